@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/method_channel.h"
 #include "platform/qt/qt_preference_store.h"
+#include "support/wait_for_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDir>
@@ -125,7 +126,7 @@ void logSettings(QByteArrayView bytes)
     AppLogService service;
     service.setPreferences(
         std::make_unique<QSettingsLogPreferences>(std::make_unique<QSettings>(file.path(), settingsFileFormat())));
-    QCoro::waitFor(service.initialize(std::nullopt));
+    waitForTask(service.initialize(std::nullopt));
     const AppLogConfig &config = service.config();
     const QJsonObject mirror = QJsonDocument::fromJson(config.toMirrorJson().toUtf8()).object();
     require(mirror.value(QStringLiteral("enabled")) == config.fileLoggingEnabled &&
@@ -156,7 +157,7 @@ void bookmarkCache(QByteArrayView bytes)
         co_return MethodResult::success(QStringLiteral("bookmark"));
     });
     MacosBookmarkService service(&registry);
-    QCoro::waitFor(service.createAndSave(QStringLiteral("/picked")));
+    waitForTask(service.createAndSave(QStringLiteral("/picked")));
     QFile file(cache);
     const QByteArray after = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     qputenv("HOME", previousHome);

@@ -15,6 +15,7 @@
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "protocol/plugins/plugin_notice_reader.h"
 #include "protocol/wire/validating_decoder.h"
+#include "support/wait_for_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QBuffer>
@@ -144,7 +145,7 @@ void pdf(QByteArrayView bytes)
     static const bool engineReady = (Fuzz::prepare(), true);
     Q_UNUSED(engineReady)
     const FileOf file(bytes, "pdf");
-    QCoro::waitFor(PdfService::instance().getInfo(file.path()));
+    waitForTask(PdfService::instance().getInfo(file.path()));
     QPdfDocument document;
     // As the page images open it; a few pages are enough to reach the renderer.
     const int pages = PdfService::openForRendering(document, file.path());

@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_targets.h"
 #include "support/app_test.h"
 #include "support/special_files.h"
+#include "support/wait_for_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDir>
@@ -70,7 +71,7 @@ const std::vector<ReaderRow> &readers()
          }},
         {"pdf information", "pdf", FileReadBudget::pdfBytes,
          [](const QString &path) {
-             const PdfResult result = QCoro::waitFor(PdfService::instance().getInfo(path));
+             const PdfResult result = waitForTask(PdfService::instance().getInfo(path));
              return result.error.value_or(QStringLiteral("(read)"));
          }},
     };

@@ -10,14 +10,13 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
-using namespace std::chrono_literals;
 namespace commonpb = tessaramundelion::common;
 
 namespace {
 
-constexpr auto kConnectTimeout = 5s;
+constexpr auto kConnectTimeout = std::chrono::seconds(5);
 // Waiting for the headers and for each body chunk.
-constexpr auto kTransferTimeout = 15s;
+constexpr auto kTransferTimeout = std::chrono::seconds(15);
 const QByteArray kProtobufType = QByteArrayLiteral("application/x-protobuf");
 
 struct Exchange

@@ -6,11 +6,9 @@
 
 #include <memory>
 
-using namespace std::chrono_literals;
-
 namespace {
 
-constexpr auto kTerminateGrace = 2s;
+constexpr auto kTerminateGrace = std::chrono::seconds(2);
 
 struct Collected
 {

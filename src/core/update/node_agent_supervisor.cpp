@@ -12,12 +12,10 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
 
-using namespace std::chrono_literals;
-
 namespace {
 
-constexpr auto kPollInterval = 200ms;
-constexpr auto kExitTimeout = 30s;
+constexpr auto kPollInterval = std::chrono::milliseconds(200);
+constexpr auto kExitTimeout = std::chrono::seconds(30);
 
 std::optional<qint64> readInteger(const QString &path)
 {

@@ -46,7 +46,7 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
-// QCoro::waitFor never returns when the task throws; this turns the failure into a value.
+// waitForTask rethrows a task's failure; this turns it into a value to compare.
 inline QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> task)
 {
     try {

@@ -5,6 +5,7 @@
 #include "core/log/rotating_file_log_output.h"
 #include "log_test_support.h"
 #include "support/app_test.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -61,7 +62,7 @@ private:
     {
         AppLogService &service = AppLogService::instance();
         service.setPreferences(preferences());
-        QCoro::waitFor(service.initialize(m_tmp->path()));
+        waitForTask(service.initialize(m_tmp->path()));
         m_console.reset();
     }
 
@@ -184,7 +185,7 @@ void TestAppLogService::levelFilter()
     initialize();
     AppLogService &service = AppLogService::instance();
     const AppLogConfig warningOnly = AppLogConfig{}.copyWith({.level = AppLogLevel::warning});
-    QCoro::waitFor(service.updateConfig(warningOnly));
+    waitForTask(service.updateConfig(warningOnly));
     m_console.reset();
 
     Log::d(QStringLiteral("d"));
@@ -209,7 +210,7 @@ void TestAppLogService::levelFilter()
              QStringLiteral(R"({"enabled":true,"level":"warning","maxFileSizeMb":10,"retainedFiles":5,"retentionDays":14})"));
 
     // Switching file logging off takes effect from the next line on.
-    QCoro::waitFor(service.updateConfig(warningOnly.copyWith({.fileLoggingEnabled = false})));
+    waitForTask(service.updateConfig(warningOnly.copyWith({.fileLoggingEnabled = false})));
     Log::e(QStringLiteral("console only"));
     QCOMPARE(fileLines().size(), 2);
     QCOMPARE(m_console.lines().size(), 3);
@@ -253,7 +254,7 @@ void TestAppLogService::loweringRetainedFilesPrunesAtOnce()
     QCOMPARE(service.config().retainedFiles, 10);
     QVERIFY(QFileInfo::exists(logFile(QStringLiteral("daskel.9.log"))));
 
-    QCoro::waitFor(service.updateConfig(service.config().copyWith({.retainedFiles = 3})));
+    waitForTask(service.updateConfig(service.config().copyWith({.retainedFiles = 3})));
     const QStringList left = QDir(logs()).entryList({QStringLiteral("daskel.*")}, QDir::Files, QDir::Name);
     QCOMPARE(left, (QStringList{QStringLiteral("daskel.1.log"), QStringLiteral("daskel.2.log")}));
 }
@@ -266,11 +267,11 @@ void TestAppLogService::setUpFailureIsNotFatal()
     service.output().setConsoleSink(ownConsole.sink());
     service.setPreferences(preferences());
 
-    QCoro::waitFor(service.initialize(m_tmp->path()));
+    waitForTask(service.initialize(m_tmp->path()));
 
     QCOMPARE(service.logsFolder(), std::nullopt);
     QVERIFY(m_console.lines().join(u'\n').contains(QStringLiteral("日志文件夹初始化失败，日志仅输出到控制台")));
-    QCOMPARE(QCoro::waitFor(service.snapshot()), AppLogSnapshot{});
+    QCOMPARE(waitForTask(service.snapshot()), AppLogSnapshot{});
     service.output().output({QStringLiteral("console")});
     service.flush();
     QCOMPARE(ownConsole.lines().last(), QStringLiteral("console"));
@@ -281,10 +282,10 @@ void TestAppLogService::snapshotWithoutFolderIsEmpty()
 {
     AppLogService service;
     service.setPreferences(preferences());
-    QCOMPARE(QCoro::waitFor(service.snapshot()), AppLogSnapshot{});
-    QCoro::waitFor(service.initialize(std::nullopt));
-    QCOMPARE(QCoro::waitFor(service.snapshot()), AppLogSnapshot{});
-    QCoro::waitFor(service.clear());
+    QCOMPARE(waitForTask(service.snapshot()), AppLogSnapshot{});
+    waitForTask(service.initialize(std::nullopt));
+    QCOMPARE(waitForTask(service.snapshot()), AppLogSnapshot{});
+    waitForTask(service.clear());
 }
 
 void TestAppLogService::snapshotAndClearThroughTheService()
@@ -294,13 +295,13 @@ void TestAppLogService::snapshotAndClearThroughTheService()
     Log::i(QStringLiteral("one"));
     QVERIFY(writeFile(logFile(QStringLiteral("node_agent.log")), "agent\n"));
 
-    const AppLogSnapshot snapshot = QCoro::waitFor(service.snapshot()); // waits for the queued line
+    const AppLogSnapshot snapshot = waitForTask(service.snapshot()); // waits for the queued line
     QCOMPARE(snapshot.directoryPath, logs());
     QCOMPARE(snapshot.fileCount, 2);
     QVERIFY(snapshot.previewText.startsWith(QStringLiteral("=== daskel.log ===\n")));
     QVERIFY(snapshot.previewText.contains(QStringLiteral("  INFO   - one\n\n=== node_agent.log ===\nagent")));
 
-    QCoro::waitFor(service.clear());
+    waitForTask(service.clear());
     QCOMPARE(QDir(logs()).entryList(QDir::Files, QDir::Name),
              (QStringList{QStringLiteral("logging.json"), QStringLiteral("node_agent.log")}));
 }
@@ -310,7 +311,7 @@ void TestAppLogService::storeFailureReachesUpdateConfig()
     QVERIFY(QDir().mkpath(iniPath())); // a folder cannot be written as a settings file
     AppLogService service;
     service.setPreferences(preferences());
-    const auto failure = QCoro::waitFor(failureOf(service.updateConfig(AppLogConfig{.level = AppLogLevel::error})));
+    const auto failure = waitForTask(failureOf(service.updateConfig(AppLogConfig{.level = AppLogLevel::error})));
     QCOMPARE(failure, std::optional<QString>(QStringLiteral("FileSystemError")));
     QCOMPARE(service.level(), AppLogLevel::error); // applied before it is stored
 }

@@ -4,6 +4,7 @@
 #include "core/log/log_redaction.h"
 #include "core/log/rotating_file_log_output.h"
 #include "support/app_test.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
@@ -262,7 +263,7 @@ void TestLogRedaction::debugPrintGoesThroughTheLog()
     qDebug("at info level this is dropped");
     QVERIFY(lines->isEmpty());
 
-    QCoro::waitFor(service.updateConfig(AppLogConfig{.level = AppLogLevel::debug}));
+    waitForTask(service.updateConfig(AppLogConfig{.level = AppLogLevel::debug}));
     qDebug("upload password=hunter2 to /Users/me/x");
     QCOMPARE(lines->size(), 1);
     QVERIFY2(lines->first().endsWith(QStringLiteral("[debugPrint] upload password=<redacted> to <path-redacted>")),

@@ -2,6 +2,7 @@
 
 #include "log_test_support.h"
 #include "support/app_test.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -55,7 +56,7 @@ private:
     QString logFile(const QString &name) const { return QDir(logs()).filePath(name); }
     void configure(const AppLogConfig &config = {})
     {
-        QCoro::waitFor(m_output->configure(config, logs()));
+        waitForTask(m_output->configure(config, logs()));
     }
 
     std::unique_ptr<QTemporaryDir> m_tmp;
@@ -212,7 +213,7 @@ void TestRotatingFileLogOutput::snapshotCountsAndPreviewsTails()
     QVERIFY(writeFile(logFile(QStringLiteral("logging.json")), "{}"));
     QVERIFY(QDir().mkpath(logFile(QStringLiteral("folder.log"))));
 
-    const AppLogSnapshot snapshot = QCoro::waitFor(m_output->snapshot(logs()));
+    const AppLogSnapshot snapshot = waitForTask(m_output->snapshot(logs()));
 
     const qsizetype start = big.size() - 256 * 1024;
     const qsizetype firstComplete = big.indexOf('\n', start) + 1;
@@ -229,22 +230,22 @@ void TestRotatingFileLogOutput::snapshotCountsAndPreviewsTails()
 void TestRotatingFileLogOutput::snapshotOfSmallFilesAndMissingFolder()
 {
     const QString missing = m_tmp->filePath(QStringLiteral("elsewhere/logs"));
-    const AppLogSnapshot empty = QCoro::waitFor(m_output->snapshot(missing));
+    const AppLogSnapshot empty = waitForTask(m_output->snapshot(missing));
     QCOMPARE(empty, (AppLogSnapshot{.directoryPath = missing, .fileCount = 0, .totalBytes = 0, .previewText = QString()}));
     QVERIFY(QFileInfo(missing).isDir());
 
     QVERIFY(writeFile(QDir(missing).filePath(QStringLiteral("daskel.log")), "one\ntwo\n"));
-    const AppLogSnapshot small = QCoro::waitFor(m_output->snapshot(missing));
+    const AppLogSnapshot small = waitForTask(m_output->snapshot(missing));
     QCOMPARE(small.previewText, QStringLiteral("=== daskel.log ===\none\ntwo"));
 }
 
 void TestRotatingFileLogOutput::clearKeepsSettingsAndNodeAgentLog()
 {
-    QCoro::waitFor(m_output->clear()); // no folder yet: nothing to do
+    waitForTask(m_output->clear()); // no folder yet: nothing to do
     configure();
     for (const char *name : {"daskel.log", "daskel.1.log", "other.log", "node_agent.log", "logging.json", "notes.txt"})
         QVERIFY(writeFile(logFile(QString::fromLatin1(name)), "x"));
-    QCoro::waitFor(m_output->clear());
+    waitForTask(m_output->clear());
     QCOMPARE(entries(logs()), (QStringList{QStringLiteral("logging.json"), QStringLiteral("node_agent.log"),
                                            QStringLiteral("notes.txt")}));
     m_output->output({QStringLiteral("after clear")});
@@ -254,12 +255,12 @@ void TestRotatingFileLogOutput::clearKeepsSettingsAndNodeAgentLog()
 
 void TestRotatingFileLogOutput::failuresOfAwaitedWorkReachTheCaller()
 {
-    const auto failure = QCoro::waitFor(failureOf(
+    const auto failure = waitForTask(failureOf(
         m_output->run([] { throw FileSystemError(QStringLiteral("x"), QStringLiteral("/nowhere")); })));
     QCOMPARE(failure, std::optional<QString>(QStringLiteral("FileSystemError")));
 
     QVERIFY(writeFile(m_tmp->filePath(QStringLiteral("blocker")), "x"));
-    const auto configureFailure = QCoro::waitFor(failureOf(
+    const auto configureFailure = waitForTask(failureOf(
         m_output->configure(AppLogConfig{}, m_tmp->filePath(QStringLiteral("blocker/logs")))));
     QCOMPARE(configureFailure, std::optional<QString>(QStringLiteral("FileSystemError")));
     m_output->output({QStringLiteral("still console")});

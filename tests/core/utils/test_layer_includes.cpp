@@ -219,6 +219,17 @@ void writeLayerIncludeFile(const QString &root, const QString &path, const QByte
     QCOMPARE(file.write(text), qint64(text.size()));
 }
 
+// The line of text where each match of pattern starts.
+QList<int> layerCheckMatchLines(const QRegularExpression &pattern, const QString &text)
+{
+    QList<int> lines;
+    for (auto m = pattern.globalMatch(text); m.hasNext();) {
+        const auto match = m.next();
+        lines << int(text.left(match.capturedStart()).count(QLatin1Char('\n'))) + 1;
+    }
+    return lines;
+}
+
 // Lines of the catch blocks in text that hold nothing but white space and
 // comments: a failure swallowed without a word.
 QList<int> silentCatchLines(const QString &text)
@@ -226,12 +237,52 @@ QList<int> silentCatchLines(const QString &text)
     static const QRegularExpression silent(
         QStringLiteral(R"(catch\s*\([^)]*\)\s*\{(\s*(//[^\n]*\n\s*|/\*.*?\*/\s*)*)\})"),
         QRegularExpression::DotMatchesEverythingOption);
+    return layerCheckMatchLines(silent, text);
+}
+
+// Lines of text that call QCoro::waitFor, outside a // comment: it swallows
+// a task's failure and waits forever, where waitForTask rethrows it.
+QList<int> waitForCallLines(const QString &text)
+{
+    static const QRegularExpression call(QStringLiteral(R"(\bQCoro::waitFor\s*\()"));
     QList<int> lines;
-    for (auto m = silent.globalMatch(text); m.hasNext();) {
-        const auto match = m.next();
-        lines << int(text.left(match.capturedStart()).count(QLatin1Char('\n'))) + 1;
+    const QStringList all = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < all.size(); ++i) {
+        if (call.match(all[i].section(QStringLiteral("//"), 0, 0)).hasMatch())
+            lines << i + 1;
     }
     return lines;
+}
+
+// Lines of text with a using-directive at file scope (in the first column,
+// also inside a namespace block): in a unity batch it reaches every file
+// after it.
+QList<int> fileWideUsingNamespaceLines(const QString &text)
+{
+    static const QRegularExpression directive(QStringLiteral(R"(^using\s+namespace\b)"),
+                                              QRegularExpression::MultilineOption);
+    return layerCheckMatchLines(directive, text);
+}
+
+// "path:line" for each line that find names in the .h and .cpp files below
+// root, except the file at the relative path allowed; *files counts the
+// files read.
+QStringList layerCheckFindings(const QString &root, QList<int> (*find)(const QString &), int *files,
+                               const QString &allowed = {})
+{
+    QStringList found;
+    *files = 0;
+    for (const QString &path : layerIncludeSources(root)) {
+        if (path == allowed)
+            continue;
+        QFile file(root + QLatin1Char('/') + path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("cannot read %1").arg(path)};
+        ++*files;
+        for (int line : find(QString::fromUtf8(file.readAll())))
+            found << QStringLiteral("%1:%2").arg(path).arg(line);
+    }
+    return found;
 }
 
 } // namespace
@@ -256,6 +307,10 @@ private Q_SLOTS:
     void silentCatch_data();
     void silentCatch();
     void sourceTreeSwallowsNoFailure();
+    void plantedLines_data();
+    void plantedLines();
+    void testsWaitThroughTheHelper();
+    void sourceTreeBringsInNoNamespace();
 };
 
 void TestLayerIncludes::layerOfPath_data()
@@ -510,18 +565,80 @@ void TestLayerIncludes::silentCatch()
 // A caught failure is handled, logged or turned into a value, never dropped.
 void TestLayerIncludes::sourceTreeSwallowsNoFailure()
 {
-    const QString src = QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR);
-    QStringList found;
     int files = 0;
-    QDirIterator it(src, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-        ++files;
-        for (int line : silentCatchLines(QString::fromUtf8(file.readAll())))
-            found << QStringLiteral("%1:%2").arg(QDir(src).relativeFilePath(path)).arg(line);
-    }
+    const QStringList found =
+        layerCheckFindings(QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR), silentCatchLines, &files);
+    QVERIFY2(files > 1000, qPrintable(QString::number(files)));
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(QLatin1Char('\n'))));
+}
+
+// Each row names its check: "waitFor" (waitForCallLines) or "using"
+// (fileWideUsingNamespaceLines). The waitFor call is written in two pieces
+// here so this file does not hold it.
+void TestLayerIncludes::plantedLines_data()
+{
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("lines");
+    const QString waitFor = QStringLiteral("waitFor");
+    QTest::newRow("call") << waitFor << "const int n = QCoro::wait" "For(count());\n" << QList<int>{1};
+    QTest::newRow("call on a later line") << waitFor << "f();\n\n    QCoro::wait" "For(service.clear());\n"
+                                          << QList<int>{3};
+    QTest::newRow("space before the parenthesis") << waitFor << "QCoro::wait" "For (task);" << QList<int>{1};
+    QTest::newRow("inside an assertion") << waitFor << "QCOMPARE(QCoro::wait" "For(t()), 3);\n" << QList<int>{1};
+    QTest::newRow("call before a comment") << waitFor << "x(); QCoro::wait" "For(t()); // why\n" << QList<int>{1};
+    QTest::newRow("call in a comment") << waitFor << "// QCoro::wait" "For(t()) never returns on a throw\n"
+                                       << QList<int>{};
+    QTest::newRow("call in a comment after code") << waitFor << "waitForTask(t()); // not QCoro::wait" "For(t())\n"
+                                                  << QList<int>{};
+    QTest::newRow("the helper") << waitFor << "waitForTask(t());\n" << QList<int>{};
+    QTest::newRow("named without a call") << waitFor << "QCoro::wait" "For swallows it\n" << QList<int>{};
+    QTest::newRow("another QCoro wait") << waitFor << "QCoro::wait" "ForSignal(object, &O::done);\n" << QList<int>{};
+    const QString using_ = QStringLiteral("using");
+    QTest::newRow("literals") << using_ << "#include <chrono>\n\nusing namespace std::chrono_literals;\n"
+                              << QList<int>{3};
+    QTest::newRow("helper namespaces") << using_ << "using namespace PdfWork;\nusing namespace pdf_work_parts;\n"
+                                       << QList<int>{1, 2};
+    QTest::newRow("inside an anonymous namespace")
+        << using_ << "namespace {\n\nusing namespace std::chrono_literals;\n\n}\n" << QList<int>{3};
+    QTest::newRow("extra spaces") << using_ << "using  namespace\tx;\n" << QList<int>{1};
+    QTest::newRow("in a function") << using_ << "void f()\n{\n    using namespace std::chrono_literals;\n}\n"
+                                   << QList<int>{};
+    QTest::newRow("using in a comment") << using_ << "// using namespace x; is refused\n" << QList<int>{};
+    QTest::newRow("namespace alias") << using_ << "namespace lanpb = tessaramundelion::facade::lan;\n" << QList<int>{};
+    QTest::newRow("type alias") << using_ << "using Delay = std::chrono::milliseconds;\n" << QList<int>{};
+    QTest::newRow("using-declaration") << using_ << "using std::swap;\n" << QList<int>{};
+    QTest::newRow("a name that starts the same") << using_ << "using namespaces = int;\n" << QList<int>{};
+}
+
+void TestLayerIncludes::plantedLines()
+{
+    QFETCH(QString, check);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, lines);
+    QCOMPARE(check == QLatin1String("waitFor") ? waitForCallLines(text) : fileWideUsingNamespaceLines(text), lines);
+}
+
+// A test waits for a task with waitForTask, which rethrows its failure.
+void TestLayerIncludes::testsWaitThroughTheHelper()
+{
+    const QString tests = QStringLiteral(ORVANE_LAYER_CHECK_TESTS_DIR);
+    QVERIFY2(QFileInfo::exists(tests + QStringLiteral("/support/wait_for_task.h")), qPrintable(tests));
+    int files = 0;
+    const QStringList found =
+        layerCheckFindings(tests, waitForCallLines, &files, QStringLiteral("support/wait_for_task.h"));
+    QVERIFY2(files > 300, qPrintable(QString::number(files)));
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(QLatin1Char('\n'))));
+}
+
+// Files of a unity batch share one translation unit, so a file-wide using
+// reaches the files after it: names are qualified, aliased or brought in
+// inside the function that uses them.
+void TestLayerIncludes::sourceTreeBringsInNoNamespace()
+{
+    int files = 0;
+    const QStringList found =
+        layerCheckFindings(QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR), fileWideUsingNamespaceLines, &files);
     QVERIFY2(files > 1000, qPrintable(QString::number(files)));
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(QLatin1Char('\n'))));
 }

@@ -9,6 +9,7 @@
 #include "pdf_fixtures.h"
 #include "support/app_test.h"
 #include "support/special_files.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -82,22 +83,22 @@ PdfResult runPdfOperation(const QString &operation, const QString &input, const 
     PdfService &service = PdfService::instance();
     const QString output = QDir(folder).filePath(QStringLiteral("out.pdf"));
     if (operation == QLatin1String("info"))
-        return QCoro::waitFor(service.getInfo(input));
+        return waitForTask(service.getInfo(input));
     if (operation == QLatin1String("split"))
-        return QCoro::waitFor(service.split(input, PdfSplitMode::everyPage, {}, folder, 0, std::nullopt));
+        return waitForTask(service.split(input, PdfSplitMode::everyPage, {}, folder, 0, std::nullopt));
     if (operation == QLatin1String("extract")) {
         // Every page of the inputs used here.
         QList<int> pages;
         for (int n = 1; n <= 30; ++n)
             pages.append(n);
-        return QCoro::waitFor(service.extractPages(input, output, pages));
+        return waitForTask(service.extractPages(input, output, pages));
     }
     if (operation == QLatin1String("images"))
-        return QCoro::waitFor(service.imagesToPdf(true, {input}, output, PdfImagePageSize::a4));
+        return waitForTask(service.imagesToPdf(true, {input}, output, PdfImagePageSize::a4));
     QList<PdfMergeInput> inputs{{input, {}}};
     if (!other.isEmpty())
         inputs.append({other, {}});
-    return QCoro::waitFor(service.mergeInputs(inputs, {}, output));
+    return waitForTask(service.mergeInputs(inputs, {}, output));
 }
 
 // Every entry of a folder, hidden ones too.
@@ -142,16 +143,16 @@ private Q_SLOTS:
     {
         const QByteArray bytes = makePdf(widthsFrom(101, 7));
         const QString path = writeFixture(m_dir.path(), QStringLiteral("seven.pdf"), bytes);
-        const PdfResult info = QCoro::waitFor(PdfService::instance().getInfo(path));
+        const PdfResult info = waitForTask(PdfService::instance().getInfo(path));
         QVERIFY(info.success);
         QCOMPARE(info.pageCount, 7);
         QCOMPARE(info.fileSize, bytes.size());
 
-        const PdfResult missing = QCoro::waitFor(PdfService::instance().getInfo(m_dir.filePath(QStringLiteral("no.pdf"))));
+        const PdfResult missing = waitForTask(PdfService::instance().getInfo(m_dir.filePath(QStringLiteral("no.pdf"))));
         QVERIFY(!missing.success);
         QVERIFY(missing.error->startsWith(QStringLiteral("读取 PDF 失败: FileSystemException: ")));
         const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.4 nothing");
-        const PdfResult bad = QCoro::waitFor(PdfService::instance().getInfo(broken));
+        const PdfResult bad = waitForTask(PdfService::instance().getInfo(broken));
         QVERIFY(bad.error->startsWith(QStringLiteral("读取 PDF 失败: PdfEngineError: ")));
     }
 
@@ -160,7 +161,7 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("book.pdf"), makePdf(widthsFrom(101, 10)));
         const QString out = m_dir.filePath(QStringLiteral("parts"));
         QList<std::pair<int, int>> progress;
-        const PdfResult result = QCoro::waitFor(PdfService::instance().split(
+        const PdfResult result = waitForTask(PdfService::instance().split(
             input, PdfSplitMode::byPageCount, [&](int d, int t) { progress.append({d, t}); }, out, 4, std::nullopt));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 3);
@@ -187,7 +188,7 @@ private Q_SLOTS:
         const QString out = m_dir.filePath(QStringLiteral("shared_parts"));
         const QList<PageRange> ranges{{1, 7}, {5, 12}, {20, 45}, {3, 3}, {44, 40}};
         const PdfResult result =
-            QCoro::waitFor(PdfService::instance().split(input, PdfSplitMode::byRange, {}, out, 0, ranges));
+            waitForTask(PdfService::instance().split(input, PdfSplitMode::byRange, {}, out, 0, ranges));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.outputFiles->size(), ranges.size());
         for (qsizetype i = 0; i < ranges.size(); ++i) {
@@ -196,7 +197,7 @@ private Q_SLOTS:
             for (int n = std::min(range.start, range.end); n <= std::max(range.start, range.end); ++n)
                 numbers.append(n);
             const QString alone = m_dir.filePath(QStringLiteral("alone_%1.pdf").arg(i));
-            const PdfResult extracted = QCoro::waitFor(PdfService::instance().extractPages(input, alone, numbers));
+            const PdfResult extracted = waitForTask(PdfService::instance().extractPages(input, alone, numbers));
             QVERIFY2(extracted.success, qPrintable(extracted.error.value_or(QString())));
             const QByteArray part = readAll(result.outputFiles->at(i));
             QVERIFY(qpdfCheck(part));
@@ -218,7 +219,7 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("many.pdf"), makePdf(widthsFrom(100, 40)));
         const QString out = m_dir.filePath(QStringLiteral("stopped"));
         auto cancel = std::make_shared<std::atomic_bool>(false);
-        const PdfResult stopped = QCoro::waitFor(PdfService::instance().split(
+        const PdfResult stopped = waitForTask(PdfService::instance().split(
             input, PdfSplitMode::everyPage,
             [cancel](int done, int) {
                 if (done == 3) {
@@ -234,21 +235,21 @@ private Q_SLOTS:
         QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);
 
         cancel->store(true);
-        const auto pages = QCoro::waitFor(PdfService::instance().renderAllPages(input, {}, 150, cancel));
+        const auto pages = waitForTask(PdfService::instance().renderAllPages(input, {}, 150, cancel));
         QVERIFY(pages.isEmpty());
-        const PdfResult info = QCoro::waitFor(PdfService::instance().getInfo(input, cancel));
+        const PdfResult info = waitForTask(PdfService::instance().getInfo(input, cancel));
         QVERIFY(!info.success);
         QVERIFY2(info.error->contains(QStringLiteral("cancel")), qPrintable(*info.error));
         const QString extracted = m_dir.filePath(QStringLiteral("stopped_extract.pdf"));
         const PdfResult extraction =
-            QCoro::waitFor(PdfService::instance().extractPages(input, extracted, {1, 2, 3}, cancel));
+            waitForTask(PdfService::instance().extractPages(input, extracted, {1, 2, 3}, cancel));
         QVERIFY(!extraction.success);
         QVERIFY(!QFile::exists(extracted));
 
         cancel->store(false);
-        QCOMPARE(QCoro::waitFor(PdfService::instance().renderAllPages(input, {}, 60, cancel)).size(), 40);
-        QCOMPARE(QCoro::waitFor(PdfService::instance().getInfo(input, cancel)).pageCount, 40);
-        QVERIFY(QCoro::waitFor(PdfService::instance().extractPages(input, extracted, {1, 2, 3}, cancel)).success);
+        QCOMPARE(waitForTask(PdfService::instance().renderAllPages(input, {}, 60, cancel)).size(), 40);
+        QCOMPARE(waitForTask(PdfService::instance().getInfo(input, cancel)).pageCount, 40);
+        QVERIFY(waitForTask(PdfService::instance().extractPages(input, extracted, {1, 2, 3}, cancel)).success);
         QCOMPARE(pageWidths(readAll(extracted)), widthsFrom(100, 3));
     }
 
@@ -256,7 +257,7 @@ private Q_SLOTS:
     {
         const QString input = writeFixture(m_dir.path(), QStringLiteral("book.pdf"), makePdf(widthsFrom(101, 10)));
         const QString out = m_dir.filePath(QStringLiteral("ranges"));
-        const PdfResult result = QCoro::waitFor(PdfService::instance().split(
+        const PdfResult result = waitForTask(PdfService::instance().split(
             input, PdfSplitMode::byRange, {}, out, 0, QList<PageRange>{{8, 12}}));
         QVERIFY(result.success);
         const QString file = QDir(out).filePath(QStringLiteral("book_8-12.pdf"));
@@ -266,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(result.warnings, QStringList{QStringLiteral("范围 8-12 跳过无效页面：11, 12")});
 
         // Several parts of one source, each a document of its own.
-        const PdfResult several = QCoro::waitFor(PdfService::instance().split(
+        const PdfResult several = waitForTask(PdfService::instance().split(
             input, PdfSplitMode::byRange, {}, out, 0, QList<PageRange>{{3, 1}, {20, 20}, {2, 2}, {9, 10}}));
         QVERIFY(several.success);
         QCOMPARE(several.outputFiles->size(), 3);
@@ -277,19 +278,19 @@ private Q_SLOTS:
             QVERIFY(qpdfCheck(readAll(part)));
         QCOMPARE(several.warnings, QStringList{QStringLiteral("范围 20-20 没有有效页面")});
 
-        const PdfResult none = QCoro::waitFor(PdfService::instance().split(
+        const PdfResult none = waitForTask(PdfService::instance().split(
             input, PdfSplitMode::byRange, {}, out, 0, QList<PageRange>{{11, 12}, {20, 20}, {0, 0}, {30, 31}}));
         QVERIFY(!none.success);
         QCOMPARE(*none.error, QStringLiteral("没有成功拆分任何页面：范围 11-12 没有有效页面；范围 20-20 没有有效页面；"
                                              "范围 0-0 没有有效页面"));
-        const PdfResult noRanges = QCoro::waitFor(
+        const PdfResult noRanges = waitForTask(
             PdfService::instance().split(input, PdfSplitMode::byRange, {}, out, 0, std::nullopt));
         QCOMPARE(*noRanges.error, QStringLiteral("未指定页面范围"));
-        const PdfResult zero = QCoro::waitFor(
+        const PdfResult zero = waitForTask(
             PdfService::instance().split(input, PdfSplitMode::byPageCount, {}, out, 0, std::nullopt));
         QCOMPARE(*zero.error, QStringLiteral("每份页数必须大于 0"));
         const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.4 nothing");
-        const PdfResult bad = QCoro::waitFor(
+        const PdfResult bad = waitForTask(
             PdfService::instance().split(broken, PdfSplitMode::byPageCount, {}, out, 2, std::nullopt));
         QVERIFY(bad.error->startsWith(QStringLiteral("拆分 PDF 失败: PdfEngineError: ")));
     }
@@ -300,7 +301,7 @@ private Q_SLOTS:
         const QString out = m_dir.filePath(QStringLiteral("pages"));
         QDir().mkpath(out);
         writeFixture(out, QStringLiteral("pair_page_1.pdf"), "taken");
-        const PdfResult result = QCoro::waitFor(
+        const PdfResult result = waitForTask(
             PdfService::instance().split(input, PdfSplitMode::everyPage, {}, out, 0, std::nullopt));
         QVERIFY(result.success);
         QCOMPARE(*result.outputFiles, (QStringList{QDir(out).filePath(QStringLiteral("pair_page_1_1.pdf")),
@@ -313,7 +314,7 @@ private Q_SLOTS:
     {
         const QString input = writeFixture(m_dir.path(), QStringLiteral("three.pdf"), makePdf(widthsFrom(101, 3)));
         const QString output = m_dir.filePath(QStringLiteral("picked.pdf"));
-        const PdfResult result = QCoro::waitFor(PdfService::instance().extractPages(input, output, {2, 9, 2}));
+        const PdfResult result = waitForTask(PdfService::instance().extractPages(input, output, {2, 9, 2}));
         QVERIFY(result.success);
         QCOMPARE(result.pageCount, 2);
         QCOMPARE(*result.outputPath, output);
@@ -323,7 +324,7 @@ private Q_SLOTS:
         QCOMPARE(pageWidths(written), (QList<double>{102, 102}));
         QVERIFY(qpdfCheck(written));
 
-        const PdfResult none = QCoro::waitFor(PdfService::instance().extractPages(input, output, {0, 4}));
+        const PdfResult none = waitForTask(PdfService::instance().extractPages(input, output, {0, 4}));
         QCOMPARE(*none.error, QStringLiteral("没有有效的页码可提取"));
     }
 
@@ -334,7 +335,7 @@ private Q_SLOTS:
         const QByteArray book = makeBookPdf(30, 2, 4);
         const QString input = writeFixture(m_dir.path(), QStringLiteral("book.pdf"), book);
         writeFixture(m_dir.path(), QStringLiteral("chosen.pdf"), "taken");
-        const PdfResult result = QCoro::waitFor(
+        const PdfResult result = waitForTask(
             PdfService::instance().extractPages(input, m_dir.filePath(QStringLiteral("chosen.pdf")), {6, 2, 6}));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(*result.outputPath, m_dir.filePath(QStringLiteral("chosen_1.pdf")));
@@ -372,7 +373,7 @@ private Q_SLOTS:
             }
         });
         poll.start(0);
-        const PdfResult result = QCoro::waitFor(PdfService::instance().extractPages(input, output, pages, cancel));
+        const PdfResult result = waitForTask(PdfService::instance().extractPages(input, output, pages, cancel));
         poll.stop();
         if (result.success) {
             QSKIP("the extraction ended before the cancel was seen");
@@ -392,7 +393,7 @@ private Q_SLOTS:
         const QString a = writeFixture(m_dir.path(), QStringLiteral("first.pdf"), first);
         const QString b = writeFixture(m_dir.path(), QStringLiteral("second.pdf"), second);
         const QString output = m_dir.filePath(QStringLiteral("together.pdf"));
-        const PdfResult result = QCoro::waitFor(PdfService::instance().mergeInputs({{a, {}}, {b, {}}}, {}, output));
+        const PdfResult result = waitForTask(PdfService::instance().mergeInputs({{a, {}}, {b, {}}}, {}, output));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 11);
         const QByteArray merged = readAll(output);
@@ -410,7 +411,7 @@ private Q_SLOTS:
         const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.7 not really");
         const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
         const PdfResult failed =
-            QCoro::waitFor(PdfService::instance().mergeInputs({{a, {}}, {broken, {}}}, {}, output));
+            waitForTask(PdfService::instance().mergeInputs({{a, {}}, {broken, {}}}, {}, output));
         QVERIFY(!failed.success);
         QCOMPARE(failed.failure->path, broken);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
@@ -422,7 +423,7 @@ private Q_SLOTS:
         const QString b = writeFixture(m_dir.path(), QStringLiteral("b.pdf"), makePdf(widthsFrom(201, 2)));
         const QString output = m_dir.filePath(QStringLiteral("merged.pdf"));
         QList<std::pair<int, int>> progress;
-        const PdfResult result = QCoro::waitFor(PdfService::instance().mergeInputs(
+        const PdfResult result = waitForTask(PdfService::instance().mergeInputs(
             {{a, {{3, 1}, {2, 2}}}, {b, {}}}, [&](int d, int t) { progress.append({d, t}); }, output));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 5);
@@ -431,9 +432,9 @@ private Q_SLOTS:
         QVERIFY(qpdfCheck(merged));
         QCOMPARE(progress, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
 
-        const PdfResult outside = QCoro::waitFor(PdfService::instance().mergeInputs({{a, {}}, {b, {{5, 9}}}}, {}, output));
+        const PdfResult outside = waitForTask(PdfService::instance().mergeInputs({{a, {}}, {b, {{5, 9}}}}, {}, output));
         QCOMPARE(*outside.error, QStringLiteral("合并 PDF 失败: Invalid argument(s): b.pdf 没有有效的页面范围"));
-        const PdfResult empty = QCoro::waitFor(PdfService::instance().mergeInputs({}, {}, output));
+        const PdfResult empty = waitForTask(PdfService::instance().mergeInputs({}, {}, output));
         QCOMPARE(*empty.error, QStringLiteral("没有要合并的文件"));
     }
 
@@ -441,7 +442,7 @@ private Q_SLOTS:
     {
         const QString input = writeFixture(m_dir.path(), QStringLiteral("three.pdf"), makePdf(widthsFrom(101, 3)));
         QList<std::pair<int, int>> progress;
-        const auto pages = QCoro::waitFor(
+        const auto pages = waitForTask(
             PdfService::instance().renderAllPages(input, [&](int p, int t) { progress.append({p, t}); }, 150));
         QCOMPARE(pages.size(), 3);
         for (int i = 0; i < 3; ++i) {
@@ -462,7 +463,7 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("tall.pdf"),
                                            makePdfPages({QSizeF(200, 300), QSizeF(1, 20000), QSizeF(0.01, 20000),
                                                          QSizeF(200, 300)}));
-        const auto pages = QCoro::waitFor(PdfService::instance().renderAllPages(input, {}, 150));
+        const auto pages = waitForTask(PdfService::instance().renderAllPages(input, {}, 150));
         QCOMPARE(pages.size(), 4);
         QVERIFY(pages[0] && pages[3]);
         QVERIFY(!pages[1]);
@@ -508,7 +509,7 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("tree.pdf"), rawPdfOf(objects));
         QElapsedTimer clock;
         clock.start();
-        const auto images = QCoro::waitFor(PdfService::instance().renderAllPages(input, {}, 150));
+        const auto images = waitForTask(PdfService::instance().renderAllPages(input, {}, 150));
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(images.size(), pages);
         for (const auto &image : images) {
@@ -561,10 +562,10 @@ private Q_SLOTS:
         file.close();
         QElapsedTimer clock;
         clock.start();
-        const auto images = QCoro::waitFor(PdfService::instance().renderAllPages(path, {}, 150));
+        const auto images = waitForTask(PdfService::instance().renderAllPages(path, {}, 150));
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(images.isEmpty());
-        const PdfResult info = QCoro::waitFor(PdfService::instance().getInfo(path));
+        const PdfResult info = waitForTask(PdfService::instance().getInfo(path));
         QVERIFY(!info.success);
         // The refusal says what it is (too large), not that the file cannot be read.
         QCOMPARE(info.failure->kind, PdfFailureKind::refused);
@@ -579,7 +580,7 @@ private Q_SLOTS:
         QByteArray bytes = makePdf(widthsFrom(101, 3));
         bytes[0] = char(bytes[0] ^ 0xff);
         const QString input = writeFixture(dir.path(), QStringLiteral("flipped.pdf"), bytes);
-        const auto images = QCoro::waitFor(PdfService::instance().renderAllPages(input, {}, 150));
+        const auto images = waitForTask(PdfService::instance().renderAllPages(input, {}, 150));
         QCOMPARE(images.size(), 3);
         for (int i = 0; i < 3; ++i) {
             QVERIFY(images[i]);
@@ -599,7 +600,7 @@ private Q_SLOTS:
             QSKIP("cannot mount a small file system here");
         // About 200 KB a page: a dozen parts fit, forty do not.
         const QString input = writeFixture(dir.path(), QStringLiteral("book.pdf"), makeBookPdf(40, 1, 3, 256));
-        const PdfResult result = QCoro::waitFor(
+        const PdfResult result = waitForTask(
             PdfService::instance().split(input, PdfSplitMode::everyPage, {}, out, 0, std::nullopt));
         QVERIFY(!result.success);
         QVERIFY(result.failure);
@@ -743,7 +744,7 @@ private Q_SLOTS:
                                  writeFixture(m_dir.path(), QStringLiteral("tall.png"), encodedImage(100, 500, "PNG", true)),
                                  writeFixture(m_dir.path(), QStringLiteral("square.bmp"), encodedImage(50, 50, "BMP", false))};
         const QString output = m_dir.filePath(QStringLiteral("images.pdf"));
-        const PdfResult result = QCoro::waitFor(PdfService::instance().imagesToPdf(
+        const PdfResult result = waitForTask(PdfService::instance().imagesToPdf(
             true, {paths[0], paths[1], paths[2]}, output, PdfImagePageSize::a4));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 3);
@@ -768,7 +769,7 @@ private Q_SLOTS:
         QVERIFY(pages[0].imageRawData == jpeg);
 
         const QString bad = writeFixture(m_dir.path(), QStringLiteral("bad.png"), "not an image");
-        const PdfResult failed = QCoro::waitFor(
+        const PdfResult failed = waitForTask(
             PdfService::instance().imagesToPdf(false, {bad}, output, PdfImagePageSize::letter));
         QVERIFY(failed.error->startsWith(QStringLiteral("图片转 PDF 失败: ")));
     }
@@ -798,7 +799,7 @@ private Q_SLOTS:
         }
         const QString output = QDir(folder).filePath(QStringLiteral("images.pdf"));
         const PdfResult result =
-            QCoro::waitFor(PdfService::instance().imagesToPdf(true, {image}, output, PdfImagePageSize::a4));
+            waitForTask(PdfService::instance().imagesToPdf(true, {image}, output, PdfImagePageSize::a4));
         const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY(!result.success);
         QCOMPARE(result.error, std::optional<QString>(FileWriteError(output, error).message()));
@@ -815,7 +816,7 @@ private Q_SLOTS:
         const QString good = writeFixture(dir.path(), QStringLiteral("good.png"), encodedImage(40, 40, "PNG", false));
         const QString broken = writeFixture(dir.path(), QStringLiteral("cut.jpg"), cut);
         const QString output = QDir(dir.path()).filePath(QStringLiteral("out.pdf"));
-        const PdfResult result = QCoro::waitFor(
+        const PdfResult result = waitForTask(
             PdfService::instance().imagesToPdf(true, {good, broken}, output, PdfImagePageSize::a4));
         QVERIFY(!result.success);
         QVERIFY2(result.error->startsWith(QStringLiteral("图片转 PDF 失败: ")), qPrintable(*result.error));
@@ -845,7 +846,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString input = writeFixture(dir.path(), QStringLiteral("photo.jpg"), jpeg);
         const QString output = QDir(dir.path()).filePath(QStringLiteral("photo.pdf"));
-        const PdfResult result = QCoro::waitFor(
+        const PdfResult result = waitForTask(
             PdfService::instance().imagesToPdf(false, {input}, output, PdfImagePageSize::letter));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         const QByteArray bytes = readAll(output);
@@ -863,7 +864,7 @@ private Q_SLOTS:
         const ImagePlacement at = placeImage(612, 792, upright.width(), upright.height());
         QVERIFY(qAbs(boxWidth - at.width) < 1e-2 && qAbs(boxHeight - at.height) < 1e-2);
 
-        const auto rendered = QCoro::waitFor(PdfService::instance().renderAllPages(output, {}, 612));
+        const auto rendered = waitForTask(PdfService::instance().renderAllPages(output, {}, 612));
         QCOMPARE(rendered.size(), 1);
         QVERIFY(rendered[0]);
         const QImage page = QImage::fromData(*rendered[0], "PNG");

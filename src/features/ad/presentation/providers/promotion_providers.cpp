@@ -9,8 +9,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 
-using namespace std::chrono_literals;
-
 std::shared_ptr<PromotionGateway> missingPromotionGateway()
 {
     throw StateError(QStringLiteral("advertising composition missing"));
@@ -149,7 +147,7 @@ const FutureProviderFamily<PromotionResult, PromotionRequest> searchPromotionPro
         });
         std::optional<PromotionResult> answer;
         try {
-            auto waiting = awaitWithin(call->takeResult(), *timers, 3000ms);
+            auto waiting = awaitWithin(call->takeResult(), *timers, std::chrono::milliseconds(3000));
             answer = co_await waiting;
         } catch (...) {
             answer.reset();

@@ -18,8 +18,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
-using namespace std::chrono_literals;
-
 // A label that assistive technology reads as a heading.
 namespace {
 
@@ -128,7 +126,7 @@ PromotionSettingsPage::PromotionSettingsPage(ProviderContainer &container, QWidg
     applyTheme();
     m_watcher = std::make_unique<ProviderWatcher>(m_container, this);
     m_watcher->watch(promotionPreferenceProvider, [this](const PromotionPreference &) { render(); });
-    m_minuteTimer = m_container.read(promotionTimersProvider)->periodic(60s, [this] { render(); });
+    m_minuteTimer = m_container.read(promotionTimersProvider)->periodic(std::chrono::seconds(60), [this] { render(); });
 }
 
 PromotionSettingsPage::~PromotionSettingsPage()

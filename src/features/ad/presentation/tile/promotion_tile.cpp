@@ -24,13 +24,11 @@
 
 #include <limits>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 // The longest single wait a Qt timer takes (about 24.8 days); a later expiry is reached in steps.
 constexpr qint64 kLongestTimerStepMs = std::numeric_limits<int>::max();
-constexpr auto kLaunchLimit = 5000ms;
+constexpr auto kLaunchLimit = std::chrono::milliseconds(5000);
 
 // Price beside the actions when the area is wide enough and text is not scaled past 1.5.
 class ActionArea final : public QWidget

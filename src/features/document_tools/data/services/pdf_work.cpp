@@ -24,9 +24,6 @@
 #include <cerrno>
 #include <utility>
 
-using namespace PdfWork;
-using namespace pdf_work_parts;
-
 namespace pdf_work_parts {
 
 QCoro::Task<std::shared_ptr<DataSource>> openInput(QString path)
@@ -175,7 +172,7 @@ FileSink::Descriptor::~Descriptor()
         ::close(fd);
 }
 
-CancelForwarder::CancelForwarder(const CancelFlag &flag, const std::shared_ptr<CancelHook> &hook)
+CancelForwarder::CancelForwarder(const PdfWork::CancelFlag &flag, const std::shared_ptr<CancelHook> &hook)
 {
     if (!flag)
         return;
@@ -194,7 +191,7 @@ CancelForwarder::CancelForwarder(const CancelFlag &flag, const std::shared_ptr<C
 
 CancelForwarder::~CancelForwarder() = default;
 
-QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, CancelFlag cancel)
+QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, PdfWork::CancelFlag cancel)
 {
     const auto opening = pdf.open(source);
     const CancelForwarder forwarder(cancel, opening.hook());
@@ -233,7 +230,7 @@ std::optional<PdfFailure> stoppingFailure(const std::exception_ptr &error)
     }
 }
 
-void report(const Progress &progress, int done, int total)
+void report(const PdfWork::Progress &progress, int done, int total)
 {
     if (progress)
         progress(done, total);
@@ -243,14 +240,14 @@ void report(const Progress &progress, int done, int total)
 
 namespace {
 
-QCoro::Task<int> countPages(std::shared_ptr<DataSource> source, CancelFlag cancel)
+QCoro::Task<int> countPages(std::shared_ptr<DataSource> source, PdfWork::CancelFlag cancel)
 {
     // One unit of PDF work: a bridge of its own, disposed also after a failure.
     auto pdf = std::make_shared<Pdf>(createBridge());
     std::exception_ptr failure;
     int count = 0;
     try {
-        auto counting = countPagesIn(*pdf, source, cancel);
+        auto counting = pdf_work_parts::countPagesIn(*pdf, source, cancel);
         count = co_await counting;
     } catch (...) {
         failure = std::current_exception();
@@ -464,20 +461,20 @@ QString pdfSplitModeName(PdfSplitMode mode)
 
 QCoro::Task<PdfResult> PdfWork::getInfo(QString inputPath, CancelFlag cancel)
 {
-    kLog.d(QStringLiteral("getInfo: ") + inputPath);
+    pdf_work_parts::kLog.d(QStringLiteral("getInfo: ") + inputPath);
     try {
-        auto opening = openInput(inputPath);
+        auto opening = pdf_work_parts::openInput(inputPath);
         const std::shared_ptr<DataSource> input = co_await opening;
         auto counting = countPages(input, cancel);
         const int count = co_await counting;
-        kLog.d(QStringLiteral("PDF 页数: %1").arg(count));
+        pdf_work_parts::kLog.d(QStringLiteral("PDF 页数: %1").arg(count));
         // As a merge of it would: a document without a readable page fails.
         if (count < 1)
             throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
         co_return PdfResult::ok(count, std::nullopt, std::nullopt, input->length());
     } catch (...) {
         const auto error = std::current_exception();
-        kLog.e(QStringLiteral("读取 PDF 失败"), LogError(error, true));
+        pdf_work_parts::kLog.e(QStringLiteral("读取 PDF 失败"), LogError(error, true));
         co_return PdfResult::fail(QStringLiteral("读取 PDF 失败: ") + errorText(error), error, inputPath);
     }
 }

@@ -21,9 +21,6 @@
 #include <optional>
 #include <vector>
 
-using namespace PdfWork;
-using namespace pdf_work_parts;
-
 // Split and page extraction: pages taken out of one source, written on
 // lanes side by side.
 namespace {
@@ -95,7 +92,7 @@ ValidPages validPages(int count, const QList<int> &indices)
 QCoro::Task<PageRangeResult> writeRange(ValidPages pages, QByteArray bytes, QString outputPath)
 {
     PageRangeResult result;
-    auto writing = writeFile(outputPath, bytes);
+    auto writing = PdfWork::writeFile(outputPath, bytes);
     result.path = co_await writing;
     result.extracted = int(pages.indices.size());
     result.requested = pages.requested;
@@ -106,12 +103,16 @@ QCoro::Task<PageRangeResult> writeRange(ValidPages pages, QByteArray bytes, QStr
 
 void logRangeStart(const QList<int> &indices, const QString &outputPath)
 {
-    kLog.d(QStringLiteral("_extractPageRange: 页面索引=%1, 输出=%2").arg(listText(indices), outputPath));
+    pdf_work_parts::kLog.d(
+        QStringLiteral("_extractPageRange: 页面索引=%1, 输出=%2").arg(listText(indices), outputPath));
 }
 
 void logRangeSaved(const PageRangeResult &result)
 {
-    kLog.d(QStringLiteral("范围保存成功: %1/%2 页, %3 字节").arg(result.extracted).arg(result.requested).arg(result.bytes));
+    pdf_work_parts::kLog.d(QStringLiteral("范围保存成功: %1/%2 页, %3 字节")
+                               .arg(result.extracted)
+                               .arg(result.requested)
+                               .arg(result.bytes));
 }
 
 // The source of one split or extraction in one bridge, parsed once by one
@@ -124,7 +125,7 @@ void logRangeSaved(const PageRangeResult &result)
 class PageSource final
 {
 public:
-    PageSource(std::shared_ptr<DataSource> input, CancelFlag cancel, int maxLanes = 0)
+    PageSource(std::shared_ptr<DataSource> input, PdfWork::CancelFlag cancel, int maxLanes = 0)
         : m_pdf(std::make_shared<Pdf>(createBridge()))
         , m_input(std::move(input))
         , m_cancel(std::move(cancel))
@@ -139,7 +140,7 @@ public:
     QCoro::Task<int> countPages()
     {
         const auto opening = m_pdf->bridge()->openEditor(m_input);
-        const CancelForwarder forwarder(m_cancel, opening.hook());
+        const pdf_work_parts::CancelForwarder forwarder(m_cancel, opening.hook());
         m_editor = co_await opening;
         m_count = m_editor->pageCount();
         const int count = m_count;
@@ -168,14 +169,14 @@ public:
         const std::shared_ptr<DataSink> target = into ? into : sink;
         if (m_lanes > 1) {
             const auto detaching = m_editor->detachPages(extracted.pages.indices);
-            const CancelForwarder detachForwarder(m_cancel, detaching.hook());
+            const pdf_work_parts::CancelForwarder detachForwarder(m_cancel, detaching.hook());
             const qint64 part = co_await detaching;
             const auto writing = m_pdf->bridge()->writePart(part, target);
-            const CancelForwarder writeForwarder(m_cancel, writing.hook());
+            const pdf_work_parts::CancelForwarder writeForwarder(m_cancel, writing.hook());
             co_await writing;
         } else {
             const auto extracting = m_editor->extractPages(extracted.pages.indices, target);
-            const CancelForwarder forwarder(m_cancel, extracting.hook());
+            const pdf_work_parts::CancelForwarder forwarder(m_cancel, extracting.hook());
             co_await extracting;
         }
         if (sink)
@@ -232,7 +233,7 @@ private:
 
     std::shared_ptr<Pdf> m_pdf;
     std::shared_ptr<DataSource> m_input;
-    CancelFlag m_cancel;
+    PdfWork::CancelFlag m_cancel;
     std::shared_ptr<SharedEditorHandle> m_editor;
     std::vector<PdfTask<void>> m_disposing;
     const int m_lanes;
@@ -300,13 +301,13 @@ QCoro::Task<PartOutcome> writePart(PartExtraction part, QString target, bool sin
 // Everything of a split after reading its input; failures of single parts
 // become warnings, any other failure is raised.
 QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSplitMode mode,
-                                   Progress progress, QString outputFolder, int pagesPerFile,
-                                   std::optional<QList<PageRange>> ranges, CancelFlag cancel)
+                                   PdfWork::Progress progress, QString outputFolder, int pagesPerFile,
+                                   std::optional<QList<PageRange>> ranges, PdfWork::CancelFlag cancel)
 {
     const auto cancelled = [&cancel] { return cancel && cancel->load(); };
     auto counting = source.countPages();
     const int count = co_await counting;
-    kLog.d(QStringLiteral("PDF 总页数: %1").arg(count));
+    pdf_work_parts::kLog.d(QStringLiteral("PDF 总页数: %1").arg(count));
     if (count < 1)
         throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
     if (mode == PdfSplitMode::byPageCount && pagesPerFile < 1)
@@ -317,7 +318,7 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
     const bool madeFolder = co_await making;
     if (!madeFolder)
         throw FileSystemError(QStringLiteral("Creation failed"), outputFolder);
-    kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
+    pdf_work_parts::kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
     const QDir folder(outputFolder);
 
     QStringList outputFiles;
@@ -368,11 +369,11 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
                     if (result.hasWarnings())
                         warnings.append(label
                                         + QStringLiteral(" 仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
-                    kLog.d(label + QStringLiteral(" 已保存: ") + result.path);
+                    pdf_work_parts::kLog.d(label + QStringLiteral(" 已保存: ") + result.path);
                 } else {
-                    kLog.e(QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end),
-                           LogError(outcome.failure, true));
-                    warnings.append(label + QStringLiteral(" 失败：") + errorText(outcome.failure));
+                    pdf_work_parts::kLog.e(QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end),
+                                           LogError(outcome.failure, true));
+                    warnings.append(label + QStringLiteral(" 失败：") + PdfWork::errorText(outcome.failure));
                 }
             };
             parts.push_back(std::move(part));
@@ -394,10 +395,10 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
                     if (result.hasWarnings())
                         warnings.append(
                             QStringLiteral("第 %1 份仅成功 %2/%3 页").arg(k).arg(result.extracted).arg(result.requested));
-                    kLog.d(QStringLiteral("部分 %1 已保存: %2").arg(k).arg(result.path));
+                    pdf_work_parts::kLog.d(QStringLiteral("部分 %1 已保存: %2").arg(k).arg(result.path));
                 } else {
-                    kLog.e(QStringLiteral("处理部分 %1 失败").arg(k), LogError(outcome.failure, true));
-                    warnings.append(QStringLiteral("第 %1 份失败：").arg(k) + errorText(outcome.failure));
+                    pdf_work_parts::kLog.e(QStringLiteral("处理部分 %1 失败").arg(k), LogError(outcome.failure, true));
+                    warnings.append(QStringLiteral("第 %1 份失败：").arg(k) + PdfWork::errorText(outcome.failure));
                 }
             };
             parts.push_back(std::move(part));
@@ -413,10 +414,10 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
             part.done = [&outputFiles, &warnings, n](const PartOutcome &outcome) {
                 if (!outcome.failure) {
                     outputFiles.append(outcome.result.path);
-                    kLog.d(QStringLiteral("页面 %1 已保存: %2").arg(n).arg(outcome.result.path));
+                    pdf_work_parts::kLog.d(QStringLiteral("页面 %1 已保存: %2").arg(n).arg(outcome.result.path));
                 } else {
-                    kLog.e(QStringLiteral("处理第 %1 页失败").arg(n), LogError(outcome.failure, true));
-                    warnings.append(QStringLiteral("第 %1 页失败：").arg(n) + errorText(outcome.failure));
+                    pdf_work_parts::kLog.e(QStringLiteral("处理第 %1 页失败").arg(n), LogError(outcome.failure, true));
+                    warnings.append(QStringLiteral("第 %1 页失败：").arg(n) + PdfWork::errorText(outcome.failure));
                 }
             };
             parts.push_back(std::move(part));
@@ -437,7 +438,7 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
     const auto fill = [&](size_t upTo) {
         for (; started < std::min(upTo, parts.size()); ++started) {
             const Part &part = parts[started];
-            kLog.d(part.started);
+            pdf_work_parts::kLog.d(part.started);
             ahead.push_back(extractPart(source, part.indices, part.target, part.single));
         }
     };
@@ -462,13 +463,13 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
             QCoro::Task<PartOutcome> pending = std::move(*writing);
             writing.reset();
             const PartOutcome outcome = co_await pending;
-            if (stoppingFailure(outcome.failure)) {
-                kLog.e(QStringLiteral("写入拆分结果失败，停止拆分"), LogError(outcome.failure, true));
+            if (pdf_work_parts::stoppingFailure(outcome.failure)) {
+                pdf_work_parts::kLog.e(QStringLiteral("写入拆分结果失败，停止拆分"), LogError(outcome.failure, true));
                 ending = outcome.failure;
                 break;
             }
             parts[i - 1].done(outcome);
-            report(progress, parts[i - 1].progressDone, parts[i - 1].progressTotal);
+            pdf_work_parts::report(progress, parts[i - 1].progressDone, parts[i - 1].progressTotal);
         }
         if (!extraction || (stopped = cancelled()))
             break;
@@ -486,7 +487,7 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
     if (ending) {
         // The parts written before stay, and the result lists them.
         PdfResult failed =
-            PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + errorText(ending), ending, inputPath);
+            PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + PdfWork::errorText(ending), ending, inputPath);
         failed.outputFiles = outputFiles;
         failed.warnings = warnings;
         co_return failed;
@@ -500,7 +501,8 @@ QCoro::Task<PdfResult> splitSource(PageSource &source, QString inputPath, PdfSpl
             text += QStringLiteral("：") + warnings.mid(0, 3).join(QStringLiteral("；"));
         co_return PdfResult::fail(text);
     }
-    kLog.i(QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(outputFiles.size()).arg(warnings.size()));
+    pdf_work_parts::kLog.i(
+        QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(outputFiles.size()).arg(warnings.size()));
     co_return PdfResult::ok(int(outputFiles.size()), std::nullopt, outputFiles, std::nullopt, warnings);
 }
 
@@ -509,7 +511,7 @@ QCoro::Task<PdfResult> extractFrom(PageSource &source, QString outputPath, QList
 {
     auto counting = source.countPages();
     const int count = co_await counting;
-    kLog.d(QStringLiteral("源文件总页数: %1").arg(count));
+    pdf_work_parts::kLog.d(QStringLiteral("源文件总页数: %1").arg(count));
     if (count < 1)
         throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
     QList<int> kept;
@@ -519,21 +521,21 @@ QCoro::Task<PdfResult> extractFrom(PageSource &source, QString outputPath, QList
             kept.append(n - 1);
         } else {
             invalid.append(n);
-            kLog.w(QStringLiteral("页码 %1 超出范围 (1-%2)").arg(n).arg(count));
+            pdf_work_parts::kLog.w(QStringLiteral("页码 %1 超出范围 (1-%2)").arg(n).arg(count));
         }
     }
     if (kept.isEmpty())
         co_return PdfResult::fail(QStringLiteral("没有有效的页码可提取"));
     logRangeStart(kept, outputPath);
     // The pages go straight into the file as the engine writes them.
-    auto creating = FileSink::create(outputPath);
-    const std::shared_ptr<FileSink> sink = co_await creating;
+    auto creating = pdf_work_parts::FileSink::create(outputPath);
+    const std::shared_ptr<pdf_work_parts::FileSink> sink = co_await creating;
     auto extracting = source.extract(kept, false, sink);
     PageSource::Extracted extracted;
     try {
         extracted = co_await extracting;
     } catch (...) {
-        std::rethrow_exception(withSinkCause(std::current_exception(), *sink));
+        std::rethrow_exception(pdf_work_parts::withSinkCause(std::current_exception(), *sink));
     }
     source.retire();
     auto finishing = sink->finish();
@@ -548,7 +550,7 @@ QCoro::Task<PdfResult> extractFrom(PageSource &source, QString outputPath, QList
     QString message = QStringLiteral("成功提取 %1 页").arg(kept.size());
     if (!invalid.isEmpty())
         message += QStringLiteral("，忽略了 %1 个无效页码").arg(invalid.size());
-    kLog.i(QStringLiteral("提取完成: ") + message);
+    pdf_work_parts::kLog.i(QStringLiteral("提取完成: ") + message);
     QStringList warnings;
     if (!invalid.isEmpty())
         warnings.append(QStringLiteral("忽略无效页码：") + joined(invalid));
@@ -580,9 +582,10 @@ QCoro::Task<PdfResult> closingAfter(PageSource &source, QCoro::Task<PdfResult> w
 QCoro::Task<PdfResult> PdfWork::extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers,
                                                 CancelFlag cancel)
 {
-    kLog.i(QStringLiteral("提取页面: %1 -> %2, 页码: %3").arg(inputPath, outputPath, listText(pageNumbers)));
+    pdf_work_parts::kLog.i(
+        QStringLiteral("提取页面: %1 -> %2, 页码: %3").arg(inputPath, outputPath, listText(pageNumbers)));
     try {
-        auto opening = openInput(inputPath);
+        auto opening = pdf_work_parts::openInput(inputPath);
         const std::shared_ptr<DataSource> input = co_await opening;
         // One unit on one lane: its editor's open gives the count and the pages.
         PageSource source(input, cancel, 1);
@@ -591,7 +594,7 @@ QCoro::Task<PdfResult> PdfWork::extractPages(QString inputPath, QString outputPa
         co_return result;
     } catch (...) {
         const auto error = std::current_exception();
-        kLog.e(QStringLiteral("提取页面失败"), LogError(error, true));
+        pdf_work_parts::kLog.e(QStringLiteral("提取页面失败"), LogError(error, true));
         co_return PdfResult::fail(QStringLiteral("提取页面失败: ") + errorText(error), error, inputPath);
     }
 }
@@ -600,12 +603,12 @@ QCoro::Task<PdfResult> PdfWork::split(QString inputPath, PdfSplitMode mode, Prog
                                          QString outputFolder, int pagesPerFile,
                                          std::optional<QList<PageRange>> ranges, CancelFlag cancel)
 {
-    kLog.i(QStringLiteral("开始拆分 PDF: %1 -> %2 (模式: PdfSplitMode.%3)")
-               .arg(inputPath, outputFolder, pdfSplitModeName(mode)));
+    pdf_work_parts::kLog.i(QStringLiteral("开始拆分 PDF: %1 -> %2 (模式: PdfSplitMode.%3)")
+                               .arg(inputPath, outputFolder, pdfSplitModeName(mode)));
     try {
-        auto opening = openInput(inputPath);
+        auto opening = pdf_work_parts::openInput(inputPath);
         const std::shared_ptr<DataSource> input = co_await opening;
-        kLog.d(QStringLiteral("PDF 文件大小: %1 字节").arg(input->length()));
+        pdf_work_parts::kLog.d(QStringLiteral("PDF 文件大小: %1 字节").arg(input->length()));
         PageSource source(input, cancel);
         auto splitting = closingAfter(
             source, splitSource(source, inputPath, mode, progress, outputFolder, pagesPerFile, ranges, cancel));
@@ -613,7 +616,7 @@ QCoro::Task<PdfResult> PdfWork::split(QString inputPath, PdfSplitMode mode, Prog
         co_return result;
     } catch (...) {
         const auto error = std::current_exception();
-        kLog.e(QStringLiteral("拆分 PDF 失败"), LogError(error, true));
+        pdf_work_parts::kLog.e(QStringLiteral("拆分 PDF 失败"), LogError(error, true));
         co_return PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + errorText(error), error, inputPath);
     }
 }

@@ -15,9 +15,6 @@
 #include <memory>
 #include <set>
 
-using namespace PdfWork;
-using namespace pdf_work_parts;
-
 // Merging: every input into one editor, saved into one file.
 namespace {
 
@@ -54,7 +51,7 @@ QList<int> mergeIndices(int count, const QList<PageRange> &ranges)
 // reply (the first one's open, then each merge); only an input with ranges
 // is counted first and, when they leave pages out, cut into an in-memory
 // document. The editor keeps the first input's encryption on save.
-QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, Progress progress,
+QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork::Progress progress,
                                  QString outputPath, std::shared_ptr<QString> current)
 {
     std::shared_ptr<SharedEditorHandle> editor;
@@ -63,12 +60,12 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, Progress
     for (int i = 0; i < total; ++i) {
         const PdfMergeInput &input = inputs[i];
         *current = input.path;
-        kLog.d(QStringLiteral("处理文件: ") + input.path);
-        auto opening = openInput(input.path);
+        pdf_work_parts::kLog.d(QStringLiteral("处理文件: ") + input.path);
+        auto opening = pdf_work_parts::openInput(input.path);
         std::shared_ptr<DataSource> source = co_await opening;
         const QString noPages = QFileInfo(input.path).fileName() + QStringLiteral(" 没有有效的页面范围");
         if (!input.ranges.isEmpty()) {
-            auto counting = countPagesIn(pdf, source, {});
+            auto counting = pdf_work_parts::countPagesIn(pdf, source, {});
             const int count = co_await counting;
             const QList<int> indices = mergeIndices(count, input.ranges);
             if (indices.isEmpty())
@@ -95,23 +92,23 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, Progress
             throw ArgumentError(noPages);
         }
         totalPages += pages;
-        report(progress, i + 1, total);
+        pdf_work_parts::report(progress, i + 1, total);
     }
     *current = outputPath;
     // The merged file is written as the engine makes it.
-    auto creating = FileSink::create(outputPath);
-    const std::shared_ptr<FileSink> sink = co_await creating;
+    auto creating = pdf_work_parts::FileSink::create(outputPath);
+    const std::shared_ptr<pdf_work_parts::FileSink> sink = co_await creating;
     auto saving = editor->save(sink, PdfSaveFullRewrite{true, true, PdfEncryptionKeep{}});
     try {
         co_await saving;
     } catch (...) {
-        std::rethrow_exception(withSinkCause(std::current_exception(), *sink));
+        std::rethrow_exception(pdf_work_parts::withSinkCause(std::current_exception(), *sink));
     }
     auto finishing = sink->finish();
     const QString written = co_await finishing;
     auto disposing = editor->dispose();
     co_await disposing;
-    kLog.i(QStringLiteral("合并完成: %1 页, %2 字节").arg(totalPages).arg(sink->size()));
+    pdf_work_parts::kLog.i(QStringLiteral("合并完成: %1 页, %2 字节").arg(totalPages).arg(sink->size()));
     co_return PdfResult::ok(totalPages, written, std::nullopt, sink->size());
 }
 
@@ -119,9 +116,9 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, Progress
 
 QCoro::Task<PdfResult> PdfWork::mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath)
 {
-    kLog.i(QStringLiteral("开始合并 PDF: %1 个文件 -> %2").arg(inputs.size()).arg(outputPath));
+    pdf_work_parts::kLog.i(QStringLiteral("开始合并 PDF: %1 个文件 -> %2").arg(inputs.size()).arg(outputPath));
     if (inputs.isEmpty()) {
-        kLog.w(QStringLiteral("没有要合并的文件"));
+        pdf_work_parts::kLog.w(QStringLiteral("没有要合并的文件"));
         co_return PdfResult::fail(QStringLiteral("没有要合并的文件"));
     }
     // The whole merge is one unit with one bridge.
@@ -138,7 +135,7 @@ QCoro::Task<PdfResult> PdfWork::mergeInputs(QList<PdfMergeInput> inputs, Progres
     pdf->dispose();
     if (failure) {
         const auto error = failure;
-        kLog.e(QStringLiteral("合并 PDF 失败"), LogError(error, true));
+        pdf_work_parts::kLog.e(QStringLiteral("合并 PDF 失败"), LogError(error, true));
         co_return PdfResult::fail(QStringLiteral("合并 PDF 失败: ") + errorText(error), error, *current);
     }
     co_return result;

@@ -11,10 +11,8 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr std::chrono::milliseconds kFirstDelay = 1s;
-constexpr std::chrono::milliseconds kLongestDelay = 30s;
+constexpr std::chrono::milliseconds kFirstDelay = std::chrono::seconds(1);
+constexpr std::chrono::milliseconds kLongestDelay = std::chrono::seconds(30);
 
 // One build's following of a batch. The controller's stream is what the
 // provider holds; the follower lives until the build is disposed.

@@ -38,10 +38,8 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int kPageSize = 50;
-constexpr std::chrono::milliseconds kSearchDebounce = 350ms;
+constexpr std::chrono::milliseconds kSearchDebounce{350};
 
 QString filterValue(KBFileReferenceFilter filter)
 {

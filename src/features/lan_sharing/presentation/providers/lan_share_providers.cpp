@@ -9,8 +9,6 @@
 #include <chrono>
 #include <memory>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 using ConfigValue = AsyncValue<LanGlobalConfig>;
@@ -36,7 +34,8 @@ const Provider<std::monostate> lanShareScopeSyncProvider{[](Ref &ref) {
     // The timer goes with this provider, so the container outlives it.
     const auto scheduleRefresh = [pending, timers, container] {
         pending->reset();
-        *pending = timers->singleShot(0ms, [container] { container->notifier(lanShareScopeEpochProvider).advance(); });
+        *pending = timers->singleShot(std::chrono::milliseconds(0),
+                                      [container] { container->notifier(lanShareScopeEpochProvider).advance(); });
     };
     ref.listen(isLoggedInProvider, [scheduleRefresh](const bool *previous, const bool &next) {
         if (!previous || *previous != next)

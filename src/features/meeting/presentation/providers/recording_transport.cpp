@@ -11,11 +11,9 @@
 #include "protocol/speech/voice_session_rules.h"
 #include "protocol/wire/request_ids.h"
 
-using namespace std::chrono_literals;
-
 namespace {
 
-constexpr auto kReadyLimit = 20s;
+constexpr auto kReadyLimit = std::chrono::seconds(20);
 const QString kTerminated = QStringLiteral("会议 WebRTC 启动已被安全终止");
 
 // The start's own refusal, which the user sees as it is.
