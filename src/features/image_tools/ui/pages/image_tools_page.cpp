@@ -546,8 +546,10 @@ void ImageToolsLitePage::rebuildList()
             card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                                     .arg(card->objectName(), cssColor(cardFill), cssColor(m_theme.divider.color)));
             auto *cardColumn = new QVBoxLayout(card);
-            cardColumn->setContentsMargins(12, 12, 12, 12);
-            cardColumn->setSpacing(6);
+            // The tile's height follows its width: two lines of description
+            // with their descenders fit at the narrowest tiles.
+            cardColumn->setContentsMargins(12, 10, 12, 10);
+            cardColumn->setSpacing(4);
             auto *top = new QHBoxLayout;
             auto *toolIcon = new QLabel(card);
             toolIcon->setFixedSize(36, 36);
@@ -583,7 +585,9 @@ void ImageToolsLitePage::rebuildList()
             cardColumn->addWidget(toolName);
             auto *description = makeTextLabel(tool.description, m_theme.textTheme.bodySmall, semantic.textSecondary, card);
             description->setWordWrap(true);
-            description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
+            // Room for two whole lines, whatever height the grid leaves the card.
+            description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            description->setFixedHeight(description->fontMetrics().lineSpacing() * 2 + 2);
             cardColumn->addWidget(description);
             cardColumn->addStretch();
             cards << card;
