@@ -1,7 +1,7 @@
 #include "packages/pagewright/ops/pdf.h"
 
-#include "core/log/log.h"
 #include "base/errors.h"
+#include "core/log/log.h"
 #include "packages/pagewright/bridge/shared_bridge.h"
 #include "packages/pagewright/ops/pdf_doc.h"
 #include "packages/pagewright/ops/pdf_editor.h"

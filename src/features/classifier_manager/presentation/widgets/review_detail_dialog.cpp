@@ -1,9 +1,9 @@
 #include "features/classifier_manager/presentation/widgets/review_detail_dialog.h"
 
-#include "core/log/log.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
+#include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/busy_spinner.h"

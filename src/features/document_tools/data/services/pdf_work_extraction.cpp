@@ -1,8 +1,8 @@
 #include "features/document_tools/data/services/pdf_work.h"
 
-#include "core/log/log.h"
 #include "base/errors.h"
 #include "core/async/background.h"
+#include "core/log/log.h"
 #include "features/document_tools/data/services/pdf_work_parts.h"
 #include "packages/pagewright/bridge/create_bridge.h"
 #include "packages/pagewright/bridge/shared_bridge.h"

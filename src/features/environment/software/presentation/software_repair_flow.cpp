@@ -1,7 +1,7 @@
 #include "features/environment/software/presentation/software_repair_flow.h"
 
-#include "core/log/log.h"
 #include "core/feedback/scaffold_messenger_x.h"
+#include "core/log/log.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/environment/presentation/providers/environment_providers.h"
 #include "features/environment/presentation/widgets/environment_section_view.h"

@@ -3,10 +3,6 @@
 #include "core/state/providers.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
-#include "features/image_tools/domain/models/exif_tag.h"
-#include "features/image_tools/domain/models/image_code_models.h"
-#include "features/image_tools/domain/models/image_color_analysis.h"
-#include "features/image_tools/domain/models/image_file_info.h"
 #include "features/image_tools/data/services/image_compress_service.h"
 #include "features/image_tools/data/services/image_effect_service.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
@@ -15,6 +11,10 @@
 #include "features/image_tools/data/services/image_watermark_service.h"
 #include "features/image_tools/data/services/transform/image_crop_service.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
+#include "features/image_tools/domain/models/exif_tag.h"
+#include "features/image_tools/domain/models/image_code_models.h"
+#include "features/image_tools/domain/models/image_color_analysis.h"
+#include "features/image_tools/domain/models/image_file_info.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tessaramundelion/facade/lan_share/lan_share.pb.h"
 #include "core/utils/format_utils.h"
+#include "tessaramundelion/facade/lan_share/lan_share.pb.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

@@ -1,7 +1,7 @@
 #include "features/llm/data/services/run_start_recovery.h"
 
-#include "core/log/log.h"
 #include "core/connection/grpc_transport_error.h"
+#include "core/log/log.h"
 #include "protocol/llm/run_requests.h"
 #include "protocol/llm/wire_text.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/errors.h"
-#include "core/log/log.h"
 #include "core/async/async_result.h"
 #include "core/async/stream.h"
+#include "core/log/log.h"
 #include "features/llm/media/audio/audio_endpoint_devices.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "features/llm/media/audio/audio_endpoint_devices.h"
 
-#include "core/log/log.h"
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
+#include "core/log/log.h"
 #include "features/llm/domain/models/enum_text.h"
 #include "platform/webrtc_platform.h"
 

@@ -1,8 +1,8 @@
 #include "features/llm/presentation/screens/file_change_rules.h"
 
-#include "core/log/log.h"
 #include "base/errors.h"
 #include "core/i18n/i18n_service.h"
+#include "core/log/log.h"
 #include "core/utils/line_lcs.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "features/shell/presentation/widgets/user_menu_button.h"
 
+#include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
@@ -11,7 +12,6 @@
 #include "features/shell/presentation/widgets/shell_text.h"
 #include "features/shell/presentation/widgets/user_menu_account_dialogs.h"
 #include "features/shell/presentation/widgets/user_menu_rows.h"
-#include "core/async/uncaught_error.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

@@ -1,11 +1,11 @@
 #include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
 
-#include "core/log/log.h"
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
+#include "core/log/log.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"

@@ -1,12 +1,12 @@
 #include "features/image_tools/ui/pages/image_effects/image_effects_page.h"
 
-#include "core/log/log.h"
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/log/log.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/controls/eliding_label.h"

@@ -18,11 +18,11 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_preview.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_settings_panel.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_toolbar.h"
-#include "features/image_tools/ui/widgets/transform_page_parts.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/nested_drop_area.h"
+#include "features/image_tools/ui/widgets/transform_page_parts.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QFileInfo>

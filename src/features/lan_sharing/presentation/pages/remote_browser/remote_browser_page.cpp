@@ -1,12 +1,12 @@
 #include "features/lan_sharing/presentation/pages/remote_browser/remote_browser_page.h"
 
-#include "core/log/log.h"
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/log/log.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"

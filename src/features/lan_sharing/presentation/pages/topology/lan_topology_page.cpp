@@ -10,8 +10,8 @@
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
-#include "features/lan_sharing/presentation/utils/lan_display_utils.h"
 #include "features/lan_sharing/presentation/providers/lan_share_providers.h"
+#include "features/lan_sharing/presentation/utils/lan_display_utils.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>

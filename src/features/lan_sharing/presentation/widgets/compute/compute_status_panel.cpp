@@ -8,10 +8,10 @@
 #include "core/widgets/icons/app_icons.h"
 #include "features/lan_sharing/presentation/pages/compute_audit/lan_compute_audit_page.h"
 #include "features/lan_sharing/presentation/providers/lan_compute_providers.h"
-#include "features/lan_sharing/presentation/widgets/compute/compute_model_pool_summary.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
-#include "features/lan_sharing/presentation/utils/lan_display_utils.h"
 #include "features/lan_sharing/presentation/providers/lan_share_providers.h"
+#include "features/lan_sharing/presentation/utils/lan_display_utils.h"
+#include "features/lan_sharing/presentation/widgets/compute/compute_model_pool_summary.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>

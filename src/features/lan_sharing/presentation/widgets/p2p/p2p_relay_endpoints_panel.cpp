@@ -1,12 +1,12 @@
 #include "features/lan_sharing/presentation/widgets/p2p/p2p_relay_endpoints_panel.h"
 
-#include "core/log/log.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/busy_spinner.h"

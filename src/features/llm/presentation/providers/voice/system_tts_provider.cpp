@@ -1,8 +1,8 @@
 #include "features/llm/presentation/providers/voice/system_tts_provider.h"
 
-#include "core/log/log.h"
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
+#include "core/log/log.h"
 #include "core/state/timer_factory_provider.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"

@@ -1,11 +1,11 @@
 #include "features/llm/presentation/providers/voice/voice_session_controller.h"
 
-#include "core/log/log.h"
 #include "core/async/uncaught_error.h"
+#include "core/log/log.h"
+#include "core/services/settings_grpc_service.h"
 #include "core/state/provider_awaiters.h"
 #include "features/llm/data/services/voice_session_mappers.h"
 #include "features/llm/presentation/providers/voice/voice_device_providers.h"
-#include "core/services/settings_grpc_service.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUuid>

@@ -9,8 +9,8 @@
 #include "core/widgets/icons/app_icons.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/auth/presentation/widgets/auth_login_dialog.h"
-#include "features/identity/refresh/authorization_refresh.h"
 #include "features/identity/presentation/profile_identity_providers.h"
+#include "features/identity/refresh/authorization_refresh.h"
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 
 #include <QtCore/QPointer>

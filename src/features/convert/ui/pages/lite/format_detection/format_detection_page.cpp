@@ -1,10 +1,10 @@
 #include "features/convert/ui/pages/lite/format_detection/format_detection_page.h"
 
-#include "core/log/log.h"
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
+#include "core/log/log.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"

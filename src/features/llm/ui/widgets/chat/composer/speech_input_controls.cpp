@@ -1,10 +1,10 @@
 #include "features/llm/ui/widgets/chat/composer/speech_input_controls.h"
 
-#include "core/log/log.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
+#include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"

@@ -1,10 +1,10 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/thread_collaboration_dialog.h"
 
-#include "core/log/log.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/busy_spinner.h"

@@ -1,8 +1,8 @@
 #include "features/llm/ui/widgets/chat/toolbar/system_tts_button.h"
 
-#include "core/log/log.h"
 #include "core/async/uncaught_error.h"
 #include "core/i18n/language_providers.h"
+#include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
