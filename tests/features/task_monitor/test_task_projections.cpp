@@ -63,7 +63,7 @@ void TestTaskProjections::lanGroupsByDirectionAndPeer()
     down2.progress = 100;
     const TaskSnapshotInfo anonymous1 = makeTask("x1", MonitorTaskStatus::pending, TaskCategory::lanDownload);
     const TaskSnapshotInfo anonymous2 = makeTask("x2", MonitorTaskStatus::pending, TaskCategory::lanDownload);
-    const TaskProjectionsV2 p = buildProjections(mapOf({up, down, down2, anonymous1, anonymous2}));
+    const TaskProjections p = buildProjections(mapOf({up, down, down2, anonymous1, anonymous2}));
     QStringList keys;
     for (const LanTransferGroup &group : *p.lanGroups)
         keys.append(group.groupKey);
@@ -97,7 +97,7 @@ void TestTaskProjections::lanGroupsSortActiveFirst()
     add("idle", 0, 2);
     add("two", 2, 0);
     add("five", 5, 1);
-    const TaskProjectionsV2 p = buildProjections(mapOf(tasks));
+    const TaskProjections p = buildProjections(mapOf(tasks));
     QStringList order;
     for (const LanTransferGroup &group : *p.lanGroups)
         order.append(group.peerKey);
@@ -114,7 +114,7 @@ void TestTaskProjections::kbGroupsSumTheirTasks()
     TaskSnapshotInfo embed = makeTask("e", MonitorTaskStatus::completed, TaskCategory::embedding, "s");
     embed.progress = 100;
     const TaskSnapshotInfo chat = makeTask("c", MonitorTaskStatus::processing, TaskCategory::llmChat, "r");
-    const TaskProjectionsV2 p = buildProjections(mapOf({root, split, embed, chat}));
+    const TaskProjections p = buildProjections(mapOf({root, split, embed, chat}));
     QCOMPARE(p.kbGroups->size(), 1);
     const KBImportGroup &group = p.kbGroups->first();
     QCOMPARE(group.rootTaskId, QStringLiteral("r"));
@@ -131,7 +131,7 @@ void TestTaskProjections::kbGroupsSumTheirTasks()
 
 void TestTaskProjections::cancelledOnlyGroupHasNoSegments()
 {
-    const TaskProjectionsV2 p = buildProjections(
+    const TaskProjections p = buildProjections(
         mapOf({makeTask("a", MonitorTaskStatus::cancelled, TaskCategory::ocr),
                makeTask("b", MonitorTaskStatus::cancelled, TaskCategory::ocr, "a")}));
     QCOMPARE(p.kbGroups->size(), 1);
@@ -155,18 +155,18 @@ void TestTaskProjections::unchangedProjectionKeepsItsInstance()
     service.publish(task);
     QCOMPARE(kbNotified, 1);
     QCOMPARE(lanNotified, 1);
-    const auto before = container.read(taskProjectionsV2Provider);
+    const auto before = container.read(taskProjectionsProvider);
 
     task.displayName = QStringLiteral("renamed");
     task.orderTime = QDateTime::currentDateTime();
     service.publish(task);
-    QCOMPARE(container.read(taskProjectionsV2Provider).get(), before.get());
+    QCOMPARE(container.read(taskProjectionsProvider).get(), before.get());
     QCOMPARE(kbNotified, 1);
     QCOMPARE(lanNotified, 1);
 
     task.progress = 12.5;
     service.publish(task);
-    QVERIFY(container.read(taskProjectionsV2Provider).get() != before.get());
+    QVERIFY(container.read(taskProjectionsProvider).get() != before.get());
     QCOMPARE(kbNotified, 2);
     QCOMPARE(lanNotified, 2); // the whole projection is new
 }
@@ -176,14 +176,14 @@ void TestTaskProjections::nanProgressMakesEveryProjectionNew()
     FakeTaskService service;
     FakeClock clock;
     ProviderContainer container(taskMonitorOverrides(service, clock));
-    auto keep = container.listen(taskProjectionsV2Provider, [](const auto *, const auto &) {});
+    auto keep = container.listen(taskProjectionsProvider, [](const auto *, const auto &) {});
     TaskSnapshotInfo task = makeTask("k", MonitorTaskStatus::processing, TaskCategory::embedding);
     task.progress = std::nan("");
     service.publish(task);
-    const auto first = container.read(taskProjectionsV2Provider);
+    const auto first = container.read(taskProjectionsProvider);
     task.displayName = QStringLiteral("only the title");
     service.publish(task);
-    QVERIFY(container.read(taskProjectionsV2Provider).get() != first.get());
+    QVERIFY(container.read(taskProjectionsProvider).get() != first.get());
 }
 
 void TestTaskProjections::listsAndCounts()

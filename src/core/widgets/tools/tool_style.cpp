@@ -30,7 +30,7 @@ bool systemAppearsDark()
 
 } // namespace
 
-ThemeData imageToolTheme(ProviderContainer &container)
+ThemeData toolKitTheme(ProviderContainer &container)
 {
     return AppTheme::themeFor(container.read(themeFamilyProvider), container.read(themeSeedColorProvider),
                               container.read(themeModeProvider), systemAppearsDark());

@@ -11,9 +11,9 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 
-// The theme the image tool pages draw with: the family, seed and mode the
-// theme providers hold, light or dark as the system appears.
-ThemeData imageToolTheme(ProviderContainer &container);
+// The theme the tool pages of every area draw with: the family, seed and mode
+// the theme providers hold, light or dark as the system appears.
+ThemeData toolKitTheme(ProviderContainer &container);
 
 // The WCAG relative luminance of a colour's sRGB channels, 0..1.
 double relativeLuminance(const QColor &color);

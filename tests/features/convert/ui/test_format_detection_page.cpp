@@ -223,7 +223,7 @@ void TestFormatDetectionPage::passAndSummary()
     QVERIFY(bar.contains(QStringLiteral("重新诊断")));
 
     // The tile of a.png is framed in the warning colour.
-    const ThemeData theme = imageToolTheme(container);
+    const ThemeData theme = toolKitTheme(container);
     const QColor warning = ThemeDataVisualX::statusVisual(theme).warning;
     QCOMPARE(tileBorder(theme, *detectionFileNamed(page, "a.png"), false), (TileBorder{warning, 2}));
     QCOMPARE(tileBorder(theme, *detectionFileNamed(page, "b.png"), false).color, ThemeDataVisualX::statusVisual(theme).success);
@@ -350,7 +350,7 @@ void TestFormatDetectionPage::details()
                        DetectionResult{}};
     file.result->confidence = 0.85;
     file.result->category = QStringLiteral("document");
-    DetectionDetailPanel single(container, imageToolTheme(container), file, {});
+    DetectionDetailPanel single(container, toolKitTheme(container), file, {});
     QCOMPARE(single.rowValue(QStringLiteral("confidence")), QStringLiteral("85%"));
     QCOMPARE(single.rowValue(QStringLiteral("suggested_extension")), QStringLiteral("无"));
 }

@@ -156,7 +156,7 @@ void TestTextDiffPage::modifiedLine()
     QCOMPARE(page.statsBar()->chipTexts(),
         (QStringList { "Same: 2 lines", "Added: 0 lines", "Removed: 0 lines", "Modified: 1 line" }));
     QCOMPARE(page.statsBar()->similarityText(), QStringLiteral("Similarity: 66.7%"));
-    const ThemeData theme = imageToolTheme(container);
+    const ThemeData theme = toolKitTheme(container);
     QCOMPARE(page.statsBar()->similarityColor(), ThemeDataVisualX::statusVisual(theme).warning);
     const QList<Line> left { { DiffType::same, 1, "a", "" }, { DiffType::modified, 2, "b", "edit" },
         { DiffType::same, 3, "c", "" } };
@@ -175,7 +175,7 @@ void TestTextDiffPage::identicalTexts()
     setTexts(page, QStringLiteral("one\ntwo"), QStringLiteral("one\ntwo"));
     waitForTask(page.compare());
     QCOMPARE(page.statsBar()->similarityText(), QStringLiteral("Similarity: 100.0%"));
-    QCOMPARE(page.statsBar()->similarityColor(), ThemeDataVisualX::statusVisual(imageToolTheme(container)).success);
+    QCOMPARE(page.statsBar()->similarityColor(), ThemeDataVisualX::statusVisual(toolKitTheme(container)).success);
     QCOMPARE(page.statsBar()->chipTexts().first(), QStringLiteral("Same: 2 lines"));
 }
 

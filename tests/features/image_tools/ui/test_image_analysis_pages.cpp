@@ -362,7 +362,7 @@ void TestImageAnalysisPages::infoRowLayout()
     QFETCH(bool, stacked);
     QFETCH(int, nameWidth);
     ProviderContainer container(imageToolFallbackTexts());
-    SelectableInfoRow row(imageToolTheme(container), QStringLiteral("Name"), QStringLiteral("Value"), factor, minimum,
+    SelectableInfoRow row(toolKitTheme(container), QStringLiteral("Name"), QStringLiteral("Value"), factor, minimum,
                           maximum);
     row.resize(width, 60);
     row.show();

@@ -286,7 +286,7 @@ void TestImageEffectsPage::filterGridColumns()
     QFETCH(int, width);
     QFETCH(int, columns);
     ProviderContainer container(imageToolFallbackTexts());
-    FilterGrid grid(container, imageToolTheme(container), [](const QString &) {});
+    FilterGrid grid(container, toolKitTheme(container), [](const QString &) {});
     grid.resize(width, grid.heightForWidth(width));
     grid.show();
     QCOMPARE(grid.columns(), columns);

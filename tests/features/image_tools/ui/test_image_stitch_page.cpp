@@ -516,7 +516,7 @@ void TestImageStitchPage::statistics()
     QFETCH(QString, heightMode);
     QFETCH(QStringList, lines);
     ProviderContainer container(imageToolFallbackTexts());
-    StitchSettingsPanel panel(container, imageToolTheme(container), {});
+    StitchSettingsPanel panel(container, toolKitTheme(container), {});
     StitchSettings settings;
     settings.widthMode = widthMode;
     settings.heightMode = heightMode;
@@ -548,7 +548,7 @@ void TestImageStitchPage::barHeight()
     QCOMPARE(stitchPreviewBarHeight(height, width), bar);
     QCOMPARE(stitchPreviewBarHeight(std::nullopt, width), 300.0);
     ProviderContainer container(imageToolFallbackTexts());
-    StitchPreviewBar preview(container, imageToolTheme(container), {});
+    StitchPreviewBar preview(container, toolKitTheme(container), {});
     preview.fitToArea(QSize(int(width), int(height)));
     QCOMPARE(preview.height(), int(bar));
 }
@@ -687,7 +687,7 @@ void TestImageStitchPage::previewTone()
     QCOMPARE(stitchToneFor(QColor(Qt::white)).light, true);
     QCOMPARE(stitchToneFor(QColor(Qt::black)).light, false);
     ProviderContainer container(imageToolFallbackTexts());
-    StitchPreviewBar bar(container, imageToolTheme(container), {});
+    StitchPreviewBar bar(container, toolKitTheme(container), {});
     StitchSettings settings;
     bar.setContent({}, settings);
     QVERIFY(bar.hasFill());
@@ -737,7 +737,7 @@ void TestImageStitchPage::dialogSizeAndTargets()
     settings.widthMode = mode;
     QWidget host;
     host.resize(window);
-    auto *dialog = new StitchFullscreenPreviewDialog(container, imageToolTheme(container), images, settings, &host);
+    auto *dialog = new StitchFullscreenPreviewDialog(container, toolKitTheme(container), images, settings, &host);
     QCOMPARE(dialog->size(), size);
     QCOMPARE(dialog->targetWidth(), target);
     QCOMPARE(dialog->targetHeight(), std::optional<int>());
@@ -747,7 +747,7 @@ void TestImageStitchPage::dialogSizeAndTargets()
 void TestImageStitchPage::dialogTitles()
 {
     ProviderContainer container(imageToolFallbackTexts());
-    const ThemeData theme = imageToolTheme(container);
+    const ThemeData theme = toolKitTheme(container);
     QWidget host;
     host.resize(1280, 850);
     StitchSettings settings;

@@ -771,7 +771,7 @@ void TestImageBatchWatermarkPage::sizeBarButtonPlacement()
     QFETCH(int, width);
     QFETCH(bool, beside);
     ProviderContainer container(imageToolFallbackTexts());
-    WatermarkSizeBar bar(container, imageToolTheme(container), {});
+    WatermarkSizeBar bar(container, toolKitTheme(container), {});
     bar.setState(true, QStringLiteral("mismatch"), true);
     bar.resize(width, 80);
     bar.show();

@@ -88,14 +88,14 @@ QList<SummarySegment> KBImportGroup::summarySegments() const
     return segmentsOf(*this);
 }
 
-bool TaskProjectionsV2::operator==(const TaskProjectionsV2 &other) const
+bool TaskProjections::operator==(const TaskProjections &other) const
 {
     return totalCount == other.totalCount && activeCount == other.activeCount &&
            categoryCounts == other.categoryCounts && lanGroupsEqual(*lanGroups, *other.lanGroups) &&
            kbGroupsEqual(*kbGroups, *other.kbGroups);
 }
 
-size_t qHash(const TaskProjectionsV2 &projections, size_t seed)
+size_t qHash(const TaskProjections &projections, size_t seed)
 {
     return qHashMulti(seed, projections.totalCount, projections.activeCount, projections.categoryCounts.size());
 }
@@ -119,9 +119,9 @@ QString findRootId(const QString &taskId, const TaskMap &tasks, int depth)
     return id;
 }
 
-TaskProjectionsV2 buildProjections(const TaskMap &tasks)
+TaskProjections buildProjections(const TaskMap &tasks)
 {
-    TaskProjectionsV2 result;
+    TaskProjections result;
     QList<std::pair<QString, QList<const TaskSnapshotInfo *>>> lanLists;
     QHash<QString, qsizetype> lanIndex;
     QList<std::pair<QString, QList<const TaskSnapshotInfo *>>> kbLists;

@@ -54,7 +54,7 @@ struct KBImportGroup
 using LanTransferGroups = std::shared_ptr<const QList<LanTransferGroup>>;
 using KBImportGroups = std::shared_ptr<const QList<KBImportGroup>>;
 
-struct TaskProjectionsV2
+struct TaskProjections
 {
     QMap<TaskCategory, int> categoryCounts;
     int totalCount = 0;
@@ -64,13 +64,13 @@ struct TaskProjectionsV2
 
     // What the screens show: counts, group figures and task summaries
     // (id, status, category, progress, counters). Reals compare exactly.
-    bool operator==(const TaskProjectionsV2 &other) const;
+    bool operator==(const TaskProjections &other) const;
 };
 
-size_t qHash(const TaskProjectionsV2 &projections, size_t seed = 0);
+size_t qHash(const TaskProjections &projections, size_t seed = 0);
 
 bool isKbRelatedCategory(TaskCategory category);
 // The root of a task: parent links followed while the parent is known, at
 // most 10 of them.
 QString findRootId(const QString &taskId, const TaskMap &tasks, int depth = 0);
-TaskProjectionsV2 buildProjections(const TaskMap &tasks);
+TaskProjections buildProjections(const TaskMap &tasks);

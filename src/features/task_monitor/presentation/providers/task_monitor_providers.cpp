@@ -120,22 +120,22 @@ void UnifiedTaskMapNotifier::apply(const UnifiedTaskEvent &event)
 
 const NotifierProvider<UnifiedTaskMapNotifier> unifiedTaskMapProvider;
 
-std::shared_ptr<const TaskProjectionsV2> TaskProjectionsV2Notifier::build()
+std::shared_ptr<const TaskProjections> TaskProjectionsNotifier::build()
 {
-    TaskProjectionsV2 next = buildProjections(ref().watch(unifiedTaskMapProvider));
+    TaskProjections next = buildProjections(ref().watch(unifiedTaskMapProvider));
     if (next == *m_last)
         return m_last;
-    m_last = std::make_shared<const TaskProjectionsV2>(std::move(next));
+    m_last = std::make_shared<const TaskProjections>(std::move(next));
     return m_last;
 }
 
-const NotifierProvider<TaskProjectionsV2Notifier> taskProjectionsV2Provider;
+const NotifierProvider<TaskProjectionsNotifier> taskProjectionsProvider;
 
 const Provider<KBImportGroups> kbIngestGroupsProvider{
-    [](Ref &ref) { return ref.watch(taskProjectionsV2Provider)->kbGroups; }};
+    [](Ref &ref) { return ref.watch(taskProjectionsProvider)->kbGroups; }};
 
 const Provider<LanTransferGroups> lanTransferGroupsProvider{
-    [](Ref &ref) { return ref.watch(taskProjectionsV2Provider)->lanGroups; }};
+    [](Ref &ref) { return ref.watch(taskProjectionsProvider)->lanGroups; }};
 
 const ProviderFamily<QString, QString> taskRootIdProvider{
     [](Ref &ref, const QString &taskId) { return findRootId(taskId, ref.watch(unifiedTaskMapProvider)); }};

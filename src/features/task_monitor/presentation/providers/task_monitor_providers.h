@@ -47,16 +47,16 @@ private:
 extern const NotifierProvider<UnifiedTaskMapNotifier> unifiedTaskMapProvider;
 
 // Keeps the projections it returned last while a rebuild gives equal ones.
-class TaskProjectionsV2Notifier final : public Notifier<std::shared_ptr<const TaskProjectionsV2>>
+class TaskProjectionsNotifier final : public Notifier<std::shared_ptr<const TaskProjections>>
 {
 public:
-    std::shared_ptr<const TaskProjectionsV2> build() override;
+    std::shared_ptr<const TaskProjections> build() override;
 
 private:
-    std::shared_ptr<const TaskProjectionsV2> m_last = std::make_shared<const TaskProjectionsV2>();
+    std::shared_ptr<const TaskProjections> m_last = std::make_shared<const TaskProjections>();
 };
 
-extern const NotifierProvider<TaskProjectionsV2Notifier> taskProjectionsV2Provider;
+extern const NotifierProvider<TaskProjectionsNotifier> taskProjectionsProvider;
 extern const Provider<KBImportGroups> kbIngestGroupsProvider;
 extern const Provider<LanTransferGroups> lanTransferGroupsProvider;
 extern const ProviderFamily<QString, QString> taskRootIdProvider;

@@ -54,7 +54,7 @@ protected:
 FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
     , m_cancel(std::make_shared<std::atomic_bool>(false))
 {
     keepThemeCurrent(this, m_theme);

@@ -65,7 +65,7 @@ QString ImageFile::formattedSize() const
 ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     auto t = [this](const char *key, const char *fallback) {

@@ -77,7 +77,7 @@ const char *const kDefaultContent = "# Markdown Editor\n"
 MarkdownEditorPage::MarkdownEditorPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("markdown_editor_page"));

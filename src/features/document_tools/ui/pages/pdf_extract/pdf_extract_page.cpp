@@ -33,7 +33,7 @@
 PdfExtractPage::PdfExtractPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
     , m_accent(m_theme.colorScheme.tertiary.isValid() ? m_theme.colorScheme.tertiary : m_theme.colorScheme.secondary)
     , m_file(new PdfPreviewLoader(container, this))
 {

@@ -44,7 +44,7 @@ PromotionRequest promotionRequestFor(const QLocale &locale)
 PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setFocusPolicy(Qt::ClickFocus);

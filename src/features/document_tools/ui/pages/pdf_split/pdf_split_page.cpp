@@ -38,7 +38,7 @@ QString lastComponent(const QString &path)
 PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
     , m_file(new PdfPreviewLoader(container, this))
 {
     keepThemeCurrent(this, m_theme);

@@ -40,7 +40,7 @@ const QStringList &diffFileExtensions()
 TextDiffPage::TextDiffPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("text_diff_page"));

@@ -32,7 +32,7 @@
 TextTransformPage::TextTransformPage(ProviderContainer &container, TextTransformTab initialTab, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
     , m_initialTab(initialTab)
 {
     keepThemeCurrent(this, m_theme);

@@ -28,7 +28,7 @@
 ImageBatchBarcodePage::ImageBatchBarcodePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_batch_barcode_page"));

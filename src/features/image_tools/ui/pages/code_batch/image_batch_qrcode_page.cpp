@@ -26,7 +26,7 @@
 ImageBatchQrcodePage::ImageBatchQrcodePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_batch_qrcode_page"));

@@ -59,7 +59,7 @@ QWidget *iconAboveText(const QString &icon, const QColor &colour, QLabel *&text)
 ImageBarcodePage::ImageBarcodePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
     , m_clock(&systemClock())
 {
     keepThemeCurrent(this, m_theme);

@@ -29,7 +29,7 @@
 ImageBatchWatermarkPage::ImageBatchWatermarkPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_batch_watermark_page"));

@@ -22,7 +22,7 @@
 ImageColorAnalysisPage::ImageColorAnalysisPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_color_analysis_page"));

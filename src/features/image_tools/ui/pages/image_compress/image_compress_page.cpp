@@ -61,7 +61,7 @@ QScrollArea *scrolling(QWidget *content, QWidget *parent)
 ImageCompressPage::ImageCompressPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
     , m_watcher(container, this)
 {
     setObjectName(QStringLiteral("image_compress_page"));
@@ -81,7 +81,7 @@ void ImageCompressPage::rebuildUi()
     m_stats.reset();
     delete m_layout;
     delete m_resultsAnimation;
-    m_theme = imageToolTheme(m_container);
+    m_theme = toolKitTheme(m_container);
     buildUi();
     refresh();
 }

@@ -75,7 +75,7 @@ Qt::CursorShape cursorFor(std::optional<CropDragHandle> handle)
 ImageCropPage::ImageCropPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_crop_page"));

@@ -47,7 +47,7 @@ int displaySide(const QWidget *widget)
 ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_effects_page"));

@@ -46,7 +46,7 @@ QString shortestNumber(double value)
 ImageExifPage::ImageExifPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_exif_page"));

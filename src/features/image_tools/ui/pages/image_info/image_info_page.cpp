@@ -33,7 +33,7 @@ const QStringList &pickerExtensions()
 ImageInfoPage::ImageInfoPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_info_page"));

@@ -198,7 +198,7 @@ QCoro::Task<> loadTileThumbnail(QPointer<QWidget> tile, QString path)
 ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_metadata_remove_page"));

@@ -37,7 +37,7 @@
 ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_overlay_page"));

@@ -63,7 +63,7 @@ std::optional<QString> firstDroppedPicture(const QStringList &paths)
 ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
     , m_clock(&systemClock())
 {
     keepThemeCurrent(this, m_theme, [this] { styleTabs(); });

@@ -140,7 +140,7 @@ QCoro::Task<> showPreviewOf(QPointer<QWidget> area, QString path)
 ImageResizePage::ImageResizePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_resize_page"));

@@ -65,7 +65,7 @@ QIcon turnedIcon(const QString &name, const QColor &colour, int degrees)
 ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_rotate_page"));

@@ -40,7 +40,7 @@
 ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_stitch_page"));

@@ -36,7 +36,7 @@ constexpr int kMarkSide = 1024;
 ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QString &mode, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_watermark_page"));

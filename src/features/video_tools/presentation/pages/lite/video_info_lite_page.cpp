@@ -35,7 +35,7 @@ constexpr int kMaxColumnWidth = 760;
 VideoInfoLitePage::VideoInfoLitePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     setObjectName(QStringLiteral("video_info_lite_page"));
     setAttribute(Qt::WA_StyledBackground);

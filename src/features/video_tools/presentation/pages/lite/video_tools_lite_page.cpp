@@ -19,7 +19,7 @@ VideoToolsLitePage::VideoToolsLitePage(ProviderContainer &container, QWidget *pa
     , m_container(container)
 {
     setObjectName(QStringLiteral("video_tools_lite_page"));
-    const ThemeData theme = imageToolTheme(container);
+    const ThemeData theme = toolKitTheme(container);
     const ColorScheme &scheme = theme.colorScheme;
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#video_tools_lite_page, #video_tools_lite_content { background: %1; }")

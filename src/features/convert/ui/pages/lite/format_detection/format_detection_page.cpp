@@ -56,7 +56,7 @@ QCoro::Task<QStringList> pickAnyFiles()
 FormatDetectionPage::FormatDetectionPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("format_detection_page"));

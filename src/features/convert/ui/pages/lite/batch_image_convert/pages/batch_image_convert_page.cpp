@@ -34,7 +34,7 @@
 BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
     , m_policy(ConvertCapabilityPolicy::forFlavor(AppFlavor::lite))
     , m_coordinator(std::make_shared<ImageConvertCoordinator>())
 {

@@ -71,7 +71,7 @@ QWidget *headerCard(const ThemeData &theme, const QString &title, const QString 
 ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_theme(imageToolTheme(container))
+    , m_theme(toolKitTheme(container))
     , m_policy(ConvertCapabilityPolicy::forFlavor(AppFlavor::lite))
     , m_coordinator(std::make_shared<ImageConvertCoordinator>())
 {
