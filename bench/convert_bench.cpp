@@ -11,7 +11,7 @@
 #include "features/convert/data/services/image_convert_coordinator.h"
 #include "core/async/uncaught_error.h"
 #include "core/state/providers.h"
-#include "features/convert/ui/pages/lite/format_detection/format_detection_page.h"
+#include "features/convert/ui/pages/format_detection/format_detection_page.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

@@ -17,7 +17,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_providers.h"
-#include "features/convert/ui/pages/lite/convert_lite_page.h"
+#include "features/convert/ui/pages/convert_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/shell/presentation/router/app_router.h"
@@ -109,13 +109,10 @@ bool openPages(SwitchBenchShell &shell)
         return true;
     };
     return openIn(QStringLiteral("/convert"), kSwitchBenchConvertTools,
-                  [](QWidget *root, const QString &id) { root->findChild<ConvertLitePage *>()->openTool(id); })
+                  [](QWidget *root, const QString &id) { qobject_cast<ConvertPage *>(root)->openTool(id); })
         && openIn(QStringLiteral("/document-tools"), kSwitchBenchDocumentTools,
                   [](QWidget *root, const QString &id) {
-                      auto *page = qobject_cast<DocumentToolsLitePage *>(root);
-                      if (!page)
-                          page = root->findChild<DocumentToolsLitePage *>();
-                      page->openTool(id);
+                      qobject_cast<DocumentToolsPage *>(root)->openTool(id);
                   })
         && openIn(QStringLiteral("/image-tools"), kSwitchBenchImageTools, [](QWidget *root, const QString &id) {
                auto *page = qobject_cast<ImageToolsLitePage *>(root);

@@ -4,7 +4,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_preferences.h"
-#include "features/convert/ui/pages/lite/convert_lite_page.h"
+#include "features/convert/ui/pages/convert_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/settings/presentation/pages/licenses_page.h"
@@ -311,9 +311,9 @@ void TestLiveSwitch::screensStayInOneLanguage()
     harness.router().go(QStringLiteral("/document-tools"));
     QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
     check(QStringLiteral("document tools"), harness.router().currentPage());
-    for (const DocumentToolGroup &group : DocumentToolsLitePage::groups(ThemeContextX::of(), &harness.scope)) {
+    for (const DocumentToolGroup &group : DocumentToolsPage::groups(ThemeContextX::of(), &harness.scope)) {
         for (const DocumentToolEntry &tool : group.tools)
-            checkPage(tool.id, DocumentToolsLitePage::createToolPage(harness.scope, tool.id));
+            checkPage(tool.id, DocumentToolsPage::createToolPage(harness.scope, tool.id));
     }
 
     harness.router().go(QStringLiteral("/settings"));
@@ -425,7 +425,7 @@ void TestLiveSwitch::themeSwitchReachesOpenToolPages()
     if (everyPage) {
         imageTools = kImageToolIds;
         documentTools.clear();
-        for (const DocumentToolGroup &group : DocumentToolsLitePage::groups(ThemeContextX::of(), &harness.scope)) {
+        for (const DocumentToolGroup &group : DocumentToolsPage::groups(ThemeContextX::of(), &harness.scope)) {
             for (const DocumentToolEntry &tool : group.tools)
                 documentTools << tool.id;
         }
@@ -433,9 +433,9 @@ void TestLiveSwitch::themeSwitchReachesOpenToolPages()
     }
     AppRouter &router = harness.router();
     router.go(QStringLiteral("/convert"));
-    QTRY_VERIFY(router.currentPage() && router.currentPage()->findChild<ConvertLitePage *>());
+    QTRY_VERIFY(router.currentPage() && qobject_cast<ConvertPage *>(router.currentPage()));
     const int convertBranch = router.currentBranch();
-    auto *convert = router.currentPage()->findChild<ConvertLitePage *>();
+    auto *convert = qobject_cast<ConvertPage *>(router.currentPage());
     const QString convertName = harness.pageName();
     router.go(QStringLiteral("/document-tools"));
     QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
@@ -476,7 +476,7 @@ void TestLiveSwitch::themeSwitchReachesOpenToolPages()
         open(imagesBranch, catalogue, imageTools,
              [&](const QString &id) { return ImageToolsLitePage::createToolPage(harness.scope, id); });
         open(documentsBranch, documents, documentTools,
-             [&](const QString &id) { return DocumentToolsLitePage::createToolPage(harness.scope, id); });
+             [&](const QString &id) { return DocumentToolsPage::createToolPage(harness.scope, id); });
         open(convertBranch, convert, convertTools, [&](const QString &id) -> QWidget * {
             convert->openTool(id);
             QCoreApplication::processEvents();

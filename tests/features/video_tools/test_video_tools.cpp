@@ -4,10 +4,10 @@
 #include "core/state/providers.h"
 #include "core/utils/format_utils.h"
 #include "core/widgets/cards/tool_card.h"
-#include "features/video_tools/presentation/pages/lite/video_info_lite_page.h"
-#include "features/video_tools/presentation/pages/lite/video_tools_lite_page.h"
-#include "features/video_tools/presentation/pages/video_tools_page.h"
-#include "features/video_tools/utils/video_format_utils.h"
+#include "features/video_tools/ui/pages/video_info_page.h"
+#include "features/video_tools/ui/pages/video_tools_page.h"
+#include "features/video_tools/ui/pages/video_tools_page.h"
+#include "features/video_tools/domain/video_format_utils.h"
 #include "../image_tools/ui/drop_events.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -162,14 +162,14 @@ void TestVideoTools::pickShowsFacts()
         QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
     }
     ProviderContainer container;
-    VideoInfoLitePage page(container);
+    VideoInfoPage page(container);
     page.resize(1000, 700);
     page.show();
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_pick_file")));
     QVERIFY(!page.findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
     m_platform.filePicker->answers.push_back({path});
     waitForTask(page.pickFile());
-    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, VideoInfoLitePage::videoExtensions());
+    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, VideoInfoPage::videoExtensions());
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_selected_file")));
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
     QCOMPARE(page.rowValue(0), QStringLiteral("clip.tar.MP4"));
@@ -194,7 +194,7 @@ void TestVideoTools::pickLeavesPageOnCancelOrMissing()
     QTemporaryDir dir;
     const QString path = writeFile(dir, QStringLiteral("a.mov"), 5242880);
     ProviderContainer container;
-    VideoInfoLitePage page(container);
+    VideoInfoPage page(container);
     m_platform.filePicker->answers.push_back({});
     waitForTask(page.pickFile());
     QVERIFY(!page.selectedPath());
@@ -221,7 +221,7 @@ void TestVideoTools::droppedVideoShowsFacts()
     const QString video = writeFile(dir, QStringLiteral("trip.mkv"), 2048);
     const QString other = writeFile(dir, QStringLiteral("notes.txt"), 10);
     ProviderContainer container;
-    VideoInfoLitePage page(container);
+    VideoInfoPage page(container);
     page.resize(1000, 700);
     page.show();
     const qsizetype picks = m_platform.filePicker->fileRequests.size();
@@ -242,7 +242,7 @@ void TestVideoTools::compactLayout()
     QTemporaryDir dir;
     const QString path = writeFile(dir, QStringLiteral("wide.webm"), 100);
     ProviderContainer container;
-    VideoInfoLitePage page(container);
+    VideoInfoPage page(container);
     page.resize(560, 700);
     page.show();
     m_platform.filePicker->answers.push_back({path});
@@ -307,7 +307,7 @@ void TestVideoTools::notAVideoIsNamed()
     const QString picture = writeBytes(dir, QStringLiteral("holiday.png"), pngBytes());
     const QString video = writeFile(dir, QStringLiteral("trip.mkv"), 2048);
     ProviderContainer container(languageOverrides(language));
-    auto *page = new VideoInfoLitePage(container);
+    auto *page = new VideoInfoPage(container);
     FeedbackFrame frame(container, page, QSize(1100, 760));
     const auto noticeText = [&container](const QString &name) {
         return i18n::tr(&container, QStringLiteral("video_tools.info.not_a_video"), QString(),
@@ -365,7 +365,7 @@ void TestVideoTools::screenshots()
         QVERIFY(shoot(&home, QStringLiteral("video_tools_home_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
             QVERIFY(!hasHan(visibleTexts(&home).join(QString())));
-        VideoInfoLitePage page(container);
+        VideoInfoPage page(container);
         page.resize(1280, 850);
         page.show();
         QVERIFY(shoot(&page, QStringLiteral("video_info_empty_%1.png").arg(suffix)));

@@ -9,7 +9,7 @@
 #include "core/widgets/tools/file_drop_area.h"
 #include "drop_events.h"
 #include "features/convert/domain/convert_capability_policy.h"
-#include "features/convert/ui/pages/lite/convert_lite_page.h"
+#include "features/convert/ui/pages/convert_page.h"
 #include "features/convert/ui/widgets/convert_result_card.h"
 #include "features/convert/ui/widgets/file_drop_zone.h"
 #include "features/convert/ui/widgets/inputs/format_selector.h"
@@ -108,7 +108,7 @@ void TestConvertWidgets::homeOpensTools()
     }
     // Unknown ids, and the formats card's id, push nothing and open nothing.
     for (const QString &id : {QStringLiteral("no_such_tool"), QStringLiteral("supported_formats")}) {
-        home->litePage()->openTool(id);
+        home->openTool(id);
         QCOMPARE(navigator.depth(), 1);
         QVERIFY(!navigator.findChild<ResponsiveDialog *>());
     }
@@ -129,7 +129,7 @@ void TestConvertWidgets::homeFormatsListWebP()
     ConvertPage page(container);
     page.resize(1100, 760);
     page.show();
-    QPointer<ResponsiveDialog> dialog = page.litePage()->showSupportedFormats();
+    QPointer<ResponsiveDialog> dialog = page.showSupportedFormats();
     QVERIFY(dialog);
     auto *tabs = dialog->findChild<QTabBar *>(QStringLiteral("supported_formats_tabs"));
     QVERIFY(tabs);

@@ -270,7 +270,7 @@ void TestDocumentToolPages::homeUnknownToolWarns()
     Navigator navigator;
     auto *home = new DocumentToolsPage(container);
     navigator.setRoot(home);
-    QVERIFY(!home->litePage()->openTool(QStringLiteral("x")));
+    QVERIFY(!home->openTool(QStringLiteral("x")));
     QCOMPARE(navigator.depth(), 1);
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);

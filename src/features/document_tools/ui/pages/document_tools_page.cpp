@@ -27,12 +27,12 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
-DocumentToolsLitePage::DocumentToolsLitePage(ProviderContainer &container, QWidget *parent)
+DocumentToolsPage::DocumentToolsPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("document_tools_lite_page"));
+    setObjectName(QStringLiteral("document_tools_page"));
     setAttribute(Qt::WA_StyledBackground);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -62,12 +62,12 @@ DocumentToolsLitePage::DocumentToolsLitePage(ProviderContainer &container, QWidg
     followThemeAndLanguage(this, m_watcher, [this] { refresh(); });
 }
 
-DocumentToolsLitePage::~DocumentToolsLitePage() = default;
+DocumentToolsPage::~DocumentToolsPage() = default;
 
-void DocumentToolsLitePage::refresh()
+void DocumentToolsPage::refresh()
 {
     const ThemeData &theme = ThemeContextX::of(this);
-    setStyleSheet(QStringLiteral("#document_tools_lite_page, #document_tools_content { background: %1; }")
+    setStyleSheet(QStringLiteral("#document_tools_page, #document_tools_content { background: %1; }")
                       .arg(cssColor(theme.colorScheme.surface)));
     m_title->setText(i18n::tr(&m_container, QStringLiteral("document_tools.title"), QStringLiteral("文档工具")));
     applyTextStyle(m_title, theme.textTheme.titleLarge, theme.colorScheme.onSurface);
@@ -89,7 +89,7 @@ void DocumentToolsLitePage::refresh()
     m_column->addStretch();
 }
 
-QList<DocumentToolGroup> DocumentToolsLitePage::groups(const ThemeData &theme, ProviderContainer *container)
+QList<DocumentToolGroup> DocumentToolsPage::groups(const ThemeData &theme, ProviderContainer *container)
 {
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
@@ -129,7 +129,7 @@ QList<DocumentToolGroup> DocumentToolsLitePage::groups(const ThemeData &theme, P
     };
 }
 
-QWidget *DocumentToolsLitePage::createToolPage(ProviderContainer &container, const QString &id)
+QWidget *DocumentToolsPage::createToolPage(ProviderContainer &container, const QString &id)
 {
     if (id == QLatin1String("merge_pdf"))
         return new PdfMergePage(container);
@@ -152,7 +152,7 @@ QWidget *DocumentToolsLitePage::createToolPage(ProviderContainer &container, con
     return nullptr;
 }
 
-bool DocumentToolsLitePage::openTool(const QString &id)
+bool DocumentToolsPage::openTool(const QString &id)
 {
     QWidget *page = createToolPage(m_container, id);
     if (!page) {
@@ -163,15 +163,3 @@ bool DocumentToolsLitePage::openTool(const QString &id)
     }
     return Navigator::pushFrom(this, page);
 }
-
-DocumentToolsPage::DocumentToolsPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("document_tools_page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_lite = new DocumentToolsLitePage(container, this);
-    layout->addWidget(m_lite);
-}
-
-DocumentToolsPage::~DocumentToolsPage() = default;

@@ -31,16 +31,16 @@ struct DocumentToolGroup
     bool operator==(const DocumentToolGroup &) const = default;
 };
 
-// The document tools catalogue: 15 cards in four groups; a card pushes its
+// The document tools catalogue at "/document-tools": 15 cards in four groups; a card pushes its
 // tool's page onto the navigator showing the catalogue.
-class DocumentToolsLitePage final : public QWidget
+class DocumentToolsPage final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DocumentToolsLitePage)
+    Q_DISABLE_COPY_MOVE(DocumentToolsPage)
 
 public:
-    explicit DocumentToolsLitePage(ProviderContainer &container, QWidget *parent = nullptr);
-    ~DocumentToolsLitePage() override;
+    explicit DocumentToolsPage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~DocumentToolsPage() override;
 
     // Titles in the language of the container's tables (the built-in Chinese
     // without a container).
@@ -58,20 +58,4 @@ private:
     ProviderWatcher m_watcher;
     QLabel *m_title = nullptr;
     QVBoxLayout *m_column = nullptr;
-};
-
-// What the "/document-tools" route shows.
-class DocumentToolsPage final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DocumentToolsPage)
-
-public:
-    explicit DocumentToolsPage(ProviderContainer &container, QWidget *parent = nullptr);
-    ~DocumentToolsPage() override;
-
-    DocumentToolsLitePage *litePage() const { return m_lite; }
-
-private:
-    DocumentToolsLitePage *m_lite = nullptr;
 };

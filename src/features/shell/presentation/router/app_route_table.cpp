@@ -2,7 +2,7 @@
 
 #include "features/auth/presentation/pages/auth_required_page.h"
 #include "features/auth/presentation/pages/profile_edit_page.h"
-#include "features/convert/ui/pages/lite/convert_lite_page.h"
+#include "features/convert/ui/pages/convert_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/environment/gpu/presentation/gpu_environment_cards.h"
 #include "features/environment/presentation/pages/environment_page.h"
@@ -21,7 +21,7 @@
 #include "features/task_monitor/presentation/pages/task_monitor_page.h"
 #include "features/text_analysis/presentation/pages/text_analysis_page.h"
 #include "features/translation/presentation/pages/translation_page.h"
-#include "features/video_tools/presentation/pages/video_tools_page.h"
+#include "features/video_tools/ui/pages/video_tools_page.h"
 #include "features/voice_production/presentation/pages/voice_production_page.h"
 
 namespace {

@@ -1,0 +1,344 @@
+#include "features/convert/ui/pages/batch_image_convert/widgets/batch_image_convert_sections.h"
+
+#include "core/theme/theme_follower.h"
+#include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/tool_style.h"
+#include "features/convert/ui/pages/batch_image_convert/widgets/batch_image_models.h"
+
+#include <QtGui/QHelpEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QToolTip>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kGap = 12;
+constexpr double kMaxTileWidth = 320;
+constexpr double kAspect = 2.8;
+constexpr int kOpenSide = 28;
+
+// The tile inside its grid cell (the cell holds the gap right and below).
+QRect tileRect(const QRect &cell)
+{
+    return cell.adjusted(0, 0, -kGap, -kGap);
+}
+
+QRect openRectIn(const QRect &tile)
+{
+    return QRect(tile.right() - 8 - kOpenSide, tile.center().y() - kOpenSide / 2, kOpenSide, kOpenSide);
+}
+
+class BatchTileDelegate final : public QStyledItemDelegate
+{
+public:
+    BatchTileDelegate(const ThemeData &theme, std::function<void(const QString &)> onOpen, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_theme(theme)
+        , m_onOpen(std::move(onOpen))
+    {
+        if (auto *owner = qobject_cast<QWidget *>(parent))
+            keepThemeCurrent(owner, m_theme);
+        const ColorScheme &scheme = theme.colorScheme;
+        m_icon = AppIcons::pixmap(QStringLiteral("image"), scheme.primary, 22, 2.0);
+        m_open = AppIcons::pixmap(QStringLiteral("open_in_new"), scheme.primary, 18, 2.0);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const ColorScheme &scheme = m_theme.colorScheme;
+        const QRect tile = tileRect(option.rect);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const auto status = BatchImageStatus(index.data(BatchImageListModel::StatusRole).toInt());
+        const StatusVisualTheme visual = ThemeDataVisualX::statusVisual(m_theme);
+        QColor border = withOpacity(scheme.outlineVariant, 0.6);
+        if (status == BatchImageStatus::processing)
+            border = scheme.primary;
+        else if (status == BatchImageStatus::completed)
+            border = withOpacity(visual.success, 0.5);
+        else if (status == BatchImageStatus::failed)
+            border = withOpacity(scheme.error, 0.5);
+        painter->setPen(QPen(border, 1));
+        painter->setBrush(scheme.surfaceContainerLow);
+        painter->drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+
+        const QRect iconBox(tile.left() + 12, tile.center().y() - 18, 36, 36);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(withOpacity(scheme.primary, 0.1));
+        painter->drawRoundedRect(iconBox, 10, 10);
+        painter->drawPixmap(QRect(iconBox.center().x() - 10, iconBox.center().y() - 10, 22, 22), m_icon);
+
+        const QString openable = index.data(BatchImageListModel::OpenablePathRole).toString();
+        const int right = openable.isEmpty() ? tile.right() - 12 : openRectIn(tile).left() - 8;
+        const int textLeft = iconBox.right() + 12;
+        const int textWidth = std::max(10, right - textLeft);
+        QFont nameFont = option.font;
+        nameFont.setPixelSize(int(m_theme.textTheme.bodyMedium.size));
+        nameFont.setWeight(QFont::DemiBold);
+        QFont statusFont = option.font;
+        statusFont.setPixelSize(int(m_theme.textTheme.bodySmall.size));
+        const QFontMetrics nameMetrics(nameFont);
+        const QFontMetrics statusMetrics(statusFont);
+        const int block = nameMetrics.height() + 2 + statusMetrics.height();
+        const int top = tile.center().y() - block / 2;
+        painter->setFont(nameFont);
+        painter->setPen(scheme.onSurface);
+        painter->drawText(QRect(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+        painter->setFont(statusFont);
+        painter->setPen(ThemeDataVisualX::semantic(m_theme).textSecondary);
+        painter->drawText(QRect(textLeft, top + nameMetrics.height() + 2, textWidth, statusMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          statusMetrics.elidedText(index.data(BatchImageListModel::StatusTextRole).toString(),
+                                                   Qt::ElideRight, textWidth));
+        if (!openable.isEmpty()) {
+            const QRect button = openRectIn(tile);
+            painter->setBrush(withOpacity(scheme.primary, 0.08));
+            painter->setPen(Qt::NoPen);
+            painter->drawEllipse(button);
+            painter->drawPixmap(QRect(button.center().x() - 8, button.center().y() - 8, 18, 18), m_open);
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return m_cell; }
+    void setCell(const QSize &cell) { m_cell = cell; }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QString openable = index.data(BatchImageListModel::OpenablePathRole).toString();
+        if (mouse->button() != Qt::LeftButton || openable.isEmpty() ||
+            !openRectIn(tileRect(option.rect)).contains(mouse->position().toPoint()))
+            return false;
+        if (m_onOpen)
+            m_onOpen(openable);
+        return true;
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::ToolTip &&
+            !index.data(BatchImageListModel::OpenablePathRole).toString().isEmpty() &&
+            openRectIn(tileRect(option.rect)).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QStringLiteral("打开输出文件"), view);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    ThemeData m_theme;
+    std::function<void(const QString &)> m_onOpen;
+    QPixmap m_icon;
+    QPixmap m_open;
+    QSize m_cell{200, 80};
+};
+
+} // namespace
+
+BatchImageHeaderCard::BatchImageHeaderCard(const ThemeData &theme, std::function<void()> onScanFolder,
+                                           std::function<void()> onPickFiles, std::function<void()> onPickOutputFolder,
+                                           QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("batch_image_header_card"));
+    const ColorScheme &scheme = theme.colorScheme;
+    setStyleSheet(QStringLiteral("#batch_image_header_card { background: %1; border-radius: 16px; }")
+                      .arg(cssColor(withOpacity(scheme.primaryContainer, 0.35))));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 16, 18, 16);
+    row->setSpacing(14);
+    auto *tile = new QLabel(this);
+    tile->setFixedSize(44, 44);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }")
+                            .arg(cssColor(withOpacity(scheme.primary, 0.12))));
+    tile->setPixmap(AppIcons::pixmap(QStringLiteral("burst_mode"), scheme.primary, 24, devicePixelRatioF()));
+    row->addWidget(tile, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *title = makeTextLabel(QStringLiteral("批量图片转换"), theme.textTheme.titleMedium, scheme.onSurface, this);
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    texts->addWidget(title);
+    const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
+    m_count = makeTextLabel({}, theme.textTheme.bodySmall, muted, this);
+    m_count->setObjectName(QStringLiteral("batch_image_count"));
+    texts->addWidget(m_count);
+    m_output = makeTextLabel({}, theme.textTheme.bodySmall, muted, this);
+    m_output->setObjectName(QStringLiteral("batch_image_output"));
+    m_output->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(m_output);
+    row->addLayout(texts, 1);
+    struct Action
+    {
+        const char *text;
+        const char *icon;
+        const char *key;
+        const char *variant;
+        std::function<void()> run;
+    };
+    const QList<Action> actions{
+        {"扫描文件夹", "folder_open", "convert_lite_batch_pick_folder", "outlined", std::move(onScanFolder)},
+        {"选择文件", "folder_open", "convert_lite_batch_pick_files", "tonal", std::move(onPickFiles)},
+        {"输出目录", "drive_folder_upload", "convert_lite_batch_pick_output_dir", "outlined",
+         std::move(onPickOutputFolder)}};
+    for (const Action &action : actions) {
+        QPushButton *button = makeOutlinedButton(QString::fromUtf8(action.text), QString::fromLatin1(action.icon), theme,
+                                                 this);
+        button->setProperty("variant", QString::fromLatin1(action.variant));
+        button->setObjectName(QString::fromLatin1(action.key));
+        std::function<void()> run = action.run;
+        connect(button, &QPushButton::clicked, this, [run] {
+            if (run)
+                run();
+        });
+        row->addWidget(button, 0, Qt::AlignVCenter);
+        m_buttons << button;
+    }
+    setState(0, std::nullopt, false);
+}
+
+BatchImageHeaderCard::~BatchImageHeaderCard() = default;
+
+void BatchImageHeaderCard::setState(int count, const std::optional<QString> &outputFolder, bool converting)
+{
+    m_count->setText(count > 0 ? QStringLiteral("已选择 %1 个文件").arg(count) : QStringLiteral("请选择图片文件"));
+    m_outputText = outputFolder ? QStringLiteral("输出：") + *outputFolder : QString();
+    m_output->setVisible(outputFolder.has_value());
+    m_output->setToolTip(m_outputText);
+    elideOutput();
+    for (QPushButton *button : m_buttons)
+        button->setEnabled(!converting);
+}
+
+QString BatchImageHeaderCard::countText() const
+{
+    return m_count->text();
+}
+
+QString BatchImageHeaderCard::outputText() const
+{
+    return m_outputText;
+}
+
+void BatchImageHeaderCard::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    elideOutput();
+}
+
+void BatchImageHeaderCard::elideOutput()
+{
+    m_output->setText(m_output->fontMetrics().elidedText(m_outputText, Qt::ElideMiddle, std::max(40, m_output->width())));
+}
+
+BatchImageFileGrid::BatchImageFileGrid(const ThemeData &theme, BatchImageListModel *model,
+                                       std::function<void(const QString &)> onOpen, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("batch_image_file_grid"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Placed by hand, not by a layout: the view is one gap wider than the grid.
+    m_empty = makeTextLabel(QStringLiteral("暂无文件"), theme.textTheme.bodyMedium,
+                            ThemeDataVisualX::semantic(theme).textSecondary, this);
+    m_empty->setObjectName(QStringLiteral("batch_image_grid_empty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_view = new QListView(this);
+    m_view->setObjectName(QStringLiteral("batch_image_grid_view"));
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setViewMode(QListView::ListMode);
+    m_view->setFlow(QListView::LeftToRight);
+    m_view->setWrapping(true);
+    m_view->setResizeMode(QListView::Adjust);
+    m_view->setUniformItemSizes(true);
+    m_view->setLayoutMode(QListView::Batched);
+    m_view->setBatchSize(500);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setMouseTracking(true);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_view->setItemDelegate(new BatchTileDelegate(theme, std::move(onOpen), m_view));
+    m_view->setModel(m_model);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { relayout(); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { relayout(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { relayout(); });
+    relayout();
+}
+
+BatchImageFileGrid::~BatchImageFileGrid() = default;
+
+int BatchImageFileGrid::columnsFor(int width) const
+{
+    return std::max(1, int(std::ceil((width + kGap) / (kMaxTileWidth + kGap))));
+}
+
+QSize BatchImageFileGrid::tileSize() const
+{
+    const int width = std::max(1, this->width());
+    const int tileWidth = std::max(1, (width + kGap) / m_columns - kGap);
+    return {tileWidth, int(std::lround(tileWidth / kAspect))};
+}
+
+int BatchImageFileGrid::heightForWidth(int width) const
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return 240;
+    const int columns = columnsFor(width);
+    const int tileWidth = std::max(1, (width + kGap) / columns - kGap);
+    const int cellHeight = int(std::lround(tileWidth / kAspect)) + kGap;
+    return ((rows + columns - 1) / columns) * cellHeight - kGap;
+}
+
+QRect BatchImageFileGrid::openButtonRect(int row) const
+{
+    const QModelIndex index = m_model->index(row);
+    if (m_model->data(index, BatchImageListModel::OpenablePathRole).toString().isEmpty())
+        return {};
+    return openRectIn(tileRect(m_view->visualRect(index)));
+}
+
+void BatchImageFileGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void BatchImageFileGrid::relayout()
+{
+    const bool empty = m_model->rowCount() == 0;
+    m_empty->setVisible(empty);
+    m_view->setVisible(!empty);
+    m_columns = columnsFor(std::max(1, width()));
+    const QSize tile = tileSize();
+    // The cell holds the gap; the view gets the row's width plus one gap so
+    // the last column fits exactly.
+    const QSize cell(tile.width() + kGap, tile.height() + kGap);
+    static_cast<BatchTileDelegate *>(m_view->itemDelegate())->setCell(cell);
+    m_view->setGridSize(cell);
+    const int height = heightForWidth(std::max(1, width()));
+    setFixedHeight(height);
+    m_empty->setGeometry(0, 0, width(), height);
+    m_view->setGeometry(0, 0, std::max(1, width()) + kGap, height + kGap);
+}
