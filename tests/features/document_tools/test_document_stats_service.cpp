@@ -2,6 +2,7 @@
 #include "features/document_tools/data/services/text_rules.h"
 #include "base/errors.h"
 #include "support/app_test.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -19,6 +20,7 @@ class TestDocumentStatsService final : public QObject
 private Q_SLOTS:
     void helloWorld();
     void empty();
+    void operationCountsTheFileOrTheText();
     void counts_data();
     void counts();
     void readingTime_data();
@@ -202,6 +204,27 @@ void TestDocumentStatsService::helloWorld()
     expected.averageLineLength = 12.0;
     QCOMPARE(stats, expected);
     QCOMPARE(stats.formattedReadingTime(), QStringLiteral("不到 1 分钟"));
+}
+
+// The page's run: a path counts the file's bytes, no path the text; a file
+// that cannot be read fails as the blocking call does.
+void TestDocumentStatsService::operationCountsTheFileOrTheText()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("count.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("one two two\nthree");
+    file.close();
+    const DocumentStatsService &service = DocumentStatsService::instance();
+    const DocumentAnalysis onFile = waitForTask(service.count(DocumentStatsRequest{QStringLiteral("x"), path}, CancelToken()));
+    QCOMPARE(onFile.stats, DocumentStatsService::analyzeFile(path).stats);
+    QCOMPARE(onFile.stats.lineCount, 2);
+    const DocumentAnalysis onText
+        = waitForTask(service.count(DocumentStatsRequest{QStringLiteral("x y"), std::nullopt}, CancelToken()));
+    QCOMPARE(onText.stats, DocumentStatsService::analyzeText(QStringLiteral("x y")));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError,
+        waitForTask(service.count(DocumentStatsRequest{QString(), dir.filePath(QStringLiteral("gone.txt"))}, CancelToken())));
 }
 
 void TestDocumentStatsService::empty()

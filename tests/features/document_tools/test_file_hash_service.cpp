@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "support/app_test.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void largeFileAcrossChunks();
     void cancel();
     void missingFile();
+    void operationStopsOnACancelledToken();
     void matchedType_data();
     void matchedType();
 
@@ -110,7 +112,7 @@ void TestFileHashService::largeFileAcrossChunks()
 
     qint64 lastDone = 0;
     int reports = 0;
-    const auto result = FileHashService::instance().calculateHashes(path, nullptr, [&](qint64 done, qint64 size) {
+    const auto result = FileHashService::calculateHashes(path, {}, [&](qint64 done, qint64 size) {
         QVERIFY(done > lastDone);
         QCOMPARE(size, content.size());
         lastDone = done;
@@ -130,11 +132,11 @@ void TestFileHashService::cancel()
 {
     const QString path = writeFile(QStringLiteral("cancel.bin"), QByteArray(9 * 1024 * 1024, 'x'));
     QVERIFY(!path.isEmpty());
-    std::atomic_bool cancelled = false;
+    const CancelToken cancelled = CancelToken::create();
     int reports = 0;
-    const auto result = FileHashService::instance().calculateHashes(path, &cancelled, [&](qint64, qint64) {
+    const auto result = FileHashService::calculateHashes(path, cancelled, [&](qint64, qint64) {
         ++reports;
-        cancelled = true;
+        cancelled.cancel();
     });
     QVERIFY(!result);
     QCOMPARE(reports, 1);
@@ -187,4 +189,19 @@ void TestFileHashService::matchedType()
 }
 
 APP_TEST(TestFileHashService)
+// The page's run: on a worker, and a token cancelled when the page closed
+// gives nothing; a live token gives the blocking call's digests.
+void TestFileHashService::operationStopsOnACancelledToken()
+{
+    const QString path = writeFile(QStringLiteral("operation.bin"), QByteArray(3 * 1024 * 1024, 'y'));
+    QVERIFY(!path.isEmpty());
+    const CancelToken closed = CancelToken::create();
+    closed.cancel();
+    QVERIFY(!waitForTask(FileHashService::instance().hash(FileHashRequest{path}, closed)));
+    const std::optional<HashResult> result
+        = waitForTask(FileHashService::instance().hash(FileHashRequest{path}, CancelToken::create()));
+    QVERIFY(result);
+    QCOMPARE(*result, *FileHashService::calculateHashes(path));
+}
+
 #include "test_file_hash_service.moc"

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "core/utils/line_lcs.h"
 #include "support/app_test.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QRandomGenerator>
 
@@ -16,6 +17,7 @@ class TestTextDiffService final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void operationGivesTheBlockingResult();
     void compare_data();
     void compare();
     void identical();
@@ -172,7 +174,6 @@ void TestTextDiffService::blockText()
 
 void TestTextDiffService::tableBound()
 {
-    const TextDiffService bounded(100);
     QString left;
     QString right;
     for (int i = 0; i < 10; ++i) {
@@ -182,14 +183,14 @@ void TestTextDiffService::tableBound()
     // The same ten lines in the opposite order, plus the shared empty last
     // line: 18 edits, about 150 positions of the search.
     try {
-        bounded.compareTexts(left, right);
+        TextDiffService::compareTexts(left, right, 100);
         QFAIL("no error");
     } catch (const ArgumentError &error) {
         QVERIFY(error.message().contains(QStringLiteral("too large")));
     }
     // A long shared tail does not count against the bound.
     const QString tail = QString(QStringLiteral("same\n")).repeated(500);
-    const DiffResult result = bounded.compareTexts(QStringLiteral("a\n") + tail, QStringLiteral("b\n") + tail);
+    const DiffResult result = TextDiffService::compareTexts(QStringLiteral("a\n") + tail, QStringLiteral("b\n") + tail, 100);
     QCOMPARE(result.sameLines, 501);
     QCOMPARE(result.modifiedLines, 1);
 }
@@ -197,14 +198,13 @@ void TestTextDiffService::tableBound()
 void TestTextDiffService::linesOnOneSideCostNothing()
 {
     // 50,000 lines a side and none in common: nothing is left to search.
-    const TextDiffService bounded(100);
     QStringList left;
     QStringList right;
     for (int i = 0; i < 50000; ++i) {
         left.append(QStringLiteral("left %1").arg(i));
         right.append(QStringLiteral("right %1").arg(i));
     }
-    const DiffResult result = bounded.compareTexts(left.join(QLatin1Char('\n')), right.join(QLatin1Char('\n')));
+    const DiffResult result = TextDiffService::compareTexts(left.join(QLatin1Char('\n')), right.join(QLatin1Char('\n')), 100);
     QCOMPARE(result.modifiedLines, 50000);
     QCOMPARE(result.sameLines, 0);
     QCOMPARE(result.leftBlocks.size(), 1);
@@ -282,4 +282,12 @@ void TestTextDiffService::largeTextsWithFewChanges()
 }
 
 APP_TEST(TestTextDiffService)
+void TestTextDiffService::operationGivesTheBlockingResult()
+{
+    const QString left = QStringLiteral("a\nb\nc");
+    const QString right = QStringLiteral("a\nx\nc\nd");
+    const DiffResult result = waitForTask(TextDiffService::instance().compare(TextDiffRequest{left, right}, CancelToken()));
+    QCOMPARE(result, TextDiffService::compareTexts(left, right));
+}
+
 #include "test_text_diff_service.moc"

@@ -9,6 +9,7 @@
 #include "features/document_tools/data/services/text_rules.h"
 
 #include "base/errors.h"
+#include "core/async/background.h"
 #include "core/file/file_read_budget.h"
 #include "core/file/text_file_io.h"
 
@@ -525,28 +526,37 @@ const DocumentStatsService &DocumentStatsService::instance()
     return service;
 }
 
-DocumentStats DocumentStatsService::analyzeText(const QString &text) const
+QCoro::Task<DocumentAnalysis> DocumentStatsService::count(DocumentStatsRequest request, CancelToken) const
+{
+    auto work = runInBackground([request = std::move(request)] {
+        return request.path ? analyzeFile(*request.path) : analyze(request.text);
+    });
+    DocumentAnalysis analysis = co_await work;
+    co_return analysis;
+}
+
+DocumentStats DocumentStatsService::analyzeText(const QString &text)
 {
     TextCounter counter(false);
     counter.putUtf16(text);
     return counter.stats();
 }
 
-QList<WordFrequency> DocumentStatsService::getWordFrequency(const QString &text) const
+QList<WordFrequency> DocumentStatsService::getWordFrequency(const QString &text)
 {
     TextCounter counter(true);
     counter.putUtf16(text);
     return counter.frequency(15);
 }
 
-DocumentAnalysis DocumentStatsService::analyze(const QString &text) const
+DocumentAnalysis DocumentStatsService::analyze(const QString &text)
 {
     TextCounter counter(true);
     counter.putUtf16(text);
     return {counter.stats(), counter.frequency(15), !counter.editorChanges()};
 }
 
-DocumentAnalysis DocumentStatsService::analyzeFile(const QString &path) const
+DocumentAnalysis DocumentStatsService::analyzeFile(const QString &path)
 {
     // Streamed, so only a folder or an undecodable name is refused.
     FileReadBudget::check(path, std::numeric_limits<qint64>::max());

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "features/document_tools/domain/models/document_stats.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <optional>
 
 struct DocumentAnalysis
 {
@@ -14,28 +19,38 @@ struct DocumentAnalysis
     bool keptByPlainEditor = true;
 };
 
-class QString;
+// What one count takes: the file at path when one is given (counted on its
+// bytes), else the text.
+struct DocumentStatsRequest
+{
+    QString text;
+    std::optional<QString> path;
+};
 
 // Counts and frequent words of a text. Stateless.
-// Pages reach it through documentStatsServiceProvider. Takes a text or a path;
-// no cancel token: a run goes on to its end after its page closes, and the page
-// drops the result.
+// Pages reach it through documentStatsServiceProvider.
 class DocumentStatsService final
 {
 public:
     static const DocumentStatsService &instance();
 
-    DocumentStats analyzeText(const QString &text) const;
+    // Counts on a worker. The token is not looked at: a run goes on to its end
+    // after its page closes, and the page drops the result. Throws what
+    // analyzeFile throws.
+    QCoro::Task<DocumentAnalysis> count(DocumentStatsRequest request, CancelToken cancel) const;
+
+    // The blocking counts.
+    static DocumentStats analyzeText(const QString &text);
     // At most 15 entries, most frequent first; equal counts keep the order of
     // first appearance.
-    QList<WordFrequency> getWordFrequency(const QString &text) const;
+    static QList<WordFrequency> getWordFrequency(const QString &text);
     // Both of the above in one pass over the text.
-    DocumentAnalysis analyze(const QString &text) const;
+    static DocumentAnalysis analyze(const QString &text);
     // The analysis of the text TextFileIo::readUtf8 would give for the file,
     // counted on its bytes a block at a time: memory grows with the distinct
     // words and sequences, not with the file, so no size limit applies.
     // Throws as readUtf8 does.
-    DocumentAnalysis analyzeFile(const QString &path) const;
+    static DocumentAnalysis analyzeFile(const QString &path);
 
 private:
     DocumentStatsService() = default;

@@ -5,6 +5,7 @@
 #include "features/document_tools/data/services/file_hash_service.h"
 
 #include "base/errors.h"
+#include "core/async/background.h"
 #include "core/file/file_read_budget.h"
 
 #include <QtCore/QByteArray>
@@ -15,6 +16,7 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <limits>
 #include <memory>
@@ -195,8 +197,16 @@ const FileHashService &FileHashService::instance()
     return service;
 }
 
-std::optional<HashResult> FileHashService::calculateHashes(const QString &path, const std::atomic_bool *cancel,
-                                                           const Progress &progress) const
+QCoro::Task<std::optional<HashResult>> FileHashService::hash(FileHashRequest request, CancelToken cancel) const
+{
+    auto work = runInBackground(
+        [path = std::move(request.path), cancel = std::move(cancel)] { return calculateHashes(path, cancel); });
+    std::optional<HashResult> result = co_await work;
+    co_return result;
+}
+
+std::optional<HashResult> FileHashService::calculateHashes(const QString &path, const CancelToken &cancel,
+                                                           const Progress &progress)
 {
     // Streamed, so only a folder, a pipe or a device is refused.
     FileReadBudget::check(path, std::numeric_limits<qint64>::max());
@@ -247,7 +257,7 @@ std::optional<HashResult> FileHashService::calculateHashes(const QString &path, 
             done += size;
             if (progress)
                 progress(done, fileSize);
-            if (cancel && cancel->load()) {
+            if (cancel.isCancelled()) {
                 stopWorkers();
                 return std::nullopt;
             }

@@ -1,21 +1,24 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "features/document_tools/domain/models/hash_result.h"
 
+#include <QCoro/QCoroTask>
+#include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
-class QString;
+// The file one digest run reads.
+struct FileHashRequest
+{
+    QString path;
+};
 
 // MD5, SHA-1, SHA-256, SHA-512 and CRC-32 of one file in a single read. The
 // read chunks go to one worker thread per digest, so the whole takes about as
-// long as the slowest digest. Blocking: pages run it through runInBackground.
-// Pages reach it through fileHashServiceProvider. Takes a path and a cancel
-// flag, which the page sets when it closes: the run then stops and gives
-// nothing.
+// long as the slowest digest. Pages reach it through fileHashServiceProvider.
 class FileHashService final
 {
 public:
@@ -24,10 +27,14 @@ public:
 
     static const FileHashService &instance();
 
-    // Throws FileSystemError when the file cannot be opened or read. Returns
-    // nothing when cancel was set during the calculation.
-    std::optional<HashResult> calculateHashes(const QString &path, const std::atomic_bool *cancel = nullptr,
-                                              const Progress &progress = {}) const;
+    // Hashes on a worker. The page cancels the token when it closes: the run
+    // then stops and gives nothing. Throws what calculateHashes throws.
+    QCoro::Task<std::optional<HashResult>> hash(FileHashRequest request, CancelToken cancel) const;
+
+    // Blocking. Throws FileSystemError when the file cannot be opened or read.
+    // Returns nothing when cancel was set during the calculation.
+    static std::optional<HashResult> calculateHashes(const QString &path, const CancelToken &cancel = {},
+                                                     const Progress &progress = {});
 
 private:
     FileHashService() = default;

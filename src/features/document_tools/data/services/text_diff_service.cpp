@@ -1,5 +1,6 @@
 #include "features/document_tools/data/services/text_diff_service.h"
 
+#include "core/async/background.h"
 #include "core/utils/line_lcs.h"
 
 #include <QtCore/QString>
@@ -80,23 +81,25 @@ private:
 
 } // namespace
 
-TextDiffService::TextDiffService(qint64 maxTableCells)
-    : m_maxTableCells(maxTableCells)
-{
-}
-
 const TextDiffService &TextDiffService::instance()
 {
     static const TextDiffService service;
     return service;
 }
 
-DiffResult TextDiffService::compareTexts(const QString &left, const QString &right) const
+QCoro::Task<DiffResult> TextDiffService::compare(TextDiffRequest request, CancelToken) const
+{
+    auto work = runInBackground([request = std::move(request)] { return compareTexts(request.left, request.right); });
+    DiffResult result = co_await work;
+    co_return result;
+}
+
+DiffResult TextDiffService::compareTexts(const QString &left, const QString &right, qint64 maxTableCells)
 {
     // Same blocks keep the left lines; the right ones are only compared and copied.
     const QStringList leftLines = splitLines(left);
     const QStringList rightLines = splitLinesOver(right);
-    const std::vector<LineMatch> matches = longestCommonLineSubsequence(leftLines, rightLines, m_maxTableCells);
+    const std::vector<LineMatch> matches = longestCommonLineSubsequence(leftLines, rightLines, maxTableCells);
 
     DiffResult result;
     // A side has at most one block per line.

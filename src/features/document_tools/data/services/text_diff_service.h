@@ -1,15 +1,21 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "features/document_tools/domain/models/diff_result.h"
 
+#include <QCoro/QCoroTask>
+#include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
-class QString;
+// The two texts of one comparison.
+struct TextDiffRequest
+{
+    QString left;
+    QString right;
+};
 
 // Line-level comparison of two texts through a longest common subsequence.
-// Pages reach it through textDiffServiceProvider. Takes two texts; no cancel
-// token: a run goes on to its end after its page closes, and the page drops the
-// result.
+// Pages reach it through textDiffServiceProvider.
 class TextDiffService final
 {
 public:
@@ -17,13 +23,18 @@ public:
     // lines both texts hold; it bounds the time, memory stays near linear).
     static constexpr qint64 defaultMaxTableCells = qint64(64) * 1024 * 1024;
 
-    explicit TextDiffService(qint64 maxTableCells = defaultMaxTableCells);
-
     static const TextDiffService &instance();
 
-    // Throws ArgumentError when the search of the two texts would exceed the bound.
-    DiffResult compareTexts(const QString &left, const QString &right) const;
+    // Compares on a worker. The token is not looked at: a run goes on to its
+    // end after its page closes, and the page drops the result. Throws what
+    // compareTexts throws.
+    QCoro::Task<DiffResult> compare(TextDiffRequest request, CancelToken cancel) const;
+
+    // Blocking. Throws ArgumentError when the search of the two texts would
+    // exceed the bound.
+    static DiffResult compareTexts(const QString &left, const QString &right,
+                                   qint64 maxTableCells = defaultMaxTableCells);
 
 private:
-    qint64 m_maxTableCells = defaultMaxTableCells;
+    TextDiffService() = default;
 };

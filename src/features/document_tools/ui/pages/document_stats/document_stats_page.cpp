@@ -1,6 +1,5 @@
 #include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
 
-#include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -163,7 +162,7 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
             const int lines = m_input->document()->blockCount();
             try {
                 const DocumentStatsService *service = m_container.read(documentStatsServiceProvider);
-                auto job = runInBackground([service, path] { return service->analyzeFile(path); });
+                auto job = service->count(DocumentStatsRequest{QString(), path}, CancelToken());
                 result = co_await job;
                 onFile = result.keptByPlainEditor && result.stats.charCount == units && result.stats.lineCount == lines;
             } catch (...) {
@@ -179,7 +178,7 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
                 break;
             try {
                 const DocumentStatsService *service = m_container.read(documentStatsServiceProvider);
-                auto job = runInBackground([service, text] { return service->analyze(text); });
+                auto job = service->count(DocumentStatsRequest{text, std::nullopt}, CancelToken());
                 result = co_await job;
             } catch (...) {
                 if (self)

@@ -3,7 +3,6 @@
 #include "core/theme/theme_follower.h"
 #include "core/widgets/tools/file_drop_area.h"
 
-#include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -55,7 +54,7 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(toolKitTheme(container))
-    , m_cancel(std::make_shared<std::atomic_bool>(false))
+    , m_cancel(CancelToken::create())
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("file_hash_page"));
@@ -137,7 +136,7 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
 
 FileHashPage::~FileHashPage()
 {
-    m_cancel->store(true);
+    m_cancel.cancel();
 }
 
 void FileHashPage::refresh()
@@ -185,12 +184,11 @@ QCoro::Task<> FileHashPage::calculateHash()
     m_calculating = true;
     refresh();
     const QString path = *m_selectedPath;
-    const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
     std::optional<HashResult> result;
     std::optional<QString> failure;
     try {
         const FileHashService *service = m_container.read(fileHashServiceProvider);
-        auto job = runInBackground([service, path, cancel] { return service->calculateHashes(path, cancel.get()); });
+        auto job = service->hash(FileHashRequest{path}, m_cancel);
         result = co_await job;
     } catch (...) {
         failure = documentErrorText(std::current_exception());

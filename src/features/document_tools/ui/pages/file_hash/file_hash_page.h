@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "core/theme/theme_data.h"
 #include "core/utils/format_utils.h"
 #include "features/document_tools/domain/models/hash_result.h"
@@ -7,7 +8,6 @@
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QWidget>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -27,7 +27,7 @@ public:
     enum class VerifyOutcome { none, matched, notMatched };
 
     explicit FileHashPage(ProviderContainer &container, QWidget *parent = nullptr);
-    // Sets the cancel flag: a calculation still running stops and its result is dropped.
+    // Cancels the token: a calculation still running stops and its result is dropped.
     ~FileHashPage() override;
 
     std::optional<QString> selectedPath() const { return m_selectedPath; }
@@ -64,7 +64,7 @@ private:
     bool m_calculating = false;
     std::optional<QString> m_verifyMessage;
     VerifyOutcome m_verifyOutcome = VerifyOutcome::none;
-    std::shared_ptr<std::atomic_bool> m_cancel;
+    CancelToken m_cancel;
 
     FileHashSelector *m_selector = nullptr;
     FileHashResults *m_results = nullptr;

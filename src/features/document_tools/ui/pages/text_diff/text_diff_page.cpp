@@ -1,6 +1,5 @@
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
 
-#include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -130,7 +129,7 @@ QCoro::Task<> TextDiffPage::compare()
     std::exception_ptr failure;
     try {
         const TextDiffService *service = m_container.read(textDiffServiceProvider);
-        auto step = runInBackground([service, left, right] { return service->compareTexts(left, right); });
+        auto step = service->compare(TextDiffRequest{left, right}, CancelToken());
         result = co_await step;
     } catch (...) {
         failure = std::current_exception();
