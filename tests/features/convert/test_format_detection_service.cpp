@@ -6,6 +6,7 @@
 #include "features/convert/data/services/mime_type_lookup.h"
 #include "support/app_test.h"
 #include "support/special_files.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void categories();
     void preview();
     void renames();
+    void operationsDetectPlanAndRename();
     void renameNeverReplaces();
     void renameOfVanishedSource();
 
@@ -308,6 +310,23 @@ void TestFormatDetectionService::renames()
     QCOMPARE(result, ExtensionFixResult::renamed(m_dir.filePath("rename/photo.jpg")));
     QVERIFY(!QFileInfo::exists(source));
     QCOMPARE(Fixtures::read(*result.newPath), m_jpeg);
+}
+
+// The page's runs: detection, plan and rename awaited on a worker give what
+// the blocking steps give, and a missing file fails the detection.
+void TestFormatDetectionService::operationsDetectPlanAndRename()
+{
+    const QString source = Fixtures::write(m_dir, "operations/photo.png", m_jpeg);
+    const DetectionResult detected = waitForTask(service().detect(FormatDetectionRequest{source}, CancelToken()));
+    QCOMPARE(detected.detectedExtension, FormatDetectionService::analyzeFile(source).detectedExtension);
+    QVERIFY(detected.isMismatch);
+    const std::optional<ExtensionFixPreview> plan
+        = waitForTask(service().previewFix(ExtensionFixRequest{source, detected.detectedExtension}, CancelToken()));
+    QVERIFY(plan);
+    const ExtensionFixResult renamed = waitForTask(service().fixExtension(*plan, CancelToken()));
+    QCOMPARE(renamed, ExtensionFixResult::renamed(m_dir.filePath("operations/photo.jpg")));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError,
+        waitForTask(service().detect(FormatDetectionRequest{m_dir.filePath("operations/gone.png")}, CancelToken())));
 }
 
 void TestFormatDetectionService::renameNeverReplaces()

@@ -1,6 +1,7 @@
 #include "features/convert/data/services/format_detection_service.h"
 
 #include "base/errors.h"
+#include "core/async/background.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/file/file_read_budget.h"
 #include "core/file/safe_output_file.h"
@@ -277,12 +278,34 @@ FormatDetectionService &FormatDetectionService::instance()
     return service;
 }
 
-FormatInfo FormatDetectionService::getFormatInfo(const QString &mimeType, const QByteArray &header) const
+QCoro::Task<DetectionResult> FormatDetectionService::detect(FormatDetectionRequest request, CancelToken) const
+{
+    auto work = runInBackground([path = std::move(request.path)] { return analyzeFile(path); });
+    DetectionResult result = co_await work;
+    co_return result;
+}
+
+QCoro::Task<std::optional<ExtensionFixPreview>> FormatDetectionService::previewFix(ExtensionFixRequest request,
+                                                                                   CancelToken) const
+{
+    auto work = runInBackground([request = std::move(request)] { return buildFixPreview(request.path, request.newExtension); });
+    std::optional<ExtensionFixPreview> preview = co_await work;
+    co_return preview;
+}
+
+QCoro::Task<ExtensionFixResult> FormatDetectionService::fixExtension(ExtensionFixPreview plan, CancelToken) const
+{
+    auto work = runInBackground([plan = std::move(plan)] { return fixFileExtension(plan); });
+    ExtensionFixResult result = co_await work;
+    co_return result;
+}
+
+FormatInfo FormatDetectionService::getFormatInfo(const QString &mimeType, const QByteArray &header)
 {
     return decide(mimeType, header).format;
 }
 
-DetectionResult FormatDetectionService::analyzeFile(const QString &path) const
+DetectionResult FormatDetectionService::analyzeFile(const QString &path)
 {
     const QString currentExtension = lowerExtensionOf(path);
     const QByteArray header = readFileHeader(path);
@@ -323,7 +346,7 @@ DetectionResult FormatDetectionService::analyzeFile(const QString &path) const
 }
 
 std::optional<ExtensionFixPreview> FormatDetectionService::buildFixPreview(const QString &path,
-                                                                           const QString &newExtension) const
+                                                                           const QString &newExtension)
 {
     if (!somethingExists(path))
         return std::nullopt;
@@ -342,7 +365,7 @@ std::optional<ExtensionFixPreview> FormatDetectionService::buildFixPreview(const
     }
 }
 
-ExtensionFixResult FormatDetectionService::fixFileExtension(const ExtensionFixPreview &preview) const
+ExtensionFixResult FormatDetectionService::fixFileExtension(const ExtensionFixPreview &preview)
 {
     static const QString sourceMissing = QStringLiteral("源文件不存在");
     try {

@@ -3,6 +3,6 @@
 #include "core/state/providers.h"
 #include "features/convert/data/services/format_detection_service.h"
 
-// The format detection page reaches the service here. It reads the pointer,
-// then hands it (never the container) to runInBackground.
+// The format detection page reads the service here once per run and awaits
+// its operations.
 extern const Provider<FormatDetectionService *> formatDetectionServiceProvider;

@@ -7,7 +7,7 @@
 #include "features/document_tools/data/services/text_transform_service.h"
 
 // The text and file tool pages reach their services only here. A page reads
-// the pointer, then hands it (never the container) to runInBackground.
+// the pointer once per run and awaits the operation.
 extern const Provider<const DocumentStatsService *> documentStatsServiceProvider;
 extern const Provider<const FileHashService *> fileHashServiceProvider;
 extern const Provider<const TextDiffService *> textDiffServiceProvider;

@@ -258,7 +258,7 @@ QCoro::Task<> FormatDetectionPage::startAnalyze()
             co_return;
         const QString path = file->path;
         FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
-        auto work = runInBackground([service, path] { return service->analyzeFile(path); });
+        auto work = service->detect(FormatDetectionRequest{path}, CancelToken());
         std::optional<DetectionResult> result;
         try {
             result = co_await work;
@@ -362,7 +362,7 @@ QCoro::Task<> FormatDetectionPage::showFixConfirmDialog()
         const QString path = file->path;
         const QString extension = file->result->detectedExtension;
         FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
-        auto step = runInBackground([service, path, extension] { return service->buildFixPreview(path, extension); });
+        auto step = service->previewFix(ExtensionFixRequest{path, extension}, CancelToken());
         std::optional<ExtensionFixPreview> preview;
         try {
             preview = co_await step;
@@ -408,7 +408,7 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions(QList<PlannedFix> fixes)
             continue;
         const ExtensionFixPreview plan = preview;
         FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
-        auto rename = runInBackground([service, plan] { return service->fixFileExtension(plan); });
+        auto rename = service->fixExtension(plan, CancelToken());
         const ExtensionFixResult outcome = co_await rename;
         if (!self)
             co_return;
@@ -424,7 +424,7 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions(QList<PlannedFix> fixes)
         file->path = *outcome.newPath;
         file->name = lastComponent(file->path);
         const QString path = file->path;
-        auto analyse = runInBackground([service, path] { return service->analyzeFile(path); });
+        auto analyse = service->detect(FormatDetectionRequest{path}, CancelToken());
         std::optional<DetectionResult> result;
         try {
             result = co_await analyse;
