@@ -42,7 +42,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 int convertOne(const QString &target, const QString &input, const QString &output)
 {
-    const ImageConvertResult result = ImageConvertCoordinator().convert(input, false, output, 90, target);
+    const ImageConvertResult result = ImageConvertCoordinator().convertNow(input, false, output, 90, target);
     if (!result.success)
         std::fprintf(stderr, "%s\n", qPrintable(result.errorMessage.value_or(QString())));
     return result.success ? 0 : 1;

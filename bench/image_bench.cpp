@@ -99,7 +99,7 @@ int runOperation(int index, const QString &input, const QString &output)
     case 12:
     case 13: {
         const ImageConvertResult result =
-            ImageConvertCoordinator().convert(input, false, output, 90, index == 12 ? "TIFF" : "PNG");
+            ImageConvertCoordinator().convertNow(input, false, output, 90, index == 12 ? "TIFF" : "PNG");
         ok = result.success;
         break;
     }

@@ -10,6 +10,7 @@
 #include "features/convert/data/services/image_convert_service.h"
 #include "features/convert/domain/convert_capability_policy.h"
 #include "support/app_test.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void convertsByTarget_data();
     void convertsByTarget();
     void existingNameGetsCounter();
+    void awaitedConversionWritesAndReportsFailures();
     void contentDecidesInputFormat();
     void losslessOverridesQuality();
     void failures_data();
@@ -249,13 +251,13 @@ void TestImageConversion::tiffCompositesAlphaOnWhite()
     // streamed to the file): the pixels BMP gets from the same PNG.
     const QString withAlpha = Fixtures::write(m_dir, "in/alpha.png", Fixtures::png(Fixtures::photo(300, 4, true)));
     const ImageConvertResult converted =
-        ImageConvertCoordinator().convert(withAlpha, false, m_dir.filePath("alpha/out"), 80, "TIFF");
+        ImageConvertCoordinator().convertNow(withAlpha, false, m_dir.filePath("alpha/out"), 80, "TIFF");
     QVERIFY2(converted.success, qPrintable(converted.errorMessage.value_or("")));
     const QByteArray written = Fixtures::read(*converted.outputPath);
     QCOMPARE(written.size(), 140 + 300 * 4 * 3);
     QCOMPARE(entryValue(written, 6), 3u);
     const ImageConvertResult bmp =
-        ImageConvertCoordinator().convert(withAlpha, false, m_dir.filePath("alpha/out"), 80, "BMP");
+        ImageConvertCoordinator().convertNow(withAlpha, false, m_dir.filePath("alpha/out"), 80, "BMP");
     QVERIFY2(bmp.success, qPrintable(bmp.errorMessage.value_or("")));
     const QImage onWhite = QImage::fromData(Fixtures::read(*bmp.outputPath), "BMP");
     const QImage fromTiff = QImage::fromData(written, "TIFF");
@@ -338,7 +340,7 @@ void TestImageConversion::convertsByTarget()
     QFETCH(QByteArray, decodedFormat);
     const QString folder = m_dir.filePath(QStringLiteral("targets/%1").arg(QTest::currentDataTag()));
     const ImageConvertResult result =
-        ImageConvertCoordinator().convert(m_photo, false, folder + "/" + outputName, 80, target);
+        ImageConvertCoordinator().convertNow(m_photo, false, folder + "/" + outputName, 80, target);
     QVERIFY2(result.success, qPrintable(result.errorMessage.value_or("")));
     QCOMPARE(*result.outputPath, folder + "/" + writtenName);
     QCOMPARE(result.originalSize, QFileInfo(m_photo).size());
@@ -355,18 +357,35 @@ void TestImageConversion::existingNameGetsCounter()
     const QString output = m_dir.filePath("taken/out.png");
     Fixtures::write(m_dir, "taken/out.png", "keep me");
     ImageConvertCoordinator coordinator;
-    const ImageConvertResult first = coordinator.convert(m_photo, false, output, 80, "PNG");
-    const ImageConvertResult second = coordinator.convert(m_photo, false, output, 80, "PNG");
+    const ImageConvertResult first = coordinator.convertNow(m_photo, false, output, 80, "PNG");
+    const ImageConvertResult second = coordinator.convertNow(m_photo, false, output, 80, "PNG");
     QCOMPARE(first.outputPath, m_dir.filePath("taken/out_1.png"));
     QCOMPARE(second.outputPath, m_dir.filePath("taken/out_2.png"));
     QCOMPARE(Fixtures::read(output), QByteArray("keep me"));
+}
+
+// The pages' run: the awaited conversion writes as the blocking one does, and
+// a failure comes back as a result, not as an exception.
+void TestImageConversion::awaitedConversionWritesAndReportsFailures()
+{
+    const ImageConvertCoordinator &coordinator = ImageConvertCoordinator::instance();
+    const QString output = m_dir.filePath("awaited/out.png");
+    const ImageConvertResult written
+        = waitForTask(coordinator.convert(ImageConvertRequest{m_photo, false, output, 80, "PNG"}, CancelToken()));
+    QVERIFY(written.success);
+    QCOMPARE(written.outputPath, output);
+    QVERIFY(RasterDecoder::decodeFile(output).has_value());
+    const ImageConvertResult refused = waitForTask(coordinator.convert(
+        ImageConvertRequest{m_dir.filePath("awaited/missing.png"), false, output, 80, "PNG"}, CancelToken()));
+    QVERIFY(!refused.success);
+    QVERIFY(!refused.errorMessage.value_or(QString()).isEmpty());
 }
 
 void TestImageConversion::contentDecidesInputFormat()
 {
     const QString disguised = Fixtures::write(m_dir, "in/really-jpeg.png", Fixtures::read(m_photo));
     const ImageConvertResult result =
-        ImageConvertCoordinator().convert(disguised, false, m_dir.filePath("content/out.bmp"), 80, "BMP");
+        ImageConvertCoordinator().convertNow(disguised, false, m_dir.filePath("content/out.bmp"), 80, "BMP");
     QVERIFY2(result.success, qPrintable(result.errorMessage.value_or("")));
     QCOMPARE(RasterDecoder::decodeFile(*result.outputPath)->image.size(), QSize(64, 48));
 }
@@ -375,13 +394,13 @@ void TestImageConversion::losslessOverridesQuality()
 {
     const QImage decoded = RasterDecoder::decodeFile(m_photo)->image;
     ImageConvertCoordinator coordinator;
-    const ImageConvertResult jpeg = coordinator.convert(m_photo, true, m_dir.filePath("lossless/a.jpg"), 10, "JPG");
+    const ImageConvertResult jpeg = coordinator.convertNow(m_photo, true, m_dir.filePath("lossless/a.jpg"), 10, "JPG");
     QCOMPARE(Fixtures::read(*jpeg.outputPath), RasterEncoder::jpeg(decoded, 100));
-    const ImageConvertResult lossy = coordinator.convert(m_photo, false, m_dir.filePath("lossless/b.jpg"), 10, "JPG");
+    const ImageConvertResult lossy = coordinator.convertNow(m_photo, false, m_dir.filePath("lossless/b.jpg"), 10, "JPG");
     QCOMPARE(Fixtures::read(*lossy.outputPath), RasterEncoder::jpeg(decoded, 10));
-    const ImageConvertResult png = coordinator.convert(m_photo, true, m_dir.filePath("lossless/a.png"), 10, "PNG");
+    const ImageConvertResult png = coordinator.convertNow(m_photo, true, m_dir.filePath("lossless/a.png"), 10, "PNG");
     QCOMPARE(Fixtures::read(*png.outputPath), RasterEncoder::png(decoded, 9));
-    const ImageConvertResult png6 = coordinator.convert(m_photo, false, m_dir.filePath("lossless/b.png"), 100, "PNG");
+    const ImageConvertResult png6 = coordinator.convertNow(m_photo, false, m_dir.filePath("lossless/b.png"), 100, "PNG");
     QCOMPARE(Fixtures::read(*png6.outputPath), RasterEncoder::png(decoded, 6));
 }
 
@@ -403,7 +422,7 @@ void TestImageConversion::failures()
     Fixtures::write(m_dir, "in/notes.png", "just some text, not a picture");
     const QString folder = m_dir.filePath(QStringLiteral("failed/%1").arg(QTest::currentDataTag()));
     const ImageConvertResult result =
-        ImageConvertCoordinator().convert(m_dir.filePath(input), false, folder + "/out.png", 80, target);
+        ImageConvertCoordinator().convertNow(m_dir.filePath(input), false, folder + "/out.png", 80, target);
     QCOMPARE(result, ImageConvertResult::failure(message));
     QVERIFY(!QFileInfo::exists(folder));
 }
@@ -413,7 +432,7 @@ void TestImageConversion::writeFailureNamesFileAndCause()
 {
     // The output folder would have to be made inside a regular file.
     const ImageConvertResult result =
-        ImageConvertCoordinator().convert(m_photo, false, m_photo + "/out.png", 80, "PNG");
+        ImageConvertCoordinator().convertNow(m_photo, false, m_photo + "/out.png", 80, "PNG");
     const QString sentence = FileWriteError(m_photo + "/out.png", ENOTDIR).message();
     QCOMPARE(result, ImageConvertResult::failure(sentence));
     QVERIFY(sentence.contains("out.png"));
@@ -446,7 +465,7 @@ void TestImageConversion::refusedInputSaysWhy()
     const std::optional<QString> refusal = FileReadBudget::refusalText(input);
     QVERIFY(refusal);
     const QString out = m_dir.filePath(QStringLiteral("refused/%1/out.png").arg(QTest::currentDataTag()));
-    QCOMPARE(ImageConvertCoordinator().convert(input, false, out, 80, "PNG"), ImageConvertResult::failure(*refusal));
+    QCOMPARE(ImageConvertCoordinator().convertNow(input, false, out, 80, "PNG"), ImageConvertResult::failure(*refusal));
     QVERIFY(!QFileInfo::exists(out));
 }
 
@@ -483,7 +502,7 @@ void TestImageConversion::jpegStreamsToPngAndTiff()
     if (orientation)
         jpeg = Fixtures::jpegWithExif(jpeg, Fixtures::exifWithOrientation(orientation));
     const QString input = Fixtures::write(m_dir, QStringLiteral("stream/%1.jpg").arg(QTest::currentDataTag()), jpeg);
-    const ImageConvertResult result = ImageConvertCoordinator().convert(
+    const ImageConvertResult result = ImageConvertCoordinator().convertNow(
         input, lossless, m_dir.filePath(QStringLiteral("stream/out/%1").arg(QTest::currentDataTag())), 80, target);
     QVERIFY2(result.success, qPrintable(result.errorMessage.value_or("")));
     const QByteArray written = Fixtures::read(*result.outputPath);

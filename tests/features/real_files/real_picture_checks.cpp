@@ -353,7 +353,7 @@ void RealPictures::check(const QString &path, const QString &workRoot, RealFileT
     const ImageConvertCoordinator coordinator;
     for (const ConvertImageFormatCapability &format : coordinator.policy().imageOutputCapabilities()) {
         const QString step = QStringLiteral("convert to ") + format.label;
-        const ImageConvertResult converted = coordinator.convert(
+        const ImageConvertResult converted = coordinator.convertNow(
             path, false, out + QStringLiteral("converted.") + format.extension, 90, format.label);
         if (!converted.success)
             run.refused(step, converted.errorMessage.value_or(QString()));

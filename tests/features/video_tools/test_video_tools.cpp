@@ -4,10 +4,10 @@
 #include "core/state/providers.h"
 #include "core/utils/format_utils.h"
 #include "core/widgets/cards/tool_card.h"
-#include "features/video_tools/ui/pages/video_info_page.h"
-#include "features/video_tools/ui/pages/video_tools_page.h"
-#include "features/video_tools/ui/pages/video_tools_page.h"
+#include "features/video_tools/ui/pages/video_info_lite_page.h"
+#include "features/video_tools/data/services/video_info_service.h"
 #include "features/video_tools/domain/video_format_utils.h"
+#include "features/video_tools/ui/pages/video_tools_page.h"
 #include "../image_tools/ui/drop_events.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -76,6 +76,7 @@ private Q_SLOTS:
     void compactLayout();
     void isPlainlyNotVideo_data();
     void isPlainlyNotVideo();
+    void inspectTellsVideosFromOtherFiles();
     void notAVideoIsNamed_data();
     void notAVideoIsNamed();
     void screenshots_data();
@@ -162,14 +163,14 @@ void TestVideoTools::pickShowsFacts()
         QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
     }
     ProviderContainer container;
-    VideoInfoPage page(container);
+    VideoInfoLitePage page(container);
     page.resize(1000, 700);
     page.show();
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_pick_file")));
     QVERIFY(!page.findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
     m_platform.filePicker->answers.push_back({path});
     waitForTask(page.pickFile());
-    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, VideoInfoPage::videoExtensions());
+    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, VideoInfoLitePage::videoExtensions());
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_selected_file")));
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
     QCOMPARE(page.rowValue(0), QStringLiteral("clip.tar.MP4"));
@@ -194,7 +195,7 @@ void TestVideoTools::pickLeavesPageOnCancelOrMissing()
     QTemporaryDir dir;
     const QString path = writeFile(dir, QStringLiteral("a.mov"), 5242880);
     ProviderContainer container;
-    VideoInfoPage page(container);
+    VideoInfoLitePage page(container);
     m_platform.filePicker->answers.push_back({});
     waitForTask(page.pickFile());
     QVERIFY(!page.selectedPath());
@@ -221,7 +222,7 @@ void TestVideoTools::droppedVideoShowsFacts()
     const QString video = writeFile(dir, QStringLiteral("trip.mkv"), 2048);
     const QString other = writeFile(dir, QStringLiteral("notes.txt"), 10);
     ProviderContainer container;
-    VideoInfoPage page(container);
+    VideoInfoLitePage page(container);
     page.resize(1000, 700);
     page.show();
     const qsizetype picks = m_platform.filePicker->fileRequests.size();
@@ -230,7 +231,7 @@ void TestVideoTools::droppedVideoShowsFacts()
     dropPaths(&page, {dir.path()});
     QVERIFY(!page.selectedPath());
     dropPaths(&page, {video});
-    QCOMPARE(page.selectedPath(), std::optional<QString>(video));
+    QTRY_COMPARE(page.selectedPath(), std::optional<QString>(video));
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
     QCOMPARE(page.rowValue(1), QStringLiteral("MKV"));
     QCOMPARE(page.rowValue(2), QStringLiteral("2.0 KB"));
@@ -242,7 +243,7 @@ void TestVideoTools::compactLayout()
     QTemporaryDir dir;
     const QString path = writeFile(dir, QStringLiteral("wide.webm"), 100);
     ProviderContainer container;
-    VideoInfoPage page(container);
+    VideoInfoLitePage page(container);
     page.resize(560, 700);
     page.show();
     m_platform.filePicker->answers.push_back({path});
@@ -290,6 +291,26 @@ void TestVideoTools::isPlainlyNotVideo()
     QCOMPARE(video_tools::isPlainlyNotVideo(head), notVideo);
 }
 
+// The service the page awaits: nothing for a missing file or a folder, "not a
+// video" for a text under a video name, the stat of anything else.
+void TestVideoTools::inspectTellsVideosFromOtherFiles()
+{
+    QTemporaryDir dir;
+    const QString video = writeFile(dir, QStringLiteral("clip.mp4"), 3000);
+    const QString text = writeBytes(dir, QStringLiteral("notes.mp4"), "plain words\n");
+    const VideoInfoService &service = VideoInfoService::instance();
+    const auto inspect = [&service](const QString &path) {
+        return waitForTask(service.inspect(VideoInfoRequest{path}, CancelToken()));
+    };
+    QCOMPARE(inspect(dir.filePath(QStringLiteral("gone.mp4"))).kind, VideoFileFacts::Kind::noFile);
+    QCOMPARE(inspect(dir.path()).kind, VideoFileFacts::Kind::noFile);
+    QCOMPARE(inspect(text).kind, VideoFileFacts::Kind::notVideo);
+    const VideoFileFacts facts = inspect(video);
+    QCOMPARE(facts.kind, VideoFileFacts::Kind::video);
+    QCOMPARE(facts.stat.size, qint64(3000));
+    QCOMPARE(facts, VideoInfoService::factsOf(video));
+}
+
 void TestVideoTools::notAVideoIsNamed_data()
 {
     addLanguageAndThemeRows();
@@ -307,7 +328,7 @@ void TestVideoTools::notAVideoIsNamed()
     const QString picture = writeBytes(dir, QStringLiteral("holiday.png"), pngBytes());
     const QString video = writeFile(dir, QStringLiteral("trip.mkv"), 2048);
     ProviderContainer container(languageOverrides(language));
-    auto *page = new VideoInfoPage(container);
+    auto *page = new VideoInfoLitePage(container);
     FeedbackFrame frame(container, page, QSize(1100, 760));
     const auto noticeText = [&container](const QString &name) {
         return i18n::tr(&container, QStringLiteral("video_tools.info.not_a_video"), QString(),
@@ -334,7 +355,7 @@ void TestVideoTools::notAVideoIsNamed()
         QVERIFY2(!hasHan(visibleTexts(&frame.window).join(QString())), qPrintable(visibleTexts(&frame.window).join('|')));
 
     dropPaths(page, {video});
-    QCOMPARE(page->selectedPath(), std::optional<QString>(video));
+    QTRY_COMPARE(page->selectedPath(), std::optional<QString>(video));
     QVERIFY(page->findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
     if (dark)
         applyLook(false);
@@ -365,7 +386,7 @@ void TestVideoTools::screenshots()
         QVERIFY(shoot(&home, QStringLiteral("video_tools_home_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
             QVERIFY(!hasHan(visibleTexts(&home).join(QString())));
-        VideoInfoPage page(container);
+        VideoInfoLitePage page(container);
         page.resize(1280, 850);
         page.show();
         QVERIFY(shoot(&page, QStringLiteral("video_info_empty_%1.png").arg(suffix)));

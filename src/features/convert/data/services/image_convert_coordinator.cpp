@@ -1,5 +1,6 @@
 #include "features/convert/data/services/image_convert_coordinator.h"
 
+#include "core/async/background.h"
 #include "features/convert/data/services/convert_advanced_grpc_service.h"
 #include "features/convert/data/services/image_convert_service.h"
 
@@ -12,8 +13,25 @@ ImageConvertCoordinator::ImageConvertCoordinator()
 
 ImageConvertCoordinator::~ImageConvertCoordinator() = default;
 
-ImageConvertResult ImageConvertCoordinator::convert(const QString &inputPath, bool lossless, const QString &outputPath,
-                                                    int quality, const QString &targetFormat) const
+const ImageConvertCoordinator &ImageConvertCoordinator::instance()
+{
+    static const ImageConvertCoordinator coordinator;
+    return coordinator;
+}
+
+QCoro::Task<ImageConvertResult> ImageConvertCoordinator::convert(ImageConvertRequest request, CancelToken) const
+{
+    auto work = runInBackground([this, request = std::move(request)] {
+        return convertNow(request.inputPath, request.lossless, request.outputPath, request.quality,
+                          request.targetFormat);
+    });
+    ImageConvertResult result = co_await work;
+    co_return result;
+}
+
+ImageConvertResult ImageConvertCoordinator::convertNow(const QString &inputPath, bool lossless,
+                                                       const QString &outputPath, int quality,
+                                                       const QString &targetFormat) const
 {
     if (m_policy.routeForImage(inputPath, targetFormat) != ImageConvertRoute::local)
         return convertWithNodeAgent();

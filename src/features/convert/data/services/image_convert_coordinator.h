@@ -1,25 +1,35 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "features/convert/domain/convert_capability_policy.h"
 #include "features/convert/domain/models/image_convert_models.h"
+
+#include <QCoro/QCoroTask>
 
 #include <memory>
 
 class AdvancedImageConvertExecutor;
 class ImageConvertService;
 
-// Chooses the route of a conversion and runs it. One per conversion page;
-// blocking like the service it calls (run it on a worker). Never throws.
+// Chooses the route of a conversion and runs it. Never throws: failures are
+// result records. The conversion pages reach it through
+// imageConvertCoordinatorProvider.
 class ImageConvertCoordinator final
 {
 public:
     ImageConvertCoordinator();
     ~ImageConvertCoordinator();
 
-    // targetFormat: a label such as "PNG" (any case, a leading dot, blanks,
-    // "JPEG" and "TIF" too).
-    ImageConvertResult convert(const QString &inputPath, bool lossless, const QString &outputPath, int quality,
-                               const QString &targetFormat) const;
+    static const ImageConvertCoordinator &instance();
+
+    // Converts on a worker. The token is not looked at: a file being converted
+    // is finished after its page closes and stays (a batch stops between files).
+    QCoro::Task<ImageConvertResult> convert(ImageConvertRequest request, CancelToken cancel) const;
+
+    // Blocking. targetFormat: a label such as "PNG" (any case, a leading dot,
+    // blanks, "JPEG" and "TIF" too).
+    ImageConvertResult convertNow(const QString &inputPath, bool lossless, const QString &outputPath, int quality,
+                                  const QString &targetFormat) const;
 
     const ConvertCapabilityPolicy &policy() const { return m_policy; }
 

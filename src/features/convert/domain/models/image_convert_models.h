@@ -27,6 +27,16 @@ QString toString(ImageConvertRoute route);
 // ".png", ".jpg", ".bmp", ".gif", ".tiff".
 QString fileExtensionOf(ImageOutputFormat format);
 
+// One conversion: targetFormat is a label such as "PNG".
+struct ImageConvertRequest
+{
+    QString inputPath;
+    bool lossless = false;
+    QString outputPath;
+    int quality = 80;
+    QString targetFormat;
+};
+
 struct ImageConvertResult
 {
     bool success = false;

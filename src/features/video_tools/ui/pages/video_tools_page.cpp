@@ -7,7 +7,7 @@
 #include "core/widgets/cards/tool_card.h"
 #include "core/widgets/cards/tool_catalog_frame.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/video_tools/ui/pages/video_info_page.h"
+#include "features/video_tools/ui/pages/video_info_lite_page.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -64,7 +64,7 @@ VideoToolsPage::~VideoToolsPage() = default;
 
 void VideoToolsPage::openInfo()
 {
-    auto *page = new VideoInfoPage(m_container);
+    auto *page = new VideoInfoLitePage(m_container);
     if (!Navigator::pushFrom(this, page))
         delete page;
 }

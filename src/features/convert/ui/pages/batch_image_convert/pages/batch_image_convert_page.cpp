@@ -16,7 +16,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/convert/data/services/image_convert_coordinator.h"
+#include "features/convert/data/services/image_convert_coordinator_provider.h"
 #include "features/convert/ui/pages/batch_image_convert/widgets/batch_image_convert_sections.h"
 #include "features/convert/ui/widgets/convert_folder_scan.h"
 #include "features/convert/ui/widgets/convert_tool_layout.h"
@@ -36,7 +36,6 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
     , m_container(container)
     , m_theme(toolKitTheme(container))
     , m_policy(ConvertCapabilityPolicy::forFlavor(AppFlavor::lite))
-    , m_coordinator(std::make_shared<ImageConvertCoordinator>())
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("batch_image_convert_page"));
@@ -267,7 +266,7 @@ QCoro::Task<> BatchImageConvertPage::start()
         if (!self)
             co_return;
         const QString extension = m_policy.outputExtension(m_target);
-        std::shared_ptr<const ImageConvertCoordinator> coordinator = m_coordinator;
+        const ImageConvertCoordinator *coordinator = m_container.read(imageConvertCoordinatorProvider);
         for (int row = 0; row < m_model->rowCount(); ++row) {
             if (m_cancelling)
                 break;
@@ -284,9 +283,8 @@ QCoro::Task<> BatchImageConvertPage::start()
             Q_EMIT fileStarted(row);
             if (!self)
                 co_return;
-            auto work = runInBackground([coordinator, input, lossless, output, quality, target] {
-                return coordinator->convert(input, lossless, output, quality, target);
-            });
+            auto work
+                = coordinator->convert(ImageConvertRequest{input, lossless, output, quality, target}, CancelToken());
             const ImageConvertResult result = co_await work;
             if (!self)
                 co_return;

@@ -14,7 +14,6 @@ class BatchImageFileGrid;
 class BatchImageHeaderCard;
 class ConvertSettingsPanel;
 class FileDropArea;
-class ImageConvertCoordinator;
 class ProviderContainer;
 class QFrame;
 class QLabel;
@@ -70,7 +69,6 @@ private:
     ProviderContainer &m_container;
     ThemeData m_theme;
     ConvertCapabilityPolicy m_policy;
-    std::shared_ptr<const ImageConvertCoordinator> m_coordinator;
     BatchImageListModel *m_model = nullptr;
     QStringList m_waiting;
     QString m_target = QStringLiteral("PNG");

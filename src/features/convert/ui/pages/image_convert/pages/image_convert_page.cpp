@@ -1,6 +1,5 @@
 #include "features/convert/ui/pages/image_convert/pages/image_convert_page.h"
 
-#include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
@@ -14,7 +13,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/convert/data/services/image_convert_coordinator.h"
+#include "features/convert/data/services/image_convert_coordinator_provider.h"
 #include "features/convert/ui/pages/image_convert/widgets/image_convert_file_preview.h"
 #include "features/convert/ui/widgets/convert_result_card.h"
 #include "features/convert/ui/widgets/convert_tool_layout.h"
@@ -73,7 +72,6 @@ ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent
     , m_container(container)
     , m_theme(toolKitTheme(container))
     , m_policy(ConvertCapabilityPolicy::forFlavor(AppFlavor::lite))
-    , m_coordinator(std::make_shared<ImageConvertCoordinator>())
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_convert_page"));
@@ -254,11 +252,9 @@ QCoro::Task<> ImageConvertPage::start()
     const bool lossless = m_lossless;
     const int quality = m_quality;
     const QString target = m_target;
-    std::shared_ptr<const ImageConvertCoordinator> coordinator = m_coordinator;
+    const ImageConvertCoordinator *coordinator = m_container.read(imageConvertCoordinatorProvider);
     try {
-        auto work = runInBackground([coordinator, input, lossless, output, quality, target] {
-            return coordinator->convert(input, lossless, output, quality, target);
-        });
+        auto work = coordinator->convert(ImageConvertRequest{input, lossless, output, quality, target}, CancelToken());
         const ImageConvertResult result = co_await work;
         if (!self)
             co_return;

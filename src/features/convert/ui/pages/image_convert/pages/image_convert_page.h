@@ -13,7 +13,6 @@
 class ConvertProgressIndicator;
 class ConvertSettingsPanel;
 class FileDropZone;
-class ImageConvertCoordinator;
 class ImageConvertFilePreview;
 class OutputFileNameCard;
 class OutputFolderCard;
@@ -72,8 +71,6 @@ private:
     ProviderContainer &m_container;
     ThemeData m_theme;
     ConvertCapabilityPolicy m_policy;
-    // Shared with the worker, so a page closed mid-conversion frees nothing in use.
-    std::shared_ptr<const ImageConvertCoordinator> m_coordinator;
     std::optional<QString> m_selectedPath;
     QString m_target = QStringLiteral("PNG");
     int m_quality = 85;

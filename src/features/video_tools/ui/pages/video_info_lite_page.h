@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "features/video_tools/data/services/video_info_service.h"
 
 #include <QCoro/QCoroTask>
-#include <QtCore/QDateTime>
 #include <QtWidgets/QWidget>
 
 #include <optional>
@@ -11,31 +11,23 @@
 class ProviderContainer;
 class QVBoxLayout;
 
-// The file's status when it was picked: a snapshot, not watched.
-struct VideoFileStat
-{
-    qint64 size = 0;
-    QDateTime modified; // local time
-
-    bool operator==(const VideoFileStat &) const = default;
-};
-
 // Name, container format by extension, size, modification time and folder
 // of a picked video file, from the file system only.
-class VideoInfoPage final : public QWidget
+class VideoInfoLitePage final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(VideoInfoPage)
+    Q_DISABLE_COPY_MOVE(VideoInfoLitePage)
 
 public:
-    explicit VideoInfoPage(ProviderContainer &container, QWidget *parent = nullptr);
-    ~VideoInfoPage() override;
+    explicit VideoInfoLitePage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~VideoInfoLitePage() override;
 
     static const QStringList &videoExtensions();
     QCoro::Task<> pickFile();
-    // A picked or dropped file; a path where no file is changes nothing, and a
-    // file whose first bytes are text or a picture is named as not a video.
-    void useFile(const QString &path);
+    // A picked or dropped file, looked at by the video information service; a
+    // path where no file is changes nothing, and a file whose first bytes are
+    // text or a picture is named as not a video. Only the latest pick counts.
+    QCoro::Task<> useFile(QString path);
     std::optional<QString> selectedPath() const { return m_selectedPath; }
     std::optional<VideoFileStat> fileStat() const { return m_fileStat; }
     bool isCompact() const { return m_compact; }
@@ -56,6 +48,7 @@ private:
     std::optional<QString> m_selectedPath;
     std::optional<VideoFileStat> m_fileStat;
     bool m_compact = false;
+    quint64 m_useTicket = 0;
     QWidget *m_scrollContent = nullptr;
     QWidget *m_column = nullptr;
 };

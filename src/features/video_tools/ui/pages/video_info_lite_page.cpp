@@ -1,4 +1,4 @@
-#include "features/video_tools/ui/pages/video_info_page.h"
+#include "features/video_tools/ui/pages/video_info_lite_page.h"
 
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -12,9 +12,9 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/video_tools/data/services/video_info_service_provider.h"
 #include "features/video_tools/domain/video_format_utils.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtWidgets/QGridLayout>
@@ -32,7 +32,7 @@ constexpr int kMaxColumnWidth = 760;
 
 } // namespace
 
-VideoInfoPage::VideoInfoPage(ProviderContainer &container, QWidget *parent)
+VideoInfoLitePage::VideoInfoLitePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(toolKitTheme(container))
@@ -72,50 +72,57 @@ VideoInfoPage::VideoInfoPage(ProviderContainer &container, QWidget *parent)
     takeFileDrops(this, [this](const QStringList &paths) {
         const QFileInfo info(paths.first());
         if (videoExtensions().contains(info.suffix().toLower()))
-            useFile(paths.first());
+            fireAndForget(useFile(paths.first()));
         else if (info.isFile())
             sayNotVideo(paths.first());
     });
     rebuild();
 }
 
-VideoInfoPage::~VideoInfoPage() = default;
+VideoInfoLitePage::~VideoInfoLitePage() = default;
 
-const QStringList &VideoInfoPage::videoExtensions()
+const QStringList &VideoInfoLitePage::videoExtensions()
 {
     static const QStringList extensions{"mp4", "avi", "mkv", "mov", "flv", "wmv", "webm",
                                         "m4v", "3gp", "ts",  "mts", "m2ts", "vob", "ogv"};
     return extensions;
 }
 
-QCoro::Task<> VideoInfoPage::pickFile()
+QCoro::Task<> VideoInfoLitePage::pickFile()
 {
-    QPointer<VideoInfoPage> self(this);
+    QPointer<VideoInfoLitePage> self(this);
     auto pick = pickImageFile(videoExtensions());
     const std::optional<QString> path = co_await pick;
     if (!self || !path || path->isEmpty())
         co_return;
-    useFile(*path);
+    auto use = useFile(*path);
+    co_await use;
 }
 
-void VideoInfoPage::useFile(const QString &path)
+QCoro::Task<> VideoInfoLitePage::useFile(QString path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return;
-    // A few bytes, read here: the page shows only file facts, but not for a
-    // file that is plainly something else (a text or a picture under a video name).
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && video_tools::isPlainlyNotVideo(file.read(video_tools::kVideoHeadBytes))) {
+    QPointer<VideoInfoLitePage> self(this);
+    const quint64 ticket = ++m_useTicket;
+    const VideoInfoService *service = m_container.read(videoInfoServiceProvider);
+    auto look = service->inspect(VideoInfoRequest{path}, CancelToken());
+    const VideoFileFacts facts = co_await look;
+    if (!self || ticket != m_useTicket)
+        co_return;
+    switch (facts.kind) {
+    case VideoFileFacts::Kind::noFile:
+        co_return;
+    case VideoFileFacts::Kind::notVideo:
         sayNotVideo(path);
-        return;
+        co_return;
+    case VideoFileFacts::Kind::video:
+        break;
     }
     m_selectedPath = path;
-    m_fileStat = VideoFileStat{info.size(), info.lastModified().toLocalTime()};
+    m_fileStat = facts.stat;
     rebuild();
 }
 
-void VideoInfoPage::sayNotVideo(const QString &path)
+void VideoInfoLitePage::sayNotVideo(const QString &path)
 {
     m_container.notifier(appFeedbackProvider)
         .warning(i18n::tr(&m_container, QStringLiteral("video_tools.info.not_a_video"),
@@ -123,13 +130,13 @@ void VideoInfoPage::sayNotVideo(const QString &path)
                           {{QStringLiteral("file"), QFileInfo(path).fileName()}}));
 }
 
-QString VideoInfoPage::rowValue(int row) const
+QString VideoInfoLitePage::rowValue(int row) const
 {
     const auto *label = findChild<QLabel *>(QStringLiteral("video_info_value_%1").arg(row));
     return label ? label->text() : QString();
 }
 
-void VideoInfoPage::resizeEvent(QResizeEvent *event)
+void VideoInfoLitePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const bool compact = AppLayoutConstraints::isCompact(width());
@@ -141,7 +148,7 @@ void VideoInfoPage::resizeEvent(QResizeEvent *event)
     }
 }
 
-void VideoInfoPage::rebuild()
+void VideoInfoLitePage::rebuild()
 {
     auto *column = static_cast<QVBoxLayout *>(m_column->layout());
     clearLayout(column);
@@ -151,7 +158,7 @@ void VideoInfoPage::rebuild()
     column->addStretch();
 }
 
-QWidget *VideoInfoPage::buildSelector(QWidget *parent)
+QWidget *VideoInfoLitePage::buildSelector(QWidget *parent)
 {
     const ColorScheme &scheme = m_theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
@@ -209,7 +216,7 @@ QWidget *VideoInfoPage::buildSelector(QWidget *parent)
     return box;
 }
 
-QWidget *VideoInfoPage::buildInfoCard(QWidget *parent)
+QWidget *VideoInfoLitePage::buildInfoCard(QWidget *parent)
 {
     const ColorScheme &scheme = m_theme.colorScheme;
     const QColor muted = ThemeDataVisualX::semantic(m_theme).textSecondary;
