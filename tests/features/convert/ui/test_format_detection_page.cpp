@@ -55,6 +55,31 @@ QString joinedTexts(QWidget *widget)
     return widget ? Screens::visibleTexts(widget).join(QLatin1Char('|')) : QString();
 }
 
+// The grid's list view and the model it paints.
+QListView *gridView(const FormatDetectionPage &page)
+{
+    return page.grid()->findChild<QListView *>(QStringLiteral("detection_grid_view"));
+}
+
+DetectionFileModel *gridModel(const FormatDetectionPage &page)
+{
+    return qobject_cast<DetectionFileModel *>(gridView(page)->model());
+}
+
+// The grid shows that no file matches its filter.
+bool gridShowsNoMatch(const FormatDetectionPage &page)
+{
+    const auto *notice = page.grid()->findChild<QWidget *>(QStringLiteral("detection_no_match"));
+    return notice && notice->isVisible();
+}
+
+// The value a detail panel shows for a row's label key; empty without that row.
+QString detailValue(const QWidget *panel, const QString &key)
+{
+    const auto *label = panel->findChild<QLabel *>(QStringLiteral("detection_detail_value_") + key);
+    return label ? label->text() : QString();
+}
+
 // a.png (a JPEG), b.png (a PNG), blob.qqq (random bytes) and a folder.
 QStringList writeFixtureSet(const QTemporaryDir &dir)
 {
@@ -92,6 +117,7 @@ private Q_SLOTS:
     void passAndSummary();
     void filtersAndReset();
     void details();
+    void panelsSignalWhatIsAsked();
     void textNamedJpegIsAMismatch_data();
     void textNamedJpegIsAMismatch();
     void batchFix();
@@ -187,7 +213,7 @@ void TestFormatDetectionPage::passAndSummary()
     page.resize(1280, 800);
     page.show();
     page.addFiles(writeFixtureSet(dir));
-    QAbstractItemModelTester tester(page.grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(gridModel(page), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy processing(&page, &FormatDetectionPage::fileStarted);
     analyseFiles(page);
     QCOMPARE(processing.size(), 4);
@@ -227,10 +253,10 @@ void TestFormatDetectionPage::passAndSummary()
     const QColor warning = ThemeDataVisualX::statusVisual(theme).warning;
     QCOMPARE(tileBorder(theme, *detectionFileNamed(page, "a.png"), false), (TileBorder{warning, 2}));
     QCOMPARE(tileBorder(theme, *detectionFileNamed(page, "b.png"), false).color, ThemeDataVisualX::statusVisual(theme).success);
-    const int row = page.grid()->model()->rowOf(detectionFileNamed(page, "a.png"));
+    const int row = gridModel(page)->rowOf(detectionFileNamed(page, "a.png"));
     const QRect tile = page.grid()->tileRect(row);
     QTRY_VERIFY(tile.isValid());
-    const QImage shot = page.grid()->view()->viewport()->grab().toImage();
+    const QImage shot = gridView(page)->viewport()->grab().toImage();
     const QColor edge = shot.pixelColor(tile.left() + 1, tile.center().y());
     QVERIFY2(std::abs(edge.red() - warning.red()) < 40 && std::abs(edge.green() - warning.green()) < 40 &&
                  std::abs(edge.blue() - warning.blue()) < 40,
@@ -253,7 +279,7 @@ void TestFormatDetectionPage::filtersAndReset()
     Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_mismatch")));
     QCOMPARE(page.filter(), DetectionFilterType::mismatch);
     QVERIFY(!page.selectedFile());
-    QCOMPARE(page.grid()->model()->rowCount(), 1);
+    QCOMPARE(gridModel(page)->rowCount(), 1);
     QCOMPARE(page.grid()->findChild<QLabel *>(QStringLiteral("detection_filter_text"))->text(),
              QStringLiteral("当前筛选: 不匹配 (1 个文件)"));
     page.selectFile(detectionFileNamed(page, "a.png"));
@@ -268,12 +294,12 @@ void TestFormatDetectionPage::filtersAndReset()
     QVERIFY(qobject_cast<DetectionSummaryCard *>(page.sidePanel()));
     QCOMPARE(page.filter(), DetectionFilterType::all);
     Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_failed")));
-    QCOMPARE(detectionNamesOf(page.grid()->model()->files()), QStringList{"folder"});
+    QCOMPARE(detectionNamesOf(gridModel(page)->files()), QStringList{"folder"});
     Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_unknown")));
-    QCOMPARE(detectionNamesOf(page.grid()->model()->files()), QStringList{"blob.qqq"});
+    QCOMPARE(detectionNamesOf(gridModel(page)->files()), QStringList{"blob.qqq"});
     page.grid()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
     QCOMPARE(page.filter(), DetectionFilterType::all);
-    QCOMPARE(page.grid()->model()->rowCount(), 4);
+    QCOMPARE(gridModel(page)->rowCount(), 4);
 
     // Fixing the one mismatch leaves the mismatch filter empty.
     page.setFilter(DetectionFilterType::mismatch);
@@ -281,7 +307,7 @@ void TestFormatDetectionPage::filtersAndReset()
     QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
     detectionFixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
     QTRY_COMPARE(fixed.size(), 1);
-    QVERIFY(page.grid()->isNoMatchShown());
+    QVERIFY(gridShowsNoMatch(page));
     const QString grid = joinedTexts(page.grid());
     QVERIFY(grid.contains(QStringLiteral("没有符合筛选条件的文件")));
     QVERIFY(grid.contains(QStringLiteral("清除筛选")));
@@ -313,30 +339,30 @@ void TestFormatDetectionPage::details()
     page.resize(1280, 800);
     page.show();
     page.addFiles(writeFixtureSet(dir));
-    const int row = page.grid()->model()->rowOf(detectionFileNamed(page, "b.png"));
+    const int row = gridModel(page)->rowOf(detectionFileNamed(page, "b.png"));
     QTRY_VERIFY(page.grid()->tileRect(row).isValid());
     // A tap on the tile selects it.
-    QTest::mouseClick(page.grid()->view()->viewport(), Qt::LeftButton, {}, page.grid()->tileRect(row).center());
+    QTest::mouseClick(gridView(page)->viewport(), Qt::LeftButton, {}, page.grid()->tileRect(row).center());
     QCOMPARE(page.selectedFile(), detectionFileNamed(page, "b.png"));
     auto *panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
     QVERIFY(panel);
-    QCOMPARE(panel->rowValue(QStringLiteral("file_name")), QStringLiteral("b.png"));
-    QCOMPARE(panel->rowValue(QStringLiteral("file_path")), dir.filePath("b.png"));
-    QVERIFY(!panel->rowValue(QStringLiteral("file_size")).isEmpty());
+    QCOMPARE(detailValue(panel, QStringLiteral("file_name")), QStringLiteral("b.png"));
+    QCOMPARE(detailValue(panel, QStringLiteral("file_path")), dir.filePath("b.png"));
+    QVERIFY(!detailValue(panel, QStringLiteral("file_size")).isEmpty());
     QVERIFY(joinedTexts(panel).contains(QStringLiteral("点击\"开始诊断\"分析此文件")));
-    QVERIFY(panel->rowValue(QStringLiteral("hexadecimal")).isEmpty());
+    QVERIFY(detailValue(panel, QStringLiteral("hexadecimal")).isEmpty());
 
     page.selectFile(detectionFileNamed(page, "a.png"));
     analyseFiles(page);
     page.selectFile(detectionFileNamed(page, "a.png"));
     panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
-    QCOMPARE(panel->rowValue(QStringLiteral("suggested_extension")), QStringLiteral(".jpg"));
+    QCOMPARE(detailValue(panel, QStringLiteral("suggested_extension")), QStringLiteral(".jpg"));
     QVERIFY(joinedTexts(panel).contains(QStringLiteral("扩展名与实际格式不匹配！\n建议修改为 .jpg")));
     QVERIFY(!joinedTexts(panel).contains(QStringLiteral("开始诊断")));
     page.selectFile(detectionFileNamed(page, "b.png"));
     panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
-    QVERIFY(panel->rowValue(QStringLiteral("hexadecimal")).startsWith(QStringLiteral("89 50 4E 47")));
-    QCOMPARE(panel->rowValue(QStringLiteral("confidence")), QStringLiteral("98%"));
+    QVERIFY(detailValue(panel, QStringLiteral("hexadecimal")).startsWith(QStringLiteral("89 50 4E 47")));
+    QCOMPARE(detailValue(panel, QStringLiteral("confidence")), QStringLiteral("98%"));
     page.selectFile(detectionFileNamed(page, "blob.qqq"));
     panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
     QVERIFY(joinedTexts(panel).contains(QStringLiteral("未知文件类型")));
@@ -350,9 +376,48 @@ void TestFormatDetectionPage::details()
                        DetectionResult{}};
     file.result->confidence = 0.85;
     file.result->category = QStringLiteral("document");
-    DetectionDetailPanel single(container, toolKitTheme(container), file, {});
-    QCOMPARE(single.rowValue(QStringLiteral("confidence")), QStringLiteral("85%"));
-    QCOMPARE(single.rowValue(QStringLiteral("suggested_extension")), QStringLiteral("无"));
+    DetectionDetailPanel single(container, toolKitTheme(container), file);
+    QCOMPARE(detailValue(&single, QStringLiteral("confidence")), QStringLiteral("85%"));
+    QCOMPARE(detailValue(&single, QStringLiteral("suggested_extension")), QStringLiteral("无"));
+}
+
+// The side panels only ask: the page connects their signals to what is done.
+void TestFormatDetectionPage::panelsSignalWhatIsAsked()
+{
+    ProviderContainer container;
+    const ThemeData theme = toolKitTheme(container);
+    const DetectionFile file{QStringLiteral("x.bin"), QStringLiteral("/tmp/x.bin"), 3, DetectionFileStatus::pending,
+                             std::nullopt};
+    DetectionDetailPanel detail(container, theme, file);
+    QSignalSpy closed(&detail, &DetectionDetailPanel::closeRequested);
+    QSignalSpy revealed(&detail, &DetectionDetailPanel::revealRequested);
+    QSignalSpy opened(&detail, &DetectionDetailPanel::openRequested);
+    detail.findChild<QAbstractButton *>(QStringLiteral("detection_detail_close"))->click();
+    detail.findChild<QPushButton *>(QStringLiteral("detection_detail_reveal"))->click();
+    detail.findChild<QPushButton *>(QStringLiteral("detection_detail_open"))->click();
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(revealed.value(0).value(0).toString(), file.path);
+    QCOMPARE(opened.value(0).value(0).toString(), file.path);
+
+    DetectionSummary summary;
+    summary.totalCount = 2;
+    summary.completedCount = 2;
+    summary.mismatchCount = 1;
+    summary.fixableCount = 1;
+    DetectionSummaryCard busy(container, theme, summary, DetectionFilterType::all, false);
+    QVERIFY(!busy.findChild<QPushButton *>(QStringLiteral("detection_fix_button")));
+    DetectionSummaryCard card(container, theme, summary, DetectionFilterType::mismatch, true);
+    card.resize(360, 600);
+    card.show();
+    QSignalSpy fixes(&card, &DetectionSummaryCard::fixRequested);
+    QSignalSpy filters(&card, &DetectionSummaryCard::filterChosen);
+    card.findChild<QPushButton *>(QStringLiteral("detection_fix_button"))->click();
+    QCOMPARE(fixes.size(), 1);
+    card.findChild<QPushButton *>(QStringLiteral("detection_summary_clear_filter"))->click();
+    Screens::tap(card.findChild<QWidget *>(QStringLiteral("detection_stat_mismatch")));
+    QCOMPARE(filters.size(), 2);
+    QCOMPARE(filters.at(0).at(0).value<DetectionFilterType>(), DetectionFilterType::all);
+    QCOMPARE(filters.at(1).at(0).value<DetectionFilterType>(), DetectionFilterType::mismatch);
 }
 
 void TestFormatDetectionPage::textNamedJpegIsAMismatch_data()
@@ -400,8 +465,8 @@ void TestFormatDetectionPage::textNamedJpegIsAMismatch()
         page.selectFile(photo);
         auto *panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
         QVERIFY(panel);
-        QCOMPARE(panel->rowValue(QStringLiteral("mime_type")), QStringLiteral("text/plain"));
-        QCOMPARE(panel->rowValue(QStringLiteral("suggested_extension")), QStringLiteral(".txt"));
+        QCOMPARE(detailValue(panel, QStringLiteral("mime_type")), QStringLiteral("text/plain"));
+        QCOMPARE(detailValue(panel, QStringLiteral("suggested_extension")), QStringLiteral(".txt"));
         const QString warning = i18n::tr(&container, QStringLiteral("extension_mismatch_warning"),
                                          QString(), {{QStringLiteral("extension"), QStringLiteral(".txt")}});
         QVERIFY2(joinedTexts(panel).contains(warning), qPrintable(joinedTexts(panel)));
@@ -508,7 +573,7 @@ void TestFormatDetectionPage::removing()
     QTRY_VERIFY(page.grid()->tileRect(0).isValid());
     QVERIFY(!page.grid()->removeButtonRect(0).isEmpty());
     page.selectFile(detectionFileNamed(page, "a.png"));
-    QTest::mouseClick(page.grid()->view()->viewport(), Qt::LeftButton, {}, page.grid()->removeButtonRect(0).center());
+    QTest::mouseClick(gridView(page)->viewport(), Qt::LeftButton, {}, page.grid()->removeButtonRect(0).center());
     QCOMPARE(detectionNamesOf(page.files()), (QStringList{"b.png", "blob.qqq", "folder"}));
     QVERIFY(!page.selectedFile());
     page.removeFile(7); // outside: nothing
@@ -517,7 +582,7 @@ void TestFormatDetectionPage::removing()
     for (int row = 0; row < 3; ++row)
         QVERIFY(page.grid()->removeButtonRect(row).isEmpty());
     // A tap where the button was selects instead of removing.
-    QTest::mouseClick(page.grid()->view()->viewport(), Qt::LeftButton, {},
+    QTest::mouseClick(gridView(page)->viewport(), Qt::LeftButton, {},
                       page.grid()->tileRect(0).topLeft() + QPoint(14, 14));
     QCOMPARE(page.files().size(), 3);
     page.bottomBar()->resetButton()->click();

@@ -11,12 +11,30 @@
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QWidget>
 
 #include <optional>
 
 // What the document tool page tests share.
 namespace PageTestSupport {
+
+// The clear button of a text diff side ("text_diff_left_panel" holds
+// "text_diff_left_clear").
+inline QToolButton *diffClearButton(const QWidget *panel)
+{
+    QString name = panel->objectName();
+    return panel->findChild<QToolButton *>(name.replace(QStringLiteral("_panel"), QStringLiteral("_clear")));
+}
+
+// The loaded file's name a text diff side shows; empty while it shows none.
+inline QString diffFileName(const QWidget *panel)
+{
+    QString name = panel->objectName();
+    const auto *label = panel->findChild<QLabel *>(name.replace(QStringLiteral("_panel"), QStringLiteral("_file_name")));
+    return label && !label->isHidden() ? label->text() : QString();
+}
 
 // Empties what an earlier test left in the scripted platform.
 inline void resetPlatform(FakePlatform &platform)

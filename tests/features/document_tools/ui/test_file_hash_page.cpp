@@ -1,4 +1,5 @@
 #include "core/async/background.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
 #include "features/document_tools/ui/pages/file_hash/file_hash_widgets.h"
 #include "support/app_test.h"
@@ -16,6 +17,7 @@
 #include <QtGui/QTextDocument>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
@@ -42,6 +44,32 @@ QStringList rowValues(FileHashPage &page)
     return values;
 }
 
+// The selector's parts, found by their keys.
+QWidget *selectorPart(FileHashPage &page, const char *name)
+{
+    return page.selector()->findChild<QWidget *>(QString::fromLatin1(name));
+}
+
+QToolButton *selectorButton(FileHashPage &page, const char *name)
+{
+    return qobject_cast<QToolButton *>(selectorPart(page, name));
+}
+
+// A text the selector shows; empty while it is hidden.
+QString selectorText(FileHashPage &page, const char *name)
+{
+    const auto *label = qobject_cast<QLabel *>(selectorPart(page, name));
+    return label && !label->isHidden() ? label->text() : QString();
+}
+
+// The buttons sit under the file's name rather than beside it.
+bool selectorIsCompact(FileHashPage &page)
+{
+    const QWidget *name = selectorPart(page, "file_hash_file_name");
+    const QWidget *actions = selectorPart(page, "file_hash_file_actions");
+    return actions->mapTo(page.selector(), QPoint()).y() >= name->mapTo(page.selector(), QPoint(0, name->height())).y();
+}
+
 } // namespace
 
 class TestFileHashPage final : public QObject
@@ -52,6 +80,7 @@ private Q_SLOTS:
     void initTestCase() { Screens::applyLook(); }
     void init() { PageTestSupport::resetPlatform(m_platform); }
     void digitsFile();
+    void selectorAsksForWhatIsClicked();
     void verify_data();
     void verify();
     void copyNamesRow();
@@ -88,15 +117,33 @@ void TestFileHashPage::digitsFile()
             "d9e6762dd1c8eaf6d61b3c6192fc408d4d6d5f1176d0c29169bc24e71c3f274ad27fcd5811b313d681f7e55ec02d73d499c95455b6"
             "b5bb503acf574fba8ffe85",
             "CRC32=CBF43926" }));
-    QCOMPARE(page.selector()->nameText(), QStringLiteral("digits.txt"));
-    QCOMPARE(page.selector()->sizeText(), QStringLiteral("9 B"));
+    QCOMPARE(selectorText(page, "file_hash_file_name"), QStringLiteral("digits.txt"));
+    QCOMPARE(selectorText(page, "file_hash_file_size"), QStringLiteral("9 B"));
     QVERIFY(page.results()->isVisibleTo(&page));
     QVERIFY(page.verifyBox()->isVisibleTo(&page));
     // Clear returns to the prompt.
-    page.selector()->clearButton()->click();
+    selectorButton(page, "file_hash_clear")->click();
     QVERIFY(!page.selectedPath());
     QVERIFY(!page.result());
     QVERIFY(!page.results()->isVisibleTo(&page));
+}
+
+// The selector only asks; the page connects the asking to picking, hashing
+// and clearing.
+void TestFileHashPage::selectorAsksForWhatIsClicked()
+{
+    ProviderContainer container;
+    FileHashSelector selector(container, toolKitTheme(container));
+    QSignalSpy selects(&selector, &FileHashSelector::selectRequested);
+    QSignalSpy recalculations(&selector, &FileHashSelector::recalculateRequested);
+    QSignalSpy clears(&selector, &FileHashSelector::clearRequested);
+    PageTestSupport::buttonWithText<QPushButton>(&selector, QStringLiteral("Select File"))->click();
+    selector.setState(QStringLiteral("a.bin"), QStringLiteral("1 B"), false);
+    selector.findChild<QToolButton *>(QStringLiteral("file_hash_recalculate"))->click();
+    selector.findChild<QToolButton *>(QStringLiteral("file_hash_clear"))->click();
+    QCOMPARE(selects.size(), 1);
+    QCOMPARE(recalculations.size(), 1);
+    QCOMPARE(clears.size(), 1);
 }
 
 void TestFileHashPage::verify_data()
@@ -236,19 +283,19 @@ void TestFileHashPage::failingReadKeepsSelection()
     QCOMPARE(page.selectedPath(), std::optional(path));
     QVERIFY(!page.result());
     QVERIFY(!page.results()->isVisibleTo(&page));
-    QCOMPARE(page.selector()->nameText(), QStringLiteral("later.bin"));
-    QVERIFY(page.selector()->sizeText().isEmpty());
+    QCOMPARE(selectorText(page, "file_hash_file_name"), QStringLiteral("later.bin"));
+    QVERIFY(selectorText(page, "file_hash_file_size").isEmpty());
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
     QCOMPARE(event->message, QStringLiteral("Hash calculation failed: No such file or directory"));
     // Recalculate tries again.
     PageTestSupport::writeFile(path, QByteArray());
-    page.selector()->recalculateButton()->click();
+    selectorButton(page, "file_hash_recalculate")->click();
     QTRY_VERIFY(page.result());
     QCOMPARE(page.result()->md5, QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     QCOMPARE(page.result()->crc32, QStringLiteral("00000000"));
-    QCOMPARE(page.selector()->sizeText(), QStringLiteral("0 B"));
+    QCOMPARE(selectorText(page, "file_hash_file_size"), QStringLiteral("0 B"));
 }
 
 void TestFileHashPage::largeFileKeepsWindowResponsive()
@@ -272,16 +319,16 @@ void TestFileHashPage::largeFileKeepsWindowResponsive()
     auto select = page.selectFile();
     QVERIFY(page.isCalculating());
     // The spinner stands where recalculate and clear were.
-    QVERIFY(page.selector()->spinner()->isVisible());
-    QVERIFY(!page.selector()->clearButton()->isVisible());
-    QVERIFY(!page.selector()->recalculateButton()->isVisible());
+    QVERIFY(selectorPart(page, "file_hash_spinner")->isVisible());
+    QVERIFY(!selectorButton(page, "file_hash_clear")->isVisible());
+    QVERIFY(!selectorButton(page, "file_hash_recalculate")->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
     waitForTask(std::move(select));
     QVERIFY2(ticksWhileCalculating >= 3, qPrintable(QString::number(ticksWhileCalculating)));
     QVERIFY(page.result());
-    QCOMPARE(page.selector()->sizeText(), QStringLiteral("2.00 GB"));
-    QVERIFY(!page.selector()->spinner()->isVisible());
-    QVERIFY(page.selector()->clearButton()->isVisible());
+    QCOMPARE(selectorText(page, "file_hash_file_size"), QStringLiteral("2.00 GB"));
+    QVERIFY(!selectorPart(page, "file_hash_spinner")->isVisible());
+    QVERIFY(selectorButton(page, "file_hash_clear")->isVisible());
 }
 
 void TestFileHashPage::closingStopsWorker()
@@ -329,7 +376,7 @@ void TestFileHashPage::screens()
             if (tag == QLatin1String("zh_CN") && !dark) {
                 page.verifyBox()->input()->setPlainText(QStringLiteral("not a hash"));
                 page.resize(560, 850);
-                QTRY_VERIFY(page.selector()->isCompactLayout());
+                QTRY_VERIFY(selectorIsCompact(page));
                 PageTestSupport::settle();
                 for (FileHashRow *row : page.results()->rows())
                     QVERIFY(row->isCompactLayout());

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void emptySideInforms_data();
     void emptySideInforms();
     void modifiedLine();
+    void sidePanelAsksToOpenAndClear();
     void identicalTexts();
     void swappedLines();
     void compareAgainAndBusyState();
@@ -248,9 +249,9 @@ void TestTextDiffPage::loadAndClearReturnToEditors()
     TextDiffPage page(container);
     DiffSidePanel *left = page.panel(DiffSide::left);
     DiffSidePanel *right = page.panel(DiffSide::right);
-    QVERIFY(left->clearButton()->isHidden());
+    QVERIFY(PageTestSupport::diffClearButton(left)->isHidden());
     setTexts(page, QStringLiteral("a"), QStringLiteral("b"));
-    QVERIFY(!left->clearButton()->isHidden());
+    QVERIFY(!PageTestSupport::diffClearButton(left)->isHidden());
     waitForTask(page.compare());
     QVERIFY(left->showsBlocks() && right->showsBlocks());
 
@@ -263,18 +264,18 @@ void TestTextDiffPage::loadAndClearReturnToEditors()
     QVERIFY(page.statsBar()->isHidden());
     QCOMPARE(left->editor()->toPlainText(), QStringLiteral("left\nfrom file"));
     QCOMPARE(page.filePath(DiffSide::left), std::optional<QString>(path));
-    QCOMPARE(left->fileName(), QStringLiteral("notes.md"));
+    QCOMPARE(PageTestSupport::diffFileName(left), QStringLiteral("notes.md"));
 
     waitForTask(page.compare());
     QVERIFY(page.result());
-    right->clearButton()->click();
+    PageTestSupport::diffClearButton(right)->click();
     QVERIFY(!page.result());
     QVERIFY(!left->showsBlocks() && !right->showsBlocks());
     QCOMPARE(right->editor()->toPlainText(), QString());
-    QVERIFY(right->clearButton()->isHidden());
-    left->clearButton()->click();
+    QVERIFY(PageTestSupport::diffClearButton(right)->isHidden());
+    PageTestSupport::diffClearButton(left)->click();
     QCOMPARE(page.filePath(DiffSide::left), std::nullopt);
-    QCOMPARE(left->fileName(), QString());
+    QCOMPARE(PageTestSupport::diffFileName(left), QString());
     // A cancelled picker changes nothing.
     setTexts(page, QStringLiteral("x"), QStringLiteral("y"));
     waitForTask(page.loadFile(DiffSide::right));
@@ -506,4 +507,17 @@ void TestTextDiffPage::screens()
 }
 
 APP_TEST(TestTextDiffPage)
+// A side only asks; the page connects the asking to the loading and clearing.
+void TestTextDiffPage::sidePanelAsksToOpenAndClear()
+{
+    ProviderContainer container;
+    DiffSidePanel panel(container, toolKitTheme(container), DiffSide::right);
+    QSignalSpy opens(&panel, &DiffSidePanel::openRequested);
+    QSignalSpy clears(&panel, &DiffSidePanel::clearRequested);
+    panel.findChild<QPushButton *>(QStringLiteral("text_diff_right_open"))->click();
+    PageTestSupport::diffClearButton(&panel)->click();
+    QCOMPARE(opens.size(), 1);
+    QCOMPARE(clears.size(), 1);
+}
+
 #include "test_text_diff_page.moc"

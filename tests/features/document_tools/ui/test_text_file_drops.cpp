@@ -118,7 +118,7 @@ void TestTextFileDrops::droppedFileLoadsAsIfPicked()
         QVERIFY(remembersPath);
         const DiffSide side = diff->panel(DiffSide::left)->editor() == drop.shows ? DiffSide::left : DiffSide::right;
         QCOMPARE(diff->filePath(side), std::optional<QString>(path));
-        QCOMPARE(diff->panel(side)->fileName(), QStringLiteral("left.txt"));
+        QCOMPARE(PageTestSupport::diffFileName(diff->panel(side)), QStringLiteral("left.txt"));
     }
     if (auto *markdown = qobject_cast<MarkdownEditorPage *>(page.get())) {
         QCOMPARE(markdown->currentPath(), std::optional<QString>(path));

@@ -61,12 +61,12 @@ class DetectionTileDelegate final : public QStyledItemDelegate
 {
 public:
     DetectionTileDelegate(ProviderContainer &container, const ThemeData &theme, DetectionFileModel *model,
-                          DetectionGridActions actions, QObject *parent)
+                          DetectionFileGrid *grid, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_container(container)
         , m_theme(theme)
         , m_model(model)
-        , m_actions(std::move(actions))
+        , m_grid(grid)
     {
         if (auto *owner = qobject_cast<QWidget *>(parent))
             keepThemeCurrent(owner, m_theme);
@@ -158,10 +158,9 @@ public:
             return false;
         if (file->status == DetectionFileStatus::pending &&
             removeRectIn(tile).contains(mouse->position().toPoint())) {
-            if (m_actions.remove)
-                m_actions.remove(file);
-        } else if (m_actions.select) {
-            m_actions.select(file);
+            Q_EMIT m_grid->removeRequested(file);
+        } else {
+            Q_EMIT m_grid->fileChosen(file);
         }
         return true;
     }
@@ -215,22 +214,18 @@ private:
     ProviderContainer &m_container;
     ThemeData m_theme;
     DetectionFileModel *m_model;
-    DetectionGridActions m_actions;
+    DetectionFileGrid *m_grid;
     QSize m_cell{172, 200};
 };
 
 } // namespace
 
-DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeData &theme,
-                                     DetectionGridActions actions, QWidget *parent)
+DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
 {
     setObjectName(QStringLiteral("detection_file_grid"));
     m_model = new DetectionFileModel(this);
-    const ColorScheme &scheme = theme.colorScheme;
-    const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
-    std::function<void(DetectionFilterType)> setFilter = actions.setFilter;
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -238,7 +233,30 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
     m_stack = new QStackedWidget(this);
     column->addWidget(m_stack);
 
-    auto *noMatch = new QWidget(m_stack);
+    m_stack->addWidget(buildNoMatch(theme));
+    m_stack->addWidget(buildTiles(theme));
+    m_stack->setCurrentIndex(1);
+
+    // Repaint while thumbnails fade in.
+    auto *fade = new QTimer(this);
+    fade->setInterval(16);
+    connect(fade, &QTimer::timeout, this, [this, fade] {
+        m_view->viewport()->update();
+        if (!m_model->isFading())
+            fade->stop();
+    });
+    connect(m_model, &QAbstractItemModel::dataChanged, fade, [this, fade] {
+        if (m_model->isFading() && !fade->isActive())
+            fade->start();
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { relayout(); });
+}
+
+QWidget *DetectionFileGrid::buildNoMatch(const ThemeData &theme)
+{
+    const ColorScheme &scheme = theme.colorScheme;
+    const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
+    auto *noMatch = new QWidget;
     noMatch->setObjectName(QStringLiteral("detection_no_match"));
     auto *noMatchColumn = new QVBoxLayout(noMatch);
     noMatchColumn->addStretch();
@@ -252,12 +270,16 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
         i18n::tr(&m_container, QStringLiteral("convert_tools.detection.clear_filter"), QStringLiteral("清除筛选")), {},
         scheme.primary, noMatch);
     clearFilter->setObjectName(QStringLiteral("detection_no_match_clear"));
-    connect(clearFilter, &QPushButton::clicked, this, [setFilter] { setFilter(DetectionFilterType::all); });
+    connect(clearFilter, &QPushButton::clicked, this, [this] { Q_EMIT filterChosen(DetectionFilterType::all); });
     noMatchColumn->addWidget(clearFilter, 0, Qt::AlignHCenter);
     noMatchColumn->addStretch();
-    m_stack->addWidget(noMatch);
+    return noMatch;
+}
 
-    auto *tiles = new QWidget(m_stack);
+QWidget *DetectionFileGrid::buildTiles(const ThemeData &theme)
+{
+    const ColorScheme &scheme = theme.colorScheme;
+    auto *tiles = new QWidget;
     auto *tilesColumn = new QVBoxLayout(tiles);
     tilesColumn->setContentsMargins(0, 0, 0, 0);
     tilesColumn->setSpacing(0);
@@ -277,7 +299,7 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
         i18n::tr(&m_container, QStringLiteral("convert_tools.detection.clear"), QStringLiteral("清空")), {},
         scheme.primary, m_filterBar);
     clearBar->setObjectName(QStringLiteral("detection_filter_bar_clear"));
-    connect(clearBar, &QPushButton::clicked, this, [setFilter] { setFilter(DetectionFilterType::all); });
+    connect(clearBar, &QPushButton::clicked, this, [this] { Q_EMIT filterChosen(DetectionFilterType::all); });
     barRow->addWidget(clearBar);
     tilesColumn->addWidget(m_filterBar);
 
@@ -303,26 +325,11 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
     m_view->setSpacing(0);
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_view->setItemDelegate(new DetectionTileDelegate(m_container, theme, m_model, std::move(actions), m_view));
+    m_view->setItemDelegate(new DetectionTileDelegate(m_container, theme, m_model, this, m_view));
     m_view->setModel(m_model);
     m_view->installEventFilter(this);
     tilesColumn->addWidget(viewHolder, 1);
-    m_stack->addWidget(tiles);
-    m_stack->setCurrentIndex(1);
-
-    // Repaint while thumbnails fade in.
-    auto *fade = new QTimer(this);
-    fade->setInterval(16);
-    connect(fade, &QTimer::timeout, this, [this, fade] {
-        m_view->viewport()->update();
-        if (!m_model->isFading())
-            fade->stop();
-    });
-    connect(m_model, &QAbstractItemModel::dataChanged, fade, [this, fade] {
-        if (m_model->isFading() && !fade->isActive())
-            fade->start();
-    });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { relayout(); });
+    return tiles;
 }
 
 DetectionFileGrid::~DetectionFileGrid() = default;
@@ -350,11 +357,6 @@ void DetectionFileGrid::entryChanged(const DetectionFile *file)
     const QRect rect = m_view->visualRect(m_model->index(row));
     if (rect.intersects(m_view->viewport()->rect()))
         m_view->viewport()->update(rect);
-}
-
-bool DetectionFileGrid::isNoMatchShown() const
-{
-    return m_stack->currentIndex() == 0;
 }
 
 QSize DetectionFileGrid::tileSize() const

@@ -5,21 +5,12 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class DetectionFileModel;
 class ProviderContainer;
 class QLabel;
 class QListView;
 class QPushButton;
 class QStackedWidget;
-
-struct DetectionGridActions
-{
-    std::function<void(const DetectionFile *)> select;
-    std::function<void(const DetectionFile *)> remove;
-    std::function<void(DetectionFilterType)> setFilter;
-};
 
 // The tiles of the filtered files (at most 160 wide, 12 apart, 0.85 wide
 // to high) painted by a delegate from DetectionFileModel, with the bar of
@@ -30,25 +21,32 @@ class DetectionFileGrid final : public QWidget
     Q_DISABLE_COPY_MOVE(DetectionFileGrid)
 
 public:
-    DetectionFileGrid(ProviderContainer &container, const ThemeData &theme, DetectionGridActions actions,
-                      QWidget *parent = nullptr);
+    DetectionFileGrid(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~DetectionFileGrid() override;
 
     void setState(const DetectionFileList &filtered, DetectionFilterType filter, const DetectionFile *selected);
-    DetectionFileModel *model() const { return m_model; }
     // One entry changed in place: only its tile repaints, and only when in view.
     void entryChanged(const DetectionFile *file);
-    QListView *view() const { return m_view; }
     QSize tileSize() const;
     // Where a row's tile and its remove button are drawn, in viewport coordinates.
     QRect tileRect(int row) const;
     QRect removeButtonRect(int row) const;
-    bool isNoMatchShown() const;
+
+Q_SIGNALS:
+    // A tile was clicked; a pending file's remove button asks for removal instead.
+    void fileChosen(const DetectionFile *file);
+    void removeRequested(const DetectionFile *file);
+    // A clear button of the filter bar or of the no-match notice.
+    void filterChosen(DetectionFilterType filter);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The notice that no file matches the filter.
+    QWidget *buildNoMatch(const ThemeData &theme);
+    // The filter bar over the painted tiles.
+    QWidget *buildTiles(const ThemeData &theme);
     void relayout();
 
     DetectionFileModel *m_model = nullptr;

@@ -217,18 +217,37 @@ void DetectionEmptyState::setDragging(bool dragging)
 }
 
 DetectionDetailPanel::DetectionDetailPanel(ProviderContainer &container, const ThemeData &theme,
-                                           const DetectionFile &file, DetectionDetailActions actions, QWidget *parent)
+                                           const DetectionFile &file, QWidget *parent)
     : QScrollArea(parent)
 {
     prepareScroll(this, QStringLiteral("detection_detail_panel"));
     const ColorScheme &scheme = theme.colorScheme;
-    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("detection_detail_content"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
+    column->addLayout(buildHead(container, theme, content));
 
+    QVBoxLayout *body = nullptr;
+    column->addWidget(detailSection(theme, QStringLiteral("info"),
+                                    txt(container, QStringLiteral("basic_info"), QStringLiteral("基础信息")),
+                                    scheme.primary, content, &body));
+    detailRow(theme, body, QStringLiteral("file_name"), txt(container, QStringLiteral("file_name"), QStringLiteral("文件名")),
+              file.name);
+    detailRow(theme, body, QStringLiteral("file_size"),
+              txt(container, QStringLiteral("file_size"), QStringLiteral("文件大小")), formatBytes(file.size, byte_sizes::tenths));
+    detailRow(theme, body, QStringLiteral("file_path"),
+              txt(container, QStringLiteral("file_path"), QStringLiteral("文件路径")), file.path, true);
+    buildResultSections(container, theme, file, content, column);
+    column->addLayout(buildButtons(container, theme, file.path, content));
+    column->addStretch();
+    setWidget(content);
+}
+
+QLayout *DetectionDetailPanel::buildHead(ProviderContainer &container, const ThemeData &theme, QWidget *content)
+{
+    const ColorScheme &scheme = theme.colorScheme;
     auto *head = new QHBoxLayout;
     QLabel *title = makeTextLabel(txt(container, QStringLiteral("convert_tools.detection.detail_title"),
                                      QStringLiteral("文件详情")),
@@ -241,22 +260,17 @@ DetectionDetailPanel::DetectionDetailPanel(ProviderContainer &container, const T
                                                                     QStringLiteral("关闭")),
                                         scheme.onSurface, content);
     close->setObjectName(QStringLiteral("detection_detail_close"));
-    std::function<void()> onClose = actions.close;
-    connect(close, &QToolButton::clicked, this, [onClose] { onClose(); });
+    connect(close, &QToolButton::clicked, this, &DetectionDetailPanel::closeRequested);
     head->addWidget(close);
-    column->addLayout(head);
+    return head;
+}
 
+void DetectionDetailPanel::buildResultSections(ProviderContainer &container, const ThemeData &theme,
+                                               const DetectionFile &file, QWidget *content, QVBoxLayout *column)
+{
+    const ColorScheme &scheme = theme.colorScheme;
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     QVBoxLayout *body = nullptr;
-    column->addWidget(detailSection(theme, QStringLiteral("info"),
-                                    txt(container, QStringLiteral("basic_info"), QStringLiteral("基础信息")),
-                                    scheme.primary, content, &body));
-    detailRow(theme, body, QStringLiteral("file_name"), txt(container, QStringLiteral("file_name"), QStringLiteral("文件名")),
-              file.name);
-    detailRow(theme, body, QStringLiteral("file_size"),
-              txt(container, QStringLiteral("file_size"), QStringLiteral("文件大小")), formatBytes(file.size, byte_sizes::tenths));
-    detailRow(theme, body, QStringLiteral("file_path"),
-              txt(container, QStringLiteral("file_path"), QStringLiteral("文件路径")), file.path, true);
-
     if (file.result) {
         const DetectionResult &result = *file.result;
         column->addWidget(detailSection(theme, QStringLiteral("fact_check"),
@@ -327,52 +341,54 @@ DetectionDetailPanel::DetectionDetailPanel(ProviderContainer &container, const T
                                .arg(cssColor(withOpacity(scheme.surfaceContainerHigh, 0.6))));
         column->addWidget(box);
     }
+}
 
+QLayout *DetectionDetailPanel::buildButtons(ProviderContainer &container, const ThemeData &theme, const QString &path,
+                                            QWidget *content)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    const QString path = file.path;
     QPushButton *reveal = makeOutlinedButton(txt(container, QStringLiteral("convert_tools.detection.open_folder"),
                                                 QStringLiteral("打开目录")),
                                              QStringLiteral("folder_open"), theme, content);
     reveal->setObjectName(QStringLiteral("detection_detail_reveal"));
-    std::function<void(const QString &)> onReveal = actions.reveal;
-    connect(reveal, &QPushButton::clicked, this, [onReveal, path] { onReveal(path); });
+    connect(reveal, &QPushButton::clicked, this, [this, path] { Q_EMIT revealRequested(path); });
     buttons->addWidget(reveal, 1);
     QPushButton *open = makeOutlinedButton(txt(container, QStringLiteral("convert_tools.detection.open_file"),
                                               QStringLiteral("打开文件")),
                                            QStringLiteral("open_in_new"), theme, content);
     open->setObjectName(QStringLiteral("detection_detail_open"));
-    std::function<void(const QString &)> onOpen = actions.open;
-    connect(open, &QPushButton::clicked, this, [onOpen, path] { onOpen(path); });
+    connect(open, &QPushButton::clicked, this, [this, path] { Q_EMIT openRequested(path); });
     buttons->addWidget(open, 1);
-    column->addLayout(buttons);
-    column->addStretch();
-    setWidget(content);
+    return buttons;
 }
 
 DetectionDetailPanel::~DetectionDetailPanel() = default;
 
-QString DetectionDetailPanel::rowValue(const QString &key) const
-{
-    const auto *label = findChild<QLabel *>(QStringLiteral("detection_detail_value_") + key);
-    return label ? label->text() : QString();
-}
-
 DetectionSummaryCard::DetectionSummaryCard(ProviderContainer &container, const ThemeData &theme,
-                                           const DetectionSummary &summary, DetectionFilterType filter,
-                                           DetectionSummaryActions actions, QWidget *parent)
+                                           const DetectionSummary &summary, DetectionFilterType filter, bool offerFix,
+                                           QWidget *parent)
     : QScrollArea(parent)
 {
     prepareScroll(this, QStringLiteral("detection_summary_card"));
-    const ColorScheme &scheme = theme.colorScheme;
-    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("detection_summary_content"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    std::function<void(DetectionFilterType)> setFilter = actions.setFilter;
+    column->addLayout(buildHead(container, theme, filter, content));
+    column->addWidget(buildStatChips(container, theme, summary, filter, content));
+    buildCategories(container, theme, summary, content, column);
+    if (summary.fixableCount > 0 && offerFix)
+        column->addWidget(buildFixButton(container, theme, summary.fixableCount, content));
+    column->addStretch();
+    setWidget(content);
+}
 
+QLayout *DetectionSummaryCard::buildHead(ProviderContainer &container, const ThemeData &theme,
+                                         DetectionFilterType filter, QWidget *content)
+{
+    const ColorScheme &scheme = theme.colorScheme;
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
     head->addWidget(makeIconLabel(QStringLiteral("summarize"), scheme.primary, 20, content));
@@ -388,11 +404,17 @@ DetectionSummaryCard::DetectionSummaryCard(ProviderContainer &container, const T
                                                QStringLiteral("清除筛选")),
                                             {}, scheme.primary, content);
         clear->setObjectName(QStringLiteral("detection_summary_clear_filter"));
-        connect(clear, &QPushButton::clicked, this, [setFilter] { setFilter(DetectionFilterType::all); });
+        connect(clear, &QPushButton::clicked, this, [this] { Q_EMIT filterChosen(DetectionFilterType::all); });
         head->addWidget(clear);
     }
-    column->addLayout(head);
+    return head;
+}
 
+QWidget *DetectionSummaryCard::buildStatChips(ProviderContainer &container, const ThemeData &theme,
+                                              const DetectionSummary &summary, DetectionFilterType filter,
+                                              QWidget *content)
+{
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     struct Stat
     {
         DetectionFilterType filter;
@@ -416,7 +438,7 @@ DetectionSummaryCard::DetectionSummaryCard(ProviderContainer &container, const T
         if (!stat.shown)
             continue;
         const DetectionFilterType chipFilter = stat.filter;
-        auto *chip = new TappableCard([setFilter, chipFilter] { setFilter(chipFilter); }, chips);
+        auto *chip = new TappableCard([this, chipFilter] { Q_EMIT filterChosen(chipFilter); }, chips);
         const QString name = QStringLiteral("detection_stat_") + QLatin1String(names[int(stat.filter)]);
         chip->setObjectName(name);
         chip->setCursor(Qt::PointingHandCursor);
@@ -443,52 +465,58 @@ DetectionSummaryCard::DetectionSummaryCard(ProviderContainer &container, const T
         chipColumn->addWidget(count);
         wrap->addWidget(chip);
     }
-    column->addWidget(chips);
+    return chips;
+}
 
-    if (!summary.byCategory.isEmpty()) {
-        column->addWidget(makeDividerLine(theme, Qt::Horizontal, content));
-        column->addWidget(makeTextLabel(txt(container, QStringLiteral("convert_tools.detection.by_category"),
-                                           QStringLiteral("按类别分组")),
-                                        theme.textTheme.labelMedium, ThemeDataVisualX::semantic(theme).textSecondary,
-                                        content));
-        auto *categories = new QWidget(content);
-        auto *categoryWrap = new WrapLayout(categories, 6, 6);
-        categoryWrap->setContentsMargins(0, 0, 0, 0);
-        for (const auto &[category, count] : summary.byCategory) {
-            const CategoryIconInfo info = getCategoryIcon(theme, category);
-            auto *chip = new QFrame(categories);
-            chip->setObjectName(QStringLiteral("detection_category_chip"));
-            chip->setStyleSheet(QStringLiteral("#detection_category_chip { background: %1; border-radius: 8px; }")
-                                    .arg(cssColor(withOpacity(info.color, 0.1))));
-            auto *row = new QHBoxLayout(chip);
-            row->setContentsMargins(8, 4, 10, 4);
-            row->setSpacing(4);
-            row->addWidget(makeIconLabel(info.icon, info.color, 16, chip));
-            row->addWidget(makeTextLabel(categoryLabel(container, category) + QStringLiteral(": ") +
-                                             QString::number(count),
-                                         theme.textTheme.labelSmall, scheme.onSurface, chip));
-            categoryWrap->addWidget(chip);
-        }
-        column->addWidget(categories);
+void DetectionSummaryCard::buildCategories(ProviderContainer &container, const ThemeData &theme,
+                                           const DetectionSummary &summary, QWidget *content, QVBoxLayout *column)
+{
+    if (summary.byCategory.isEmpty())
+        return;
+    const ColorScheme &scheme = theme.colorScheme;
+    column->addWidget(makeDividerLine(theme, Qt::Horizontal, content));
+    column->addWidget(makeTextLabel(txt(container, QStringLiteral("convert_tools.detection.by_category"),
+                                       QStringLiteral("按类别分组")),
+                                    theme.textTheme.labelMedium, ThemeDataVisualX::semantic(theme).textSecondary,
+                                    content));
+    auto *categories = new QWidget(content);
+    auto *categoryWrap = new WrapLayout(categories, 6, 6);
+    categoryWrap->setContentsMargins(0, 0, 0, 0);
+    for (const auto &[category, count] : summary.byCategory) {
+        const CategoryIconInfo info = getCategoryIcon(theme, category);
+        auto *chip = new QFrame(categories);
+        chip->setObjectName(QStringLiteral("detection_category_chip"));
+        chip->setStyleSheet(QStringLiteral("#detection_category_chip { background: %1; border-radius: 8px; }")
+                                .arg(cssColor(withOpacity(info.color, 0.1))));
+        auto *row = new QHBoxLayout(chip);
+        row->setContentsMargins(8, 4, 10, 4);
+        row->setSpacing(4);
+        row->addWidget(makeIconLabel(info.icon, info.color, 16, chip));
+        row->addWidget(makeTextLabel(categoryLabel(container, category) + QStringLiteral(": ") +
+                                         QString::number(count),
+                                     theme.textTheme.labelSmall, scheme.onSurface, chip));
+        categoryWrap->addWidget(chip);
     }
+    column->addWidget(categories);
+}
 
-    if (summary.fixableCount > 0 && actions.fix) {
-        QPushButton *fix = makeFilledButton(txt(container, QStringLiteral("convert_tools.detection.fix_all"),
-                                               QStringLiteral("一键修复 {count} 个文件"),
-                                               {{QStringLiteral("count"), summary.fixableCount}}),
-                                            QStringLiteral("auto_fix_high"), theme, content);
-        fix->setObjectName(QStringLiteral("detection_fix_button"));
-        fix->setMinimumHeight(40);
-        fix->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
-                                          "padding: 6px 12px; }")
-                               .arg(cssColor(status.warning), cssColor(scheme.onPrimary)));
-        fix->setIcon(AppIcons::icon(QStringLiteral("auto_fix_high"), scheme.onPrimary, 18));
-        std::function<void()> onFix = actions.fix;
-        connect(fix, &QPushButton::clicked, this, [onFix] { onFix(); });
-        column->addWidget(fix);
-    }
-    column->addStretch();
-    setWidget(content);
+QWidget *DetectionSummaryCard::buildFixButton(ProviderContainer &container, const ThemeData &theme, int fixable,
+                                              QWidget *content)
+{
+    const ColorScheme &scheme = theme.colorScheme;
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
+    QPushButton *fix = makeFilledButton(txt(container, QStringLiteral("convert_tools.detection.fix_all"),
+                                           QStringLiteral("一键修复 {count} 个文件"),
+                                           {{QStringLiteral("count"), fixable}}),
+                                        QStringLiteral("auto_fix_high"), theme, content);
+    fix->setObjectName(QStringLiteral("detection_fix_button"));
+    fix->setMinimumHeight(40);
+    fix->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
+                                      "padding: 6px 12px; }")
+                           .arg(cssColor(status.warning), cssColor(scheme.onPrimary)));
+    fix->setIcon(AppIcons::icon(QStringLiteral("auto_fix_high"), scheme.onPrimary, 18));
+    connect(fix, &QPushButton::clicked, this, &DetectionSummaryCard::fixRequested);
+    return fix;
 }
 
 DetectionSummaryCard::~DetectionSummaryCard() = default;

@@ -11,7 +11,9 @@
 
 class ProviderContainer;
 class QLabel;
+class QLayout;
 class QPushButton;
+class QVBoxLayout;
 
 // Title, subtitle and the folder and file buttons above the grid.
 QWidget *buildDetectionHeaderBar(ProviderContainer &container, const ThemeData &theme, std::function<void()> pickFolder,
@@ -37,13 +39,6 @@ private:
     QLabel *m_title = nullptr;
 };
 
-struct DetectionDetailActions
-{
-    std::function<void()> close;
-    std::function<void(const QString &)> reveal;
-    std::function<void(const QString &)> open;
-};
-
 // One file's details: basic rows, the result and its header bytes.
 class DetectionDetailPanel final : public QScrollArea
 {
@@ -52,17 +47,24 @@ class DetectionDetailPanel final : public QScrollArea
 
 public:
     DetectionDetailPanel(ProviderContainer &container, const ThemeData &theme, const DetectionFile &file,
-                         DetectionDetailActions actions, QWidget *parent = nullptr);
+                         QWidget *parent = nullptr);
     ~DetectionDetailPanel() override;
 
-    // The value shown for a row's label key ("file_name", "confidence", …); empty without that row.
-    QString rowValue(const QString &key) const;
-};
+Q_SIGNALS:
+    void closeRequested();
+    // The file's folder or the file itself, by its path.
+    void revealRequested(const QString &path);
+    void openRequested(const QString &path);
 
-struct DetectionSummaryActions
-{
-    std::function<void()> fix; // none: no fix button
-    std::function<void(DetectionFilterType)> setFilter;
+private:
+    // The title and the close button.
+    QLayout *buildHead(ProviderContainer &container, const ThemeData &theme, QWidget *content);
+    // The result, its notice and the header bytes, or the hint of a file not yet looked at.
+    void buildResultSections(ProviderContainer &container, const ThemeData &theme, const DetectionFile &file,
+                             QWidget *content, QVBoxLayout *column);
+    // Reveal and open.
+    QLayout *buildButtons(ProviderContainer &container, const ThemeData &theme, const QString &path,
+                          QWidget *content);
 };
 
 // The counts of the last pass, by status and by category, and the batch fix.
@@ -72,9 +74,26 @@ class DetectionSummaryCard final : public QScrollArea
     Q_DISABLE_COPY_MOVE(DetectionSummaryCard)
 
 public:
+    // offerFix: the fix button is shown for fixable files (not while a fix runs).
     DetectionSummaryCard(ProviderContainer &container, const ThemeData &theme, const DetectionSummary &summary,
-                         DetectionFilterType filter, DetectionSummaryActions actions, QWidget *parent = nullptr);
+                         DetectionFilterType filter, bool offerFix, QWidget *parent = nullptr);
     ~DetectionSummaryCard() override;
+
+Q_SIGNALS:
+    void fixRequested();
+    void filterChosen(DetectionFilterType filter);
+
+private:
+    // The title and, under a filter, its clear button.
+    QLayout *buildHead(ProviderContainer &container, const ThemeData &theme, DetectionFilterType filter,
+                       QWidget *content);
+    // One chip per status with a count; a chip chooses its filter.
+    QWidget *buildStatChips(ProviderContainer &container, const ThemeData &theme, const DetectionSummary &summary,
+                            DetectionFilterType filter, QWidget *content);
+    // The count of each category, after a divider.
+    void buildCategories(ProviderContainer &container, const ThemeData &theme, const DetectionSummary &summary,
+                         QWidget *content, QVBoxLayout *column);
+    QWidget *buildFixButton(ProviderContainer &container, const ThemeData &theme, int fixable, QWidget *content);
 };
 
 struct DetectionBottomState

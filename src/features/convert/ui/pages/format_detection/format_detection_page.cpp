@@ -60,10 +60,27 @@ FormatDetectionPage::FormatDetectionPage(ProviderContainer &container, QWidget *
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("format_detection_page"));
-    const ColorScheme &scheme = m_theme.colorScheme;
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#format_detection_page { background: %1; }").arg(cssColor(scheme.surface)));
+    setStyleSheet(
+        QStringLiteral("#format_detection_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
 
+    QWidget *appBar = buildAppBar();
+    m_body = new DetectionBodyLayout(buildFileArea(), m_theme.divider.color, this);
+    m_bottom = new DetectionBottomBar(
+        m_container, m_theme, [this] { fireAndForget(startAnalyze()); }, [this] { resetAnalysis(); }, this);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(appBar);
+    outer->addWidget(m_body, 1);
+    outer->addWidget(m_bottom);
+    refresh();
+}
+
+QWidget *FormatDetectionPage::buildAppBar()
+{
+    const ColorScheme &scheme = m_theme.colorScheme;
     QWidget *appBar = ImageToolLayout::buildAppBar(
         m_container, m_theme,
         {i18n::tr(&m_container, QStringLiteral("convert_tools.detection.title"), QStringLiteral("格式诊断")), {},
@@ -82,7 +99,11 @@ FormatDetectionPage::FormatDetectionPage(ProviderContainer &container, QWidget *
     m_clear->setObjectName(QStringLiteral("detection_clear"));
     connect(m_clear, &QPushButton::clicked, this, [this] { clearFiles(); });
     barRow->insertWidget(barRow->count() - 1, m_clear);
+    return appBar;
+}
 
+QWidget *FormatDetectionPage::buildFileArea()
+{
     auto *dropArea = new FileDropArea([this](const QStringList &paths) { handleDroppedFiles(paths); });
     dropArea->setObjectName(QStringLiteral("detection_file_area"));
     dropArea->setDragCallbacks([this] { setDragging(true); }, [this] { setDragging(false); });
@@ -103,19 +124,17 @@ FormatDetectionPage::FormatDetectionPage(ProviderContainer &container, QWidget *
         m_container, m_theme, [this] { fireAndForget(pickFiles()); }, [this] { fireAndForget(pickFolder()); },
         m_fileStack);
     m_fileStack->addWidget(m_empty);
-    m_grid = new DetectionFileGrid(m_container, m_theme,
-                                   {.select = [this](const DetectionFile *file) { selectFile(file); },
-                                    .remove =
-                                        [this](const DetectionFile *file) {
-                                            for (int i = 0; i < m_files.size(); ++i) {
-                                                if (m_files.at(i).get() == file) {
-                                                    removeFile(i);
-                                                    return;
-                                                }
-                                            }
-                                        },
-                                    .setFilter = [this](DetectionFilterType filter) { setFilter(filter); }},
-                                   m_fileStack);
+    m_grid = new DetectionFileGrid(m_container, m_theme, m_fileStack);
+    connect(m_grid, &DetectionFileGrid::fileChosen, this, [this](const DetectionFile *file) { selectFile(file); });
+    connect(m_grid, &DetectionFileGrid::removeRequested, this, [this](const DetectionFile *file) {
+        for (int i = 0; i < m_files.size(); ++i) {
+            if (m_files.at(i).get() == file) {
+                removeFile(i);
+                return;
+            }
+        }
+    });
+    connect(m_grid, &DetectionFileGrid::filterChosen, this, &FormatDetectionPage::setFilter);
     m_fileStack->addWidget(m_grid);
     frameColumn->addWidget(m_fileStack, 1);
 
@@ -131,18 +150,7 @@ FormatDetectionPage::FormatDetectionPage(ProviderContainer &container, QWidget *
                                        .arg(cssColor(withOpacity(primary, 0.06 * t)), cssColor(withOpacity(primary, t))));
     });
     m_fileFrame->setStyleSheet(QStringLiteral("#detection_file_frame { border: 2px solid transparent; }"));
-
-    m_body = new DetectionBodyLayout(dropArea, m_theme.divider.color, this);
-    m_bottom = new DetectionBottomBar(
-        m_container, m_theme, [this] { fireAndForget(startAnalyze()); }, [this] { resetAnalysis(); }, this);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(appBar);
-    outer->addWidget(m_body, 1);
-    outer->addWidget(m_bottom);
-    refresh();
+    return dropArea;
 }
 
 FormatDetectionPage::~FormatDetectionPage() = default;
@@ -490,24 +498,20 @@ void FormatDetectionPage::refreshSidePanel()
     const std::optional<DetectionSummary> current = summary();
     QWidget *panel = nullptr;
     if (m_selected) {
-        ProviderContainer *container = &m_container;
-        panel = new DetectionDetailPanel(
-            m_container, m_theme, *m_selected,
-            {.close = [this] { clearSelection(); },
-             .reveal =
-                 [container](const QString &path) {
-                     fireAndForget(container->read(fileUtilsServiceProvider)->revealInExplorer(path));
-                 },
-             .open = [container](const QString &path) {
-                 fireAndForget(container->read(fileUtilsServiceProvider)->openFile(path));
-             }});
+        auto *detail = new DetectionDetailPanel(m_container, m_theme, *m_selected);
+        connect(detail, &DetectionDetailPanel::closeRequested, this, &FormatDetectionPage::clearSelection);
+        connect(detail, &DetectionDetailPanel::revealRequested, this, [this](const QString &path) {
+            fireAndForget(m_container.read(fileUtilsServiceProvider)->revealInExplorer(path));
+        });
+        connect(detail, &DetectionDetailPanel::openRequested, this, [this](const QString &path) {
+            fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(path));
+        });
+        panel = detail;
     } else if (current) {
-        const bool canFix = !m_fixing;
-        panel = new DetectionSummaryCard(
-            m_container, m_theme, *current, m_filter,
-            {.fix = canFix ? std::function<void()>([this] { fireAndForget(showFixConfirmDialog()); })
-                           : std::function<void()>(),
-             .setFilter = [this](DetectionFilterType filter) { setFilter(filter); }});
+        auto *card = new DetectionSummaryCard(m_container, m_theme, *current, m_filter, !m_fixing);
+        connect(card, &DetectionSummaryCard::fixRequested, this, [this] { fireAndForget(showFixConfirmDialog()); });
+        connect(card, &DetectionSummaryCard::filterChosen, this, &FormatDetectionPage::setFilter);
+        panel = card;
     }
     m_body->setSidePanel(panel);
 }

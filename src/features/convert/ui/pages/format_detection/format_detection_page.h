@@ -73,6 +73,10 @@ Q_SIGNALS:
     void fixFinished();
 
 private:
+    // The title bar with the configuration and clear buttons.
+    QWidget *buildAppBar();
+    // The framed file area that takes drops: the header, the empty state or the grid.
+    QWidget *buildFileArea();
     using PlannedFix = std::pair<DetectionFileRef, ExtensionFixPreview>;
     QCoro::Task<> fixAllExtensions(QList<PlannedFix> fixes);
     void noteListChanged();

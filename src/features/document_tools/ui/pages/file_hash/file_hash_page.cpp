@@ -86,20 +86,38 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
         t("document_tools.file_hash_desc",
             "Calculate MD5, SHA1, SHA256 and other hash values for file integrity verification"),
         scheme.primary, column));
-    m_selector = new FileHashSelector(m_container, m_theme,
-        { .select = [this] { fireAndForget(selectFile()); },
-            .recalculate = [this] { fireAndForget(calculateHash()); },
-            .clear = [this] { clearFile(); } },
-        column);
-    blocks->addWidget(m_selector);
+    blocks->addWidget(buildSelector(column));
+    blocks->addWidget(buildResultBlocks(column));
+    blocks->addStretch(1);
+
+    auto *content = new CentredColumn(column);
+    content->setObjectName(QStringLiteral("file_hash_content"));
+    scroll->setWidget(content);
+    refresh();
+}
+
+QWidget *FileHashPage::buildSelector(QWidget *parent)
+{
+    m_selector = new FileHashSelector(m_container, m_theme, parent);
+    connect(m_selector, &FileHashSelector::selectRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(m_selector, &FileHashSelector::recalculateRequested, this, [this] { fireAndForget(calculateHash()); });
+    connect(m_selector, &FileHashSelector::clearRequested, this, &FileHashPage::clearFile);
     // A file dropped on the selector (or on the page around it) is taken as if picked.
     for (QWidget *target : { static_cast<QWidget *>(this), static_cast<QWidget *>(m_selector) })
         takeFileDrops(target, [this](const QStringList &paths) {
             if (QFileInfo(paths.first()).isFile() && !m_calculating)
                 fireAndForget(useFile(paths.first()));
         });
+    return m_selector;
+}
 
-    m_resultBlocks = new QWidget(column);
+QWidget *FileHashPage::buildResultBlocks(QWidget *parent)
+{
+    auto t = [this](const char *key, const char *fallback) {
+        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+    };
+    const ColorScheme &scheme = m_theme.colorScheme;
+    m_resultBlocks = new QWidget(parent);
     auto *resultColumn = new QVBoxLayout(m_resultBlocks);
     resultColumn->setContentsMargins(0, 0, 0, 0);
     resultColumn->setSpacing(24);
@@ -125,13 +143,7 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
         m_container, m_theme, [this] { verifyHash(); }, verifySection);
     verifyColumn->addWidget(m_verify);
     resultColumn->addWidget(verifySection);
-    blocks->addWidget(m_resultBlocks);
-    blocks->addStretch(1);
-
-    auto *content = new CentredColumn(column);
-    content->setObjectName(QStringLiteral("file_hash_content"));
-    scroll->setWidget(content);
-    refresh();
+    return m_resultBlocks;
 }
 
 FileHashPage::~FileHashPage()

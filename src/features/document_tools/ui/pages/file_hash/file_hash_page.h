@@ -53,6 +53,10 @@ Q_SIGNALS:
     void calculationFinished();
 
 private:
+    // The file part, its buttons and the drops it takes.
+    QWidget *buildSelector(QWidget *parent);
+    // The five values and the verify box, shown once values exist.
+    QWidget *buildResultBlocks(QWidget *parent);
     void verifyHash();
     void refresh();
 

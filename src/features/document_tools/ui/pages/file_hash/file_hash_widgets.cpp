@@ -60,14 +60,10 @@ QString cardStyle(const char *name, const ColorScheme &scheme)
 } // namespace
 
 FileHashSelector::FileHashSelector(
-    ProviderContainer &container, const ThemeData &theme, Actions actions, QWidget *parent)
+    ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QFrame(parent)
 {
-    auto t = [&container](const char *key, const char *fallback) {
-        return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-    };
     const ColorScheme &scheme = theme.colorScheme;
-    const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     setObjectName(QStringLiteral("file_hash_selector"));
     setStyleSheet(cardStyle("file_hash_selector", scheme));
     auto *outer = new QVBoxLayout(this);
@@ -75,6 +71,19 @@ FileHashSelector::FileHashSelector(
     m_stack = new QStackedWidget(this);
     outer->addWidget(m_stack);
 
+    m_stack->addWidget(buildEmpty(container, theme));
+    m_stack->addWidget(buildSelected(container, theme));
+    arrange();
+    setState(std::nullopt, std::nullopt, false);
+}
+
+QWidget *FileHashSelector::buildEmpty(ProviderContainer &container, const ThemeData &theme)
+{
+    auto t = [&container](const char *key, const char *fallback) {
+        return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+    };
+    const ColorScheme &scheme = theme.colorScheme;
+    const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     auto *empty = new QWidget;
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setContentsMargins(0, 12, 0, 12);
@@ -93,15 +102,20 @@ FileHashSelector::FileHashSelector(
     any->setWordWrap(true);
     emptyColumn->addWidget(any);
     emptyColumn->addSpacing(8);
-    m_select
+    QPushButton *select
         = makeFilledButton(t("document_tools.select_file", "Select File"), QStringLiteral("folder_open"), theme, empty);
-    connect(m_select, &QPushButton::clicked, this, [select = actions.select] {
-        if (select)
-            select();
-    });
-    emptyColumn->addWidget(m_select, 0, Qt::AlignHCenter);
-    m_stack->addWidget(empty);
+    connect(select, &QPushButton::clicked, this, &FileHashSelector::selectRequested);
+    emptyColumn->addWidget(select, 0, Qt::AlignHCenter);
+    return empty;
+}
 
+QWidget *FileHashSelector::buildSelected(ProviderContainer &container, const ThemeData &theme)
+{
+    auto t = [&container](const char *key, const char *fallback) {
+        return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+    };
+    const ColorScheme &scheme = theme.colorScheme;
+    const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     m_selected = new QWidget;
     auto *grid = new QGridLayout(m_selected);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -115,36 +129,34 @@ FileHashSelector::FileHashSelector(
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_name = makeTextLabel({}, theme.textTheme.titleMedium, scheme.onSurface, info);
+    m_name->setObjectName(QStringLiteral("file_hash_file_name"));
     m_name->setWordWrap(true);
     m_name->setMinimumWidth(40);
     texts->addWidget(m_name);
     m_size = makeTextLabel({}, theme.textTheme.bodySmall, semantic.textSecondary, info);
+    m_size->setObjectName(QStringLiteral("file_hash_file_size"));
     texts->addWidget(m_size);
     infoRow->addLayout(texts, 1);
     m_actions = new QWidget(m_selected);
+    m_actions->setObjectName(QStringLiteral("file_hash_file_actions"));
     auto *actionRow = new QHBoxLayout(m_actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(4);
     m_spinner = new ProgressRing(scheme.primary, 24, 2.5, m_actions);
+    m_spinner->setObjectName(QStringLiteral("file_hash_spinner"));
     actionRow->addWidget(m_spinner);
     m_recalculate = makeIconButton(
         QStringLiteral("refresh"), t("document_tools.recalculate", "Recalculate"), scheme.onSurfaceVariant, m_actions);
-    connect(m_recalculate, &QToolButton::clicked, this, [recalculate = actions.recalculate] {
-        if (recalculate)
-            recalculate();
-    });
+    m_recalculate->setObjectName(QStringLiteral("file_hash_recalculate"));
+    connect(m_recalculate, &QToolButton::clicked, this, &FileHashSelector::recalculateRequested);
     actionRow->addWidget(m_recalculate);
     m_clear = makeIconButton(
         QStringLiteral("close"), t("document_tools.clear", "Clear"), scheme.onSurfaceVariant, m_actions);
-    connect(m_clear, &QToolButton::clicked, this, [clear = actions.clear] {
-        if (clear)
-            clear();
-    });
+    m_clear->setObjectName(QStringLiteral("file_hash_clear"));
+    connect(m_clear, &QToolButton::clicked, this, &FileHashSelector::clearRequested);
     actionRow->addWidget(m_clear);
     grid->addWidget(info, 0, 0);
-    m_stack->addWidget(m_selected);
-    arrange();
-    setState(std::nullopt, std::nullopt, false);
+    return m_selected;
 }
 
 FileHashSelector::~FileHashSelector() = default;
@@ -168,16 +180,6 @@ void FileHashSelector::fitStack()
 {
     m_stack->currentWidget()->layout()->activate();
     m_stack->setFixedHeight(m_stack->currentWidget()->sizeHint().height());
-}
-
-QString FileHashSelector::nameText() const
-{
-    return m_name->text();
-}
-
-QString FileHashSelector::sizeText() const
-{
-    return m_size->isHidden() ? QString() : m_size->text();
 }
 
 void FileHashSelector::resizeEvent(QResizeEvent *event)

@@ -25,36 +25,29 @@ class FileHashSelector final : public QFrame
     Q_DISABLE_COPY_MOVE(FileHashSelector)
 
 public:
-    struct Actions
-    {
-        std::function<void()> select;
-        std::function<void()> recalculate;
-        std::function<void()> clear;
-    };
-
-    FileHashSelector(ProviderContainer &container, const ThemeData &theme, Actions actions, QWidget *parent = nullptr);
+    FileHashSelector(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~FileHashSelector() override;
 
     // No name: the prompt. A size only once values exist.
     void setState(const std::optional<QString> &name, const std::optional<QString> &size, bool calculating);
 
-    QPushButton *selectButton() const { return m_select; }
-    QToolButton *recalculateButton() const { return m_recalculate; }
-    QToolButton *clearButton() const { return m_clear; }
-    QWidget *spinner() const { return m_spinner; }
-    QString nameText() const;
-    QString sizeText() const;
-    bool isCompactLayout() const { return m_compact == 1; }
+Q_SIGNALS:
+    void selectRequested();
+    void recalculateRequested();
+    void clearRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The prompt and Select File, shown without a file.
+    QWidget *buildEmpty(ProviderContainer &container, const ThemeData &theme);
+    // Name, size and the buttons of a chosen file.
+    QWidget *buildSelected(ProviderContainer &container, const ThemeData &theme);
     void arrange();
     void fitStack();
 
     QStackedWidget *m_stack = nullptr;
-    QPushButton *m_select = nullptr;
     QWidget *m_selected = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_size = nullptr;

@@ -79,9 +79,9 @@ TextDiffPage::TextDiffPage(ProviderContainer &container, QWidget *parent)
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(0);
     for (const DiffSide side : { DiffSide::left, DiffSide::right }) {
-        auto *panel = new DiffSidePanel(m_container, m_theme, side,
-            { .onOpen = [this, side] { fireAndForget(loadFile(side)); }, .onClear = [this, side] { clearSide(side); } },
-            body);
+        auto *panel = new DiffSidePanel(m_container, m_theme, side, body);
+        connect(panel, &DiffSidePanel::openRequested, this, [this, side] { fireAndForget(loadFile(side)); });
+        connect(panel, &DiffSidePanel::clearRequested, this, [this, side] { clearSide(side); });
         connect(panel, &DiffSidePanel::scrolled, this, [this, side](int value) { onScrolled(side, value); });
         // A file dropped anywhere on a side loads into it, as Open File would.
         for (QWidget *target : { static_cast<QWidget *>(panel), static_cast<QWidget *>(panel->editor()),

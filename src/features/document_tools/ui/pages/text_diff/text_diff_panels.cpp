@@ -19,17 +19,40 @@
 #include <QtWidgets/QVBoxLayout>
 
 DiffSidePanel::DiffSidePanel(
-    ProviderContainer &container, const ThemeData &theme, DiffSide side, DiffSidePanelActions actions, QWidget *parent)
+    ProviderContainer &container, const ThemeData &theme, DiffSide side, QWidget *parent)
     : QWidget(parent)
 {
-    const bool left = side == DiffSide::left;
-    const QString prefix = left ? QStringLiteral("text_diff_left") : QStringLiteral("text_diff_right");
+    const QString prefix = side == DiffSide::left ? QStringLiteral("text_diff_left") : QStringLiteral("text_diff_right");
     setObjectName(prefix + QStringLiteral("_panel"));
-    const ColorScheme &scheme = theme.colorScheme;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    const QString title = side == DiffSide::left
+        ? i18n::tr(&container, QStringLiteral("document_tools.original_text"), QStringLiteral("Original Text"))
+        : i18n::tr(&container, QStringLiteral("document_tools.comparison_text"), QStringLiteral("Comparison Text"));
+    column->addWidget(buildHeader(container, theme, side, prefix, title));
+    column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
+    column->addWidget(buildBody(container, theme, prefix, title), 1);
+
+    auto report = [this](QWidget *view) {
+        return [this, view](int value) {
+            if (m_body->currentWidget() == view)
+                Q_EMIT scrolled(value);
+        };
+    };
+    connect(m_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, report(m_editor));
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, report(m_list));
+    connect(m_editor, &QPlainTextEdit::textChanged, this,
+        [this] { m_clear->setVisible(!m_editor->document()->isEmpty()); });
+    m_clear->hide();
+}
+
+QWidget *DiffSidePanel::buildHeader(
+    ProviderContainer &container, const ThemeData &theme, DiffSide side, const QString &prefix, const QString &titleText)
+{
+    const bool left = side == DiffSide::left;
+    const ColorScheme &scheme = theme.colorScheme;
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("text_diff_panel_header"));
     header->setAttribute(Qt::WA_StyledBackground);
@@ -41,10 +64,7 @@ DiffSidePanel::DiffSidePanel(
     row->setSpacing(8);
     row->addWidget(
         makeIconLabel(left ? QStringLiteral("description") : QStringLiteral("file_copy"), scheme.primary, 18, header));
-    QLabel *title = makeTextLabel(left
-            ? i18n::tr(&container, QStringLiteral("document_tools.original_text"), QStringLiteral("Original Text"))
-            : i18n::tr(&container, QStringLiteral("document_tools.comparison_text"), QStringLiteral("Comparison Text")),
-        theme.textTheme.titleSmall, scheme.onSurface, header);
+    QLabel *title = makeTextLabel(titleText, theme.textTheme.titleSmall, scheme.onSurface, header);
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
@@ -60,24 +80,27 @@ DiffSidePanel::DiffSidePanel(
         = makeTextButton(i18n::tr(&container, QStringLiteral("document_tools.open_file"), QStringLiteral("Open File")),
             QStringLiteral("folder_open"), scheme.primary, header);
     open->setObjectName(prefix + QStringLiteral("_open"));
-    connect(open, &QPushButton::clicked, this, [onOpen = std::move(actions.onOpen)] { onOpen(); });
+    connect(open, &QPushButton::clicked, this, &DiffSidePanel::openRequested);
     row->addWidget(open);
     m_clear = makeIconButton(QStringLiteral("clear"),
         i18n::tr(&container, QStringLiteral("document_tools.clear"), QStringLiteral("Clear")), scheme.onSurfaceVariant,
         header);
     m_clear->setObjectName(prefix + QStringLiteral("_clear"));
-    connect(m_clear, &QToolButton::clicked, this, [onClear = std::move(actions.onClear)] { onClear(); });
+    connect(m_clear, &QToolButton::clicked, this, &DiffSidePanel::clearRequested);
     row->addWidget(m_clear);
-    column->addWidget(header);
-    column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
+    return header;
+}
 
+QWidget *DiffSidePanel::buildBody(
+    ProviderContainer &container, const ThemeData &theme, const QString &prefix, const QString &titleText)
+{
     m_body = new QStackedWidget(this);
     m_editor = makeMonospaceEditor(theme, 13,
         i18n::tr(&container, QStringLiteral("document_tools.paste_or_open_hint"),
             QStringLiteral("Paste text here or click the button above to open a file...")),
         m_body);
     m_editor->setObjectName(prefix + QStringLiteral("_input"));
-    m_editor->setAccessibleName(title->text());
+    m_editor->setAccessibleName(titleText);
     // Unwrapped lines keep the two sides' scroll offsets comparable.
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_body->addWidget(m_editor);
@@ -94,27 +117,10 @@ DiffSidePanel::DiffSidePanel(
     m_list->setModel(m_model);
     m_list->setItemDelegate(new DiffLineDelegate(theme, m_list));
     m_body->addWidget(m_list);
-    column->addWidget(m_body, 1);
-
-    auto report = [this](QWidget *view) {
-        return [this, view](int value) {
-            if (m_body->currentWidget() == view)
-                Q_EMIT scrolled(value);
-        };
-    };
-    connect(m_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, report(m_editor));
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, report(m_list));
-    connect(m_editor, &QPlainTextEdit::textChanged, this,
-        [this] { m_clear->setVisible(!m_editor->document()->isEmpty()); });
-    m_clear->hide();
+    return m_body;
 }
 
 DiffSidePanel::~DiffSidePanel() = default;
-
-QString DiffSidePanel::fileName() const
-{
-    return m_fileName->isHidden() ? QString() : m_fileName->text();
-}
 
 void DiffSidePanel::setFileName(const QString &name)
 {

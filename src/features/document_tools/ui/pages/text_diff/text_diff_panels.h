@@ -5,8 +5,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class DiffLineModel;
 class ProviderContainer;
 class QLabel;
@@ -21,12 +19,6 @@ enum class DiffSide {
     right,
 };
 
-struct DiffSidePanelActions
-{
-    std::function<void()> onOpen;
-    std::function<void()> onClear;
-};
-
 // One side of the diff page: a header (icon, title, loaded file's name, open
 // and clear buttons) over the editor, or over the side's block list once a
 // result is shown.
@@ -36,16 +28,12 @@ class DiffSidePanel final : public QWidget
     Q_DISABLE_COPY_MOVE(DiffSidePanel)
 
 public:
-    DiffSidePanel(ProviderContainer &container, const ThemeData &theme, DiffSide side, DiffSidePanelActions actions,
-        QWidget *parent = nullptr);
+    DiffSidePanel(ProviderContainer &container, const ThemeData &theme, DiffSide side, QWidget *parent = nullptr);
     ~DiffSidePanel() override;
 
     QPlainTextEdit *editor() const { return m_editor; }
     QListView *list() const { return m_list; }
     DiffLineModel *model() const { return m_model; }
-    QToolButton *clearButton() const { return m_clear; }
-    QString fileName() const;
-
     // The base name of the loaded file; empty hides it.
     void setFileName(const QString &name);
     // Blocks switch to the list; nothing returns to the editor.
@@ -57,8 +45,17 @@ public:
 Q_SIGNALS:
     // The view now shown scrolled to value.
     void scrolled(int value);
+    void openRequested();
+    void clearRequested();
 
 private:
+    // The icon, title, file name and the open and clear buttons.
+    QWidget *buildHeader(ProviderContainer &container, const ThemeData &theme, DiffSide side, const QString &prefix,
+        const QString &titleText);
+    // The editor and the block list, one shown at a time.
+    QWidget *buildBody(ProviderContainer &container, const ThemeData &theme, const QString &prefix,
+        const QString &titleText);
+
     QPlainTextEdit *m_editor = nullptr;
     QListView *m_list = nullptr;
     DiffLineModel *m_model = nullptr;
