@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/identity/presentation/profile_identity_providers.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_client.h"
+#include "features/plugin_manager/presentation/analysis/analysis_dictionary_client.h"
 #include "core/state/providers.h"
 
 #include <grpcpp/grpcpp.h>

@@ -1,4 +1,4 @@
-#include "features/space_management/presentation/widgets/space_management_error_view.h"
+#include "features/space_management/ui/widgets/space_management_error_view.h"
 
 #include "core/state/providers.h"
 #include "support/app_test.h"

@@ -7,7 +7,7 @@
 #include "base/errors.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
+#include "features/plugin_manager/presentation/analysis/analysis_dictionary_queries.h"
 #include "features/text_analysis/presentation/providers/lan_analysis_asset_sync_providers.h"
 #include "support/app_test.h"
 #include "support/screens.h"
