@@ -1,6 +1,6 @@
 #include "features/auth/presentation/providers/auth_providers.h"
-#include "features/meeting/ui/pages/meeting_page.h"
 #include "features/meeting/presentation/providers/utterance_providers.h"
+#include "features/meeting/ui/pages/meeting_page.h"
 #include "features/meeting/ui/widgets/meeting_summary_panel.h"
 #include "features/meeting/ui/widgets/utterance_list.h"
 #include "features/meeting/ui/widgets/utterance_list_model.h"

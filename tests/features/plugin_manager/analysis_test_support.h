@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/feedback/app_feedback_notifier.h"
 #include "core/state/provider_awaiters.h"
 #include "core/state/providers.h"
-#include "core/feedback/app_feedback_notifier.h"
 #include "features/plugin_manager/presentation/analysis/dictionary_operation_notifier.h"
 #include "support/wait_for_task.h"
 

@@ -1,10 +1,10 @@
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_client.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_queries.h"
-#include "features/plugin_manager/ui/pages/settings/analysis/custom_dictionary_view.h"
-#include "features/plugin_manager/ui/pages/settings/analysis/dictionary_management_tab.h"
 #include "features/plugin_manager/presentation/analysis/dictionary_operation_notifier.h"
 #include "features/plugin_manager/presentation/analysis/import_template_loader.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/custom_dictionary_view.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/dictionary_management_tab.h"
 #include "features/plugin_manager/ui/pages/settings/analysis/stopwords_view.h"
 
 #include "core/async/async_result.h"

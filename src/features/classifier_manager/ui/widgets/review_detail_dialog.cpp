@@ -10,8 +10,8 @@
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/classifier_manager/ui/pages/classifier_management/classifier_category_tile.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
+#include "features/classifier_manager/ui/pages/classifier_management/classifier_category_tile.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>

@@ -5,8 +5,8 @@
 #include "core/widgets/icons/app_icons.h"
 #include "features/environment/ui/gpu/gpu_environment_cards.h"
 #include "features/environment/ui/pages/hardware_section_pages.h"
-#include "features/environment/ui/widgets/environment_section_view.h"
 #include "features/environment/ui/software/software_section.h"
+#include "features/environment/ui/widgets/environment_section_view.h"
 
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>

@@ -6,8 +6,8 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/classifier_manager/ui/pages/classifier_management/classifier_management_page.h"
-#include "features/plugin_manager/ui/pages/settings/analysis/dictionary_management_tab.h"
 #include "features/plugin_manager/presentation/analysis/dictionary_operation_notifier.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/dictionary_management_tab.h"
 #include "features/text_analysis/ui/widgets/lan_analysis_asset_sync_tab.h"
 
 #include <QtCore/QEvent>

@@ -2,8 +2,8 @@
 
 #include "core/state/async_value.h"
 #include "core/state/provider_watcher.h"
-#include "features/plugin_manager/ui/pages/settings/analysis/analysis_text_assets_view.h"
 #include "features/plugin_manager/presentation/analysis/rule_form_fields.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/analysis_text_assets_view.h"
 
 #include <QCoro/QCoroTask>
 

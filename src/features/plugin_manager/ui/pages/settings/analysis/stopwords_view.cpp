@@ -8,8 +8,8 @@
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_queries.h"
-#include "features/plugin_manager/ui/pages/settings/analysis/analysis_view_support.h"
 #include "features/plugin_manager/presentation/analysis/dictionary_operation_notifier.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/analysis_view_support.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
