@@ -29,8 +29,8 @@ struct BarHarness : MeetingViewHarness
         auto *column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
         column->addStretch();
-        bar = new RecordingControls(
-            *container, QStringLiteral("m1"), status, [this] { ++summaryRequests; }, &window);
+        bar = new RecordingControls(*container, QStringLiteral("m1"), status, &window);
+        QObject::connect(bar, &RecordingControls::summaryRequested, [this] { ++summaryRequests; });
         column->addWidget(bar);
         window.show();
         pump();

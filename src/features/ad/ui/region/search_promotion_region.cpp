@@ -85,10 +85,11 @@ void SearchPromotionRegion::showPromotion(const AsyncValue<PromotionResult> &val
         m_tile->setPromotion(*promotion);
         return;
     }
-    m_tile = new PromotionTile(m_container, *promotion, m_focusNode, [this] {
+    m_tile = new PromotionTile(m_container, *promotion, m_focusNode, this);
+    connect(m_tile, &PromotionTile::dismissed, this, [this] {
         m_dismissed = true;
         refresh();
-    }, this);
+    });
     m_layout->addWidget(m_tile);
     m_tile->show();
     show();

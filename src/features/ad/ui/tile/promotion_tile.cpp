@@ -98,12 +98,11 @@ private:
 } // namespace
 
 PromotionTile::PromotionTile(ProviderContainer &container, PromotionResult promotion, QWidget *focusNode,
-                             std::function<void()> onDismiss, QWidget *parent)
+                             QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_promotion(std::move(promotion))
     , m_focusNode(focusNode)
-    , m_onDismiss(std::move(onDismiss))
 {
     setObjectName(QStringLiteral("promotion_tile"));
     auto t = [this](const char *key, const char *fallback) {
@@ -318,6 +317,5 @@ void PromotionTile::dismiss()
         m_focusNode->setFocus(Qt::OtherFocusReason);
     m_container.notifier(appFeedbackProvider)
         .info(i18n::tr(&m_container, QStringLiteral("search.ad.closed"), QStringLiteral("已关闭此推广")));
-    if (m_onDismiss)
-        m_onDismiss();
+    Q_EMIT dismissed();
 }

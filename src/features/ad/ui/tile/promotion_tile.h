@@ -31,7 +31,7 @@ public:
     static constexpr int kSideBySideWidth = 600;
 
     PromotionTile(ProviderContainer &container, PromotionResult promotion, QWidget *focusNode,
-                  std::function<void()> onDismiss, QWidget *parent = nullptr);
+                  QWidget *parent = nullptr);
     ~PromotionTile() override;
 
     // A different promotion object starts over; the same one changes nothing.
@@ -47,6 +47,9 @@ public:
     QCoro::Task<> open();
     void dismiss();
 
+Q_SIGNALS:
+    void dismissed();
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -60,7 +63,6 @@ private:
     ProviderContainer &m_container;
     PromotionResult m_promotion;
     QPointer<QWidget> m_focusNode;
-    std::function<void()> m_onDismiss;
     Opening m_opening = Opening::idle;
     int m_sequence = 0;
     bool m_focusWithin = false;

@@ -8,8 +8,8 @@
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/environment/presentation/providers/environment_providers.h"
-#include "features/environment/ui/widgets/environment_section_view.h"
 #include "features/environment/ui/software/software_repair_flow.h"
+#include "features/environment/ui/widgets/environment_section_view.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
 
@@ -118,12 +118,10 @@ QWidget *noticeCard(const SoftwareInfo &info)
 
 } // namespace
 
-SoftwareSetupGuide::SoftwareSetupGuide(ProviderContainer &container, SoftwareInfo info,
-                                       std::function<void()> onRefresh, QWidget *parent)
+SoftwareSetupGuide::SoftwareSetupGuide(ProviderContainer &container, SoftwareInfo info, QWidget *parent)
     : QFrame(parent)
     , m_container(container)
     , m_info(std::move(info))
-    , m_onRefresh(std::move(onRefresh))
 {
     ProviderContainer &c = container;
     const ThemeData &theme = ThemeContextX::of();
@@ -177,10 +175,7 @@ SoftwareSetupGuide::SoftwareSetupGuide(ProviderContainer &container, SoftwareInf
     column->addLayout(buttons);
     QPushButton *retry = button(QStringLiteral("refresh"), text(c, "environment.retry", "重新检测"),
                                 "environment_software_retry", "outlined", theme.colorScheme.primary);
-    connect(retry, &QPushButton::clicked, this, [this] {
-        if (m_onRefresh)
-            m_onRefresh();
-    });
+    connect(retry, &QPushButton::clicked, this, &SoftwareSetupGuide::refreshRequested);
     column->addWidget(retry);
 }
 
@@ -201,7 +196,7 @@ void SoftwareSetupGuide::startRepair()
         if (!item.name.isEmpty())
             names.append(item.name);
     }
-    fireAndForget(runSoftwareRepair(m_container, QPointer<QWidget>(this), names, m_onRefresh));
+    Q_EMIT repairRequested(names);
 }
 
 QWidget *softwareEnvContent(ProviderContainer &c, const SoftwareInfo &info, const std::function<void()> &onRefresh)
@@ -211,7 +206,15 @@ QWidget *softwareEnvContent(ProviderContainer &c, const SoftwareInfo &info, cons
     if (!ready) {
         cards.append(noticeCard(info));
     } else {
-        cards.append(new SoftwareSetupGuide(c, info, onRefresh));
+        auto *guide = new SoftwareSetupGuide(c, info);
+        if (onRefresh)
+            QObject::connect(guide, &SoftwareSetupGuide::refreshRequested, guide, onRefresh);
+        // The refresh after an installation runs even when the guide is gone by then.
+        QObject::connect(guide, &SoftwareSetupGuide::repairRequested, guide,
+                         [&c, guide, onRefresh](const QStringList &names) {
+                             fireAndForget(runSoftwareRepair(c, QPointer<QWidget>(guide), names, onRefresh));
+                         });
+        cards.append(guide);
         for (const SoftwareItem &item : info.items)
             cards.append(softwareCard(c, item, info.platform));
         const QString unknown = text(c, "environment.unknown", "未知");

@@ -18,19 +18,21 @@ class SoftwareSetupGuide final : public QFrame
     Q_DISABLE_COPY_MOVE(SoftwareSetupGuide)
 
 public:
-    SoftwareSetupGuide(ProviderContainer &container, SoftwareInfo info, std::function<void()> onRefresh,
-                       QWidget *parent = nullptr);
+    SoftwareSetupGuide(ProviderContainer &container, SoftwareInfo info, QWidget *parent = nullptr);
     ~SoftwareSetupGuide() override;
 
     // The action-required items' guides on the clipboard, then the notice.
     void copyAllGuides();
-    // Runs the repair flow for the action-required items with a name.
+    // Asks for the repair flow for the action-required items with a name.
     void startRepair();
+
+Q_SIGNALS:
+    void refreshRequested();
+    void repairRequested(const QStringList &softwareNames);
 
 private:
     ProviderContainer &m_container;
     SoftwareInfo m_info;
-    std::function<void()> m_onRefresh;
 };
 
 // The software section's content for a record.

@@ -353,9 +353,9 @@ void MeetingPage::renderWorkspace()
 
     if (!m_controls) {
         ProviderContainer *container = &m_container;
-        m_controls = new RecordingControls(m_container, *selected, status,
-                                           [container] { container->notifier(meetingUIProvider).requestSummary(); },
-                                           m_detail);
+        m_controls = new RecordingControls(m_container, *selected, status, m_detail);
+        connect(m_controls, &RecordingControls::summaryRequested, this,
+                [container] { container->notifier(meetingUIProvider).requestSummary(); });
         m_detail->layout()->addWidget(m_controls);
     } else {
         m_controls->setMeeting(*selected, status);

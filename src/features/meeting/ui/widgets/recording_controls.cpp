@@ -81,12 +81,11 @@ void RecordingControlButton::changeEvent(QEvent *event)
 // ---- Bar ----
 
 RecordingControls::RecordingControls(ProviderContainer &container, QString meetingId, int statusValue,
-    std::function<void()> onSummaryRequested, QWidget *parent)
+    QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_meetingId(std::move(meetingId))
     , m_statusValue(statusValue)
-    , m_onSummaryRequested(std::move(onSummaryRequested))
 {
     setObjectName(QStringLiteral("meeting_recording_controls"));
     setAttribute(Qt::WA_StyledBackground);
@@ -462,8 +461,8 @@ void RecordingControls::askForSummary()
                            "总结将基于全部发言记录自动生成，您也可以稍后在会议详情中手动生成。")),
         text(QStringLiteral("meeting.recording.summary_now"), QStringLiteral("立即生成")),
         [self](std::optional<bool> answer) {
-            if (self && answer == true && self->m_onSummaryRequested)
-                self->m_onSummaryRequested();
+            if (self && answer == true)
+                Q_EMIT self->summaryRequested();
         },
         text(QStringLiteral("meeting.recording.summary_later"), QStringLiteral("稍后再说")),
         QStringLiteral("meeting_summary_now_button"), QStringLiteral("meeting_summary_later_button"));

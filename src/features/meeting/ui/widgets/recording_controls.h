@@ -60,10 +60,8 @@ class RecordingControls final : public QWidget
 
 public:
     // statusValue is the meeting's MeetingStatus value (1 when the meeting is
-    // not listed); onSummaryRequested runs when the user asks for a summary
-    // after a stop.
-    RecordingControls(ProviderContainer &container, QString meetingId, int statusValue,
-        std::function<void()> onSummaryRequested, QWidget *parent = nullptr);
+    // not listed).
+    RecordingControls(ProviderContainer &container, QString meetingId, int statusValue, QWidget *parent = nullptr);
     ~RecordingControls() override;
 
     // The page switched meetings: loads that meeting's post-processing.
@@ -81,6 +79,10 @@ public:
 
     QCoro::Task<> startRecording();
     void confirmStop();
+
+Q_SIGNALS:
+    // The user asked for a summary after a stop.
+    void summaryRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -101,7 +103,6 @@ private:
     ProviderContainer &m_container;
     QString m_meetingId;
     int m_statusValue;
-    std::function<void()> m_onSummaryRequested;
 
     QWidget *m_errorRow = nullptr;
     QLabel *m_errorIcon = nullptr;

@@ -198,9 +198,10 @@ void SpaceManagementPage::render()
         center->addWidget(ring, 0, Qt::AlignCenter);
         m_body = holder;
     } else if (overview.hasError()) {
-        m_body = new SpaceManagementErrorView(m_container, publicErrorMessage(overview.error()),
-                                              [c] { fireAndForget(c->notifier(spaceOverviewProvider).refresh()); },
-                                              this);
+        auto *error = new SpaceManagementErrorView(m_container, publicErrorMessage(overview.error()), this);
+        connect(error, &SpaceManagementErrorView::retryRequested, this,
+                [c] { fireAndForget(c->notifier(spaceOverviewProvider).refresh()); });
+        m_body = error;
     } else {
         m_body = buildOverview(overview.value());
     }

@@ -68,8 +68,7 @@ private:
 
 } // namespace
 
-SpaceManagementErrorView::SpaceManagementErrorView(ProviderContainer &container, QString error,
-    std::function<void()> retry, QWidget *parent)
+SpaceManagementErrorView::SpaceManagementErrorView(ProviderContainer &container, QString error, QWidget *parent)
     : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("space_management_error"));
@@ -86,10 +85,7 @@ SpaceManagementErrorView::SpaceManagementErrorView(ProviderContainer &container,
     m_retry->setObjectName(QStringLiteral("space_management_retry"));
     m_retry->setProperty("variant", QStringLiteral("filled"));
     group->setButton(m_retry);
-    connect(m_retry, &QPushButton::clicked, this, [retry = std::move(retry)] {
-        if (retry)
-            retry();
-    });
+    connect(m_retry, &QPushButton::clicked, this, &SpaceManagementErrorView::retryRequested);
     column->addWidget(group);
     column->addStretch(1);
     setWidget(m_content);

@@ -17,12 +17,14 @@ class SpaceManagementErrorView final : public QScrollArea
     Q_DISABLE_COPY_MOVE(SpaceManagementErrorView)
 
 public:
-    SpaceManagementErrorView(ProviderContainer &container, QString error, std::function<void()> retry,
-        QWidget *parent = nullptr);
+    SpaceManagementErrorView(ProviderContainer &container, QString error, QWidget *parent = nullptr);
     ~SpaceManagementErrorView() override;
 
     QWidget *group() const { return m_group; }
     QPushButton *retryButton() const { return m_retry; }
+
+Q_SIGNALS:
+    void retryRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

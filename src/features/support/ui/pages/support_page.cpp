@@ -159,11 +159,12 @@ SupportPage::SupportPage(ProviderContainer &container, std::chrono::milliseconds
 
     m_views = new QStackedWidget(this);
     m_views->addWidget(buildFeedbackForm());
-    m_mineList = new SupportListView(QStringLiteral("support_mine"), [this] { fireAndForget(loadCases()); }, m_views);
+    m_mineList = new SupportListView(QStringLiteral("support_mine"), m_views);
     m_views->addWidget(m_mineList);
-    m_receivedList =
-        new SupportListView(QStringLiteral("support_received"), [this] { fireAndForget(loadCases()); }, m_views);
+    m_receivedList = new SupportListView(QStringLiteral("support_received"), m_views);
     m_views->addWidget(m_receivedList);
+    for (SupportListView *list : {m_mineList, m_receivedList})
+        connect(list, &SupportListView::retryRequested, this, [this] { fireAndForget(loadCases()); });
     m_downloadsHost = new QWidget(m_views);
     auto *downloadsColumn = new QVBoxLayout(m_downloadsHost);
     downloadsColumn->setContentsMargins(0, 0, 0, 0);

@@ -28,7 +28,8 @@ CompletedDownloadsTab::CompletedDownloadsTab(ProviderContainer &container, Suppo
     setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_list = new SupportListView(QStringLiteral("support_downloads"), [this] { fireAndForget(load()); }, this);
+    m_list = new SupportListView(QStringLiteral("support_downloads"), this);
+    connect(m_list, &SupportListView::retryRequested, this, [this] { fireAndForget(load()); });
     m_list->setTexts(i18n::tr(&m_container, QStringLiteral("support.retry")),
                      i18n::tr(&m_container, QStringLiteral("support.downloads.empty")));
     m_refresh = new QToolButton(this);

@@ -33,7 +33,7 @@ QWidget *centred(QWidget *parent, const QList<QWidget *> &children)
 
 } // namespace
 
-SupportListView::SupportListView(const QString &keyPrefix, std::function<void()> onRetry, QWidget *parent)
+SupportListView::SupportListView(const QString &keyPrefix, QWidget *parent)
     : QStackedWidget(parent)
 {
     setObjectName(keyPrefix + QStringLiteral("_list"));
@@ -47,10 +47,7 @@ SupportListView::SupportListView(const QString &keyPrefix, std::function<void()>
     m_retry = new QPushButton;
     m_retry->setObjectName(keyPrefix + QStringLiteral("_retry"));
     m_retry->setProperty("variant", QStringLiteral("outlined"));
-    connect(m_retry, &QPushButton::clicked, this, [onRetry = std::move(onRetry)] {
-        if (onRetry)
-            onRetry();
-    });
+    connect(m_retry, &QPushButton::clicked, this, &SupportListView::retryRequested);
     addWidget(centred(this, {m_error, m_retry}));
 
     m_empty = new QLabel;

@@ -25,7 +25,7 @@ class SupportListView final : public QStackedWidget
 public:
     enum class Face { loading, error, empty, rows };
 
-    SupportListView(const QString &keyPrefix, std::function<void()> onRetry, QWidget *parent = nullptr);
+    explicit SupportListView(const QString &keyPrefix, QWidget *parent = nullptr);
     ~SupportListView() override;
 
     void setTexts(const QString &retry, const QString &empty);
@@ -36,6 +36,9 @@ public:
     QString errorText() const;
     // Where a header above the rows (such as a refresh button) goes.
     QVBoxLayout *rowsHeader() const { return m_header; }
+
+Q_SIGNALS:
+    void retryRequested();
 
 protected:
     void changeEvent(QEvent *event) override;

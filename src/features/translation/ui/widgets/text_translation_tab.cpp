@@ -290,8 +290,9 @@ TextTranslationTab::TextTranslationTab(ProviderContainer &container, QWidget *pa
     m_historySection = new QWidget(this);
     auto *historyLayout = new QVBoxLayout(m_historySection);
     historyLayout->setContentsMargins(0, 0, 0, 0);
-    m_history = new TranslationHistoryPanel(
-        container, [this] { m_container.notifier(textTranslationProvider).clearHistory(); }, m_historySection);
+    m_history = new TranslationHistoryPanel(container, m_historySection);
+    connect(m_history, &TranslationHistoryPanel::clearRequested, this,
+            [this] { m_container.notifier(textTranslationProvider).clearHistory(); });
     historyLayout->addWidget(m_history);
 
     connect(m_add, &QPushButton::clicked, this, [this] {

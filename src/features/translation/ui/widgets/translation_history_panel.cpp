@@ -68,11 +68,9 @@ QWidget *historyTile(ProviderContainer &container, const TranslationRecord &reco
 
 } // namespace
 
-TranslationHistoryPanel::TranslationHistoryPanel(ProviderContainer &container, std::function<void()> onClear,
-                                                 QWidget *parent)
+TranslationHistoryPanel::TranslationHistoryPanel(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_onClear(std::move(onClear))
 {
     setObjectName(QStringLiteral("translation_history_panel"));
     m_layout = new QVBoxLayout(this);
@@ -142,10 +140,7 @@ void TranslationHistoryPanel::rebuild()
                                   i18n::tr(&m_container, QStringLiteral("common.clear"), QStringLiteral("清除")), header);
     clear->setObjectName(QStringLiteral("translation_history_clear"));
     clear->setProperty("variant", QStringLiteral("text"));
-    connect(clear, &QPushButton::clicked, this, [this] {
-        if (m_onClear)
-            m_onClear();
-    });
+    connect(clear, &QPushButton::clicked, this, &TranslationHistoryPanel::clearRequested);
     headerRow->addWidget(clear);
     column->addWidget(header);
     column->addWidget(translationRule(m_body));

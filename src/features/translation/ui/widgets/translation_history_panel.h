@@ -4,8 +4,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -18,11 +16,14 @@ class TranslationHistoryPanel final : public QWidget
     Q_DISABLE_COPY_MOVE(TranslationHistoryPanel)
 
 public:
-    TranslationHistoryPanel(ProviderContainer &container, std::function<void()> onClear, QWidget *parent = nullptr);
+    explicit TranslationHistoryPanel(ProviderContainer &container, QWidget *parent = nullptr);
     ~TranslationHistoryPanel() override;
 
     void setRecords(const QList<TranslationRecord> &records);
     const QList<TranslationRecord> &records() const { return m_records; }
+
+Q_SIGNALS:
+    void clearRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -31,7 +32,6 @@ private:
     void rebuild();
 
     ProviderContainer &m_container;
-    std::function<void()> m_onClear;
     QList<TranslationRecord> m_records;
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_body = nullptr;

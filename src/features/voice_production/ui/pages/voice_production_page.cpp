@@ -46,10 +46,8 @@ QLabel *plainLabel(const QString &content, const QString &css, QWidget *parent)
 
 } // namespace
 
-ProjectCard::ProjectCard(const VoiceProductionProject &project, const QString &deleteTip, std::function<void()> onOpen,
-                         std::function<void()> onDelete, QWidget *parent)
+ProjectCard::ProjectCard(const VoiceProductionProject &project, const QString &deleteTip, QWidget *parent)
     : QFrame(parent)
-    , m_onOpen(std::move(onOpen))
 {
     setObjectName(QStringLiteral("voice_project_card"));
     setCursor(Qt::PointingHandCursor);
@@ -81,10 +79,7 @@ ProjectCard::ProjectCard(const VoiceProductionProject &project, const QString &d
     m_delete->setAutoRaise(true);
     m_delete->setIcon(AppIcons::icon(QStringLiteral("delete"), semantic.textSecondary, 18));
     m_delete->setToolTip(deleteTip);
-    connect(m_delete, &QToolButton::clicked, this, [onDelete = std::move(onDelete)] {
-        if (onDelete)
-            onDelete();
-    });
+    connect(m_delete, &QToolButton::clicked, this, &ProjectCard::deleteRequested);
     row->addWidget(m_delete);
 }
 
@@ -93,8 +88,8 @@ ProjectCard::~ProjectCard() = default;
 void ProjectCard::mouseReleaseEvent(QMouseEvent *event)
 {
     QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onOpen)
-        m_onOpen();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT openRequested();
 }
 
 VoiceProductionPage::VoiceProductionPage(ProviderContainer &container, QWidget *parent)
@@ -245,10 +240,10 @@ void VoiceProductionPage::render(const ProjectListState &state)
         v->setSpacing(8);
         for (const VoiceProductionProject &project : state.projects) {
             const QString id = project.id;
-            auto *card = new ProjectCard(
-                project, pageText(m_container, "common.delete", "删除"),
-                [this, id] { m_container.notifier(selectedProjectIdProvider).select(id); },
-                [this, project] { confirmDelete(project); }, list);
+            auto *card = new ProjectCard(project, pageText(m_container, "common.delete", "删除"), list);
+            connect(card, &ProjectCard::openRequested, this,
+                    [this, id] { m_container.notifier(selectedProjectIdProvider).select(id); });
+            connect(card, &ProjectCard::deleteRequested, this, [this, project] { confirmDelete(project); });
             v->addWidget(card);
             m_cards.append(card);
         }

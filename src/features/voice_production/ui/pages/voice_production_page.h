@@ -6,8 +6,6 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -24,17 +22,19 @@ class ProjectCard final : public QFrame
     Q_DISABLE_COPY_MOVE(ProjectCard)
 
 public:
-    ProjectCard(const VoiceProductionProject &project, const QString &deleteTip, std::function<void()> onOpen,
-                std::function<void()> onDelete, QWidget *parent = nullptr);
+    ProjectCard(const VoiceProductionProject &project, const QString &deleteTip, QWidget *parent = nullptr);
     ~ProjectCard() override;
 
     QToolButton *deleteButton() const { return m_delete; }
+
+Q_SIGNALS:
+    void openRequested();
+    void deleteRequested();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    std::function<void()> m_onOpen;
     QToolButton *m_delete = nullptr;
 };
 

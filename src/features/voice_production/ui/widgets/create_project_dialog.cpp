@@ -95,14 +95,12 @@ QCoro::Task<> requestProject(ProviderContainer &container, CreateVoiceProjectReq
 // ---- provider selector ----
 
 VoiceProviderSelector::VoiceProviderSelector(ProviderContainer &container, SplitterMode mode,
-                                             std::optional<QString> selected,
-                                             std::function<void(std::optional<QString>)> onChange, QWidget *parent)
+                                             std::optional<QString> selected, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_watcher(container, this)
     , m_mode(mode)
     , m_selected(std::move(selected))
-    , m_onChange(std::move(onChange))
 {
     setObjectName(QStringLiteral("novel_provider_selector"));
     const ThemeData &theme = ThemeContextX::of(this);
@@ -127,8 +125,7 @@ VoiceProviderSelector::VoiceProviderSelector(ProviderContainer &container, Split
     column->addWidget(m_box);
     connect(m_box, &QComboBox::activated, this, [this](int index) {
         m_selected = m_box->itemData(index).toString();
-        if (m_onChange)
-            m_onChange(m_selected);
+        Q_EMIT providerChosen(*m_selected);
     });
     const ProviderCapability capability = mode == SplitterMode::vlm ? ProviderCapability::vlm : ProviderCapability::llm;
     m_watcher.watch(aiProvidersByCapabilityProvider(capability),
@@ -365,9 +362,8 @@ void CreateProjectDialog::rebuildProviderSelector()
     }
     if (!splitterModeNeedsProvider(m_splitter))
         return;
-    m_provider = new VoiceProviderSelector(
-        m_container, m_splitter, m_providerId, [this](std::optional<QString> id) { m_providerId = std::move(id); },
-        m_importSection);
+    m_provider = new VoiceProviderSelector(m_container, m_splitter, m_providerId, m_importSection);
+    connect(m_provider, &VoiceProviderSelector::providerChosen, this, [this](const QString &id) { m_providerId = id; });
     m_providerSlot->addWidget(m_provider);
 }
 

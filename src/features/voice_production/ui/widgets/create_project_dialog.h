@@ -28,12 +28,16 @@ class VoiceProviderSelector final : public QWidget
 
 public:
     VoiceProviderSelector(ProviderContainer &container, SplitterMode mode, std::optional<QString> selected,
-                          std::function<void(std::optional<QString>)> onChange, QWidget *parent = nullptr);
+                          QWidget *parent = nullptr);
     ~VoiceProviderSelector() override;
 
     SplitterMode mode() const { return m_mode; }
     QLabel *messageLabel() const { return m_message; }
     QComboBox *providerBox() const { return m_box; }
+
+Q_SIGNALS:
+    // The user picked the provider with this id.
+    void providerChosen(const QString &id);
 
 private:
     void refresh();
@@ -42,7 +46,6 @@ private:
     ProviderWatcher m_watcher;
     SplitterMode m_mode;
     std::optional<QString> m_selected;
-    std::function<void(std::optional<QString>)> m_onChange;
     QWidget *m_busy = nullptr;
     QLabel *m_message = nullptr;
     QComboBox *m_box = nullptr;

@@ -53,8 +53,7 @@ QWidget *classifierChip(const QString &text, QWidget *parent)
     return chip;
 }
 
-CategoryTile::CategoryTile(ProviderContainer &container, const CategoryEntry &entry, std::function<void()> onEdit,
-                           std::function<void()> onDelete, QWidget *parent)
+CategoryTile::CategoryTile(ProviderContainer &container, const CategoryEntry &entry, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("classifier_category_tile"));
@@ -90,12 +89,12 @@ CategoryTile::CategoryTile(ProviderContainer &container, const CategoryEntry &en
                                         i18n::tr(&container, QStringLiteral("classifier.delete"), QStringLiteral("删除")));
     remove->setObjectName(QStringLiteral("delete"));
     remove->setData(QStringLiteral("delete"));
-    connect(m_menu, &QMenu::triggered, this, [onEdit = std::move(onEdit), onDelete = std::move(onDelete)](QAction *a) {
+    connect(m_menu, &QMenu::triggered, this, [this](QAction *a) {
         const QString value = a->data().toString();
-        if (value == QLatin1String("edit") && onEdit)
-            onEdit();
-        else if (value == QLatin1String("delete") && onDelete)
-            onDelete();
+        if (value == QLatin1String("edit"))
+            Q_EMIT editRequested();
+        else if (value == QLatin1String("delete"))
+            Q_EMIT deleteRequested();
     });
     more->setMenu(m_menu);
     top->addWidget(more, 0, Qt::AlignTop);

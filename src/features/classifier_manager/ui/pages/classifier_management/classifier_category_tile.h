@@ -20,11 +20,14 @@ class CategoryTile final : public QFrame
     Q_DISABLE_COPY_MOVE(CategoryTile)
 
 public:
-    CategoryTile(ProviderContainer &container, const CategoryEntry &entry, std::function<void()> onEdit,
-                 std::function<void()> onDelete, QWidget *parent = nullptr);
+    CategoryTile(ProviderContainer &container, const CategoryEntry &entry, QWidget *parent = nullptr);
     ~CategoryTile() override;
 
     QMenu *menu() const { return m_menu; }
+
+Q_SIGNALS:
+    void editRequested();
+    void deleteRequested();
 
 private:
     QMenu *m_menu = nullptr;

@@ -12,8 +12,8 @@
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/classifier_manager/ui/pages/classifier_management/classifier_category_tile.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
+#include "features/classifier_manager/ui/pages/classifier_management/classifier_category_tile.h"
 #include "features/classifier_manager/ui/widgets/category_form_dialog.h"
 #include "features/classifier_manager/ui/widgets/review_detail_dialog.h"
 #include "features/identity/presentation/profile_identity_providers.h"
@@ -146,8 +146,8 @@ QToolButton *refreshButton(ProviderContainer &container, QWidget *parent, std::f
 
 // ---- category panel
 
-CategoryListPanel::CategoryListPanel(ProviderContainer &container, std::function<void()> onAdd, QWidget *parent)
-    : QWidget(parent), m_container(container), m_onAdd(std::move(onAdd)), m_watcher(container, this)
+CategoryListPanel::CategoryListPanel(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container), m_watcher(container, this)
 {
     setObjectName(QStringLiteral("classifier_category_panel"));
     m_layout = new QVBoxLayout(this);
@@ -178,20 +178,12 @@ QWidget *CategoryListPanel::buildList(const QList<CategoryEntry> &entries)
     QScrollArea *scroll = scrollingColumn(column);
     scroll->setObjectName(QStringLiteral("classifier_category_list"));
     QWidget *content = scroll->widget();
-    QPointer<CategoryListPanel> self(this);
     for (int i = 0; i < entries.size(); ++i) {
         const CategoryEntry entry = entries.at(i);
-        column->addWidget(new CategoryTile(
-            m_container, entry,
-            [self, entry, i] {
-                if (self)
-                    self->showEditDialog(entry, i);
-            },
-            [self, entry] {
-                if (self)
-                    self->showDeleteDialog(entry);
-            },
-            content));
+        auto *tile = new CategoryTile(m_container, entry, content);
+        connect(tile, &CategoryTile::editRequested, this, [this, entry, i] { showEditDialog(entry, i); });
+        connect(tile, &CategoryTile::deleteRequested, this, [this, entry] { showDeleteDialog(entry); });
+        column->addWidget(tile);
     }
     column->addStretch(1);
     return scroll;
@@ -202,10 +194,7 @@ QWidget *CategoryListPanel::buildEmpty()
     QPushButton *add = button(this, QStringLiteral("classifier_empty_add_button"),
                               text(m_container, QStringLiteral("classifier.add"), QStringLiteral("添加分类")),
                               QStringLiteral("add"), "outlined");
-    connect(add, &QPushButton::clicked, this, [this] {
-        if (m_onAdd)
-            m_onAdd();
-    });
+    connect(add, &QPushButton::clicked, this, &CategoryListPanel::addRequested);
     auto *empty = new EmptyState(QStringLiteral("category"),
                                  text(m_container, QStringLiteral("classifier.emptyTitle"), QStringLiteral("暂无分类")),
                                  text(m_container, QStringLiteral("classifier.emptyHint"),
@@ -472,11 +461,8 @@ void ClassifierManagementPage::showTab(int index)
         m_reviewPanel = new ReviewItemPanel(m_container, m_reviewId, this);
         m_panelHost->addWidget(m_reviewPanel, 1);
     } else {
-        QPointer<ClassifierManagementPage> self(this);
-        m_categoryPanel = new CategoryListPanel(m_container, [self] {
-            if (self)
-                self->showAddDialog();
-        }, this);
+        m_categoryPanel = new CategoryListPanel(m_container, this);
+        connect(m_categoryPanel, &CategoryListPanel::addRequested, this, &ClassifierManagementPage::showAddDialog);
         m_panelHost->addWidget(m_categoryPanel, 1);
     }
 }

@@ -24,7 +24,7 @@ class CategoryListPanel final : public QWidget
     Q_DISABLE_COPY_MOVE(CategoryListPanel)
 
 public:
-    CategoryListPanel(ProviderContainer &container, std::function<void()> onAdd, QWidget *parent = nullptr);
+    explicit CategoryListPanel(ProviderContainer &container, QWidget *parent = nullptr);
     ~CategoryListPanel() override;
 
     void showEditDialog(const CategoryEntry &entry, int index);
@@ -33,6 +33,7 @@ public:
 
 Q_SIGNALS:
     void rendered();
+    void addRequested();
 
 private:
     void render();
@@ -41,7 +42,6 @@ private:
     QWidget *buildError(const std::exception_ptr &error);
 
     ProviderContainer &m_container;
-    std::function<void()> m_onAdd;
     ProviderWatcher m_watcher;
     AsyncValue<QList<CategoryEntry>> m_value;
     QString m_spaceId;

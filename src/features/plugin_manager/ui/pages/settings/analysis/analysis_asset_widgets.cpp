@@ -18,7 +18,7 @@
 using analysis_view::text;
 
 AnalysisAssetToolbar::AnalysisAssetToolbar(ProviderContainer &container, const QString &title, int count,
-    std::function<void()> onAdd, QWidget *parent)
+    QWidget *parent)
     : QWidget(parent)
 {
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
@@ -32,10 +32,7 @@ AnalysisAssetToolbar::AnalysisAssetToolbar(ProviderContainer &container, const Q
     m_add = analysis_view::button(this, text(container, "plugin_manager.analysis.add", QStringLiteral("添加")),
         QStringLiteral("add"), "filled");
     m_add->setObjectName(QStringLiteral("analysis-asset-add-button"));
-    connect(m_add, &QPushButton::clicked, this, [onAdd = std::move(onAdd)] {
-        if (onAdd)
-            onAdd();
-    });
+    connect(m_add, &QPushButton::clicked, this, &AnalysisAssetToolbar::addRequested);
     m_layout->addWidget(m_text);
     m_layout->addStretch(1);
     m_layout->addWidget(m_add);
@@ -68,8 +65,7 @@ QStringList AnalysisAssetTile::factsFor(const AnalysisTextAsset &asset, const QS
     return facts;
 }
 
-AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const AnalysisTextAsset &asset,
-    std::function<void()> onEdit, std::function<void()> onDelete, QWidget *parent)
+AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const AnalysisTextAsset &asset, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("analysis-asset-tile"));
@@ -107,8 +103,8 @@ AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const Analysi
     QToolButton *remove = analysis_view::iconButton(this, QStringLiteral("delete_outline"),
         text(container, "plugin_manager.analysis.delete", QStringLiteral("删除")), true);
     remove->setObjectName(QStringLiteral("analysis-asset-delete-button"));
-    connect(edit, &QToolButton::clicked, this, [onEdit = std::move(onEdit)] { onEdit(); });
-    connect(remove, &QToolButton::clicked, this, [onDelete = std::move(onDelete)] { onDelete(); });
+    connect(edit, &QToolButton::clicked, this, &AnalysisAssetTile::editRequested);
+    connect(remove, &QToolButton::clicked, this, &AnalysisAssetTile::deleteRequested);
     row->addWidget(edit, 0, Qt::AlignTop);
     row->addWidget(remove, 0, Qt::AlignTop);
 }

@@ -22,9 +22,11 @@ class AnalysisAssetToolbar final : public QWidget
     Q_DISABLE_COPY_MOVE(AnalysisAssetToolbar)
 
 public:
-    AnalysisAssetToolbar(ProviderContainer &container, const QString &title, int count, std::function<void()> onAdd,
-        QWidget *parent = nullptr);
+    AnalysisAssetToolbar(ProviderContainer &container, const QString &title, int count, QWidget *parent = nullptr);
     bool isStacked() const;
+
+Q_SIGNALS:
+    void addRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -42,11 +44,14 @@ class AnalysisAssetTile final : public QFrame
     Q_DISABLE_COPY_MOVE(AnalysisAssetTile)
 
 public:
-    AnalysisAssetTile(ProviderContainer &container, const AnalysisTextAsset &asset, std::function<void()> onEdit,
-        std::function<void()> onDelete, QWidget *parent = nullptr);
+    AnalysisAssetTile(ProviderContainer &container, const AnalysisTextAsset &asset, QWidget *parent = nullptr);
     // The fact texts shown, in order.
     QStringList facts() const;
     static QStringList factsFor(const AnalysisTextAsset &asset, const QString &entriesLabel);
+
+Q_SIGNALS:
+    void editRequested();
+    void deleteRequested();
 };
 
 // Rule id, name and file name: stacked when compact, else id and name side by side.

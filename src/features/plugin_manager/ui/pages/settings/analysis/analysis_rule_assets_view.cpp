@@ -7,11 +7,11 @@
 #include "core/state/provider_awaiters.h"
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/dialogs/app_dialog.h"
-#include "features/plugin_manager/ui/pages/settings/analysis/analysis_asset_widgets.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_client.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_queries.h"
-#include "features/plugin_manager/ui/pages/settings/analysis/analysis_view_support.h"
 #include "features/plugin_manager/presentation/analysis/dictionary_operation_notifier.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/analysis_asset_widgets.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/analysis_view_support.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QLineEdit>
@@ -74,8 +74,10 @@ QWidget *AnalysisRuleAssetsView::buildData(const AnalysisRuleFormOptions &option
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(new AnalysisAssetToolbar(m_container, m_config.label, int(assets.size()),
-        [this, options] { showRuleDialog(options, std::nullopt, nullptr); }, box));
+    auto *toolbar = new AnalysisAssetToolbar(m_container, m_config.label, int(assets.size()), box);
+    connect(toolbar, &AnalysisAssetToolbar::addRequested, this,
+        [this, options] { showRuleDialog(options, std::nullopt, nullptr); });
+    column->addWidget(toolbar);
     if (assets.isEmpty()) {
         auto *add = analysis_view::button(box, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")),
             QStringLiteral("add"), "filled");

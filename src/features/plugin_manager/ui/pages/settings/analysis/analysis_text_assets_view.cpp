@@ -6,11 +6,11 @@
 #include "core/state/provider_awaiters.h"
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/dialogs/app_dialog.h"
-#include "features/plugin_manager/ui/pages/settings/analysis/analysis_asset_widgets.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_client.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_queries.h"
-#include "features/plugin_manager/ui/pages/settings/analysis/analysis_view_support.h"
 #include "features/plugin_manager/presentation/analysis/dictionary_operation_notifier.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/analysis_asset_widgets.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/analysis_view_support.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QFontDatabase>
@@ -35,9 +35,12 @@ QWidget *analysisAssetTileList(ProviderContainer &container, const QList<Analysi
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    for (const AnalysisTextAsset &asset : assets)
-        column->addWidget(new AnalysisAssetTile(
-            container, asset, [onEdit, asset] { onEdit(asset); }, [onDelete, asset] { onDelete(asset); }, content));
+    for (const AnalysisTextAsset &asset : assets) {
+        auto *tile = new AnalysisAssetTile(container, asset, content);
+        QObject::connect(tile, &AnalysisAssetTile::editRequested, tile, [onEdit, asset] { onEdit(asset); });
+        QObject::connect(tile, &AnalysisAssetTile::deleteRequested, tile, [onDelete, asset] { onDelete(asset); });
+        column->addWidget(tile);
+    }
     column->addStretch(1);
     scroll->setWidget(content);
     return scroll;
@@ -100,8 +103,10 @@ QWidget *AnalysisTextAssetsView::buildData(const QList<AnalysisTextAsset> &asset
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(new AnalysisAssetToolbar(m_container, m_config.label, int(assets.size()),
-        [this] { showAssetDialog(std::nullopt, m_config.defaultContent); }, box));
+    auto *toolbar = new AnalysisAssetToolbar(m_container, m_config.label, int(assets.size()), box);
+    connect(toolbar, &AnalysisAssetToolbar::addRequested, this,
+        [this] { showAssetDialog(std::nullopt, m_config.defaultContent); });
+    column->addWidget(toolbar);
     if (assets.isEmpty()) {
         auto *add = analysis_view::button(box, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")),
             QStringLiteral("add"), "filled");
