@@ -44,6 +44,33 @@ PromotionSettingsPage::PromotionSettingsPage(ProviderContainer &container, QWidg
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    buildBar(column);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("promotion_settings_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("promotion_settings_content"));
+    auto *list = new QVBoxLayout(content);
+    list->setContentsMargins(16, 16, 16, 16);
+    list->setSpacing(8);
+
+    buildDisplaySection(content, list);
+    buildButtons(content, list);
+    buildPrivacySection(content, list);
+    list->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+
+    applyTheme();
+    m_watcher = std::make_unique<ProviderWatcher>(m_container, this);
+    m_watcher->watch(promotionPreferenceProvider, [this](const PromotionPreference &) { render(); });
+    m_minuteTimer = m_container.read(promotionTimersProvider)->periodic(std::chrono::seconds(60), [this] { render(); });
+}
+
+void PromotionSettingsPage::buildBar(QVBoxLayout *column)
+{
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("promotion_settings_bar"));
     bar->setAttribute(Qt::WA_StyledBackground);
@@ -64,17 +91,10 @@ PromotionSettingsPage::PromotionSettingsPage(ProviderContainer &container, QWidg
     m_title->setObjectName(QStringLiteral("promotion_settings_title"));
     barRow->addWidget(m_title, 1);
     column->addWidget(bar);
+}
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("promotion_settings_scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("promotion_settings_content"));
-    auto *list = new QVBoxLayout(content);
-    list->setContentsMargins(16, 16, 16, 16);
-    list->setSpacing(8);
-
+void PromotionSettingsPage::buildDisplaySection(QWidget *content, QVBoxLayout *list)
+{
     m_heading = new HeadingLabel(content);
     m_heading->setObjectName(QStringLiteral("ad_display_heading"));
     list->addWidget(m_heading);
@@ -88,7 +108,10 @@ PromotionSettingsPage::PromotionSettingsPage(ProviderContainer &container, QWidg
     list->addWidget(m_migration);
     m_hint = wrappedLabel(content, QStringLiteral("ad_pause_hint"));
     list->addWidget(m_hint);
+}
 
+void PromotionSettingsPage::buildButtons(QWidget *content, QVBoxLayout *list)
+{
     auto *buttons = new QWidget(content);
     auto *buttonRow = new WrapLayout(buttons, 12, 12);
     buttonRow->setContentsMargins(0, 4, 0, 0);
@@ -109,7 +132,10 @@ PromotionSettingsPage::PromotionSettingsPage(ProviderContainer &container, QWidg
     for (QPushButton *button : {m_pause, m_resume, m_retry})
         button->setCursor(Qt::PointingHandCursor);
     list->addWidget(buttons);
+}
 
+void PromotionSettingsPage::buildPrivacySection(QWidget *content, QVBoxLayout *list)
+{
     list->addSpacing(24 - list->spacing());
     m_privacyHeading = new HeadingLabel(content);
     m_privacyHeading->setObjectName(QStringLiteral("ad_privacy_heading"));
@@ -119,14 +145,6 @@ PromotionSettingsPage::PromotionSettingsPage(ProviderContainer &container, QWidg
     list->addSpacing(12 - list->spacing());
     m_personalization = wrappedLabel(content, QStringLiteral("ad_personalization_off"));
     list->addWidget(m_personalization);
-    list->addStretch(1);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
-
-    applyTheme();
-    m_watcher = std::make_unique<ProviderWatcher>(m_container, this);
-    m_watcher->watch(promotionPreferenceProvider, [this](const PromotionPreference &) { render(); });
-    m_minuteTimer = m_container.read(promotionTimersProvider)->periodic(std::chrono::seconds(60), [this] { render(); });
 }
 
 PromotionSettingsPage::~PromotionSettingsPage()

@@ -12,6 +12,7 @@
 class ProviderWatcher;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class Timer;
 
 // Where the user pauses promotions for 24 hours or resumes them. While shown
@@ -34,6 +35,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildBar(QVBoxLayout *column);
+    void buildDisplaySection(QWidget *content, QVBoxLayout *list);
+    void buildButtons(QWidget *content, QVBoxLayout *list);
+    void buildPrivacySection(QWidget *content, QVBoxLayout *list);
     void render();
     void applyTheme();
 

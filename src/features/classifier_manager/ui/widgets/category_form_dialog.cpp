@@ -132,10 +132,46 @@ CategoryFormDialog::CategoryFormDialog(ProviderContainer &container, std::option
     frame->installEventFilter(this);
     frame->setTitle(m_entry ? text(QStringLiteral("classifier.form.editTitle"), QStringLiteral("编辑分类"))
                             : text(QStringLiteral("classifier.form.addTitle"), QStringLiteral("添加分类")));
-    const ThemeData &theme = ThemeContextX::of(this);
-    const StatusVisualTheme status = ThemeContextX::statusVisual(this);
-    const SemanticColors semantic = ThemeContextX::semantic(this);
 
+    QScrollArea *scroll = buildScroll(frame);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 12, 0);
+    column->setSpacing(8);
+
+    buildErrorBanner(body, column);
+    buildLabelSection(body, column);
+    buildModelSection(body, column);
+    buildSampleSection(body, column);
+    buildShareRow(body, column);
+    column->addStretch(1);
+    scroll->setWidget(body);
+
+    buildActions(frame);
+
+    // The controllers: one per label and text of the entry, or one empty each.
+    if (m_entry) {
+        for (const LabelNode &label : m_entry->labels)
+            appendLabelRow(label.name);
+        for (const QString &sample : std::as_const(m_entry->sampleTexts))
+            appendTextRow(sample);
+    } else {
+        appendLabelRow(QString());
+        appendTextRow(QString());
+    }
+
+    m_watcher.watch(categoryFormProvider, [this](const CategoryFormState &state) {
+        m_state = state;
+        render();
+    });
+    m_watcher.watch(embeddingProviderListProvider, [this](const AsyncValue<QList<ProviderDetail>> &value) {
+        m_providers = value;
+        render();
+    });
+}
+
+QScrollArea *CategoryFormDialog::buildScroll(ResponsiveDialog *frame)
+{
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -149,11 +185,12 @@ CategoryFormDialog::CategoryFormDialog(ProviderContainer &container, std::option
     // The frame takes the size it is asked for: ask for most of the allowed height.
     scroll->setMinimumHeight(std::min(maxHeight, 560));
     outer->addWidget(scroll);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 12, 0);
-    column->setSpacing(8);
+    return scroll;
+}
 
+void CategoryFormDialog::buildErrorBanner(QWidget *body, QVBoxLayout *column)
+{
+    const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     m_errorBanner = new QFrame(body);
     m_errorBanner->setObjectName(QStringLiteral("classifier_form_error"));
     m_errorBanner->setStyleSheet(QStringLiteral("#classifier_form_error { background: %1; border: 1px solid %2; border-radius: 8px; }")
@@ -172,7 +209,11 @@ CategoryFormDialog::CategoryFormDialog(ProviderContainer &container, std::option
     bannerRow->addWidget(m_errorText, 1);
     m_errorBanner->hide();
     column->addWidget(m_errorBanner);
+}
 
+void CategoryFormDialog::buildLabelSection(QWidget *body, QVBoxLayout *column)
+{
+    const SemanticColors semantic = ThemeContextX::semantic(this);
     column->addWidget(heading(text(QStringLiteral("classifier.form.labels"), QStringLiteral("分类标签")), body));
     column->addWidget(hint(text(QStringLiteral("classifier.form.labelsHint"),
                                 QStringLiteral("标签编码由系统自动生成，可添加多个标签。")),
@@ -184,7 +225,13 @@ CategoryFormDialog::CategoryFormDialog(ProviderContainer &container, std::option
                                              text(QStringLiteral("classifier.form.addLabel"), QStringLiteral("添加标签")));
     connect(addLabelButton, &QPushButton::clicked, this, [this] { addLabel(); });
     column->addWidget(addLabelButton, 0, Qt::AlignLeft);
+}
 
+void CategoryFormDialog::buildModelSection(QWidget *body, QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const StatusVisualTheme status = ThemeContextX::statusVisual(this);
+    const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *modelCaption = new QLabel(text(QStringLiteral("classifier.form.embeddingModel"), QStringLiteral("文本向量化模型")), body);
     column->addSpacing(4);
     column->addWidget(modelCaption);
@@ -229,7 +276,11 @@ CategoryFormDialog::CategoryFormDialog(ProviderContainer &container, std::option
                        body, semantic.textSecondary);
     m_modelHint->setObjectName(QStringLiteral("classifier_form_embedding_model_hint"));
     column->addWidget(m_modelHint);
+}
 
+void CategoryFormDialog::buildSampleSection(QWidget *body, QVBoxLayout *column)
+{
+    const SemanticColors semantic = ThemeContextX::semantic(this);
     column->addSpacing(4);
     column->addWidget(heading(text(QStringLiteral("classifier.form.sampleTexts"), QStringLiteral("示例文本")), body));
     column->addWidget(hint(text(QStringLiteral("classifier.form.sampleTextsHint"), QStringLiteral("至少提供一条示例文本")),
@@ -241,7 +292,12 @@ CategoryFormDialog::CategoryFormDialog(ProviderContainer &container, std::option
                                             text(QStringLiteral("classifier.form.addText"), QStringLiteral("添加一条")));
     connect(addTextButton, &QPushButton::clicked, this, [this] { addSampleText(); });
     column->addWidget(addTextButton, 0, Qt::AlignLeft);
+}
 
+void CategoryFormDialog::buildShareRow(QWidget *body, QVBoxLayout *column)
+{
+    const StatusVisualTheme status = ThemeContextX::statusVisual(this);
+    const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *divider = new QFrame(body);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeContextX::cssColor(semantic.divider)));
@@ -263,9 +319,10 @@ CategoryFormDialog::CategoryFormDialog(ProviderContainer &container, std::option
             [this](bool on) { m_container.notifier(categoryFormProvider).setShared(on); });
     shareRow->addWidget(m_share, 0, Qt::AlignVCenter);
     column->addLayout(shareRow);
-    column->addStretch(1);
-    scroll->setWidget(body);
+}
 
+void CategoryFormDialog::buildActions(ResponsiveDialog *frame)
+{
     m_cancel = new QPushButton(text(QStringLiteral("common.cancel"), QStringLiteral("取消")), frame);
     m_cancel->setObjectName(QStringLiteral("classifier_form_cancel"));
     m_cancel->setProperty("variant", QStringLiteral("text"));
@@ -274,26 +331,6 @@ CategoryFormDialog::CategoryFormDialog(ProviderContainer &container, std::option
     m_confirm->setObjectName(QStringLiteral("classifier_form_confirm"));
     m_confirm->setProperty("variant", QStringLiteral("filled"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { fireAndForget(confirm()); });
-
-    // The controllers: one per label and text of the entry, or one empty each.
-    if (m_entry) {
-        for (const LabelNode &label : m_entry->labels)
-            appendLabelRow(label.name);
-        for (const QString &sample : std::as_const(m_entry->sampleTexts))
-            appendTextRow(sample);
-    } else {
-        appendLabelRow(QString());
-        appendTextRow(QString());
-    }
-
-    m_watcher.watch(categoryFormProvider, [this](const CategoryFormState &state) {
-        m_state = state;
-        render();
-    });
-    m_watcher.watch(embeddingProviderListProvider, [this](const AsyncValue<QList<ProviderDetail>> &value) {
-        m_providers = value;
-        render();
-    });
 }
 
 CategoryFormDialog::~CategoryFormDialog() = default;

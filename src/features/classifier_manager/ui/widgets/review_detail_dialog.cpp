@@ -43,22 +43,11 @@ ReviewDetailDialog::ReviewDetailDialog(ProviderContainer &container, ReviewItem 
 {
     setObjectName(QStringLiteral("review_detail_content"));
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
-    const ThemeData &theme = ThemeContextX::of(this);
-    const SemanticColors semantic = ThemeContextX::semantic(this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(12);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("rate_review"), theme.colorScheme.primary, 24, devicePixelRatioF()));
-    header->addWidget(icon);
-    auto *title = new QLabel(text(QStringLiteral("review.title"), QStringLiteral("Classification Review")), this);
-    title->setObjectName(QStringLiteral("review_title"));
-    title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, theme.colorScheme.onSurface));
-    header->addWidget(title, 1);
-    outer->addLayout(header);
+    buildHeader(outer);
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -71,6 +60,33 @@ ReviewDetailDialog::ReviewDetailDialog(ProviderContainer &container, ReviewItem 
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(10);
 
+    buildFacts(body);
+    buildSampleTexts(body, column);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    buildActions(frame);
+    updateActions();
+}
+
+void ReviewDetailDialog::buildHeader(QVBoxLayout *outer)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("rate_review"), theme.colorScheme.primary, 24, devicePixelRatioF()));
+    header->addWidget(icon);
+    auto *title = new QLabel(text(QStringLiteral("review.title"), QStringLiteral("Classification Review")), this);
+    title->setObjectName(QStringLiteral("review_title"));
+    title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, theme.colorScheme.onSurface));
+    header->addWidget(title, 1);
+    outer->addLayout(header);
+}
+
+void ReviewDetailDialog::buildFacts(QWidget *body)
+{
     auto *submitter = new QLabel(m_item.submitter, body);
     submitter->setObjectName(QStringLiteral("review_submitter"));
     addRow(body, text(QStringLiteral("review.submitter"), QStringLiteral("Submitter")), submitter);
@@ -85,7 +101,12 @@ ReviewDetailDialog::ReviewDetailDialog(ProviderContainer &container, ReviewItem 
     auto *time = new QLabel(formatReviewSubmitTime(m_item.submittedAt), body);
     time->setObjectName(QStringLiteral("review_submit_time"));
     addRow(body, text(QStringLiteral("review.submitTime"), QStringLiteral("Submitted")), time);
+}
 
+void ReviewDetailDialog::buildSampleTexts(QWidget *body, QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *divider = new QFrame(body);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeContextX::cssColor(semantic.divider)));
@@ -103,10 +124,10 @@ ReviewDetailDialog::ReviewDetailDialog(ProviderContainer &container, ReviewItem 
                                     ThemeContextX::cssColor(theme.colorScheme.onSurface)));
         column->addWidget(box);
     }
-    column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+}
 
+void ReviewDetailDialog::buildActions(ResponsiveDialog *frame)
+{
     m_reject = new QPushButton(text(QStringLiteral("review.reject"), QStringLiteral("Reject")), frame);
     m_reject->setObjectName(QStringLiteral("review_reject"));
     m_reject->setProperty("variant", QStringLiteral("text"));
@@ -121,7 +142,6 @@ ReviewDetailDialog::ReviewDetailDialog(ProviderContainer &container, ReviewItem 
     connect(m_reject, &QPushButton::clicked, this, [this] { fireAndForget(vote(false)); });
     connect(m_approve, &QPushButton::clicked, this, [this] { fireAndForget(vote(true)); });
     connect(m_close, &QPushButton::clicked, frame, &QDialog::accept);
-    updateActions();
 }
 
 ReviewDetailDialog::~ReviewDetailDialog() = default;

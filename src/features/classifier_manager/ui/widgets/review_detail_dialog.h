@@ -11,6 +11,7 @@
 class ProviderContainer;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class ResponsiveDialog;
 
 // One shared category with its details and the reject and approve votes;
@@ -42,6 +43,10 @@ private:
 
     QString text(const QString &key, const QString &fallback) const;
     void addRow(QWidget *body, const QString &caption, QWidget *value);
+    void buildHeader(QVBoxLayout *outer);
+    void buildFacts(QWidget *body);
+    void buildSampleTexts(QWidget *body, QVBoxLayout *column);
+    void buildActions(ResponsiveDialog *frame);
     void updateActions();
 
     ProviderContainer &m_container;

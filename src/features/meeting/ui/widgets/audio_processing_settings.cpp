@@ -371,46 +371,10 @@ AudioProcessingSettingsDialog::AudioProcessingSettingsDialog(ProviderContainer &
         column->addWidget(line);
     };
 
-    auto *apm = new QWidget(body);
-    auto *apmRow = new QHBoxLayout(apm);
-    apmRow->setContentsMargins(0, 0, 0, 0);
-    apmRow->setSpacing(12);
-    m_apmIcon = iconLabel(apm);
-    apmRow->addWidget(m_apmIcon, 0, Qt::AlignTop);
-    auto *apmTexts = new QVBoxLayout;
-    apmTexts->setSpacing(2);
-    m_apmTitle = new QLabel(apm);
-    m_apmTitle->setWordWrap(true);
-    apmTexts->addWidget(m_apmTitle);
-    m_apmDetail = new QLabel(apm);
-    m_apmDetail->setWordWrap(true);
-    apmTexts->addWidget(m_apmDetail);
-    apmRow->addLayout(apmTexts, 1);
-    m_apmCheck = iconLabel(apm);
-    apmRow->addWidget(m_apmCheck, 0, Qt::AlignVCenter);
-    column->addWidget(apm);
+    buildProcessingRow(body, column);
     divider();
-
-    column->addWidget(
-        switchRow(QStringLiteral("meeting_bilingual_switch"), {}, m_bilingualTitle, m_bilingualDetail, m_bilingual));
-    connect(m_bilingual, &ToggleSwitch::clicked, this, [this](bool on) { mas::setBilingual(m_container, on); });
-    column->addWidget(switchRow(QStringLiteral("meeting_headphone_switch"), QStringLiteral("record_voice_over"),
-        m_headphoneTitle, m_headphoneDetail, m_headphone));
-    connect(m_headphone, &ToggleSwitch::clicked, this, [this](bool on) { mas::setHeadphone(m_container, on); });
-
-    column->addWidget(menuRow(QStringLiteral("meeting_source_language"), m_sourceLabel, m_source));
-    connect(m_source, &QComboBox::activated, this,
-        [this](int index) { mas::chooseSource(m_container, m_source->itemData(index).toString()); });
-    m_targetRow = menuRow(QStringLiteral("meeting_target_language"), m_targetLabel, m_target);
-    column->addWidget(m_targetRow);
-    connect(m_target, &QComboBox::activated, this,
-        [this](int index) { mas::chooseTarget(m_container, m_target->itemData(index).toString()); });
-    m_engineRow = menuRow(QStringLiteral("meeting_translation_engine"), m_engineLabel, m_engine);
-    column->addWidget(m_engineRow);
-    connect(m_engine, &QComboBox::activated, this, [this](int index) {
-        mas::chooseEngine(
-            m_container, static_cast<meetingpb::MeetingTranslationEngine>(m_engine->itemData(index).toInt()));
-    });
+    buildSubtitleSwitches(column);
+    buildLanguageMenus(column);
     divider();
     column->addWidget(switchRow(
         QStringLiteral("meeting_llm_correction_switch"), {}, m_correctionTitle, m_correctionDetail, m_correction));
@@ -432,6 +396,55 @@ AudioProcessingSettingsDialog::AudioProcessingSettingsDialog(ProviderContainer &
     m_watcher->watch(meetingLlmCorrectionProvider, [this](bool) { render(); });
     m_watcher->watch(meetingCapabilitiesProvider,
         [this](const AsyncValue<meetingpb::GetMeetingCapabilitiesResponse> &) { render(); });
+}
+
+void AudioProcessingSettingsDialog::buildProcessingRow(QWidget *body, QVBoxLayout *column)
+{
+    auto *apm = new QWidget(body);
+    auto *apmRow = new QHBoxLayout(apm);
+    apmRow->setContentsMargins(0, 0, 0, 0);
+    apmRow->setSpacing(12);
+    m_apmIcon = iconLabel(apm);
+    apmRow->addWidget(m_apmIcon, 0, Qt::AlignTop);
+    auto *apmTexts = new QVBoxLayout;
+    apmTexts->setSpacing(2);
+    m_apmTitle = new QLabel(apm);
+    m_apmTitle->setWordWrap(true);
+    apmTexts->addWidget(m_apmTitle);
+    m_apmDetail = new QLabel(apm);
+    m_apmDetail->setWordWrap(true);
+    apmTexts->addWidget(m_apmDetail);
+    apmRow->addLayout(apmTexts, 1);
+    m_apmCheck = iconLabel(apm);
+    apmRow->addWidget(m_apmCheck, 0, Qt::AlignVCenter);
+    column->addWidget(apm);
+}
+
+void AudioProcessingSettingsDialog::buildSubtitleSwitches(QVBoxLayout *column)
+{
+    column->addWidget(
+        switchRow(QStringLiteral("meeting_bilingual_switch"), {}, m_bilingualTitle, m_bilingualDetail, m_bilingual));
+    connect(m_bilingual, &ToggleSwitch::clicked, this, [this](bool on) { mas::setBilingual(m_container, on); });
+    column->addWidget(switchRow(QStringLiteral("meeting_headphone_switch"), QStringLiteral("record_voice_over"),
+        m_headphoneTitle, m_headphoneDetail, m_headphone));
+    connect(m_headphone, &ToggleSwitch::clicked, this, [this](bool on) { mas::setHeadphone(m_container, on); });
+}
+
+void AudioProcessingSettingsDialog::buildLanguageMenus(QVBoxLayout *column)
+{
+    column->addWidget(menuRow(QStringLiteral("meeting_source_language"), m_sourceLabel, m_source));
+    connect(m_source, &QComboBox::activated, this,
+        [this](int index) { mas::chooseSource(m_container, m_source->itemData(index).toString()); });
+    m_targetRow = menuRow(QStringLiteral("meeting_target_language"), m_targetLabel, m_target);
+    column->addWidget(m_targetRow);
+    connect(m_target, &QComboBox::activated, this,
+        [this](int index) { mas::chooseTarget(m_container, m_target->itemData(index).toString()); });
+    m_engineRow = menuRow(QStringLiteral("meeting_translation_engine"), m_engineLabel, m_engine);
+    column->addWidget(m_engineRow);
+    connect(m_engine, &QComboBox::activated, this, [this](int index) {
+        mas::chooseEngine(
+            m_container, static_cast<meetingpb::MeetingTranslationEngine>(m_engine->itemData(index).toInt()));
+    });
 }
 
 AudioProcessingSettingsDialog::~AudioProcessingSettingsDialog() = default;

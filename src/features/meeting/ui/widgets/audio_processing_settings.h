@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 class ResponsiveDialog;
 class ToggleSwitch;
 
@@ -135,6 +136,9 @@ private:
     void render();
     void fitHeight();
     void applyTheme();
+    void buildProcessingRow(QWidget *body, QVBoxLayout *column);
+    void buildSubtitleSwitches(QVBoxLayout *column);
+    void buildLanguageMenus(QVBoxLayout *column);
     QWidget *switchRow(const QString &key, const QString &icon, QLabel *&title, QLabel *&detail, ToggleSwitch *&toggle);
     QWidget *menuRow(const QString &key, QLabel *&label, QComboBox *&menu);
 

@@ -136,7 +136,6 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("meeting_summary_panel"));
-    const ThemeData &theme = ThemeContextX::of(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -145,6 +144,26 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     line->setFrameShadow(QFrame::Plain);
     column->addWidget(line);
 
+    buildToolbar(column);
+    buildPromptBar(column);
+    buildContent(column);
+
+    m_watcher = std::make_unique<ProviderWatcher>(container, this);
+    m_watcher->watch(selectedMeetingIdProvider, [this](const std::optional<QString> &id) {
+        syncFromMeeting(id);
+        render();
+    });
+    m_watcher->watch(meetingCapabilitiesProvider, [this](const auto &) { render(); });
+    arrangeToolbar();
+    if (autoGenerate) {
+        // After the first frame: the next pass of the loop.
+        QTimer::singleShot(0, this, &MeetingSummaryPanel::generate);
+    }
+}
+
+void MeetingSummaryPanel::buildToolbar(QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
     m_toolbar = new QWidget(this);
     m_toolbar->setObjectName(QStringLiteral("meeting_summary_toolbar"));
     m_toolbar->installEventFilter(this);
@@ -156,7 +175,7 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     auto *icon = new QLabel(m_titleGroup);
     icon->setPixmap(AppIcons::icon(QStringLiteral("summarize"), theme.colorScheme.primary, 18).pixmap(18));
     titleRow->addWidget(icon);
-    auto *title = new QLabel(summaryText(container, QStringLiteral("meeting.summary.title"), QStringLiteral("会议纪要")), m_titleGroup);
+    auto *title = new QLabel(summaryText(m_container, QStringLiteral("meeting.summary.title"), QStringLiteral("会议纪要")), m_titleGroup);
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
@@ -166,11 +185,11 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     wrap->setRunAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_styleBox = new QComboBox(m_controls);
     m_styleBox->setObjectName(QStringLiteral("meeting_summary_style"));
-    m_styleBox->addItem(summaryText(container, QStringLiteral("meeting.summary.style_brief"), QStringLiteral("简要")),
+    m_styleBox->addItem(summaryText(m_container, QStringLiteral("meeting.summary.style_brief"), QStringLiteral("简要")),
                         int(meetingpb::SUMMARY_STYLE_BRIEF));
-    m_styleBox->addItem(summaryText(container, QStringLiteral("meeting.summary.style_detailed"), QStringLiteral("详细")),
+    m_styleBox->addItem(summaryText(m_container, QStringLiteral("meeting.summary.style_detailed"), QStringLiteral("详细")),
                         int(meetingpb::SUMMARY_STYLE_DETAILED));
-    m_styleBox->addItem(summaryText(container, QStringLiteral("meeting.summary.style_action"), QStringLiteral("待办导向")),
+    m_styleBox->addItem(summaryText(m_container, QStringLiteral("meeting.summary.style_action"), QStringLiteral("待办导向")),
                         int(meetingpb::SUMMARY_STYLE_ACTION_ORIENTED));
     m_styleBox->setCurrentIndex(1);
     connect(m_styleBox, &QComboBox::currentIndexChanged, this,
@@ -196,13 +215,17 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     });
     wrap->addWidget(m_edit);
     m_copy = new QPushButton(AppIcons::icon(QStringLiteral("content_copy"), theme.colorScheme.onSurface, 16),
-                             summaryText(container, QStringLiteral("meeting.summary.copy"), QStringLiteral("复制")), m_controls);
+                             summaryText(m_container, QStringLiteral("meeting.summary.copy"), QStringLiteral("复制")), m_controls);
     m_copy->setObjectName(QStringLiteral("meeting_copy_summary_button"));
     m_copy->setProperty("variant", QStringLiteral("text"));
     connect(m_copy, &QPushButton::clicked, this, &MeetingSummaryPanel::copy);
     wrap->addWidget(m_copy);
     column->addWidget(m_toolbar);
+}
 
+void MeetingSummaryPanel::buildPromptBar(QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
     auto *promptBar = new QWidget(this);
     auto *promptRow = new QHBoxLayout(promptBar);
     promptRow->setContentsMargins(12, 0, 12, 6);
@@ -211,11 +234,15 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     promptRow->addWidget(tip);
     m_prompt = new QLineEdit(promptBar);
     m_prompt->setObjectName(QStringLiteral("meeting_summary_prompt_field"));
-    m_prompt->setPlaceholderText(summaryText(container, QStringLiteral("meeting.summary.prompt_hint"),
+    m_prompt->setPlaceholderText(summaryText(m_container, QStringLiteral("meeting.summary.prompt_hint"),
                                       QStringLiteral("输入自定义提示词（可选，如\"侧重总结待办事项\"）")));
     promptRow->addWidget(m_prompt, 1);
     column->addWidget(promptBar);
+}
 
+void MeetingSummaryPanel::buildContent(QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
     auto *contentBox = new QWidget(this);
     m_content = new QStackedLayout(contentBox);
     auto *scroll = new QScrollArea(contentBox);
@@ -235,7 +262,7 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     m_editor = new QPlainTextEdit(contentBox);
     m_editor->setObjectName(QStringLiteral("meeting_summary_editor"));
     m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setPlaceholderText(summaryText(container, QStringLiteral("meeting.summary.edit_hint"), QStringLiteral("编辑纪要内容...")));
+    m_editor->setPlaceholderText(summaryText(m_container, QStringLiteral("meeting.summary.edit_hint"), QStringLiteral("编辑纪要内容...")));
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         if (m_editing && m_editor->toPlainText() != m_text) {
             m_text = m_editor->toPlainText();
@@ -264,18 +291,6 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     hintColumn->addWidget(m_hintSecond);
     m_content->addWidget(m_hint);
     column->addWidget(contentBox, 1);
-
-    m_watcher = std::make_unique<ProviderWatcher>(container, this);
-    m_watcher->watch(selectedMeetingIdProvider, [this](const std::optional<QString> &id) {
-        syncFromMeeting(id);
-        render();
-    });
-    m_watcher->watch(meetingCapabilitiesProvider, [this](const auto &) { render(); });
-    arrangeToolbar();
-    if (autoGenerate) {
-        // After the first frame: the next pass of the loop.
-        QTimer::singleShot(0, this, &MeetingSummaryPanel::generate);
-    }
 }
 
 MeetingSummaryPanel::~MeetingSummaryPanel() = default;

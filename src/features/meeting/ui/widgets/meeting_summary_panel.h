@@ -20,6 +20,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedLayout;
 class QBoxLayout;
+class QVBoxLayout;
 
 // The format a menu value of the export button requests; txt for any other.
 meetingpb::MeetingExportFormat meetingExportFormatFor(const QString &value);
@@ -64,6 +65,9 @@ protected:
 
 private:
     void syncFromMeeting(const std::optional<QString> &meetingId);
+    void buildToolbar(QVBoxLayout *column);
+    void buildPromptBar(QVBoxLayout *column);
+    void buildContent(QVBoxLayout *column);
     void render();
     void arrangeToolbar();
     void copy();

@@ -95,6 +95,39 @@ RecordingControls::RecordingControls(ProviderContainer &container, QString meeti
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(0);
 
+    buildErrorRow(column);
+
+    m_postprocess = new MeetingPostprocessProgressPanel(m_container, this);
+    column->addWidget(m_postprocess);
+
+    buildDeviceControls();
+    buildRecordingButtons();
+
+    relayout();
+    applyTheme();
+
+    m_watcher = std::make_unique<ProviderWatcher>(m_container, this);
+    m_watcher->watch(recordingStateProvider, [this](RecordingState) { render(); });
+    m_watcher->watch(recordingElapsedProvider, [this](std::chrono::milliseconds) { render(); });
+    m_watcher->watch(recordingMeetingIdProvider, [this](const std::optional<QString> &) { render(); });
+    m_watcher->watch(recordingLastErrorProvider, [this](const std::optional<QString> &) { render(); });
+    m_watcher->watch(headphoneLiveTranslationProvider, [this](bool) { render(); });
+    m_watcher->watch(meetingLiveSnapshotProvider,
+        [this](const std::optional<meetingpb::MeetingLiveSessionSnapshot> &) { renderInterpretation(); });
+
+    // After the first frame: the devices, then this meeting's post-processing.
+    QPointer<RecordingControls> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        const std::shared_ptr<RecordingController> controller = self->m_container.read(recordingControllerProvider);
+        fireAndForget(controller->refreshInputDevices());
+        fireAndForget(controller->loadPostprocess(self->m_meetingId));
+    });
+}
+
+void RecordingControls::buildErrorRow(QVBoxLayout *column)
+{
     m_errorRow = new QWidget(this);
     auto *errorLine = new QHBoxLayout(m_errorRow);
     errorLine->setContentsMargins(0, 0, 0, 8);
@@ -109,10 +142,10 @@ RecordingControls::RecordingControls(ProviderContainer &container, QString meeti
     errorLine->addWidget(m_error, 1);
     m_errorRow->hide();
     column->addWidget(m_errorRow);
+}
 
-    m_postprocess = new MeetingPostprocessProgressPanel(m_container, this);
-    column->addWidget(m_postprocess);
-
+void RecordingControls::buildDeviceControls()
+{
     m_input = new MeetingDeviceSelector(m_container, kWideSelectorWidth, false, this);
     m_output = new MeetingDeviceSelector(m_container, kWideSelectorWidth, true, this);
     m_settings = new AudioProcessingSettingsButton(m_container, this);
@@ -124,7 +157,10 @@ RecordingControls::RecordingControls(ProviderContainer &container, QString meeti
     mono.setPixelSize(16);
     mono.setWeight(QFont::DemiBold);
     m_timer->setFont(mono);
+}
 
+void RecordingControls::buildRecordingButtons()
+{
     m_start = new QPushButton(this);
     m_start->setObjectName(QStringLiteral("meeting_start_recording_button"));
     m_start->setCursor(Qt::PointingHandCursor);
@@ -149,28 +185,6 @@ RecordingControls::RecordingControls(ProviderContainer &container, QString meeti
         [this] { fireAndForget(m_container.read(recordingControllerProvider)->resumeRecording()); });
     m_stop = new RecordingControlButton(QStringLiteral("meeting_stop_recording_button"), QStringLiteral("stop"), this);
     connect(m_stop, &QPushButton::clicked, this, &RecordingControls::confirmStop);
-
-    relayout();
-    applyTheme();
-
-    m_watcher = std::make_unique<ProviderWatcher>(m_container, this);
-    m_watcher->watch(recordingStateProvider, [this](RecordingState) { render(); });
-    m_watcher->watch(recordingElapsedProvider, [this](std::chrono::milliseconds) { render(); });
-    m_watcher->watch(recordingMeetingIdProvider, [this](const std::optional<QString> &) { render(); });
-    m_watcher->watch(recordingLastErrorProvider, [this](const std::optional<QString> &) { render(); });
-    m_watcher->watch(headphoneLiveTranslationProvider, [this](bool) { render(); });
-    m_watcher->watch(meetingLiveSnapshotProvider,
-        [this](const std::optional<meetingpb::MeetingLiveSessionSnapshot> &) { renderInterpretation(); });
-
-    // After the first frame: the devices, then this meeting's post-processing.
-    QPointer<RecordingControls> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
-        const std::shared_ptr<RecordingController> controller = self->m_container.read(recordingControllerProvider);
-        fireAndForget(controller->refreshInputDevices());
-        fireAndForget(controller->loadPostprocess(self->m_meetingId));
-    });
 }
 
 RecordingControls::~RecordingControls() = default;

@@ -89,6 +89,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildErrorRow(QVBoxLayout *column);
+    void buildDeviceControls();
+    void buildRecordingButtons();
     void render();
     void relayout();
     void updateArrangement();

@@ -76,6 +76,21 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    buildToolbar(column);
+    buildView(column);
+    m_stack->addWidget(m_content);
+
+    connectModel();
+
+    buildCaret();
+    buildScrollAnimation();
+
+    m_watcher = std::make_unique<ProviderWatcher>(container, this);
+    m_watcher->watch(utteranceListProvider, [this](const auto &) { render(); });
+}
+
+void UtteranceList::buildToolbar(QVBoxLayout *column)
+{
     auto *toolbar = new QWidget(m_content);
     toolbar->setObjectName(QStringLiteral("meeting_utterance_toolbar"));
     toolbar->setAttribute(Qt::WA_StyledBackground);
@@ -89,13 +104,13 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
     row->addStretch();
     const ThemeData &theme = ThemeContextX::of(this);
     auto *copyAllButton = new QPushButton(AppIcons::icon(QStringLiteral("content_copy"), theme.colorScheme.onSurface, 14),
-                                          utteranceText(container, QStringLiteral("meeting.copy_all"), QStringLiteral("复制全部")), toolbar);
+                                          utteranceText(m_container, QStringLiteral("meeting.copy_all"), QStringLiteral("复制全部")), toolbar);
     copyAllButton->setObjectName(QStringLiteral("meeting_copy_all_utterances_button"));
     copyAllButton->setProperty("variant", QStringLiteral("text"));
     connect(copyAllButton, &QPushButton::clicked, this, &UtteranceList::copyAll);
     row->addWidget(copyAllButton);
     m_bottom = new QPushButton(AppIcons::icon(QStringLiteral("arrow_downward"), theme.colorScheme.onSurface, 14),
-                               utteranceText(container, QStringLiteral("meeting.back_to_bottom"), QStringLiteral("回到底部")), toolbar);
+                               utteranceText(m_container, QStringLiteral("meeting.back_to_bottom"), QStringLiteral("回到底部")), toolbar);
     m_bottom->setObjectName(QStringLiteral("meeting_scroll_utterances_bottom_button"));
     m_bottom->setProperty("variant", QStringLiteral("text"));
     m_bottom->hide();
@@ -105,17 +120,22 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
     });
     row->addWidget(m_bottom);
     column->addWidget(toolbar);
+}
 
-    m_model = new UtteranceListModel(*container.read(meetingTimersProvider), this);
-    m_delegate = new UtteranceDelegate(container, m_model, this);
+void UtteranceList::buildView(QVBoxLayout *column)
+{
+    m_model = new UtteranceListModel(*m_container.read(meetingTimersProvider), this);
+    m_delegate = new UtteranceDelegate(m_container, m_model, this);
     m_view = new UtteranceListView(m_content);
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
     m_delegate->setView(m_view);
     m_view->viewport()->installEventFilter(this);
     column->addWidget(m_view, 1);
-    m_stack->addWidget(m_content);
+}
 
+void UtteranceList::connectModel()
+{
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &UtteranceList::onScroll);
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &UtteranceList::scheduleSync);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &UtteranceList::scheduleSync);
@@ -145,8 +165,11 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
     connect(m_delegate, &UtteranceDelegate::editCancelled, this, [this](const QString &id) { m_model->setEditing(id, false); });
     connect(m_delegate, &UtteranceDelegate::editConfirmed, this,
             [this](const QString &id, const QString &text) { fireAndForget(confirmEdit(id, text)); });
+}
 
-    // One caret for every partial line: transparent to opaque over 600 ms and back.
+// One caret for every partial line: transparent to opaque over 600 ms and back.
+void UtteranceList::buildCaret()
+{
     m_caret = new QVariantAnimation(this);
     m_caret->setStartValue(0.0);
     m_caret->setKeyValueAt(0.5, 1.0);
@@ -162,7 +185,10 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
         updateVisibleRows(spins);
     });
     m_spin->setWanted(false);
+}
 
+void UtteranceList::buildScrollAnimation()
+{
     m_scrollAnimation = new QVariantAnimation(this);
     m_scrollAnimation->setStartValue(0.0);
     m_scrollAnimation->setEndValue(1.0);
@@ -173,9 +199,6 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
         const int end = m_view->verticalScrollBar()->maximum();
         setScrollValue(m_scrollFrom + int(std::lround((end - m_scrollFrom) * value.toDouble())));
     });
-
-    m_watcher = std::make_unique<ProviderWatcher>(container, this);
-    m_watcher->watch(utteranceListProvider, [this](const auto &) { render(); });
 }
 
 UtteranceList::~UtteranceList() = default;

@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QStackedLayout;
 class QVariantAnimation;
+class QVBoxLayout;
 class SpinClock;
 class UtteranceDelegate;
 class UtteranceListModel;
@@ -48,6 +49,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildToolbar(QVBoxLayout *column);
+    void buildView(QVBoxLayout *column);
+    void connectModel();
+    void buildCaret();
+    void buildScrollAnimation();
     void render();
     void showItems(const QList<UtteranceItem> &items);
     void onScroll(int value);

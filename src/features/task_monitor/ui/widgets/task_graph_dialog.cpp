@@ -24,50 +24,13 @@ TaskGraphDialog::TaskGraphDialog(ProviderContainer &container, const QString &ta
     , m_watcher(container, this)
 {
     setObjectName(QStringLiteral("task_graph_dialog"));
-    const ThemeData &theme = ThemeContextX::of(this);
-    const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(4);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    m_icon = new QLabel(this);
-    m_icon->setPixmap(AppIcons::icon(QStringLiteral("account_tree"), theme.colorScheme.primary, 22).pixmap(22, 22));
-    titleRow->addWidget(m_icon);
-    m_title = new QLabel(this);
-    m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, semantic.textPrimary));
-    titleRow->addWidget(m_title, 1);
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("task_graph_close"));
-    close->setAutoRaise(true);
-    close->setIcon(AppIcons::icon(QStringLiteral("close"), semantic.textSecondary, 20));
-    connect(close, &QToolButton::clicked, this, &TaskGraphDialog::closeRequested);
-    titleRow->addWidget(close);
-    column->addLayout(titleRow);
-    m_space = new QLabel(this);
-    m_space->setObjectName(QStringLiteral("task_graph_space"));
-    m_space->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
-    column->addWidget(m_space);
+    buildHeader(column);
     column->addSpacing(12);
 
-    m_area = new QStackedWidget(this);
-    auto *loadingPage = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(loadingPage);
-    m_ring = new ProgressRing(theme.colorScheme.primary, 32, 3, loadingPage);
-    loadingLayout->addWidget(m_ring, 0, Qt::AlignCenter);
-    m_area->addWidget(loadingPage);
-    m_tree = new QTreeWidget;
-    m_tree->setObjectName(QStringLiteral("task_graph_tree"));
-    m_tree->setHeaderHidden(true);
-    m_area->addWidget(m_tree);
-    m_error = new QLabel;
-    m_error->setObjectName(QStringLiteral("task_graph_error"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.error));
-    m_area->addWidget(m_error);
-    column->addWidget(m_area, 1);
+    buildArea(column);
 
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { retranslate(); });
     m_watcher.watch(taskGraphProvider(m_query), [this](const AsyncValue<TaskGraphInfo> &value) {
@@ -97,6 +60,54 @@ TaskGraphDialog::TaskGraphDialog(ProviderContainer &container, const QString &ta
         m_tree->expandAll();
         m_area->setCurrentIndex(1);
     });
+}
+
+void TaskGraphDialog::buildHeader(QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const SemanticColors semantic = ThemeContextX::semantic(this);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    m_icon = new QLabel(this);
+    m_icon->setPixmap(AppIcons::icon(QStringLiteral("account_tree"), theme.colorScheme.primary, 22).pixmap(22, 22));
+    titleRow->addWidget(m_icon);
+    m_title = new QLabel(this);
+    m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, semantic.textPrimary));
+    titleRow->addWidget(m_title, 1);
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("task_graph_close"));
+    close->setAutoRaise(true);
+    close->setIcon(AppIcons::icon(QStringLiteral("close"), semantic.textSecondary, 20));
+    connect(close, &QToolButton::clicked, this, &TaskGraphDialog::closeRequested);
+    titleRow->addWidget(close);
+    column->addLayout(titleRow);
+    m_space = new QLabel(this);
+    m_space->setObjectName(QStringLiteral("task_graph_space"));
+    m_space->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
+    column->addWidget(m_space);
+}
+
+void TaskGraphDialog::buildArea(QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    m_area = new QStackedWidget(this);
+    auto *loadingPage = new QWidget;
+    auto *loadingLayout = new QVBoxLayout(loadingPage);
+    m_ring = new ProgressRing(theme.colorScheme.primary, 32, 3, loadingPage);
+    loadingLayout->addWidget(m_ring, 0, Qt::AlignCenter);
+    m_area->addWidget(loadingPage);
+    m_tree = new QTreeWidget;
+    m_tree->setObjectName(QStringLiteral("task_graph_tree"));
+    m_tree->setHeaderHidden(true);
+    m_area->addWidget(m_tree);
+    m_error = new QLabel;
+    m_error->setObjectName(QStringLiteral("task_graph_error"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.error));
+    m_area->addWidget(m_error);
+    column->addWidget(m_area, 1);
 }
 
 TaskGraphDialog::~TaskGraphDialog() = default;

@@ -8,6 +8,7 @@
 class QLabel;
 class QStackedWidget;
 class QTreeWidget;
+class QVBoxLayout;
 class ProviderContainer;
 class ProgressRing;
 
@@ -31,6 +32,8 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    void buildHeader(QVBoxLayout *column);
+    void buildArea(QVBoxLayout *column);
     void retranslate();
 
     ProviderContainer &m_container;

@@ -83,7 +83,40 @@ LanAnalysisAssetSyncTab::LanAnalysisAssetSyncTab(ProviderContainer &container, Q
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(16, 16, 16, 16);
 
-    // The peer list.
+    buildPeerList();
+
+    m_detail = new AnalysisAssetSyncDetailPanel(container);
+
+    buildBody();
+
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_container.notifier(analysisAssetSyncPeerSearchProvider).set(text);
+    });
+    connect(m_clear, &QAction::triggered, this, [this] {
+        m_search->clear();
+        m_container.notifier(analysisAssetSyncPeerSearchProvider).set(QString());
+    });
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        m_container.invalidate(lanShareConfigProvider);
+        fireAndForget(m_container.notifier(lanPeersProvider).refresh());
+    });
+
+    const auto changed = [this](const auto &) { scheduleRender(); };
+    m_watcher.watch(activeSpaceIdProvider, changed);
+    m_watcher.watch(selectedLanguageProvider, changed);
+    m_watcher.watch(analysisAssetSyncPeersProvider, changed);
+    m_watcher.watch(filteredAnalysisAssetSyncPeersProvider, changed);
+    m_watcher.watch(analysisAssetSyncPeerSearchProvider, changed);
+    m_watcher.watch(lanShareConfigProvider, changed);
+    m_watcher.watch(selectedAnalysisAssetSyncPeerProvider, changed);
+    applyTheme();
+    applyWidth();
+    render();
+}
+
+// The peer list.
+void LanAnalysisAssetSyncTab::buildPeerList()
+{
     m_peerList = new QFrame;
     m_peerList->setObjectName(QStringLiteral("text_analysis_asset_sync_peer_list"));
     auto *listColumn = new QVBoxLayout(m_peerList);
@@ -102,7 +135,7 @@ LanAnalysisAssetSyncTab::LanAnalysisAssetSyncTab(ProviderContainer &container, Q
     m_search = new QLineEdit(m_peerList);
     m_search->setObjectName(QStringLiteral("text_analysis_asset_sync_peer_search"));
     m_search->setPlaceholderText(QStringLiteral("搜索节点"));
-    m_search->setText(container.read(analysisAssetSyncPeerSearchProvider));
+    m_search->setText(m_container.read(analysisAssetSyncPeerSearchProvider));
     m_search->addAction(AppIcons::icon(QStringLiteral("search"), ThemeContextX::semantic(this).textTertiary, 18),
                         QLineEdit::LeadingPosition);
     m_clear = m_search->addAction(AppIcons::icon(QStringLiteral("clear"), ThemeContextX::semantic(this).textTertiary, 18),
@@ -115,7 +148,7 @@ LanAnalysisAssetSyncTab::LanAnalysisAssetSyncTab(ProviderContainer &container, Q
     m_divider->setFixedHeight(1);
     listColumn->addWidget(m_divider);
     m_guide = new LanSetupPrompt(
-        &container, [this](LanSetupPromptAction action) { return onGuideAction(int(action)); }, m_peerList);
+        &m_container, [this](LanSetupPromptAction action) { return onGuideAction(int(action)); }, m_peerList);
     listColumn->addWidget(m_guide);
     m_tilesBody = new QWidget(m_peerList);
     m_tiles = new QVBoxLayout(m_tilesBody);
@@ -123,10 +156,11 @@ LanAnalysisAssetSyncTab::LanAnalysisAssetSyncTab(ProviderContainer &container, Q
     m_tiles->setSpacing(4);
     listColumn->addWidget(m_tilesBody);
     m_peerList->installEventFilter(this);
+}
 
-    m_detail = new AnalysisAssetSyncDetailPanel(container);
-
-    // Side by side: each column scrolls; otherwise one scrolling column.
+// Side by side: each column scrolls; otherwise one scrolling column.
+void LanAnalysisAssetSyncTab::buildBody()
+{
     m_body = new QWidget(this);
     auto *bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -155,30 +189,6 @@ LanAnalysisAssetSyncTab::LanAnalysisAssetSyncTab(ProviderContainer &container, Q
     m_columnScroll = verticalScroll(QStringLiteral("text_analysis_asset_sync_column"), single);
     bodyLayout->addWidget(m_columnScroll);
     m_root->addWidget(m_body);
-
-    connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_container.notifier(analysisAssetSyncPeerSearchProvider).set(text);
-    });
-    connect(m_clear, &QAction::triggered, this, [this] {
-        m_search->clear();
-        m_container.notifier(analysisAssetSyncPeerSearchProvider).set(QString());
-    });
-    connect(m_refresh, &QToolButton::clicked, this, [this] {
-        m_container.invalidate(lanShareConfigProvider);
-        fireAndForget(m_container.notifier(lanPeersProvider).refresh());
-    });
-
-    const auto changed = [this](const auto &) { scheduleRender(); };
-    m_watcher.watch(activeSpaceIdProvider, changed);
-    m_watcher.watch(selectedLanguageProvider, changed);
-    m_watcher.watch(analysisAssetSyncPeersProvider, changed);
-    m_watcher.watch(filteredAnalysisAssetSyncPeersProvider, changed);
-    m_watcher.watch(analysisAssetSyncPeerSearchProvider, changed);
-    m_watcher.watch(lanShareConfigProvider, changed);
-    m_watcher.watch(selectedAnalysisAssetSyncPeerProvider, changed);
-    applyTheme();
-    applyWidth();
-    render();
 }
 
 LanAnalysisAssetSyncTab::~LanAnalysisAssetSyncTab()

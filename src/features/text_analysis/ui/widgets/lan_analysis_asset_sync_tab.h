@@ -61,6 +61,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildPeerList();
+    void buildBody();
     void scheduleRender();
     void render();
     void renderPeers(const QList<LanPeerInfo> &eligible, const QList<LanPeerInfo> &filtered,

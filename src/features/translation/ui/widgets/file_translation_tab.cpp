@@ -267,49 +267,9 @@ FileOutputConfigPanel::FileOutputConfigPanel(ProviderContainer &container, QWidg
     m_grid->setVerticalSpacing(8);
     column->addLayout(m_grid);
 
-    auto labelled = [&](const QString &label, QWidget *field) {
-        auto *cell = new QWidget(this);
-        auto *v = new QVBoxLayout(cell);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(2);
-        auto *l = new QLabel(label, cell);
-        l->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, semantic.textSecondary));
-        v->addWidget(l);
-        field->setParent(cell);
-        v->addWidget(field);
-        return cell;
-    };
-    m_format = new QComboBox;
-    m_format->setObjectName(QStringLiteral("translation_output_format"));
-    for (const FormatEntry &entry : kFormats)
-        m_format->addItem(entry.key ? translationText(container, entry.key, entry.label) : QString::fromUtf8(entry.label),
-                          int(entry.format));
-    m_formatCell = labelled(translationText(container, "translation.output_format", "输出格式"), m_format);
-
-    auto *dirBox = new QWidget;
-    auto *dirRow = new QHBoxLayout(dirBox);
-    dirRow->setContentsMargins(0, 0, 0, 0);
-    dirRow->setSpacing(2);
-    m_dir = new QPushButton(dirBox);
-    m_dir->setObjectName(QStringLiteral("translation_output_dir"));
-    m_dir->setProperty("variant", QStringLiteral("outlined"));
-    m_dir->setStyleSheet(QStringLiteral("text-align: left; padding-left: 10px;"));
-    m_dir->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_dir->setMinimumWidth(120);
-    m_dir->setToolTip(translationText(container, "translation.select_output_directory", "选择输出目录"));
-    dirRow->addWidget(m_dir, 1);
-    m_defaultDir = iconButton(dirBox, "translation_output_dir_default");
-    m_defaultDir->setIcon(AppIcons::icon(QStringLiteral("close"), semantic.textSecondary, 16));
-    m_defaultDir->setToolTip(translationText(container, "translation.use_default_dir", "使用默认目录"));
-    dirRow->addWidget(m_defaultDir);
-    m_dirCell = labelled(translationText(container, "translation.output_directory", "输出目录"), dirBox);
-
-    m_preserve = new QCheckBox(translationText(container, "translation.preserve_layout", "保留原始布局"), this);
-    m_preserve->setObjectName(QStringLiteral("translation_preserve_layout"));
-    m_preserve->setToolTip(translationText(container, "translation.preserve_layout_tip", "保持标题层级、表格、代码块等格式"));
-    m_code = new QCheckBox(translationText(container, "translation.translate_code_blocks", "翻译代码块"), this);
-    m_code->setObjectName(QStringLiteral("translation_translate_code_blocks"));
-    m_code->setToolTip(translationText(container, "translation.translate_code_blocks_tip", "默认关闭（保留原始代码）"));
+    buildFormatCell();
+    buildDirCell();
+    buildOptions();
 
     connect(m_format, &QComboBox::activated, this, [this](int index) {
         const auto format = FileOutputFormat(m_format->itemData(index).toInt());
@@ -328,7 +288,66 @@ FileOutputConfigPanel::FileOutputConfigPanel(ProviderContainer &container, QWidg
     arrange();
 }
 
+void FileOutputConfigPanel::buildFormatCell()
+{
+    m_format = new QComboBox;
+    m_format->setObjectName(QStringLiteral("translation_output_format"));
+    for (const FormatEntry &entry : kFormats)
+        m_format->addItem(entry.key ? translationText(m_container, entry.key, entry.label) : QString::fromUtf8(entry.label),
+                          int(entry.format));
+    m_formatCell = labelledCell(translationText(m_container, "translation.output_format", "输出格式"), m_format);
+}
+
+void FileOutputConfigPanel::buildDirCell()
+{
+    const SemanticColors semantic = ThemeContextX::semantic(this);
+    auto *dirBox = new QWidget;
+    auto *dirRow = new QHBoxLayout(dirBox);
+    dirRow->setContentsMargins(0, 0, 0, 0);
+    dirRow->setSpacing(2);
+    m_dir = new QPushButton(dirBox);
+    m_dir->setObjectName(QStringLiteral("translation_output_dir"));
+    m_dir->setProperty("variant", QStringLiteral("outlined"));
+    m_dir->setStyleSheet(QStringLiteral("text-align: left; padding-left: 10px;"));
+    m_dir->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_dir->setMinimumWidth(120);
+    m_dir->setToolTip(translationText(m_container, "translation.select_output_directory", "选择输出目录"));
+    dirRow->addWidget(m_dir, 1);
+    m_defaultDir = iconButton(dirBox, "translation_output_dir_default");
+    m_defaultDir->setIcon(AppIcons::icon(QStringLiteral("close"), semantic.textSecondary, 16));
+    m_defaultDir->setToolTip(translationText(m_container, "translation.use_default_dir", "使用默认目录"));
+    dirRow->addWidget(m_defaultDir);
+    m_dirCell = labelledCell(translationText(m_container, "translation.output_directory", "输出目录"), dirBox);
+}
+
+void FileOutputConfigPanel::buildOptions()
+{
+    m_preserve = new QCheckBox(translationText(m_container, "translation.preserve_layout", "保留原始布局"), this);
+    m_preserve->setObjectName(QStringLiteral("translation_preserve_layout"));
+    m_preserve->setToolTip(translationText(m_container, "translation.preserve_layout_tip", "保持标题层级、表格、代码块等格式"));
+    m_code = new QCheckBox(translationText(m_container, "translation.translate_code_blocks", "翻译代码块"), this);
+    m_code->setObjectName(QStringLiteral("translation_translate_code_blocks"));
+    m_code->setToolTip(translationText(m_container, "translation.translate_code_blocks_tip", "默认关闭（保留原始代码）"));
+}
+
 FileOutputConfigPanel::~FileOutputConfigPanel() = default;
+
+// A field under its small caption.
+QWidget *FileOutputConfigPanel::labelledCell(const QString &label, QWidget *field)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const SemanticColors semantic = ThemeContextX::semantic(this);
+    auto *cell = new QWidget(this);
+    auto *v = new QVBoxLayout(cell);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto *l = new QLabel(label, cell);
+    l->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, semantic.textSecondary));
+    v->addWidget(l);
+    field->setParent(cell);
+    v->addWidget(field);
+    return cell;
+}
 
 void FileOutputConfigPanel::change(const std::function<void(FileTranslationOutputConfig &)> &edit)
 {

@@ -80,6 +80,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QWidget *labelledCell(const QString &label, QWidget *field);
+    void buildFormatCell();
+    void buildDirCell();
+    void buildOptions();
     void render(const FileTranslationOutputConfig &config);
     void arrange();
     void pickFolder();

@@ -214,12 +214,47 @@ TextTranslationTab::TextTranslationTab(ProviderContainer &container, QWidget *pa
     , m_watcher(container, this)
 {
     setObjectName(QStringLiteral("translation_text_tab"));
-    const ThemeData &theme = ThemeContextX::of(this);
-    const SemanticColors semantic = ThemeContextX::semantic(this);
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
 
-    // Input column.
+    buildInputColumn();
+    buildResultColumn();
+    // History section: follows only the history list.
+    buildHistorySection();
+
+    connect(m_add, &QPushButton::clicked, this, [this] {
+        // A list shown whole grows with the new card.
+        if (m_materialized >= m_state.texts.size())
+            m_materialized = int(m_state.texts.size()) + 1;
+        m_container.notifier(textTranslationProvider).addText();
+    });
+    connect(m_translate, &QPushButton::clicked, this,
+            [this] { fireAndForget(m_container.notifier(textTranslationProvider).translate()); });
+    connect(m_copyAll, &QToolButton::clicked, this, [this] {
+        copyTranslationText(m_container, m_state.results.join(QStringLiteral("\n\n")),
+                            translationText(m_container, "translation.copied_all_results", "已复制全部译文"));
+    });
+    connect(m_cardScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= m_cardScroll->verticalScrollBar()->maximum() - 200)
+            materializeMore();
+    });
+    connect(m_cardScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        // Fill the view before the user can scroll.
+        if (max == 0)
+            materializeMore();
+    });
+
+    m_watcher.watch(textTranslationProvider, [this](const TextTranslationState &state) { render(state); });
+    m_watcher.watch(textTranslationProvider.select([](const TextTranslationState &s) { return s.history; }),
+                    [this](const QList<TranslationRecord> &history) { m_history->setRecords(history); });
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
+    arrange();
+}
+
+void TextTranslationTab::buildInputColumn()
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const SemanticColors semantic = ThemeContextX::semantic(this);
     m_inputColumn = new QWidget(this);
     auto *input = new QVBoxLayout(m_inputColumn);
     input->setContentsMargins(16, 12, 16, 12);
@@ -251,8 +286,12 @@ TextTranslationTab::TextTranslationTab(ProviderContainer &container, QWidget *pa
     m_translate->setProperty("variant", QStringLiteral("filled"));
     m_translate->setMinimumHeight(40);
     input->addWidget(m_translate);
+}
 
-    // Result column.
+void TextTranslationTab::buildResultColumn()
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const SemanticColors semantic = ThemeContextX::semantic(this);
     m_resultColumn = new QWidget(this);
     m_resultColumn->setObjectName(QStringLiteral("translation_result_column"));
     auto *results = new QVBoxLayout(m_resultColumn);
@@ -285,43 +324,17 @@ TextTranslationTab::TextTranslationTab(ProviderContainer &container, QWidget *pa
     m_resultScroll = translationScrollArea(m_resultBody);
     m_resultBody->addWidget(m_resultScroll);
     results->addWidget(m_resultBody, 1);
+}
 
-    // History section: follows only the history list.
+void TextTranslationTab::buildHistorySection()
+{
     m_historySection = new QWidget(this);
     auto *historyLayout = new QVBoxLayout(m_historySection);
     historyLayout->setContentsMargins(0, 0, 0, 0);
-    m_history = new TranslationHistoryPanel(container, m_historySection);
+    m_history = new TranslationHistoryPanel(m_container, m_historySection);
     connect(m_history, &TranslationHistoryPanel::clearRequested, this,
             [this] { m_container.notifier(textTranslationProvider).clearHistory(); });
     historyLayout->addWidget(m_history);
-
-    connect(m_add, &QPushButton::clicked, this, [this] {
-        // A list shown whole grows with the new card.
-        if (m_materialized >= m_state.texts.size())
-            m_materialized = int(m_state.texts.size()) + 1;
-        m_container.notifier(textTranslationProvider).addText();
-    });
-    connect(m_translate, &QPushButton::clicked, this,
-            [this] { fireAndForget(m_container.notifier(textTranslationProvider).translate()); });
-    connect(m_copyAll, &QToolButton::clicked, this, [this] {
-        copyTranslationText(m_container, m_state.results.join(QStringLiteral("\n\n")),
-                            translationText(m_container, "translation.copied_all_results", "已复制全部译文"));
-    });
-    connect(m_cardScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value >= m_cardScroll->verticalScrollBar()->maximum() - 200)
-            materializeMore();
-    });
-    connect(m_cardScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
-        // Fill the view before the user can scroll.
-        if (max == 0)
-            materializeMore();
-    });
-
-    m_watcher.watch(textTranslationProvider, [this](const TextTranslationState &state) { render(state); });
-    m_watcher.watch(textTranslationProvider.select([](const TextTranslationState &s) { return s.history; }),
-                    [this](const QList<TranslationRecord> &history) { m_history->setRecords(history); });
-    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
-    arrange();
 }
 
 TextTranslationTab::~TextTranslationTab() = default;

@@ -90,6 +90,9 @@ private:
     void render(const TextTranslationState &state);
     void renderCards(const TextTranslationState &state);
     void renderResults(const TextTranslationState &state);
+    void buildInputColumn();
+    void buildResultColumn();
+    void buildHistorySection();
     void arrange();
     void materializeMore();
     void applyTexts();

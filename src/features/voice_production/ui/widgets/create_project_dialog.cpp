@@ -193,8 +193,6 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
     , m_dialog(dialog)
 {
     setObjectName(QStringLiteral("novel_create_project"));
-    const ThemeData &theme = ThemeContextX::of(dialog);
-    const SemanticColors semantic = ThemeContextX::semantic(dialog);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -208,17 +206,35 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
     column->setSpacing(8);
     scroll->setWidget(body);
 
-    column->addWidget(fieldLabel(text(container, QStringLiteral("novel.project_name"), QStringLiteral("项目名称")), body));
+    buildNameField(body, column);
+    buildModeSwitch(body, column);
+    buildImportSection(body, column);
+    buildOutputField(body, column);
+    column->addStretch(1);
+
+    connect(m_pickSource, &QToolButton::clicked, this, [this] { pickSource(); });
+    connect(m_pickOutput, &QToolButton::clicked, this, [this] { pickOutput(); });
+    body->adjustSize();
+    scroll->setMinimumHeight(qMin(body->sizeHint().height(), 520));
+}
+
+void CreateProjectDialog::buildNameField(QWidget *body, QVBoxLayout *column)
+{
+    column->addWidget(fieldLabel(text(m_container, QStringLiteral("novel.project_name"), QStringLiteral("项目名称")), body));
     m_name = new QLineEdit(body);
     m_name->setObjectName(QStringLiteral("novel_project_name"));
-    m_name->setPlaceholderText(text(container, QStringLiteral("novel.project_name_hint"), QStringLiteral("留空则自动使用文件名")));
+    m_name->setPlaceholderText(text(m_container, QStringLiteral("novel.project_name_hint"), QStringLiteral("留空则自动使用文件名")));
     column->addWidget(m_name);
+}
 
+void CreateProjectDialog::buildModeSwitch(QWidget *body, QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(m_dialog);
     m_modeSwitch = new SegmentedButton(body);
     m_modeSwitch->setObjectName(QStringLiteral("novel_mode_switch"));
-    m_modeSwitch->addSegment(QStringLiteral("import"), text(container, QStringLiteral("novel.import_file"), QStringLiteral("导入文件")),
+    m_modeSwitch->addSegment(QStringLiteral("import"), text(m_container, QStringLiteral("novel.import_file"), QStringLiteral("导入文件")),
                              QStringLiteral("novel_mode_import"));
-    m_modeSwitch->addSegment(QStringLiteral("manual"), text(container, QStringLiteral("novel.manual_create"), QStringLiteral("手动编写")),
+    m_modeSwitch->addSegment(QStringLiteral("manual"), text(m_container, QStringLiteral("novel.manual_create"), QStringLiteral("手动编写")),
                              QStringLiteral("novel_mode_manual"));
     m_modeSwitch->setSegmentIcon(QStringLiteral("import"), AppIcons::icon(QStringLiteral("upload"), theme.colorScheme.primary, 16));
     m_modeSwitch->setSegmentIcon(QStringLiteral("manual"), AppIcons::icon(QStringLiteral("edit"), theme.colorScheme.primary, 16));
@@ -236,7 +252,7 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
     auto *noteIcon = new QLabel(note);
     noteIcon->setPixmap(AppIcons::pixmap(QStringLiteral("info"), theme.colorScheme.onSecondaryContainer, 18));
     noteRow->addWidget(noteIcon, 0, Qt::AlignTop);
-    auto *noteText = new QLabel(text(container, QStringLiteral("novel.manual_mode_hint"),
+    auto *noteText = new QLabel(text(m_container, QStringLiteral("novel.manual_mode_hint"),
                                      QStringLiteral("手动模式将创建一个包含空白第一章的项目，可直接在编辑器中添加台词。")),
                                 note);
     noteText->setWordWrap(true);
@@ -245,38 +261,43 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
     note->hide();
     m_manualNote = note;
     column->addWidget(note);
+}
 
+void CreateProjectDialog::buildImportSection(QWidget *body, QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(m_dialog);
+    const SemanticColors semantic = ThemeContextX::semantic(m_dialog);
     m_importSection = new QWidget(body);
     auto *import = new QVBoxLayout(m_importSection);
     import->setContentsMargins(0, 0, 0, 0);
     import->setSpacing(6);
-    import->addWidget(fieldLabel(text(container, QStringLiteral("novel.file_path_label"), QStringLiteral("小说文件路径")),
+    import->addWidget(fieldLabel(text(m_container, QStringLiteral("novel.file_path_label"), QStringLiteral("小说文件路径")),
                                  m_importSection));
     auto *sourceRow = new QHBoxLayout;
     m_source = new QLineEdit(m_importSection);
     m_source->setObjectName(QStringLiteral("novel_source_path"));
     m_source->setPlaceholderText(
-        text(container, QStringLiteral("novel.file_path_hint"), QStringLiteral("选择 .txt / .epub / .pdf / .docx")));
+        text(m_container, QStringLiteral("novel.file_path_hint"), QStringLiteral("选择 .txt / .epub / .pdf / .docx")));
     sourceRow->addWidget(m_source, 1);
     m_pickSource = folderButton(m_importSection, QStringLiteral("novel_pick_source"),
-                                text(container, QStringLiteral("novel.select_file"), QStringLiteral("选择文件")));
+                                text(m_container, QStringLiteral("novel.select_file"), QStringLiteral("选择文件")));
     sourceRow->addWidget(m_pickSource);
     import->addLayout(sourceRow);
     auto *splitHeading = new QLabel(
-        text(container, QStringLiteral("novel.splitter_mode_label"), QStringLiteral("章节拆分模式")), m_importSection);
+        text(m_container, QStringLiteral("novel.splitter_mode_label"), QStringLiteral("章节拆分模式")), m_importSection);
     splitHeading->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface));
     import->addSpacing(4);
     import->addWidget(splitHeading);
     auto *group = new QButtonGroup(this);
     for (const ModeInfo &info : kModes) {
         const QString name = QString::fromUtf8(info.name);
-        auto *radio = new QRadioButton(text(container, QStringLiteral("novel.splitter_mode.") + name,
+        auto *radio = new QRadioButton(text(m_container, QStringLiteral("novel.splitter_mode.") + name,
                                             QString::fromUtf8(info.label)),
                                        m_importSection);
         radio->setObjectName(QStringLiteral("novel_splitter_") + name);
         group->addButton(radio);
         import->addWidget(radio);
-        auto *description = new QLabel(text(container, QStringLiteral("novel.splitter_mode.") + name + QStringLiteral("_desc"),
+        auto *description = new QLabel(text(m_container, QStringLiteral("novel.splitter_mode.") + name + QStringLiteral("_desc"),
                                             QString::fromUtf8(info.description)),
                                        m_importSection);
         description->setWordWrap(true);
@@ -292,30 +313,27 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
     m_providerSlot = new QVBoxLayout;
     m_providerSlot->setContentsMargins(0, 0, 0, 0);
     import->addLayout(m_providerSlot);
-    m_autoSplit = new QCheckBox(text(container, QStringLiteral("novel.auto_split_label"), QStringLiteral("创建后自动拆分")),
+    m_autoSplit = new QCheckBox(text(m_container, QStringLiteral("novel.auto_split_label"), QStringLiteral("创建后自动拆分")),
                                 m_importSection);
     m_autoSplit->setObjectName(QStringLiteral("novel_auto_split"));
     m_autoSplit->setChecked(true);
     import->addWidget(m_autoSplit);
     column->addWidget(m_importSection);
+}
 
-    column->addWidget(fieldLabel(text(container, QStringLiteral("novel.output_dir_optional"), QStringLiteral("音频输出目录（可选）")),
+void CreateProjectDialog::buildOutputField(QWidget *body, QVBoxLayout *column)
+{
+    column->addWidget(fieldLabel(text(m_container, QStringLiteral("novel.output_dir_optional"), QStringLiteral("音频输出目录（可选）")),
                                  body));
     auto *outputRow = new QHBoxLayout;
     m_output = new QLineEdit(body);
     m_output->setObjectName(QStringLiteral("novel_output_dir"));
-    m_output->setPlaceholderText(text(container, QStringLiteral("novel.output_dir_hint"), QStringLiteral("不填则自动生成")));
+    m_output->setPlaceholderText(text(m_container, QStringLiteral("novel.output_dir_hint"), QStringLiteral("不填则自动生成")));
     outputRow->addWidget(m_output, 1);
     m_pickOutput = folderButton(body, QStringLiteral("novel_pick_output"),
-                                text(container, QStringLiteral("novel.select_dir"), QStringLiteral("选择目录")));
+                                text(m_container, QStringLiteral("novel.select_dir"), QStringLiteral("选择目录")));
     outputRow->addWidget(m_pickOutput);
     column->addLayout(outputRow);
-    column->addStretch(1);
-
-    connect(m_pickSource, &QToolButton::clicked, this, [this] { pickSource(); });
-    connect(m_pickOutput, &QToolButton::clicked, this, [this] { pickOutput(); });
-    body->adjustSize();
-    scroll->setMinimumHeight(qMin(body->sizeHint().height(), 520));
 }
 
 CreateProjectDialog::~CreateProjectDialog() = default;

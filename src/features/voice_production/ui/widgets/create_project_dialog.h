@@ -89,6 +89,10 @@ public:
     bool create();
 
 private:
+    void buildNameField(QWidget *body, QVBoxLayout *column);
+    void buildModeSwitch(QWidget *body, QVBoxLayout *column);
+    void buildImportSection(QWidget *body, QVBoxLayout *column);
+    void buildOutputField(QWidget *body, QVBoxLayout *column);
     void setManual(bool manual);
     void rebuildProviderSelector();
     void pickSource();
