@@ -5,9 +5,9 @@
 // tools doing the same passes.
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/plugin_manager/loopback_dictionary_server.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_import_formats.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/stopwords_view.h"
+#include "features/plugin_manager/presentation/analysis/dictionary_import_formats.h"
+#include "features/plugin_manager/presentation/analysis/dictionary_operation_notifier.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/stopwords_view.h"
 #include "protocol/analysis/dictionary_requests.h"
 #include "bench_support.h"
 #include "support/wait_for_task.h"

@@ -9,8 +9,8 @@
 
 #include "core/state/providers.h"
 #include "features/meeting/presentation/providers/utterance_providers.h"
-#include "features/meeting/presentation/widgets/utterance_list.h"
-#include "features/meeting/presentation/widgets/utterance_list_model.h"
+#include "features/meeting/ui/widgets/utterance_list.h"
+#include "features/meeting/ui/widgets/utterance_list_model.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QApplication>

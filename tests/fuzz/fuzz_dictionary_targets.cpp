@@ -1,7 +1,7 @@
 #include "fuzz/fuzz_targets.h"
 
 #include "base/errors.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_import_formats.h"
+#include "features/plugin_manager/presentation/analysis/dictionary_import_formats.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "features/document_tools/data/services/pdf_service.h"
 #include "features/image_tools/data/services/image_compress_service.h"
 #include "features/image_tools/data/services/image_info_service.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_import_formats.h"
+#include "features/plugin_manager/presentation/analysis/dictionary_import_formats.h"
 #include "features/translation/domain/srt_format.h"
 #include "fuzz/fuzz_targets.h"
 #include "support/app_test.h"

@@ -1,5 +1,6 @@
 #include "support/app_test.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -285,6 +286,135 @@ QStringList layerCheckFindings(const QString &root, QList<int> (*find)(const QSt
     return found;
 }
 
+
+// Every feature folder has one shape, and a file's folder says its target:
+// domain/, data/ and presentation/ are <name>_core, ui/ is <name>_ui.
+const QStringList kFeatureShapeEntries = {QStringLiteral("README.md"), QStringLiteral("CMakeLists.txt"),
+                                          QStringLiteral("domain"),    QStringLiteral("data"),
+                                          QStringLiteral("presentation"), QStringLiteral("ui")};
+
+// The feature folders below root (a src/features tree), sorted.
+QStringList featureShapeFeatures(const QString &root)
+{
+    return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// "feature: entry (not part of a feature)" for each top-level entry of a
+// feature beside README.md, CMakeLists.txt and the four folders.
+QStringList featureShapeStrayEntries(const QString &root)
+{
+    QStringList found;
+    for (const QString &feature : featureShapeFeatures(root)) {
+        const QFileInfoList entries =
+            QDir(root + QLatin1Char('/') + feature).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &entry : entries) {
+            // A folder without files is what a move leaves behind; git holds none.
+            if (entry.isDir() && !QDirIterator(entry.filePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext())
+                continue;
+            const bool isFileEntry = entry.fileName() == u"README.md" || entry.fileName() == u"CMakeLists.txt";
+            const bool allowed = kFeatureShapeEntries.contains(entry.fileName()) && entry.isDir() != isFileEntry;
+            if (!allowed)
+                found << QStringLiteral("%1: %2 (not part of a feature)").arg(feature, entry.fileName());
+        }
+    }
+    return found;
+}
+
+// "feature: path:line includes header (widgets outside ui/)" for each file of a
+// feature outside its ui/ folder that includes a Qt Widgets header or a header
+// under some feature's ui/.
+QStringList featureShapeWidgetIncludes(const QString &root)
+{
+    static const QRegularExpression qtWidgets(QStringLiteral(R"(^\s*#\s*include\s*<(QtWidgets(/[^>]*)?)>)"));
+    static const QRegularExpression featureUi(QStringLiteral(R"(^features/[^/]+/ui/)"));
+    QStringList found;
+    for (const QString &feature : featureShapeFeatures(root)) {
+        const QString folder = root + QLatin1Char('/') + feature;
+        for (const QString &path : layerIncludeSources(folder)) {
+            if (path.startsWith(QLatin1String("ui/")))
+                continue;
+            QFile file(folder + QLatin1Char('/') + path);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+                return {QStringLiteral("cannot read %1/%2").arg(feature, path)};
+            QTextStream in(&file);
+            for (int number = 1; !in.atEnd(); ++number) {
+                const QString line = in.readLine();
+                const QRegularExpressionMatch widgets = qtWidgets.match(line);
+                if (widgets.hasMatch()) {
+                    found << QStringLiteral("%1: %2:%3 includes %4 (widgets outside ui/)")
+                                 .arg(feature, path).arg(number).arg(widgets.captured(1));
+                }
+            }
+            for (const LayerQuotedInclude &include : layerQuotedIncludes(folder + QLatin1Char('/') + path)) {
+                if (featureUi.match(include.header).hasMatch()) {
+                    found << QStringLiteral("%1: %2:%3 includes %4 (widgets outside ui/)")
+                                 .arg(feature, path).arg(include.line).arg(include.header);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// The words of the add_feature(...) call of a feature's CMakeLists.txt, with
+// ${name} replaced by what set(name value) gave it before; empty without one.
+QStringList featureShapeAddFeatureWords(const QString &cmakeText)
+{
+    static const QRegularExpression comment(QStringLiteral(R"(#[^\n]*)"));
+    static const QRegularExpression setCall(QStringLiteral(R"(\bset\(\s*(\w+)\s+([^)\s]+)\s*\))"));
+    static const QRegularExpression call(QStringLiteral(R"(\badd_feature\(([^)]*)\))"));
+    QString text = cmakeText;
+    text.remove(comment);
+    QHash<QString, QString> variables;
+    for (auto m = setCall.globalMatch(text); m.hasNext();) {
+        const auto match = m.next();
+        variables.insert(match.captured(1), match.captured(2));
+    }
+    const QRegularExpressionMatch found = call.match(text);
+    if (!found.hasMatch())
+        return {};
+    QStringList words = found.captured(1).split(QRegularExpression(QStringLiteral(R"(\s+)")), Qt::SkipEmptyParts);
+    for (QString &word : words) {
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+            word.replace(QStringLiteral("${%1}").arg(it.key()), it.value());
+    }
+    return words;
+}
+
+// "feature: path (UI_SOURCES outside ui/)" or "(CORE_SOURCES under ui/)" for
+// each source of a feature's add_feature call listed in the wrong folder.
+QStringList featureShapeMisplacedSources(const QString &root)
+{
+    static const QStringList keywords = {QStringLiteral("CORE_SOURCES"), QStringLiteral("UI_SOURCES"),
+                                         QStringLiteral("CORE_LIBS"),    QStringLiteral("UI_LIBS"),
+                                         QStringLiteral("CORE_PCH_HEADERS"), QStringLiteral("UI_PCH_HEADERS")};
+    QStringList found;
+    for (const QString &feature : featureShapeFeatures(root)) {
+        QFile file(root + QLatin1Char('/') + feature + QStringLiteral("/CMakeLists.txt"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        const QStringList words = featureShapeAddFeatureWords(QString::fromUtf8(file.readAll()));
+        QString section;
+        for (const QString &word : words.mid(1)) {
+            if (keywords.contains(word)) {
+                section = word;
+                continue;
+            }
+            const bool underUi = word.startsWith(QLatin1String("ui/"));
+            if (section == u"UI_SOURCES" && !underUi)
+                found << QStringLiteral("%1: %2 (UI_SOURCES outside ui/)").arg(feature, word);
+            else if (section == u"CORE_SOURCES" && underUi)
+                found << QStringLiteral("%1: %2 (CORE_SOURCES under ui/)").arg(feature, word);
+        }
+    }
+    return found;
+}
+
+// All three checks of the feature shape below root, in that order.
+QStringList featureShapeFindings(const QString &root)
+{
+    return featureShapeStrayEntries(root) + featureShapeWidgetIncludes(root) + featureShapeMisplacedSources(root);
+}
 } // namespace
 
 class TestLayerIncludes final : public QObject
@@ -311,6 +441,9 @@ private Q_SLOTS:
     void plantedLines();
     void testsWaitThroughTheHelper();
     void sourceTreeBringsInNoNamespace();
+    void featureShape_data();
+    void featureShape();
+    void sourceTreeFeaturesKeepTheirShape();
 };
 
 void TestLayerIncludes::layerOfPath_data()
@@ -641,6 +774,87 @@ void TestLayerIncludes::sourceTreeBringsInNoNamespace()
         layerCheckFindings(QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR), fileWideUsingNamespaceLines, &files);
     QVERIFY2(files > 1000, qPrintable(QString::number(files)));
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(QLatin1Char('\n'))));
+}
+
+// Each planted file is "path|text" ("path/|" an empty folder), paths below a
+// features/ folder; a clean feature "a" is planted beside them in every row.
+void TestLayerIncludes::featureShape_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("findings");
+    QTest::newRow("the shape") << QStringList{} << QStringList{};
+    QTest::newRow("odd top-level folder")
+        << QStringList{QStringLiteral("b/gpu/presentation/cards.h|#pragma once\n"),
+                       QStringLiteral("b/CMakeLists.txt|add_feature(b)\n")}
+        << QStringList{QStringLiteral("b: gpu (not part of a feature)")};
+    QTest::newRow("folder a move left empty")
+        << QStringList{QStringLiteral("b/software/presentation/|")} << QStringList{};
+    QTest::newRow("file beside the folders")
+        << QStringList{QStringLiteral("b/b_models.h|#pragma once\n"), QStringLiteral("b/ui|not a folder\n")}
+        << QStringList{QStringLiteral("b: b_models.h (not part of a feature)"),
+                       QStringLiteral("b: ui (not part of a feature)")};
+    QTest::newRow("widgets header outside ui")
+        << QStringList{QStringLiteral("b/presentation/screens/b_rules.cpp|#include <QtCore/QString>\n"
+                                      "#include <QtWidgets/QLabel>\n"),
+                       QStringLiteral("b/data/b_store.h|#  include <QtWidgets>\n"),
+                       QStringLiteral("b/ui/b_page.cpp|#include <QtWidgets/QWidget>\n")}
+        << QStringList{QStringLiteral("b: data/b_store.h:1 includes QtWidgets (widgets outside ui/)"),
+                       QStringLiteral("b: presentation/screens/b_rules.cpp:2 includes QtWidgets/QLabel "
+                                      "(widgets outside ui/)")};
+    QTest::newRow("ui header outside ui")
+        << QStringList{QStringLiteral("b/presentation/providers/b.cpp|#include \"features/b/presentation/b.h\"\n"
+                                      "#include \"features/a/ui/a_page.h\"\n"),
+                       QStringLiteral("b/ui/b_page.cpp|#include \"features/a/ui/a_page.h\"\n")}
+        << QStringList{QStringLiteral("b: presentation/providers/b.cpp:2 includes features/a/ui/a_page.h "
+                                      "(widgets outside ui/)")};
+    QTest::newRow("ui source outside ui")
+        << QStringList{QStringLiteral("b/CMakeLists.txt|# UI_SOURCES presentation/ignored.cpp\n"
+                                      "set(pages presentation/pages)\n"
+                                      "add_feature(b\n  CORE_SOURCES domain/b.cpp\n  CORE_LIBS core_state\n"
+                                      "  UI_SOURCES ui/b_tile.cpp ${pages}/b_page.cpp\n  UI_LIBS Qt6::Widgets)\n")}
+        << QStringList{QStringLiteral("b: presentation/pages/b_page.cpp (UI_SOURCES outside ui/)")};
+    QTest::newRow("core source under ui")
+        << QStringList{QStringLiteral("b/CMakeLists.txt|add_feature(b CORE_SOURCES ui/b_rules.cpp data/b.cpp\n"
+                                      "  UI_SOURCES ui/b_page.cpp)\n")}
+        << QStringList{QStringLiteral("b: ui/b_rules.cpp (CORE_SOURCES under ui/)")};
+}
+
+void TestLayerIncludes::featureShape()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, findings);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QStringList clean = {
+        QStringLiteral("a/README.md|# A\n"),
+        QStringLiteral("a/CMakeLists.txt|add_feature(a\n  CORE_SOURCES domain/a.h presentation/a.cpp\n"
+                       "  UI_SOURCES ui/a_page.cpp ui/a_page.h)\n"),
+        QStringLiteral("a/domain/a.h|#pragma once\n#include <QtCore/QString>\n"),
+        QStringLiteral("a/presentation/a.cpp|#include \"features/a/domain/a.h\"\n"),
+        QStringLiteral("a/ui/a_page.h|#include <QtWidgets/QWidget>\n#include \"features/a/ui/a_tile.h\"\n"),
+        QStringLiteral("a/data/catalog.json|{}\n"),
+    };
+    for (const QString &planted : clean + files) {
+        const qsizetype bar = planted.indexOf(QLatin1Char('|'));
+        if (planted.left(bar).endsWith(QLatin1Char('/')))
+            QVERIFY(QDir(root.path()).mkpath(planted.left(bar)));
+        else
+            writeLayerIncludeFile(root.path(), planted.left(bar), planted.mid(bar + 1).toUtf8());
+    }
+    QCOMPARE(featureShapeFindings(root.path()), findings);
+}
+
+// A feature holds README.md, CMakeLists.txt, domain/, data/, presentation/
+// and ui/; only ui/ is widgets, and the CMake list agrees with the folders.
+void TestLayerIncludes::sourceTreeFeaturesKeepTheirShape()
+{
+    const QString features = QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR) + QStringLiteral("/features");
+    QVERIFY2(featureShapeFeatures(features).size() > 10, qPrintable(features));
+    const QStringList found = featureShapeFindings(features);
+    // One line each: the failure message alone would be cut short.
+    for (const QString &finding : found)
+        qWarning().noquote() << finding;
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 findings, listed above").arg(found.size())));
 }
 
 APP_TEST(TestLayerIncludes)

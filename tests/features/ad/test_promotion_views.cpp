@@ -3,9 +3,9 @@
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/navigation/navigator.h"
-#include "features/ad/presentation/region/search_promotion_region.h"
-#include "features/ad/presentation/settings/promotion_settings_page.h"
-#include "features/ad/presentation/tile/promotion_tile.h"
+#include "features/ad/ui/region/search_promotion_region.h"
+#include "features/ad/ui/settings/promotion_settings_page.h"
+#include "features/ad/ui/tile/promotion_tile.h"
 #include "support/app_test.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
@@ -104,7 +104,7 @@ void TestPromotionViews::pastExpiryShowsNothing()
 {
     PromotionTestSupport::PromotionHarness h;
     const int timersBefore = h.clock.pendingTimerCount();
-    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow), nullptr, {});
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow), nullptr);
     QCOMPARE(tile.opening(), Opening::expired);
     QVERIFY(!promotionCardShown(&tile));
     QCOMPARE(h.clock.pendingTimerCount(), timersBefore);
@@ -116,7 +116,7 @@ void TestPromotionViews::expiryHidesForGood()
 {
     PromotionTestSupport::PromotionHarness h;
     h.launchDelay = 4s;
-    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(2)), nullptr, {});
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(2)), nullptr);
     QCOMPARE(tile.opening(), Opening::idle);
     QVERIFY(promotionCardShown(&tile));
     fireAndForget(tile.open());
@@ -136,7 +136,7 @@ void TestPromotionViews::expiryHidesForGood()
 void TestPromotionViews::longExpiryIsReachedInSteps()
 {
     PromotionTestSupport::PromotionHarness h;
-    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addDays(40)), nullptr, {});
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addDays(40)), nullptr);
     h.clock.advance(std::chrono::hours(24 * 30));
     QCOMPARE(tile.opening(), Opening::idle);
     QVERIFY(promotionCardShown(&tile));
@@ -152,7 +152,7 @@ void TestPromotionViews::newPromotionReplacesTheOld()
     h.launchDelay = 4s;
     h.launchAnswer = false;
     const PromotionResult old = PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(2));
-    PromotionTile tile(*h.container, old, nullptr, {});
+    PromotionTile tile(*h.container, old, nullptr);
     fireAndForget(tile.open());
     QCOMPARE(tile.opening(), Opening::pending);
     const int sequence = tile.openSequence();
@@ -178,7 +178,7 @@ void TestPromotionViews::removedMidOpenIgnoresResult()
 {
     PromotionTestSupport::PromotionHarness h;
     h.launchDelay = 1s;
-    auto *tile = new PromotionTile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(60)), nullptr, {});
+    auto *tile = new PromotionTile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(60)), nullptr);
     fireAndForget(tile->open());
     QPointer<PromotionTile> watch(tile);
     delete tile;
@@ -235,7 +235,7 @@ void TestPromotionViews::openIsDisabledWhilePending()
 {
     PromotionTestSupport::PromotionHarness h;
     h.launchDelay = 1s;
-    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)), nullptr, {});
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)), nullptr);
     tile.show();
     QPushButton *open = promotionOpenButton(&tile);
     open->click();
@@ -252,7 +252,7 @@ void TestPromotionViews::silentLauncherFailsAfterFiveSeconds()
 {
     PromotionTestSupport::PromotionHarness h;
     h.launchNever = true;
-    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)), nullptr, {});
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)), nullptr);
     tile.show();
     auto *failure = tile.findChild<QLabel *>(QStringLiteral("search_ad_open_failed"));
     promotionOpenButton(&tile)->click();
@@ -279,7 +279,7 @@ void TestPromotionViews::refusedDestinationIsNeverLaunched()
             co_return true;
         }),
     });
-    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)), nullptr, {});
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)), nullptr);
     waitForTask(tile.open());
     QCOMPARE(tile.opening(), Opening::failed);
 }
@@ -428,7 +428,7 @@ void TestPromotionViews::tileScreens()
     for (const int width : {599, 600}) {
         PromotionTile tile(*h.container,
                            PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600), QStringLiteral("Wireless noise-cancelling headphones 降噪耳机 Pro")),
-                           nullptr, {});
+                           nullptr);
         tile.resize(width + 26, 200);
         tile.show();
         QCoreApplication::processEvents();

@@ -1,14 +1,14 @@
 #include "classifier_test_support.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/theme/theme_context_x.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/controls/toggle_switch.h"
 #include "core/widgets/dialogs/app_dialog.h"
-#include "features/classifier_manager/presentation/pages/classifier_management/classifier_category_tile.h"
-#include "features/classifier_manager/presentation/pages/classifier_management/classifier_management_page.h"
-#include "features/classifier_manager/presentation/widgets/category_form_dialog.h"
-#include "features/classifier_manager/presentation/widgets/review_detail_dialog.h"
+#include "features/classifier_manager/ui/pages/classifier_management/classifier_category_tile.h"
+#include "features/classifier_manager/ui/pages/classifier_management/classifier_management_page.h"
+#include "features/classifier_manager/ui/widgets/category_form_dialog.h"
+#include "features/classifier_manager/ui/widgets/review_detail_dialog.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
-#include "core/theme/theme_context_x.h"
 #include "support/app_test.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
@@ -117,7 +117,9 @@ void TestClassifierViews::categoryTile()
     int deletes = 0;
     const CategoryEntry entry = category({label("a", "子类", "父类"), label("b", "独立")},
                                          {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}, shared);
-    CategoryTile tile(container, entry, [&edits] { ++edits; }, [&deletes] { ++deletes; });
+    CategoryTile tile(container, entry);
+    QObject::connect(&tile, &CategoryTile::editRequested, [&edits] { ++edits; });
+    QObject::connect(&tile, &CategoryTile::deleteRequested, [&deletes] { ++deletes; });
     QStringList chips;
     for (QLabel *chip : tile.findChild<QWidget *>("classifier_label_chips")->findChildren<QLabel *>("classifier_chip"))
         chips.append(chip->text());
@@ -153,7 +155,7 @@ void TestClassifierViews::reviewTileAndSkeleton()
     FakeClassifierService fake;
     fake.holdLists = true;
     ProviderContainer loading(classifierOverrides(fake));
-    CategoryListPanel panel(loading, {});
+    CategoryListPanel panel(loading);
     auto *skeleton = panel.findChild<ClassifierSkeleton *>();
     QVERIFY(skeleton);
     QVERIFY(ShimmerLoading::enclosing(skeleton));

@@ -2,9 +2,9 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/environment/presentation/providers/environment_providers.h"
-#include "features/environment/software/presentation/software_install_progress_dialog.h"
-#include "features/environment/software/presentation/software_repair_flow.h"
-#include "features/environment/software/presentation/software_section.h"
+#include "features/environment/ui/software/software_install_progress_dialog.h"
+#include "features/environment/ui/software/software_repair_flow.h"
+#include "features/environment/ui/software/software_section.h"
 
 #include "support/app_test.h"
 #include "support/fake_platform.h"

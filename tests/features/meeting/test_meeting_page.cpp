@@ -1,9 +1,9 @@
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/auth/presentation/widgets/auth_required_widget.h"
-#include "features/meeting/presentation/pages/meeting_page.h"
-#include "features/meeting/presentation/widgets/meeting_blocked_recording_safety.h"
-#include "features/meeting/presentation/widgets/meeting_list_panel.h"
-#include "features/meeting/presentation/widgets/recording_controls.h"
+#include "features/meeting/ui/pages/meeting_page.h"
+#include "features/meeting/ui/widgets/meeting_blocked_recording_safety.h"
+#include "features/meeting/ui/widgets/meeting_list_panel.h"
+#include "features/meeting/ui/widgets/recording_controls.h"
 
 #include "features/meeting/meeting_view_test_support.h"
 #include "support/app_test.h"

@@ -1,9 +1,9 @@
 #include "features/auth/presentation/providers/auth_providers.h"
-#include "features/meeting/presentation/pages/meeting_page.h"
 #include "features/meeting/presentation/providers/utterance_providers.h"
-#include "features/meeting/presentation/widgets/meeting_summary_panel.h"
-#include "features/meeting/presentation/widgets/utterance_list.h"
-#include "features/meeting/presentation/widgets/utterance_list_model.h"
+#include "features/meeting/ui/pages/meeting_page.h"
+#include "features/meeting/ui/widgets/meeting_summary_panel.h"
+#include "features/meeting/ui/widgets/utterance_list.h"
+#include "features/meeting/ui/widgets/utterance_list_model.h"
 
 #include "features/meeting/meeting_view_test_support.h"
 #include "support/app_test.h"

@@ -1,5 +1,5 @@
 #include "features/meeting/presentation/providers/utterance_providers.h"
-#include "features/meeting/presentation/widgets/meeting_summary_panel.h"
+#include "features/meeting/ui/widgets/meeting_summary_panel.h"
 
 #include "features/meeting/meeting_view_test_support.h"
 #include "support/app_test.h"

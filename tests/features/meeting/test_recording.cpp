@@ -2,7 +2,7 @@
 #include "features/llm/media/audio/audio_endpoint_providers.h"
 #include "features/meeting/presentation/providers/recording_providers.h"
 #include "features/meeting/presentation/providers/utterance_providers.h"
-#include "features/meeting/presentation/widgets/meeting_blocked_recording_safety.h"
+#include "features/meeting/ui/widgets/meeting_blocked_recording_safety.h"
 
 #include "features/meeting/recording_test_support.h"
 #include "support/app_test.h"

@@ -1,9 +1,9 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/controls/toggle_switch.h"
-#include "features/meeting/presentation/widgets/audio_processing_settings.h"
-#include "features/meeting/presentation/widgets/postprocess/meeting_postprocess_progress_panel.h"
-#include "features/meeting/presentation/widgets/recording_controls.h"
+#include "features/meeting/ui/widgets/audio_processing_settings.h"
+#include "features/meeting/ui/widgets/postprocess/meeting_postprocess_progress_panel.h"
+#include "features/meeting/ui/widgets/recording_controls.h"
 
 #include "features/meeting/meeting_view_test_support.h"
 #include "support/app_test.h"
@@ -29,8 +29,8 @@ struct BarHarness : MeetingViewHarness
         auto *column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
         column->addStretch();
-        bar = new RecordingControls(
-            *container, QStringLiteral("m1"), status, [this] { ++summaryRequests; }, &window);
+        bar = new RecordingControls(*container, QStringLiteral("m1"), status, &window);
+        QObject::connect(bar, &RecordingControls::summaryRequested, [this] { ++summaryRequests; });
         column->addWidget(bar);
         window.show();
         pump();

@@ -3,7 +3,7 @@
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/controls/eliding_label.h"
-#include "features/meeting/presentation/widgets/speaker_dialogs.h"
+#include "features/meeting/ui/widgets/speaker_dialogs.h"
 
 #include "features/meeting/meeting_view_test_support.h"
 #include "support/app_test.h"

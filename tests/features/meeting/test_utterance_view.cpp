@@ -1,7 +1,7 @@
 #include "features/meeting/presentation/providers/utterance_providers.h"
-#include "features/meeting/presentation/widgets/utterance_delegate.h"
-#include "features/meeting/presentation/widgets/utterance_list.h"
-#include "features/meeting/presentation/widgets/utterance_list_model.h"
+#include "features/meeting/ui/widgets/utterance_delegate.h"
+#include "features/meeting/ui/widgets/utterance_list.h"
+#include "features/meeting/ui/widgets/utterance_list_model.h"
 
 #include "features/meeting/meeting_view_test_support.h"
 #include "support/app_test.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/feedback/app_feedback_notifier.h"
 #include "core/state/provider_awaiters.h"
 #include "core/state/providers.h"
-#include "core/feedback/app_feedback_notifier.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
+#include "features/plugin_manager/presentation/analysis/dictionary_operation_notifier.h"
 #include "support/wait_for_task.h"
 
 #include <QtCore/QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/identity/presentation/profile_identity_providers.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_client.h"
 #include "core/state/providers.h"
+#include "features/identity/presentation/profile_identity_providers.h"
+#include "features/plugin_manager/presentation/analysis/analysis_dictionary_client.h"
 
 #include <grpcpp/grpcpp.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/errors.h"
-#include "features/plugin_manager/providers/plugin_manager_providers.h"
+#include "features/plugin_manager/presentation/providers/plugin_manager_providers.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,8 +1,8 @@
 #include "features/identity/presentation/profile_identity_providers.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_client.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_mappers.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
+#include "features/plugin_manager/presentation/analysis/analysis_dictionary_client.h"
+#include "features/plugin_manager/presentation/analysis/analysis_dictionary_mappers.h"
+#include "features/plugin_manager/presentation/analysis/analysis_dictionary_queries.h"
+#include "features/plugin_manager/presentation/analysis/dictionary_operation_notifier.h"
 
 #include "base/errors.h"
 #include "core/connection/diagnostics/common_public_failure.h"

@@ -1,5 +1,5 @@
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_import_formats.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/rule_form_fields.h"
+#include "features/plugin_manager/presentation/analysis/dictionary_import_formats.h"
+#include "features/plugin_manager/presentation/analysis/rule_form_fields.h"
 
 #include "base/errors.h"
 #include "support/app_test.h"

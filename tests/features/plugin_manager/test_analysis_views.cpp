@@ -1,11 +1,11 @@
 #include "features/identity/presentation/profile_identity_providers.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_asset_widgets.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_client.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_rule_assets_view.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_text_assets_view.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_operation_notifier.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/synonyms_view.h"
+#include "features/plugin_manager/presentation/analysis/analysis_dictionary_client.h"
+#include "features/plugin_manager/presentation/analysis/analysis_dictionary_queries.h"
+#include "features/plugin_manager/presentation/analysis/dictionary_operation_notifier.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/analysis_asset_widgets.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/analysis_rule_assets_view.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/analysis_text_assets_view.h"
+#include "features/plugin_manager/ui/pages/settings/analysis/synonyms_view.h"
 
 #include "core/connection/node_agent_connection.h"
 #include "core/connection/diagnostics/public_error_message.h"
@@ -240,7 +240,7 @@ private Q_SLOTS:
     void toolbarStacksWhenNarrow()
     {
         ProviderContainer container;
-        AnalysisAssetToolbar toolbar(container, QStringLiteral("实体词典"), 2, {});
+        AnalysisAssetToolbar toolbar(container, QStringLiteral("实体词典"), 2);
         toolbar.resize(599, 80);
         toolbar.show();
         QVERIFY(toolbar.isStacked());
@@ -254,7 +254,7 @@ private Q_SLOTS:
         AnalysisTextAsset asset;
         asset.entryCount = 3;
         asset.sha256 = QStringLiteral("abc");
-        AnalysisAssetTile tile(container, asset, [] {}, [] {});
+        AnalysisAssetTile tile(container, asset);
         QCOMPARE(tile.facts(), (QStringList{"条目 3", "SHA abc"}));
         asset.sha256 = QString(64, u'f');
         asset.updatedAt = QDateTime(QDate(2024, 3, 5), QTime(23, 0));

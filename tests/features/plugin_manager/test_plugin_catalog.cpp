@@ -1,5 +1,5 @@
 #include "core/connection/connection_provider.h"
-#include "features/plugin_manager/providers/market/catalog.h"
+#include "features/plugin_manager/presentation/providers/market/catalog.h"
 #include "plugin_test_support.h"
 #include "protocol/wire/encoding.h"
 #include "support/app_test.h"

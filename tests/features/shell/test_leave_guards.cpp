@@ -9,7 +9,7 @@
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_page.h"
 #include "features/shell/presentation/router/app_router.h"
-#include "features/translation/presentation/widgets/text_translation_tab.h"
+#include "features/translation/ui/widgets/text_translation_tab.h"
 #include "support/app_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"

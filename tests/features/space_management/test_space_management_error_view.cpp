@@ -1,4 +1,4 @@
-#include "features/space_management/presentation/widgets/space_management_error_view.h"
+#include "features/space_management/ui/widgets/space_management_error_view.h"
 
 #include "core/state/providers.h"
 #include "support/app_test.h"
@@ -17,8 +17,8 @@ private Q_SLOTS:
         ProviderContainer container;
         int retries = 0;
         QWidget window;
-        auto *view = new SpaceManagementErrorView(container, QStringLiteral("加载空间失败"), [&retries] { ++retries; },
-            &window);
+        auto *view = new SpaceManagementErrorView(container, QStringLiteral("加载空间失败"), &window);
+        QObject::connect(view, &SpaceManagementErrorView::retryRequested, [&retries] { ++retries; });
         window.resize(480, 360);
         view->resize(480, 360);
         window.show();
@@ -40,7 +40,7 @@ private Q_SLOTS:
     void groupIsOneLabelledElement()
     {
         ProviderContainer container;
-        SpaceManagementErrorView view(container, QStringLiteral("network down"), [] {});
+        SpaceManagementErrorView view(container, QStringLiteral("network down"));
         view.resize(400, 300);
         view.show();
         QAccessibleInterface *group = QAccessible::queryAccessibleInterface(view.group());

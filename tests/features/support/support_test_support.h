@@ -7,8 +7,8 @@
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/state/timer_factory_provider.h"
-#include "features/support/presentation/pages/support_page.h"
 #include "features/support/presentation/providers/support_providers.h"
+#include "features/support/ui/pages/support_page.h"
 
 #include "support/fake_clock.h"
 #include "support/pending_replies.h"

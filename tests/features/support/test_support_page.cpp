@@ -1,5 +1,5 @@
-#include "features/support/presentation/pages/support_page.h"
-#include "features/support/presentation/widgets/support_list_view.h"
+#include "features/support/ui/pages/support_page.h"
+#include "features/support/ui/widgets/support_list_view.h"
 
 #include "features/support/support_test_support.h"
 #include "support/app_test.h"

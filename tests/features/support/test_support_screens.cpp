@@ -1,8 +1,8 @@
 #include "core/widgets/dialogs/app_dialog.h"
-#include "features/support/presentation/pages/support_page.h"
-#include "features/support/presentation/widgets/completed_downloads_tab.h"
-#include "features/support/presentation/widgets/file_report_dialog.h"
-#include "features/support/presentation/widgets/support_list_view.h"
+#include "features/support/ui/pages/support_page.h"
+#include "features/support/ui/widgets/completed_downloads_tab.h"
+#include "features/support/ui/widgets/file_report_dialog.h"
+#include "features/support/ui/widgets/support_list_view.h"
 
 #include "features/support/support_test_support.h"
 #include "support/app_test.h"

@@ -1,5 +1,5 @@
-#include "features/task_monitor/presentation/pages/task_monitor_page.h"
-#include "features/task_monitor/presentation/widgets/task_graph_dialog.h"
+#include "features/task_monitor/ui/pages/task_monitor_page.h"
+#include "features/task_monitor/ui/widgets/task_graph_dialog.h"
 #include "support/app_test.h"
 #include "support/screens.h"
 #include "task_monitor_test_support.h"

@@ -1,17 +1,17 @@
 #include "features/text_analysis/text_analysis_doubles.h"
 
+#include "base/errors.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/feedback/app_feedback_notifier.h"
-#include "base/errors.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
+#include "features/plugin_manager/presentation/analysis/analysis_dictionary_queries.h"
 #include "features/text_analysis/presentation/providers/lan_analysis_asset_sync_providers.h"
 #include "support/app_test.h"
-#include "support/screens.h"
 #include "support/log_capture.h"
+#include "support/screens.h"
 #include "support/wait_for_task.h"
 
 #include <QtTest/QtTest>

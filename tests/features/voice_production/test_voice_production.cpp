@@ -8,9 +8,9 @@
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
 #include "features/voice_production/data/voice_production_project_service.h"
-#include "features/voice_production/presentation/pages/voice_production_page.h"
 #include "features/voice_production/presentation/providers/project_list_notifier.h"
-#include "features/voice_production/presentation/widgets/create_project_dialog.h"
+#include "features/voice_production/ui/pages/voice_production_page.h"
+#include "features/voice_production/ui/widgets/create_project_dialog.h"
 #include "platform/method_channel.h"
 
 #include "support/app_test.h"

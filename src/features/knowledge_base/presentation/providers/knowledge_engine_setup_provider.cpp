@@ -1,7 +1,7 @@
 #include "features/knowledge_base/presentation/providers/knowledge_engine_setup_provider.h"
 
 #include "core/state/provider_awaiters.h"
-#include "features/plugin_manager/providers/plugin_manager_providers.h"
+#include "features/plugin_manager/presentation/providers/plugin_manager_providers.h"
 
 #include <optional>
 

@@ -9,8 +9,8 @@
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/ad/presentation/region/search_promotion_region.h"
-#include "features/ad/presentation/settings/promotion_settings_page.h"
+#include "features/ad/ui/region/search_promotion_region.h"
+#include "features/ad/ui/settings/promotion_settings_page.h"
 #include "features/knowledge_base/presentation/providers/search_providers.h"
 
 #include <QtGui/QKeyEvent>

@@ -5,7 +5,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_dictionary_queries.h"
+#include "features/plugin_manager/presentation/analysis/analysis_dictionary_queries.h"
 
 #include <exception>
 

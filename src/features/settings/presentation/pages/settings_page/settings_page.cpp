@@ -6,7 +6,7 @@
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "features/ad/presentation/settings/promotion_settings_page.h"
+#include "features/ad/ui/settings/promotion_settings_page.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/settings/presentation/pages/licenses_page.h"
 #include "features/settings/presentation/pages/log_settings_page.h"
