@@ -327,54 +327,45 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
     QPointer<ImagesToPdfPage> self(this);
     ProviderContainer &container = m_container;
     mutate([this] { m_converting = true; });
-    try {
-        std::optional<QString> folder = m_outputDirectory;
+    std::optional<QString> folder = m_outputDirectory;
+    if (!folder) {
+        auto pick = pickDocumentFolder(i18n::tr(&container, QStringLiteral("document_tools.select_output_folder"),
+                                                QStringLiteral("选择输出文件夹")));
+        folder = co_await pick;
+        if (!self)
+            co_return;
         if (!folder) {
-            auto pick = pickDocumentFolder(i18n::tr(&container, QStringLiteral("document_tools.select_output_folder"),
-                                                    QStringLiteral("选择输出文件夹")));
-            folder = co_await pick;
-            if (!self)
-                co_return;
-            if (!folder) {
-                mutate([this] { m_converting = false; });
-                Q_EMIT convertFinished();
-                co_return;
-            }
-        }
-        mutate([this, folder] { m_outputDirectory = folder; });
-        const QString name =
-            LiteOutputFileTarget::normalizeFileName(QStringLiteral("pdf"), QStringLiteral("images"), outputName());
-        const QString outputPath = LiteOutputFileTarget{*folder, name}.expectedPath();
-        QStringList paths;
-        for (const ImageFile &image : std::as_const(m_images))
-            paths << image.path;
-        const int imageCount = int(paths.size());
-        PdfDocumentOperations *service = container.read(pdfServiceProvider);
-        auto convert = service->imagesToPdf(m_fitToPage, paths, outputPath, m_pageSize);
-        const PdfResult result = co_await convert;
-        if (!self)
+            mutate([this] { m_converting = false; });
+            Q_EMIT convertFinished();
             co_return;
-        mutate([this] { m_converting = false; });
-        AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
-        if (result.success) {
-            feedback.success(i18n::tr(&container, QStringLiteral("document_tools.pdf_created_success_with_file"),
-                                      QStringLiteral("PDF 创建成功，共 {count} 页：{file}"),
-                                      {{QStringLiteral("count"), result.pageCount > 0 ? result.pageCount : imageCount},
-                                       {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
-        } else {
-            feedback.localFailure(i18n::tr(&container, QStringLiteral("document_tools.convert_failed"),
-                                    QStringLiteral("转换失败：{error}"),
-                                    {{QStringLiteral("error"), documentFailureText(container, result)}}));
         }
-        Q_EMIT convertFinished();
-    } catch (...) {
-        const QString text = documentErrorText(std::current_exception());
-        if (!self)
-            co_return;
-        mutate([this] { m_converting = false; });
-        container.notifier(appFeedbackProvider)
-            .localFailure(i18n::tr(&container, QStringLiteral("document_tools.error_occurred"), QStringLiteral("发生错误: {error}"),
-                            {{QStringLiteral("error"), text}}));
-        Q_EMIT convertFinished();
     }
+    mutate([this, folder] { m_outputDirectory = folder; });
+    const QString name =
+        LiteOutputFileTarget::normalizeFileName(QStringLiteral("pdf"), QStringLiteral("images"), outputName());
+    const QString outputPath = LiteOutputFileTarget{*folder, name}.expectedPath();
+    QStringList paths;
+    for (const ImageFile &image : std::as_const(m_images))
+        paths << image.path;
+    const int imageCount = int(paths.size());
+    PdfDocumentOperations *service = container.read(pdfServiceProvider);
+    // Closing the page does not stop it: the file is still written.
+    auto convert = service->imagesToPdf(
+        {.imagePaths = paths, .outputPath = outputPath, .pageSize = m_pageSize, .fitToPage = m_fitToPage}, CancelToken());
+    const PdfResult result = co_await convert;
+    if (!self)
+        co_return;
+    mutate([this] { m_converting = false; });
+    AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
+    if (result.success) {
+        feedback.success(i18n::tr(&container, QStringLiteral("document_tools.pdf_created_success_with_file"),
+                                  QStringLiteral("PDF 创建成功，共 {count} 页：{file}"),
+                                  {{QStringLiteral("count"), result.pageCount > 0 ? result.pageCount : imageCount},
+                                   {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
+    } else {
+        feedback.localFailure(i18n::tr(&container, QStringLiteral("document_tools.convert_failed"),
+                                QStringLiteral("转换失败：{error}"),
+                                {{QStringLiteral("error"), documentFailureText(container, result)}}));
+    }
+    Q_EMIT convertFinished();
 }
