@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 
 void ScriptedPdfOperations::release(const QString &path)
 {
@@ -95,6 +96,18 @@ std::vector<Override> languageWith(const QString &tag, PdfDocumentOperations *se
     if (service)
         overrides.push_back(pdfServiceProvider.overrideWithValue(service));
     return overrides;
+}
+
+QString labelText(const QWidget *widget, const QString &name)
+{
+    const auto *label = widget->findChild<QLabel *>(name);
+    return label ? label->text() : QStringLiteral("<no %1>").arg(name);
+}
+
+bool isShown(const QWidget *widget, const QString &name)
+{
+    const auto *child = widget->findChild<QWidget *>(name);
+    return child && !child->isHidden();
 }
 
 void clickTile(PdfPageGridView *grid, int page)

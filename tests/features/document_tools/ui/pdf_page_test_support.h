@@ -60,6 +60,11 @@ namespace PdfPageTests {
 // pages when there is one.
 std::vector<Override> languageWith(const QString &tag, PdfDocumentOperations *service);
 
+// The text of the label `name` inside `widget`.
+QString labelText(const QWidget *widget, const QString &name);
+// Whether the child `name` of `widget` is not hidden.
+bool isShown(const QWidget *widget, const QString &name);
+
 // A click on a page's tile, where the grid shows it.
 void clickTile(PdfPageGridView *grid, int page);
 

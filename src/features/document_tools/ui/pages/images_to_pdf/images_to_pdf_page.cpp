@@ -68,9 +68,6 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    auto t = [this](const char *key, const char *fallback) {
-        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-    };
     QHBoxLayout *actions = nullptr;
     QVBoxLayout *column = buildDocumentPageColumn(m_container, m_theme, this, QStringLiteral("images_to_pdf_page"),
                                                   t("document_tools.images_to_pdf", "图片转 PDF"), &actions);
@@ -82,8 +79,21 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
 
     m_body = new QStackedWidget(this);
     column->addWidget(m_body, 1);
+    m_body->addWidget(buildEmptyState());
+    QWidget *list = buildImageList();
+    buildSettings();
+    m_body->addWidget(buildDocumentWorkArea(m_theme, list, m_settings));
+    refresh();
+}
 
-    m_body->addWidget(buildDocumentEmptyState(
+QString ImagesToPdfPage::t(const char *key, const char *fallback) const
+{
+    return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
+QWidget *ImagesToPdfPage::buildEmptyState()
+{
+    return buildDocumentEmptyState(
         m_theme, QStringLiteral("images_to_pdf_empty_state"), QStringLiteral("picture_as_pdf"),
         t("document_tools.images_to_pdf", "图片转 PDF"),
         t("document_tools.images_to_pdf_desc", "将多张图片合并为单个 PDF 文档，支持自定义页面设置"),
@@ -94,8 +104,11 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
          .allowedExtensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")},
          .onTap = [this] { fireAndForget(selectFiles()); },
          .onFilesDropped = [this](const QStringList &paths) { addFiles(paths); },
-         .minHeight = 280}));
+         .minHeight = 280});
+}
 
+QWidget *ImagesToPdfPage::buildImageList()
+{
     // The whole list panel takes drops, unfiltered: unsupported files are counted in a warning.
     auto *dropArea = new FileDropArea([this](const QStringList &paths) {
         if (!paths.isEmpty())
@@ -112,7 +125,11 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
                   .onAdd = [this] { fireAndForget(selectFiles()); },
                   .onReorder = [this](int from, int to) { onReorder(from, to); }});
     dropColumn->addWidget(m_list);
+    return dropArea;
+}
 
+QWidget *ImagesToPdfPage::buildPageSizeChoice()
+{
     m_sizeChoice = new QComboBox;
     m_sizeChoice->setObjectName(QStringLiteral("images_to_pdf_page_size"));
     m_sizeChoice->addItem(QStringLiteral("A4 (210 × 297 mm)"), int(PdfImagePageSize::a4));
@@ -124,6 +141,11 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
         const auto size = PdfImagePageSize(m_sizeChoice->itemData(index).toInt());
         mutate([this, size] { m_pageSize = size; });
     });
+    return m_sizeChoice;
+}
+
+QWidget *ImagesToPdfPage::buildFitChoice()
+{
     auto *fitBox = new QWidget;
     auto *fitRow = new QHBoxLayout(fitBox);
     fitRow->setContentsMargins(0, 0, 0, 0);
@@ -144,16 +166,20 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
     m_fit->setChecked(true);
     connect(m_fit, &QCheckBox::toggled, this, [this](bool on) { mutate([this, on] { m_fitToPage = on; }); });
     fitRow->addWidget(m_fit);
+    return fitBox;
+}
 
+void ImagesToPdfPage::buildSettings()
+{
     m_settings = new DocumentOutputSettingsPanel(
         m_container, m_theme,
         {.toolId = kImagesToPdfTool,
          .heading = t("document_tools.conversion_settings", "转换设置"),
          .defaultName = QStringLiteral("images"),
          .extraCards = {new OptionCard(m_theme, t("document_tools.page_size", "页面大小"), QStringLiteral("aspect_ratio"),
-                                       m_sizeChoice),
+                                       buildPageSizeChoice()),
                         new OptionCard(m_theme, t("document_tools.image_scaling", "图片缩放"),
-                                       QStringLiteral("photo_size_select_large"), fitBox)},
+                                       QStringLiteral("photo_size_select_large"), buildFitChoice())},
          .statLabels = {t("document_tools.image_count_label", "图片数量"), t("document_tools.total_size", "总大小"),
                         t("document_tools.estimated_pages", "预计页数")},
          .startIcon = QStringLiteral("picture_as_pdf"),
@@ -162,8 +188,6 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
          .onSelectFolder = [this] { fireAndForget(selectOutputDirectory()); },
          .onClearFolder = [this] { mutate([this] { m_outputDirectory.reset(); }); },
          .onStart = [this] { fireAndForget(startConvert()); }});
-    m_body->addWidget(buildDocumentWorkArea(m_theme, dropArea, m_settings));
-    refresh();
 }
 
 ImagesToPdfPage::~ImagesToPdfPage() = default;

@@ -66,26 +66,21 @@ PdfExtractPage::PdfExtractPage(ProviderContainer &container, QWidget *parent)
                                  .onPick = [this] { fireAndForget(selectFile()); },
                                  .onOpen = [this](const QString &path) { fireAndForget(loadFile(path)); }},
                                 m_card, m_preview);
-    m_options = new PdfExtractOptionsPanel(m_container, m_theme, m_accent,
-                                           {.onRangeTyped = [this](const QString &text) { parsePageRange(text); },
-                                            .onQuickSelect = [this](QuickPageSelection kind) { quickSelect(kind); },
-                                            .onPickOutput = [this] { fireAndForget(selectOutputPath()); },
-                                            .onClearOutput =
-                                                [this] {
-                                                    m_outputPath.reset();
-                                                    refresh();
-                                                },
-                                            .onStart = [this] { fireAndForget(startExtract()); }});
+    m_options = new PdfExtractOptionsPanel(m_container, m_theme, m_accent);
+    connect(m_options, &PdfExtractOptionsPanel::rangeTyped, this, &PdfExtractPage::parsePageRange);
+    connect(m_options, &PdfExtractOptionsPanel::quickSelectRequested, this, &PdfExtractPage::quickSelect);
+    connect(m_options, &PdfExtractOptionsPanel::outputPickRequested, this,
+            [this] { fireAndForget(selectOutputPath()); });
+    connect(m_options, &PdfExtractOptionsPanel::outputCleared, this, [this] {
+        m_outputPath.reset();
+        refresh();
+    });
+    connect(m_options, &PdfExtractOptionsPanel::startRequested, this, [this] { fireAndForget(startExtract()); });
     column->addWidget(buildDocumentWorkArea(m_theme, m_side, m_options), 1);
     refresh();
 }
 
 PdfExtractPage::~PdfExtractPage() = default;
-
-QString PdfExtractPage::rangeText() const
-{
-    return m_options->rangeField()->text();
-}
 
 QString PdfExtractPage::proposedSaveName(const std::optional<QString> &fileName)
 {

@@ -47,6 +47,10 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
+    m_cards = new PdfMergeFileCards(m_container, m_theme, this);
+    connect(m_cards, &PdfMergeFileCards::rangeRequested, this, &PdfMergePage::setPageRange);
+    connect(m_cards, &PdfMergeFileCards::previewRequested, this, &PdfMergePage::previewFile);
+    connect(m_cards, &PdfMergeFileCards::removeRequested, this, &PdfMergePage::removeFile);
     setFocusPolicy(Qt::ClickFocus);
     m_focusNode = this;
     auto t = [this](const char *key, const char *fallback) {
@@ -181,12 +185,9 @@ void PdfMergePage::refresh()
                                   {{QStringLiteral("count"), int(m_files.size())}}));
     QList<int> ids;
     QList<QWidget *> cards;
-    const PdfMergeCardActions actions{.onSetRange = [this](int id) { setPageRange(id); },
-                                      .onPreview = [this](int id) { previewFile(id); },
-                                      .onRemove = [this](int id) { removeFile(id); }};
     for (const PDFFile &file : m_files) {
         ids << file.entryId;
-        cards << buildPdfMergeFileCard(m_container, m_theme, file, actions);
+        cards << m_cards->card(file);
     }
     m_list->list()->setCards(ids, cards);
     m_settings->folderSelector()->setFolder(m_outputDirectory);

@@ -67,17 +67,17 @@ PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
                                  .onPick = [this] { fireAndForget(selectFile()); },
                                  .onOpen = [this](const QString &path) { fireAndForget(loadFile(path)); }},
                                 m_card, m_preview);
-    m_options = new PdfSplitOptionsPanel(m_container, m_theme,
-                                         {.onMode = [this](PdfSplitMode mode) { setMode(mode); },
-                                          .onPagesPerFile = [this](int pages) { setPagesPerFile(pages); },
-                                          .onRangeText = [this](const QString &text) { setRangeText(text); },
-                                          .onPickFolder = [this] { fireAndForget(selectOutputFolder()); },
-                                          .onClearFolder =
-                                              [this] {
-                                                  m_outputFolder.reset();
-                                                  refresh();
-                                              },
-                                          .onStart = [this] { fireAndForget(startSplit()); }});
+    m_options = new PdfSplitOptionsPanel(m_container, m_theme);
+    connect(m_options, &PdfSplitOptionsPanel::modeChanged, this, &PdfSplitPage::setMode);
+    connect(m_options, &PdfSplitOptionsPanel::pagesPerFileChanged, this, &PdfSplitPage::setPagesPerFile);
+    connect(m_options, &PdfSplitOptionsPanel::rangeTextChanged, this, &PdfSplitPage::setRangeText);
+    connect(m_options, &PdfSplitOptionsPanel::folderPickRequested, this,
+            [this] { fireAndForget(selectOutputFolder()); });
+    connect(m_options, &PdfSplitOptionsPanel::folderCleared, this, [this] {
+        m_outputFolder.reset();
+        refresh();
+    });
+    connect(m_options, &PdfSplitOptionsPanel::startRequested, this, [this] { fireAndForget(startSplit()); });
     column->addWidget(buildDocumentWorkArea(m_theme, m_side, m_options), 1);
     refresh();
 }
