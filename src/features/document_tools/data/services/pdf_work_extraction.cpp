@@ -22,7 +22,8 @@ public:
 };
 
 // extractPages once its source is read: the 1-based numbers into one file.
-QCoro::Task<PdfResult> extractFrom(pdf_work_parts::PageSource &source, QString outputPath, QList<int> pageNumbers)
+QCoro::Task<PdfResult> extractFrom(pdf_work_parts::PageSource &source, QString outputPath,
+                                   QList<int> pageNumbers)
 {
     auto counting = source.countPages();
     const int count = co_await counting;
@@ -93,18 +94,6 @@ ValidPages validPages(int count, const QList<int> &indices)
     return pages;
 }
 
-QCoro::Task<PageRangeResult> writeRange(ValidPages pages, QByteArray bytes, QString outputPath)
-{
-    PageRangeResult result;
-    auto writing = PdfWork::writeFile(outputPath, bytes);
-    result.path = co_await writing;
-    result.extracted = int(pages.indices.size());
-    result.requested = pages.requested;
-    result.outOfRange = pages.outOfRange;
-    result.bytes = bytes.size();
-    co_return result;
-}
-
 void logRangeStart(const QList<int> &indices, const QString &outputPath)
 {
     pdf_work_parts::kLog.d(
@@ -149,7 +138,8 @@ QCoro::Task<PdfResult> PdfWork::extractPages(PdfExtractRequest request, CancelTo
         const std::shared_ptr<DataSource> input = co_await opening;
         // One unit on one lane: its editor's open gives the count and the pages.
         pdf_work_parts::PageSource source(input, cancel, 1);
-        auto extracting = pdf_work_parts::closingAfter(source, extractFrom(source, request.outputPath, request.pageNumbers));
+        auto extracting =
+            pdf_work_parts::closingAfter(source, extractFrom(source, request.outputPath, request.pageNumbers));
         const PdfResult result = co_await extracting;
         co_return result;
     } catch (...) {

@@ -66,9 +66,6 @@ struct ValidPages
 // others are noted as page numbers. Raises when none is left.
 ValidPages validPages(int count, const QList<int> &indices);
 
-// A part's bytes written into outputPath (SafeOutputFile).
-QCoro::Task<PageRangeResult> writeRange(ValidPages pages, QByteArray bytes, QString outputPath);
-
 void logRangeStart(const QList<int> &indices, const QString &outputPath);
 void logRangeSaved(const PageRangeResult &result);
 

@@ -24,6 +24,20 @@ namespace {
 // lane never runs dry, few enough that pending outputs stay small.
 constexpr int kPartsPerLane = 4;
 
+// A part's bytes written with SafeOutputFile under the first free name.
+QCoro::Task<pdf_work_parts::PageRangeResult> writeRange(pdf_work_parts::ValidPages pages, QByteArray bytes,
+                                                        QString outputPath)
+{
+    pdf_work_parts::PageRangeResult result;
+    auto writing = PdfWork::writeFile(outputPath, bytes);
+    result.path = co_await writing;
+    result.extracted = int(pages.indices.size());
+    result.requested = pages.requested;
+    result.outOfRange = pages.outOfRange;
+    result.bytes = bytes.size();
+    co_return result;
+}
+
 QString rangeLabel(const PageRange &r)
 {
     return QStringLiteral("范围 %1-%2").arg(r.start).arg(r.end);
@@ -47,7 +61,8 @@ struct PartOutcome
 };
 
 // Ranges of several pages are logged as a range extraction of their own is.
-QCoro::Task<PartExtraction> extractPart(pdf_work_parts::PageSource &source, QList<int> indices, QString target, bool single)
+QCoro::Task<PartExtraction> extractPart(pdf_work_parts::PageSource &source, QList<int> indices, QString target,
+                                        bool single)
 {
     PartExtraction part;
     if (indices.isEmpty()) {
@@ -71,7 +86,7 @@ QCoro::Task<PartOutcome> writePart(PartExtraction part, QString target, bool sin
     if (outcome.skipped || outcome.failure)
         co_return outcome;
     try {
-        auto writing = pdf_work_parts::writeRange(part.extracted.pages, std::move(part.extracted.bytes), target);
+        auto writing = writeRange(part.extracted.pages, std::move(part.extracted.bytes), target);
         outcome.result = co_await writing;
         if (!single)
             pdf_work_parts::logRangeSaved(outcome.result);
