@@ -146,10 +146,7 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
     if (options.withToggle) {
         m_toggle = makeTextButton({}, QStringLiteral("select_all"), accent, header);
         m_toggle->setObjectName(QStringLiteral("pdf_page_select_toggle"));
-        connect(m_toggle, &QPushButton::clicked, this, [onToggle = options.onToggle] {
-            if (onToggle)
-                onToggle();
-        });
+        connect(m_toggle, &QPushButton::clicked, this, &PdfPagePreviewBox::toggleClicked);
         headerRow->addWidget(m_toggle);
     }
     column->addWidget(header);
@@ -176,10 +173,7 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
     m_loadingRow->hide();
 
     m_grid = new PdfPageGridView(theme, accent, this);
-    connect(m_grid, &PdfPageGridView::pageClicked, this, [onPageClicked = options.onPageClicked](int page) {
-        if (onPageClicked)
-            onPageClicked(page);
-    });
+    connect(m_grid, &PdfPageGridView::pageClicked, this, &PdfPagePreviewBox::pageClicked);
     column->addWidget(m_grid, 1);
 }
 
@@ -218,11 +212,11 @@ PdfPreviewSide::PdfPreviewSide(const ThemeData &theme, PdfPreviewZone zone, PdfF
                                    .icon = zone.icon,
                                    .accentColor = zone.accentColor,
                                    .allowedExtensions = {QStringLiteral("pdf")},
-                                   .onTap = zone.onPick,
+                                   .onTap = [this] { Q_EMIT pickRequested(); },
                                    .onFilesDropped =
-                                       [open = zone.onOpen](const QStringList &paths) {
+                                       [this](const QStringList &paths) {
                                            if (!paths.isEmpty())
-                                               open(paths.first());
+                                               Q_EMIT fileDropped(paths.first());
                                        },
                                    .minHeight = 280},
                                   m_stack);

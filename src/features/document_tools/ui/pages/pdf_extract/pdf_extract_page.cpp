@@ -55,17 +55,17 @@ PdfExtractPage::PdfExtractPage(ProviderContainer &container, QWidget *parent)
     m_preview = new PdfPagePreviewBox(m_theme, m_accent,
                                       {.title = t("document_tools.select_pages_to_extract", "Select pages to extract"),
                                        .note = std::nullopt,
-                                       .withToggle = true,
-                                       .onToggle = [this] { toggleAll(); },
-                                       .onPageClicked = [this](int page) { togglePage(page); }});
+                                       .withToggle = true});
+    connect(m_preview, &PdfPagePreviewBox::toggleClicked, this, [this] { toggleAll(); });
+    connect(m_preview, &PdfPagePreviewBox::pageClicked, this, [this](int page) { togglePage(page); });
     m_side = new PdfPreviewSide(m_theme,
                                 {.title = t("document_tools.select_pdf_to_extract", "Select a PDF file to extract pages from"),
                                  .subtitle = t("document_tools.click_or_drop_file", "Click to select or drag a file here"),
                                  .icon = QStringLiteral("content_cut"),
-                                 .accentColor = m_accent,
-                                 .onPick = [this] { fireAndForget(selectFile()); },
-                                 .onOpen = [this](const QString &path) { fireAndForget(loadFile(path)); }},
+                                 .accentColor = m_accent},
                                 m_card, m_preview);
+    connect(m_side, &PdfPreviewSide::pickRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(m_side, &PdfPreviewSide::fileDropped, this, [this](const QString &path) { fireAndForget(loadFile(path)); });
     m_options = new PdfExtractOptionsPanel(m_container, m_theme, m_accent);
     connect(m_options, &PdfExtractOptionsPanel::rangeTyped, this, &PdfExtractPage::parsePageRange);
     connect(m_options, &PdfExtractOptionsPanel::quickSelectRequested, this, &PdfExtractPage::quickSelect);

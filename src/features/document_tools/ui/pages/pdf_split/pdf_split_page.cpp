@@ -63,10 +63,10 @@ PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
                                 {.title = t("document_tools.select_pdf_to_split", "选择要拆分的 PDF 文件"),
                                  .subtitle = t("document_tools.click_or_drop_file", "点击选择或拖放文件到此处"),
                                  .icon = QStringLiteral("call_split"),
-                                 .accentColor = accent,
-                                 .onPick = [this] { fireAndForget(selectFile()); },
-                                 .onOpen = [this](const QString &path) { fireAndForget(loadFile(path)); }},
+                                 .accentColor = accent},
                                 m_card, m_preview);
+    connect(m_side, &PdfPreviewSide::pickRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(m_side, &PdfPreviewSide::fileDropped, this, [this](const QString &path) { fireAndForget(loadFile(path)); });
     m_options = new PdfSplitOptionsPanel(m_container, m_theme);
     connect(m_options, &PdfSplitOptionsPanel::modeChanged, this, &PdfSplitPage::setMode);
     connect(m_options, &PdfSplitOptionsPanel::pagesPerFileChanged, this, &PdfSplitPage::setPagesPerFile);
