@@ -413,7 +413,7 @@ void TestPdfExtractPage::reselectDuringRendering()
     QVERIFY(!page.inputPath());
     QVERIFY(!page.isPreviewLoading());
     QVERIFY(page.thumbnails().isEmpty());
-    QVERIFY(!page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
+    QVERIFY(!PdfPageTests::isShown(&page, QStringLiteral("pdf_page_preview_loading_row")));
     QVERIFY(!page.findChild<PdfPageGridView *>()->isSpinning());
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
 }

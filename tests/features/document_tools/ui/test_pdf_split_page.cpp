@@ -572,7 +572,7 @@ void TestPdfSplitPage::reselectDuringRendering()
     auto loading = page.loadFile(a);
     QTRY_COMPARE(loaded.count(), 1);
     QVERIFY(page.isLoadingThumbnails());
-    QVERIFY(page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
+    QVERIFY(PdfPageTests::isShown(&page, QStringLiteral("pdf_page_preview_loading_row")));
     QVERIFY(page.findChild<PdfPageGridView *>()->isSpinning());
     page.findChild<QPushButton *>(QStringLiteral("pdf_split_reselect"))->click();
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
@@ -583,7 +583,7 @@ void TestPdfSplitPage::reselectDuringRendering()
     QVERIFY(!page.isLoadingThumbnails());
     QVERIFY(page.thumbnails().isEmpty());
     QCOMPARE(page.thumbnailProgress(), 0.0);
-    QVERIFY(!page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
+    QVERIFY(!PdfPageTests::isShown(&page, QStringLiteral("pdf_page_preview_loading_row")));
     QVERIFY(!page.findChild<PdfPageGridView *>()->pageModel()->isLoading());
     QVERIFY(!page.findChild<PdfPageGridView *>()->isSpinning());
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());

@@ -153,6 +153,7 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
     column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
 
     m_loadingRow = new QWidget(this);
+    m_loadingRow->setObjectName(QStringLiteral("pdf_page_preview_loading_row"));
     auto *loadingColumn = new QVBoxLayout(m_loadingRow);
     loadingColumn->setContentsMargins(16, 12, 16, 0);
     loadingColumn->setSpacing(6);
@@ -184,16 +185,6 @@ void PdfPagePreviewBox::setLoading(bool loading, double progress, const QString 
     m_loadingRow->setVisible(loading);
     m_bar->setValue(int(std::clamp(progress, 0.0, 1.0) * 1000));
     m_loadingText->setText(text);
-}
-
-bool PdfPagePreviewBox::isLoadingShown() const
-{
-    return !m_loadingRow->isHidden();
-}
-
-QString PdfPagePreviewBox::loadingText() const
-{
-    return m_loadingText->text();
 }
 
 PdfPreviewSide::PdfPreviewSide(const ThemeData &theme, PdfPreviewZone zone, PdfFileInfoCard *card,
@@ -240,11 +231,6 @@ PdfPreviewSide::~PdfPreviewSide() = default;
 void PdfPreviewSide::setFileLoaded(bool loaded)
 {
     m_stack->setCurrentIndex(loaded ? 1 : 0);
-}
-
-bool PdfPreviewSide::isFileLoaded() const
-{
-    return m_stack->currentIndex() == 1;
 }
 
 void PdfPreviewSide::showFile(const PdfPreviewLoader &file, const QString &loadingText)

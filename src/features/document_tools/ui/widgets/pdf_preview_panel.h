@@ -84,8 +84,6 @@ public:
     QPushButton *toggleButton() const { return m_toggle; }
     // The bar and its text show only while loading.
     void setLoading(bool loading, double progress, const QString &text);
-    bool isLoadingShown() const;
-    QString loadingText() const;
 
 Q_SIGNALS:
     void toggleClicked();
@@ -123,14 +121,11 @@ public:
     ~PdfPreviewSide() override;
 
     void setFileLoaded(bool loaded);
-    bool isFileLoaded() const;
     // Shows the loader's file: the zone or the card, the card's name, the
     // page tiles and, while they render, the loading line with its text.
     void showFile(const PdfPreviewLoader &file, const QString &loadingText);
-    DocumentDropZone *dropZone() const { return m_zone; }
     // Replaces the result card; null removes it. Takes over the card.
     void setResultCard(QWidget *card);
-    QWidget *resultCard() const { return m_result; }
 
 Q_SIGNALS:
     void pickRequested();
