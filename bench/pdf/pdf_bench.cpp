@@ -232,7 +232,7 @@ int runStep(const QString &step, const QString &dir)
     PdfResult result;
     if (step == QLatin1String("render")) {
         const auto images = QCoro::waitFor(
-            PdfService::instance().renderAllPages(d.filePath(QStringLiteral("pages300.pdf")), {}, 150));
+            PdfService::instance().renderAllPages({d.filePath(QStringLiteral("pages300.pdf")), 150}, {}, {}));
         int made = 0;
         for (const auto &png : images)
             made += png ? 1 : 0;
@@ -242,8 +242,8 @@ int runStep(const QString &step, const QString &dir)
         QStringList paths;
         for (int i = 0; i < kPhotos; ++i)
             paths << d.filePath(QStringLiteral("photo_%1.jpg").arg(i));
-        result = QCoro::waitFor(PdfService::instance().imagesToPdf(true, paths, d.filePath(QStringLiteral("ours_images.pdf")),
-                                                                   PdfImagePageSize::a4));
+        result = QCoro::waitFor(PdfService::instance().imagesToPdf(
+            {paths, d.filePath(QStringLiteral("ours_images.pdf")), PdfImagePageSize::a4, true}, {}));
     } else {
         return 2;
     }

@@ -35,19 +35,23 @@ int main(int argc, char **argv)
     const QString second = QString::fromLocal8Bit(argv[3]);
     PdfResult result;
     if (step == "split") {
-        result = QCoro::waitFor(PdfWork::split(first, PdfSplitMode::byPageCount, {}, second, 10, std::nullopt, {}));
+        result = QCoro::waitFor(PdfWork::split(
+            {.inputPath = first,
+             .outputFolder = second,
+             .mode = PdfSplitMode::byPageCount,
+             .pagesPerFile = 10}, {}, {}));
     } else if (step == "extract") {
         if (argc != 5)
             return 2;
         QList<int> pages;
         for (int n = 1, count = atoi(argv[4]); n <= count; n += 2)
             pages.append(n);
-        result = QCoro::waitFor(PdfWork::extractPages(first, second, pages, {}));
+        result = QCoro::waitFor(PdfWork::extractPages({first, second, pages}, {}));
     } else if (step == "merge") {
         QList<PdfMergeInput> inputs;
         for (int i = 3; i < argc; ++i)
             inputs.append({QString::fromLocal8Bit(argv[i]), {}});
-        result = QCoro::waitFor(PdfWork::mergeInputs(inputs, {}, first));
+        result = QCoro::waitFor(PdfWork::mergeInputs({inputs, first}, {}, {}));
     } else {
         return 2;
     }

@@ -145,7 +145,7 @@ void pdf(QByteArrayView bytes)
     static const bool engineReady = (Fuzz::prepare(), true);
     Q_UNUSED(engineReady)
     const FileOf file(bytes, "pdf");
-    waitForTask(PdfService::instance().getInfo(file.path()));
+    waitForTask(PdfService::instance().getInfo({file.path()}, {}));
     QPdfDocument document;
     // As the page images open it; a few pages are enough to reach the renderer.
     const int pages = PdfService::openForRendering(document, file.path());

@@ -71,7 +71,7 @@ const std::vector<ReaderRow> &readers()
          }},
         {"pdf information", "pdf", FileReadBudget::pdfBytes,
          [](const QString &path) {
-             const PdfResult result = waitForTask(PdfService::instance().getInfo(path));
+             const PdfResult result = waitForTask(PdfService::instance().getInfo({path}, {}));
              return result.error.value_or(QStringLiteral("(read)"));
          }},
     };

@@ -83,22 +83,23 @@ PdfResult runPdfOperation(const QString &operation, const QString &input, const 
     PdfService &service = PdfService::instance();
     const QString output = QDir(folder).filePath(QStringLiteral("out.pdf"));
     if (operation == QLatin1String("info"))
-        return waitForTask(service.getInfo(input));
+        return waitForTask(service.getInfo({input}, {}));
     if (operation == QLatin1String("split"))
-        return waitForTask(service.split(input, PdfSplitMode::everyPage, {}, folder, 0, std::nullopt));
+        return waitForTask(service.split(
+            {.inputPath = input, .outputFolder = folder, .mode = PdfSplitMode::everyPage}, {}, {}));
     if (operation == QLatin1String("extract")) {
         // Every page of the inputs used here.
         QList<int> pages;
         for (int n = 1; n <= 30; ++n)
             pages.append(n);
-        return waitForTask(service.extractPages(input, output, pages));
+        return waitForTask(service.extractPages({input, output, pages}, {}));
     }
     if (operation == QLatin1String("images"))
-        return waitForTask(service.imagesToPdf(true, {input}, output, PdfImagePageSize::a4));
+        return waitForTask(service.imagesToPdf({{input}, output, PdfImagePageSize::a4, true}, {}));
     QList<PdfMergeInput> inputs{{input, {}}};
     if (!other.isEmpty())
         inputs.append({other, {}});
-    return waitForTask(service.mergeInputs(inputs, {}, output));
+    return waitForTask(service.mergeInputs({inputs, output}, {}, {}));
 }
 
 // Every entry of a folder, hidden ones too.
@@ -143,16 +144,17 @@ private Q_SLOTS:
     {
         const QByteArray bytes = makePdf(widthsFrom(101, 7));
         const QString path = writeFixture(m_dir.path(), QStringLiteral("seven.pdf"), bytes);
-        const PdfResult info = waitForTask(PdfService::instance().getInfo(path));
+        const PdfResult info = waitForTask(PdfService::instance().getInfo({path}, {}));
         QVERIFY(info.success);
         QCOMPARE(info.pageCount, 7);
         QCOMPARE(info.fileSize, bytes.size());
 
-        const PdfResult missing = waitForTask(PdfService::instance().getInfo(m_dir.filePath(QStringLiteral("no.pdf"))));
+        const PdfResult missing = waitForTask(PdfService::instance().getInfo(
+            {m_dir.filePath(QStringLiteral("no.pdf"))}, {}));
         QVERIFY(!missing.success);
         QVERIFY(missing.error->startsWith(QStringLiteral("读取 PDF 失败: FileSystemException: ")));
         const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.4 nothing");
-        const PdfResult bad = waitForTask(PdfService::instance().getInfo(broken));
+        const PdfResult bad = waitForTask(PdfService::instance().getInfo({broken}, {}));
         QVERIFY(bad.error->startsWith(QStringLiteral("读取 PDF 失败: PdfEngineError: ")));
     }
 
@@ -162,7 +164,10 @@ private Q_SLOTS:
         const QString out = m_dir.filePath(QStringLiteral("parts"));
         QList<std::pair<int, int>> progress;
         const PdfResult result = waitForTask(PdfService::instance().split(
-            input, PdfSplitMode::byPageCount, [&](int d, int t) { progress.append({d, t}); }, out, 4, std::nullopt));
+            {.inputPath = input,
+             .outputFolder = out,
+             .mode = PdfSplitMode::byPageCount,
+             .pagesPerFile = 4}, {}, [&](int d, int t) { progress.append({d, t}); }));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 3);
         const QStringList expected{QDir(out).filePath(QStringLiteral("book_part_1.pdf")),
@@ -188,7 +193,8 @@ private Q_SLOTS:
         const QString out = m_dir.filePath(QStringLiteral("shared_parts"));
         const QList<PageRange> ranges{{1, 7}, {5, 12}, {20, 45}, {3, 3}, {44, 40}};
         const PdfResult result =
-            waitForTask(PdfService::instance().split(input, PdfSplitMode::byRange, {}, out, 0, ranges));
+            waitForTask(PdfService::instance().split(
+                {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::byRange, .ranges = ranges}, {}, {}));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.outputFiles->size(), ranges.size());
         for (qsizetype i = 0; i < ranges.size(); ++i) {
@@ -197,7 +203,7 @@ private Q_SLOTS:
             for (int n = std::min(range.start, range.end); n <= std::max(range.start, range.end); ++n)
                 numbers.append(n);
             const QString alone = m_dir.filePath(QStringLiteral("alone_%1.pdf").arg(i));
-            const PdfResult extracted = waitForTask(PdfService::instance().extractPages(input, alone, numbers));
+            const PdfResult extracted = waitForTask(PdfService::instance().extractPages({input, alone, numbers}, {}));
             QVERIFY2(extracted.success, qPrintable(extracted.error.value_or(QString())));
             const QByteArray part = readAll(result.outputFiles->at(i));
             QVERIFY(qpdfCheck(part));
@@ -212,44 +218,46 @@ private Q_SLOTS:
         }
     }
 
-    // A file listing many pages stops between pages once the flag is set;
+    // A file listing many pages stops between pages once the token is cancelled;
     // what was written stays.
     void stopsBetweenPagesWhenCancelled()
     {
         const QString input = writeFixture(m_dir.path(), QStringLiteral("many.pdf"), makePdf(widthsFrom(100, 40)));
         const QString out = m_dir.filePath(QStringLiteral("stopped"));
-        auto cancel = std::make_shared<std::atomic_bool>(false);
+        const CancelToken cancel = CancelToken::create();
         const PdfResult stopped = waitForTask(PdfService::instance().split(
-            input, PdfSplitMode::everyPage,
-            [cancel](int done, int) {
+            {.inputPath = input,
+             .outputFolder = out,
+             .mode = PdfSplitMode::everyPage}, cancel, [cancel](int done, int) {
                 if (done == 3) {
                     // The part after it is extracted ahead meanwhile; it must
                     // not be written once the cancel comes.
                     QTest::qWait(100);
-                    cancel->store(true);
+                    cancel.cancel();
                 }
-            },
-            out, 0, std::nullopt, cancel));
+            }));
         QVERIFY(!stopped.success);
         QCOMPARE(*stopped.error, QStringLiteral("拆分已取消"));
+        QCOMPARE(stopped.failure.value_or(PdfFailure{}).kind, PdfFailureKind::cancelled);
         QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);
 
-        cancel->store(true);
-        const auto pages = waitForTask(PdfService::instance().renderAllPages(input, {}, 150, cancel));
+        cancel.cancel();
+        const auto pages = waitForTask(PdfService::instance().renderAllPages({input, 150}, cancel, {}));
         QVERIFY(pages.isEmpty());
-        const PdfResult info = waitForTask(PdfService::instance().getInfo(input, cancel));
+        const PdfResult info = waitForTask(PdfService::instance().getInfo({input}, cancel));
         QVERIFY(!info.success);
         QVERIFY2(info.error->contains(QStringLiteral("cancel")), qPrintable(*info.error));
         const QString extracted = m_dir.filePath(QStringLiteral("stopped_extract.pdf"));
         const PdfResult extraction =
-            waitForTask(PdfService::instance().extractPages(input, extracted, {1, 2, 3}, cancel));
+            waitForTask(PdfService::instance().extractPages({input, extracted, {1, 2, 3}}, cancel));
         QVERIFY(!extraction.success);
         QVERIFY(!QFile::exists(extracted));
 
-        cancel->store(false);
-        QCOMPARE(waitForTask(PdfService::instance().renderAllPages(input, {}, 60, cancel)).size(), 40);
-        QCOMPARE(waitForTask(PdfService::instance().getInfo(input, cancel)).pageCount, 40);
-        QVERIFY(waitForTask(PdfService::instance().extractPages(input, extracted, {1, 2, 3}, cancel)).success);
+        // A token nobody cancelled lets the same work run to its end.
+        const CancelToken fresh = CancelToken::create();
+        QCOMPARE(waitForTask(PdfService::instance().renderAllPages({input, 60}, fresh, {})).size(), 40);
+        QCOMPARE(waitForTask(PdfService::instance().getInfo({input}, fresh)).pageCount, 40);
+        QVERIFY(waitForTask(PdfService::instance().extractPages({input, extracted, {1, 2, 3}}, fresh)).success);
         QCOMPARE(pageWidths(readAll(extracted)), widthsFrom(100, 3));
     }
 
@@ -258,7 +266,10 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("book.pdf"), makePdf(widthsFrom(101, 10)));
         const QString out = m_dir.filePath(QStringLiteral("ranges"));
         const PdfResult result = waitForTask(PdfService::instance().split(
-            input, PdfSplitMode::byRange, {}, out, 0, QList<PageRange>{{8, 12}}));
+            {.inputPath = input,
+             .outputFolder = out,
+             .mode = PdfSplitMode::byRange,
+             .ranges = QList<PageRange>{{8, 12}}}, {}, {}));
         QVERIFY(result.success);
         const QString file = QDir(out).filePath(QStringLiteral("book_8-12.pdf"));
         QCOMPARE(*result.outputFiles, QStringList{file});
@@ -268,7 +279,10 @@ private Q_SLOTS:
 
         // Several parts of one source, each a document of its own.
         const PdfResult several = waitForTask(PdfService::instance().split(
-            input, PdfSplitMode::byRange, {}, out, 0, QList<PageRange>{{3, 1}, {20, 20}, {2, 2}, {9, 10}}));
+            {.inputPath = input,
+             .outputFolder = out,
+             .mode = PdfSplitMode::byRange,
+             .ranges = QList<PageRange>{{3, 1}, {20, 20}, {2, 2}, {9, 10}}}, {}, {}));
         QVERIFY(several.success);
         QCOMPARE(several.outputFiles->size(), 3);
         QCOMPARE(pageWidths(readAll(several.outputFiles->at(0))), widthsFrom(101, 3));
@@ -279,20 +293,93 @@ private Q_SLOTS:
         QCOMPARE(several.warnings, QStringList{QStringLiteral("范围 20-20 没有有效页面")});
 
         const PdfResult none = waitForTask(PdfService::instance().split(
-            input, PdfSplitMode::byRange, {}, out, 0, QList<PageRange>{{11, 12}, {20, 20}, {0, 0}, {30, 31}}));
+            {.inputPath = input,
+             .outputFolder = out,
+             .mode = PdfSplitMode::byRange,
+             .ranges = QList<PageRange>{{11, 12}, {20, 20}, {0, 0}, {30, 31}}}, {}, {}));
         QVERIFY(!none.success);
         QCOMPARE(*none.error, QStringLiteral("没有成功拆分任何页面：范围 11-12 没有有效页面；范围 20-20 没有有效页面；"
                                              "范围 0-0 没有有效页面"));
         const PdfResult noRanges = waitForTask(
-            PdfService::instance().split(input, PdfSplitMode::byRange, {}, out, 0, std::nullopt));
+            PdfService::instance().split(
+                {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::byRange}, {}, {}));
         QCOMPARE(*noRanges.error, QStringLiteral("未指定页面范围"));
         const PdfResult zero = waitForTask(
-            PdfService::instance().split(input, PdfSplitMode::byPageCount, {}, out, 0, std::nullopt));
+            PdfService::instance().split(
+                {.inputPath = input,
+                 .outputFolder = out,
+                 .mode = PdfSplitMode::byPageCount,
+                 .pagesPerFile = 0}, {}, {}));
         QCOMPARE(*zero.error, QStringLiteral("每份页数必须大于 0"));
         const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.4 nothing");
         const PdfResult bad = waitForTask(
-            PdfService::instance().split(broken, PdfSplitMode::byPageCount, {}, out, 2, std::nullopt));
+            PdfService::instance().split(
+                {.inputPath = broken,
+                 .outputFolder = out,
+                 .mode = PdfSplitMode::byPageCount,
+                 .pagesPerFile = 2}, {}, {}));
         QVERIFY(bad.error->startsWith(QStringLiteral("拆分 PDF 失败: PdfEngineError: ")));
+    }
+
+    void failuresTheWorkStatesCarryTheirKind_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        const int request = int(PdfFailureKind::request);
+        QTest::newRow("merge of nothing") << "merge nothing" << request << QStringLiteral("没有要合并的文件");
+        QTest::newRow("merge range outside")
+            << "merge outside" << request << QStringLiteral("合并 PDF 失败: Invalid argument(s): b.pdf 没有有效的页面范围");
+        QTest::newRow("split without ranges") << "split no ranges" << request << QStringLiteral("未指定页面范围");
+        QTest::newRow("split of none per file") << "split zero" << request << QStringLiteral("每份页数必须大于 0");
+        QTest::newRow("split without a valid range")
+            << "split outside" << int(PdfFailureKind::other)
+            << QStringLiteral("没有成功拆分任何页面：范围 11-12 没有有效页面");
+        QTest::newRow("extract without a valid page") << "extract outside" << request
+                                                      << QStringLiteral("没有有效的页码可提取");
+    }
+
+    // A failure the work states itself comes with a kind, and its text is
+    // what the pages show.
+    void failuresTheWorkStatesCarryTheirKind()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString a = writeFixture(dir.path(), QStringLiteral("a.pdf"), makePdf(widthsFrom(101, 5)));
+        const QString b = writeFixture(dir.path(), QStringLiteral("b.pdf"), makePdf(widthsFrom(201, 2)));
+        const QString output = dir.filePath(QStringLiteral("out.pdf"));
+        const QString folder = dir.filePath(QStringLiteral("parts"));
+        PdfService &service = PdfService::instance();
+        PdfResult result;
+        if (operation == QLatin1String("merge nothing"))
+            result = waitForTask(service.mergeInputs({{}, output}, {}, {}));
+        else if (operation == QLatin1String("merge outside"))
+            result = waitForTask(service.mergeInputs({{{a, {}}, {b, {{5, 9}}}}, output}, {}, {}));
+        else if (operation == QLatin1String("split no ranges"))
+            result = waitForTask(service.split({.inputPath = a, .outputFolder = folder, .mode = PdfSplitMode::byRange},
+                                               {}, {}));
+        else if (operation == QLatin1String("split zero"))
+            result = waitForTask(service.split(
+                {.inputPath = a,
+                 .outputFolder = folder,
+                 .mode = PdfSplitMode::byPageCount,
+                 .pagesPerFile = 0}, {}, {}));
+        else if (operation == QLatin1String("split outside"))
+            result = waitForTask(service.split({.inputPath = a,
+                                                .outputFolder = folder,
+                                                .mode = PdfSplitMode::byRange,
+                                                .ranges = QList<PageRange>{{11, 12}}},
+                                               {}, {}));
+        else
+            result = waitForTask(service.extractPages({a, output, {0, 9}}, {}));
+        QVERIFY(!result.success);
+        QVERIFY(result.failure);
+        QCOMPARE(int(result.failure->kind), kind);
+        QCOMPARE(result.failure->text, text);
+        QCOMPARE(result.error, std::optional<QString>(text));
+        QVERIFY(!QFileInfo::exists(output));
     }
 
     void splitsEveryPageWithoutOverwriting()
@@ -302,7 +389,8 @@ private Q_SLOTS:
         QDir().mkpath(out);
         writeFixture(out, QStringLiteral("pair_page_1.pdf"), "taken");
         const PdfResult result = waitForTask(
-            PdfService::instance().split(input, PdfSplitMode::everyPage, {}, out, 0, std::nullopt));
+            PdfService::instance().split(
+                {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::everyPage}, {}, {}));
         QVERIFY(result.success);
         QCOMPARE(*result.outputFiles, (QStringList{QDir(out).filePath(QStringLiteral("pair_page_1_1.pdf")),
                                                    QDir(out).filePath(QStringLiteral("pair_page_2.pdf"))}));
@@ -314,7 +402,7 @@ private Q_SLOTS:
     {
         const QString input = writeFixture(m_dir.path(), QStringLiteral("three.pdf"), makePdf(widthsFrom(101, 3)));
         const QString output = m_dir.filePath(QStringLiteral("picked.pdf"));
-        const PdfResult result = waitForTask(PdfService::instance().extractPages(input, output, {2, 9, 2}));
+        const PdfResult result = waitForTask(PdfService::instance().extractPages({input, output, {2, 9, 2}}, {}));
         QVERIFY(result.success);
         QCOMPARE(result.pageCount, 2);
         QCOMPARE(*result.outputPath, output);
@@ -324,7 +412,7 @@ private Q_SLOTS:
         QCOMPARE(pageWidths(written), (QList<double>{102, 102}));
         QVERIFY(qpdfCheck(written));
 
-        const PdfResult none = waitForTask(PdfService::instance().extractPages(input, output, {0, 4}));
+        const PdfResult none = waitForTask(PdfService::instance().extractPages({input, output, {0, 4}}, {}));
         QCOMPARE(*none.error, QStringLiteral("没有有效的页码可提取"));
     }
 
@@ -336,7 +424,7 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("book.pdf"), book);
         writeFixture(m_dir.path(), QStringLiteral("chosen.pdf"), "taken");
         const PdfResult result = waitForTask(
-            PdfService::instance().extractPages(input, m_dir.filePath(QStringLiteral("chosen.pdf")), {6, 2, 6}));
+            PdfService::instance().extractPages({input, m_dir.filePath(QStringLiteral("chosen.pdf")), {6, 2, 6}}, {}));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(*result.outputPath, m_dir.filePath(QStringLiteral("chosen_1.pdf")));
         QCOMPARE(readAll(m_dir.filePath(QStringLiteral("chosen.pdf"))), QByteArray("taken"));
@@ -362,18 +450,18 @@ private Q_SLOTS:
         QList<int> pages;
         for (int n = 1; n <= 100; ++n)
             pages.append(n);
-        auto cancel = std::make_shared<std::atomic_bool>(false);
+        const CancelToken cancel = CancelToken::create();
         bool started = false;
         // Set once the first bytes of the output are on their way.
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (QFileInfo::exists(output)) {
                 started = true;
-                cancel->store(true);
+                cancel.cancel();
             }
         });
         poll.start(0);
-        const PdfResult result = waitForTask(PdfService::instance().extractPages(input, output, pages, cancel));
+        const PdfResult result = waitForTask(PdfService::instance().extractPages({input, output, pages}, cancel));
         poll.stop();
         if (result.success) {
             QSKIP("the extraction ended before the cancel was seen");
@@ -393,7 +481,7 @@ private Q_SLOTS:
         const QString a = writeFixture(m_dir.path(), QStringLiteral("first.pdf"), first);
         const QString b = writeFixture(m_dir.path(), QStringLiteral("second.pdf"), second);
         const QString output = m_dir.filePath(QStringLiteral("together.pdf"));
-        const PdfResult result = waitForTask(PdfService::instance().mergeInputs({{a, {}}, {b, {}}}, {}, output));
+        const PdfResult result = waitForTask(PdfService::instance().mergeInputs({{{a, {}}, {b, {}}}, output}, {}, {}));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 11);
         const QByteArray merged = readAll(output);
@@ -411,7 +499,7 @@ private Q_SLOTS:
         const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.7 not really");
         const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
         const PdfResult failed =
-            waitForTask(PdfService::instance().mergeInputs({{a, {}}, {broken, {}}}, {}, output));
+            waitForTask(PdfService::instance().mergeInputs({{{a, {}}, {broken, {}}}, output}, {}, {}));
         QVERIFY(!failed.success);
         QCOMPARE(failed.failure->path, broken);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
@@ -424,7 +512,7 @@ private Q_SLOTS:
         const QString output = m_dir.filePath(QStringLiteral("merged.pdf"));
         QList<std::pair<int, int>> progress;
         const PdfResult result = waitForTask(PdfService::instance().mergeInputs(
-            {{a, {{3, 1}, {2, 2}}}, {b, {}}}, [&](int d, int t) { progress.append({d, t}); }, output));
+            {{{a, {{3, 1}, {2, 2}}}, {b, {}}}, output}, {}, [&](int d, int t) { progress.append({d, t}); }));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 5);
         const QByteArray merged = readAll(output);
@@ -432,9 +520,10 @@ private Q_SLOTS:
         QVERIFY(qpdfCheck(merged));
         QCOMPARE(progress, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
 
-        const PdfResult outside = waitForTask(PdfService::instance().mergeInputs({{a, {}}, {b, {{5, 9}}}}, {}, output));
+        const PdfResult outside = waitForTask(PdfService::instance().mergeInputs(
+            {{{a, {}}, {b, {{5, 9}}}}, output}, {}, {}));
         QCOMPARE(*outside.error, QStringLiteral("合并 PDF 失败: Invalid argument(s): b.pdf 没有有效的页面范围"));
-        const PdfResult empty = waitForTask(PdfService::instance().mergeInputs({}, {}, output));
+        const PdfResult empty = waitForTask(PdfService::instance().mergeInputs({{}, output}, {}, {}));
         QCOMPARE(*empty.error, QStringLiteral("没有要合并的文件"));
     }
 
@@ -443,7 +532,7 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("three.pdf"), makePdf(widthsFrom(101, 3)));
         QList<std::pair<int, int>> progress;
         const auto pages = waitForTask(
-            PdfService::instance().renderAllPages(input, [&](int p, int t) { progress.append({p, t}); }, 150));
+            PdfService::instance().renderAllPages({input, 150}, {}, [&](int p, int t) { progress.append({p, t}); }));
         QCOMPARE(pages.size(), 3);
         for (int i = 0; i < 3; ++i) {
             QVERIFY(pages[i]);
@@ -463,7 +552,7 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("tall.pdf"),
                                            makePdfPages({QSizeF(200, 300), QSizeF(1, 20000), QSizeF(0.01, 20000),
                                                          QSizeF(200, 300)}));
-        const auto pages = waitForTask(PdfService::instance().renderAllPages(input, {}, 150));
+        const auto pages = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, {}));
         QCOMPARE(pages.size(), 4);
         QVERIFY(pages[0] && pages[3]);
         QVERIFY(!pages[1]);
@@ -509,7 +598,7 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("tree.pdf"), rawPdfOf(objects));
         QElapsedTimer clock;
         clock.start();
-        const auto images = waitForTask(PdfService::instance().renderAllPages(input, {}, 150));
+        const auto images = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, {}));
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(images.size(), pages);
         for (const auto &image : images) {
@@ -562,10 +651,10 @@ private Q_SLOTS:
         file.close();
         QElapsedTimer clock;
         clock.start();
-        const auto images = waitForTask(PdfService::instance().renderAllPages(path, {}, 150));
+        const auto images = waitForTask(PdfService::instance().renderAllPages({path, 150}, {}, {}));
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(images.isEmpty());
-        const PdfResult info = waitForTask(PdfService::instance().getInfo(path));
+        const PdfResult info = waitForTask(PdfService::instance().getInfo({path}, {}));
         QVERIFY(!info.success);
         // The refusal says what it is (too large), not that the file cannot be read.
         QCOMPARE(info.failure->kind, PdfFailureKind::refused);
@@ -580,7 +669,7 @@ private Q_SLOTS:
         QByteArray bytes = makePdf(widthsFrom(101, 3));
         bytes[0] = char(bytes[0] ^ 0xff);
         const QString input = writeFixture(dir.path(), QStringLiteral("flipped.pdf"), bytes);
-        const auto images = waitForTask(PdfService::instance().renderAllPages(input, {}, 150));
+        const auto images = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, {}));
         QCOMPARE(images.size(), 3);
         for (int i = 0; i < 3; ++i) {
             QVERIFY(images[i]);
@@ -601,7 +690,8 @@ private Q_SLOTS:
         // About 200 KB a page: a dozen parts fit, forty do not.
         const QString input = writeFixture(dir.path(), QStringLiteral("book.pdf"), makeBookPdf(40, 1, 3, 256));
         const PdfResult result = waitForTask(
-            PdfService::instance().split(input, PdfSplitMode::everyPage, {}, out, 0, std::nullopt));
+            PdfService::instance().split(
+                {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::everyPage}, {}, {}));
         QVERIFY(!result.success);
         QVERIFY(result.failure);
         QCOMPARE(result.failure->kind, PdfFailureKind::diskFull);
@@ -745,7 +835,7 @@ private Q_SLOTS:
                                  writeFixture(m_dir.path(), QStringLiteral("square.bmp"), encodedImage(50, 50, "BMP", false))};
         const QString output = m_dir.filePath(QStringLiteral("images.pdf"));
         const PdfResult result = waitForTask(PdfService::instance().imagesToPdf(
-            true, {paths[0], paths[1], paths[2]}, output, PdfImagePageSize::a4));
+            {{paths[0], paths[1], paths[2]}, output, PdfImagePageSize::a4, true}, {}));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 3);
         const QByteArray bytes = readAll(output);
@@ -770,7 +860,7 @@ private Q_SLOTS:
 
         const QString bad = writeFixture(m_dir.path(), QStringLiteral("bad.png"), "not an image");
         const PdfResult failed = waitForTask(
-            PdfService::instance().imagesToPdf(false, {bad}, output, PdfImagePageSize::letter));
+            PdfService::instance().imagesToPdf({{bad}, output, PdfImagePageSize::letter, false}, {}));
         QVERIFY(failed.error->startsWith(QStringLiteral("图片转 PDF 失败: ")));
     }
 
@@ -799,7 +889,7 @@ private Q_SLOTS:
         }
         const QString output = QDir(folder).filePath(QStringLiteral("images.pdf"));
         const PdfResult result =
-            waitForTask(PdfService::instance().imagesToPdf(true, {image}, output, PdfImagePageSize::a4));
+            waitForTask(PdfService::instance().imagesToPdf({{image}, output, PdfImagePageSize::a4, true}, {}));
         const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY(!result.success);
         QCOMPARE(result.error, std::optional<QString>(FileWriteError(output, error).message()));
@@ -817,7 +907,7 @@ private Q_SLOTS:
         const QString broken = writeFixture(dir.path(), QStringLiteral("cut.jpg"), cut);
         const QString output = QDir(dir.path()).filePath(QStringLiteral("out.pdf"));
         const PdfResult result = waitForTask(
-            PdfService::instance().imagesToPdf(true, {good, broken}, output, PdfImagePageSize::a4));
+            PdfService::instance().imagesToPdf({{good, broken}, output, PdfImagePageSize::a4, true}, {}));
         QVERIFY(!result.success);
         QVERIFY2(result.error->startsWith(QStringLiteral("图片转 PDF 失败: ")), qPrintable(*result.error));
         QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
@@ -847,7 +937,7 @@ private Q_SLOTS:
         const QString input = writeFixture(dir.path(), QStringLiteral("photo.jpg"), jpeg);
         const QString output = QDir(dir.path()).filePath(QStringLiteral("photo.pdf"));
         const PdfResult result = waitForTask(
-            PdfService::instance().imagesToPdf(false, {input}, output, PdfImagePageSize::letter));
+            PdfService::instance().imagesToPdf({{input}, output, PdfImagePageSize::letter, false}, {}));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         const QByteArray bytes = readAll(output);
         QVERIFY(qpdfCheck(bytes));
@@ -864,7 +954,7 @@ private Q_SLOTS:
         const ImagePlacement at = placeImage(612, 792, upright.width(), upright.height());
         QVERIFY(qAbs(boxWidth - at.width) < 1e-2 && qAbs(boxHeight - at.height) < 1e-2);
 
-        const auto rendered = waitForTask(PdfService::instance().renderAllPages(output, {}, 612));
+        const auto rendered = waitForTask(PdfService::instance().renderAllPages({output, 612}, {}, {}));
         QCOMPARE(rendered.size(), 1);
         QVERIFY(rendered[0]);
         const QImage page = QImage::fromData(*rendered[0], "PNG");

@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 
 void ScriptedPdfOperations::release(const QString &path)
 {
@@ -30,59 +31,58 @@ QCoro::Task<> ScriptedPdfOperations::waitWhile(std::function<bool()> held)
     }
 }
 
-QCoro::Task<PdfResult> ScriptedPdfOperations::getInfo(QString inputPath)
+QCoro::Task<PdfResult> ScriptedPdfOperations::getInfo(PdfInfoRequest request, CancelToken cancel)
 {
-    auto waiting = waitWhile([this, inputPath] { return holdInfo.contains(inputPath); });
+    auto waiting = waitWhile([this, path = request.inputPath] { return holdInfo.contains(path); });
     co_await waiting;
-    auto info = PdfService::instance().getInfo(inputPath);
+    auto info = PdfService::instance().getInfo(request, cancel);
     const PdfResult result = co_await info;
     ++infosFinished;
     co_return result;
 }
 
-QCoro::Task<PdfResult> ScriptedPdfOperations::mergeInputs(QList<PdfMergeInput> inputs, Progress progress,
-                                                          QString outputPath)
+QCoro::Task<PdfResult> ScriptedPdfOperations::mergeInputs(PdfMergeRequest request, CancelToken cancel,
+                                                          Progress progress)
 {
-    return PdfService::instance().mergeInputs(inputs, progress, outputPath);
+    return PdfService::instance().mergeInputs(std::move(request), std::move(cancel), std::move(progress));
 }
 
-QCoro::Task<PdfResult> ScriptedPdfOperations::imagesToPdf(bool fit, QStringList paths, QString outputPath,
-                                                          PdfImagePageSize size)
+QCoro::Task<PdfResult> ScriptedPdfOperations::imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel)
 {
-    return PdfService::instance().imagesToPdf(fit, paths, outputPath, size);
+    return PdfService::instance().imagesToPdf(std::move(request), std::move(cancel));
 }
 
-QCoro::Task<PdfResult> ScriptedPdfOperations::extractPages(QString inputPath, QString outputPath, QList<int> pages)
+QCoro::Task<PdfResult> ScriptedPdfOperations::extractPages(PdfExtractRequest request, CancelToken cancel)
 {
     Q_EMIT workStarted();
     auto waiting = waitWhile([this] { return holdWork; });
     co_await waiting;
-    auto extracting = PdfService::instance().extractPages(inputPath, outputPath, pages);
+    auto extracting = PdfService::instance().extractPages(request, cancel);
     const PdfResult result = co_await extracting;
     ++worksFinished;
     co_return result;
 }
 
-QCoro::Task<PdfResult> ScriptedPdfOperations::split(QString inputPath, PdfSplitMode mode, Progress progress,
-                                                    QString folder, int perFile, std::optional<QList<PageRange>> ranges)
+QCoro::Task<PdfResult> ScriptedPdfOperations::split(PdfSplitRequest request, CancelToken cancel, Progress progress)
 {
     Q_EMIT workStarted();
     auto waiting = waitWhile([this] { return holdWork; });
     co_await waiting;
-    auto splitting = PdfService::instance().split(inputPath, mode, progress, folder, perFile, ranges);
+    auto splitting = PdfService::instance().split(request, cancel, progress);
     const PdfResult result = co_await splitting;
     ++worksFinished;
     co_return result;
 }
 
-QCoro::Task<QList<std::optional<QByteArray>>> ScriptedPdfOperations::renderAllPages(QString inputPath, Progress progress,
-                                                                                    int width)
+QCoro::Task<QList<std::optional<QByteArray>>> ScriptedPdfOperations::renderAllPages(PdfRenderRequest request,
+                                                                                    CancelToken cancel,
+                                                                                    Progress progress)
 {
     ++rendersStarted;
-    renderProgress.insert(inputPath, progress);
-    auto waiting = waitWhile([this, inputPath] { return holdRender.contains(inputPath); });
+    renderProgress.insert(request.inputPath, progress);
+    auto waiting = waitWhile([this, path = request.inputPath] { return holdRender.contains(path); });
     co_await waiting;
-    auto rendering = PdfService::instance().renderAllPages(inputPath, progress, width);
+    auto rendering = PdfService::instance().renderAllPages(request, cancel, progress);
     const QList<std::optional<QByteArray>> images = co_await rendering;
     ++rendersFinished;
     co_return images;
@@ -96,6 +96,18 @@ std::vector<Override> languageWith(const QString &tag, PdfDocumentOperations *se
     if (service)
         overrides.push_back(pdfServiceProvider.overrideWithValue(service));
     return overrides;
+}
+
+QString labelText(const QWidget *widget, const QString &name)
+{
+    const auto *label = widget->findChild<QLabel *>(name);
+    return label ? label->text() : QStringLiteral("<no %1>").arg(name);
+}
+
+bool isShown(const QWidget *widget, const QString &name)
+{
+    const auto *child = widget->findChild<QWidget *>(name);
+    return child && !child->isHidden();
 }
 
 void clickTile(PdfPageGridView *grid, int page)

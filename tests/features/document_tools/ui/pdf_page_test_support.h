@@ -37,13 +37,13 @@ public:
     void release(const QString &path);
     void releaseWork();
 
-    QCoro::Task<PdfResult> getInfo(QString inputPath) override;
-    QCoro::Task<PdfResult> mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath) override;
-    QCoro::Task<PdfResult> imagesToPdf(bool fit, QStringList paths, QString outputPath, PdfImagePageSize size) override;
-    QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pages) override;
-    QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString folder, int perFile,
-                                 std::optional<QList<PageRange>> ranges) override;
-    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress, int width) override;
+    QCoro::Task<PdfResult> getInfo(PdfInfoRequest request, CancelToken cancel) override;
+    QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress) override;
+    QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel) override;
+    QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel) override;
+    QCoro::Task<PdfResult> split(PdfSplitRequest request, CancelToken cancel, Progress progress) override;
+    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(PdfRenderRequest request, CancelToken cancel,
+                                                                 Progress progress) override;
     bool engineLoaded() override { return !engineMissing; }
 
 Q_SIGNALS:
@@ -59,6 +59,11 @@ namespace PdfPageTests {
 // The shipped tables of one language, with the service put behind the
 // pages when there is one.
 std::vector<Override> languageWith(const QString &tag, PdfDocumentOperations *service);
+
+// The text of the label `name` inside `widget`.
+QString labelText(const QWidget *widget, const QString &name);
+// Whether the child `name` of `widget` is not hidden.
+bool isShown(const QWidget *widget, const QString &name);
 
 // A click on a page's tile, where the grid shows it.
 void clickTile(PdfPageGridView *grid, int page);

@@ -113,8 +113,11 @@ public:
     bool holdMerges = false;
     int mergesStarted = 0;
 
-    QCoro::Task<PdfResult> getInfo(QString inputPath) override { return PdfService::instance().getInfo(inputPath); }
-    QCoro::Task<PdfResult> mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath) override
+    QCoro::Task<PdfResult> getInfo(PdfInfoRequest request, CancelToken cancel) override
+    {
+        return PdfService::instance().getInfo(std::move(request), std::move(cancel));
+    }
+    QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress) override
     {
         ++mergesStarted;
         Q_EMIT mergeStarted();
@@ -122,25 +125,25 @@ public:
             auto wait = qCoro(this, &GatedPdfOperations::released);
             co_await wait;
         }
-        auto merge = PdfService::instance().mergeInputs(inputs, progress, outputPath);
+        auto merge = PdfService::instance().mergeInputs(request, cancel, progress);
         co_return co_await merge;
     }
-    QCoro::Task<PdfResult> imagesToPdf(bool fit, QStringList paths, QString outputPath, PdfImagePageSize size) override
+    QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel) override
     {
-        return PdfService::instance().imagesToPdf(fit, paths, outputPath, size);
+        return PdfService::instance().imagesToPdf(std::move(request), std::move(cancel));
     }
-    QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pages) override
+    QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel) override
     {
-        return PdfService::instance().extractPages(inputPath, outputPath, pages);
+        return PdfService::instance().extractPages(std::move(request), std::move(cancel));
     }
-    QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString folder, int perFile,
-                                 std::optional<QList<PageRange>> ranges) override
+    QCoro::Task<PdfResult> split(PdfSplitRequest request, CancelToken cancel, Progress progress) override
     {
-        return PdfService::instance().split(inputPath, mode, progress, folder, perFile, ranges);
+        return PdfService::instance().split(std::move(request), std::move(cancel), std::move(progress));
     }
-    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress, int width) override
+    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(PdfRenderRequest request, CancelToken cancel,
+                                                                 Progress progress) override
     {
-        return PdfService::instance().renderAllPages(inputPath, progress, width);
+        return PdfService::instance().renderAllPages(std::move(request), std::move(cancel), std::move(progress));
     }
 
 Q_SIGNALS:

@@ -187,7 +187,7 @@ void TestPdfExtractPage::tileClickRewritesField()
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     typeRange(&page, QStringLiteral("1-3, 5, 7-8"));
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 2, 3, 5, 7, 8}));
-    QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->summaryText(), QStringLiteral("Extract 6 pages to a new PDF file"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_extract_summary_text")), QStringLiteral("Extract 6 pages to a new PDF file"));
     QCOMPARE(page.findChild<PdfFileInfoCard *>()->chipTexts(), (QStringList{"10 page(s)", "6 pages selected"}));
     auto *grid = page.findChild<PdfPageGridView *>();
     QTRY_VERIFY(grid->tileRect(4).isValid());
@@ -210,7 +210,7 @@ void TestPdfExtractPage::typedTextStaysAsTyped()
     typeRange(&page, QStringLiteral("3, 1, 3"));
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 3}));
     QCOMPARE(extractRangeField(&page)->text(), QStringLiteral("3, 1, 3"));
-    QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->rangeLine(), QStringLiteral("Valid range: 1-10, comma separated"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_extract_range_line")), QStringLiteral("Valid range: 1-10, comma separated"));
 }
 
 void TestPdfExtractPage::outOfRangeRefusesStart()
@@ -222,7 +222,7 @@ void TestPdfExtractPage::outOfRangeRefusesStart()
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     typeRange(&page, QStringLiteral("4-15"));
     QCOMPARE(page.rangeError(), std::optional<QString>(QStringLiteral("Page 15 is out of range (max 10)")));
-    QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->rangeLine(), QStringLiteral("Page 15 is out of range (max 10)"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_extract_range_line")), QStringLiteral("Page 15 is out of range (max 10)"));
     QCOMPARE(page.selectedPages(), (std::set<int>{4, 5, 6, 7, 8, 9, 10}));
     QVERIFY(extractStartButton(&page)->isEnabled());
     QSignalSpy finished(&page, &PdfExtractPage::extractFinished);
@@ -266,11 +266,11 @@ void TestPdfExtractPage::quickSelection()
     QCOMPARE(extractRangeField(&page)->text(), QString());
     page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_odd"))->click();
     QCOMPARE(page.selectedPages(), (std::set<int>{1}));
-    QVERIFY(page.findChild<PdfExtractOptionsPanel *>()->isSummaryShown());
+    QVERIFY(PdfPageTests::isShown(&page, QStringLiteral("pdf_extract_summary")));
     page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_even"))->click();
     QVERIFY(page.selectedPages().empty());
     QCOMPARE(extractRangeField(&page)->text(), QString());
-    QVERIFY(!page.findChild<PdfExtractOptionsPanel *>()->isSummaryShown());
+    QVERIFY(!PdfPageTests::isShown(&page, QStringLiteral("pdf_extract_summary")));
     QVERIFY(!extractStartButton(&page)->isEnabled());
 }
 
@@ -285,7 +285,7 @@ void TestPdfExtractPage::noFileAsksForOne()
     QVERIFY(page.selectedPages().empty());
     typeRange(&page, QString());
     QVERIFY(!page.rangeError());
-    QCOMPARE(page.findChild<PdfExtractOptionsPanel *>()->rangeLine(), QStringLiteral("Separate ranges with commas"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_extract_range_line")), QStringLiteral("Separate ranges with commas"));
 
     // An unreadable file shows with 0 pages and asks for a PDF the same way.
     QVERIFY(PdfPageTests::loadAndRender(page, broken));
@@ -413,7 +413,7 @@ void TestPdfExtractPage::reselectDuringRendering()
     QVERIFY(!page.inputPath());
     QVERIFY(!page.isPreviewLoading());
     QVERIFY(page.thumbnails().isEmpty());
-    QVERIFY(!page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
+    QVERIFY(!PdfPageTests::isShown(&page, QStringLiteral("pdf_page_preview_loading_row")));
     QVERIFY(!page.findChild<PdfPageGridView *>()->isSpinning());
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
 }

@@ -2,8 +2,10 @@
 #include "core/state/providers.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
+#include "features/document_tools/ui/pages/pdf_split/pdf_split_options.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
 #include "features/document_tools/ui/widgets/reorderable_card_list.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void notPdfShowsNothing();
     void fullDiskKeepsWrittenParts();
     void customPagesField();
+    void optionsPanelSignalsWhatIsAsked();
     void emptyRangeFails();
     void rangePastEndWarns();
     void warningsShowAtMostThree();
@@ -173,7 +176,7 @@ void TestPdfSplitPage::splitByPageCount()
     QCOMPARE(page.pageCount(), pages);
     QTest::keyClicks(page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file")), typed);
     QCOMPARE(page.pagesPerFile(), typed.toInt());
-    QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(),
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
              QStringLiteral("预计生成 %1 个文件").arg(partSizes.size()));
     start(page, out);
     QStringList expected;
@@ -215,7 +218,7 @@ void TestPdfSplitPage::splitEachPage()
 
     page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_eachPage"))->click();
     QCOMPARE(page.mode(), PdfSplitMode::everyPage);
-    QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 7 个文件"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")), QStringLiteral("预计生成 7 个文件"));
     start(page, out);
     QCOMPARE(m_platform.filePicker->folderRequests.last().title, QStringLiteral("选择输出文件夹"));
     QStringList expected;
@@ -251,7 +254,7 @@ void TestPdfSplitPage::notPdfShowsNothing()
     QCOMPARE(page.fileSize(), std::optional<qint64>(26));
     QVERIFY(page.thumbnails().isEmpty());
     QCOMPARE(page.findChild<PdfPageGridView *>()->model()->rowCount(), 0);
-    QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 0 个文件"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")), QStringLiteral("预计生成 0 个文件"));
     QCOMPARE(page.findChild<PdfFileInfoCard *>()->chipTexts(), (QStringList{"0 页", "26 B"}));
 }
 
@@ -309,6 +312,32 @@ void TestPdfSplitPage::customPagesField()
     QCOMPARE(page.pagesPerFile(), 10);
 }
 
+// The panel only says what the user asked; nothing changes until the page
+// pushes new values in.
+void TestPdfSplitPage::optionsPanelSignalsWhatIsAsked()
+{
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
+    PdfSplitOptionsPanel panel(container, toolKitTheme(container));
+    panel.setValues({.mode = PdfSplitMode::byRange, .estimate = 2, .canStart = true});
+    QSignalSpy modes(&panel, &PdfSplitOptionsPanel::modeChanged);
+    QSignalSpy pages(&panel, &PdfSplitOptionsPanel::pagesPerFileChanged);
+    QSignalSpy ranges(&panel, &PdfSplitOptionsPanel::rangeTextChanged);
+    QSignalSpy starts(&panel, &PdfSplitOptionsPanel::startRequested);
+    panel.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_eachPage"))->click();
+    QCOMPARE(modes.count(), 1);
+    QCOMPARE(modes.at(0).at(0).value<PdfSplitMode>(), PdfSplitMode::everyPage);
+    QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_byRange"))->property("current").toBool());
+    panel.findChild<QPushButton *>(QStringLiteral("pdf_split_pages_10"))->click();
+    QCOMPARE(pages.count(), 1);
+    QCOMPARE(pages.at(0).at(0).toInt(), 10);
+    QTest::keyClicks(panel.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_page_range")),
+                     QStringLiteral("1-2"));
+    QCOMPARE(ranges.count(), 3);
+    QCOMPARE(ranges.last().at(0).toString(), QStringLiteral("1-2"));
+    panel.findChild<QPushButton *>(QStringLiteral("document_tool_split_pdf_action_start"))->click();
+    QCOMPARE(starts.count(), 1);
+}
+
 void TestPdfSplitPage::emptyRangeFails()
 {
     QTemporaryDir dir;
@@ -317,7 +346,7 @@ void TestPdfSplitPage::emptyRangeFails()
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_byRange"))->click();
-    QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 0 个文件"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")), QStringLiteral("预计生成 0 个文件"));
     start(page, dir.path());
     QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::error);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("拆分失败：未指定页面范围"));
@@ -340,7 +369,7 @@ void TestPdfSplitPage::rangePastEndWarns()
     QTest::keyClicks(page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_page_range")),
                      QStringLiteral("1-5, 8, 10-15"));
     QCOMPARE(page.rangeText(), QStringLiteral("1-5, 8, 10-15"));
-    QCOMPARE(page.findChild<PdfSplitOptionsPanel *>()->estimateText(), QStringLiteral("预计生成 3 个文件"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")), QStringLiteral("预计生成 3 个文件"));
     start(page, out);
     QCOMPARE(splitPdfsIn(out), (QStringList{"twelve_1-5.pdf", "twelve_10-15.pdf", "twelve_8-8.pdf"}));
     QCOMPARE(pageWidths(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("twelve_10-15.pdf")))), widthsFrom(109, 3));
@@ -543,7 +572,7 @@ void TestPdfSplitPage::reselectDuringRendering()
     auto loading = page.loadFile(a);
     QTRY_COMPARE(loaded.count(), 1);
     QVERIFY(page.isLoadingThumbnails());
-    QVERIFY(page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
+    QVERIFY(PdfPageTests::isShown(&page, QStringLiteral("pdf_page_preview_loading_row")));
     QVERIFY(page.findChild<PdfPageGridView *>()->isSpinning());
     page.findChild<QPushButton *>(QStringLiteral("pdf_split_reselect"))->click();
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
@@ -554,7 +583,7 @@ void TestPdfSplitPage::reselectDuringRendering()
     QVERIFY(!page.isLoadingThumbnails());
     QVERIFY(page.thumbnails().isEmpty());
     QCOMPARE(page.thumbnailProgress(), 0.0);
-    QVERIFY(!page.findChild<PdfPagePreviewBox *>()->isLoadingShown());
+    QVERIFY(!PdfPageTests::isShown(&page, QStringLiteral("pdf_page_preview_loading_row")));
     QVERIFY(!page.findChild<PdfPageGridView *>()->pageModel()->isLoading());
     QVERIFY(!page.findChild<PdfPageGridView *>()->isSpinning());
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());

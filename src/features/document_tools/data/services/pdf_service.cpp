@@ -63,37 +63,19 @@ PdfService &PdfService::instance()
     return service;
 }
 
-QCoro::Task<PdfResult> PdfService::mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath)
+QCoro::Task<PdfResult> PdfService::mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress)
 {
-    return PdfWork::mergeInputs(std::move(inputs), std::move(progress), std::move(outputPath));
+    return PdfWork::mergeInputs(std::move(request), std::move(cancel), std::move(progress));
 }
 
-QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers)
+QCoro::Task<PdfResult> PdfService::extractPages(PdfExtractRequest request, CancelToken cancel)
 {
-    return PdfWork::extractPages(std::move(inputPath), std::move(outputPath), std::move(pageNumbers), {});
+    return PdfWork::extractPages(std::move(request), std::move(cancel));
 }
 
-QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers,
-                                                CancelFlag cancel)
+QCoro::Task<PdfResult> PdfService::split(PdfSplitRequest request, CancelToken cancel, Progress progress)
 {
-    return PdfWork::extractPages(std::move(inputPath), std::move(outputPath), std::move(pageNumbers),
-                                 std::move(cancel));
-}
-
-QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, Progress progress,
-                                         QString outputFolder, int pagesPerFile,
-                                         std::optional<QList<PageRange>> ranges)
-{
-    return PdfWork::split(std::move(inputPath), mode, std::move(progress), std::move(outputFolder), pagesPerFile,
-                          std::move(ranges), {});
-}
-
-QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, Progress progress,
-                                         QString outputFolder, int pagesPerFile,
-                                         std::optional<QList<PageRange>> ranges, CancelFlag cancel)
-{
-    return PdfWork::split(std::move(inputPath), mode, std::move(progress), std::move(outputFolder), pagesPerFile,
-                          std::move(ranges), std::move(cancel));
+    return PdfWork::split(std::move(request), std::move(cancel), std::move(progress));
 }
 
 bool PdfService::engineLoaded()
@@ -101,14 +83,9 @@ bool PdfService::engineLoaded()
     return PdfEngineBindings::shared()->isLoaded();
 }
 
-QCoro::Task<PdfResult> PdfService::getInfo(QString inputPath)
+QCoro::Task<PdfResult> PdfService::getInfo(PdfInfoRequest request, CancelToken cancel)
 {
-    return PdfWork::getInfo(std::move(inputPath), {});
-}
-
-QCoro::Task<PdfResult> PdfService::getInfo(QString inputPath, CancelFlag cancel)
-{
-    return PdfWork::getInfo(std::move(inputPath), std::move(cancel));
+    return PdfWork::getInfo(std::move(request), std::move(cancel));
 }
 
 int PdfService::openForRendering(QPdfDocument &document, const QString &path)
@@ -179,15 +156,11 @@ std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pag
     }
 }
 
-QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(QString inputPath, Progress progress,
-                                                                         int width)
+QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(PdfRenderRequest request,
+                                                                         CancelToken cancel, Progress progress)
 {
-    return renderAllPages(std::move(inputPath), std::move(progress), width, {});
-}
-
-QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(QString inputPath, Progress progress,
-                                                                         int width, CancelFlag cancel)
-{
+    const QString inputPath = request.inputPath;
+    const int width = request.width;
     kLog.d(QStringLiteral("renderAllPages: %1, width=%2").arg(inputPath).arg(width));
     // Progress crosses to the event loop as values; the renderer stays on its worker.
     auto notify = [progress](int page, int total) {
@@ -198,37 +171,49 @@ QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(QString
     };
     auto rendering = runInBackground([inputPath, width, notify, cancel] {
         QList<std::optional<QByteArray>> entries;
-        QPdfDocument document;
-        const int count = openForRendering(document, inputPath);
-        if (count == 0) {
-            kLog.e(QStringLiteral("渲染所有页面失败"));
-            return entries;
+        // An error keeps the entries made so far: entry i stays page i + 1's.
+        try {
+            QPdfDocument document;
+            const int count = openForRendering(document, inputPath);
+            if (count == 0) {
+                kLog.e(QStringLiteral("渲染所有页面失败"));
+                return entries;
+            }
+            kLog.d(QStringLiteral("开始渲染 %1 页").arg(count));
+            int images = 0;
+            for (int page = 1; page <= count; ++page) {
+                if (cancel.isCancelled())
+                    break;
+                auto png = renderPage(document, page, width);
+                images += png ? 1 : 0;
+                entries.append(std::move(png));
+                notify(page, count);
+            }
+            document.close();
+            kLog.d(QStringLiteral("渲染完成，成功 %1/%2 页").arg(images).arg(count));
+        } catch (...) {
+            kLog.e(QStringLiteral("渲染所有页面失败"), LogError(std::current_exception(), true));
         }
-        kLog.d(QStringLiteral("开始渲染 %1 页").arg(count));
-        int images = 0;
-        for (int page = 1; page <= count; ++page) {
-            if (cancel && cancel->load())
-                break;
-            auto png = renderPage(document, page, width);
-            images += png ? 1 : 0;
-            entries.append(std::move(png));
-            notify(page, count);
-        }
-        document.close();
-        kLog.d(QStringLiteral("渲染完成，成功 %1/%2 页").arg(images).arg(count));
         return entries;
     });
-    co_return co_await rendering;
+    QList<std::optional<QByteArray>> entries;
+    try {
+        entries = co_await rendering;
+    } catch (...) {
+        // The pool refused the job: no page was rendered.
+        kLog.e(QStringLiteral("渲染所有页面失败"), LogError(std::current_exception(), true));
+    }
+    co_return entries;
 }
 
-QCoro::Task<PdfResult> PdfService::imagesToPdf(bool fitToPage, QStringList imagePaths, QString outputPath,
-                                               PdfImagePageSize pageSize)
+QCoro::Task<PdfResult> PdfService::imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel)
 {
-    // The image is centred in the content area either way; fitToPage only
-    // chooses how the box around it is described.
-    Q_UNUSED(fitToPage);
+    // Nothing to stop: the file is written to its end.
+    Q_UNUSED(cancel);
+    const QStringList imagePaths = request.imagePaths;
+    const QString outputPath = request.outputPath;
     try {
-        const std::pair<double, double> size = pdfImagePageSizePoints(pageSize);
+        const std::pair<double, double> size = pdfImagePageSizePoints(request.pageSize);
         auto building = runInBackground([imagePaths, width = size.first, height = size.second] {
             QList<QByteArray> images;
             for (const QString &path : imagePaths)
@@ -240,8 +225,6 @@ QCoro::Task<PdfResult> PdfService::imagesToPdf(bool fitToPage, QStringList image
         const QString written = co_await writing;
         co_return PdfResult::ok(int(imagePaths.size()), written, std::nullopt, bytes.size());
     } catch (...) {
-        const auto error = std::current_exception();
-        kLog.e(QStringLiteral("图片转 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("图片转 PDF 失败: ") + PdfWork::errorText(error), error, outputPath);
+        co_return PdfWork::failedResult(QStringLiteral("图片转 PDF 失败"), std::current_exception(), outputPath);
     }
 }

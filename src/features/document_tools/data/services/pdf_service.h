@@ -11,8 +11,29 @@ enum class PdfImagePageSize {
     a5,
 };
 
+struct PdfImagesToPdfRequest
+{
+    // One page each, in this order.
+    QStringList imagePaths;
+    QString outputPath;
+    PdfImagePageSize pageSize = PdfImagePageSize::a4;
+    // The image is centred in the content area either way; this only
+    // chooses how the box around it is described.
+    bool fitToPage = true;
+};
+
+struct PdfRenderRequest
+{
+    QString inputPath;
+    // Pixels of each page image.
+    int width = 150;
+};
+
 // What the PDF tool pages ask of the PDF service; tests put a scripted one
-// behind pdfServiceProvider.
+// behind pdfServiceProvider. Every operation awaits its blocking work on a
+// worker and says every failure in its result (no exception leaves it).
+// None stops when its page closes: the page passes a token nobody cancels,
+// and a run goes on to its end (a split keeps the parts it wrote).
 class PdfDocumentOperations
 {
 public:
@@ -20,52 +41,41 @@ public:
 
     virtual ~PdfDocumentOperations() = default;
 
-    virtual QCoro::Task<PdfResult> getInfo(QString inputPath) = 0;
-    virtual QCoro::Task<PdfResult> mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath) = 0;
-    virtual QCoro::Task<PdfResult> imagesToPdf(bool fitToPage, QStringList imagePaths, QString outputPath,
-                                               PdfImagePageSize pageSize) = 0;
-    virtual QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers) = 0;
-    virtual QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString outputFolder,
-                                         int pagesPerFile, std::optional<QList<PageRange>> ranges) = 0;
+    // Page count and size; stopped: fails as cancelled.
+    virtual QCoro::Task<PdfResult> getInfo(PdfInfoRequest request, CancelToken cancel) = 0;
+    // Nothing to stop: writes its file to the end.
+    virtual QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress) = 0;
+    // Stopped between pages: fails with "拆分已取消" and keeps the parts it wrote.
+    virtual QCoro::Task<PdfResult> split(PdfSplitRequest request, CancelToken cancel, Progress progress) = 0;
+    // Stopped between pages: fails as cancelled and writes nothing.
+    virtual QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel) = 0;
+    // Nothing to stop: writes its file to the end.
+    virtual QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel) = 0;
     // One entry per page, in page order; none for a page that gave no image.
-    virtual QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress,
-                                                                         int width) = 0;
+    // A failure yields the entries made so far; stopped: the pages rendered.
+    virtual QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(PdfRenderRequest request, CancelToken cancel,
+                                                                         Progress progress) = 0;
     // False when the PDF engine library cannot be loaded: then no file can be read.
     virtual bool engineLoaded() { return true; }
 };
 
 // The PDF work of the document tools. Every unit of work runs in a bridge of
 // its own that is disposed afterwards; results are written with
-// SafeOutputFile, so no existing file is ever replaced.
+// SafeOutputFile, so no existing file is ever replaced. A file that lists
+// one page thousands of times takes a while: a cancel stops it between pages.
 class PdfService final : public PdfDocumentOperations
 {
 public:
     static PdfService &instance();
 
-    QCoro::Task<PdfResult> mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath) override;
-    QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers) override;
-    QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString outputFolder,
-                                 int pagesPerFile, std::optional<QList<PageRange>> ranges) override;
-    QCoro::Task<PdfResult> getInfo(QString inputPath) override;
-    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress,
-                                                                 int width) override;
-    QCoro::Task<PdfResult> imagesToPdf(bool fitToPage, QStringList imagePaths, QString outputPath,
-                                       PdfImagePageSize pageSize) override;
+    QCoro::Task<PdfResult> getInfo(PdfInfoRequest request, CancelToken cancel) override;
+    QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress) override;
+    QCoro::Task<PdfResult> split(PdfSplitRequest request, CancelToken cancel, Progress progress) override;
+    QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel) override;
+    QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel) override;
+    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(PdfRenderRequest request, CancelToken cancel,
+                                                                 Progress progress) override;
     bool engineLoaded() override;
-
-    // The same work, stopped between pages once cancel is set: a file that
-    // lists one page thousands of times takes a while. A stopped split fails
-    // with "拆分已取消" and keeps the parts it wrote; a stopped rendering
-    // returns the pages it rendered; stopped information or extraction fails
-    // as cancelled and writes nothing.
-    using CancelFlag = PdfWork::CancelFlag;
-    QCoro::Task<PdfResult> getInfo(QString inputPath, CancelFlag cancel);
-    QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers,
-                                        CancelFlag cancel);
-    QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString outputFolder,
-                                 int pagesPerFile, std::optional<QList<PageRange>> ranges, CancelFlag cancel);
-    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(QString inputPath, Progress progress, int width,
-                                                                 CancelFlag cancel);
 
     // Loads a file for page images once it passes FileReadBudget (pdfBytes)
     // and its page tree passes pdfPageTreeLeafCount; the number of pages to

@@ -172,18 +172,16 @@ FileSink::Descriptor::~Descriptor()
         ::close(fd);
 }
 
-CancelForwarder::CancelForwarder(const PdfWork::CancelFlag &flag, const std::shared_ptr<CancelHook> &hook)
+CancelForwarder::CancelForwarder(const CancelToken &cancel, const std::shared_ptr<CancelHook> &hook)
 {
-    if (!flag)
-        return;
-    if (flag->load()) {
+    if (cancel.isCancelled()) {
         hook->cancel();
         return;
     }
     m_timer = std::make_unique<QTimer>();
     m_timer->setInterval(20);
-    QObject::connect(m_timer.get(), &QTimer::timeout, [flag, hook] {
-        if (flag->load())
+    QObject::connect(m_timer.get(), &QTimer::timeout, [cancel, hook] {
+        if (cancel.isCancelled())
             hook->cancel();
     });
     m_timer->start();
@@ -191,7 +189,7 @@ CancelForwarder::CancelForwarder(const PdfWork::CancelFlag &flag, const std::sha
 
 CancelForwarder::~CancelForwarder() = default;
 
-QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, PdfWork::CancelFlag cancel)
+QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, CancelToken cancel)
 {
     const auto opening = pdf.open(source);
     const CancelForwarder forwarder(cancel, opening.hook());
@@ -240,22 +238,10 @@ void report(const PdfWork::Progress &progress, int done, int total)
 
 namespace {
 
-QCoro::Task<int> countPages(std::shared_ptr<DataSource> source, PdfWork::CancelFlag cancel)
+QCoro::Task<int> countPages(std::shared_ptr<DataSource> source, CancelToken cancel)
 {
-    // One unit of PDF work: a bridge of its own, disposed also after a failure.
-    auto pdf = std::make_shared<Pdf>(createBridge());
-    std::exception_ptr failure;
-    int count = 0;
-    try {
-        auto counting = pdf_work_parts::countPagesIn(*pdf, source, cancel);
-        count = co_await counting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    pdf->dispose();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return count;
+    return pdf_work_parts::inOwnBridge<int>(
+        [source, cancel](Pdf &pdf) { return pdf_work_parts::countPagesIn(pdf, source, cancel); });
 }
 
 } // namespace
@@ -387,26 +373,28 @@ PdfResult PdfResult::ok(int pageCount, std::optional<QString> outputPath, std::o
     return r;
 }
 
-PdfResult PdfResult::fail(QString error)
+PdfResult PdfResult::fail(PdfFailureKind kind, QString text, QString path)
 {
     PdfResult r;
-    r.error = std::move(error);
+    r.error = text;
+    r.failure = PdfFailure{kind, std::move(path), std::move(text)};
     return r;
 }
 
 PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const QString &path)
 {
-    PdfResult r = fail(std::move(error));
+    PdfResult r;
+    r.error = error;
     PdfFailure failure{PdfFailureKind::other, path};
     try {
         std::rethrow_exception(cause);
     } catch (const ArgumentError &) {
-        // Our own message about the request (a page range): it stays.
-        return r;
+        // Our own message about the request (a page range): it is shown.
+        failure = {PdfFailureKind::request, path, error};
     } catch (const FileWriteError &e) {
         // The result could not be written: the sentence names the file and why.
         r.error = e.message();
-        return r;
+        failure = {PdfFailureKind::fileAccess, e.path().isEmpty() ? path : e.path(), e.message()};
     } catch (const PdfCancelled &) {
         failure.kind = PdfFailureKind::cancelled;
     } catch (const PdfEngineError &e) {
@@ -459,8 +447,15 @@ QString pdfSplitModeName(PdfSplitMode mode)
     return {};
 }
 
-QCoro::Task<PdfResult> PdfWork::getInfo(QString inputPath, CancelFlag cancel)
+PdfResult PdfWork::failedResult(const QString &what, const std::exception_ptr &error, const QString &path)
 {
+    pdf_work_parts::kLog.e(what, LogError(error, true));
+    return PdfResult::fail(what + QStringLiteral(": ") + errorText(error), error, path);
+}
+
+QCoro::Task<PdfResult> PdfWork::getInfo(PdfInfoRequest request, CancelToken cancel)
+{
+    const QString inputPath = request.inputPath;
     pdf_work_parts::kLog.d(QStringLiteral("getInfo: ") + inputPath);
     try {
         auto opening = pdf_work_parts::openInput(inputPath);
@@ -473,8 +468,6 @@ QCoro::Task<PdfResult> PdfWork::getInfo(QString inputPath, CancelFlag cancel)
             throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
         co_return PdfResult::ok(count, std::nullopt, std::nullopt, input->length());
     } catch (...) {
-        const auto error = std::current_exception();
-        pdf_work_parts::kLog.e(QStringLiteral("读取 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("读取 PDF 失败: ") + errorText(error), error, inputPath);
+        co_return failedResult(QStringLiteral("读取 PDF 失败"), std::current_exception(), inputPath);
     }
 }

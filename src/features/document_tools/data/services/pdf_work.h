@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/errors.h"
+#include "core/async/cancel_token.h"
 #include "core/file/file_read_budget.h"
 #include "features/document_tools/domain/page_ranges.h"
 
@@ -11,7 +12,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -32,6 +32,37 @@ enum class PdfSplitMode {
     byRange,
 };
 
+// What each PDF operation is asked, one record per operation.
+struct PdfInfoRequest
+{
+    QString inputPath;
+};
+
+struct PdfMergeRequest
+{
+    QList<PdfMergeInput> inputs;
+    QString outputPath;
+};
+
+struct PdfSplitRequest
+{
+    QString inputPath;
+    // Made when missing; the parts get the first free names there.
+    QString outputFolder;
+    PdfSplitMode mode = PdfSplitMode::byPageCount;
+    int pagesPerFile = 1;
+    // byRange only, as typed: bounds and order are the split's to report.
+    std::optional<QList<PageRange>> ranges;
+};
+
+struct PdfExtractRequest
+{
+    QString inputPath;
+    QString outputPath;
+    // 1-based, in this order; repeats stay.
+    QList<int> pageNumbers;
+};
+
 // What went wrong with which file, for a message in the user's language.
 enum class PdfFailureKind {
     engineUnavailable, // the PDF engine is missing or incomplete
@@ -44,6 +75,7 @@ enum class PdfFailureKind {
     writeDenied,       // no permission to write in the folder (path)
     folderGone,        // the output folder (path) no longer exists
     cancelled,
+    request,           // the request cannot be done as asked (text says why)
     other,
 };
 
@@ -51,14 +83,19 @@ struct PdfFailure
 {
     PdfFailureKind kind = PdfFailureKind::other;
     QString path;
-    // For refused: the refusal's own text, already in the interface language.
+    // The sentence to show when the work says why itself: a refusal's own
+    // text (already in the interface language), a request it cannot do, a
+    // stopped split. Empty: the kind's message names the file.
     QString text;
 
     bool operator==(const PdfFailure &) const = default;
 };
 
-// The outcome of every PDF service operation; failures carry the
-// user-facing text instead of raising.
+// The outcome of every PDF service operation and its only channel: no
+// exception leaves an operation. A failed result always carries `failure`,
+// which screens turn into their sentence (documentFailureText); `error` is
+// the operation's own account of it for the log, technical when it came
+// from an exception.
 struct PdfResult
 {
     bool success = false;
@@ -67,8 +104,7 @@ struct PdfResult
     int pageCount = 0;
     std::optional<qint64> fileSize;
     std::optional<QString> error;
-    // Set when the failure came from an exception: error then holds its
-    // technical text, which screens replace by the kind's message.
+    // Set exactly when success is false.
     std::optional<PdfFailure> failure;
     QStringList warnings;
 
@@ -77,9 +113,11 @@ struct PdfResult
     static PdfResult ok(int pageCount, std::optional<QString> outputPath = std::nullopt,
                         std::optional<QStringList> outputFiles = std::nullopt,
                         std::optional<qint64> fileSize = std::nullopt, QStringList warnings = {});
-    static PdfResult fail(QString error);
+    // A failure the work states itself: text is both the account and the
+    // sentence shown.
+    static PdfResult fail(PdfFailureKind kind, QString text, QString path = {});
     // A failure from an exception, about path unless it names its own file;
-    // an ArgumentError keeps its own text and gets no failure kind.
+    // an ArgumentError (a request it cannot do) is shown as error says it.
     static PdfResult fail(QString error, const std::exception_ptr &cause, const QString &path);
 
     bool operator==(const PdfResult &) const = default;
@@ -116,19 +154,26 @@ QString pdfSplitModeName(PdfSplitMode mode);
 
 // The PDF service's work through the engine bridge: merge, split, page
 // extraction and page counts. It needs nothing of Qt but its core, so a
-// small tool can link it alone.
+// small tool can link it alone. Each operation awaits its blocking steps on
+// a worker and returns every failure in its result; a cancel stops it
+// between pages (an engine call stops at its next page).
 namespace PdfWork {
 
 using Progress = std::function<void(int done, int total)>;
-// Set to stop between pages.
-using CancelFlag = std::shared_ptr<const std::atomic_bool>;
 
-QCoro::Task<PdfResult> mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath);
-QCoro::Task<PdfResult> extractPages(QString inputPath, QString outputPath, QList<int> pageNumbers, CancelFlag cancel);
-QCoro::Task<PdfResult> split(QString inputPath, PdfSplitMode mode, Progress progress, QString outputFolder,
-                             int pagesPerFile, std::optional<QList<PageRange>> ranges, CancelFlag cancel);
-QCoro::Task<PdfResult> getInfo(QString inputPath, CancelFlag cancel);
+// The page count and the file's size; a document without a readable page
+// fails (noPages), a cancel fails as cancelled.
+QCoro::Task<PdfResult> getInfo(PdfInfoRequest request, CancelToken cancel);
+// Nothing to stop: the merge ignores cancel and writes its file to the end.
+QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress);
+// A stopped split fails with "拆分已取消" and keeps the parts it wrote.
+QCoro::Task<PdfResult> split(PdfSplitRequest request, CancelToken cancel, Progress progress);
+// A stopped extraction fails as cancelled and leaves no file.
+QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel);
 
+// The failed result of an operation that raised, logged as `what` with its
+// cause: "<what>: <text of the cause>", its kind from the cause.
+PdfResult failedResult(const QString &what, const std::exception_ptr &error, const QString &path);
 // The text a failure shows after its operation's prefix.
 QString errorText(const std::exception_ptr &error);
 // Blocking; raises FileRefusedError for a folder, an undecodable name or more

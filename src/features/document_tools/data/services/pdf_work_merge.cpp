@@ -114,29 +114,26 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork:
 
 } // namespace
 
-QCoro::Task<PdfResult> PdfWork::mergeInputs(QList<PdfMergeInput> inputs, Progress progress, QString outputPath)
+QCoro::Task<PdfResult> PdfWork::mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress)
 {
+    // Nothing stops a merge: it goes on when its page closes.
+    Q_UNUSED(cancel);
+    const QList<PdfMergeInput> &inputs = request.inputs;
+    const QString &outputPath = request.outputPath;
     pdf_work_parts::kLog.i(QStringLiteral("开始合并 PDF: %1 个文件 -> %2").arg(inputs.size()).arg(outputPath));
     if (inputs.isEmpty()) {
         pdf_work_parts::kLog.w(QStringLiteral("没有要合并的文件"));
-        co_return PdfResult::fail(QStringLiteral("没有要合并的文件"));
+        co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("没有要合并的文件"), outputPath);
     }
-    // The whole merge is one unit with one bridge.
-    auto pdf = std::make_shared<Pdf>(createBridge());
-    std::exception_ptr failure;
-    PdfResult result;
     const auto current = std::make_shared<QString>(outputPath);
     try {
-        auto merging = mergeUnit(*pdf, inputs, progress, outputPath, current);
-        result = co_await merging;
+        // The whole merge is one unit with one bridge.
+        auto merging = pdf_work_parts::inOwnBridge<PdfResult>([&inputs, &progress, &outputPath, current](Pdf &pdf) {
+            return mergeUnit(pdf, inputs, progress, outputPath, current);
+        });
+        const PdfResult result = co_await merging;
+        co_return result;
     } catch (...) {
-        failure = std::current_exception();
+        co_return failedResult(QStringLiteral("合并 PDF 失败"), std::current_exception(), *current);
     }
-    pdf->dispose();
-    if (failure) {
-        const auto error = failure;
-        pdf_work_parts::kLog.e(QStringLiteral("合并 PDF 失败"), LogError(error, true));
-        co_return PdfResult::fail(QStringLiteral("合并 PDF 失败: ") + errorText(error), error, *current);
-    }
-    co_return result;
 }

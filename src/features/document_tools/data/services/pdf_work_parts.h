@@ -2,6 +2,8 @@
 
 #include "core/log/log.h"
 #include "features/document_tools/data/services/pdf_work.h"
+#include "packages/pagewright/bridge/create_bridge.h"
+#include "packages/pagewright/ops/pdf.h"
 #include "packages/pagewright/types/data_sink.h"
 
 #include <QtCore/QByteArray>
@@ -17,7 +19,6 @@
 
 class CancelHook;
 class DataSource;
-class Pdf;
 class QTimer;
 
 // What the merge, the split and extraction, and the page count of PdfWork share.
@@ -78,12 +79,12 @@ private:
     std::atomic<bool> m_discarded = false;
 };
 
-// Cancels an engine call once the flag is set; the engine then stops at its
-// next page. The flag is a plain atomic, so it is polled while the call runs.
+// Cancels an engine call once the token is cancelled; the engine then stops
+// at its next page. The token is a plain flag, so it is polled while the call runs.
 class CancelForwarder final
 {
 public:
-    CancelForwarder(const PdfWork::CancelFlag &flag, const std::shared_ptr<CancelHook> &hook);
+    CancelForwarder(const CancelToken &cancel, const std::shared_ptr<CancelHook> &hook);
     ~CancelForwarder();
 
 private:
@@ -93,7 +94,7 @@ private:
 // The page count, read with an open document of the given Pdf. Operands of
 // co_await are named locals: g++ 12 mishandles temporaries that live across
 // a suspension.
-QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, PdfWork::CancelFlag cancel);
+QCoro::Task<int> countPagesIn(Pdf &pdf, std::shared_ptr<DataSource> source, CancelToken cancel);
 
 // The sink's own failure when the engine failed because the sink refused a
 // chunk (the engine only knows that it did), else error.
@@ -103,5 +104,25 @@ std::exception_ptr withSinkCause(const std::exception_ptr &error, const FileSink
 std::optional<PdfFailure> stoppingFailure(const std::exception_ptr &error);
 
 void report(const PdfWork::Progress &progress, int done, int total);
+
+// One unit of PDF work: work(pdf) on a bridge of its own, disposed also
+// after a failure, which is then raised.
+template <typename T, typename Work>
+QCoro::Task<T> inOwnBridge(Work work)
+{
+    auto pdf = std::make_shared<Pdf>(createBridge());
+    std::exception_ptr failure;
+    std::optional<T> value;
+    try {
+        auto running = work(*pdf);
+        value = co_await running;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    pdf->dispose();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*value);
+}
 
 } // namespace pdf_work_parts

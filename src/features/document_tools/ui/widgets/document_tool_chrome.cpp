@@ -205,7 +205,10 @@ PageRangeSelection readTypedPageRanges(ProviderContainer &container, const QStri
 QString documentFailureText(ProviderContainer &container, const PdfResult &result)
 {
     if (!result.failure)
-        return result.error.value_or(QString());
+        return {};
+    // The work's own sentence: a refusal, a request it cannot do, a stopped split.
+    if (!result.failure->text.isEmpty())
+        return result.failure->text;
     const TrArgs args{{QStringLiteral("file"), QFileInfo(result.failure->path).fileName()},
                       {QStringLiteral("folder"), QDir::toNativeSeparators(result.failure->path)}};
     const auto text = [&](const char *key, const char *fallback) {
@@ -223,8 +226,6 @@ QString documentFailureText(ProviderContainer &container, const PdfResult &resul
     case PdfFailureKind::fileAccess:
         return text("document_tools.failure.file_access", "无法读取或写入“{file}”，请检查文件是否存在以及访问权限");
     case PdfFailureKind::refused:
-        if (!result.failure->text.isEmpty())
-            return result.failure->text;
         return text("document_tools.failure.file_access", "无法读取或写入“{file}”，请检查文件是否存在以及访问权限");
     case PdfFailureKind::diskFull:
         return text("document_tools.failure.disk_full", "磁盘已满，“{file}”未能写入");
@@ -234,6 +235,7 @@ QString documentFailureText(ProviderContainer &container, const PdfResult &resul
         return text("document_tools.failure.folder_gone", "文件夹“{folder}”已不存在");
     case PdfFailureKind::cancelled:
         return text("document_tools.failure.cancelled", "已取消，“{file}”未完成");
+    case PdfFailureKind::request:
     case PdfFailureKind::other:
         break;
     }

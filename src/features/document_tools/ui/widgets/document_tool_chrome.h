@@ -44,8 +44,9 @@ QWidget *buildDocumentHintBox(const ThemeData &theme, const QString &text, QWidg
 
 // The text of a caught error for an "Error occurred" notice.
 QString documentErrorText(const std::exception_ptr &error);
-// A failed PDF result as the user reads it: what happened to which file, in
-// the interface language; the service's own text when it gave one itself.
+// A failed PDF result as the user reads it, the one sentence every PDF page
+// shows for it: what happened to which file, in the interface language; the
+// work's own text when it gave one itself. Empty for a success.
 QString documentFailureText(ProviderContainer &container, const PdfResult &result);
 // File names as a sentence lists them in the interface language: “a.pdf”、“b.pdf”.
 QString quotedDocumentNames(ProviderContainer &container, const QStringList &names);

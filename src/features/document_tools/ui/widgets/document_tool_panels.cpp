@@ -76,7 +76,9 @@ DocumentFileListPanel::DocumentFileListPanel(const ThemeData &theme, DocumentFil
     auto *listHolder = new QWidget;
     auto *listMargin = new QVBoxLayout(listHolder);
     listMargin->setContentsMargins(16, 8, 16, 16);
-    m_list = new ReorderableCardList(std::move(options.onReorder), listHolder);
+    m_list = new ReorderableCardList(listHolder);
+    if (options.onReorder)
+        connect(m_list, &ReorderableCardList::reordered, this, std::move(options.onReorder));
     listMargin->addWidget(m_list);
     listMargin->addStretch();
     column->addWidget(scrolling(listHolder, this), 1);

@@ -44,7 +44,7 @@ QCoro::Task<bool> PdfPreviewLoader::open(QString path)
     QPointer<PdfPreviewLoader> self(this);
     const LatestRequestGuard::Ticket ticket = m_loads.take();
     PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
-    auto info = service->getInfo(path);
+    auto info = service->getInfo({.inputPath = path}, CancelToken());
     const PdfResult result = co_await info;
     if (!self || !ticket.isCurrent())
         co_return false;
@@ -76,14 +76,9 @@ QCoro::Task<> PdfPreviewLoader::loadThumbnails(QString path, LatestRequestGuard:
         self->m_progress = double(done) / total;
         Q_EMIT self->progressChanged();
     };
-    QList<std::optional<QByteArray>> images;
-    try {
-        auto rendering = service->renderAllPages(path, progress, kThumbnailWidth);
-        images = co_await rendering;
-    } catch (...) {
-        // A failed rendering leaves every tile with its document icon.
-        images.clear();
-    }
+    // A failed rendering leaves the tiles after it with their document icon.
+    auto rendering = service->renderAllPages({.inputPath = path, .width = kThumbnailWidth}, CancelToken(), progress);
+    const QList<std::optional<QByteArray>> images = co_await rendering;
     if (!self || !ticket.isCurrent())
         co_return;
     m_thumbnails = images;

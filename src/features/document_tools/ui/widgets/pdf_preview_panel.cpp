@@ -146,16 +146,14 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
     if (options.withToggle) {
         m_toggle = makeTextButton({}, QStringLiteral("select_all"), accent, header);
         m_toggle->setObjectName(QStringLiteral("pdf_page_select_toggle"));
-        connect(m_toggle, &QPushButton::clicked, this, [onToggle = options.onToggle] {
-            if (onToggle)
-                onToggle();
-        });
+        connect(m_toggle, &QPushButton::clicked, this, &PdfPagePreviewBox::toggleClicked);
         headerRow->addWidget(m_toggle);
     }
     column->addWidget(header);
     column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
 
     m_loadingRow = new QWidget(this);
+    m_loadingRow->setObjectName(QStringLiteral("pdf_page_preview_loading_row"));
     auto *loadingColumn = new QVBoxLayout(m_loadingRow);
     loadingColumn->setContentsMargins(16, 12, 16, 0);
     loadingColumn->setSpacing(6);
@@ -176,10 +174,7 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
     m_loadingRow->hide();
 
     m_grid = new PdfPageGridView(theme, accent, this);
-    connect(m_grid, &PdfPageGridView::pageClicked, this, [onPageClicked = options.onPageClicked](int page) {
-        if (onPageClicked)
-            onPageClicked(page);
-    });
+    connect(m_grid, &PdfPageGridView::pageClicked, this, &PdfPagePreviewBox::pageClicked);
     column->addWidget(m_grid, 1);
 }
 
@@ -190,16 +185,6 @@ void PdfPagePreviewBox::setLoading(bool loading, double progress, const QString 
     m_loadingRow->setVisible(loading);
     m_bar->setValue(int(std::clamp(progress, 0.0, 1.0) * 1000));
     m_loadingText->setText(text);
-}
-
-bool PdfPagePreviewBox::isLoadingShown() const
-{
-    return !m_loadingRow->isHidden();
-}
-
-QString PdfPagePreviewBox::loadingText() const
-{
-    return m_loadingText->text();
 }
 
 PdfPreviewSide::PdfPreviewSide(const ThemeData &theme, PdfPreviewZone zone, PdfFileInfoCard *card,
@@ -218,11 +203,11 @@ PdfPreviewSide::PdfPreviewSide(const ThemeData &theme, PdfPreviewZone zone, PdfF
                                    .icon = zone.icon,
                                    .accentColor = zone.accentColor,
                                    .allowedExtensions = {QStringLiteral("pdf")},
-                                   .onTap = zone.onPick,
+                                   .onTap = [this] { Q_EMIT pickRequested(); },
                                    .onFilesDropped =
-                                       [open = zone.onOpen](const QStringList &paths) {
+                                       [this](const QStringList &paths) {
                                            if (!paths.isEmpty())
-                                               open(paths.first());
+                                               Q_EMIT fileDropped(paths.first());
                                        },
                                    .minHeight = 280},
                                   m_stack);
@@ -246,11 +231,6 @@ PdfPreviewSide::~PdfPreviewSide() = default;
 void PdfPreviewSide::setFileLoaded(bool loaded)
 {
     m_stack->setCurrentIndex(loaded ? 1 : 0);
-}
-
-bool PdfPreviewSide::isFileLoaded() const
-{
-    return m_stack->currentIndex() == 1;
 }
 
 void PdfPreviewSide::showFile(const PdfPreviewLoader &file, const QString &loadingText)

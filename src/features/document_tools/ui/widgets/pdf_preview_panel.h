@@ -66,12 +66,10 @@ struct PdfPagePreviewOptions
     std::optional<QString> note;
     // A text button at the header's end (the extraction's select-all toggle).
     bool withToggle = false;
-    std::function<void()> onToggle;
-    std::function<void(int)> onPageClicked;
 };
 
 // The page preview box: header, the loading line while pages render, and the
-// grid of page tiles.
+// grid of page tiles; clicks come out as its signals.
 class PdfPagePreviewBox final : public QFrame
 {
     Q_OBJECT
@@ -86,8 +84,10 @@ public:
     QPushButton *toggleButton() const { return m_toggle; }
     // The bar and its text show only while loading.
     void setLoading(bool loading, double progress, const QString &text);
-    bool isLoadingShown() const;
-    QString loadingText() const;
+
+Q_SIGNALS:
+    void toggleClicked();
+    void pageClicked(int page);
 
 private:
     QWidget *m_loadingRow = nullptr;
@@ -97,21 +97,19 @@ private:
     PdfPageGridView *m_grid = nullptr;
 };
 
-// The drop zone of a single-PDF page: PDFs only; a tap picks a file, the
-// first of the files dropped is opened.
+// The drop zone of a single-PDF page: PDFs only.
 struct PdfPreviewZone
 {
     QString title;
     QString subtitle;
     QString icon;
     QColor accentColor;
-    std::function<void()> onPick;
-    std::function<void(const QString &)> onOpen;
 };
 
 // The preview side of a single-PDF page inside the page margin: the drop zone
 // without a file, else the file card above the preview box; the result card
-// of the last run below either.
+// of the last run below either. A tap on the zone asks for a file to pick;
+// of the files dropped, the first is handed on.
 class PdfPreviewSide final : public QWidget
 {
     Q_OBJECT
@@ -123,14 +121,15 @@ public:
     ~PdfPreviewSide() override;
 
     void setFileLoaded(bool loaded);
-    bool isFileLoaded() const;
     // Shows the loader's file: the zone or the card, the card's name, the
     // page tiles and, while they render, the loading line with its text.
     void showFile(const PdfPreviewLoader &file, const QString &loadingText);
-    DocumentDropZone *dropZone() const { return m_zone; }
     // Replaces the result card; null removes it. Takes over the card.
     void setResultCard(QWidget *card);
-    QWidget *resultCard() const { return m_result; }
+
+Q_SIGNALS:
+    void pickRequested();
+    void fileDropped(const QString &path);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -44,9 +44,8 @@ void ReorderDragHandle::mouseMoveEvent(QMouseEvent *event)
     drag->exec(Qt::MoveAction);
 }
 
-ReorderableCardList::ReorderableCardList(std::function<void(int, int)> onReorder, QWidget *parent)
+ReorderableCardList::ReorderableCardList(QWidget *parent)
     : QWidget(parent)
-    , m_onReorder(std::move(onReorder))
 {
     setObjectName(QStringLiteral("reorderable_card_list"));
     setAcceptDrops(true);
@@ -109,7 +108,7 @@ void ReorderableCardList::dropEvent(QDropEvent *event)
     const int id = mime->data(QString::fromLatin1(kReorderEntryMime)).toInt(&ok);
     const qsizetype oldIndex = ok ? m_ids.indexOf(id) : -1;
     event->acceptProposedAction();
-    if (oldIndex < 0 || !m_onReorder)
+    if (oldIndex < 0)
         return;
-    m_onReorder(int(oldIndex), dropIndexAt(event->position().toPoint()));
+    Q_EMIT reordered(int(oldIndex), dropIndexAt(event->position().toPoint()));
 }

@@ -6,7 +6,6 @@
 #include <QtCore/QList>
 
 #include <algorithm>
-#include <functional>
 
 class QVBoxLayout;
 
@@ -36,7 +35,7 @@ private:
 };
 
 // A column of cards, each known by an entry id of its own (two entries of
-// one file stay apart). Dropping a dragged card reports (old index, new
+// one file stay apart). Dropping a dragged card signals reordered(old index, new
 // index) with the new index counted before the move, so moving the first of
 // three to the end reports (0, 3).
 class ReorderableCardList final : public QWidget
@@ -45,7 +44,7 @@ class ReorderableCardList final : public QWidget
     Q_DISABLE_COPY_MOVE(ReorderableCardList)
 
 public:
-    explicit ReorderableCardList(std::function<void(int oldIndex, int newIndex)> onReorder, QWidget *parent = nullptr);
+    explicit ReorderableCardList(QWidget *parent = nullptr);
     ~ReorderableCardList() override;
 
     // Replaces the cards; takes them over. ids[i] belongs to cards[i].
@@ -55,13 +54,15 @@ public:
     // card whose middle lies below it, else the card count.
     int dropIndexAt(const QPoint &position) const;
 
+Q_SIGNALS:
+    void reordered(int oldIndex, int newIndex);
+
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
-    std::function<void(int, int)> m_onReorder;
     QVBoxLayout *m_column = nullptr;
     QList<int> m_ids;
     QList<QWidget *> m_cards;

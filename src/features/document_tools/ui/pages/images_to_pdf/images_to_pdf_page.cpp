@@ -68,9 +68,6 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    auto t = [this](const char *key, const char *fallback) {
-        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-    };
     QHBoxLayout *actions = nullptr;
     QVBoxLayout *column = buildDocumentPageColumn(m_container, m_theme, this, QStringLiteral("images_to_pdf_page"),
                                                   t("document_tools.images_to_pdf", "图片转 PDF"), &actions);
@@ -82,8 +79,21 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
 
     m_body = new QStackedWidget(this);
     column->addWidget(m_body, 1);
+    m_body->addWidget(buildEmptyState());
+    QWidget *list = buildImageList();
+    buildSettings();
+    m_body->addWidget(buildDocumentWorkArea(m_theme, list, m_settings));
+    refresh();
+}
 
-    m_body->addWidget(buildDocumentEmptyState(
+QString ImagesToPdfPage::t(const char *key, const char *fallback) const
+{
+    return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
+QWidget *ImagesToPdfPage::buildEmptyState()
+{
+    return buildDocumentEmptyState(
         m_theme, QStringLiteral("images_to_pdf_empty_state"), QStringLiteral("picture_as_pdf"),
         t("document_tools.images_to_pdf", "图片转 PDF"),
         t("document_tools.images_to_pdf_desc", "将多张图片合并为单个 PDF 文档，支持自定义页面设置"),
@@ -94,8 +104,11 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
          .allowedExtensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")},
          .onTap = [this] { fireAndForget(selectFiles()); },
          .onFilesDropped = [this](const QStringList &paths) { addFiles(paths); },
-         .minHeight = 280}));
+         .minHeight = 280});
+}
 
+QWidget *ImagesToPdfPage::buildImageList()
+{
     // The whole list panel takes drops, unfiltered: unsupported files are counted in a warning.
     auto *dropArea = new FileDropArea([this](const QStringList &paths) {
         if (!paths.isEmpty())
@@ -112,7 +125,11 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
                   .onAdd = [this] { fireAndForget(selectFiles()); },
                   .onReorder = [this](int from, int to) { onReorder(from, to); }});
     dropColumn->addWidget(m_list);
+    return dropArea;
+}
 
+QWidget *ImagesToPdfPage::buildPageSizeChoice()
+{
     m_sizeChoice = new QComboBox;
     m_sizeChoice->setObjectName(QStringLiteral("images_to_pdf_page_size"));
     m_sizeChoice->addItem(QStringLiteral("A4 (210 × 297 mm)"), int(PdfImagePageSize::a4));
@@ -124,6 +141,11 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
         const auto size = PdfImagePageSize(m_sizeChoice->itemData(index).toInt());
         mutate([this, size] { m_pageSize = size; });
     });
+    return m_sizeChoice;
+}
+
+QWidget *ImagesToPdfPage::buildFitChoice()
+{
     auto *fitBox = new QWidget;
     auto *fitRow = new QHBoxLayout(fitBox);
     fitRow->setContentsMargins(0, 0, 0, 0);
@@ -144,16 +166,20 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
     m_fit->setChecked(true);
     connect(m_fit, &QCheckBox::toggled, this, [this](bool on) { mutate([this, on] { m_fitToPage = on; }); });
     fitRow->addWidget(m_fit);
+    return fitBox;
+}
 
+void ImagesToPdfPage::buildSettings()
+{
     m_settings = new DocumentOutputSettingsPanel(
         m_container, m_theme,
         {.toolId = kImagesToPdfTool,
          .heading = t("document_tools.conversion_settings", "转换设置"),
          .defaultName = QStringLiteral("images"),
          .extraCards = {new OptionCard(m_theme, t("document_tools.page_size", "页面大小"), QStringLiteral("aspect_ratio"),
-                                       m_sizeChoice),
+                                       buildPageSizeChoice()),
                         new OptionCard(m_theme, t("document_tools.image_scaling", "图片缩放"),
-                                       QStringLiteral("photo_size_select_large"), fitBox)},
+                                       QStringLiteral("photo_size_select_large"), buildFitChoice())},
          .statLabels = {t("document_tools.image_count_label", "图片数量"), t("document_tools.total_size", "总大小"),
                         t("document_tools.estimated_pages", "预计页数")},
          .startIcon = QStringLiteral("picture_as_pdf"),
@@ -162,8 +188,6 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
          .onSelectFolder = [this] { fireAndForget(selectOutputDirectory()); },
          .onClearFolder = [this] { mutate([this] { m_outputDirectory.reset(); }); },
          .onStart = [this] { fireAndForget(startConvert()); }});
-    m_body->addWidget(buildDocumentWorkArea(m_theme, dropArea, m_settings));
-    refresh();
 }
 
 ImagesToPdfPage::~ImagesToPdfPage() = default;
@@ -327,54 +351,45 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
     QPointer<ImagesToPdfPage> self(this);
     ProviderContainer &container = m_container;
     mutate([this] { m_converting = true; });
-    try {
-        std::optional<QString> folder = m_outputDirectory;
+    std::optional<QString> folder = m_outputDirectory;
+    if (!folder) {
+        auto pick = pickDocumentFolder(i18n::tr(&container, QStringLiteral("document_tools.select_output_folder"),
+                                                QStringLiteral("选择输出文件夹")));
+        folder = co_await pick;
+        if (!self)
+            co_return;
         if (!folder) {
-            auto pick = pickDocumentFolder(i18n::tr(&container, QStringLiteral("document_tools.select_output_folder"),
-                                                    QStringLiteral("选择输出文件夹")));
-            folder = co_await pick;
-            if (!self)
-                co_return;
-            if (!folder) {
-                mutate([this] { m_converting = false; });
-                Q_EMIT convertFinished();
-                co_return;
-            }
-        }
-        mutate([this, folder] { m_outputDirectory = folder; });
-        const QString name =
-            LiteOutputFileTarget::normalizeFileName(QStringLiteral("pdf"), QStringLiteral("images"), outputName());
-        const QString outputPath = LiteOutputFileTarget{*folder, name}.expectedPath();
-        QStringList paths;
-        for (const ImageFile &image : std::as_const(m_images))
-            paths << image.path;
-        const int imageCount = int(paths.size());
-        PdfDocumentOperations *service = container.read(pdfServiceProvider);
-        auto convert = service->imagesToPdf(m_fitToPage, paths, outputPath, m_pageSize);
-        const PdfResult result = co_await convert;
-        if (!self)
+            mutate([this] { m_converting = false; });
+            Q_EMIT convertFinished();
             co_return;
-        mutate([this] { m_converting = false; });
-        AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
-        if (result.success) {
-            feedback.success(i18n::tr(&container, QStringLiteral("document_tools.pdf_created_success_with_file"),
-                                      QStringLiteral("PDF 创建成功，共 {count} 页：{file}"),
-                                      {{QStringLiteral("count"), result.pageCount > 0 ? result.pageCount : imageCount},
-                                       {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
-        } else {
-            feedback.localFailure(i18n::tr(&container, QStringLiteral("document_tools.convert_failed"),
-                                    QStringLiteral("转换失败：{error}"),
-                                    {{QStringLiteral("error"), documentFailureText(container, result)}}));
         }
-        Q_EMIT convertFinished();
-    } catch (...) {
-        const QString text = documentErrorText(std::current_exception());
-        if (!self)
-            co_return;
-        mutate([this] { m_converting = false; });
-        container.notifier(appFeedbackProvider)
-            .localFailure(i18n::tr(&container, QStringLiteral("document_tools.error_occurred"), QStringLiteral("发生错误: {error}"),
-                            {{QStringLiteral("error"), text}}));
-        Q_EMIT convertFinished();
     }
+    mutate([this, folder] { m_outputDirectory = folder; });
+    const QString name =
+        LiteOutputFileTarget::normalizeFileName(QStringLiteral("pdf"), QStringLiteral("images"), outputName());
+    const QString outputPath = LiteOutputFileTarget{*folder, name}.expectedPath();
+    QStringList paths;
+    for (const ImageFile &image : std::as_const(m_images))
+        paths << image.path;
+    const int imageCount = int(paths.size());
+    PdfDocumentOperations *service = container.read(pdfServiceProvider);
+    // Closing the page does not stop it: the file is still written.
+    auto convert = service->imagesToPdf(
+        {.imagePaths = paths, .outputPath = outputPath, .pageSize = m_pageSize, .fitToPage = m_fitToPage}, CancelToken());
+    const PdfResult result = co_await convert;
+    if (!self)
+        co_return;
+    mutate([this] { m_converting = false; });
+    AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
+    if (result.success) {
+        feedback.success(i18n::tr(&container, QStringLiteral("document_tools.pdf_created_success_with_file"),
+                                  QStringLiteral("PDF 创建成功，共 {count} 页：{file}"),
+                                  {{QStringLiteral("count"), result.pageCount > 0 ? result.pageCount : imageCount},
+                                   {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
+    } else {
+        feedback.localFailure(i18n::tr(&container, QStringLiteral("document_tools.convert_failed"),
+                                QStringLiteral("转换失败：{error}"),
+                                {{QStringLiteral("error"), documentFailureText(container, result)}}));
+    }
+    Q_EMIT convertFinished();
 }

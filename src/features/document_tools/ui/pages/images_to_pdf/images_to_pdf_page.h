@@ -64,6 +64,13 @@ private:
     void mutate(const std::function<void()> &change);
     void refresh();
     QWidget *buildImageCard(const ImageFile &image);
+    // The page's groups of controls, built once by the constructor.
+    QWidget *buildEmptyState();
+    QWidget *buildImageList();
+    QWidget *buildPageSizeChoice();
+    QWidget *buildFitChoice();
+    void buildSettings();
+    QString t(const char *key, const char *fallback) const;
 
     ProviderContainer &m_container;
     ThemeData m_theme;

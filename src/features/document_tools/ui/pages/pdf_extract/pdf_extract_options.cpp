@@ -22,11 +22,10 @@ const QString kExtractTool = QStringLiteral("extract_pdf_pages");
 } // namespace
 
 PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, const ThemeData &theme,
-                                               const QColor &accent, PdfExtractOptionsActions actions, QWidget *parent)
+                                               const QColor &accent, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
-    , m_actions(std::move(actions))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("pdf_extract_options"));
@@ -38,7 +37,7 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     const QColor onAccent = accent == scheme.tertiary ? scheme.onTertiary : scheme.onSecondary;
     m_start = new DocumentStartButton(theme, QStringLiteral("content_cut"), t("document_tools.extract_pages_btn", "Extract Pages"),
                                       m_extractingText, nullptr, accent, onAccent);
-    m_column = buildPdfOptionsColumn(this, theme, kExtractTool, m_start, [this] { m_actions.onStart(); },
+    m_column = buildPdfOptionsColumn(this, theme, kExtractTool, m_start, [this] { Q_EMIT startRequested(); },
                                      QStringLiteral("tune"), t("document_tools.extract_options", "Extract options"));
     QWidget *content = m_column->content();
     QVBoxLayout *column = m_column->column();
@@ -52,7 +51,7 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     m_range->setPlaceholderText(t("document_tools.page_range_example", "For example: 1-5, 8, 10-15"));
     m_range->setAccessibleName(t("document_tools.page_range", "Page Range"));
     m_range->setMinimumHeight(36);
-    connect(m_range, &QLineEdit::textEdited, this, [this](const QString &text) { m_actions.onRangeTyped(text); });
+    connect(m_range, &QLineEdit::textEdited, this, &PdfExtractOptionsPanel::rangeTyped);
     rangeColumn->addWidget(m_range);
     m_line = makeTextLabel({}, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, rangeBody);
     m_line->setObjectName(QStringLiteral("pdf_extract_range_line"));
@@ -74,14 +73,14 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     for (const auto &[kind, name, label] : quick) {
         QPushButton *chip = makeOutlinedButton(label, {}, theme, chips, accent);
         chip->setObjectName(QStringLiteral("pdf_extract_quick_") + name);
-        connect(chip, &QPushButton::clicked, this, [this, kind = kind] { m_actions.onQuickSelect(kind); });
+        connect(chip, &QPushButton::clicked, this, [this, kind = kind] { Q_EMIT quickSelectRequested(kind); });
         m_chips << chip;
         wrap->addWidget(chip);
     }
     column->addWidget(new OptionCard(theme, t("document_tools.quick_select", "Quick select"), QStringLiteral("bolt"), chips));
 
-    m_output = new OutputFolderSelector(m_container, theme, [this] { m_actions.onPickOutput(); },
-                                        [this] { m_actions.onClearOutput(); }, nullptr,
+    m_output = new OutputFolderSelector(m_container, theme, [this] { Q_EMIT outputPickRequested(); },
+                                        [this] { Q_EMIT outputCleared(); }, nullptr,
                                         {.emptyIcon = QStringLiteral("save"),
                                          .setIcon = QStringLiteral("check_circle"),
                                          .emptyText = t("document_tools.select_save_location", "Select save location"),
@@ -132,19 +131,4 @@ void PdfExtractOptionsPanel::setRangeText(const QString &text)
 {
     if (m_range->text() != text)
         m_range->setText(text);
-}
-
-QString PdfExtractOptionsPanel::rangeLine() const
-{
-    return m_line->text();
-}
-
-QString PdfExtractOptionsPanel::summaryText() const
-{
-    return m_summary->text();
-}
-
-bool PdfExtractOptionsPanel::isSummaryShown() const
-{
-    return !m_summaryBox->isHidden();
 }

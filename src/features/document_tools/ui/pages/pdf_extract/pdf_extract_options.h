@@ -4,7 +4,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <optional>
 
 class DocumentStartButton;
@@ -22,15 +21,6 @@ enum class QuickPageSelection {
     lastFive,
 };
 
-struct PdfExtractOptionsActions
-{
-    std::function<void(const QString &)> onRangeTyped;
-    std::function<void(QuickPageSelection)> onQuickSelect;
-    std::function<void()> onPickOutput;
-    std::function<void()> onClearOutput;
-    std::function<void()> onStart;
-};
-
 struct PdfExtractOptionsValues
 {
     int pageCount = 0;
@@ -43,7 +33,8 @@ struct PdfExtractOptionsValues
 
 // The extraction page's option panel: the range field with its message line,
 // quick selection, the save location and the summary, with the progress and
-// the start button fixed below.
+// the start button fixed below. It only shows values and says what the user
+// asked; the page decides.
 class PdfExtractOptionsPanel final : public QWidget
 {
     Q_OBJECT
@@ -51,24 +42,23 @@ class PdfExtractOptionsPanel final : public QWidget
 
 public:
     PdfExtractOptionsPanel(ProviderContainer &container, const ThemeData &theme, const QColor &accent,
-                           PdfExtractOptionsActions actions, QWidget *parent = nullptr);
+                           QWidget *parent = nullptr);
     ~PdfExtractOptionsPanel() override;
 
     void setValues(const PdfExtractOptionsValues &values);
     // Writes the field without counting as typing.
     void setRangeText(const QString &text);
 
-    QLineEdit *rangeField() const { return m_range; }
-    QString rangeLine() const;
-    QString summaryText() const;
-    bool isSummaryShown() const;
-    DocumentStartButton *startButton() const { return m_start; }
-    OutputFolderSelector *outputSelector() const { return m_output; }
+Q_SIGNALS:
+    void rangeTyped(const QString &text);
+    void quickSelectRequested(QuickPageSelection selection);
+    void outputPickRequested();
+    void outputCleared();
+    void startRequested();
 
 private:
     ProviderContainer &m_container;
     ThemeData m_theme;
-    PdfExtractOptionsActions m_actions;
     QLineEdit *m_range = nullptr;
     QLabel *m_line = nullptr;
     QList<QPushButton *> m_chips;

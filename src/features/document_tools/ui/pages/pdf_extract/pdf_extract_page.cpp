@@ -1,7 +1,6 @@
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 
 #include "core/async/uncaught_error.h"
-#include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/i18n/language_providers.h"
@@ -56,37 +55,32 @@ PdfExtractPage::PdfExtractPage(ProviderContainer &container, QWidget *parent)
     m_preview = new PdfPagePreviewBox(m_theme, m_accent,
                                       {.title = t("document_tools.select_pages_to_extract", "Select pages to extract"),
                                        .note = std::nullopt,
-                                       .withToggle = true,
-                                       .onToggle = [this] { toggleAll(); },
-                                       .onPageClicked = [this](int page) { togglePage(page); }});
+                                       .withToggle = true});
+    connect(m_preview, &PdfPagePreviewBox::toggleClicked, this, [this] { toggleAll(); });
+    connect(m_preview, &PdfPagePreviewBox::pageClicked, this, [this](int page) { togglePage(page); });
     m_side = new PdfPreviewSide(m_theme,
                                 {.title = t("document_tools.select_pdf_to_extract", "Select a PDF file to extract pages from"),
                                  .subtitle = t("document_tools.click_or_drop_file", "Click to select or drag a file here"),
                                  .icon = QStringLiteral("content_cut"),
-                                 .accentColor = m_accent,
-                                 .onPick = [this] { fireAndForget(selectFile()); },
-                                 .onOpen = [this](const QString &path) { fireAndForget(loadFile(path)); }},
+                                 .accentColor = m_accent},
                                 m_card, m_preview);
-    m_options = new PdfExtractOptionsPanel(m_container, m_theme, m_accent,
-                                           {.onRangeTyped = [this](const QString &text) { parsePageRange(text); },
-                                            .onQuickSelect = [this](QuickPageSelection kind) { quickSelect(kind); },
-                                            .onPickOutput = [this] { fireAndForget(selectOutputPath()); },
-                                            .onClearOutput =
-                                                [this] {
-                                                    m_outputPath.reset();
-                                                    refresh();
-                                                },
-                                            .onStart = [this] { fireAndForget(startExtract()); }});
+    connect(m_side, &PdfPreviewSide::pickRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(m_side, &PdfPreviewSide::fileDropped, this, [this](const QString &path) { fireAndForget(loadFile(path)); });
+    m_options = new PdfExtractOptionsPanel(m_container, m_theme, m_accent);
+    connect(m_options, &PdfExtractOptionsPanel::rangeTyped, this, &PdfExtractPage::parsePageRange);
+    connect(m_options, &PdfExtractOptionsPanel::quickSelectRequested, this, &PdfExtractPage::quickSelect);
+    connect(m_options, &PdfExtractOptionsPanel::outputPickRequested, this,
+            [this] { fireAndForget(selectOutputPath()); });
+    connect(m_options, &PdfExtractOptionsPanel::outputCleared, this, [this] {
+        m_outputPath.reset();
+        refresh();
+    });
+    connect(m_options, &PdfExtractOptionsPanel::startRequested, this, [this] { fireAndForget(startExtract()); });
     column->addWidget(buildDocumentWorkArea(m_theme, m_side, m_options), 1);
     refresh();
 }
 
 PdfExtractPage::~PdfExtractPage() = default;
-
-QString PdfExtractPage::rangeText() const
-{
-    return m_options->rangeField()->text();
-}
 
 QString PdfExtractPage::proposedSaveName(const std::optional<QString> &fileName)
 {
@@ -302,59 +296,46 @@ QCoro::Task<> PdfExtractPage::startExtract()
     const QList<int> pages(m_selected.cbegin(), m_selected.cend());
     m_extracting = true;
     refresh();
-    try {
-        PdfDocumentOperations *service = container.read(pdfServiceProvider);
-        auto extracting = service->extractPages(inputPath, outputPath, pages);
-        const PdfResult result = co_await extracting;
-        if (!self)
-            co_return;
-        m_extracting = false;
-        ExtractProcessResult shown;
-        if (!result.success) {
-            shown = {.success = false,
-                     .title = tr("document_tools.extract_failed", "Extraction failed"),
-                     .message = documentFailureText(container, result)};
+    PdfDocumentOperations *service = container.read(pdfServiceProvider);
+    // Closing the page does not stop it: the file is still written.
+    auto extracting = service->extractPages(
+        {.inputPath = inputPath, .outputPath = outputPath, .pageNumbers = pages}, CancelToken());
+    const PdfResult result = co_await extracting;
+    if (!self)
+        co_return;
+    m_extracting = false;
+    ExtractProcessResult shown;
+    if (!result.success) {
+        shown = {.success = false,
+                 .title = tr("document_tools.extract_failed", "Extraction failed"),
+                 .message = documentFailureText(container, result)};
+    } else {
+        const QString written = result.outputPath.value_or(outputPath);
+        const int count = result.pageCount > 0 ? result.pageCount : int(pages.size());
+        const QString base = QFileInfo(written).fileName();
+        shown.outputPath = written;
+        if (!result.hasWarnings()) {
+            shown.success = true;
+            shown.title = tr("document_tools.extract_complete", "Extraction complete");
+            shown.message = tr("document_tools.extract_complete_detail", "Extracted {count} pages to {path}",
+                               {{QStringLiteral("count"), count}, {QStringLiteral("path"), base}});
         } else {
-            const QString written = result.outputPath.value_or(outputPath);
-            const int count = result.pageCount > 0 ? result.pageCount : int(pages.size());
-            const QString base = QFileInfo(written).fileName();
-            shown.outputPath = written;
-            if (!result.hasWarnings()) {
-                shown.success = true;
-                shown.title = tr("document_tools.extract_complete", "Extraction complete");
-                shown.message = tr("document_tools.extract_complete_detail", "Extracted {count} pages to {path}",
-                                   {{QStringLiteral("count"), count}, {QStringLiteral("path"), base}});
-            } else {
-                shown.title = tr("document_tools.extract_partially_complete", "Partial extraction complete");
-                shown.message = tr("document_tools.extract_warning_detail", "Extracted {count} pages to {file}. Note: {warning}",
-                                   {{QStringLiteral("count"), count},
-                                    {QStringLiteral("file"), base},
-                                    {QStringLiteral("warning"), result.warnings.mid(0, 3).join(QStringLiteral("；"))}});
-            }
+            shown.title = tr("document_tools.extract_partially_complete", "Partial extraction complete");
+            shown.message = tr("document_tools.extract_warning_detail", "Extracted {count} pages to {file}. Note: {warning}",
+                               {{QStringLiteral("count"), count},
+                                {QStringLiteral("file"), base},
+                                {QStringLiteral("warning"), result.warnings.mid(0, 3).join(QStringLiteral("；"))}});
         }
-        setResult(shown);
-        refresh();
-        AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
-        if (!result.success)
-            feedback.localFailure(tr("document_tools.extract_failed_with_error", "Extraction failed: {error}",
-                              {{QStringLiteral("error"), documentFailureText(container, result)}}));
-        else if (result.hasWarnings())
-            feedback.warning(tr("document_tools.extract_partially_complete", "Partial extraction complete"));
-        else
-            feedback.success(tr("document_tools.extract_complete", "Extraction complete"));
-        Q_EMIT extractFinished();
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!self)
-            co_return;
-        m_extracting = false;
-        setResult(ExtractProcessResult{.success = false,
-                                       .title = tr("document_tools.extract_failed", "Extraction failed"),
-                                       .message = publicErrorMessage(failure)});
-        refresh();
-        container.notifier(appFeedbackProvider)
-            .localFailure(tr("document_tools.extract_failed_with_error", "Extraction failed: {error}",
-                      {{QStringLiteral("error"), documentErrorText(failure)}}));
-        Q_EMIT extractFinished();
     }
+    setResult(shown);
+    refresh();
+    AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
+    if (!result.success)
+        feedback.localFailure(tr("document_tools.extract_failed_with_error", "Extraction failed: {error}",
+                          {{QStringLiteral("error"), documentFailureText(container, result)}}));
+    else if (result.hasWarnings())
+        feedback.warning(tr("document_tools.extract_partially_complete", "Partial extraction complete"));
+    else
+        feedback.success(tr("document_tools.extract_complete", "Extraction complete"));
+    Q_EMIT extractFinished();
 }

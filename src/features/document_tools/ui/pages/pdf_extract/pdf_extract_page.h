@@ -46,7 +46,6 @@ public:
     bool isPreviewLoading() const { return m_file->isLoading(); }
     double previewProgress() const { return m_file->progress(); }
     const std::set<int> &selectedPages() const { return m_selected; }
-    QString rangeText() const;
     std::optional<QString> rangeError() const { return m_rangeError; }
     std::optional<QString> outputPath() const { return m_outputPath; }
     bool isExtracting() const { return m_extracting; }

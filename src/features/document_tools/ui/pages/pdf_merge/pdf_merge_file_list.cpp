@@ -20,9 +20,19 @@ QString PDFFile::formattedSize() const
     return formatBytes(size, byte_sizes::tenthsToMega);
 }
 
-QWidget *buildPdfMergeFileCard(ProviderContainer &container, const ThemeData &theme, const PDFFile &file,
-                               const PdfMergeCardActions &actions)
+PdfMergeFileCards::PdfMergeFileCards(ProviderContainer &container, const ThemeData &theme, QObject *parent)
+    : QObject(parent)
+    , m_container(container)
+    , m_theme(theme)
 {
+}
+
+PdfMergeFileCards::~PdfMergeFileCards() = default;
+
+QWidget *PdfMergeFileCards::card(const PDFFile &file)
+{
+    ProviderContainer &container = m_container;
+    const ThemeData &theme = m_theme;
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
@@ -67,17 +77,17 @@ QWidget *buildPdfMergeFileCard(ProviderContainer &container, const ThemeData &th
     QPushButton *range = makeTextButton(file.pageRange ? *file.pageRange : t("document_tools.all_pages", "All Pages"),
                                         QStringLiteral("filter_list"), scheme.primary, buttons);
     range->setObjectName(QStringLiteral("pdf_merge_range_button"));
-    QObject::connect(range, &QPushButton::clicked, buttons, [onSetRange = actions.onSetRange, id] { onSetRange(id); });
+    connect(range, &QPushButton::clicked, this, [this, id] { Q_EMIT rangeRequested(id); });
     buttonRow->addWidget(range);
     QToolButton *preview = makeIconButton(QStringLiteral("visibility"), t("document_tools.preview", "Preview"),
                                           scheme.onSurfaceVariant, buttons);
     preview->setObjectName(QStringLiteral("pdf_merge_preview"));
-    QObject::connect(preview, &QToolButton::clicked, buttons, [onPreview = actions.onPreview, id] { onPreview(id); });
+    connect(preview, &QToolButton::clicked, this, [this, id] { Q_EMIT previewRequested(id); });
     buttonRow->addWidget(preview);
     QToolButton *remove = makeIconButton(QStringLiteral("close"), t("document_tools.delete", "Delete"),
                                          scheme.onSurfaceVariant, buttons);
     remove->setObjectName(QStringLiteral("pdf_merge_delete"));
-    QObject::connect(remove, &QToolButton::clicked, buttons, [onRemove = actions.onRemove, id] { onRemove(id); });
+    connect(remove, &QToolButton::clicked, this, [this, id] { Q_EMIT removeRequested(id); });
     buttonRow->addWidget(remove);
 
     auto *card = new DocumentEntryCard(theme, file.entryId, box, file.name, detail, buttons, 2);

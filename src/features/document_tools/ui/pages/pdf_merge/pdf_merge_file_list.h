@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_data.h"
 
+#include <QtCore/QObject>
 #include <QtCore/QString>
 
 #include <functional>
@@ -29,18 +30,30 @@ struct PDFFile
     bool operator==(const PDFFile &) const = default;
 };
 
-struct PdfMergeCardActions
+// The merge list's cards: card() builds one per entry (handle, PDF box,
+// name, size and page tag, or the "unreadable" mark with the reason as its
+// tooltip, and the range, preview and delete buttons); their buttons are
+// told by the signals, with the entry's id.
+class PdfMergeFileCards final : public QObject
 {
-    std::function<void(int entryId)> onSetRange;
-    std::function<void(int entryId)> onPreview;
-    std::function<void(int entryId)> onRemove;
-};
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PdfMergeFileCards)
 
-// A merge list card: handle, PDF box, name, size and page tag (or the
-// "unreadable" mark with the reason as its tooltip), and the range, preview
-// and delete buttons.
-QWidget *buildPdfMergeFileCard(ProviderContainer &container, const ThemeData &theme, const PDFFile &file,
-                               const PdfMergeCardActions &actions);
+public:
+    PdfMergeFileCards(ProviderContainer &container, const ThemeData &theme, QObject *parent = nullptr);
+    ~PdfMergeFileCards() override;
+
+    QWidget *card(const PDFFile &file);
+
+Q_SIGNALS:
+    void rangeRequested(int entryId);
+    void previewRequested(int entryId);
+    void removeRequested(int entryId);
+
+private:
+    ProviderContainer &m_container;
+    const ThemeData &m_theme;
+};
 
 // The page range dialog of one entry; OK hands on the trimmed text.
 ResponsiveDialog *openPageRangeDialog(ProviderContainer &container, const ThemeData &theme, QWidget *parent,

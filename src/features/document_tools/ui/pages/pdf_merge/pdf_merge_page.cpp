@@ -47,6 +47,10 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
+    m_cards = new PdfMergeFileCards(m_container, m_theme, this);
+    connect(m_cards, &PdfMergeFileCards::rangeRequested, this, &PdfMergePage::setPageRange);
+    connect(m_cards, &PdfMergeFileCards::previewRequested, this, &PdfMergePage::previewFile);
+    connect(m_cards, &PdfMergeFileCards::removeRequested, this, &PdfMergePage::removeFile);
     setFocusPolicy(Qt::ClickFocus);
     m_focusNode = this;
     auto t = [this](const char *key, const char *fallback) {
@@ -181,12 +185,9 @@ void PdfMergePage::refresh()
                                   {{QStringLiteral("count"), int(m_files.size())}}));
     QList<int> ids;
     QList<QWidget *> cards;
-    const PdfMergeCardActions actions{.onSetRange = [this](int id) { setPageRange(id); },
-                                      .onPreview = [this](int id) { previewFile(id); },
-                                      .onRemove = [this](int id) { removeFile(id); }};
     for (const PDFFile &file : m_files) {
         ids << file.entryId;
-        cards << buildPdfMergeFileCard(m_container, m_theme, file, actions);
+        cards << m_cards->card(file);
     }
     m_list->list()->setCards(ids, cards);
     m_settings->folderSelector()->setFolder(m_outputDirectory);
@@ -234,7 +235,7 @@ QCoro::Task<> PdfMergePage::appendFiles(QList<std::pair<QString, qint64>> files)
     QPointer<PdfMergePage> self(this);
     PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
     for (const auto &[path, size] : files) {
-        auto info = service->getInfo(path);
+        auto info = service->getInfo({.inputPath = path}, CancelToken());
         const PdfResult result = co_await info;
         if (!self)
             co_return;
@@ -348,61 +349,51 @@ QCoro::Task<> PdfMergePage::startMerge()
         co_return;
     }
     mutate([this] { m_processing = true; });
-    try {
-        std::optional<QString> folder = m_outputDirectory;
+    std::optional<QString> folder = m_outputDirectory;
+    if (!folder) {
+        auto pick = pickDocumentFolder(i18n::tr(&container, QStringLiteral("document_tools.select_output_folder"),
+                                                QStringLiteral("Select Output Folder")),
+                                       outputPickerStart());
+        folder = co_await pick;
+        if (!self)
+            co_return;
         if (!folder) {
-            auto pick = pickDocumentFolder(i18n::tr(&container, QStringLiteral("document_tools.select_output_folder"),
-                                                    QStringLiteral("Select Output Folder")),
-                                           outputPickerStart());
-            folder = co_await pick;
-            if (!self)
-                co_return;
-            if (!folder) {
-                mutate([this] { m_processing = false; });
-                Q_EMIT mergeFinished();
-                co_return;
-            }
-        }
-        mutate([this, folder] { m_outputDirectory = folder; });
-        const LiteOutputFileTarget target =
-            LiteOutputFileTarget::fromFileName(QStringLiteral("pdf"), QStringLiteral("merged"), *folder, outputName());
-        const QString outputPath = target.expectedPath();
-        refused.clear();
-        const QList<PdfMergeInput> inputs = mergeInputsFor(container, m_files, &refused);
-        if (!refused.isEmpty()) {
             mutate([this] { m_processing = false; });
-            refuse(refused);
             Q_EMIT mergeFinished();
             co_return;
         }
-        const int fallbackPages = totalPages();
-        PdfDocumentOperations *service = container.read(pdfServiceProvider);
-        auto merge = service->mergeInputs(inputs, [](int, int) {}, outputPath);
-        const PdfResult result = co_await merge;
-        if (!self)
-            co_return;
-        mutate([this] { m_processing = false; });
-        AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
-        if (result.success) {
-            const QString written = QFileInfo(result.outputPath.value_or(outputPath)).fileName();
-            feedback.success(i18n::tr(&container, QStringLiteral("document_tools.merge_success_with_file"),
-                                      QStringLiteral("Merge successful, {count} page(s): {file}"),
-                                      {{QStringLiteral("count"), result.pageCount > 0 ? result.pageCount : fallbackPages},
-                                       {QStringLiteral("file"), written}}));
-        } else {
-            feedback.localFailure(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"),
-                                    QStringLiteral("Merge failed: {error}"),
-                                    {{QStringLiteral("error"), documentFailureText(container, result)}}));
-        }
-        Q_EMIT mergeFinished();
-    } catch (...) {
-        const QString text = documentErrorText(std::current_exception());
-        if (!self)
-            co_return;
-        mutate([this] { m_processing = false; });
-        container.notifier(appFeedbackProvider)
-            .localFailure(i18n::tr(&container, QStringLiteral("document_tools.error_occurred"),
-                            QStringLiteral("Error occurred: {error}"), {{QStringLiteral("error"), text}}));
-        Q_EMIT mergeFinished();
     }
+    mutate([this, folder] { m_outputDirectory = folder; });
+    const LiteOutputFileTarget target =
+        LiteOutputFileTarget::fromFileName(QStringLiteral("pdf"), QStringLiteral("merged"), *folder, outputName());
+    const QString outputPath = target.expectedPath();
+    refused.clear();
+    const QList<PdfMergeInput> inputs = mergeInputsFor(container, m_files, &refused);
+    if (!refused.isEmpty()) {
+        mutate([this] { m_processing = false; });
+        refuse(refused);
+        Q_EMIT mergeFinished();
+        co_return;
+    }
+    const int fallbackPages = totalPages();
+    PdfDocumentOperations *service = container.read(pdfServiceProvider);
+    // Closing the page does not stop it: the file is still written.
+    auto merge = service->mergeInputs({.inputs = inputs, .outputPath = outputPath}, CancelToken(), {});
+    const PdfResult result = co_await merge;
+    if (!self)
+        co_return;
+    mutate([this] { m_processing = false; });
+    AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
+    if (result.success) {
+        const QString written = QFileInfo(result.outputPath.value_or(outputPath)).fileName();
+        feedback.success(i18n::tr(&container, QStringLiteral("document_tools.merge_success_with_file"),
+                                  QStringLiteral("Merge successful, {count} page(s): {file}"),
+                                  {{QStringLiteral("count"), result.pageCount > 0 ? result.pageCount : fallbackPages},
+                                   {QStringLiteral("file"), written}}));
+    } else {
+        feedback.localFailure(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"),
+                                QStringLiteral("Merge failed: {error}"),
+                                {{QStringLiteral("error"), documentFailureText(container, result)}}));
+    }
+    Q_EMIT mergeFinished();
 }

@@ -76,6 +76,7 @@ private:
     SearchPromotionRegion *m_promotion = nullptr;
     QStackedWidget *m_body = nullptr;
     DocumentFileListPanel *m_list = nullptr;
+    PdfMergeFileCards *m_cards = nullptr;
     DocumentOutputSettingsPanel *m_settings = nullptr;
     std::unique_ptr<ProviderWatcher> m_localeWatcher;
 };

@@ -44,12 +44,10 @@ QLabel *passive(QLabel *label)
 
 } // namespace
 
-PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const ThemeData &theme,
-                                           PdfSplitOptionsActions actions, QWidget *parent)
+PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
-    , m_actions(std::move(actions))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("pdf_split_options"));
@@ -60,7 +58,7 @@ PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const T
     m_splittingText = t("document_tools.splitting", "正在拆分...");
     m_start = new DocumentStartButton(theme, QStringLiteral("call_split"), t("document_tools.start_split", "开始拆分"),
                                       m_splittingText, nullptr, scheme.primary, scheme.onPrimary);
-    m_column = buildPdfOptionsColumn(this, theme, kSplitTool, m_start, [this] { m_actions.onStart(); },
+    m_column = buildPdfOptionsColumn(this, theme, kSplitTool, m_start, [this] { Q_EMIT startRequested(); },
                                      QStringLiteral("settings"), t("document_tools.split_options", "拆分选项"));
 
     QWidget *content = m_column->content();
@@ -96,7 +94,7 @@ PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const T
     hint->setWordWrap(true);
     outputColumn->addWidget(hint);
     m_folder = new OutputFolderSelector(
-        m_container, theme, [this] { m_actions.onPickFolder(); }, [this] { m_actions.onClearFolder(); }, output,
+        m_container, theme, [this] { Q_EMIT folderPickRequested(); }, [this] { Q_EMIT folderCleared(); }, output,
         {.emptyIcon = QStringLiteral("folder"),
          .setIcon = QStringLiteral("folder_open"),
          .emptyText = t("document_tools.select_output_folder", "选择输出文件夹"),
@@ -154,7 +152,7 @@ QWidget *PdfSplitOptionsPanel::buildModeTile(PdfSplitMode mode, const QString &i
     // The button's own size follows the texts it holds.
     tile->setMinimumHeight(64);
     tile->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    connect(tile, &QPushButton::clicked, this, [this, mode] { m_actions.onMode(mode); });
+    connect(tile, &QPushButton::clicked, this, [this, mode] { Q_EMIT modeChanged(mode); });
     m_modeTiles.append({mode, tile});
     return tile;
 }
@@ -174,7 +172,7 @@ QWidget *PdfSplitOptionsPanel::buildPagesPerFileCard()
         button->setObjectName(QStringLiteral("pdf_split_pages_%1").arg(number));
         button->setFixedSize(44, 44);
         button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, number] { m_actions.onPagesPerFile(number); });
+        connect(button, &QPushButton::clicked, this, [this, number] { Q_EMIT pagesPerFileChanged(number); });
         m_numberButtons.append({number, button});
         wrap->addWidget(button);
     }
@@ -191,7 +189,7 @@ QWidget *PdfSplitOptionsPanel::buildPagesPerFileCard()
         bool ok = false;
         const int value = text.trimmed().toInt(&ok);
         if (ok && value > 0)
-            m_actions.onPagesPerFile(value);
+            Q_EMIT pagesPerFileChanged(value);
     });
     wrap->addWidget(m_custom);
     return new OptionCard(m_theme,
@@ -206,7 +204,7 @@ QWidget *PdfSplitOptionsPanel::buildRangeCard()
     m_range->setPlaceholderText(
         i18n::tr(&m_container, QStringLiteral("document_tools.page_range_example"), QStringLiteral("例如: 1-5, 8, 10-15")));
     m_range->setMinimumHeight(36);
-    connect(m_range, &QLineEdit::textEdited, this, [this](const QString &text) { m_actions.onRangeText(text); });
+    connect(m_range, &QLineEdit::textEdited, this, &PdfSplitOptionsPanel::rangeTextChanged);
     return new OptionCard(
         m_theme, i18n::tr(&m_container, QStringLiteral("document_tools.page_range"), QStringLiteral("页面范围")),
         QStringLiteral("linear_scale"), m_range,
@@ -269,14 +267,4 @@ void PdfSplitOptionsPanel::resizeEvent(QResizeEvent *event)
         m_pagesRow->layout()->addWidget(m_custom);
     }
     m_custom->show();
-}
-
-QString PdfSplitOptionsPanel::estimateText() const
-{
-    return m_estimate->text();
-}
-
-bool PdfSplitOptionsPanel::isEstimateShown() const
-{
-    return !m_estimateBox->isHidden();
 }

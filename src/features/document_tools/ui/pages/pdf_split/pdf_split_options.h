@@ -5,7 +5,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <optional>
 
 class DocumentStartButton;
@@ -16,16 +15,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
-
-struct PdfSplitOptionsActions
-{
-    std::function<void(PdfSplitMode)> onMode;
-    std::function<void(int)> onPagesPerFile;
-    std::function<void(const QString &)> onRangeText;
-    std::function<void()> onPickFolder;
-    std::function<void()> onClearFolder;
-    std::function<void()> onStart;
-};
 
 // What the option panel shows; the page pushes it in after every change.
 struct PdfSplitOptionsValues
@@ -42,23 +31,26 @@ struct PdfSplitOptionsValues
 
 // The split page's option panel: mode tiles, the card of the mode, output
 // settings and the estimate, with the progress and start button fixed below.
+// It only shows values and says what the user asked; the page decides.
 class PdfSplitOptionsPanel final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PdfSplitOptionsPanel)
 
 public:
-    PdfSplitOptionsPanel(ProviderContainer &container, const ThemeData &theme, PdfSplitOptionsActions actions,
-                         QWidget *parent = nullptr);
+    PdfSplitOptionsPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~PdfSplitOptionsPanel() override;
 
     void setValues(const PdfSplitOptionsValues &values);
 
-    QLineEdit *customPagesField() const { return m_custom; }
-    QLineEdit *rangeField() const { return m_range; }
-    DocumentStartButton *startButton() const { return m_start; }
-    QString estimateText() const;
-    bool isEstimateShown() const;
+Q_SIGNALS:
+    void modeChanged(PdfSplitMode mode);
+    // A tile chosen or a whole number above 0 typed.
+    void pagesPerFileChanged(int pages);
+    void rangeTextChanged(const QString &text);
+    void folderPickRequested();
+    void folderCleared();
+    void startRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -70,7 +62,6 @@ private:
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    PdfSplitOptionsActions m_actions;
     QList<std::pair<PdfSplitMode, QWidget *>> m_modeTiles;
     QList<std::pair<int, QPushButton *>> m_numberButtons;
     QWidget *m_pagesCard = nullptr;

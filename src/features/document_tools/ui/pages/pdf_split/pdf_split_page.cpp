@@ -1,7 +1,6 @@
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
 
 #include "core/async/uncaught_error.h"
-#include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
@@ -64,21 +63,21 @@ PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
                                 {.title = t("document_tools.select_pdf_to_split", "选择要拆分的 PDF 文件"),
                                  .subtitle = t("document_tools.click_or_drop_file", "点击选择或拖放文件到此处"),
                                  .icon = QStringLiteral("call_split"),
-                                 .accentColor = accent,
-                                 .onPick = [this] { fireAndForget(selectFile()); },
-                                 .onOpen = [this](const QString &path) { fireAndForget(loadFile(path)); }},
+                                 .accentColor = accent},
                                 m_card, m_preview);
-    m_options = new PdfSplitOptionsPanel(m_container, m_theme,
-                                         {.onMode = [this](PdfSplitMode mode) { setMode(mode); },
-                                          .onPagesPerFile = [this](int pages) { setPagesPerFile(pages); },
-                                          .onRangeText = [this](const QString &text) { setRangeText(text); },
-                                          .onPickFolder = [this] { fireAndForget(selectOutputFolder()); },
-                                          .onClearFolder =
-                                              [this] {
-                                                  m_outputFolder.reset();
-                                                  refresh();
-                                              },
-                                          .onStart = [this] { fireAndForget(startSplit()); }});
+    connect(m_side, &PdfPreviewSide::pickRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(m_side, &PdfPreviewSide::fileDropped, this, [this](const QString &path) { fireAndForget(loadFile(path)); });
+    m_options = new PdfSplitOptionsPanel(m_container, m_theme);
+    connect(m_options, &PdfSplitOptionsPanel::modeChanged, this, &PdfSplitPage::setMode);
+    connect(m_options, &PdfSplitOptionsPanel::pagesPerFileChanged, this, &PdfSplitPage::setPagesPerFile);
+    connect(m_options, &PdfSplitOptionsPanel::rangeTextChanged, this, &PdfSplitPage::setRangeText);
+    connect(m_options, &PdfSplitOptionsPanel::folderPickRequested, this,
+            [this] { fireAndForget(selectOutputFolder()); });
+    connect(m_options, &PdfSplitOptionsPanel::folderCleared, this, [this] {
+        m_outputFolder.reset();
+        refresh();
+    });
+    connect(m_options, &PdfSplitOptionsPanel::startRequested, this, [this] { fireAndForget(startSplit()); });
     column->addWidget(buildDocumentWorkArea(m_theme, m_side, m_options), 1);
     refresh();
 }
@@ -276,77 +275,64 @@ QCoro::Task<> PdfSplitPage::startSplit()
     auto tr = [&container](const char *key, const char *fallback, const TrArgs &args = {}) {
         return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
     };
-    try {
-        const std::optional<QList<PageRange>> ranges =
-            mode == PdfSplitMode::byRange ? std::optional<QList<PageRange>>(reading.ranges) : std::nullopt;
-        auto progress = [self](int done, int total) {
-            if (!self || total <= 0)
-                return;
-            self->m_splitProgress = double(done) / total;
-            self->refresh();
-        };
-        PdfDocumentOperations *service = container.read(pdfServiceProvider);
-        auto splitting = service->split(path, mode, progress, *folder, pagesPerFile, ranges);
-        const PdfResult result = co_await splitting;
-        if (!self)
-            co_return;
-        m_processing = false;
-        SplitProcessResult shown;
-        QString error = documentFailureText(container, result);
-        const QStringList kept = result.success ? QStringList() : result.outputFiles.value_or(QStringList());
-        if (!kept.isEmpty()) {
-            // A split that stopped part way keeps the parts it wrote.
-            error = tr("document_tools.split_failed_kept", "{error}。已写入的 {count} 个文件保留在 {dir}",
-                       {{QStringLiteral("error"), error},
-                        {QStringLiteral("count"), int(kept.size())},
-                        {QStringLiteral("dir"), lastComponent(*folder)}});
-        }
-        if (!result.success) {
-            shown = {.success = false, .title = tr("document_tools.split_failed", "拆分失败"), .message = error};
-            if (!kept.isEmpty()) {
-                shown.outputPath = kept.first();
-                shown.outputFolder = *folder;
-            }
-        } else {
-            const QStringList files = result.outputFiles.value_or(QStringList());
-            const int count = int(files.size());
-            shown.outputPath = files.isEmpty() ? *folder : files.first();
-            shown.outputFolder = *folder;
-            if (!result.hasWarnings()) {
-                shown.success = true;
-                shown.title = tr("document_tools.split_complete", "拆分完成");
-                shown.message = tr("document_tools.split_complete_detail", "已生成 {count} 个文件到 {dir}",
-                                   {{QStringLiteral("count"), count}, {QStringLiteral("dir"), lastComponent(*folder)}});
-            } else {
-                shown.title = tr("document_tools.split_partially_complete", "部分拆分完成");
-                shown.message = tr("document_tools.split_warning_detail", "已生成 {count} 个文件，{warningCount} 项失败：{warning}",
-                                   {{QStringLiteral("count"), count},
-                                    {QStringLiteral("warningCount"), int(result.warnings.size())},
-                                    {QStringLiteral("warning"), result.warnings.mid(0, 3).join(QStringLiteral("；"))}});
-            }
-        }
-        setResult(shown);
-        refresh();
-        AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
-        if (!result.success)
-            feedback.localFailure(tr("document_tools.split_failed_with_error", "拆分失败：{error}", {{QStringLiteral("error"), error}}));
-        else if (result.hasWarnings())
-            feedback.warning(tr("document_tools.split_partially_complete", "部分拆分完成"));
-        else
-            feedback.success(tr("document_tools.split_complete", "拆分完成"));
-        Q_EMIT splitFinished();
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!self)
-            co_return;
-        m_processing = false;
-        setResult(SplitProcessResult{.success = false,
-                                     .title = tr("document_tools.split_failed", "拆分失败"),
-                                     .message = publicErrorMessage(failure)});
-        refresh();
-        container.notifier(appFeedbackProvider)
-            .localFailure(tr("document_tools.split_failed_with_error", "拆分失败：{error}",
-                      {{QStringLiteral("error"), documentErrorText(failure)}}));
-        Q_EMIT splitFinished();
+    auto progress = [self](int done, int total) {
+        if (!self || total <= 0)
+            return;
+        self->m_splitProgress = double(done) / total;
+        self->refresh();
+    };
+    PdfDocumentOperations *service = container.read(pdfServiceProvider);
+    PdfSplitRequest request{.inputPath = path, .outputFolder = *folder, .mode = mode, .pagesPerFile = pagesPerFile};
+    if (mode == PdfSplitMode::byRange)
+        request.ranges = reading.ranges;
+    // Closing the page does not stop it: the parts are still written.
+    auto splitting = service->split(request, CancelToken(), progress);
+    const PdfResult result = co_await splitting;
+    if (!self)
+        co_return;
+    m_processing = false;
+    SplitProcessResult shown;
+    QString error = documentFailureText(container, result);
+    const QStringList kept = result.success ? QStringList() : result.outputFiles.value_or(QStringList());
+    if (!kept.isEmpty()) {
+        // A split that stopped part way keeps the parts it wrote.
+        error = tr("document_tools.split_failed_kept", "{error}。已写入的 {count} 个文件保留在 {dir}",
+                   {{QStringLiteral("error"), error},
+                    {QStringLiteral("count"), int(kept.size())},
+                    {QStringLiteral("dir"), lastComponent(*folder)}});
     }
+    if (!result.success) {
+        shown = {.success = false, .title = tr("document_tools.split_failed", "拆分失败"), .message = error};
+        if (!kept.isEmpty()) {
+            shown.outputPath = kept.first();
+            shown.outputFolder = *folder;
+        }
+    } else {
+        const QStringList files = result.outputFiles.value_or(QStringList());
+        const int count = int(files.size());
+        shown.outputPath = files.isEmpty() ? *folder : files.first();
+        shown.outputFolder = *folder;
+        if (!result.hasWarnings()) {
+            shown.success = true;
+            shown.title = tr("document_tools.split_complete", "拆分完成");
+            shown.message = tr("document_tools.split_complete_detail", "已生成 {count} 个文件到 {dir}",
+                               {{QStringLiteral("count"), count}, {QStringLiteral("dir"), lastComponent(*folder)}});
+        } else {
+            shown.title = tr("document_tools.split_partially_complete", "部分拆分完成");
+            shown.message = tr("document_tools.split_warning_detail", "已生成 {count} 个文件，{warningCount} 项失败：{warning}",
+                               {{QStringLiteral("count"), count},
+                                {QStringLiteral("warningCount"), int(result.warnings.size())},
+                                {QStringLiteral("warning"), result.warnings.mid(0, 3).join(QStringLiteral("；"))}});
+        }
+    }
+    setResult(shown);
+    refresh();
+    AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
+    if (!result.success)
+        feedback.localFailure(tr("document_tools.split_failed_with_error", "拆分失败：{error}", {{QStringLiteral("error"), error}}));
+    else if (result.hasWarnings())
+        feedback.warning(tr("document_tools.split_partially_complete", "部分拆分完成"));
+    else
+        feedback.success(tr("document_tools.split_complete", "拆分完成"));
+    Q_EMIT splitFinished();
 }

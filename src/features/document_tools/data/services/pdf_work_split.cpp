@@ -1,0 +1,330 @@
+#include "features/document_tools/data/services/pdf_work.h"
+
+#include "base/errors.h"
+#include "core/async/background.h"
+#include "core/log/log.h"
+#include "features/document_tools/data/services/pdf_work_page_source.h"
+#include "features/document_tools/data/services/pdf_work_parts.h"
+#include "packages/pagewright/types/data_source.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The split: parts of one source, extracted on the editor's lane and
+// written on lanes side by side.
+namespace {
+
+// Parts in flight per lane when lanes work side by side: enough that a
+// lane never runs dry, few enough that pending outputs stay small.
+constexpr int kPartsPerLane = 4;
+
+// A part's bytes written with SafeOutputFile under the first free name.
+QCoro::Task<pdf_work_parts::PageRangeResult> writeRange(pdf_work_parts::ValidPages pages, QByteArray bytes,
+                                                        QString outputPath)
+{
+    pdf_work_parts::PageRangeResult result;
+    auto writing = PdfWork::writeFile(outputPath, bytes);
+    result.path = co_await writing;
+    result.extracted = int(pages.indices.size());
+    result.requested = pages.requested;
+    result.outOfRange = pages.outOfRange;
+    result.bytes = bytes.size();
+    co_return result;
+}
+
+QString rangeLabel(const PageRange &r)
+{
+    return QStringLiteral("范围 %1-%2").arg(r.start).arg(r.end);
+}
+
+// One part of a split, extracted and then written; failures come back as
+// values, since the caller turns them into a warning and goes on with the
+// next part.
+struct PartExtraction
+{
+    bool skipped = false; // nothing to extract
+    pdf_work_parts::PageSource::Extracted extracted;
+    std::exception_ptr failure;
+};
+
+struct PartOutcome
+{
+    bool skipped = false;
+    pdf_work_parts::PageRangeResult result;
+    std::exception_ptr failure;
+};
+
+// Ranges of several pages are logged as a range extraction of their own is.
+QCoro::Task<PartExtraction> extractPart(pdf_work_parts::PageSource &source, QList<int> indices, QString target,
+                                        bool single)
+{
+    PartExtraction part;
+    if (indices.isEmpty()) {
+        part.skipped = true;
+        co_return part;
+    }
+    if (!single)
+        pdf_work_parts::logRangeStart(indices, target);
+    try {
+        auto extracting = source.extract(indices, single);
+        part.extracted = co_await extracting;
+    } catch (...) {
+        part.failure = std::current_exception();
+    }
+    co_return part;
+}
+
+QCoro::Task<PartOutcome> writePart(PartExtraction part, QString target, bool single)
+{
+    PartOutcome outcome{.skipped = part.skipped, .failure = part.failure};
+    if (outcome.skipped || outcome.failure)
+        co_return outcome;
+    try {
+        auto writing = writeRange(part.extracted.pages, std::move(part.extracted.bytes), target);
+        outcome.result = co_await writing;
+        if (!single)
+            pdf_work_parts::logRangeSaved(outcome.result);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
+// Everything of a split after reading its input; failures of single parts
+// become warnings, any other failure is raised.
+QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitRequest request, CancelToken cancel,
+                                   PdfWork::Progress progress)
+{
+    const QString &inputPath = request.inputPath;
+    const QString &outputFolder = request.outputFolder;
+    const PdfSplitMode mode = request.mode;
+    const int pagesPerFile = request.pagesPerFile;
+    const std::optional<QList<PageRange>> &ranges = request.ranges;
+    const auto cancelled = [&cancel] { return cancel.isCancelled(); };
+    auto counting = source.countPages();
+    const int count = co_await counting;
+    pdf_work_parts::kLog.d(QStringLiteral("PDF 总页数: %1").arg(count));
+    if (count < 1)
+        throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
+    if (mode == PdfSplitMode::byPageCount && pagesPerFile < 1)
+        co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("每份页数必须大于 0"), inputPath);
+
+    const QString base = QFileInfo(inputPath).completeBaseName();
+    auto making = runInBackground([outputFolder] { return QDir().mkpath(outputFolder); });
+    const bool madeFolder = co_await making;
+    if (!madeFolder)
+        throw FileSystemError(QStringLiteral("Creation failed"), outputFolder);
+    pdf_work_parts::kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
+    const QDir folder(outputFolder);
+
+    QStringList outputFiles;
+    QStringList warnings;
+    // Every part of the split in order: what to extract (nothing for a range
+    // without valid pages), how its outcome is told, and the progress after it.
+    struct Part
+    {
+        QList<int> indices;
+        QString target;
+        bool single = false;
+        QString started; // logged when its extraction starts
+        std::function<void(const PartOutcome &)> done;
+        int progressDone = 0;
+        int progressTotal = 0;
+    };
+    std::vector<Part> parts;
+    if (mode == PdfSplitMode::byRange) {
+        if (!ranges || ranges->isEmpty())
+            co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("未指定页面范围"), inputPath);
+        const int total = int(ranges->size());
+        for (int c = 1; c <= total; ++c) {
+            const PageRange range = (*ranges)[c - 1];
+            const QString label = rangeLabel(range);
+            Part part{.started = QStringLiteral("处理范围 %1: %2-%3").arg(c).arg(range.start).arg(range.end),
+                      .progressDone = c,
+                      .progressTotal = total};
+            QList<int> skipped;
+            for (int n = std::min(range.start, range.end); n <= std::max(range.start, range.end); ++n) {
+                if (n >= 1 && n <= count)
+                    part.indices.append(n - 1);
+                else
+                    skipped.append(n);
+            }
+            if (!part.indices.isEmpty())
+                part.target =
+                    folder.filePath(QStringLiteral("%1_%2-%3.pdf").arg(base).arg(range.start).arg(range.end));
+            part.done = [&outputFiles, &warnings, range, label, skipped, c](const PartOutcome &outcome) {
+                if (outcome.skipped) {
+                    warnings.append(label + QStringLiteral(" 没有有效页面"));
+                    return;
+                }
+                if (!skipped.isEmpty())
+                    warnings.append(label + QStringLiteral(" 跳过无效页面：") + pdf_work_parts::joined(skipped));
+                const pdf_work_parts::PageRangeResult &result = outcome.result;
+                if (!outcome.failure) {
+                    outputFiles.append(result.path);
+                    if (result.hasWarnings())
+                        warnings.append(label
+                                        + QStringLiteral(" 仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
+                    pdf_work_parts::kLog.d(label + QStringLiteral(" 已保存: ") + result.path);
+                } else {
+                    pdf_work_parts::kLog.e(QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end),
+                                           LogError(outcome.failure, true));
+                    warnings.append(label + QStringLiteral(" 失败：") + PdfWork::errorText(outcome.failure));
+                }
+            };
+            parts.push_back(std::move(part));
+        }
+    } else if (mode == PdfSplitMode::byPageCount) {
+        for (int k = 1; (k - 1) * pagesPerFile < count; ++k) {
+            const int first = (k - 1) * pagesPerFile;
+            const int last = std::min(k * pagesPerFile, count);
+            Part part{.target = folder.filePath(QStringLiteral("%1_part_%2.pdf").arg(base).arg(k)),
+                      .started = QStringLiteral("处理页面范围: %1 - %2").arg(first + 1).arg(last),
+                      .progressDone = last,
+                      .progressTotal = count};
+            for (int i = first; i < last; ++i)
+                part.indices.append(i);
+            part.done = [&outputFiles, &warnings, k](const PartOutcome &outcome) {
+                const pdf_work_parts::PageRangeResult &result = outcome.result;
+                if (!outcome.failure) {
+                    outputFiles.append(result.path);
+                    if (result.hasWarnings())
+                        warnings.append(
+                            QStringLiteral("第 %1 份仅成功 %2/%3 页").arg(k).arg(result.extracted).arg(result.requested));
+                    pdf_work_parts::kLog.d(QStringLiteral("部分 %1 已保存: %2").arg(k).arg(result.path));
+                } else {
+                    pdf_work_parts::kLog.e(QStringLiteral("处理部分 %1 失败").arg(k), LogError(outcome.failure, true));
+                    warnings.append(QStringLiteral("第 %1 份失败：").arg(k) + PdfWork::errorText(outcome.failure));
+                }
+            };
+            parts.push_back(std::move(part));
+        }
+    } else {
+        for (int n = 1; n <= count; ++n) {
+            Part part{.target = folder.filePath(QStringLiteral("%1_page_%2.pdf").arg(base).arg(n)),
+                      .single = true,
+                      .started = QStringLiteral("处理第 %1/%2 页").arg(n).arg(count),
+                      .progressDone = n,
+                      .progressTotal = count};
+            part.indices.append(n - 1);
+            part.done = [&outputFiles, &warnings, n](const PartOutcome &outcome) {
+                if (!outcome.failure) {
+                    outputFiles.append(outcome.result.path);
+                    pdf_work_parts::kLog.d(QStringLiteral("页面 %1 已保存: %2").arg(n).arg(outcome.result.path));
+                } else {
+                    pdf_work_parts::kLog.e(QStringLiteral("处理第 %1 页失败").arg(n), LogError(outcome.failure, true));
+                    warnings.append(QStringLiteral("第 %1 页失败：").arg(n) + PdfWork::errorText(outcome.failure));
+                }
+            };
+            parts.push_back(std::move(part));
+        }
+    }
+
+    // A few parts per lane in flight: each lane has its next parts queued
+    // behind the current one, so writing one file overlaps extracting the
+    // next ones and a lane never waits for the loop. A large source, on
+    // one lane, keeps a single part ahead, so few of its large outputs
+    // wait in memory. Only this loop writes, in order and only after
+    // checking for a cancel, so a part extracted ahead of a cancel is never
+    // written.
+    const int lanes = source.laneCount();
+    const size_t window = lanes > 1 ? size_t(kPartsPerLane * lanes) : 2;
+    std::deque<QCoro::Task<PartExtraction>> ahead;
+    size_t started = 0;
+    const auto fill = [&](size_t upTo) {
+        for (; started < std::min(upTo, parts.size()); ++started) {
+            const Part &part = parts[started];
+            pdf_work_parts::kLog.d(part.started);
+            ahead.push_back(extractPart(source, part.indices, part.target, part.single));
+        }
+    };
+    // The file of the part before is written while this part's extraction
+    // is awaited. A part is written only once the part before has been told
+    // and its progress reported, and only without a cancel.
+    std::optional<QCoro::Task<PartOutcome>> writing; // of part i - 1
+    bool stopped = false;
+    // A write failure that every later part would meet too ends the split.
+    std::exception_ptr ending;
+    for (size_t i = 0; i <= parts.size(); ++i) {
+        std::optional<PartExtraction> extraction;
+        if (i < parts.size() && !(stopped = cancelled())) {
+            fill(i + window);
+            if (started == parts.size())
+                source.retire();
+            QCoro::Task<PartExtraction> current = std::move(ahead.front());
+            ahead.pop_front();
+            extraction = co_await current;
+        }
+        if (writing) {
+            QCoro::Task<PartOutcome> pending = std::move(*writing);
+            writing.reset();
+            const PartOutcome outcome = co_await pending;
+            if (pdf_work_parts::stoppingFailure(outcome.failure)) {
+                pdf_work_parts::kLog.e(QStringLiteral("写入拆分结果失败，停止拆分"), LogError(outcome.failure, true));
+                ending = outcome.failure;
+                break;
+            }
+            parts[i - 1].done(outcome);
+            pdf_work_parts::report(progress, parts[i - 1].progressDone, parts[i - 1].progressTotal);
+        }
+        if (!extraction || (stopped = cancelled()))
+            break;
+        writing.emplace(writePart(std::move(*extraction), parts[i].target, parts[i].single));
+    }
+    if (stopped || ending) {
+        // Settled before returning: they wrote nothing.
+        while (!ahead.empty()) {
+            QCoro::Task<PartExtraction> pending = std::move(ahead.front());
+            ahead.pop_front();
+            const PartExtraction discarded = co_await pending;
+            Q_UNUSED(discarded);
+        }
+    }
+    if (ending) {
+        // The parts written before stay, and the result lists them.
+        PdfResult failed =
+            PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + PdfWork::errorText(ending), ending, inputPath);
+        failed.outputFiles = outputFiles;
+        failed.warnings = warnings;
+        co_return failed;
+    }
+    if (stopped)
+        co_return PdfResult::fail(PdfFailureKind::cancelled, QStringLiteral("拆分已取消"), inputPath);
+
+    if (outputFiles.isEmpty()) {
+        QString text = QStringLiteral("没有成功拆分任何页面");
+        if (!warnings.isEmpty())
+            text += QStringLiteral("：") + warnings.mid(0, 3).join(QStringLiteral("；"));
+        co_return PdfResult::fail(PdfFailureKind::other, text, inputPath);
+    }
+    pdf_work_parts::kLog.i(
+        QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(outputFiles.size()).arg(warnings.size()));
+    co_return PdfResult::ok(int(outputFiles.size()), std::nullopt, outputFiles, std::nullopt, warnings);
+}
+
+} // namespace
+
+QCoro::Task<PdfResult> PdfWork::split(PdfSplitRequest request, CancelToken cancel, Progress progress)
+{
+    const QString inputPath = request.inputPath;
+    pdf_work_parts::kLog.i(QStringLiteral("开始拆分 PDF: %1 -> %2 (模式: PdfSplitMode.%3)")
+                               .arg(inputPath, request.outputFolder, pdfSplitModeName(request.mode)));
+    try {
+        auto opening = pdf_work_parts::openInput(inputPath);
+        const std::shared_ptr<DataSource> input = co_await opening;
+        pdf_work_parts::kLog.d(QStringLiteral("PDF 文件大小: %1 字节").arg(input->length()));
+        pdf_work_parts::PageSource source(input, cancel);
+        auto splitting =
+            pdf_work_parts::closingAfter(source, splitSource(source, request, cancel, std::move(progress)));
+        const PdfResult result = co_await splitting;
+        co_return result;
+    } catch (...) {
+        co_return failedResult(QStringLiteral("拆分 PDF 失败"), std::current_exception(), inputPath);
+    }
+}
