@@ -55,6 +55,17 @@ QString joinedTexts(QWidget *widget)
     return widget ? Screens::visibleTexts(widget).join(QLatin1Char('|')) : QString();
 }
 
+// The bottom bar's start and re-diagnosis buttons.
+QPushButton *startButton(const FormatDetectionPage &page)
+{
+    return page.bottomBar()->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_start"));
+}
+
+QPushButton *resetButton(const FormatDetectionPage &page)
+{
+    return page.bottomBar()->findChild<QPushButton *>(QStringLiteral("detection_reset"));
+}
+
 // The grid's list view and the model it paints.
 QListView *gridView(const FormatDetectionPage &page)
 {
@@ -64,6 +75,22 @@ QListView *gridView(const FormatDetectionPage &page)
 DetectionFileModel *gridModel(const FormatDetectionPage &page)
 {
     return qobject_cast<DetectionFileModel *>(gridView(page)->model());
+}
+
+// Where the grid draws a row's tile and a pending file's remove button, in
+// viewport coordinates; empty when the row is not laid out or has no button.
+QRect tileRect(const FormatDetectionPage &page, int row)
+{
+    const QRect cell = gridView(page)->visualRect(gridModel(page)->index(row));
+    return cell.isValid() ? detectionTileIn(cell) : QRect();
+}
+
+QRect removeButtonRect(const FormatDetectionPage &page, int row)
+{
+    const DetectionFile *file = gridModel(page)->fileAt(row);
+    if (!file || file->status != DetectionFileStatus::pending)
+        return {};
+    return detectionRemoveButtonIn(tileRect(page, row));
 }
 
 // The grid shows that no file matches its filter.
@@ -96,7 +123,7 @@ QStringList writeFixtureSet(const QTemporaryDir &dir)
 void analyseFiles(FormatDetectionPage &page)
 {
     QSignalSpy finished(&page, &FormatDetectionPage::analysisFinished);
-    page.bottomBar()->startButton()->click();
+    startButton(page)->click();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
 }
 
@@ -146,13 +173,13 @@ void TestFormatDetectionPage::adding()
     FormatDetectionPage page(container);
     page.resize(1100, 760);
     page.show();
-    QVERIFY(!page.bottomBar()->startButton()->isEnabled());
+    QVERIFY(!startButton(page)->isEnabled());
     m_platform.filePicker->answers.push_back({a});
     waitForTask(page.pickFiles());
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, QStringList{});
     dropPaths(page.body()->fileArea(), {a});
     QCOMPARE(detectionNamesOf(page.files()), QStringList{"a.png"});
-    QVERIFY(page.bottomBar()->startButton()->isEnabled());
+    QVERIFY(startButton(page)->isEnabled());
     // A cancelled picker adds nothing.
     m_platform.filePicker->answers.push_back({});
     waitForTask(page.pickFiles());
@@ -224,8 +251,8 @@ void TestFormatDetectionPage::passAndSummary()
     QVERIFY(detectionFileNamed(page, "blob.qqq")->isUnknown());
     QCOMPARE(detectionFileNamed(page, "folder")->status, DetectionFileStatus::failed);
     QVERIFY(page.analysisComplete());
-    QVERIFY(!page.bottomBar()->startButton()->isEnabled());
-    QVERIFY(page.bottomBar()->resetButton()->isVisible());
+    QVERIFY(!startButton(page)->isEnabled());
+    QVERIFY(resetButton(page)->isVisible());
 
     auto *card = qobject_cast<DetectionSummaryCard *>(page.sidePanel());
     QVERIFY(card);
@@ -254,7 +281,7 @@ void TestFormatDetectionPage::passAndSummary()
     QCOMPARE(tileBorder(theme, *detectionFileNamed(page, "a.png"), false), (TileBorder{warning, 2}));
     QCOMPARE(tileBorder(theme, *detectionFileNamed(page, "b.png"), false).color, ThemeDataVisualX::statusVisual(theme).success);
     const int row = gridModel(page)->rowOf(detectionFileNamed(page, "a.png"));
-    const QRect tile = page.grid()->tileRect(row);
+    const QRect tile = tileRect(page, row);
     QTRY_VERIFY(tile.isValid());
     const QImage shot = gridView(page)->viewport()->grab().toImage();
     const QColor edge = shot.pixelColor(tile.left() + 1, tile.center().y());
@@ -319,16 +346,16 @@ void TestFormatDetectionPage::filtersAndReset()
     page.addFiles({extra});
     QVERIFY(!page.analysisComplete());
     QVERIFY(!page.sidePanel());
-    QVERIFY(page.bottomBar()->startButton()->isEnabled());
+    QVERIFY(startButton(page)->isEnabled());
     analyseFiles(page);
     // Re-diagnosis: everything back to pending, no pass started.
-    page.bottomBar()->resetButton()->click();
+    resetButton(page)->click();
     QVERIFY(!page.isAnalyzing());
     for (const DetectionFileRef &file : page.files()) {
         QCOMPARE(file->status, DetectionFileStatus::pending);
         QVERIFY(!file->result);
     }
-    QVERIFY(page.bottomBar()->startButton()->isEnabled());
+    QVERIFY(startButton(page)->isEnabled());
 }
 
 void TestFormatDetectionPage::details()
@@ -340,9 +367,9 @@ void TestFormatDetectionPage::details()
     page.show();
     page.addFiles(writeFixtureSet(dir));
     const int row = gridModel(page)->rowOf(detectionFileNamed(page, "b.png"));
-    QTRY_VERIFY(page.grid()->tileRect(row).isValid());
+    QTRY_VERIFY(tileRect(page, row).isValid());
     // A tap on the tile selects it.
-    QTest::mouseClick(gridView(page)->viewport(), Qt::LeftButton, {}, page.grid()->tileRect(row).center());
+    QTest::mouseClick(gridView(page)->viewport(), Qt::LeftButton, {}, tileRect(page, row).center());
     QCOMPARE(page.selectedFile(), detectionFileNamed(page, "b.png"));
     auto *panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
     QVERIFY(panel);
@@ -570,23 +597,23 @@ void TestFormatDetectionPage::removing()
     page.resize(1280, 800);
     page.show();
     page.addFiles(writeFixtureSet(dir));
-    QTRY_VERIFY(page.grid()->tileRect(0).isValid());
-    QVERIFY(!page.grid()->removeButtonRect(0).isEmpty());
+    QTRY_VERIFY(tileRect(page, 0).isValid());
+    QVERIFY(!removeButtonRect(page, 0).isEmpty());
     page.selectFile(detectionFileNamed(page, "a.png"));
-    QTest::mouseClick(gridView(page)->viewport(), Qt::LeftButton, {}, page.grid()->removeButtonRect(0).center());
+    QTest::mouseClick(gridView(page)->viewport(), Qt::LeftButton, {}, removeButtonRect(page, 0).center());
     QCOMPARE(detectionNamesOf(page.files()), (QStringList{"b.png", "blob.qqq", "folder"}));
     QVERIFY(!page.selectedFile());
     page.removeFile(7); // outside: nothing
     QCOMPARE(page.files().size(), 3);
     analyseFiles(page);
     for (int row = 0; row < 3; ++row)
-        QVERIFY(page.grid()->removeButtonRect(row).isEmpty());
+        QVERIFY(removeButtonRect(page, row).isEmpty());
     // A tap where the button was selects instead of removing.
     QTest::mouseClick(gridView(page)->viewport(), Qt::LeftButton, {},
-                      page.grid()->tileRect(0).topLeft() + QPoint(14, 14));
+                      tileRect(page, 0).topLeft() + QPoint(14, 14));
     QCOMPARE(page.files().size(), 3);
-    page.bottomBar()->resetButton()->click();
-    QVERIFY(!page.grid()->removeButtonRect(0).isEmpty());
+    resetButton(page)->click();
+    QVERIFY(!removeButtonRect(page, 0).isEmpty());
     page.findChild<QPushButton *>(QStringLiteral("detection_clear"))->click();
     QVERIFY(page.files().isEmpty());
     QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("detection_clear"))->isVisible());
@@ -631,7 +658,7 @@ void TestFormatDetectionPage::changesDuringPass()
     QCOMPARE(seen.size(), 3);
     disconnect(watch);
     QVERIFY(!page.analysisComplete());
-    QVERIFY(page.bottomBar()->startButton()->isEnabled());
+    QVERIFY(startButton(page)->isEnabled());
 
     // Clearing during a pass: nothing more is written and the busy state ends.
     const DetectionFileList taken = page.files();
