@@ -45,28 +45,28 @@ QStringList rowValues(FileHashPage &page)
 }
 
 // The selector's parts, found by their keys.
-QWidget *selectorPart(FileHashPage &page, const char *name)
+QWidget *hashSelectorPart(FileHashPage &page, const char *name)
 {
     return page.selector()->findChild<QWidget *>(QString::fromLatin1(name));
 }
 
-QToolButton *selectorButton(FileHashPage &page, const char *name)
+QToolButton *hashSelectorButton(FileHashPage &page, const char *name)
 {
-    return qobject_cast<QToolButton *>(selectorPart(page, name));
+    return qobject_cast<QToolButton *>(hashSelectorPart(page, name));
 }
 
 // A text the selector shows; empty while it is hidden.
-QString selectorText(FileHashPage &page, const char *name)
+QString hashSelectorText(FileHashPage &page, const char *name)
 {
-    const auto *label = qobject_cast<QLabel *>(selectorPart(page, name));
+    const auto *label = qobject_cast<QLabel *>(hashSelectorPart(page, name));
     return label && !label->isHidden() ? label->text() : QString();
 }
 
 // The buttons sit under the file's name rather than beside it.
-bool selectorIsCompact(FileHashPage &page)
+bool hashSelectorIsCompact(FileHashPage &page)
 {
-    const QWidget *name = selectorPart(page, "file_hash_file_name");
-    const QWidget *actions = selectorPart(page, "file_hash_file_actions");
+    const QWidget *name = hashSelectorPart(page, "file_hash_file_name");
+    const QWidget *actions = hashSelectorPart(page, "file_hash_file_actions");
     return actions->mapTo(page.selector(), QPoint()).y() >= name->mapTo(page.selector(), QPoint(0, name->height())).y();
 }
 
@@ -117,12 +117,12 @@ void TestFileHashPage::digitsFile()
             "d9e6762dd1c8eaf6d61b3c6192fc408d4d6d5f1176d0c29169bc24e71c3f274ad27fcd5811b313d681f7e55ec02d73d499c95455b6"
             "b5bb503acf574fba8ffe85",
             "CRC32=CBF43926" }));
-    QCOMPARE(selectorText(page, "file_hash_file_name"), QStringLiteral("digits.txt"));
-    QCOMPARE(selectorText(page, "file_hash_file_size"), QStringLiteral("9 B"));
+    QCOMPARE(hashSelectorText(page, "file_hash_file_name"), QStringLiteral("digits.txt"));
+    QCOMPARE(hashSelectorText(page, "file_hash_file_size"), QStringLiteral("9 B"));
     QVERIFY(page.results()->isVisibleTo(&page));
     QVERIFY(page.verifyBox()->isVisibleTo(&page));
     // Clear returns to the prompt.
-    selectorButton(page, "file_hash_clear")->click();
+    hashSelectorButton(page, "file_hash_clear")->click();
     QVERIFY(!page.selectedPath());
     QVERIFY(!page.result());
     QVERIFY(!page.results()->isVisibleTo(&page));
@@ -283,19 +283,19 @@ void TestFileHashPage::failingReadKeepsSelection()
     QCOMPARE(page.selectedPath(), std::optional(path));
     QVERIFY(!page.result());
     QVERIFY(!page.results()->isVisibleTo(&page));
-    QCOMPARE(selectorText(page, "file_hash_file_name"), QStringLiteral("later.bin"));
-    QVERIFY(selectorText(page, "file_hash_file_size").isEmpty());
+    QCOMPARE(hashSelectorText(page, "file_hash_file_name"), QStringLiteral("later.bin"));
+    QVERIFY(hashSelectorText(page, "file_hash_file_size").isEmpty());
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
     QCOMPARE(event->message, QStringLiteral("Hash calculation failed: No such file or directory"));
     // Recalculate tries again.
     PageTestSupport::writeFile(path, QByteArray());
-    selectorButton(page, "file_hash_recalculate")->click();
+    hashSelectorButton(page, "file_hash_recalculate")->click();
     QTRY_VERIFY(page.result());
     QCOMPARE(page.result()->md5, QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     QCOMPARE(page.result()->crc32, QStringLiteral("00000000"));
-    QCOMPARE(selectorText(page, "file_hash_file_size"), QStringLiteral("0 B"));
+    QCOMPARE(hashSelectorText(page, "file_hash_file_size"), QStringLiteral("0 B"));
 }
 
 void TestFileHashPage::largeFileKeepsWindowResponsive()
@@ -319,16 +319,16 @@ void TestFileHashPage::largeFileKeepsWindowResponsive()
     auto select = page.selectFile();
     QVERIFY(page.isCalculating());
     // The spinner stands where recalculate and clear were.
-    QVERIFY(selectorPart(page, "file_hash_spinner")->isVisible());
-    QVERIFY(!selectorButton(page, "file_hash_clear")->isVisible());
-    QVERIFY(!selectorButton(page, "file_hash_recalculate")->isVisible());
+    QVERIFY(hashSelectorPart(page, "file_hash_spinner")->isVisible());
+    QVERIFY(!hashSelectorButton(page, "file_hash_clear")->isVisible());
+    QVERIFY(!hashSelectorButton(page, "file_hash_recalculate")->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
     waitForTask(std::move(select));
     QVERIFY2(ticksWhileCalculating >= 3, qPrintable(QString::number(ticksWhileCalculating)));
     QVERIFY(page.result());
-    QCOMPARE(selectorText(page, "file_hash_file_size"), QStringLiteral("2.00 GB"));
-    QVERIFY(!selectorPart(page, "file_hash_spinner")->isVisible());
-    QVERIFY(selectorButton(page, "file_hash_clear")->isVisible());
+    QCOMPARE(hashSelectorText(page, "file_hash_file_size"), QStringLiteral("2.00 GB"));
+    QVERIFY(!hashSelectorPart(page, "file_hash_spinner")->isVisible());
+    QVERIFY(hashSelectorButton(page, "file_hash_clear")->isVisible());
 }
 
 void TestFileHashPage::closingStopsWorker()
@@ -376,7 +376,7 @@ void TestFileHashPage::screens()
             if (tag == QLatin1String("zh_CN") && !dark) {
                 page.verifyBox()->input()->setPlainText(QStringLiteral("not a hash"));
                 page.resize(560, 850);
-                QTRY_VERIFY(selectorIsCompact(page));
+                QTRY_VERIFY(hashSelectorIsCompact(page));
                 PageTestSupport::settle();
                 for (FileHashRow *row : page.results()->rows())
                     QVERIFY(row->isCompactLayout());
