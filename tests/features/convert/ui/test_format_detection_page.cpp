@@ -58,18 +58,18 @@ QString joinedTexts(QWidget *widget)
 // The bottom bar's start and re-diagnosis buttons.
 QPushButton *detectionStartButton(const FormatDetectionPage &page)
 {
-    return page.bottomBar()->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_start"));
+    return page.findChild<DetectionBottomBar *>()->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_start"));
 }
 
 QPushButton *detectionResetButton(const FormatDetectionPage &page)
 {
-    return page.bottomBar()->findChild<QPushButton *>(QStringLiteral("detection_reset"));
+    return page.findChild<DetectionBottomBar *>()->findChild<QPushButton *>(QStringLiteral("detection_reset"));
 }
 
 // The grid's list view and the model it paints.
 QListView *detectionGridView(const FormatDetectionPage &page)
 {
-    return page.grid()->findChild<QListView *>(QStringLiteral("detection_grid_view"));
+    return page.findChild<DetectionFileGrid *>()->findChild<QListView *>(QStringLiteral("detection_grid_view"));
 }
 
 DetectionFileModel *detectionGridModel(const FormatDetectionPage &page)
@@ -96,7 +96,7 @@ QRect detectionRemoveButtonRect(const FormatDetectionPage &page, int row)
 // The grid shows that no file matches its filter.
 bool detectionGridShowsNoMatch(const FormatDetectionPage &page)
 {
-    const auto *notice = page.grid()->findChild<QWidget *>(QStringLiteral("detection_no_match"));
+    const auto *notice = page.findChild<DetectionFileGrid *>()->findChild<QWidget *>(QStringLiteral("detection_no_match"));
     return notice && notice->isVisible();
 }
 
@@ -177,7 +177,7 @@ void TestFormatDetectionPage::adding()
     m_platform.filePicker->answers.push_back({a});
     waitForTask(page.pickFiles());
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, QStringList{});
-    dropPaths(page.body()->fileArea(), {a});
+    dropPaths(page.findChild<DetectionBodyLayout *>()->fileArea(), {a});
     QCOMPARE(detectionNamesOf(page.files()), QStringList{"a.png"});
     QVERIFY(detectionStartButton(page)->isEnabled());
     // A cancelled picker adds nothing.
@@ -208,7 +208,7 @@ void TestFormatDetectionPage::adding()
     QCOMPARE(page.files().size(), 4);
 
     // A dropped folder is one entry, and it fails.
-    dropPaths(page.body()->fileArea(), {tree.filePath("elsewhere")});
+    dropPaths(page.findChild<DetectionBodyLayout *>()->fileArea(), {tree.filePath("elsewhere")});
     QCOMPARE(page.files().size(), 5);
     analyseFiles(page);
     QCOMPARE(detectionFileNamed(page, QStringLiteral("elsewhere"))->status, DetectionFileStatus::failed);
@@ -227,7 +227,7 @@ void TestFormatDetectionPage::adding()
     config->findChild<QCheckBox *>(QStringLiteral("detection_config_exclude_hidden"))->setChecked(false);
     config->findChild<QPushButton *>(QStringLiteral("detection_config_ok"))->click();
     QVERIFY(!page.config().excludeHidden);
-    dropPaths(page.body()->fileArea(), {hidden.filePath(".env"), hidden.filePath(".gitignore")});
+    dropPaths(page.findChild<DetectionBodyLayout *>()->fileArea(), {hidden.filePath(".env"), hidden.filePath(".gitignore")});
     QVERIFY(detectionFileNamed(page, QStringLiteral(".env")));
     QVERIFY(!detectionFileNamed(page, QStringLiteral(".gitignore")));
 }
@@ -269,7 +269,7 @@ void TestFormatDetectionPage::passAndSummary()
         QVERIFY2(chip, key);
         QCOMPARE(chip->findChild<QLabel *>(QStringLiteral("detection_stat_count"))->text(), QString::fromLatin1(count));
     }
-    const QString bar = joinedTexts(page.bottomBar());
+    const QString bar = joinedTexts(page.findChild<DetectionBottomBar *>());
     QVERIFY2(bar.contains(QStringLiteral("4 个文件")), qPrintable(bar));
     QVERIFY(bar.contains(QStringLiteral("1 不匹配")));
     QVERIFY(bar.contains(QStringLiteral("1 未知")));
@@ -307,7 +307,7 @@ void TestFormatDetectionPage::filtersAndReset()
     QCOMPARE(page.filter(), DetectionFilterType::mismatch);
     QVERIFY(!page.selectedFile());
     QCOMPARE(detectionGridModel(page)->rowCount(), 1);
-    QCOMPARE(page.grid()->findChild<QLabel *>(QStringLiteral("detection_filter_text"))->text(),
+    QCOMPARE(page.findChild<DetectionFileGrid *>()->findChild<QLabel *>(QStringLiteral("detection_filter_text"))->text(),
              QStringLiteral("当前筛选: 不匹配 (1 个文件)"));
     page.selectFile(detectionFileNamed(page, "a.png"));
     Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_detail_close")));
@@ -316,7 +316,7 @@ void TestFormatDetectionPage::filtersAndReset()
     // A filter action closes an open detail panel.
     page.selectFile(detectionFileNamed(page, "a.png"));
     QVERIFY(qobject_cast<DetectionDetailPanel *>(page.sidePanel()));
-    page.grid()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
+    page.findChild<DetectionFileGrid *>()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
     QVERIFY(!page.selectedFile());
     QVERIFY(qobject_cast<DetectionSummaryCard *>(page.sidePanel()));
     QCOMPARE(page.filter(), DetectionFilterType::all);
@@ -324,7 +324,7 @@ void TestFormatDetectionPage::filtersAndReset()
     QCOMPARE(detectionNamesOf(detectionGridModel(page)->files()), QStringList{"folder"});
     Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_unknown")));
     QCOMPARE(detectionNamesOf(detectionGridModel(page)->files()), QStringList{"blob.qqq"});
-    page.grid()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
+    page.findChild<DetectionFileGrid *>()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
     QCOMPARE(page.filter(), DetectionFilterType::all);
     QCOMPARE(detectionGridModel(page)->rowCount(), 4);
 
@@ -335,10 +335,10 @@ void TestFormatDetectionPage::filtersAndReset()
     detectionFixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
     QTRY_COMPARE(fixed.size(), 1);
     QVERIFY(detectionGridShowsNoMatch(page));
-    const QString grid = joinedTexts(page.grid());
+    const QString grid = joinedTexts(page.findChild<DetectionFileGrid *>());
     QVERIFY(grid.contains(QStringLiteral("没有符合筛选条件的文件")));
     QVERIFY(grid.contains(QStringLiteral("清除筛选")));
-    page.grid()->findChild<QPushButton *>(QStringLiteral("detection_no_match_clear"))->click();
+    page.findChild<DetectionFileGrid *>()->findChild<QPushButton *>(QStringLiteral("detection_no_match_clear"))->click();
     QCOMPARE(page.filter(), DetectionFilterType::all);
 
     // Adding after a pass hides the summary and enables start.
@@ -701,16 +701,16 @@ void TestFormatDetectionPage::layout()
     page.resize(width, 800);
     page.show();
     page.selectFile(page.files().first().get());
-    QTRY_COMPARE(page.body()->width(), width);
-    QCOMPARE(page.body()->isSideBySide(), beside);
-    const QRect panel = page.body()->sidePanelGeometry();
+    QTRY_COMPARE(page.findChild<DetectionBodyLayout *>()->width(), width);
+    QCOMPARE(page.findChild<DetectionBodyLayout *>()->isSideBySide(), beside);
+    const QRect panel = page.findChild<DetectionBodyLayout *>()->sidePanelGeometry();
     QCOMPARE(panel.width(), panelWidth);
     if (beside) {
         QCOMPARE(panel.right(), width - 1);
-        QCOMPARE(page.body()->fileArea()->width(), width - panelWidth - 1);
+        QCOMPARE(page.findChild<DetectionBodyLayout *>()->fileArea()->width(), width - panelWidth - 1);
     } else {
-        QVERIFY(panel.top() > page.body()->fileArea()->geometry().bottom());
-        QCOMPARE(page.body()->fileArea()->height(), page.body()->height() * 3 / 5);
+        QVERIFY(panel.top() > page.findChild<DetectionBodyLayout *>()->fileArea()->geometry().bottom());
+        QCOMPARE(page.findChild<DetectionBodyLayout *>()->fileArea()->height(), page.findChild<DetectionBodyLayout *>()->height() * 3 / 5);
     }
 }
 

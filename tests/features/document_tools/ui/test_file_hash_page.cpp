@@ -39,7 +39,7 @@ QString sparseFile(const QTemporaryDir &dir, const QString &name, qint64 size)
 QStringList rowValues(FileHashPage &page)
 {
     QStringList values;
-    for (FileHashRow *row : page.results()->rows())
+    for (FileHashRow *row : page.findChild<FileHashResults *>()->rows())
         values << row->label() + QLatin1Char('=') + row->value();
     return values;
 }
@@ -47,7 +47,7 @@ QStringList rowValues(FileHashPage &page)
 // The selector's parts, found by their keys.
 QWidget *hashSelectorPart(FileHashPage &page, const char *name)
 {
-    return page.selector()->findChild<QWidget *>(QString::fromLatin1(name));
+    return page.findChild<FileHashSelector *>()->findChild<QWidget *>(QString::fromLatin1(name));
 }
 
 QToolButton *hashSelectorButton(FileHashPage &page, const char *name)
@@ -67,7 +67,7 @@ bool hashSelectorIsCompact(FileHashPage &page)
 {
     const QWidget *name = hashSelectorPart(page, "file_hash_file_name");
     const QWidget *actions = hashSelectorPart(page, "file_hash_file_actions");
-    return actions->mapTo(page.selector(), QPoint()).y() >= name->mapTo(page.selector(), QPoint(0, name->height())).y();
+    return actions->mapTo(page.findChild<FileHashSelector *>(), QPoint()).y() >= name->mapTo(page.findChild<FileHashSelector *>(), QPoint(0, name->height())).y();
 }
 
 } // namespace
@@ -103,7 +103,7 @@ void TestFileHashPage::digitsFile()
     const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
-    QVERIFY(!page.results()->isVisibleTo(&page));
+    QVERIFY(!page.findChild<FileHashResults *>()->isVisibleTo(&page));
     m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.selectFile());
     const FilePickRequest request = m_platform.filePicker->fileRequests.constLast();
@@ -119,13 +119,13 @@ void TestFileHashPage::digitsFile()
             "CRC32=CBF43926" }));
     QCOMPARE(hashSelectorText(page, "file_hash_file_name"), QStringLiteral("digits.txt"));
     QCOMPARE(hashSelectorText(page, "file_hash_file_size"), QStringLiteral("9 B"));
-    QVERIFY(page.results()->isVisibleTo(&page));
-    QVERIFY(page.verifyBox()->isVisibleTo(&page));
+    QVERIFY(page.findChild<FileHashResults *>()->isVisibleTo(&page));
+    QVERIFY(page.findChild<FileHashVerifyBox *>()->isVisibleTo(&page));
     // Clear returns to the prompt.
     hashSelectorButton(page, "file_hash_clear")->click();
     QVERIFY(!page.selectedPath());
     QVERIFY(!page.result());
-    QVERIFY(!page.results()->isVisibleTo(&page));
+    QVERIFY(!page.findChild<FileHashResults *>()->isVisibleTo(&page));
 }
 
 // The selector only asks; the page connects the asking to picking, hashing
@@ -174,7 +174,7 @@ void TestFileHashPage::verify()
     FileHashPage page(container);
     m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.selectFile());
-    FileHashVerifyBox *box = page.verifyBox();
+    FileHashVerifyBox *box = page.findChild<FileHashVerifyBox *>();
     QCOMPARE(box->borderWidth(), 1);
     box->input()->setPlainText(input);
     QCOMPARE(int(page.verifyOutcome()), outcome);
@@ -199,7 +199,7 @@ void TestFileHashPage::copyNamesRow()
     FileHashPage page(container);
     m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.selectFile());
-    FileHashRow *sha1 = page.results()->rows().at(1);
+    FileHashRow *sha1 = page.findChild<FileHashResults *>()->rows().at(1);
     QCOMPARE(sha1->copyButton()->toolTip(), QStringLiteral("Copy"));
     sha1->copyButton()->click();
     QCOMPARE(m_platform.clipboard->currentText, QStringLiteral("f7c3bc1d808e04732adf679965ccc34ca7ae3441"));
@@ -229,7 +229,7 @@ void TestFileHashPage::valuesShowWhole()
     waitForTask(page.selectFile());
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    const QList<FileHashRow *> rows = page.results()->rows();
+    const QList<FileHashRow *> rows = page.findChild<FileHashResults *>()->rows();
     const QFont font = rows.first()->valueField()->font();
     for (FileHashRow *row : rows) {
         QPlainTextEdit *field = row->valueField();
@@ -241,13 +241,13 @@ void TestFileHashPage::valuesShowWhole()
         QVERIFY2(last.bottom() <= field->viewport()->height() + 1,
             qPrintable(row->label() + QStringLiteral(" %1 > %2").arg(last.bottom()).arg(field->viewport()->height())));
         QVERIFY(field->document()->idealWidth() <= field->viewport()->width() + 1);
-        QVERIFY(row->geometry().right() <= page.results()->width());
+        QVERIFY(row->geometry().right() <= page.findChild<FileHashResults *>()->width());
     }
     // The verify field holds one pasted value without a scroll bar.
-    page.verifyBox()->input()->setPlainText(page.result()->sha256);
+    page.findChild<FileHashVerifyBox *>()->input()->setPlainText(page.result()->sha256);
     QCoreApplication::processEvents();
-    QVERIFY(!page.verifyBox()->input()->verticalScrollBar()->isVisible());
-    QVERIFY(!page.verifyBox()->input()->horizontalScrollBar()->isVisible());
+    QVERIFY(!page.findChild<FileHashVerifyBox *>()->input()->verticalScrollBar()->isVisible());
+    QVERIFY(!page.findChild<FileHashVerifyBox *>()->input()->horizontalScrollBar()->isVisible());
     if (width == 900)
         QVERIFY(Screens::shoot(&page, QStringLiteral("file_hash_values_900.png")));
 }
@@ -282,7 +282,7 @@ void TestFileHashPage::failingReadKeepsSelection()
     waitForTask(page.selectFile());
     QCOMPARE(page.selectedPath(), std::optional(path));
     QVERIFY(!page.result());
-    QVERIFY(!page.results()->isVisibleTo(&page));
+    QVERIFY(!page.findChild<FileHashResults *>()->isVisibleTo(&page));
     QCOMPARE(hashSelectorText(page, "file_hash_file_name"), QStringLiteral("later.bin"));
     QVERIFY(hashSelectorText(page, "file_hash_file_size").isEmpty());
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
@@ -367,18 +367,18 @@ void TestFileHashPage::screens()
                 QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("file_hash_empty_%1.png").arg(suffix)));
             m_platform.filePicker->answers.push_back({ path });
             waitForTask(page.selectFile());
-            page.verifyBox()->input()->setPlainText(page.result()->sha256.toUpper());
+            page.findChild<FileHashVerifyBox *>()->input()->setPlainText(page.result()->sha256.toUpper());
             if (tag == QLatin1String("en_US")) {
                 const QStringList texts = Screens::visibleTexts(&page);
                 QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1Char('|'))));
             }
             QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("file_hash_%1.png").arg(suffix)));
             if (tag == QLatin1String("zh_CN") && !dark) {
-                page.verifyBox()->input()->setPlainText(QStringLiteral("not a hash"));
+                page.findChild<FileHashVerifyBox *>()->input()->setPlainText(QStringLiteral("not a hash"));
                 page.resize(560, 850);
                 QTRY_VERIFY(hashSelectorIsCompact(page));
                 PageTestSupport::settle();
-                for (FileHashRow *row : page.results()->rows())
+                for (FileHashRow *row : page.findChild<FileHashResults *>()->rows())
                     QVERIFY(row->isCompactLayout());
                 QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("file_hash_narrow.png")));
             }
