@@ -55,26 +55,53 @@ QString joinedTexts(QWidget *widget)
     return widget ? Screens::visibleTexts(widget).join(QLatin1Char('|')) : QString();
 }
 
-// The grid's list view and the model it paints.
-QListView *gridView(const FormatDetectionPage &page)
+// The bottom bar's start and re-diagnosis buttons.
+QPushButton *detectionStartButton(const FormatDetectionPage &page)
 {
-    return page.grid()->findChild<QListView *>(QStringLiteral("detection_grid_view"));
+    return page.findChild<DetectionBottomBar *>()->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_start"));
 }
 
-DetectionFileModel *gridModel(const FormatDetectionPage &page)
+QPushButton *detectionResetButton(const FormatDetectionPage &page)
 {
-    return qobject_cast<DetectionFileModel *>(gridView(page)->model());
+    return page.findChild<DetectionBottomBar *>()->findChild<QPushButton *>(QStringLiteral("detection_reset"));
+}
+
+// The grid's list view and the model it paints.
+QListView *detectionGridView(const FormatDetectionPage &page)
+{
+    return page.findChild<DetectionFileGrid *>()->findChild<QListView *>(QStringLiteral("detection_grid_view"));
+}
+
+DetectionFileModel *detectionGridModel(const FormatDetectionPage &page)
+{
+    return qobject_cast<DetectionFileModel *>(detectionGridView(page)->model());
+}
+
+// Where the grid draws a row's tile and a pending file's remove button, in
+// viewport coordinates; empty when the row is not laid out or has no button.
+QRect detectionTileRect(const FormatDetectionPage &page, int row)
+{
+    const QRect cell = detectionGridView(page)->visualRect(detectionGridModel(page)->index(row));
+    return cell.isValid() ? detectionTileIn(cell) : QRect();
+}
+
+QRect detectionRemoveButtonRect(const FormatDetectionPage &page, int row)
+{
+    const DetectionFile *file = detectionGridModel(page)->fileAt(row);
+    if (!file || file->status != DetectionFileStatus::pending)
+        return {};
+    return detectionRemoveButtonIn(detectionTileRect(page, row));
 }
 
 // The grid shows that no file matches its filter.
-bool gridShowsNoMatch(const FormatDetectionPage &page)
+bool detectionGridShowsNoMatch(const FormatDetectionPage &page)
 {
-    const auto *notice = page.grid()->findChild<QWidget *>(QStringLiteral("detection_no_match"));
+    const auto *notice = page.findChild<DetectionFileGrid *>()->findChild<QWidget *>(QStringLiteral("detection_no_match"));
     return notice && notice->isVisible();
 }
 
 // The value a detail panel shows for a row's label key; empty without that row.
-QString detailValue(const QWidget *panel, const QString &key)
+QString detectionDetailValue(const QWidget *panel, const QString &key)
 {
     const auto *label = panel->findChild<QLabel *>(QStringLiteral("detection_detail_value_") + key);
     return label ? label->text() : QString();
@@ -96,7 +123,7 @@ QStringList writeFixtureSet(const QTemporaryDir &dir)
 void analyseFiles(FormatDetectionPage &page)
 {
     QSignalSpy finished(&page, &FormatDetectionPage::analysisFinished);
-    page.bottomBar()->startButton()->click();
+    detectionStartButton(page)->click();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
 }
 
@@ -146,13 +173,13 @@ void TestFormatDetectionPage::adding()
     FormatDetectionPage page(container);
     page.resize(1100, 760);
     page.show();
-    QVERIFY(!page.bottomBar()->startButton()->isEnabled());
+    QVERIFY(!detectionStartButton(page)->isEnabled());
     m_platform.filePicker->answers.push_back({a});
     waitForTask(page.pickFiles());
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, QStringList{});
-    dropPaths(page.body()->fileArea(), {a});
+    dropPaths(page.findChild<DetectionBodyLayout *>()->fileArea(), {a});
     QCOMPARE(detectionNamesOf(page.files()), QStringList{"a.png"});
-    QVERIFY(page.bottomBar()->startButton()->isEnabled());
+    QVERIFY(detectionStartButton(page)->isEnabled());
     // A cancelled picker adds nothing.
     m_platform.filePicker->answers.push_back({});
     waitForTask(page.pickFiles());
@@ -181,7 +208,7 @@ void TestFormatDetectionPage::adding()
     QCOMPARE(page.files().size(), 4);
 
     // A dropped folder is one entry, and it fails.
-    dropPaths(page.body()->fileArea(), {tree.filePath("elsewhere")});
+    dropPaths(page.findChild<DetectionBodyLayout *>()->fileArea(), {tree.filePath("elsewhere")});
     QCOMPARE(page.files().size(), 5);
     analyseFiles(page);
     QCOMPARE(detectionFileNamed(page, QStringLiteral("elsewhere"))->status, DetectionFileStatus::failed);
@@ -200,7 +227,7 @@ void TestFormatDetectionPage::adding()
     config->findChild<QCheckBox *>(QStringLiteral("detection_config_exclude_hidden"))->setChecked(false);
     config->findChild<QPushButton *>(QStringLiteral("detection_config_ok"))->click();
     QVERIFY(!page.config().excludeHidden);
-    dropPaths(page.body()->fileArea(), {hidden.filePath(".env"), hidden.filePath(".gitignore")});
+    dropPaths(page.findChild<DetectionBodyLayout *>()->fileArea(), {hidden.filePath(".env"), hidden.filePath(".gitignore")});
     QVERIFY(detectionFileNamed(page, QStringLiteral(".env")));
     QVERIFY(!detectionFileNamed(page, QStringLiteral(".gitignore")));
 }
@@ -213,7 +240,7 @@ void TestFormatDetectionPage::passAndSummary()
     page.resize(1280, 800);
     page.show();
     page.addFiles(writeFixtureSet(dir));
-    QAbstractItemModelTester tester(gridModel(page), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(detectionGridModel(page), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy processing(&page, &FormatDetectionPage::fileStarted);
     analyseFiles(page);
     QCOMPARE(processing.size(), 4);
@@ -224,8 +251,8 @@ void TestFormatDetectionPage::passAndSummary()
     QVERIFY(detectionFileNamed(page, "blob.qqq")->isUnknown());
     QCOMPARE(detectionFileNamed(page, "folder")->status, DetectionFileStatus::failed);
     QVERIFY(page.analysisComplete());
-    QVERIFY(!page.bottomBar()->startButton()->isEnabled());
-    QVERIFY(page.bottomBar()->resetButton()->isVisible());
+    QVERIFY(!detectionStartButton(page)->isEnabled());
+    QVERIFY(detectionResetButton(page)->isVisible());
 
     auto *card = qobject_cast<DetectionSummaryCard *>(page.sidePanel());
     QVERIFY(card);
@@ -242,7 +269,7 @@ void TestFormatDetectionPage::passAndSummary()
         QVERIFY2(chip, key);
         QCOMPARE(chip->findChild<QLabel *>(QStringLiteral("detection_stat_count"))->text(), QString::fromLatin1(count));
     }
-    const QString bar = joinedTexts(page.bottomBar());
+    const QString bar = joinedTexts(page.findChild<DetectionBottomBar *>());
     QVERIFY2(bar.contains(QStringLiteral("4 个文件")), qPrintable(bar));
     QVERIFY(bar.contains(QStringLiteral("1 不匹配")));
     QVERIFY(bar.contains(QStringLiteral("1 未知")));
@@ -253,10 +280,10 @@ void TestFormatDetectionPage::passAndSummary()
     const QColor warning = ThemeDataVisualX::statusVisual(theme).warning;
     QCOMPARE(tileBorder(theme, *detectionFileNamed(page, "a.png"), false), (TileBorder{warning, 2}));
     QCOMPARE(tileBorder(theme, *detectionFileNamed(page, "b.png"), false).color, ThemeDataVisualX::statusVisual(theme).success);
-    const int row = gridModel(page)->rowOf(detectionFileNamed(page, "a.png"));
-    const QRect tile = page.grid()->tileRect(row);
+    const int row = detectionGridModel(page)->rowOf(detectionFileNamed(page, "a.png"));
+    const QRect tile = detectionTileRect(page, row);
     QTRY_VERIFY(tile.isValid());
-    const QImage shot = gridView(page)->viewport()->grab().toImage();
+    const QImage shot = detectionGridView(page)->viewport()->grab().toImage();
     const QColor edge = shot.pixelColor(tile.left() + 1, tile.center().y());
     QVERIFY2(std::abs(edge.red() - warning.red()) < 40 && std::abs(edge.green() - warning.green()) < 40 &&
                  std::abs(edge.blue() - warning.blue()) < 40,
@@ -279,8 +306,8 @@ void TestFormatDetectionPage::filtersAndReset()
     Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_mismatch")));
     QCOMPARE(page.filter(), DetectionFilterType::mismatch);
     QVERIFY(!page.selectedFile());
-    QCOMPARE(gridModel(page)->rowCount(), 1);
-    QCOMPARE(page.grid()->findChild<QLabel *>(QStringLiteral("detection_filter_text"))->text(),
+    QCOMPARE(detectionGridModel(page)->rowCount(), 1);
+    QCOMPARE(page.findChild<DetectionFileGrid *>()->findChild<QLabel *>(QStringLiteral("detection_filter_text"))->text(),
              QStringLiteral("当前筛选: 不匹配 (1 个文件)"));
     page.selectFile(detectionFileNamed(page, "a.png"));
     Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_detail_close")));
@@ -289,17 +316,17 @@ void TestFormatDetectionPage::filtersAndReset()
     // A filter action closes an open detail panel.
     page.selectFile(detectionFileNamed(page, "a.png"));
     QVERIFY(qobject_cast<DetectionDetailPanel *>(page.sidePanel()));
-    page.grid()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
+    page.findChild<DetectionFileGrid *>()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
     QVERIFY(!page.selectedFile());
     QVERIFY(qobject_cast<DetectionSummaryCard *>(page.sidePanel()));
     QCOMPARE(page.filter(), DetectionFilterType::all);
     Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_failed")));
-    QCOMPARE(detectionNamesOf(gridModel(page)->files()), QStringList{"folder"});
+    QCOMPARE(detectionNamesOf(detectionGridModel(page)->files()), QStringList{"folder"});
     Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_unknown")));
-    QCOMPARE(detectionNamesOf(gridModel(page)->files()), QStringList{"blob.qqq"});
-    page.grid()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
+    QCOMPARE(detectionNamesOf(detectionGridModel(page)->files()), QStringList{"blob.qqq"});
+    page.findChild<DetectionFileGrid *>()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
     QCOMPARE(page.filter(), DetectionFilterType::all);
-    QCOMPARE(gridModel(page)->rowCount(), 4);
+    QCOMPARE(detectionGridModel(page)->rowCount(), 4);
 
     // Fixing the one mismatch leaves the mismatch filter empty.
     page.setFilter(DetectionFilterType::mismatch);
@@ -307,11 +334,11 @@ void TestFormatDetectionPage::filtersAndReset()
     QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
     detectionFixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
     QTRY_COMPARE(fixed.size(), 1);
-    QVERIFY(gridShowsNoMatch(page));
-    const QString grid = joinedTexts(page.grid());
+    QVERIFY(detectionGridShowsNoMatch(page));
+    const QString grid = joinedTexts(page.findChild<DetectionFileGrid *>());
     QVERIFY(grid.contains(QStringLiteral("没有符合筛选条件的文件")));
     QVERIFY(grid.contains(QStringLiteral("清除筛选")));
-    page.grid()->findChild<QPushButton *>(QStringLiteral("detection_no_match_clear"))->click();
+    page.findChild<DetectionFileGrid *>()->findChild<QPushButton *>(QStringLiteral("detection_no_match_clear"))->click();
     QCOMPARE(page.filter(), DetectionFilterType::all);
 
     // Adding after a pass hides the summary and enables start.
@@ -319,16 +346,16 @@ void TestFormatDetectionPage::filtersAndReset()
     page.addFiles({extra});
     QVERIFY(!page.analysisComplete());
     QVERIFY(!page.sidePanel());
-    QVERIFY(page.bottomBar()->startButton()->isEnabled());
+    QVERIFY(detectionStartButton(page)->isEnabled());
     analyseFiles(page);
     // Re-diagnosis: everything back to pending, no pass started.
-    page.bottomBar()->resetButton()->click();
+    detectionResetButton(page)->click();
     QVERIFY(!page.isAnalyzing());
     for (const DetectionFileRef &file : page.files()) {
         QCOMPARE(file->status, DetectionFileStatus::pending);
         QVERIFY(!file->result);
     }
-    QVERIFY(page.bottomBar()->startButton()->isEnabled());
+    QVERIFY(detectionStartButton(page)->isEnabled());
 }
 
 void TestFormatDetectionPage::details()
@@ -339,30 +366,30 @@ void TestFormatDetectionPage::details()
     page.resize(1280, 800);
     page.show();
     page.addFiles(writeFixtureSet(dir));
-    const int row = gridModel(page)->rowOf(detectionFileNamed(page, "b.png"));
-    QTRY_VERIFY(page.grid()->tileRect(row).isValid());
+    const int row = detectionGridModel(page)->rowOf(detectionFileNamed(page, "b.png"));
+    QTRY_VERIFY(detectionTileRect(page, row).isValid());
     // A tap on the tile selects it.
-    QTest::mouseClick(gridView(page)->viewport(), Qt::LeftButton, {}, page.grid()->tileRect(row).center());
+    QTest::mouseClick(detectionGridView(page)->viewport(), Qt::LeftButton, {}, detectionTileRect(page, row).center());
     QCOMPARE(page.selectedFile(), detectionFileNamed(page, "b.png"));
     auto *panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
     QVERIFY(panel);
-    QCOMPARE(detailValue(panel, QStringLiteral("file_name")), QStringLiteral("b.png"));
-    QCOMPARE(detailValue(panel, QStringLiteral("file_path")), dir.filePath("b.png"));
-    QVERIFY(!detailValue(panel, QStringLiteral("file_size")).isEmpty());
+    QCOMPARE(detectionDetailValue(panel, QStringLiteral("file_name")), QStringLiteral("b.png"));
+    QCOMPARE(detectionDetailValue(panel, QStringLiteral("file_path")), dir.filePath("b.png"));
+    QVERIFY(!detectionDetailValue(panel, QStringLiteral("file_size")).isEmpty());
     QVERIFY(joinedTexts(panel).contains(QStringLiteral("点击\"开始诊断\"分析此文件")));
-    QVERIFY(detailValue(panel, QStringLiteral("hexadecimal")).isEmpty());
+    QVERIFY(detectionDetailValue(panel, QStringLiteral("hexadecimal")).isEmpty());
 
     page.selectFile(detectionFileNamed(page, "a.png"));
     analyseFiles(page);
     page.selectFile(detectionFileNamed(page, "a.png"));
     panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
-    QCOMPARE(detailValue(panel, QStringLiteral("suggested_extension")), QStringLiteral(".jpg"));
+    QCOMPARE(detectionDetailValue(panel, QStringLiteral("suggested_extension")), QStringLiteral(".jpg"));
     QVERIFY(joinedTexts(panel).contains(QStringLiteral("扩展名与实际格式不匹配！\n建议修改为 .jpg")));
     QVERIFY(!joinedTexts(panel).contains(QStringLiteral("开始诊断")));
     page.selectFile(detectionFileNamed(page, "b.png"));
     panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
-    QVERIFY(detailValue(panel, QStringLiteral("hexadecimal")).startsWith(QStringLiteral("89 50 4E 47")));
-    QCOMPARE(detailValue(panel, QStringLiteral("confidence")), QStringLiteral("98%"));
+    QVERIFY(detectionDetailValue(panel, QStringLiteral("hexadecimal")).startsWith(QStringLiteral("89 50 4E 47")));
+    QCOMPARE(detectionDetailValue(panel, QStringLiteral("confidence")), QStringLiteral("98%"));
     page.selectFile(detectionFileNamed(page, "blob.qqq"));
     panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
     QVERIFY(joinedTexts(panel).contains(QStringLiteral("未知文件类型")));
@@ -377,8 +404,8 @@ void TestFormatDetectionPage::details()
     file.result->confidence = 0.85;
     file.result->category = QStringLiteral("document");
     DetectionDetailPanel single(container, toolKitTheme(container), file);
-    QCOMPARE(detailValue(&single, QStringLiteral("confidence")), QStringLiteral("85%"));
-    QCOMPARE(detailValue(&single, QStringLiteral("suggested_extension")), QStringLiteral("无"));
+    QCOMPARE(detectionDetailValue(&single, QStringLiteral("confidence")), QStringLiteral("85%"));
+    QCOMPARE(detectionDetailValue(&single, QStringLiteral("suggested_extension")), QStringLiteral("无"));
 }
 
 // The side panels only ask: the page connects their signals to what is done.
@@ -465,8 +492,8 @@ void TestFormatDetectionPage::textNamedJpegIsAMismatch()
         page.selectFile(photo);
         auto *panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
         QVERIFY(panel);
-        QCOMPARE(detailValue(panel, QStringLiteral("mime_type")), QStringLiteral("text/plain"));
-        QCOMPARE(detailValue(panel, QStringLiteral("suggested_extension")), QStringLiteral(".txt"));
+        QCOMPARE(detectionDetailValue(panel, QStringLiteral("mime_type")), QStringLiteral("text/plain"));
+        QCOMPARE(detectionDetailValue(panel, QStringLiteral("suggested_extension")), QStringLiteral(".txt"));
         const QString warning = i18n::tr(&container, QStringLiteral("extension_mismatch_warning"),
                                          QString(), {{QStringLiteral("extension"), QStringLiteral(".txt")}});
         QVERIFY2(joinedTexts(panel).contains(warning), qPrintable(joinedTexts(panel)));
@@ -570,23 +597,23 @@ void TestFormatDetectionPage::removing()
     page.resize(1280, 800);
     page.show();
     page.addFiles(writeFixtureSet(dir));
-    QTRY_VERIFY(page.grid()->tileRect(0).isValid());
-    QVERIFY(!page.grid()->removeButtonRect(0).isEmpty());
+    QTRY_VERIFY(detectionTileRect(page, 0).isValid());
+    QVERIFY(!detectionRemoveButtonRect(page, 0).isEmpty());
     page.selectFile(detectionFileNamed(page, "a.png"));
-    QTest::mouseClick(gridView(page)->viewport(), Qt::LeftButton, {}, page.grid()->removeButtonRect(0).center());
+    QTest::mouseClick(detectionGridView(page)->viewport(), Qt::LeftButton, {}, detectionRemoveButtonRect(page, 0).center());
     QCOMPARE(detectionNamesOf(page.files()), (QStringList{"b.png", "blob.qqq", "folder"}));
     QVERIFY(!page.selectedFile());
     page.removeFile(7); // outside: nothing
     QCOMPARE(page.files().size(), 3);
     analyseFiles(page);
     for (int row = 0; row < 3; ++row)
-        QVERIFY(page.grid()->removeButtonRect(row).isEmpty());
+        QVERIFY(detectionRemoveButtonRect(page, row).isEmpty());
     // A tap where the button was selects instead of removing.
-    QTest::mouseClick(gridView(page)->viewport(), Qt::LeftButton, {},
-                      page.grid()->tileRect(0).topLeft() + QPoint(14, 14));
+    QTest::mouseClick(detectionGridView(page)->viewport(), Qt::LeftButton, {},
+                      detectionTileRect(page, 0).topLeft() + QPoint(14, 14));
     QCOMPARE(page.files().size(), 3);
-    page.bottomBar()->resetButton()->click();
-    QVERIFY(!page.grid()->removeButtonRect(0).isEmpty());
+    detectionResetButton(page)->click();
+    QVERIFY(!detectionRemoveButtonRect(page, 0).isEmpty());
     page.findChild<QPushButton *>(QStringLiteral("detection_clear"))->click();
     QVERIFY(page.files().isEmpty());
     QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("detection_clear"))->isVisible());
@@ -631,7 +658,7 @@ void TestFormatDetectionPage::changesDuringPass()
     QCOMPARE(seen.size(), 3);
     disconnect(watch);
     QVERIFY(!page.analysisComplete());
-    QVERIFY(page.bottomBar()->startButton()->isEnabled());
+    QVERIFY(detectionStartButton(page)->isEnabled());
 
     // Clearing during a pass: nothing more is written and the busy state ends.
     const DetectionFileList taken = page.files();
@@ -674,16 +701,16 @@ void TestFormatDetectionPage::layout()
     page.resize(width, 800);
     page.show();
     page.selectFile(page.files().first().get());
-    QTRY_COMPARE(page.body()->width(), width);
-    QCOMPARE(page.body()->isSideBySide(), beside);
-    const QRect panel = page.body()->sidePanelGeometry();
+    QTRY_COMPARE(page.findChild<DetectionBodyLayout *>()->width(), width);
+    QCOMPARE(page.findChild<DetectionBodyLayout *>()->isSideBySide(), beside);
+    const QRect panel = page.findChild<DetectionBodyLayout *>()->sidePanelGeometry();
     QCOMPARE(panel.width(), panelWidth);
     if (beside) {
         QCOMPARE(panel.right(), width - 1);
-        QCOMPARE(page.body()->fileArea()->width(), width - panelWidth - 1);
+        QCOMPARE(page.findChild<DetectionBodyLayout *>()->fileArea()->width(), width - panelWidth - 1);
     } else {
-        QVERIFY(panel.top() > page.body()->fileArea()->geometry().bottom());
-        QCOMPARE(page.body()->fileArea()->height(), page.body()->height() * 3 / 5);
+        QVERIFY(panel.top() > page.findChild<DetectionBodyLayout *>()->fileArea()->geometry().bottom());
+        QCOMPARE(page.findChild<DetectionBodyLayout *>()->fileArea()->height(), page.findChild<DetectionBodyLayout *>()->height() * 3 / 5);
     }
 }
 

@@ -39,35 +39,35 @@ QString sparseFile(const QTemporaryDir &dir, const QString &name, qint64 size)
 QStringList rowValues(FileHashPage &page)
 {
     QStringList values;
-    for (FileHashRow *row : page.results()->rows())
+    for (FileHashRow *row : page.findChild<FileHashResults *>()->rows())
         values << row->label() + QLatin1Char('=') + row->value();
     return values;
 }
 
 // The selector's parts, found by their keys.
-QWidget *selectorPart(FileHashPage &page, const char *name)
+QWidget *hashSelectorPart(FileHashPage &page, const char *name)
 {
-    return page.selector()->findChild<QWidget *>(QString::fromLatin1(name));
+    return page.findChild<FileHashSelector *>()->findChild<QWidget *>(QString::fromLatin1(name));
 }
 
-QToolButton *selectorButton(FileHashPage &page, const char *name)
+QToolButton *hashSelectorButton(FileHashPage &page, const char *name)
 {
-    return qobject_cast<QToolButton *>(selectorPart(page, name));
+    return qobject_cast<QToolButton *>(hashSelectorPart(page, name));
 }
 
 // A text the selector shows; empty while it is hidden.
-QString selectorText(FileHashPage &page, const char *name)
+QString hashSelectorText(FileHashPage &page, const char *name)
 {
-    const auto *label = qobject_cast<QLabel *>(selectorPart(page, name));
+    const auto *label = qobject_cast<QLabel *>(hashSelectorPart(page, name));
     return label && !label->isHidden() ? label->text() : QString();
 }
 
 // The buttons sit under the file's name rather than beside it.
-bool selectorIsCompact(FileHashPage &page)
+bool hashSelectorIsCompact(FileHashPage &page)
 {
-    const QWidget *name = selectorPart(page, "file_hash_file_name");
-    const QWidget *actions = selectorPart(page, "file_hash_file_actions");
-    return actions->mapTo(page.selector(), QPoint()).y() >= name->mapTo(page.selector(), QPoint(0, name->height())).y();
+    const QWidget *name = hashSelectorPart(page, "file_hash_file_name");
+    const QWidget *actions = hashSelectorPart(page, "file_hash_file_actions");
+    return actions->mapTo(page.findChild<FileHashSelector *>(), QPoint()).y() >= name->mapTo(page.findChild<FileHashSelector *>(), QPoint(0, name->height())).y();
 }
 
 } // namespace
@@ -103,7 +103,7 @@ void TestFileHashPage::digitsFile()
     const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
-    QVERIFY(!page.results()->isVisibleTo(&page));
+    QVERIFY(!page.findChild<FileHashResults *>()->isVisibleTo(&page));
     m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.selectFile());
     const FilePickRequest request = m_platform.filePicker->fileRequests.constLast();
@@ -117,15 +117,15 @@ void TestFileHashPage::digitsFile()
             "d9e6762dd1c8eaf6d61b3c6192fc408d4d6d5f1176d0c29169bc24e71c3f274ad27fcd5811b313d681f7e55ec02d73d499c95455b6"
             "b5bb503acf574fba8ffe85",
             "CRC32=CBF43926" }));
-    QCOMPARE(selectorText(page, "file_hash_file_name"), QStringLiteral("digits.txt"));
-    QCOMPARE(selectorText(page, "file_hash_file_size"), QStringLiteral("9 B"));
-    QVERIFY(page.results()->isVisibleTo(&page));
-    QVERIFY(page.verifyBox()->isVisibleTo(&page));
+    QCOMPARE(hashSelectorText(page, "file_hash_file_name"), QStringLiteral("digits.txt"));
+    QCOMPARE(hashSelectorText(page, "file_hash_file_size"), QStringLiteral("9 B"));
+    QVERIFY(page.findChild<FileHashResults *>()->isVisibleTo(&page));
+    QVERIFY(page.findChild<FileHashVerifyBox *>()->isVisibleTo(&page));
     // Clear returns to the prompt.
-    selectorButton(page, "file_hash_clear")->click();
+    hashSelectorButton(page, "file_hash_clear")->click();
     QVERIFY(!page.selectedPath());
     QVERIFY(!page.result());
-    QVERIFY(!page.results()->isVisibleTo(&page));
+    QVERIFY(!page.findChild<FileHashResults *>()->isVisibleTo(&page));
 }
 
 // The selector only asks; the page connects the asking to picking, hashing
@@ -174,7 +174,7 @@ void TestFileHashPage::verify()
     FileHashPage page(container);
     m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.selectFile());
-    FileHashVerifyBox *box = page.verifyBox();
+    FileHashVerifyBox *box = page.findChild<FileHashVerifyBox *>();
     QCOMPARE(box->borderWidth(), 1);
     box->input()->setPlainText(input);
     QCOMPARE(int(page.verifyOutcome()), outcome);
@@ -199,7 +199,7 @@ void TestFileHashPage::copyNamesRow()
     FileHashPage page(container);
     m_platform.filePicker->answers.push_back({ path });
     waitForTask(page.selectFile());
-    FileHashRow *sha1 = page.results()->rows().at(1);
+    FileHashRow *sha1 = page.findChild<FileHashResults *>()->rows().at(1);
     QCOMPARE(sha1->copyButton()->toolTip(), QStringLiteral("Copy"));
     sha1->copyButton()->click();
     QCOMPARE(m_platform.clipboard->currentText, QStringLiteral("f7c3bc1d808e04732adf679965ccc34ca7ae3441"));
@@ -229,7 +229,7 @@ void TestFileHashPage::valuesShowWhole()
     waitForTask(page.selectFile());
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    const QList<FileHashRow *> rows = page.results()->rows();
+    const QList<FileHashRow *> rows = page.findChild<FileHashResults *>()->rows();
     const QFont font = rows.first()->valueField()->font();
     for (FileHashRow *row : rows) {
         QPlainTextEdit *field = row->valueField();
@@ -241,13 +241,13 @@ void TestFileHashPage::valuesShowWhole()
         QVERIFY2(last.bottom() <= field->viewport()->height() + 1,
             qPrintable(row->label() + QStringLiteral(" %1 > %2").arg(last.bottom()).arg(field->viewport()->height())));
         QVERIFY(field->document()->idealWidth() <= field->viewport()->width() + 1);
-        QVERIFY(row->geometry().right() <= page.results()->width());
+        QVERIFY(row->geometry().right() <= page.findChild<FileHashResults *>()->width());
     }
     // The verify field holds one pasted value without a scroll bar.
-    page.verifyBox()->input()->setPlainText(page.result()->sha256);
+    page.findChild<FileHashVerifyBox *>()->input()->setPlainText(page.result()->sha256);
     QCoreApplication::processEvents();
-    QVERIFY(!page.verifyBox()->input()->verticalScrollBar()->isVisible());
-    QVERIFY(!page.verifyBox()->input()->horizontalScrollBar()->isVisible());
+    QVERIFY(!page.findChild<FileHashVerifyBox *>()->input()->verticalScrollBar()->isVisible());
+    QVERIFY(!page.findChild<FileHashVerifyBox *>()->input()->horizontalScrollBar()->isVisible());
     if (width == 900)
         QVERIFY(Screens::shoot(&page, QStringLiteral("file_hash_values_900.png")));
 }
@@ -282,20 +282,20 @@ void TestFileHashPage::failingReadKeepsSelection()
     waitForTask(page.selectFile());
     QCOMPARE(page.selectedPath(), std::optional(path));
     QVERIFY(!page.result());
-    QVERIFY(!page.results()->isVisibleTo(&page));
-    QCOMPARE(selectorText(page, "file_hash_file_name"), QStringLiteral("later.bin"));
-    QVERIFY(selectorText(page, "file_hash_file_size").isEmpty());
+    QVERIFY(!page.findChild<FileHashResults *>()->isVisibleTo(&page));
+    QCOMPARE(hashSelectorText(page, "file_hash_file_name"), QStringLiteral("later.bin"));
+    QVERIFY(hashSelectorText(page, "file_hash_file_size").isEmpty());
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
     QCOMPARE(event->message, QStringLiteral("Hash calculation failed: No such file or directory"));
     // Recalculate tries again.
     PageTestSupport::writeFile(path, QByteArray());
-    selectorButton(page, "file_hash_recalculate")->click();
+    hashSelectorButton(page, "file_hash_recalculate")->click();
     QTRY_VERIFY(page.result());
     QCOMPARE(page.result()->md5, QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     QCOMPARE(page.result()->crc32, QStringLiteral("00000000"));
-    QCOMPARE(selectorText(page, "file_hash_file_size"), QStringLiteral("0 B"));
+    QCOMPARE(hashSelectorText(page, "file_hash_file_size"), QStringLiteral("0 B"));
 }
 
 void TestFileHashPage::largeFileKeepsWindowResponsive()
@@ -319,16 +319,16 @@ void TestFileHashPage::largeFileKeepsWindowResponsive()
     auto select = page.selectFile();
     QVERIFY(page.isCalculating());
     // The spinner stands where recalculate and clear were.
-    QVERIFY(selectorPart(page, "file_hash_spinner")->isVisible());
-    QVERIFY(!selectorButton(page, "file_hash_clear")->isVisible());
-    QVERIFY(!selectorButton(page, "file_hash_recalculate")->isVisible());
+    QVERIFY(hashSelectorPart(page, "file_hash_spinner")->isVisible());
+    QVERIFY(!hashSelectorButton(page, "file_hash_clear")->isVisible());
+    QVERIFY(!hashSelectorButton(page, "file_hash_recalculate")->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
     waitForTask(std::move(select));
     QVERIFY2(ticksWhileCalculating >= 3, qPrintable(QString::number(ticksWhileCalculating)));
     QVERIFY(page.result());
-    QCOMPARE(selectorText(page, "file_hash_file_size"), QStringLiteral("2.00 GB"));
-    QVERIFY(!selectorPart(page, "file_hash_spinner")->isVisible());
-    QVERIFY(selectorButton(page, "file_hash_clear")->isVisible());
+    QCOMPARE(hashSelectorText(page, "file_hash_file_size"), QStringLiteral("2.00 GB"));
+    QVERIFY(!hashSelectorPart(page, "file_hash_spinner")->isVisible());
+    QVERIFY(hashSelectorButton(page, "file_hash_clear")->isVisible());
 }
 
 void TestFileHashPage::closingStopsWorker()
@@ -367,18 +367,18 @@ void TestFileHashPage::screens()
                 QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("file_hash_empty_%1.png").arg(suffix)));
             m_platform.filePicker->answers.push_back({ path });
             waitForTask(page.selectFile());
-            page.verifyBox()->input()->setPlainText(page.result()->sha256.toUpper());
+            page.findChild<FileHashVerifyBox *>()->input()->setPlainText(page.result()->sha256.toUpper());
             if (tag == QLatin1String("en_US")) {
                 const QStringList texts = Screens::visibleTexts(&page);
                 QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1Char('|'))));
             }
             QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("file_hash_%1.png").arg(suffix)));
             if (tag == QLatin1String("zh_CN") && !dark) {
-                page.verifyBox()->input()->setPlainText(QStringLiteral("not a hash"));
+                page.findChild<FileHashVerifyBox *>()->input()->setPlainText(QStringLiteral("not a hash"));
                 page.resize(560, 850);
-                QTRY_VERIFY(selectorIsCompact(page));
+                QTRY_VERIFY(hashSelectorIsCompact(page));
                 PageTestSupport::settle();
-                for (FileHashRow *row : page.results()->rows())
+                for (FileHashRow *row : page.findChild<FileHashResults *>()->rows())
                     QVERIFY(row->isCompactLayout());
                 QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("file_hash_narrow.png")));
             }

@@ -150,15 +150,15 @@ void TestTextDiffPage::modifiedLine()
 {
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     TextDiffPage page(container);
-    QVERIFY(page.statsBar()->isHidden());
+    QVERIFY(page.findChild<DiffStatsBar *>()->isHidden());
     setTexts(page, QStringLiteral("a\nb\nc"), QStringLiteral("a\nx\nc"));
     waitForTask(page.compare());
-    QVERIFY(!page.statsBar()->isHidden());
-    QCOMPARE(page.statsBar()->chipTexts(),
+    QVERIFY(!page.findChild<DiffStatsBar *>()->isHidden());
+    QCOMPARE(page.findChild<DiffStatsBar *>()->chipTexts(),
         (QStringList { "Same: 2 lines", "Added: 0 lines", "Removed: 0 lines", "Modified: 1 line" }));
-    QCOMPARE(page.statsBar()->similarityText(), QStringLiteral("Similarity: 66.7%"));
+    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityText(), QStringLiteral("Similarity: 66.7%"));
     const ThemeData theme = toolKitTheme(container);
-    QCOMPARE(page.statsBar()->similarityColor(), ThemeDataVisualX::statusVisual(theme).warning);
+    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityColor(), ThemeDataVisualX::statusVisual(theme).warning);
     const QList<Line> left { { DiffType::same, 1, "a", "" }, { DiffType::modified, 2, "b", "edit" },
         { DiffType::same, 3, "c", "" } };
     const QList<Line> right { { DiffType::same, 1, "a", "" }, { DiffType::modified, 2, "x", "edit" },
@@ -175,9 +175,9 @@ void TestTextDiffPage::identicalTexts()
     TextDiffPage page(container);
     setTexts(page, QStringLiteral("one\ntwo"), QStringLiteral("one\ntwo"));
     waitForTask(page.compare());
-    QCOMPARE(page.statsBar()->similarityText(), QStringLiteral("Similarity: 100.0%"));
-    QCOMPARE(page.statsBar()->similarityColor(), ThemeDataVisualX::statusVisual(toolKitTheme(container)).success);
-    QCOMPARE(page.statsBar()->chipTexts().first(), QStringLiteral("Same: 2 lines"));
+    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityText(), QStringLiteral("Similarity: 100.0%"));
+    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityColor(), ThemeDataVisualX::statusVisual(toolKitTheme(container)).success);
+    QCOMPARE(page.findChild<DiffStatsBar *>()->chipTexts().first(), QStringLiteral("Same: 2 lines"));
 }
 
 void TestTextDiffPage::swappedLines()
@@ -237,7 +237,7 @@ void TestTextDiffPage::tooLargeKeepsPreviousResult()
         qPrintable(notice(container)->message));
     QCOMPARE(*page.result(), previous);
     QVERIFY(page.panel(DiffSide::left)->showsBlocks());
-    QCOMPARE(page.statsBar()->similarityText(), QStringLiteral("Similarity: 50.0%"));
+    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityText(), QStringLiteral("Similarity: 50.0%"));
     QVERIFY(!page.isComparing());
 }
 
@@ -261,7 +261,7 @@ void TestTextDiffPage::loadAndClearReturnToEditors()
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions.size(), 20);
     QVERIFY(m_platform.filePicker->fileRequests.last().extensions.contains(QStringLiteral("yml")));
     QVERIFY(!left->showsBlocks() && !right->showsBlocks());
-    QVERIFY(page.statsBar()->isHidden());
+    QVERIFY(page.findChild<DiffStatsBar *>()->isHidden());
     QCOMPARE(left->editor()->toPlainText(), QStringLiteral("left\nfrom file"));
     QCOMPARE(page.filePath(DiffSide::left), std::optional<QString>(path));
     QCOMPARE(PageTestSupport::diffFileName(left), QStringLiteral("notes.md"));

@@ -169,10 +169,10 @@ void TestTextFileDrops::fileHashTakesADrop()
     page.resize(1000, 800);
     page.show();
     // A folder is not a file to hash.
-    dropPaths(page.selector(), { dir.path() });
+    dropPaths(page.findChild<FileHashSelector *>(), { dir.path() });
     QCoreApplication::processEvents();
     QCOMPARE(page.selectedPath(), std::nullopt);
-    dropPaths(page.selector(), { path });
+    dropPaths(page.findChild<FileHashSelector *>(), { path });
     QTRY_VERIFY(page.result());
     QCOMPARE(page.selectedPath(), std::optional<QString>(path));
     QCOMPARE(page.result()->crc32, QStringLiteral("CBF43926"));

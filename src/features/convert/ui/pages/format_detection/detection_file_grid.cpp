@@ -33,21 +33,9 @@
 
 namespace {
 
-constexpr int kDetectionGap = 12;
 constexpr int kDetectionMaxTileWidth = 160;
 constexpr double kDetectionAspect = 0.85;
 constexpr int kThumbnailWidth = 200;
-constexpr int kBadge = 20;
-
-QRect tileIn(const QRect &cell)
-{
-    return cell.adjusted(0, 0, -kDetectionGap, -kDetectionGap);
-}
-
-QRect removeRectIn(const QRect &tile)
-{
-    return QRect(tile.left() + 6, tile.top() + 6, kBadge, kBadge);
-}
 
 QCoro::Task<> loadThumbnail(QPointer<DetectionFileModel> model, QString path)
 {
@@ -82,7 +70,7 @@ public:
             return;
         const ColorScheme &scheme = m_theme.colorScheme;
         const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
-        const QRect tile = tileIn(option.rect);
+        const QRect tile = detectionTileIn(option.rect);
         const bool selected = file == m_model->selected();
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -123,7 +111,7 @@ public:
         painter->drawText(QRect(textLeft, top, textWidth, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           smallMetrics.elidedText(second, Qt::ElideRight, textWidth));
 
-        const QRect badge(tile.right() - 6 - kBadge, tile.top() + 6, kBadge, kBadge);
+        const QRect badge(tile.right() - 6 - kDetectionBadgeSize, tile.top() + 6, kDetectionBadgeSize, kDetectionBadgeSize);
         if (file->status == DetectionFileStatus::processing) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(QColor(0, 0, 0, 90));
@@ -141,7 +129,7 @@ public:
         } else if (file->status == DetectionFileStatus::failed) {
             paintBadge(painter, badge, status.error, QStringLiteral("close"));
         } else if (file->status == DetectionFileStatus::pending) {
-            paintBadge(painter, removeRectIn(tile), withOpacity(scheme.onSurface, 0.55), QStringLiteral("close"));
+            paintBadge(painter, detectionRemoveButtonIn(tile), withOpacity(scheme.onSurface, 0.55), QStringLiteral("close"));
         }
         painter->restore();
     }
@@ -153,11 +141,11 @@ public:
             return false;
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const DetectionFile *file = m_model->fileAt(index.row());
-        const QRect tile = tileIn(option.rect);
+        const QRect tile = detectionTileIn(option.rect);
         if (mouse->button() != Qt::LeftButton || !file || !tile.contains(mouse->position().toPoint()))
             return false;
         if (file->status == DetectionFileStatus::pending &&
-            removeRectIn(tile).contains(mouse->position().toPoint())) {
+            detectionRemoveButtonIn(tile).contains(mouse->position().toPoint())) {
             Q_EMIT m_grid->removeRequested(file);
         } else {
             Q_EMIT m_grid->fileChosen(file);
@@ -363,25 +351,11 @@ QSize DetectionFileGrid::tileSize() const
 {
     // The scroll bar's room is always kept, so tiles do not jump when it appears.
     const int available = m_view->width() - m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int width = std::max(1, available - kDetectionGap - 1);
+    const int width = std::max(1, available - kDetectionTileGap - 1);
     const int columns
-        = std::max(1, int(std::ceil(double(width + kDetectionGap) / (kDetectionMaxTileWidth + kDetectionGap))));
-    const int tileWidth = std::max(1, (width + kDetectionGap) / columns - kDetectionGap);
+        = std::max(1, int(std::ceil(double(width + kDetectionTileGap) / (kDetectionMaxTileWidth + kDetectionTileGap))));
+    const int tileWidth = std::max(1, (width + kDetectionTileGap) / columns - kDetectionTileGap);
     return {tileWidth, int(std::lround(tileWidth / kDetectionAspect))};
-}
-
-QRect DetectionFileGrid::tileRect(int row) const
-{
-    const QRect cell = m_view->visualRect(m_model->index(row));
-    return cell.isValid() ? tileIn(cell) : QRect();
-}
-
-QRect DetectionFileGrid::removeButtonRect(int row) const
-{
-    const DetectionFile *file = m_model->fileAt(row);
-    if (!file || file->status != DetectionFileStatus::pending)
-        return {};
-    return removeRectIn(tileRect(row));
 }
 
 bool DetectionFileGrid::eventFilter(QObject *watched, QEvent *event)
@@ -394,7 +368,7 @@ bool DetectionFileGrid::eventFilter(QObject *watched, QEvent *event)
 void DetectionFileGrid::relayout()
 {
     const QSize tile = tileSize();
-    const QSize cell(tile.width() + kDetectionGap, tile.height() + kDetectionGap);
+    const QSize cell(tile.width() + kDetectionTileGap, tile.height() + kDetectionTileGap);
     static_cast<DetectionTileDelegate *>(m_view->itemDelegate())->setCell(cell);
     m_view->setGridSize(cell);
 }

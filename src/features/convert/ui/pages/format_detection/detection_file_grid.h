@@ -28,9 +28,6 @@ public:
     // One entry changed in place: only its tile repaints, and only when in view.
     void entryChanged(const DetectionFile *file);
     QSize tileSize() const;
-    // Where a row's tile and its remove button are drawn, in viewport coordinates.
-    QRect tileRect(int row) const;
-    QRect removeButtonRect(int row) const;
 
 Q_SIGNALS:
     // A tile was clicked; a pending file's remove button asks for removal instead.

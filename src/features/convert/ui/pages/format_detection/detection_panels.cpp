@@ -157,9 +157,7 @@ QWidget *buildDetectionHeaderBar(ProviderContainer &container, const ThemeData &
     return bar;
 }
 
-DetectionEmptyState::DetectionEmptyState(ProviderContainer &container, const ThemeData &theme,
-                                         std::function<void()> pickFiles, std::function<void()> pickFolder,
-                                         QWidget *parent)
+DetectionEmptyState::DetectionEmptyState(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
@@ -190,12 +188,12 @@ DetectionEmptyState::DetectionEmptyState(ProviderContainer &container, const The
                                                QStringLiteral("选择文件")),
                                             QStringLiteral("insert_drive_file"), theme, this);
     files->setObjectName(QStringLiteral("detection_empty_pick_files"));
-    connect(files, &QPushButton::clicked, this, [pickFiles] { pickFiles(); });
+    connect(files, &QPushButton::clicked, this, &DetectionEmptyState::pickFilesRequested);
     buttons->addWidget(files);
     QPushButton *folder = makeOutlinedButton(txt(container, QStringLiteral("select_folder"), QStringLiteral("选择文件夹")),
                                              QStringLiteral("folder_open"), theme, this);
     folder->setObjectName(QStringLiteral("detection_empty_pick_folder"));
-    connect(folder, &QPushButton::clicked, this, [pickFolder] { pickFolder(); });
+    connect(folder, &QPushButton::clicked, this, &DetectionEmptyState::pickFolderRequested);
     buttons->addWidget(folder);
     buttons->addStretch();
     column->addSpacing(8);
@@ -521,8 +519,7 @@ QWidget *DetectionSummaryCard::buildFixButton(ProviderContainer &container, cons
 
 DetectionSummaryCard::~DetectionSummaryCard() = default;
 
-DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const ThemeData &theme,
-                                       std::function<void()> start, std::function<void()> reset, QWidget *parent)
+DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QFrame(parent)
     , m_container(container)
     , m_theme(theme)
@@ -558,7 +555,7 @@ DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const Theme
     m_reset = makeOutlinedButton(txt(container, QStringLiteral("convert_tools.detection.reset"), QStringLiteral("重新诊断")),
                                  QStringLiteral("refresh"), theme, this);
     m_reset->setObjectName(QStringLiteral("detection_reset"));
-    connect(m_reset, &QPushButton::clicked, this, [reset] { reset(); });
+    connect(m_reset, &QPushButton::clicked, this, &DetectionBottomBar::resetRequested);
     row->addWidget(m_reset);
     m_start = makeFilledButton({}, QStringLiteral("healing"), theme, this);
     m_start->setObjectName(QStringLiteral("convert_lite_detection_start"));
@@ -568,7 +565,7 @@ DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const Theme
                                .arg(cssColor(status.success), cssColor(scheme.onPrimary),
                                     cssColor(withOpacity(scheme.onSurface, 0.12)),
                                     cssColor(withOpacity(scheme.onSurface, 0.38))));
-    connect(m_start, &QPushButton::clicked, this, [start] { start(); });
+    connect(m_start, &QPushButton::clicked, this, &DetectionBottomBar::startRequested);
     row->addWidget(m_start);
     setState({});
 }

@@ -26,11 +26,14 @@ class DetectionEmptyState final : public QWidget
     Q_DISABLE_COPY_MOVE(DetectionEmptyState)
 
 public:
-    DetectionEmptyState(ProviderContainer &container, const ThemeData &theme, std::function<void()> pickFiles,
-                        std::function<void()> pickFolder, QWidget *parent = nullptr);
+    DetectionEmptyState(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~DetectionEmptyState() override;
 
     void setDragging(bool dragging);
+
+Q_SIGNALS:
+    void pickFilesRequested();
+    void pickFolderRequested();
 
 private:
     ProviderContainer &m_container;
@@ -113,13 +116,14 @@ class DetectionBottomBar final : public QFrame
     Q_DISABLE_COPY_MOVE(DetectionBottomBar)
 
 public:
-    DetectionBottomBar(ProviderContainer &container, const ThemeData &theme, std::function<void()> start,
-                       std::function<void()> reset, QWidget *parent = nullptr);
+    DetectionBottomBar(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~DetectionBottomBar() override;
 
     void setState(const DetectionBottomState &state);
-    QPushButton *startButton() const { return m_start; }
-    QPushButton *resetButton() const { return m_reset; }
+
+Q_SIGNALS:
+    void startRequested();
+    void resetRequested();
 
 private:
     ProviderContainer &m_container;

@@ -96,3 +96,13 @@ QString filterText(ProviderContainer &container, DetectionFilterType filter)
 {
     return i18n::tr(&container, filterLabelKey(filter), filterLabel(filter));
 }
+
+QRect detectionTileIn(const QRect &cell)
+{
+    return cell.adjusted(0, 0, -kDetectionTileGap, -kDetectionTileGap);
+}
+
+QRect detectionRemoveButtonIn(const QRect &tile)
+{
+    return QRect(tile.left() + 6, tile.top() + 6, kDetectionBadgeSize, kDetectionBadgeSize);
+}

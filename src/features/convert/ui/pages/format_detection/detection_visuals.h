@@ -3,8 +3,9 @@
 #include "core/theme/theme_data.h"
 #include "features/convert/domain/models/detection_models.h"
 
-#include <QtGui/QColor>
+#include <QtCore/QRect>
 #include <QtCore/QString>
+#include <QtGui/QColor>
 
 class ProviderContainer;
 
@@ -31,6 +32,15 @@ struct TileBorder
 
 // A tile's frame: primary when selected, else by its state.
 TileBorder tileBorder(const ThemeData &theme, const DetectionFile &file, bool selected);
+
+// The room between the grid's tiles and the size of a tile's badges.
+inline constexpr int kDetectionTileGap = 12;
+inline constexpr int kDetectionBadgeSize = 20;
+
+// Where the grid draws a tile in its cell (the gap to the next tile off), and
+// where a pending file's remove button sits in its tile.
+QRect detectionTileIn(const QRect &cell);
+QRect detectionRemoveButtonIn(const QRect &tile);
 
 // True when the name ends in a picture extension the grid previews.
 bool hasPreviewableExtension(const QString &fileName);

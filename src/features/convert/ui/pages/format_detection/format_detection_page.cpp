@@ -66,8 +66,9 @@ FormatDetectionPage::FormatDetectionPage(ProviderContainer &container, QWidget *
 
     QWidget *appBar = buildAppBar();
     m_body = new DetectionBodyLayout(buildFileArea(), m_theme.divider.color, this);
-    m_bottom = new DetectionBottomBar(
-        m_container, m_theme, [this] { fireAndForget(startAnalyze()); }, [this] { resetAnalysis(); }, this);
+    m_bottom = new DetectionBottomBar(m_container, m_theme, this);
+    connect(m_bottom, &DetectionBottomBar::startRequested, this, [this] { fireAndForget(startAnalyze()); });
+    connect(m_bottom, &DetectionBottomBar::resetRequested, this, &FormatDetectionPage::resetAnalysis);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -120,9 +121,9 @@ QWidget *FormatDetectionPage::buildFileArea()
         m_fileFrame));
     frameColumn->addWidget(makeDividerLine(m_theme, Qt::Horizontal, m_fileFrame));
     m_fileStack = new QStackedWidget(m_fileFrame);
-    m_empty = new DetectionEmptyState(
-        m_container, m_theme, [this] { fireAndForget(pickFiles()); }, [this] { fireAndForget(pickFolder()); },
-        m_fileStack);
+    m_empty = new DetectionEmptyState(m_container, m_theme, m_fileStack);
+    connect(m_empty, &DetectionEmptyState::pickFilesRequested, this, [this] { fireAndForget(pickFiles()); });
+    connect(m_empty, &DetectionEmptyState::pickFolderRequested, this, [this] { fireAndForget(pickFolder()); });
     m_fileStack->addWidget(m_empty);
     m_grid = new DetectionFileGrid(m_container, m_theme, m_fileStack);
     connect(m_grid, &DetectionFileGrid::fileChosen, this, [this](const DetectionFile *file) { selectFile(file); });

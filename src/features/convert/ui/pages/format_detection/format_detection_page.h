@@ -61,9 +61,6 @@ public:
     const DetectionFile *selectedFile() const { return m_selected; }
     DetectionFilterType filter() const { return m_filter; }
     const DetectionConfig &config() const { return m_config; }
-    DetectionFileGrid *grid() const { return m_grid; }
-    DetectionBottomBar *bottomBar() const { return m_bottom; }
-    DetectionBodyLayout *body() const { return m_body; }
     QWidget *sidePanel() const;
 
 Q_SIGNALS:

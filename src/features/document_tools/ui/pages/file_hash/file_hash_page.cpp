@@ -121,9 +121,8 @@ QWidget *FileHashPage::buildResultBlocks(QWidget *parent)
     auto *resultColumn = new QVBoxLayout(m_resultBlocks);
     resultColumn->setContentsMargins(0, 0, 0, 0);
     resultColumn->setSpacing(24);
-    m_results = new FileHashResults(
-        m_container, m_theme, [this](const QString &label, const QString &value) { copyValue(label, value); },
-        m_resultBlocks);
+    m_results = new FileHashResults(m_container, m_theme, m_resultBlocks);
+    connect(m_results, &FileHashResults::copyRequested, this, &FileHashPage::copyValue);
     resultColumn->addWidget(m_results);
     auto *verifySection = new QWidget(m_resultBlocks);
     auto *verifyColumn = new QVBoxLayout(verifySection);
@@ -139,8 +138,8 @@ QWidget *FileHashPage::buildResultBlocks(QWidget *parent)
     verifyTitle->setFont(bold);
     verifyHeader->addWidget(verifyTitle, 1);
     verifyColumn->addLayout(verifyHeader);
-    m_verify = new FileHashVerifyBox(
-        m_container, m_theme, [this] { verifyHash(); }, verifySection);
+    m_verify = new FileHashVerifyBox(m_container, m_theme, verifySection);
+    connect(m_verify, &FileHashVerifyBox::edited, this, &FileHashPage::verifyHash);
     verifyColumn->addWidget(m_verify);
     resultColumn->addWidget(verifySection);
     return m_resultBlocks;

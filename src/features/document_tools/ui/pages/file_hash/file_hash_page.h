@@ -35,9 +35,6 @@ public:
     bool isCalculating() const { return m_calculating; }
     std::optional<QString> verifyMessage() const { return m_verifyMessage; }
     VerifyOutcome verifyOutcome() const { return m_verifyOutcome; }
-    FileHashSelector *selector() const { return m_selector; }
-    FileHashResults *results() const { return m_results; }
-    FileHashVerifyBox *verifyBox() const { return m_verify; }
 
     // The info card's size: two decimals from KB up ("1.50 KB", "1.00 GB").
     static constexpr ByteSizeStyle fileSizeStyle{.decimals = 2};

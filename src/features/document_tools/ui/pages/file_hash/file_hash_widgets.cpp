@@ -205,7 +205,7 @@ void FileHashSelector::arrange()
 }
 
 FileHashRow::FileHashRow(ProviderContainer &container, const ThemeData &theme, const QString &label, bool isLong,
-    std::function<void(const QString &, const QString &)> onCopy, QWidget *parent)
+    QWidget *parent)
     : QWidget(parent)
     , m_labelText(label)
     , m_long(isLong)
@@ -234,9 +234,8 @@ FileHashRow::FileHashRow(ProviderContainer &container, const ThemeData &theme, c
     m_copy = makeIconButton(QStringLiteral("content_copy"),
         i18n::tr(&container, QStringLiteral("document_tools.copy"), QStringLiteral("Copy")), scheme.onSurfaceVariant,
         this);
-    connect(m_copy, &QToolButton::clicked, this, [this, onCopy = std::move(onCopy)] {
-        if (onCopy)
-            onCopy(m_labelText, value());
+    connect(m_copy, &QToolButton::clicked, this, [this] {
+        Q_EMIT copyRequested(m_labelText, value());
     });
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(12, 6, 4, 6);
@@ -301,7 +300,7 @@ void FileHashRow::arrange()
 }
 
 FileHashResults::FileHashResults(ProviderContainer &container, const ThemeData &theme,
-    std::function<void(const QString &, const QString &)> onCopy, QWidget *parent)
+    QWidget *parent)
     : QWidget(parent)
 {
     const ColorScheme &scheme = theme.colorScheme;
@@ -334,7 +333,8 @@ FileHashResults::FileHashResults(ProviderContainer &container, const ThemeData &
     for (const auto &entry : labels) {
         if (!m_rows.isEmpty())
             rows->addWidget(makeDividerLine(theme, Qt::Horizontal, box));
-        auto *row = new FileHashRow(container, theme, QString::fromLatin1(entry.label), entry.isLong, onCopy, box);
+        auto *row = new FileHashRow(container, theme, QString::fromLatin1(entry.label), entry.isLong, box);
+        connect(row, &FileHashRow::copyRequested, this, &FileHashResults::copyRequested);
         m_rows << row;
         rows->addWidget(row);
     }
@@ -351,7 +351,7 @@ void FileHashResults::setResult(const HashResult &result)
 }
 
 FileHashVerifyBox::FileHashVerifyBox(
-    ProviderContainer &container, const ThemeData &theme, std::function<void()> onEdit, QWidget *parent)
+    ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QFrame(parent)
     , m_theme(theme)
 {
@@ -371,10 +371,9 @@ FileHashVerifyBox::FileHashVerifyBox(
                                           "QPlainTextEdit:focus { border: 2px solid %4; }")
                                .arg(cssColor(scheme.surface), cssColor(scheme.onSurface), cssColor(scheme.outline),
                                    cssColor(scheme.primary)));
-    connect(m_input, &QPlainTextEdit::textChanged, this, [this, onEdit = std::move(onEdit)] {
+    connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
         fitInput();
-        if (onEdit)
-            onEdit();
+        Q_EMIT edited();
     });
     column->addWidget(m_input);
     m_message = new QFrame(this);

@@ -5,7 +5,6 @@
 
 #include <QtWidgets/QFrame>
 
-#include <functional>
 #include <optional>
 
 class ProviderContainer;
@@ -68,7 +67,7 @@ class FileHashRow final : public QWidget
 
 public:
     FileHashRow(ProviderContainer &container, const ThemeData &theme, const QString &label, bool isLong,
-        std::function<void(const QString &label, const QString &value)> onCopy, QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~FileHashRow() override;
 
     void setValue(const QString &value);
@@ -77,6 +76,9 @@ public:
     QToolButton *copyButton() const { return m_copy; }
     bool isCompactLayout() const { return m_compact == 1; }
     QPlainTextEdit *valueField() const { return m_value; }
+
+Q_SIGNALS:
+    void copyRequested(const QString &label, const QString &value);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -100,12 +102,15 @@ class FileHashResults final : public QWidget
     Q_DISABLE_COPY_MOVE(FileHashResults)
 
 public:
-    FileHashResults(ProviderContainer &container, const ThemeData &theme,
-        std::function<void(const QString &label, const QString &value)> onCopy, QWidget *parent = nullptr);
+    FileHashResults(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~FileHashResults() override;
 
     void setResult(const HashResult &result);
     QList<FileHashRow *> rows() const { return m_rows; }
+
+Q_SIGNALS:
+    // A row's copy button.
+    void copyRequested(const QString &label, const QString &value);
 
 private:
     QList<FileHashRow *> m_rows;
@@ -119,8 +124,7 @@ class FileHashVerifyBox final : public QFrame
     Q_DISABLE_COPY_MOVE(FileHashVerifyBox)
 
 public:
-    FileHashVerifyBox(
-        ProviderContainer &container, const ThemeData &theme, std::function<void()> onEdit, QWidget *parent = nullptr);
+    FileHashVerifyBox(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~FileHashVerifyBox() override;
 
     QPlainTextEdit *input() const { return m_input; }
@@ -131,6 +135,10 @@ public:
     QString messageText() const;
     bool showsMessage() const;
     int borderWidth() const { return m_borderWidth; }
+
+Q_SIGNALS:
+    // The pasted value changed.
+    void edited();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -37,7 +37,6 @@ public:
     void setSyncScroll(bool on);
     std::optional<QString> filePath(DiffSide side) const { return m_paths[index(side)]; }
     DiffSidePanel *panel(DiffSide side) const { return m_panels[index(side)]; }
-    DiffStatsBar *statsBar() const { return m_stats; }
     bool isStacked() const { return m_stacked; }
 
     QCoro::Task<> compare();
