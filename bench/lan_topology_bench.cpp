@@ -4,8 +4,8 @@
 // 300-node star when it is installed. Target: under 8 ms per tick.
 #include "bench_support.h"
 #include "core/state/providers.h"
-#include "features/lan_sharing/presentation/pages/topology/lan_topology_page.h"
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
+#include "features/lan_sharing/ui/pages/topology/lan_topology_page.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>

@@ -20,7 +20,7 @@
 #include "features/convert/ui/pages/convert_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
-#include "features/shell/presentation/router/app_router.h"
+#include "features/shell/ui/router/app_router.h"
 #include "platform/platform.h"
 #include "platform/qt/install_qt_platform.h"
 

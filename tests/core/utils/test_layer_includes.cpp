@@ -455,7 +455,7 @@ void TestLayerIncludes::layerOfPath_data()
     QTest::newRow("engine inside platform") << "platform/pdf_engine/engine_job.cpp" << "platform";
     QTest::newRow("protocol") << "protocol/wire/encoding.h" << "protocol";
     QTest::newRow("package") << "packages/pagewright/ops/pdf.h" << "packages";
-    QTest::newRow("feature") << "features/settings/presentation/pages/licenses_page.h" << "features";
+    QTest::newRow("feature") << "features/settings/ui/pages/licenses_page.h" << "features";
     QTest::newRow("app") << "app/bootstrap_app.h" << "app";
     QTest::newRow("generated message") << "tessaramundelion/facade/speech/speech.pb.h" << "";
     QTest::newRow("header beside the file") << "engine_wire.h" << "";

@@ -1,8 +1,8 @@
 #include "core/async/uncaught_error.h"
 #include "core/widgets/dialogs/app_dialog.h"
-#include "features/auth/presentation/pages/auth_required_page.h"
-#include "features/auth/presentation/pages/password_reset_dialog.h"
-#include "features/auth/presentation/widgets/auth_login_dialog.h"
+#include "features/auth/ui/pages/auth_required_page.h"
+#include "features/auth/ui/pages/password_reset_dialog.h"
+#include "features/auth/ui/widgets/auth_login_dialog.h"
 
 #include "features/auth/auth_screen_harness.h"
 #include "support/app_test.h"

@@ -1,9 +1,9 @@
 #include "core/navigation/navigator.h"
 #include "features/auth/domain/models/auth_input_rules.h"
-#include "features/auth/presentation/pages/auth_required_page.h"
-#include "features/auth/presentation/pages/login_page.h"
-#include "features/auth/presentation/widgets/auth_login_dialog.h"
-#include "features/auth/presentation/widgets/auth_required_widget.h"
+#include "features/auth/ui/pages/auth_required_page.h"
+#include "features/auth/ui/pages/login_page.h"
+#include "features/auth/ui/widgets/auth_login_dialog.h"
+#include "features/auth/ui/widgets/auth_required_widget.h"
 
 #include "features/auth/auth_screen_harness.h"
 #include "support/app_test.h"

@@ -1,7 +1,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "features/auth/presentation/providers/auth_providers.h"
-#include "features/identity/refresh/authorization_refresh.h"
+#include "features/identity/presentation/authorization_refresh.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 
 #include "features/auth/account_test_doubles.h"

@@ -2,8 +2,8 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/grpc_auth_required_events.h"
 #include "core/services/storage_setup_providers.h"
-#include "features/auth/presentation/widgets/auth_login_dialog.h"
-#include "features/auth/presentation/widgets/grpc_auth_required_listener.h"
+#include "features/auth/ui/widgets/auth_login_dialog.h"
+#include "features/auth/ui/widgets/grpc_auth_required_listener.h"
 
 #include "features/auth/auth_screen_harness.h"
 #include "support/app_test.h"

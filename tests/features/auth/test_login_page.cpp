@@ -1,6 +1,6 @@
-#include "features/auth/presentation/pages/login_page.h"
-#include "features/auth/presentation/widgets/auth_captcha_field.h"
-#include "features/auth/presentation/widgets/auth_form_widgets.h"
+#include "features/auth/ui/pages/login_page.h"
+#include "features/auth/ui/widgets/auth_captcha_field.h"
+#include "features/auth/ui/widgets/auth_form_widgets.h"
 
 #include "features/auth/auth_screen_harness.h"
 #include "core/connection/diagnostics/public_error_message.h"

@@ -1,7 +1,7 @@
 #include "core/widgets/dialogs/app_dialog.h"
-#include "features/auth/presentation/pages/login_page.h"
-#include "features/auth/presentation/pages/password_reset_dialog.h"
-#include "features/auth/presentation/widgets/auth_form_widgets.h"
+#include "features/auth/ui/pages/login_page.h"
+#include "features/auth/ui/pages/password_reset_dialog.h"
+#include "features/auth/ui/widgets/auth_form_widgets.h"
 
 #include "features/auth/auth_screen_harness.h"
 #include "support/app_test.h"

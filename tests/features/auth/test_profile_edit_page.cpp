@@ -2,8 +2,8 @@
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/auth/domain/models/auth_input_rules.h"
-#include "features/auth/presentation/pages/profile_edit_page.h"
-#include "features/auth/presentation/widgets/profile_header.h"
+#include "features/auth/ui/pages/profile_edit_page.h"
+#include "features/auth/ui/widgets/profile_header.h"
 
 #include "features/auth/auth_screen_harness.h"
 #include "support/app_test.h"

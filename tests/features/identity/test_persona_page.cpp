@@ -1,7 +1,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
-#include "features/identity/presentation/pages/persona_page.h"
 #include "features/identity/presentation/persona_providers.h"
+#include "features/identity/ui/pages/persona_page.h"
 
 #include "features/identity/identity_test_support.h"
 #include "support/app_test.h"

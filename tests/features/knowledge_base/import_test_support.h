@@ -2,8 +2,8 @@
 
 #include "base/errors.h"
 #include "features/knowledge_base/data/services/kb_ingest_grpc_service.h"
-#include "features/knowledge_base/presentation/import/kb_import_consent.h"
 #include "features/knowledge_base/presentation/providers/kb_import_providers.h"
+#include "features/knowledge_base/ui/import/kb_import_consent.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDir>

@@ -3,7 +3,7 @@
 #include "core/state/timer_factory_provider.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/knowledge_base/data/knowledge_quick_setup_preferences.h"
-#include "features/knowledge_base/presentation/pages/knowledge_index_page.h"
+#include "features/knowledge_base/ui/pages/knowledge_index_page.h"
 #include "file_pool_test_support.h"
 #include "knowledge_base_test_support.h"
 #include "support/fake_clock.h"

@@ -5,7 +5,7 @@
 #include "core/connection/node_agent_connection.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/knowledge_base/presentation/providers/document_type_providers.h"
-#include "features/knowledge_base/presentation/widgets/knowledge_base_form_dialog.h"
+#include "features/knowledge_base/ui/widgets/knowledge_base_form_dialog.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
 #include "support/screens.h"
 

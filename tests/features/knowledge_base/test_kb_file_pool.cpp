@@ -2,7 +2,7 @@
 #include "core/state/timer_factory_provider.h"
 #include "core/widgets/access/permission_blocked_view.h"
 #include "core/widgets/controls/segmented_button.h"
-#include "features/knowledge_base/presentation/widgets/kb_file_records_widget.h"
+#include "features/knowledge_base/ui/widgets/kb_file_records_widget.h"
 #include "file_pool_test_support.h"
 #include "knowledge_base_test_support.h"
 #include "support/app_test.h"

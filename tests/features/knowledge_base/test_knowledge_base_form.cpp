@@ -3,9 +3,9 @@
 #include "core/widgets/controls/segmented_button.h"
 #include "core/widgets/controls/toggle_switch.h"
 #include "core/widgets/dialogs/app_dialog.h"
-#include "features/knowledge_base/presentation/widgets/document_type_picker.h"
-#include "features/knowledge_base/presentation/widgets/knowledge_base_chunk_config_tab.h"
-#include "features/knowledge_base/presentation/widgets/knowledge_base_form/form_widgets.h"
+#include "features/knowledge_base/ui/widgets/document_type_picker.h"
+#include "features/knowledge_base/ui/widgets/knowledge_base_chunk_config_tab.h"
+#include "features/knowledge_base/ui/widgets/knowledge_base_form/form_widgets.h"
 #include "knowledge_base_form_test_support.h"
 #include "support/app_test.h"
 

@@ -1,10 +1,10 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "features/lan_sharing/lan_page_harness.h"
-#include "features/lan_sharing/presentation/pages/access_control/peer_access_control_dialog.h"
-#include "features/lan_sharing/presentation/pages/access_control/peer_access_control_list_page.h"
-#include "features/lan_sharing/presentation/pages/peers/lan_peer_widgets.h"
 #include "features/lan_sharing/presentation/providers/peer_access_control_providers.h"
 #include "features/lan_sharing/presentation/utils/lan_text_utils.h"
+#include "features/lan_sharing/ui/pages/access_control/peer_access_control_dialog.h"
+#include "features/lan_sharing/ui/pages/access_control/peer_access_control_list_page.h"
+#include "features/lan_sharing/ui/pages/peers/lan_peer_widgets.h"
 
 #include "support/app_test.h"
 #include "support/log_capture.h"

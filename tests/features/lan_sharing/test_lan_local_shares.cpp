@@ -1,7 +1,7 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "features/lan_sharing/lan_page_harness.h"
-#include "features/lan_sharing/presentation/pages/local_shares/local_shares_page.h"
 #include "features/lan_sharing/presentation/utils/lan_text_utils.h"
+#include "features/lan_sharing/ui/pages/local_shares/local_shares_page.h"
 
 #include "support/app_test.h"
 #include "support/fake_platform.h"

@@ -4,9 +4,9 @@
 #include "core/widgets/controls/toggle_switch.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/lan_sharing/presentation/providers/p2p/lan_p2p_providers.h"
-#include "features/lan_sharing/presentation/widgets/p2p/p2p_relay_endpoints_panel.h"
-#include "features/lan_sharing/presentation/widgets/p2p/p2p_status_panel.h"
-#include "features/lan_sharing/presentation/widgets/p2p/space_capability_policy_panel.h"
+#include "features/lan_sharing/ui/widgets/p2p/p2p_relay_endpoints_panel.h"
+#include "features/lan_sharing/ui/widgets/p2p/p2p_status_panel.h"
+#include "features/lan_sharing/ui/widgets/p2p/space_capability_policy_panel.h"
 
 #include "features/lan_sharing/lan_page_harness.h"
 #include "support/app_test.h"

@@ -1,8 +1,8 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/navigation/navigator.h"
 #include "features/lan_sharing/lan_page_harness.h"
-#include "features/lan_sharing/presentation/pages/remote_browser/remote_browser_page.h"
-#include "features/lan_sharing/presentation/widgets/lan_page_app_bar.h"
+#include "features/lan_sharing/ui/pages/remote_browser/remote_browser_page.h"
+#include "features/lan_sharing/ui/widgets/lan_page_app_bar.h"
 
 #include "support/app_test.h"
 #include "support/fake_platform.h"

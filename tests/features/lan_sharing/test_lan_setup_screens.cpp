@@ -1,8 +1,8 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/dialogs/app_dialog.h"
-#include "features/lan_sharing/presentation/widgets/lan_password_dialog.h"
-#include "features/lan_sharing/presentation/widgets/lan_setup_prompt.h"
+#include "features/lan_sharing/ui/widgets/lan_password_dialog.h"
+#include "features/lan_sharing/ui/widgets/lan_setup_prompt.h"
 
 #include "lan_page_harness.h"
 #include "support/app_test.h"

@@ -2,8 +2,8 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "features/lan_sharing/lan_page_harness.h"
-#include "features/lan_sharing/presentation/pages/topology/lan_topology_page.h"
-#include "features/lan_sharing/presentation/widgets/topology/lan_topology_graph.h"
+#include "features/lan_sharing/ui/pages/topology/lan_topology_page.h"
+#include "features/lan_sharing/ui/widgets/topology/lan_topology_graph.h"
 
 #include "support/app_test.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/llm/media/audio/webrtc_audio_endpoint.h"
+#include "features/llm/data/audio/webrtc_audio_endpoint.h"
 #include "platform/method_channel.h"
 #include "support/fake_webrtc_platform.h"
 #include "support/wait_for_task.h"

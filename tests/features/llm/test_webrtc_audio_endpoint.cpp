@@ -1,5 +1,5 @@
 #include "audio_endpoint_test_support.h"
-#include "features/llm/media/audio/audio_endpoint_providers.h"
+#include "features/llm/data/audio/audio_endpoint_providers.h"
 #include "platform/qt/qt_webrtc_platform.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"

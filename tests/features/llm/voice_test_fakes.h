@@ -1,7 +1,7 @@
 #pragma once
 
+#include "features/llm/data/audio/audio_endpoint.h"
 #include "features/llm/data/services/speech_gateways.h"
-#include "features/llm/media/audio/audio_endpoint.h"
 #include "features/llm/presentation/providers/voice/voice_device_providers.h"
 #include "features/llm/presentation/providers/voice/voice_session_controller.h"
 #include "llm_gateway_fakes.h"

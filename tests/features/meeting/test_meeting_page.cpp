@@ -1,5 +1,5 @@
 #include "features/auth/presentation/providers/auth_providers.h"
-#include "features/auth/presentation/widgets/auth_required_widget.h"
+#include "features/auth/ui/widgets/auth_required_widget.h"
 #include "features/meeting/ui/pages/meeting_page.h"
 #include "features/meeting/ui/widgets/meeting_blocked_recording_safety.h"
 #include "features/meeting/ui/widgets/meeting_list_panel.h"

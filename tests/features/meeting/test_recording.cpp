@@ -1,5 +1,5 @@
 #include "core/connection/diagnostics/public_error_message.h"
-#include "features/llm/media/audio/audio_endpoint_providers.h"
+#include "features/llm/data/audio/audio_endpoint_providers.h"
 #include "features/meeting/presentation/providers/recording_providers.h"
 #include "features/meeting/presentation/providers/utterance_providers.h"
 #include "features/meeting/ui/widgets/meeting_blocked_recording_safety.h"

@@ -2,8 +2,8 @@
 #include "core/connection/node_agent_connection.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "features/settings/data/services/plugin_notice_service.h"
-#include "features/settings/presentation/pages/licenses_page.h"
-#include "features/settings/presentation/widgets/plugin_notices_card.h"
+#include "features/settings/ui/pages/licenses_page.h"
+#include "features/settings/ui/widgets/plugin_notices_card.h"
 #include "protocol/plugins/plugin_notice_reader.h"
 
 #include "features/settings/settings_test_support.h"

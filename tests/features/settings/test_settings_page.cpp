@@ -2,7 +2,7 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "features/ad/ui/settings/promotion_settings_page.h"
 #include "features/auth/presentation/providers/auth_providers.h"
-#include "features/identity/refresh/authorization_refresh.h"
+#include "features/identity/presentation/authorization_refresh.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 
 #include "features/auth/account_test_doubles.h"

@@ -4,10 +4,10 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/provider_container.h"
 #include "core/theme/theme_providers.h"
-#include "features/shell/presentation/pages/shell_page.h"
 #include "features/shell/presentation/providers/shell_providers.h"
-#include "features/shell/presentation/router/app_router.h"
-#include "features/shell/presentation/widgets/navigation_sidebar.h"
+#include "features/shell/ui/pages/shell_page.h"
+#include "features/shell/ui/router/app_router.h"
+#include "features/shell/ui/widgets/navigation_sidebar.h"
 #include "support/screens.h"
 
 #include <QtCore/QHash>

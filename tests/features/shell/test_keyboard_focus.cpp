@@ -1,7 +1,7 @@
 #include "app/orvane_app.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/dialogs/app_dialog.h"
-#include "features/shell/presentation/router/app_router.h"
+#include "features/shell/ui/router/app_router.h"
 #include "support/app_test.h"
 
 #include <QtCore/QPointer>

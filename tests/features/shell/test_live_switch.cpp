@@ -7,11 +7,11 @@
 #include "features/convert/ui/pages/convert_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
-#include "features/settings/presentation/pages/licenses_page.h"
-#include "features/settings/presentation/pages/log_settings_page.h"
-#include "features/settings/presentation/pages/version_scope/version_scope_page.h"
-#include "features/shell/presentation/widgets/app_top_bar.h"
-#include "features/shell/presentation/widgets/user_menu_button.h"
+#include "features/settings/ui/pages/licenses_page.h"
+#include "features/settings/ui/pages/log_settings_page.h"
+#include "features/settings/ui/pages/version_scope/version_scope_page.h"
+#include "features/shell/ui/widgets/app_top_bar.h"
+#include "features/shell/ui/widgets/user_menu_button.h"
 #include "support/app_test.h"
 
 #include <QtCore/QFile>

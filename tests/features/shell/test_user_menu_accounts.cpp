@@ -2,9 +2,9 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "features/identity/presentation/profile_identity_providers.h"
-#include "features/shell/presentation/widgets/user_menu_account_dialogs.h"
-#include "features/shell/presentation/widgets/user_menu_button.h"
-#include "features/shell/presentation/widgets/user_menu_rows.h"
+#include "features/shell/ui/widgets/user_menu_account_dialogs.h"
+#include "features/shell/ui/widgets/user_menu_button.h"
+#include "features/shell/ui/widgets/user_menu_rows.h"
 
 #include "features/auth/account_test_doubles.h"
 #include "support/app_test.h"

@@ -1,6 +1,6 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/widgets/controls/filter_chip.h"
-#include "features/shell/presentation/widgets/app_status_bar.h"
+#include "features/shell/ui/widgets/app_status_bar.h"
 #include "features/task_monitor/ui/pages/task_monitor_page.h"
 #include "features/task_monitor/ui/widgets/category_filter_bar.h"
 #include "features/task_monitor/ui/widgets/task_graph_dialog.h"

@@ -4,8 +4,8 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
-#include "features/llm/media/audio/audio_endpoint_providers.h"
-#include "features/llm/media/audio/webrtc_audio_endpoint.h"
+#include "features/llm/data/audio/audio_endpoint_providers.h"
+#include "features/llm/data/audio/webrtc_audio_endpoint.h"
 
 namespace speechpb = tessaramundelion::facade::speech;
 

@@ -4,7 +4,7 @@
 #include "core/async/clock.h"
 #include "core/async/stream.h"
 #include "core/state/providers.h"
-#include "features/llm/media/audio/audio_endpoint.h"
+#include "features/llm/data/audio/audio_endpoint.h"
 #include "features/meeting/domain/models/meeting_enums.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "protocol/meeting/meeting_rules.h"

@@ -9,7 +9,7 @@
 #include "core/widgets/access/permission_blocked_view.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/auth/presentation/providers/auth_providers.h"
-#include "features/auth/presentation/widgets/auth_required_widget.h"
+#include "features/auth/ui/widgets/auth_required_widget.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/meeting/domain/models/meeting_errors.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"

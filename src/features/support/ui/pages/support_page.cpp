@@ -11,7 +11,7 @@
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
-#include "features/settings/presentation/widgets/settings_subpage_bar.h"
+#include "features/settings/ui/widgets/settings_subpage_bar.h"
 #include "features/support/presentation/providers/support_providers.h"
 #include "features/support/presentation/support_labels.h"
 #include "features/support/ui/widgets/completed_downloads_tab.h"

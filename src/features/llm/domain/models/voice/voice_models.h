@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/identity/domain/profile_identity.h"
-#include "features/llm/media/audio/audio_endpoint.h"
+#include "features/llm/data/audio/audio_endpoint.h"
 #include "tessaramundelion/facade/speech/speech.pb.h"
 #include "tessaramundelion/facade/speech/voice_realtime.pb.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/state/providers.h"
+#include "features/llm/data/audio/audio_endpoint_providers.h"
 #include "features/llm/data/services/speech_gateways.h"
 #include "features/llm/domain/models/voice/voice_models.h"
-#include "features/llm/media/audio/audio_endpoint_providers.h"
 
 #include <memory>
 

@@ -2,9 +2,9 @@
 
 #include "core/async/async_result.h"
 #include "core/state/providers.h"
+#include "features/llm/data/audio/audio_endpoint_providers.h"
 #include "features/llm/data/services/speech_gateways.h"
 #include "features/llm/domain/models/voice/voice_models.h"
-#include "features/llm/media/audio/audio_endpoint_providers.h"
 #include "protocol/speech/voice_session_rules.h"
 
 #include <QtCore/QMetaObject>
