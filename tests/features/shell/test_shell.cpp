@@ -28,7 +28,7 @@
 #include "features/task_monitor/ui/pages/task_monitor_page.h"
 #include "features/text_analysis/ui/pages/text_analysis_page.h"
 #include "features/task_monitor/presentation/providers/task_monitor_providers.h"
-#include "features/text_analysis/presentation/pages/text_analysis_page.h"
+#include "features/text_analysis/ui/pages/text_analysis_page.h"
 #include "shell_harness.h"
 #include "support/app_test.h"
 #include "support/fake_clock.h"
