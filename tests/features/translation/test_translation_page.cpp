@@ -29,6 +29,27 @@
 
 namespace {
 
+// The parts tests reach, found by their keys.
+QLabel *detectedChip(const QWidget *view)
+{
+    return view->findChild<QLabel *>(QStringLiteral("translation_detected_language"));
+}
+
+QPushButton *translateButton(const QWidget *view)
+{
+    return view->findChild<QPushButton *>(QStringLiteral("translation_translate_all"));
+}
+
+QWidget *languageBar(const QWidget *view)
+{
+    return view->findChild<QWidget *>(QStringLiteral("translation_language_bar"));
+}
+
+QWidget *modeBar(const QWidget *view)
+{
+    return view->findChild<QWidget *>(QStringLiteral("translation_mode_bar"));
+}
+
 std::vector<Override> baseOverrides(std::vector<Override> extra = {})
 {
     std::vector<Override> overrides{isLoggedInProvider.overrideWithValue(false)};
@@ -83,23 +104,23 @@ private Q_SLOTS:
         QCOMPARE(page->tabBar()->count(), 4);
         QCOMPARE(page->currentTab(), 0);
         QVERIFY(textTab(*page));
-        QVERIFY(page->modeBar()->isVisible());
-        QVERIFY(page->languageBar()->isVisible());
+        QVERIFY(modeBar(page.get())->isVisible());
+        QVERIFY(languageBar(page.get())->isVisible());
         QVERIFY(!page->blockedView());
         QVERIFY(Screens::visibleTexts(page.get()).contains(QStringLiteral("未连接")));
         // Wide: the tabs fill the bar.
         QVERIFY(page->tabBar()->expanding());
 
         page->selectTab(3);
-        QVERIFY(!page->modeBar()->isVisible());
-        QVERIFY(!page->languageBar()->isVisible());
+        QVERIFY(!modeBar(page.get())->isVisible());
+        QVERIFY(!languageBar(page.get())->isVisible());
         QVERIFY(!textTab(*page));
 
         container.notifier(fileTranslationProvider).setSourceLanguage(QStringLiteral("fr"));
         container.notifier(fileTranslationProvider).setTargetLanguage(QStringLiteral("de"));
         page->selectTab(1);
-        QVERIFY(page->modeBar()->isVisible());
-        QVERIFY(page->languageBar()->isVisible());
+        QVERIFY(modeBar(page.get())->isVisible());
+        QVERIFY(languageBar(page.get())->isVisible());
         LanguagePairSelector *pair = page->languagePairSelector();
         QCOMPARE(pair->sourceDropdown()->comboBox()->currentData().toString(), QStringLiteral("fr"));
         QCOMPARE(pair->targetDropdown()->comboBox()->currentData().toString(), QStringLiteral("de"));
@@ -216,7 +237,7 @@ private Q_SLOTS:
         ProviderContainer container(baseOverrides({fake.override()}));
         auto page = openPage(container);
         TextTranslationTab *tab = textTab(*page);
-        QPushButton *button = tab->translateButton();
+        QPushButton *button = translateButton(tab);
         QCOMPARE(button->text(), QStringLiteral("翻译全部（0 条）"));
         QVERIFY(button->isEnabled());
         const TextTranslationState before = container.read(textTranslationProvider);
@@ -247,7 +268,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!container.read(textTranslationProvider).isTranslating);
         settleTranslationEvents();
         QCOMPARE(tab->cards().at(0)->resultText(), QStringLiteral("r1"));
-        QVERIFY(tab->cards().at(0)->detectedChip()->isVisible());
+        QVERIFY(detectedChip(tab->cards().at(0))->isVisible());
 
         FakePlatform platform;
         tab->copyAllButton()->click();
@@ -271,10 +292,10 @@ private Q_SLOTS:
         container.notifier(textTranslationProvider).updateText(0, QStringLiteral("hello"));
         auto page = openPage(container);
         TextTranslationTab *tab = textTab(*page);
-        tab->translateButton()->click();
+        translateButton(tab)->click();
         QTRY_VERIFY(tab->errorBar()->isVisible());
         QVERIFY(tab->errorLabel()->text().startsWith(QStringLiteral("翻译失败: ")));
-        QVERIFY(tab->translateButton()->isEnabled());
+        QVERIFY(translateButton(tab)->isEnabled());
         QVERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_results_placeholder"))->isVisible());
         tab->cards().at(0)->editor()->setPlainText(QStringLiteral("hello!"));
         QVERIFY(!tab->errorBar()->isVisible());

@@ -30,8 +30,6 @@ public:
     int currentTab() const;
     void selectTab(int index);
     QTabBar *tabBar() const { return m_tabs; }
-    QWidget *modeBar() const { return m_modeBar; }
-    QWidget *languageBar() const { return m_langBar; }
     LanguagePairSelector *languagePairSelector() const { return m_pair; }
     TranslationModeSelector *modeSelector() const { return m_mode; }
     QWidget *currentTabContent() const { return m_content; }

@@ -36,7 +36,6 @@ public:
     QToolButton *retryButton() const { return m_retry; }
     QToolButton *removeButton() const { return m_remove; }
     QLabel *statusLabel() const { return m_statusText; }
-    QPlainTextEdit *translationView() const { return m_translation; }
 
 private:
     void saveTranslated();
@@ -74,7 +73,6 @@ public:
     QPushButton *outputDirField() const { return m_dir; }
     QToolButton *defaultDirButton() const { return m_defaultDir; }
     QCheckBox *preserveLayoutSwitch() const { return m_preserve; }
-    QCheckBox *translateCodeSwitch() const { return m_code; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -125,9 +123,7 @@ public:
     QList<FileTranslationCard *> cards() const { return m_cards; }
     QToolButton *configToggle() const { return m_configToggle; }
     FileOutputConfigPanel *configPanel() const { return m_panel; }
-    QLabel *statsLabel() const { return m_stats; }
     QPushButton *clearButton() const { return m_clear; }
-    QPushButton *translateAllButton() const { return m_translateAll; }
 
 private:
     void render(const FileTranslationState &state);

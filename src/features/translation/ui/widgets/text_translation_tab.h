@@ -37,7 +37,6 @@ public:
     QPlainTextEdit *editor() const { return m_editor; }
     QToolButton *deleteButton() const { return m_delete; }
     QWidget *resultBox() const { return m_resultBox; }
-    QLabel *detectedChip() const { return m_chip; }
     QString resultText() const;
 
 private:
@@ -68,7 +67,6 @@ public:
     explicit TextTranslationTab(ProviderContainer &container, QWidget *parent = nullptr);
     ~TextTranslationTab() override;
 
-    QPushButton *translateButton() const { return m_translate; }
     QPushButton *addButton() const { return m_add; }
     QToolButton *copyAllButton() const { return m_copyAll; }
     QLabel *errorLabel() const;
