@@ -363,12 +363,10 @@ QWidget *ReviewItemPanel::buildList(const QList<ReviewItem> &items)
         column->addWidget(empty, 1);
         return scroll;
     }
-    QPointer<ReviewItemPanel> self(this);
     for (const ReviewItem &item : items) {
-        column->addWidget(new ReviewItemTile(m_container, item, [self, item] {
-            if (self)
-                self->openReview(item);
-        }, content));
+        auto *tile = new ReviewItemTile(m_container, item, content);
+        connect(tile, &ReviewItemTile::tapped, this, [this, item] { openReview(item); });
+        column->addWidget(tile);
     }
     column->addStretch(1);
     return scroll;
