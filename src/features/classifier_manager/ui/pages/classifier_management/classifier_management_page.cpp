@@ -169,7 +169,6 @@ void CategoryListPanel::render()
         [this](std::exception_ptr error) { return buildError(error); },
         [] { return new ClassifierSkeleton; }, 1);
     replaceBody(m_layout, m_body, next);
-    Q_EMIT rendered();
 }
 
 QWidget *CategoryListPanel::buildList(const QList<CategoryEntry> &entries)
@@ -295,7 +294,6 @@ void ReviewItemPanel::render()
         m_value, [this](const QList<ReviewItem> &items) { return buildList(items); },
         [this](std::exception_ptr error) { return buildError(error); }, [] { return new ClassifierSkeleton; }, 1);
     replaceBody(m_layout, m_body, next);
-    Q_EMIT rendered();
 }
 
 void ReviewItemPanel::maybeOpenInitialReview()
@@ -337,8 +335,7 @@ QCoro::Task<> ReviewItemPanel::openInitialReview(QString id)
 
 void ReviewItemPanel::openReview(const ReviewItem &item)
 {
-    ReviewDetailDialog *dialog = ReviewDetailDialog::open(this, m_container, item);
-    Q_EMIT reviewOpened(dialog->frame());
+    ReviewDetailDialog::open(this, m_container, item);
 }
 
 QWidget *ReviewItemPanel::buildList(const QList<ReviewItem> &items)
