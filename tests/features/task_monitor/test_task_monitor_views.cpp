@@ -21,7 +21,7 @@ namespace tc = tessaramundelion::common;
 
 namespace {
 
-// The parts tests reach, found by their keys.
+// The parts tests reach, found among the view's children.
 QString filterLine(const QWidget *page)
 {
     return page->findChild<QLabel *>(QStringLiteral("task_monitor_filter_line"))->text();

@@ -29,7 +29,22 @@
 
 namespace {
 
-// The parts tests reach, found by their keys.
+// The parts tests reach, found among the view's children.
+TranslationHistoryPanel *historyPanel(const QWidget *view)
+{
+    return view->findChild<TranslationHistoryPanel *>();
+}
+
+LanguagePairSelector *languagePairSelector(const QWidget *view)
+{
+    return view->findChild<LanguagePairSelector *>();
+}
+
+TranslationModeSelector *modeSelector(const QWidget *view)
+{
+    return view->findChild<TranslationModeSelector *>();
+}
+
 QLabel *detectedChip(const QWidget *view)
 {
     return view->findChild<QLabel *>(QStringLiteral("translation_detected_language"));
@@ -121,7 +136,7 @@ private Q_SLOTS:
         page->selectTab(1);
         QVERIFY(modeBar(page.get())->isVisible());
         QVERIFY(languageBar(page.get())->isVisible());
-        LanguagePairSelector *pair = page->languagePairSelector();
+        LanguagePairSelector *pair = languagePairSelector(page.get());
         QCOMPARE(pair->sourceDropdown()->comboBox()->currentData().toString(), QStringLiteral("fr"));
         QCOMPARE(pair->targetDropdown()->comboBox()->currentData().toString(), QStringLiteral("de"));
         QVERIFY(!pair->swapButton()->isEnabled());
@@ -147,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(!tab->isWideLayout());
         // Without results the history follows the texts directly.
         QVERIFY(!tab->resultColumn()->isVisible());
-        QVERIFY(tab->historyPanel()->isVisible());
+        QVERIFY(historyPanel(tab)->isVisible());
     }
 
     void languageListsAndAStoredCodeMissingFromThem()
@@ -155,7 +170,7 @@ private Q_SLOTS:
         ProviderContainer container(baseOverrides());
         container.notifier(textTranslationProvider).setTargetLanguage(QStringLiteral("xx"));
         auto page = openPage(container);
-        LanguagePairSelector *pair = page->languagePairSelector();
+        LanguagePairSelector *pair = languagePairSelector(page.get());
         QComboBox *source = pair->sourceDropdown()->comboBox();
         QComboBox *target = pair->targetDropdown()->comboBox();
         QCOMPARE(source->count(), 14);
@@ -178,13 +193,13 @@ private Q_SLOTS:
         {
             ProviderContainer container(baseOverrides());
             auto page = openPage(container);
-            QVERIFY(!page->modeSelector()->providerPicker());
-            page->modeSelector()->segments()->segment(QStringLiteral("llm"))->click();
+            QVERIFY(!modeSelector(page.get())->providerPicker());
+            modeSelector(page.get())->segments()->segment(QStringLiteral("llm"))->click();
             QCOMPARE(container.read(translationModeProvider), TranslationMode::llm);
-            QVERIFY(page->modeSelector()->providerPicker());
+            QVERIFY(modeSelector(page.get())->providerPicker());
             QTRY_VERIFY(Screens::visibleTexts(page.get()).contains(QStringLiteral("无可用 LLM Provider")));
-            page->modeSelector()->segments()->segment(QStringLiteral("plugin"))->click();
-            QVERIFY(!page->modeSelector()->providerPicker());
+            modeSelector(page.get())->segments()->segment(QStringLiteral("plugin"))->click();
+            QVERIFY(!modeSelector(page.get())->providerPicker());
         }
         {
             ProviderContainer container(baseOverrides(
@@ -306,7 +321,7 @@ private Q_SLOTS:
         FakeTranslationService fake;
         ProviderContainer container(baseOverrides({fake.override()}));
         auto page = openPage(container);
-        TranslationHistoryPanel *history = textTab(*page)->historyPanel();
+        TranslationHistoryPanel *history = historyPanel(textTab(*page));
         QVERIFY(Screens::visibleTexts(history).contains(QStringLiteral("暂无翻译历史")));
         QVERIFY(!history->findChild<QWidget *>(QStringLiteral("translation_history_header")));
 
@@ -343,7 +358,7 @@ private Q_SLOTS:
         settleTranslationEvents();
         TextTranslationTab *tab = textTab(*page);
         QCOMPARE(tab->cards().at(0)->editor()->toPlainText(), QStringLiteral("keep me"));
-        QCOMPARE(tab->historyPanel()->records().size(), 1);
+        QCOMPARE(historyPanel(tab)->records().size(), 1);
     }
 
     void manyTextsMakeCardsOnlyAsTheyComeIntoReach()

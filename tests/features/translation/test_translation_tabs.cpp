@@ -34,7 +34,32 @@
 
 namespace {
 
-// The parts tests reach, found by their keys.
+// The parts tests reach, found among the view's children.
+QToolButton *expandButton(const QWidget *view)
+{
+    return view->findChild<QToolButton *>(QStringLiteral("translation_file_expand"));
+}
+
+QToolButton *defaultDirButton(const QWidget *view)
+{
+    return view->findChild<QToolButton *>(QStringLiteral("translation_output_dir_default"));
+}
+
+QToolButton *configToggle(const QWidget *view)
+{
+    return view->findChild<QToolButton *>(QStringLiteral("translation_output_config_toggle"));
+}
+
+QPushButton *exportButton(const QWidget *view)
+{
+    return view->findChild<QPushButton *>(QStringLiteral("translation_subtitle_export"));
+}
+
+FileOutputConfigPanel *configPanel(const QWidget *view)
+{
+    return view->findChild<FileOutputConfigPanel *>();
+}
+
 QCheckBox *translateCodeSwitch(const QWidget *view)
 {
     return view->findChild<QCheckBox *>(QStringLiteral("translation_translate_code_blocks"));
@@ -241,14 +266,14 @@ private Q_SLOTS:
         QTRY_COMPARE(container.read(fileTranslationProvider).doneCount(), 1);
         settleTranslationEvents();
         FileTranslationCard *card = tab->cards().at(0);
-        QVERIFY(card->expandButton()->isVisible());
-        QCOMPARE(card->expandButton()->toolTip(), QStringLiteral("查看译文"));
+        QVERIFY(expandButton(card)->isVisible());
+        QCOMPARE(expandButton(card)->toolTip(), QStringLiteral("查看译文"));
         QVERIFY(!translationView(card)->isVisible());
-        card->expandButton()->click();
+        expandButton(card)->click();
         QVERIFY(translationView(card)->isVisible());
         QVERIFY(translationView(card)->isReadOnly());
         QCOMPARE(translationView(card)->toPlainText(), content);
-        QCOMPARE(card->expandButton()->toolTip(), QStringLiteral("收起"));
+        QCOMPARE(expandButton(card)->toolTip(), QStringLiteral("收起"));
 
         // Saving over an existing file replaces it with exactly the translation.
         platform.filePicker->answers.push_back({target});
@@ -278,10 +303,10 @@ private Q_SLOTS:
         ProviderContainer container(loggedOutOverrides());
         auto page = openPageAtTab(container, 1);
         auto *tab = tabWidgetOf<FileTranslationTab>(*page);
-        QVERIFY(!tab->configPanel()->isVisible());
-        tab->configToggle()->click();
-        QVERIFY(tab->configPanel()->isVisible());
-        FileOutputConfigPanel *panel = tab->configPanel();
+        QVERIFY(!configPanel(tab)->isVisible());
+        configToggle(tab)->click();
+        QVERIFY(configPanel(tab)->isVisible());
+        FileOutputConfigPanel *panel = configPanel(tab);
         QVERIFY(!panel->isStacked());
         page->resize(480, 800);
         settleTranslationEvents();
@@ -297,14 +322,14 @@ private Q_SLOTS:
 
         const QString defaultText = QStringLiteral("默认（translated/ 子目录）");
         QCOMPARE(panel->outputDirField()->property("fullText").toString(), defaultText);
-        QVERIFY(!panel->defaultDirButton()->isVisible());
+        QVERIFY(!defaultDirButton(panel)->isVisible());
         platform.filePicker->answers.push_back({QStringLiteral("/srv/out")});
         panel->outputDirField()->click();
         QTRY_COMPARE(container.read(fileTranslationProvider).outputConfig.outputDir, QStringLiteral("/srv/out"));
         QCOMPARE(platform.filePicker->folderRequests.at(0).title, QStringLiteral("选择输出目录"));
         QCOMPARE(panel->outputDirField()->property("fullText").toString(), QStringLiteral("/srv/out"));
-        QVERIFY(panel->defaultDirButton()->isVisible());
-        panel->defaultDirButton()->click();
+        QVERIFY(defaultDirButton(panel)->isVisible());
+        defaultDirButton(panel)->click();
         QVERIFY(container.read(fileTranslationProvider).outputConfig.outputDir.isEmpty());
         QCOMPARE(panel->outputDirField()->property("fullText").toString(), defaultText);
 
@@ -363,7 +388,7 @@ private Q_SLOTS:
         QVERIFY(fileLabel(tab)->text().endsWith(QStringLiteral(" · 3 条")));
         QVERIFY(tab->reselectButton()->isVisible());
         QCOMPARE(tab->startButton()->text(), QStringLiteral("开始翻译"));
-        QVERIFY(!tab->exportButton()->isVisible());
+        QVERIFY(!exportButton(tab)->isVisible());
         tab->reselectButton()->click();
         settleTranslationEvents();
         QVERIFY(tab->dropZone()->isVisible());
@@ -404,12 +429,12 @@ private Q_SLOTS:
         tab->startButton()->click();
         QTRY_VERIFY(container.read(subtitleTranslationProvider).isAllTranslated());
         settleTranslationEvents();
-        QVERIFY(tab->exportButton()->isVisible());
+        QVERIFY(exportButton(tab)->isVisible());
         QCOMPARE(tab->startButton()->text(), QStringLiteral("重新翻译"));
         QVERIFY(tab->cueModel()->index(0).data(SubtitleCueModel::EntryRole).value<SubtitleEntry>().isTranslated);
         const QString target = dir.filePath(QStringLiteral("out.srt"));
         platform.filePicker->answers.push_back({target});
-        tab->exportButton()->click();
+        exportButton(tab)->click();
         QTRY_COMPARE(lastTabMessage(container), QStringLiteral("已导出：") + target);
         QCOMPARE(platform.filePicker->saveRequests.at(0).suggestedName, QStringLiteral("a.b_translated.srt"));
         QCOMPARE(platform.filePicker->saveRequests.at(0).title, QStringLiteral("导出译文字幕"));
@@ -581,8 +606,8 @@ private Q_SLOTS:
         {
             auto page = openPageAtTab(container, 1, 1100, 720);
             auto *tab = tabWidgetOf<FileTranslationTab>(*page);
-            tab->configToggle()->click();
-            tab->cards().at(0)->expandButton()->click();
+            configToggle(tab)->click();
+            expandButton(tab->cards().at(0))->click();
             settleTranslationEvents();
             QVERIFY(Screens::shoot(page.get(), QStringLiteral("translation_file_tab_%1.png").arg(suffix)));
             fake.client->fileStreams.at(2)->close();

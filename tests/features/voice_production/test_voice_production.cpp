@@ -37,7 +37,7 @@ using voice_production::projectListProvider;
 
 namespace {
 
-// The parts tests reach, found by their keys.
+// The parts tests reach, found among the view's children.
 QPushButton *newProjectButton(const QWidget *view)
 {
     return view->findChild<QPushButton *>(QStringLiteral("voice_production_new_project"));

@@ -31,7 +31,6 @@ public:
 
     void setItem(const FileTranslateItem &item);
     const FileTranslateItem &item() const { return m_item; }
-    QToolButton *expandButton() const { return m_expand; }
     QToolButton *saveButton() const { return m_save; }
     QToolButton *retryButton() const { return m_retry; }
     QToolButton *removeButton() const { return m_remove; }
@@ -71,7 +70,6 @@ public:
     bool isStacked() const { return m_stacked; }
     QComboBox *formatBox() const { return m_format; }
     QPushButton *outputDirField() const { return m_dir; }
-    QToolButton *defaultDirButton() const { return m_defaultDir; }
     QCheckBox *preserveLayoutSwitch() const { return m_preserve; }
 
 protected:
@@ -121,8 +119,6 @@ public:
     TranslationDropZone *dropZone() const { return m_dropZone; }
     QWidget *fileList() const { return m_listScroll; }
     QList<FileTranslationCard *> cards() const { return m_cards; }
-    QToolButton *configToggle() const { return m_configToggle; }
-    FileOutputConfigPanel *configPanel() const { return m_panel; }
     QPushButton *clearButton() const { return m_clear; }
 
 private:

@@ -75,7 +75,6 @@ public:
     QPushButton *reselectButton() const { return m_reselect; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *startButton() const { return m_start; }
-    QPushButton *exportButton() const { return m_export; }
     QProgressBar *progressBar() const { return m_progress; }
     TranslationErrorBar *errorBar() const { return m_error; }
 

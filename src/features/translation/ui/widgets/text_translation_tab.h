@@ -72,7 +72,6 @@ public:
     QLabel *errorLabel() const;
     QWidget *errorBar() const;
     QWidget *resultColumn() const { return m_resultColumn; }
-    TranslationHistoryPanel *historyPanel() const { return m_history; }
     // The cards made so far (they are made as they scroll into reach).
     QList<TextInputCard *> cards() const { return m_cards; }
     bool isWideLayout() const { return m_wide; }
