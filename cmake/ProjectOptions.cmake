@@ -157,9 +157,9 @@ function(app_library name)
   set_property(GLOBAL APPEND PROPERTY ORVANE_APP_LAYERS ${name})
 endfunction()
 
-# add_feature(name): two targets per feature, <name>_core (domain/models,
-# data/services, presentation/providers; GUI-free) and <name>_ui (presentation
-# widgets). Sources are listed by the feature's own CMakeLists; CORE_PCH_HEADERS
+# add_feature(name): two targets per feature, <name>_core (domain/, data/,
+# presentation/; GUI-free) and <name>_ui (ui/: pages, widgets, dialogs).
+# Sources are listed by the feature's own CMakeLists; CORE_PCH_HEADERS
 # and UI_PCH_HEADERS give a layer its own precompiled header (orvane_use_pch).
 function(add_feature name)
   cmake_parse_arguments(ARG "" "" "CORE_SOURCES;UI_SOURCES;CORE_LIBS;UI_LIBS;CORE_PCH_HEADERS;UI_PCH_HEADERS" ${ARGN})

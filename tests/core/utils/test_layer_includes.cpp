@@ -357,26 +357,35 @@ QStringList featureShapeWidgetIncludes(const QString &root)
 }
 
 // The words of the add_feature(...) call of a feature's CMakeLists.txt, with
-// ${name} replaced by what set(name value) gave it before; empty without one.
+// ${name} replaced by the words set(name …) gave it; empty without a call.
 QStringList featureShapeAddFeatureWords(const QString &cmakeText)
 {
     static const QRegularExpression comment(QStringLiteral(R"(#[^\n]*)"));
-    static const QRegularExpression setCall(QStringLiteral(R"(\bset\(\s*(\w+)\s+([^)\s]+)\s*\))"));
+    static const QRegularExpression setCall(QStringLiteral(R"(\bset\(\s*(\w+)\s+([^)]*)\))"));
     static const QRegularExpression call(QStringLiteral(R"(\badd_feature\(([^)]*)\))"));
+    static const QRegularExpression blanks(QStringLiteral(R"(\s+)"));
+    static const QRegularExpression reference(QStringLiteral(R"(\$\{(\w+)\})"));
     QString text = cmakeText;
     text.remove(comment);
-    QHash<QString, QString> variables;
+    QHash<QString, QStringList> variables;
     for (auto m = setCall.globalMatch(text); m.hasNext();) {
         const auto match = m.next();
-        variables.insert(match.captured(1), match.captured(2));
+        variables.insert(match.captured(1), match.captured(2).split(blanks, Qt::SkipEmptyParts));
     }
     const QRegularExpressionMatch found = call.match(text);
     if (!found.hasMatch())
         return {};
-    QStringList words = found.captured(1).split(QRegularExpression(QStringLiteral(R"(\s+)")), Qt::SkipEmptyParts);
-    for (QString &word : words) {
+    QStringList words;
+    for (const QString &word : found.captured(1).split(blanks, Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch whole = reference.match(word);
+        if (whole.hasMatch() && whole.capturedLength() == word.size() && variables.contains(whole.captured(1))) {
+            words += variables.value(whole.captured(1));
+            continue;
+        }
+        QString expanded = word;
         for (auto it = variables.cbegin(); it != variables.cend(); ++it)
-            word.replace(QStringLiteral("${%1}").arg(it.key()), it.value());
+            expanded.replace(QStringLiteral("${%1}").arg(it.key()), it.value().join(QLatin1Char(' ')));
+        words << expanded;
     }
     return words;
 }
@@ -813,6 +822,10 @@ void TestLayerIncludes::featureShape_data()
                                       "add_feature(b\n  CORE_SOURCES domain/b.cpp\n  CORE_LIBS core_state\n"
                                       "  UI_SOURCES ui/b_tile.cpp ${pages}/b_page.cpp\n  UI_LIBS Qt6::Widgets)\n")}
         << QStringList{QStringLiteral("b: presentation/pages/b_page.cpp (UI_SOURCES outside ui/)")};
+    QTest::newRow("ui sources in a list of their own")
+        << QStringList{QStringLiteral("b/CMakeLists.txt|set(b_ui_sources\n  ui/b_page.cpp\n  presentation/b_tile.cpp)\n"
+                                      "add_feature(b UI_SOURCES ${b_ui_sources} UI_LIBS Qt6::Widgets)\n")}
+        << QStringList{QStringLiteral("b: presentation/b_tile.cpp (UI_SOURCES outside ui/)")};
     QTest::newRow("core source under ui")
         << QStringList{QStringLiteral("b/CMakeLists.txt|add_feature(b CORE_SOURCES ui/b_rules.cpp data/b.cpp\n"
                                       "  UI_SOURCES ui/b_page.cpp)\n")}

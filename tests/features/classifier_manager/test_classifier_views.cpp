@@ -139,10 +139,11 @@ void TestClassifierViews::reviewTileAndSkeleton()
 {
     ProviderContainer container;
     int taps = 0;
-    ReviewItemTile bare(container, reviewItem("rev-1", QDateTime::currentDateTime()), [&taps] { ++taps; });
+    ReviewItemTile bare(container, reviewItem("rev-1", QDateTime::currentDateTime()));
+    QObject::connect(&bare, &ReviewItemTile::tapped, [&taps] { ++taps; });
     QCOMPARE(bare.title(), QStringLiteral("rev-1"));
-    ReviewItemTile named(container, reviewItem("rev-2", QDateTime::currentDateTime(), {label("a", "甲"), label("b", "乙")}),
-                         [&taps] { ++taps; });
+    ReviewItemTile named(container, reviewItem("rev-2", QDateTime::currentDateTime(), {label("a", "甲"), label("b", "乙")}));
+    QObject::connect(&named, &ReviewItemTile::tapped, [&taps] { ++taps; });
     QCOMPARE(named.title(), QStringLiteral("甲, 乙"));
     Screens::tap(&named);
     QCOMPARE(taps, 1);

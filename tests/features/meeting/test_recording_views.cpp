@@ -20,6 +20,13 @@ namespace mas = meeting_audio_settings;
 
 namespace {
 
+// The elapsed time the bar shows; empty while the timer is hidden.
+QString timerText(const QWidget *bar)
+{
+    const auto *timer = bar->findChild<QLabel *>(QStringLiteral("meeting_recording_timer"));
+    return timer->isHidden() ? QString() : timer->text();
+}
+
 // A bar for meeting m1 at the foot of the harness window.
 struct BarHarness : MeetingViewHarness
 {
@@ -113,7 +120,7 @@ void TestRecordingViews::startButtonFollowsStatus()
     // Before a start: the selectors and the settings, no timer.
     QVERIFY(h.find(QStringLiteral("meeting_input_device_selector"))->isVisible());
     QVERIFY(h.find(QStringLiteral("meeting_audio_settings_button"))->isVisible());
-    QVERIFY(h.bar->timerText().isEmpty());
+    QVERIFY(timerText(h.bar).isEmpty());
 }
 
 void TestRecordingViews::otherMeetingRecording()
@@ -130,7 +137,7 @@ void TestRecordingViews::otherMeetingRecording()
         QCOMPARE(h.bar->startButtonColor(), ThemeContextX::statusVisual(h.bar).neutral);
         QVERIFY(!h.find(QStringLiteral("meeting_input_device_selector"))->isVisible());
         QVERIFY(!h.find(QStringLiteral("meeting_audio_settings_button"))->isVisible());
-        QVERIFY(h.bar->timerText().isEmpty());
+        QVERIFY(timerText(h.bar).isEmpty());
         QVERIFY(!h.find(QStringLiteral("meeting_stop_recording_button"))->isVisible());
     }
 }
@@ -143,7 +150,7 @@ void TestRecordingViews::recordingHereShowsTimerAndActions()
     h.set(recordingElapsedProvider, std::chrono::milliseconds((5 * 60 + 7) * 1000));
     pump();
     const StatusVisualTheme palette = ThemeContextX::statusVisual(h.bar);
-    QCOMPARE(h.bar->timerText(), QStringLiteral("05:07"));
+    QCOMPARE(timerText(h.bar), QStringLiteral("05:07"));
     QCOMPARE(h.bar->timerColor(), palette.error);
     QCOMPARE(h.find<QLabel>(QStringLiteral("meeting_recording_timer"))->font().family(), QStringLiteral("monospace"));
     QVERIFY(!h.start()->isVisible());

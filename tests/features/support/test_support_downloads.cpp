@@ -19,6 +19,12 @@
 
 namespace {
 
+// The parts tests reach, found among the view's children.
+SupportListView *listView(const QWidget *view)
+{
+    return view->findChild<SupportListView *>();
+}
+
 lanpb::P2PFileCompletedDownload completedDownload(const QString &transferId, qint64 completedAt, const QStringList &peers)
 {
     lanpb::P2PFileCompletedDownload item;
@@ -173,7 +179,7 @@ void TestSupportDownloads::liteShowsTheGenericErrorWithRetry()
     h.window.layout()->addWidget(tab);
     h.window.show();
     QTRY_VERIFY(!tab->isLoading());
-    QCOMPARE(tab->listView()->face(), SupportListView::Face::error);
+    QCOMPARE(listView(tab)->face(), SupportListView::Face::error);
     QVERIFY2(tab->errorText().contains(QStringLiteral("QX-2000")), qPrintable(tab->errorText()));
     auto *retry = tab->findChild<QPushButton *>(QStringLiteral("support_downloads_retry"));
     QCOMPARE(retry->text(), h.t("support.retry"));
@@ -184,16 +190,16 @@ void TestSupportDownloads::retryLoadsAgain()
     DownloadsHarness h;
     h.downloads->fail = true;
     CompletedDownloadsTab *tab = h.open();
-    QTRY_COMPARE(tab->listView()->face(), SupportListView::Face::error);
+    QTRY_COMPARE(listView(tab)->face(), SupportListView::Face::error);
     QCOMPARE(h.downloads->calls, 1);
     tab->findChild<QPushButton *>(QStringLiteral("support_downloads_retry"))->click();
     QTRY_COMPARE(h.downloads->calls, 2);
     QTRY_VERIFY(!tab->isLoading());
-    QCOMPARE(tab->listView()->face(), SupportListView::Face::error);
+    QCOMPARE(listView(tab)->face(), SupportListView::Face::error);
     h.downloads->fail = false;
     h.downloads->downloads = {completedDownload("t1", 10, {"p1"})};
     tab->findChild<QPushButton *>(QStringLiteral("support_downloads_retry"))->click();
-    QTRY_COMPARE(tab->listView()->face(), SupportListView::Face::rows);
+    QTRY_COMPARE(listView(tab)->face(), SupportListView::Face::rows);
 }
 
 void TestSupportDownloads::emptyListsShowTheEmptyText()
@@ -201,7 +207,7 @@ void TestSupportDownloads::emptyListsShowTheEmptyText()
     DownloadsHarness h;
     CompletedDownloadsTab *tab = h.open();
     QTRY_VERIFY(!tab->isLoading());
-    QCOMPARE(tab->listView()->face(), SupportListView::Face::empty);
+    QCOMPARE(listView(tab)->face(), SupportListView::Face::empty);
     QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("support_downloads_empty"))->text(),
              h.support.t("support.downloads.empty"));
 }
@@ -225,7 +231,7 @@ void TestSupportDownloads::failedReloadKeepsTheEntries()
     QTRY_COMPARE(h.downloads->calls, 2);
     QTRY_VERIFY(!tab->isLoading());
     QCOMPARE(tab->entries().size(), 2);
-    QCOMPARE(tab->listView()->face(), SupportListView::Face::rows);
+    QCOMPARE(listView(tab)->face(), SupportListView::Face::rows);
 }
 
 void TestSupportDownloads::entryReportsOpenTheirDialog()

@@ -11,6 +11,16 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPlainTextEdit>
 
+namespace {
+
+// The parts tests reach, found among the view's children.
+CompletedDownloadsTab *downloadsView(const QWidget *view)
+{
+    return view->findChild<CompletedDownloadsTab *>();
+}
+
+} // namespace
+
 class TestSupportScreens : public QObject
 {
     Q_OBJECT
@@ -42,7 +52,7 @@ void TestSupportScreens::pages()
     QTRY_COMPARE(lite.find<SupportListView>("support_mine_list")->face(), SupportListView::Face::error);
     QVERIFY(Screens::shoot(&lite.window, QStringLiteral("support_mine_lite_%1.png").arg(suffix)));
     page->setCurrentTab(SupportPage::downloadsTab);
-    QTRY_VERIFY(page->downloadsView() && !page->downloadsView()->isLoading());
+    QTRY_VERIFY(downloadsView(page) && !downloadsView(page)->isLoading());
     QVERIFY(Screens::shoot(&lite.window, QStringLiteral("support_downloads_lite_%1.png").arg(suffix)));
 
     // With cases, their detail and a file report.

@@ -21,6 +21,37 @@ namespace tc = tessaramundelion::common;
 
 namespace {
 
+// The parts tests reach, found among the view's children.
+QString filterLine(const QWidget *page)
+{
+    return page->findChild<QLabel *>(QStringLiteral("task_monitor_filter_line"))->text();
+}
+
+QString spaceText(const QWidget *dialog)
+{
+    return dialog->findChild<QLabel *>(QStringLiteral("task_graph_space"))->text();
+}
+
+QToolButton *clearFilterButton(const QWidget *view)
+{
+    return view->findChild<QToolButton *>(QStringLiteral("task_monitor_clear_filter"));
+}
+
+CategoryFilterBar *filterBar(const QWidget *view)
+{
+    return view->findChild<CategoryFilterBar *>(QStringLiteral("task_monitor_category_filter"));
+}
+
+QToolButton *clearDisplayButton(const QWidget *view)
+{
+    return view->findChild<QToolButton *>(QStringLiteral("task_monitor_clear_display"));
+}
+
+QToolButton *clearHistoryButton(const QWidget *view)
+{
+    return view->findChild<QToolButton *>(QStringLiteral("task_monitor_clear_history"));
+}
+
 // A container over the fake service in zh_CN (or another shipped language).
 struct Harness
 {
@@ -126,10 +157,10 @@ void TestTaskMonitorViews::knowledgeBaseLine()
     QCoreApplication::processEvents();
     QCOMPARE(h.container.read(selectedCategoryProvider), TaskCategory::knowledgeBase);
     QCOMPARE(page.showsFilterLine(), !id.isEmpty());
-    QCOMPARE(page.clearFilterButton()->isHidden(), id.isEmpty());
+    QCOMPARE(clearFilterButton(&page)->isHidden(), id.isEmpty());
     if (!id.isEmpty())
-        QVERIFY2(page.filterLine().contains(shown) && (shown.endsWith("...") || !page.filterLine().contains("...")),
-                 qPrintable(page.filterLine()));
+        QVERIFY2(filterLine(&page).contains(shown) && (shown.endsWith("...") || !filterLine(&page).contains("...")),
+                 qPrintable(filterLine(&page)));
 }
 
 void TestTaskMonitorViews::clearingTheFilterResetsAndReconnects()
@@ -139,11 +170,11 @@ void TestTaskMonitorViews::clearingTheFilterResetsAndReconnects()
     QCoreApplication::processEvents();
     h.publish({makeTask("a", MonitorTaskStatus::processing, TaskCategory::knowledgeBase)});
     QCOMPARE(h.service.spaces.size(), 1);
-    page.clearFilterButton()->click();
+    clearFilterButton(&page)->click();
     QCOMPARE(h.container.read(selectedCategoryProvider), TaskCategory::unspecified);
     QVERIFY(!h.container.read(selectedKnowledgeBaseIdProvider));
     QVERIFY(!page.showsFilterLine());
-    QVERIFY(page.clearFilterButton()->isHidden());
+    QVERIFY(clearFilterButton(&page)->isHidden());
     QVERIFY(h.container.read(unifiedTaskMapProvider).isEmpty());
     QCOMPARE(h.service.spaces.size(), 2);
 }
@@ -153,10 +184,10 @@ void TestTaskMonitorViews::tabsSwitchTheChipsScope()
     Harness h;
     TaskMonitorPage page(h.container, std::nullopt, 5); // clamped
     QCOMPARE(page.selectedTab(), 1);
-    QCOMPARE(page.filterBar()->scope(), TaskCountScope::terminal);
+    QCOMPARE(filterBar(&page)->scope(), TaskCountScope::terminal);
     h.container.notifier(selectedCategoryProvider).set(TaskCategory::ocr);
     page.selectTab(0);
-    QCOMPARE(page.filterBar()->scope(), TaskCountScope::active);
+    QCOMPARE(filterBar(&page)->scope(), TaskCountScope::active);
     QCOMPARE(h.container.read(selectedCategoryProvider), TaskCategory::ocr);
     QVERIFY(!h.container.read(selectedKnowledgeBaseIdProvider));
 }
@@ -406,10 +437,10 @@ void TestTaskMonitorViews::graphDialogShowsThePublicText()
     Harness h(QStringLiteral("en_US"), true);
     TaskGraphDialog dialog(h.container, "root", QString());
     QTRY_VERIFY(!dialog.loading());
-    QVERIFY(dialog.spaceText().contains("public"));
+    QVERIFY(spaceText(&dialog).contains("public"));
     QVERIFY2(dialog.errorText().contains("QX-2000"), qPrintable(dialog.errorText()));
     TaskGraphDialog spaced(h.container, "root", "space-9");
-    QVERIFY(spaced.spaceText().contains("space-9"));
+    QVERIFY(spaceText(&spaced).contains("space-9"));
 }
 
 void TestTaskMonitorViews::clearDisplayEmptiesTheHistoryWithoutAPurge()
@@ -418,7 +449,7 @@ void TestTaskMonitorViews::clearDisplayEmptiesTheHistoryWithoutAPurge()
     h.publish({makeTask("done", MonitorTaskStatus::completed), makeTask("run", MonitorTaskStatus::processing)});
     CompletedTasksPanel panel(h.container);
     QCOMPARE(panel.rows().size(), 1);
-    panel.clearDisplayButton()->click();
+    clearDisplayButton(&panel)->click();
     QVERIFY(panel.showsEmptyView());
     QCOMPARE(h.service.purges, 0);
     QCOMPARE(h.container.read(unifiedTaskMapProvider).size(), 1);
@@ -433,7 +464,7 @@ void TestTaskMonitorViews::failedPurgeKeepsTheHistory()
     window.show();
     QCOMPARE(panel->rows().size(), 200);
     QVERIFY(panel->headerText().contains("200"));
-    panel->clearHistoryButton()->click();
+    clearHistoryButton(panel)->click();
     QDialog *dialog = window.findChild<QDialog *>("task_monitor_purge_dialog");
     QVERIFY(dialog);
     QToolButton *confirm = nullptr;

@@ -29,6 +29,42 @@
 
 namespace {
 
+// The parts tests reach, found among the view's children.
+TranslationHistoryPanel *historyPanel(const QWidget *view)
+{
+    return view->findChild<TranslationHistoryPanel *>();
+}
+
+LanguagePairSelector *languagePairSelector(const QWidget *view)
+{
+    return view->findChild<LanguagePairSelector *>();
+}
+
+TranslationModeSelector *modeSelector(const QWidget *view)
+{
+    return view->findChild<TranslationModeSelector *>();
+}
+
+QLabel *detectedChip(const QWidget *view)
+{
+    return view->findChild<QLabel *>(QStringLiteral("translation_detected_language"));
+}
+
+QPushButton *translateButton(const QWidget *view)
+{
+    return view->findChild<QPushButton *>(QStringLiteral("translation_translate_all"));
+}
+
+QWidget *languageBar(const QWidget *view)
+{
+    return view->findChild<QWidget *>(QStringLiteral("translation_language_bar"));
+}
+
+QWidget *modeBar(const QWidget *view)
+{
+    return view->findChild<QWidget *>(QStringLiteral("translation_mode_bar"));
+}
+
 std::vector<Override> baseOverrides(std::vector<Override> extra = {})
 {
     std::vector<Override> overrides{isLoggedInProvider.overrideWithValue(false)};
@@ -83,24 +119,24 @@ private Q_SLOTS:
         QCOMPARE(page->tabBar()->count(), 4);
         QCOMPARE(page->currentTab(), 0);
         QVERIFY(textTab(*page));
-        QVERIFY(page->modeBar()->isVisible());
-        QVERIFY(page->languageBar()->isVisible());
+        QVERIFY(modeBar(page.get())->isVisible());
+        QVERIFY(languageBar(page.get())->isVisible());
         QVERIFY(!page->blockedView());
         QVERIFY(Screens::visibleTexts(page.get()).contains(QStringLiteral("未连接")));
         // Wide: the tabs fill the bar.
         QVERIFY(page->tabBar()->expanding());
 
         page->selectTab(3);
-        QVERIFY(!page->modeBar()->isVisible());
-        QVERIFY(!page->languageBar()->isVisible());
+        QVERIFY(!modeBar(page.get())->isVisible());
+        QVERIFY(!languageBar(page.get())->isVisible());
         QVERIFY(!textTab(*page));
 
         container.notifier(fileTranslationProvider).setSourceLanguage(QStringLiteral("fr"));
         container.notifier(fileTranslationProvider).setTargetLanguage(QStringLiteral("de"));
         page->selectTab(1);
-        QVERIFY(page->modeBar()->isVisible());
-        QVERIFY(page->languageBar()->isVisible());
-        LanguagePairSelector *pair = page->languagePairSelector();
+        QVERIFY(modeBar(page.get())->isVisible());
+        QVERIFY(languageBar(page.get())->isVisible());
+        LanguagePairSelector *pair = languagePairSelector(page.get());
         QCOMPARE(pair->sourceDropdown()->comboBox()->currentData().toString(), QStringLiteral("fr"));
         QCOMPARE(pair->targetDropdown()->comboBox()->currentData().toString(), QStringLiteral("de"));
         QVERIFY(!pair->swapButton()->isEnabled());
@@ -126,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(!tab->isWideLayout());
         // Without results the history follows the texts directly.
         QVERIFY(!tab->resultColumn()->isVisible());
-        QVERIFY(tab->historyPanel()->isVisible());
+        QVERIFY(historyPanel(tab)->isVisible());
     }
 
     void languageListsAndAStoredCodeMissingFromThem()
@@ -134,7 +170,7 @@ private Q_SLOTS:
         ProviderContainer container(baseOverrides());
         container.notifier(textTranslationProvider).setTargetLanguage(QStringLiteral("xx"));
         auto page = openPage(container);
-        LanguagePairSelector *pair = page->languagePairSelector();
+        LanguagePairSelector *pair = languagePairSelector(page.get());
         QComboBox *source = pair->sourceDropdown()->comboBox();
         QComboBox *target = pair->targetDropdown()->comboBox();
         QCOMPARE(source->count(), 14);
@@ -157,13 +193,13 @@ private Q_SLOTS:
         {
             ProviderContainer container(baseOverrides());
             auto page = openPage(container);
-            QVERIFY(!page->modeSelector()->providerPicker());
-            page->modeSelector()->segments()->segment(QStringLiteral("llm"))->click();
+            QVERIFY(!modeSelector(page.get())->providerPicker());
+            modeSelector(page.get())->segments()->segment(QStringLiteral("llm"))->click();
             QCOMPARE(container.read(translationModeProvider), TranslationMode::llm);
-            QVERIFY(page->modeSelector()->providerPicker());
+            QVERIFY(modeSelector(page.get())->providerPicker());
             QTRY_VERIFY(Screens::visibleTexts(page.get()).contains(QStringLiteral("无可用 LLM Provider")));
-            page->modeSelector()->segments()->segment(QStringLiteral("plugin"))->click();
-            QVERIFY(!page->modeSelector()->providerPicker());
+            modeSelector(page.get())->segments()->segment(QStringLiteral("plugin"))->click();
+            QVERIFY(!modeSelector(page.get())->providerPicker());
         }
         {
             ProviderContainer container(baseOverrides(
@@ -216,7 +252,7 @@ private Q_SLOTS:
         ProviderContainer container(baseOverrides({fake.override()}));
         auto page = openPage(container);
         TextTranslationTab *tab = textTab(*page);
-        QPushButton *button = tab->translateButton();
+        QPushButton *button = translateButton(tab);
         QCOMPARE(button->text(), QStringLiteral("翻译全部（0 条）"));
         QVERIFY(button->isEnabled());
         const TextTranslationState before = container.read(textTranslationProvider);
@@ -247,7 +283,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!container.read(textTranslationProvider).isTranslating);
         settleTranslationEvents();
         QCOMPARE(tab->cards().at(0)->resultText(), QStringLiteral("r1"));
-        QVERIFY(tab->cards().at(0)->detectedChip()->isVisible());
+        QVERIFY(detectedChip(tab->cards().at(0))->isVisible());
 
         FakePlatform platform;
         tab->copyAllButton()->click();
@@ -271,10 +307,10 @@ private Q_SLOTS:
         container.notifier(textTranslationProvider).updateText(0, QStringLiteral("hello"));
         auto page = openPage(container);
         TextTranslationTab *tab = textTab(*page);
-        tab->translateButton()->click();
+        translateButton(tab)->click();
         QTRY_VERIFY(tab->errorBar()->isVisible());
         QVERIFY(tab->errorLabel()->text().startsWith(QStringLiteral("翻译失败: ")));
-        QVERIFY(tab->translateButton()->isEnabled());
+        QVERIFY(translateButton(tab)->isEnabled());
         QVERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_results_placeholder"))->isVisible());
         tab->cards().at(0)->editor()->setPlainText(QStringLiteral("hello!"));
         QVERIFY(!tab->errorBar()->isVisible());
@@ -285,7 +321,7 @@ private Q_SLOTS:
         FakeTranslationService fake;
         ProviderContainer container(baseOverrides({fake.override()}));
         auto page = openPage(container);
-        TranslationHistoryPanel *history = textTab(*page)->historyPanel();
+        TranslationHistoryPanel *history = historyPanel(textTab(*page));
         QVERIFY(Screens::visibleTexts(history).contains(QStringLiteral("暂无翻译历史")));
         QVERIFY(!history->findChild<QWidget *>(QStringLiteral("translation_history_header")));
 
@@ -322,7 +358,7 @@ private Q_SLOTS:
         settleTranslationEvents();
         TextTranslationTab *tab = textTab(*page);
         QCOMPARE(tab->cards().at(0)->editor()->toPlainText(), QStringLiteral("keep me"));
-        QCOMPARE(tab->historyPanel()->records().size(), 1);
+        QCOMPARE(historyPanel(tab)->records().size(), 1);
     }
 
     void manyTextsMakeCardsOnlyAsTheyComeIntoReach()

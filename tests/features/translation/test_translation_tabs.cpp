@@ -34,6 +34,72 @@
 
 namespace {
 
+// The parts tests reach, found among the view's children.
+QToolButton *expandButton(const QWidget *view)
+{
+    return view->findChild<QToolButton *>(QStringLiteral("translation_file_expand"));
+}
+
+QToolButton *defaultDirButton(const QWidget *view)
+{
+    return view->findChild<QToolButton *>(QStringLiteral("translation_output_dir_default"));
+}
+
+QToolButton *configToggle(const QWidget *view)
+{
+    return view->findChild<QToolButton *>(QStringLiteral("translation_output_config_toggle"));
+}
+
+QPushButton *exportButton(const QWidget *view)
+{
+    return view->findChild<QPushButton *>(QStringLiteral("translation_subtitle_export"));
+}
+
+FileOutputConfigPanel *configPanel(const QWidget *view)
+{
+    return view->findChild<FileOutputConfigPanel *>();
+}
+
+QCheckBox *translateCodeSwitch(const QWidget *view)
+{
+    return view->findChild<QCheckBox *>(QStringLiteral("translation_translate_code_blocks"));
+}
+
+QPlainTextEdit *translationView(const QWidget *view)
+{
+    return view->findChild<QPlainTextEdit *>(QStringLiteral("translation_file_content"));
+}
+
+QLabel *statsLabel(const QWidget *view)
+{
+    return view->findChild<QLabel *>(QStringLiteral("translation_file_stats"));
+}
+
+QPushButton *translateAllButton(const QWidget *view)
+{
+    return view->findChild<QPushButton *>(QStringLiteral("translation_file_translate_all"));
+}
+
+QPushButton *detectButton(const QWidget *view)
+{
+    return view->findChild<QPushButton *>(QStringLiteral("translation_detect_button"));
+}
+
+QToolButton *pasteButton(const QWidget *view)
+{
+    return view->findChild<QToolButton *>(QStringLiteral("translation_detect_paste"));
+}
+
+QListView *cueList(const QWidget *view)
+{
+    return view->findChild<QListView *>(QStringLiteral("translation_subtitle_list"));
+}
+
+QLabel *fileLabel(const QWidget *view)
+{
+    return view->findChild<QLabel *>(QStringLiteral("translation_subtitle_file"));
+}
+
 QString lastTabMessage(ProviderContainer &container)
 {
     const std::optional<AppFeedbackEvent> event = container.read(appFeedbackProvider);
@@ -142,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(container.read(fileTranslationProvider).files.size(), 2);
         QVERIFY(!tab->dropZone()->isVisible());
         QCOMPARE(tab->cards().size(), 2);
-        QCOMPARE(tab->statsLabel()->text(), QStringLiteral("2 个文件 · 完成 0 · 失败 0"));
+        QCOMPARE(statsLabel(tab)->text(), QStringLiteral("2 个文件 · 完成 0 · 失败 0"));
 
         // Removing every card brings the drop zone back; so does "清除".
         tab->cards().at(0)->removeButton()->click();
@@ -166,7 +232,7 @@ private Q_SLOTS:
             .addFiles({{"txt", "a.txt", "/d/a.txt"}, {"md", "b.md", "/d/b.md"}});
         auto page = openPageAtTab(container, 1);
         auto *tab = tabWidgetOf<FileTranslationTab>(*page);
-        tab->translateAllButton()->click();
+        translateAllButton(tab)->click();
         QTRY_COMPARE(container.read(fileTranslationProvider).errorCount(), 2);
         settleTranslationEvents();
         for (FileTranslationCard *card : tab->cards()) {
@@ -174,8 +240,8 @@ private Q_SLOTS:
             QVERIFY(!card->saveButton()->isVisible());
             QVERIFY(!card->statusLabel()->text().isEmpty());
         }
-        QVERIFY(tab->translateAllButton()->isEnabled());
-        QCOMPARE(tab->statsLabel()->text(), QStringLiteral("2 个文件 · 完成 0 · 失败 2"));
+        QVERIFY(translateAllButton(tab)->isEnabled());
+        QCOMPARE(statsLabel(tab)->text(), QStringLiteral("2 个文件 · 完成 0 · 失败 2"));
     }
 
     void finishedFileShowsAndSavesItsTranslation()
@@ -188,9 +254,9 @@ private Q_SLOTS:
         container.notifier(fileTranslationProvider).addFiles({{"md", "notes.md", dir.filePath("notes.md")}});
         auto page = openPageAtTab(container, 1);
         auto *tab = tabWidgetOf<FileTranslationTab>(*page);
-        tab->translateAllButton()->click();
+        translateAllButton(tab)->click();
         QTRY_COMPARE(fake.client->fileStreams.size(), 1);
-        QVERIFY(!tab->translateAllButton()->isEnabled());
+        QVERIFY(!translateAllButton(tab)->isEnabled());
         const QString content = QStringLiteral("# 标题\n\n第二行 ✓\n");
         translationpb::TranslateFileProgress chunk;
         chunk.set_translated_text(content.toStdString());
@@ -200,14 +266,14 @@ private Q_SLOTS:
         QTRY_COMPARE(container.read(fileTranslationProvider).doneCount(), 1);
         settleTranslationEvents();
         FileTranslationCard *card = tab->cards().at(0);
-        QVERIFY(card->expandButton()->isVisible());
-        QCOMPARE(card->expandButton()->toolTip(), QStringLiteral("查看译文"));
-        QVERIFY(!card->translationView()->isVisible());
-        card->expandButton()->click();
-        QVERIFY(card->translationView()->isVisible());
-        QVERIFY(card->translationView()->isReadOnly());
-        QCOMPARE(card->translationView()->toPlainText(), content);
-        QCOMPARE(card->expandButton()->toolTip(), QStringLiteral("收起"));
+        QVERIFY(expandButton(card)->isVisible());
+        QCOMPARE(expandButton(card)->toolTip(), QStringLiteral("查看译文"));
+        QVERIFY(!translationView(card)->isVisible());
+        expandButton(card)->click();
+        QVERIFY(translationView(card)->isVisible());
+        QVERIFY(translationView(card)->isReadOnly());
+        QCOMPARE(translationView(card)->toPlainText(), content);
+        QCOMPARE(expandButton(card)->toolTip(), QStringLiteral("收起"));
 
         // Saving over an existing file replaces it with exactly the translation.
         platform.filePicker->answers.push_back({target});
@@ -237,10 +303,10 @@ private Q_SLOTS:
         ProviderContainer container(loggedOutOverrides());
         auto page = openPageAtTab(container, 1);
         auto *tab = tabWidgetOf<FileTranslationTab>(*page);
-        QVERIFY(!tab->configPanel()->isVisible());
-        tab->configToggle()->click();
-        QVERIFY(tab->configPanel()->isVisible());
-        FileOutputConfigPanel *panel = tab->configPanel();
+        QVERIFY(!configPanel(tab)->isVisible());
+        configToggle(tab)->click();
+        QVERIFY(configPanel(tab)->isVisible());
+        FileOutputConfigPanel *panel = configPanel(tab);
         QVERIFY(!panel->isStacked());
         page->resize(480, 800);
         settleTranslationEvents();
@@ -256,18 +322,18 @@ private Q_SLOTS:
 
         const QString defaultText = QStringLiteral("默认（translated/ 子目录）");
         QCOMPARE(panel->outputDirField()->property("fullText").toString(), defaultText);
-        QVERIFY(!panel->defaultDirButton()->isVisible());
+        QVERIFY(!defaultDirButton(panel)->isVisible());
         platform.filePicker->answers.push_back({QStringLiteral("/srv/out")});
         panel->outputDirField()->click();
         QTRY_COMPARE(container.read(fileTranslationProvider).outputConfig.outputDir, QStringLiteral("/srv/out"));
         QCOMPARE(platform.filePicker->folderRequests.at(0).title, QStringLiteral("选择输出目录"));
         QCOMPARE(panel->outputDirField()->property("fullText").toString(), QStringLiteral("/srv/out"));
-        QVERIFY(panel->defaultDirButton()->isVisible());
-        panel->defaultDirButton()->click();
+        QVERIFY(defaultDirButton(panel)->isVisible());
+        defaultDirButton(panel)->click();
         QVERIFY(container.read(fileTranslationProvider).outputConfig.outputDir.isEmpty());
         QCOMPARE(panel->outputDirField()->property("fullText").toString(), defaultText);
 
-        panel->translateCodeSwitch()->click();
+        translateCodeSwitch(panel)->click();
         QVERIFY(container.read(fileTranslationProvider).outputConfig.translateCodeBlocks);
         QVERIFY(container.read(fileTranslationProvider).outputConfig.preserveLayout);
     }
@@ -317,12 +383,12 @@ private Q_SLOTS:
         settleTranslationEvents();
         QCOMPARE(container.read(subtitleTranslationProvider).loadedFileName, std::optional<QString>(QStringLiteral("X.SRT")));
         QVERIFY(!tab->dropZone()->isVisible());
-        QVERIFY(tab->cueList()->isVisible());
+        QVERIFY(cueList(tab)->isVisible());
         QCOMPARE(tab->cueModel()->rowCount(), 3);
-        QVERIFY(tab->fileLabel()->text().endsWith(QStringLiteral(" · 3 条")));
+        QVERIFY(fileLabel(tab)->text().endsWith(QStringLiteral(" · 3 条")));
         QVERIFY(tab->reselectButton()->isVisible());
         QCOMPARE(tab->startButton()->text(), QStringLiteral("开始翻译"));
-        QVERIFY(!tab->exportButton()->isVisible());
+        QVERIFY(!exportButton(tab)->isVisible());
         tab->reselectButton()->click();
         settleTranslationEvents();
         QVERIFY(tab->dropZone()->isVisible());
@@ -363,12 +429,12 @@ private Q_SLOTS:
         tab->startButton()->click();
         QTRY_VERIFY(container.read(subtitleTranslationProvider).isAllTranslated());
         settleTranslationEvents();
-        QVERIFY(tab->exportButton()->isVisible());
+        QVERIFY(exportButton(tab)->isVisible());
         QCOMPARE(tab->startButton()->text(), QStringLiteral("重新翻译"));
         QVERIFY(tab->cueModel()->index(0).data(SubtitleCueModel::EntryRole).value<SubtitleEntry>().isTranslated);
         const QString target = dir.filePath(QStringLiteral("out.srt"));
         platform.filePicker->answers.push_back({target});
-        tab->exportButton()->click();
+        exportButton(tab)->click();
         QTRY_COMPARE(lastTabMessage(container), QStringLiteral("已导出：") + target);
         QCOMPARE(platform.filePicker->saveRequests.at(0).suggestedName, QStringLiteral("a.b_translated.srt"));
         QCOMPARE(platform.filePicker->saveRequests.at(0).title, QStringLiteral("导出译文字幕"));
@@ -403,11 +469,11 @@ private Q_SLOTS:
         cursor.setPosition(4, QTextCursor::KeepAnchor);
         tab->input()->setTextCursor(cursor);
         platform.clipboard->currentText = QStringLiteral("Bonjour tout le monde");
-        tab->pasteButton()->click();
+        pasteButton(tab)->click();
         QCOMPARE(tab->input()->toPlainText(), QStringLiteral("Bonjour tout le monde"));
         QCOMPARE(container.read(languageDetectProvider).inputText, QStringLiteral("Bonjour tout le monde"));
         platform.clipboard->currentText.clear();
-        tab->pasteButton()->click();
+        pasteButton(tab)->click();
         QCOMPARE(tab->input()->toPlainText(), QStringLiteral("Bonjour tout le monde"));
 
         tab->clearButton()->click();
@@ -424,10 +490,10 @@ private Q_SLOTS:
         auto page = openPageAtTab(container, 3);
         auto *tab = tabWidgetOf<LanguageDetectTab>(*page);
         QCOMPARE(tab->input()->toPlainText(), QStringLiteral("Guten Morgen"));
-        tab->detectButton()->click();
+        detectButton(tab)->click();
         QTRY_VERIFY(tab->errorBar()->isVisible());
         QVERIFY(tab->errorBar()->label()->text().startsWith(QStringLiteral("检测失败: ")));
-        QVERIFY(tab->detectButton()->isEnabled());
+        QVERIFY(detectButton(tab)->isEnabled());
         QVERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_detect_placeholder")));
     }
 
@@ -457,7 +523,7 @@ private Q_SLOTS:
         container.notifier(languageDetectProvider).setInputText(QStringLiteral("Bonjour"));
         auto page = openPageAtTab(container, 3);
         auto *tab = tabWidgetOf<LanguageDetectTab>(*page);
-        tab->detectButton()->click();
+        detectButton(tab)->click();
         QTRY_VERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_confidence")));
         settleTranslationEvents();
         QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_confidence"))->text(), top);
@@ -478,7 +544,7 @@ private Q_SLOTS:
         auto page = openPageAtTab(container, 3);
         auto *tab = tabWidgetOf<LanguageDetectTab>(*page);
         QTest::keyClicks(tab->input(), QStringLiteral("Bonjour"));
-        tab->detectButton()->click();
+        detectButton(tab)->click();
         QTRY_VERIFY(tab->findChild<QPushButton *>(QStringLiteral("translation_detect_go_translate")));
         tab->findChild<QPushButton *>(QStringLiteral("translation_detect_go_translate"))->click();
         QCOMPARE(container.read(textTranslationProvider).sourceLanguage, QStringLiteral("fr"));
@@ -540,8 +606,8 @@ private Q_SLOTS:
         {
             auto page = openPageAtTab(container, 1, 1100, 720);
             auto *tab = tabWidgetOf<FileTranslationTab>(*page);
-            tab->configToggle()->click();
-            tab->cards().at(0)->expandButton()->click();
+            configToggle(tab)->click();
+            expandButton(tab->cards().at(0))->click();
             settleTranslationEvents();
             QVERIFY(Screens::shoot(page.get(), QStringLiteral("translation_file_tab_%1.png").arg(suffix)));
             fake.client->fileStreams.at(2)->close();

@@ -37,6 +37,42 @@ using voice_production::projectListProvider;
 
 namespace {
 
+// The parts tests reach, found among the view's children.
+QPushButton *newProjectButton(const QWidget *view)
+{
+    return view->findChild<QPushButton *>(QStringLiteral("voice_production_new_project"));
+}
+
+QLineEdit *sourcePathField(const QWidget *view)
+{
+    return view->findChild<QLineEdit *>(QStringLiteral("novel_source_path"));
+}
+
+SegmentedButton *modeSwitch(const QWidget *view)
+{
+    return view->findChild<SegmentedButton *>(QStringLiteral("novel_mode_switch"));
+}
+
+QWidget *manualNote(const QWidget *view)
+{
+    return view->findChild<QWidget *>(QStringLiteral("novel_manual_note"));
+}
+
+QToolButton *pickSourceButton(const QWidget *view)
+{
+    return view->findChild<QToolButton *>(QStringLiteral("novel_pick_source"));
+}
+
+QToolButton *pickOutputButton(const QWidget *view)
+{
+    return view->findChild<QToolButton *>(QStringLiteral("novel_pick_output"));
+}
+
+QComboBox *providerBox(const QWidget *view)
+{
+    return view->findChild<QComboBox *>(QStringLiteral("novel_provider_box"));
+}
+
 class FakeVoiceClient final : public VoiceProductionProjectClient
 {
 public:
@@ -201,11 +237,11 @@ private Q_SLOTS:
         QTRY_COMPARE(fake.client->heldLists.count(), 1);
         settle();
         QVERIFY(page.findChild<QWidget *>(QStringLiteral("voice_production_loading")));
-        QVERIFY(page.newProjectButton()->isVisible());
+        QVERIFY(newProjectButton(&page)->isVisible());
         fake.client->heldLists.fail(0, std::make_exception_ptr(StateError(kGrpcServiceUnavailableText)));
         QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("voice_production_error_text")));
         QCOMPARE(page.findChild<QLabel *>(QStringLiteral("voice_production_error_text"))->text(), genericMessage());
-        QVERIFY(page.newProjectButton()->isVisible());
+        QVERIFY(newProjectButton(&page)->isVisible());
 
         page.findChild<QPushButton *>(QStringLiteral("voice_production_retry"))->click();
         QTRY_COMPARE(fake.client->heldLists.count(), 2);
@@ -277,8 +313,8 @@ private Q_SLOTS:
         QCOMPARE(CreateProjectDialog::nameFromFile(QStringLiteral("/n/README")), QStringLiteral("README"));
 
         platform.filePicker->answers.push_back({QStringLiteral("/n/journey.west.txt")});
-        content->pickSourceButton()->click();
-        QTRY_COMPARE(content->sourcePathField()->text(), QStringLiteral("/n/journey.west.txt"));
+        pickSourceButton(content)->click();
+        QTRY_COMPARE(sourcePathField(content)->text(), QStringLiteral("/n/journey.west.txt"));
         QCOMPARE(content->nameField()->text(), QStringLiteral("journey.west"));
         QCOMPARE(content->splitterMode(), SplitterMode::local);
         QCOMPARE(platform.filePicker->fileRequests.at(0).extensions,
@@ -286,8 +322,8 @@ private Q_SLOTS:
 
         content->nameField()->setText(QStringLiteral("My name"));
         platform.filePicker->answers.push_back({QStringLiteral("/n/other.docx")});
-        content->pickSourceButton()->click();
-        QTRY_COMPARE(content->sourcePathField()->text(), QStringLiteral("/n/other.docx"));
+        pickSourceButton(content)->click();
+        QTRY_COMPARE(sourcePathField(content)->text(), QStringLiteral("/n/other.docx"));
         QCOMPARE(content->nameField()->text(), QStringLiteral("My name"));
         QCOMPARE(content->splitterMode(), SplitterMode::plugin);
         QVERIFY(content->splitterRadio(SplitterMode::plugin)->isChecked());
@@ -301,13 +337,13 @@ private Q_SLOTS:
         DialogRig rig(container);
         QPointer<ResponsiveDialog> &dialog = rig.dialog;
         CreateProjectDialog *content = rig.content;
-        content->sourcePathField()->setText(QStringLiteral("   "));
+        sourcePathField(content)->setText(QStringLiteral("   "));
         QVERIFY(!content->create());
         QCOMPARE(lastMessage(container), QStringLiteral("请选择源文件，或切换到「手动编写」模式"));
         QCOMPARE(lastKind(container), std::optional<AppFeedbackSeverity>(AppFeedbackSeverity::warning));
         QVERIFY(dialog->isVisible());
 
-        content->sourcePathField()->setText(QStringLiteral("/n/a.txt"));
+        sourcePathField(content)->setText(QStringLiteral("/n/a.txt"));
         content->splitterRadio(SplitterMode::llm)->click();
         QVERIFY(content->providerSelector());
         // Logged out, the provider list is empty.
@@ -316,7 +352,7 @@ private Q_SLOTS:
         QVERIFY(!content->create());
         QCOMPARE(lastMessage(container), QStringLiteral("请选择 AI Provider"));
         QVERIFY(dialog->isVisible());
-        QCOMPARE(content->sourcePathField()->text(), QStringLiteral("/n/a.txt"));
+        QCOMPARE(sourcePathField(content)->text(), QStringLiteral("/n/a.txt"));
         dialog->reject();
     }
 
@@ -337,9 +373,9 @@ private Q_SLOTS:
         QPointer<ResponsiveDialog> &dialog = rig.dialog;
         CreateProjectDialog *content = rig.content;
         content->splitterRadio(SplitterMode::vlm)->click();
-        QTRY_VERIFY(content->providerSelector()->providerBox()->isVisible());
+        QTRY_VERIFY(providerBox(content->providerSelector())->isVisible());
         QVERIFY(asked->contains(ProviderCapability::vlm));
-        QComboBox *box = content->providerSelector()->providerBox();
+        QComboBox *box = providerBox(content->providerSelector());
         QCOMPARE(box->currentIndex(), -1);
         box->setCurrentIndex(0);
         Q_EMIT box->activated(0);
@@ -351,8 +387,8 @@ private Q_SLOTS:
         QVERIFY(!content->selectedProviderId());
         QVERIFY(!content->providerSelector());
         content->splitterRadio(SplitterMode::llm)->click();
-        QTRY_VERIFY(content->providerSelector()->providerBox()->isVisible());
-        QCOMPARE(content->providerSelector()->providerBox()->currentIndex(), -1);
+        QTRY_VERIFY(providerBox(content->providerSelector())->isVisible());
+        QCOMPARE(providerBox(content->providerSelector())->currentIndex(), -1);
         dialog->reject();
     }
 
@@ -363,10 +399,10 @@ private Q_SLOTS:
         DialogRig rig(container);
         QPointer<ResponsiveDialog> &dialog = rig.dialog;
         CreateProjectDialog *content = rig.content;
-        content->modeSwitch()->segment(QStringLiteral("manual"))->click();
+        modeSwitch(content)->segment(QStringLiteral("manual"))->click();
         QVERIFY(content->isManualMode());
         QVERIFY(!content->importSection()->isVisible());
-        QVERIFY(content->manualNote()->isVisible());
+        QVERIFY(manualNote(content)->isVisible());
         QVERIFY(content->create());
         QTRY_VERIFY(!dialog);
         QTRY_COMPARE(lastMessage(container), QStringLiteral("创建失败: ") + genericMessage());
@@ -383,7 +419,7 @@ private Q_SLOTS:
         DialogRig rig(container);
         CreateProjectDialog *content = rig.content;
         content->nameField()->setText(QStringLiteral("  Tale "));
-        content->sourcePathField()->setText(QStringLiteral(" /n/tale.txt "));
+        sourcePathField(content)->setText(QStringLiteral(" /n/tale.txt "));
         content->outputDirField()->setText(QStringLiteral(" /out "));
         QVERIFY(content->create());
         QTRY_COMPARE(fake.client->created.size(), 1);
@@ -415,7 +451,7 @@ private Q_SLOTS:
         QPointer<ResponsiveDialog> &dialog = rig.dialog;
         CreateProjectDialog *content = rig.content;
         platform.filePicker->answers.push_back({QStringLiteral("/audio/out")});
-        content->pickOutputButton()->click();
+        pickOutputButton(content)->click();
         QTRY_COMPARE(asked, QStringList{QStringLiteral("/audio/out")});
         QCOMPARE(content->outputDirField()->text(), QStringLiteral("/audio/out"));
         QTRY_COMPARE(bookmarks.cache().value(QStringLiteral("/audio/out")), QStringLiteral("Ym9va21hcms="));
@@ -463,7 +499,7 @@ private Q_SLOTS:
             contentOf(dialog)->splitterRadio(SplitterMode::llm)->click();
             settle();
             QVERIFY(Screens::shoot(dialog, QStringLiteral("voice_production_dialog_%1.png").arg(suffix)));
-            contentOf(dialog)->modeSwitch()->segment(QStringLiteral("manual"))->click();
+            modeSwitch(contentOf(dialog))->segment(QStringLiteral("manual"))->click();
             settle();
             QVERIFY(Screens::shoot(dialog, QStringLiteral("voice_production_dialog_manual_%1.png").arg(suffix)));
             dialog->reject();

@@ -479,7 +479,6 @@ void CategoryFormDialog::addLabel()
 {
     appendLabelRow(QString());
     m_container.notifier(categoryFormProvider).addLabel();
-    Q_EMIT changed();
 }
 
 void CategoryFormDialog::removeLabel(int index)
@@ -491,14 +490,12 @@ void CategoryFormDialog::removeLabel(int index)
     m_labelColumn->removeWidget(row.card);
     delete row.card;
     renumber();
-    Q_EMIT changed();
 }
 
 void CategoryFormDialog::addSampleText()
 {
     appendTextRow(QString());
     m_container.notifier(categoryFormProvider).addTextField();
-    Q_EMIT changed();
 }
 
 void CategoryFormDialog::removeSampleText(int index)
@@ -510,7 +507,6 @@ void CategoryFormDialog::removeSampleText(int index)
     m_textColumn->removeWidget(row.row);
     delete row.row;
     renumber();
-    Q_EMIT changed();
 }
 
 void CategoryFormDialog::render()
@@ -534,7 +530,6 @@ void CategoryFormDialog::render()
     m_confirm->setProperty("busy", m_state.isSubmitting);
     renderModelField();
     ensureDefaultEmbeddingModel();
-    Q_EMIT changed();
 }
 
 void CategoryFormDialog::renderModelField()

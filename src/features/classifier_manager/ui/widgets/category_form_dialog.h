@@ -53,10 +53,6 @@ public:
     void removeSampleText(int index);
     QCoro::Task<> confirm();
 
-Q_SIGNALS:
-    // After every change of what the dialog shows (tests wait on it).
-    void changed();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

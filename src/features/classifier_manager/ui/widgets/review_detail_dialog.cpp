@@ -192,7 +192,6 @@ void ReviewDetailDialog::updateActions()
         m_resultLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelLarge,
                                                             approved ? status.success : status.error));
     }
-    Q_EMIT changed();
 }
 
 QCoro::Task<> ReviewDetailDialog::vote(bool approve)

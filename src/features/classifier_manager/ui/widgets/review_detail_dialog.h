@@ -34,10 +34,6 @@ public:
     std::optional<bool> result() const { return m_result; }
     QCoro::Task<> vote(bool approve);
 
-Q_SIGNALS:
-    // After every change of the actions (tests wait on it).
-    void changed();
-
 private:
     ReviewDetailDialog(ProviderContainer &container, ReviewItem item, ResponsiveDialog *frame);
 

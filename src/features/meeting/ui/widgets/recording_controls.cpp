@@ -204,11 +204,6 @@ void RecordingControls::setMeeting(const QString &meetingId, int statusValue)
     render();
 }
 
-QString RecordingControls::timerText() const
-{
-    return m_timer->isHidden() ? QString() : m_timer->text();
-}
-
 QString RecordingControls::errorText() const
 {
     return m_errorRow->isHidden() ? QString() : m_error->text();

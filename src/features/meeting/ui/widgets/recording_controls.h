@@ -70,7 +70,6 @@ public:
     int statusValue() const { return m_statusValue; }
 
     bool isCompactLayout() const { return m_compact; }
-    QString timerText() const;
     QColor timerColor() const { return m_timerColor; }
     QColor startButtonColor() const { return m_startColor; }
     QString startIconName() const { return m_startIcon; }

@@ -298,7 +298,6 @@ void RegisterSpeakerDialog::render()
         m_register->setIcon(QIcon());
         m_register->setText(text(QStringLiteral("meeting.speaker.register"), QStringLiteral("注册")));
     }
-    Q_EMIT changed();
 }
 
 void RegisterSpeakerDialog::applyTheme()

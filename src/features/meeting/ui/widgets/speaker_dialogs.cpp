@@ -327,7 +327,6 @@ void SpeakerManagementDialog::render()
         m_rows->addStretch();
         m_pages->setCurrentIndex(1);
     }
-    Q_EMIT changed();
 }
 
 QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool canMerge)

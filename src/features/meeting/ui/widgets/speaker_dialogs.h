@@ -52,10 +52,6 @@ public:
     ResponsiveDialog *showMergeDialog(const SpeakerInfo &source);
     QWidget *showRegisterDialog();
 
-Q_SIGNALS:
-    // Every change of what the dialog shows (tests wait on it).
-    void changed();
-
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -108,9 +104,6 @@ public:
 
     QCoro::Task<> pickAudioFile();
     QCoro::Task<> registerSpeaker();
-
-Q_SIGNALS:
-    void changed();
 
 protected:
     void changeEvent(QEvent *event) override;

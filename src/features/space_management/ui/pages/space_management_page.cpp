@@ -206,7 +206,6 @@ void SpaceManagementPage::render()
         m_body = buildOverview(overview.value());
     }
     m_layout->addWidget(m_body, 1);
-    Q_EMIT rendered();
 }
 
 QWidget *SpaceManagementPage::buildOverview(const spacepb::GetOverviewResponse &overview)

@@ -47,9 +47,6 @@ public:
     void createSpace();
     void acceptInvite();
 
-Q_SIGNALS:
-    void rendered();
-
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -220,7 +220,6 @@ void SpaceMembersDialog::render()
         }
         m_list->addStretch(1);
     }
-    Q_EMIT rendered();
 }
 
 QWidget *SpaceMembersDialog::memberTile(const spacepb::SpaceMember &member)

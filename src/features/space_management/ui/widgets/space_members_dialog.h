@@ -54,9 +54,6 @@ public:
     QCoro::Task<> change(Change call);
     const QList<spacepb::SpaceMember> &members() const { return m_members; }
 
-Q_SIGNALS:
-    void rendered();
-
 private:
     void reload();
     QCoro::Task<> load(quint64 generation);

@@ -484,10 +484,11 @@ QList<QWidget *> SupportPage::caseRows(const QList<supportpb::SupportCase> &case
                                             devicePixelRatioF()));
         const QString subtitle =
             supportStatusLabel(&m_container, item.status()) + QStringLiteral(" · ") + QString::fromStdString(item.summary());
-        rows.append(new SupportListRow(MCPDebugKeys::supportCase(QString::fromStdString(item.case_id())),
+        auto *row = new SupportListRow(MCPDebugKeys::supportCase(QString::fromStdString(item.case_id())),
                                        item.acknowledged() ? QStringLiteral("mark_email_read") : QStringLiteral("mark_email_unread"),
-                                       QString::fromStdString(item.subject()), subtitle, chevron,
-                                       [this, item] { fireAndForget(openCase(item)); }));
+                                       QString::fromStdString(item.subject()), subtitle, chevron, true);
+        connect(row, &SupportListRow::tapped, this, [this, item] { fireAndForget(openCase(item)); });
+        rows.append(row);
     }
     return rows;
 }

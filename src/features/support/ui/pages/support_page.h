@@ -49,7 +49,6 @@ public:
     QString errorText() const { return m_error; }
     const QList<supportpb::SupportCase> &mineCases() const { return m_mine; }
     const QList<supportpb::SupportCase> &receivedCases() const { return m_received; }
-    CompletedDownloadsTab *downloadsView() const { return m_downloads; }
 
     // A second load while one runs returns at once. A silent one neither
     // sets nor clears the error text.

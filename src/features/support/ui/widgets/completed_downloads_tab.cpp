@@ -98,7 +98,7 @@ void CompletedDownloadsTab::rebuild()
                                          {{QStringLiteral("size"), formatBytes(entry.sizeBytes, byte_sizes::tenthsIec)},
                                           {QStringLiteral("providers"), QString::number(entry.providerCount)}});
         rows.append(new SupportListRow(MCPDebugKeys::completedDownload(entry.id), QStringLiteral("download_done"),
-                                       entry.fileName, summary, flag, {}));
+                                       entry.fileName, summary, flag, false));
     }
     m_list->present(m_loading, m_error, rows);
 }

@@ -28,7 +28,6 @@ public:
     bool isLoading() const { return m_loading; }
     QString errorText() const { return m_error; }
     const QList<CompletedDownloadEntry> &entries() const { return m_entries; }
-    SupportListView *listView() const { return m_list; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

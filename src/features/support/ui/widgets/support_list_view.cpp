@@ -143,11 +143,13 @@ void SupportListView::applyTheme()
 }
 
 SupportListRow::SupportListRow(const QString &key, const QString &icon, const QString &title, const QString &subtitle,
-                               QWidget *trailing, std::function<void()> onTap, QWidget *parent)
-    : TappableCard(onTap, parent), m_iconName(icon), m_subtitleText(subtitle)
+                               QWidget *trailing, bool tappable, QWidget *parent)
+    : TappableCard(tappable ? std::function<void()>([this] { Q_EMIT tapped(); }) : std::function<void()>(), parent)
+    , m_iconName(icon)
+    , m_subtitleText(subtitle)
 {
     setObjectName(key);
-    if (!onTap) {
+    if (!tappable) {
         setCursor(Qt::ArrowCursor);
         setFocusPolicy(Qt::NoFocus);
     }

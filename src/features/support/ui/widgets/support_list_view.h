@@ -56,7 +56,7 @@ private:
 };
 
 // One list row: a leading icon, the title, a subtitle of at most two lines
-// cut with an ellipsis, and a trailing widget. Tapping it runs onTap, if any.
+// cut with an ellipsis, and a trailing widget; a tappable row reports each tap by tapped().
 class SupportListRow final : public TappableCard
 {
     Q_OBJECT
@@ -64,12 +64,15 @@ class SupportListRow final : public TappableCard
 
 public:
     SupportListRow(const QString &key, const QString &icon, const QString &title, const QString &subtitle,
-                   QWidget *trailing, std::function<void()> onTap, QWidget *parent = nullptr);
+                   QWidget *trailing, bool tappable, QWidget *parent = nullptr);
     ~SupportListRow() override;
 
     QString title() const;
     QString subtitle() const { return m_subtitleText; }
     QString iconName() const { return m_iconName; }
+
+Q_SIGNALS:
+    void tapped();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -133,11 +133,6 @@ void TaskMonitorPage::clearFilter()
     m_container.notifier(unifiedTaskMapProvider).refresh();
 }
 
-QString TaskMonitorPage::filterLine() const
-{
-    return m_filterLine->text();
-}
-
 bool TaskMonitorPage::showsFilterLine() const
 {
     return !m_filterLine->isHidden();

@@ -33,11 +33,8 @@ public:
 
     int selectedTab() const { return m_selectedTab; }
     void selectTab(int index);
-    QString filterLine() const;
     bool showsFilterLine() const;
-    QToolButton *clearFilterButton() const { return m_clearFilter; }
     QToolButton *refreshButton() const { return m_refresh; }
-    CategoryFilterBar *filterBar() const { return m_filterBar; }
     ActiveTasksPanel *activePanel() const { return m_active; }
     CompletedTasksPanel *completedPanel() const { return m_completed; }
 

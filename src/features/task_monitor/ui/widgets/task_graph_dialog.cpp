@@ -122,11 +122,6 @@ void TaskGraphDialog::retranslate()
         close->setToolTip(i18n::tr(&m_container, QStringLiteral("common.close")));
 }
 
-QString TaskGraphDialog::spaceText() const
-{
-    return m_space->text();
-}
-
 QString TaskGraphDialog::errorText() const
 {
     return m_area->currentIndex() == 2 ? m_error->text() : QString();

@@ -24,7 +24,6 @@ public:
                     QWidget *parent = nullptr);
     ~TaskGraphDialog() override;
 
-    QString spaceText() const;
     QString errorText() const;
     bool loading() const;
 

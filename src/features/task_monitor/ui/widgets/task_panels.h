@@ -86,8 +86,6 @@ public:
     bool showsEmptyView() const;
     QString headerText() const;
     QList<UnifiedTaskTile *> rows() const;
-    QToolButton *clearDisplayButton() const { return m_clearDisplay; }
-    QToolButton *clearHistoryButton() const { return m_clearHistory; }
     void rebuild();
 
 private:

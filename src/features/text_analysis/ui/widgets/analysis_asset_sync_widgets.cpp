@@ -290,7 +290,6 @@ void AnalysisAssetSyncDetailPanel::render()
                                   QStringLiteral("同一 space 的在线节点会显示在左侧。"),
                                   QStringLiteral("text_analysis_asset_sync_select_hint"), this);
         m_layout->addWidget(m_body);
-        Q_EMIT rendered();
         return;
     }
     const LanAnalysisAssetSyncOperationState operation = m_container.read(lanAnalysisAssetSyncOperationProvider);
@@ -320,7 +319,6 @@ void AnalysisAssetSyncDetailPanel::render()
     column->addStretch(1);
     m_body = frame;
     m_layout->addWidget(m_body);
-    Q_EMIT rendered();
 }
 
 QWidget *AnalysisAssetSyncDetailPanel::buildHeader(const LanPeerInfo &peer, bool running, int eligibleCount)

@@ -70,9 +70,6 @@ public:
     // Renders what is pending at once (tests).
     void renderNow();
 
-Q_SIGNALS:
-    void rendered();
-
 protected:
     void changeEvent(QEvent *event) override;
 

@@ -266,7 +266,6 @@ void LanAnalysisAssetSyncTab::render()
                                            QStringLiteral("text_analysis_asset_sync_config_error"), this);
         }
         m_root->addWidget(m_stateView);
-        Q_EMIT rendered();
         return;
     }
     m_body->show();
@@ -285,7 +284,6 @@ void LanAnalysisAssetSyncTab::render()
     arrangeHeader();
     renderPeers(eligible, filtered, m_resolved ? std::optional<QString>(m_resolved->nodeId) : std::nullopt);
     m_detail->setContext(m_resolved, spaceId, language);
-    Q_EMIT rendered();
 }
 
 void LanAnalysisAssetSyncTab::renderPeers(const QList<LanPeerInfo> &eligible, const QList<LanPeerInfo> &filtered,

@@ -51,9 +51,6 @@ public:
     // Renders what is pending at once (tests).
     void renderNow();
 
-Q_SIGNALS:
-    void rendered();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;

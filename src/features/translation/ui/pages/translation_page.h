@@ -30,10 +30,6 @@ public:
     int currentTab() const;
     void selectTab(int index);
     QTabBar *tabBar() const { return m_tabs; }
-    QWidget *modeBar() const { return m_modeBar; }
-    QWidget *languageBar() const { return m_langBar; }
-    LanguagePairSelector *languagePairSelector() const { return m_pair; }
-    TranslationModeSelector *modeSelector() const { return m_mode; }
     QWidget *currentTabContent() const { return m_content; }
     QWidget *connectionIndicator() const { return m_connection; }
     PermissionBlockedView *blockedView() const { return m_blocked; }

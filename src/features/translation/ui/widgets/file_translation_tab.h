@@ -31,12 +31,10 @@ public:
 
     void setItem(const FileTranslateItem &item);
     const FileTranslateItem &item() const { return m_item; }
-    QToolButton *expandButton() const { return m_expand; }
     QToolButton *saveButton() const { return m_save; }
     QToolButton *retryButton() const { return m_retry; }
     QToolButton *removeButton() const { return m_remove; }
     QLabel *statusLabel() const { return m_statusText; }
-    QPlainTextEdit *translationView() const { return m_translation; }
 
 private:
     void saveTranslated();
@@ -72,9 +70,7 @@ public:
     bool isStacked() const { return m_stacked; }
     QComboBox *formatBox() const { return m_format; }
     QPushButton *outputDirField() const { return m_dir; }
-    QToolButton *defaultDirButton() const { return m_defaultDir; }
     QCheckBox *preserveLayoutSwitch() const { return m_preserve; }
-    QCheckBox *translateCodeSwitch() const { return m_code; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -123,11 +119,7 @@ public:
     TranslationDropZone *dropZone() const { return m_dropZone; }
     QWidget *fileList() const { return m_listScroll; }
     QList<FileTranslationCard *> cards() const { return m_cards; }
-    QToolButton *configToggle() const { return m_configToggle; }
-    FileOutputConfigPanel *configPanel() const { return m_panel; }
-    QLabel *statsLabel() const { return m_stats; }
     QPushButton *clearButton() const { return m_clear; }
-    QPushButton *translateAllButton() const { return m_translateAll; }
 
 private:
     void render(const FileTranslationState &state);

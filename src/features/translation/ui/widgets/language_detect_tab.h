@@ -33,8 +33,6 @@ public:
 
     QPlainTextEdit *input() const { return m_input; }
     QToolButton *clearButton() const { return m_clear; }
-    QToolButton *pasteButton() const { return m_paste; }
-    QPushButton *detectButton() const { return m_detect; }
     TranslationErrorBar *errorBar() const { return m_error; }
     QWidget *resultPanel() const { return m_resultPanel; }
     bool isWideLayout() const { return m_wide; }

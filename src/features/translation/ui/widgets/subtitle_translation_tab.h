@@ -71,13 +71,10 @@ public:
     static QString exportFileName(const std::optional<QString> &loadedFileName);
 
     TranslationDropZone *dropZone() const { return m_dropZone; }
-    QListView *cueList() const { return m_list; }
     SubtitleCueModel *cueModel() const { return m_model; }
-    QLabel *fileLabel() const { return m_fileLabel; }
     QPushButton *reselectButton() const { return m_reselect; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *startButton() const { return m_start; }
-    QPushButton *exportButton() const { return m_export; }
     QProgressBar *progressBar() const { return m_progress; }
     TranslationErrorBar *errorBar() const { return m_error; }
 

@@ -37,7 +37,6 @@ public:
     QPlainTextEdit *editor() const { return m_editor; }
     QToolButton *deleteButton() const { return m_delete; }
     QWidget *resultBox() const { return m_resultBox; }
-    QLabel *detectedChip() const { return m_chip; }
     QString resultText() const;
 
 private:
@@ -68,13 +67,11 @@ public:
     explicit TextTranslationTab(ProviderContainer &container, QWidget *parent = nullptr);
     ~TextTranslationTab() override;
 
-    QPushButton *translateButton() const { return m_translate; }
     QPushButton *addButton() const { return m_add; }
     QToolButton *copyAllButton() const { return m_copyAll; }
     QLabel *errorLabel() const;
     QWidget *errorBar() const;
     QWidget *resultColumn() const { return m_resultColumn; }
-    TranslationHistoryPanel *historyPanel() const { return m_history; }
     // The cards made so far (they are made as they scroll into reach).
     QList<TextInputCard *> cards() const { return m_cards; }
     bool isWideLayout() const { return m_wide; }

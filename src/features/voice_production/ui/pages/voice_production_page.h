@@ -50,7 +50,6 @@ public:
     ~VoiceProductionPage() override;
 
     QToolButton *refreshButton() const { return m_refresh; }
-    QPushButton *newProjectButton() const { return m_newProject; }
     QWidget *body() const { return m_body; }
     QList<ProjectCard *> cards() const { return m_cards; }
     // Opens the typed-name confirmation for deleting the project.

@@ -33,7 +33,6 @@ public:
 
     SplitterMode mode() const { return m_mode; }
     QLabel *messageLabel() const { return m_message; }
-    QComboBox *providerBox() const { return m_box; }
 
 Q_SIGNALS:
     // The user picked the provider with this id.
@@ -68,16 +67,11 @@ public:
     static QString nameFromFile(const QString &path);
 
     QLineEdit *nameField() const { return m_name; }
-    QLineEdit *sourcePathField() const { return m_source; }
     QLineEdit *outputDirField() const { return m_output; }
-    SegmentedButton *modeSwitch() const { return m_modeSwitch; }
     QRadioButton *splitterRadio(SplitterMode mode) const;
     QCheckBox *autoSplitSwitch() const { return m_autoSplit; }
     VoiceProviderSelector *providerSelector() const { return m_provider; }
     QWidget *importSection() const { return m_importSection; }
-    QWidget *manualNote() const { return m_manualNote; }
-    QToolButton *pickSourceButton() const { return m_pickSource; }
-    QToolButton *pickOutputButton() const { return m_pickOutput; }
 
     bool isManualMode() const { return m_manual; }
     SplitterMode splitterMode() const { return m_splitter; }

@@ -128,9 +128,8 @@ CategoryTile::CategoryTile(ProviderContainer &container, const CategoryEntry &en
 
 CategoryTile::~CategoryTile() = default;
 
-ReviewItemTile::ReviewItemTile(ProviderContainer &container, const ReviewItem &item, std::function<void()> onTap,
-                               QWidget *parent)
-    : TappableCard(std::move(onTap), parent)
+ReviewItemTile::ReviewItemTile(ProviderContainer &container, const ReviewItem &item, QWidget *parent)
+    : TappableCard([this] { Q_EMIT tapped(); }, parent)
 {
     setObjectName(QStringLiteral("classifier_review_tile"));
     setStyleSheet(cardCss(objectName(), this));

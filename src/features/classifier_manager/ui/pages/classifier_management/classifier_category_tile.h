@@ -40,11 +40,13 @@ class ReviewItemTile final : public TappableCard
     Q_DISABLE_COPY_MOVE(ReviewItemTile)
 
 public:
-    ReviewItemTile(ProviderContainer &container, const ReviewItem &item, std::function<void()> onTap,
-                   QWidget *parent = nullptr);
+    ReviewItemTile(ProviderContainer &container, const ReviewItem &item, QWidget *parent = nullptr);
     ~ReviewItemTile() override;
 
     QString title() const { return m_title; }
+
+Q_SIGNALS:
+    void tapped();
 
 private:
     QString m_title;

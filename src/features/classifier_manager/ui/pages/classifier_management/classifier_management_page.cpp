@@ -169,7 +169,6 @@ void CategoryListPanel::render()
         [this](std::exception_ptr error) { return buildError(error); },
         [] { return new ClassifierSkeleton; }, 1);
     replaceBody(m_layout, m_body, next);
-    Q_EMIT rendered();
 }
 
 QWidget *CategoryListPanel::buildList(const QList<CategoryEntry> &entries)
@@ -295,7 +294,6 @@ void ReviewItemPanel::render()
         m_value, [this](const QList<ReviewItem> &items) { return buildList(items); },
         [this](std::exception_ptr error) { return buildError(error); }, [] { return new ClassifierSkeleton; }, 1);
     replaceBody(m_layout, m_body, next);
-    Q_EMIT rendered();
 }
 
 void ReviewItemPanel::maybeOpenInitialReview()
@@ -337,8 +335,7 @@ QCoro::Task<> ReviewItemPanel::openInitialReview(QString id)
 
 void ReviewItemPanel::openReview(const ReviewItem &item)
 {
-    ReviewDetailDialog *dialog = ReviewDetailDialog::open(this, m_container, item);
-    Q_EMIT reviewOpened(dialog->frame());
+    ReviewDetailDialog::open(this, m_container, item);
 }
 
 QWidget *ReviewItemPanel::buildList(const QList<ReviewItem> &items)
@@ -363,12 +360,10 @@ QWidget *ReviewItemPanel::buildList(const QList<ReviewItem> &items)
         column->addWidget(empty, 1);
         return scroll;
     }
-    QPointer<ReviewItemPanel> self(this);
     for (const ReviewItem &item : items) {
-        column->addWidget(new ReviewItemTile(m_container, item, [self, item] {
-            if (self)
-                self->openReview(item);
-        }, content));
+        auto *tile = new ReviewItemTile(m_container, item, content);
+        connect(tile, &ReviewItemTile::tapped, this, [this, item] { openReview(item); });
+        column->addWidget(tile);
     }
     column->addStretch(1);
     return scroll;

@@ -32,7 +32,6 @@ public:
     QCoro::Task<> deleteCategory(CategoryEntry entry);
 
 Q_SIGNALS:
-    void rendered();
     void addRequested();
 
 private:
@@ -62,11 +61,6 @@ public:
 
     void setReviewId(std::optional<QString> reviewId);
     std::optional<QString> lastOpenedReviewId() const { return m_lastOpenedReviewId; }
-
-Q_SIGNALS:
-    void rendered();
-    // A review detail dialog was opened (tests wait on it).
-    void reviewOpened(ResponsiveDialog *dialog);
 
 private:
     void render();
