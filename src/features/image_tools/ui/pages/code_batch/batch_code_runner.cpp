@@ -114,14 +114,13 @@ QCoro::Task<> BatchCodeRunner::run(QStringList lines, QString outputDir, QString
         const QString path =
             QDir(outputDir).filePath(LiteOutputFileTarget::normalizeFileName(extension, stem, names.at(i)));
         const QString line = lines.at(i);
-        auto step = runInBackground([render, line, path]() -> std::optional<QString> {
-            try {
-                return render(line, path);
-            } catch (...) {
-                return std::nullopt;
-            }
-        });
-        const std::optional<QString> written = co_await step;
+        std::optional<QString> written;
+        try {
+            auto step = render(line, path);
+            written = co_await step;
+        } catch (...) {
+            // Counted and listed as failed below.
+        }
         if (!self)
             co_return; // the page has gone: the files written stay
         if (written) {

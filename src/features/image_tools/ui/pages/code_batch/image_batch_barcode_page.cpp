@@ -1,7 +1,6 @@
 #include "features/image_tools/ui/pages/code_batch/image_batch_barcode_page.h"
 
 #include "core/async/uncaught_error.h"
-#include "core/file/safe_output_file.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/busy_spinner.h"
@@ -155,12 +154,11 @@ QCoro::Task<> ImageBatchBarcodePage::generateBatchBarcodes()
 {
     auto start = m_runner->start(m_content->lines(), [this] { return selectOutputDir(); }, [this] {
         const BarcodeSettingsState values = m_settings;
-        ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
-        auto render = [service, values](const QString &line, const QString &path) {
-            const QByteArray bytes = service->renderBarcode(
-                line, values.type, values.width, values.height, values.foreground, values.background, values.showText,
-                values.format);
-            return SafeOutputFile::writeBytes(path, bytes);
+        const ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
+        auto render = [service, values](QString line, QString path) {
+            return service->writeBarcode({line, values.type, values.width, values.height, values.foreground,
+                                          values.background, values.showText, values.format, path},
+                                         CancelToken());
         };
         return BatchCodeRunner::Job{values.outputDir, values.format, render};
     });

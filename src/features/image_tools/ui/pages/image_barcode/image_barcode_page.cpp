@@ -5,7 +5,6 @@
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
-#include "core/file/safe_output_file.h"
 #include "core/log/log.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
@@ -281,13 +280,10 @@ QCoro::Task<> ImageBarcodePage::saveBarcode()
     std::exception_ptr failure;
     try {
         const QString output = QDir(values.outputDir).filePath(outputFileName());
-        ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
-        auto work = runInBackground([service, values, data, output] {
-            const QByteArray bytes = service->renderBarcode(
-                data, values.type, values.width, values.height, values.foreground, values.background, values.showText,
-                values.format);
-            return SafeOutputFile::writeBytes(output, bytes);
-        });
+        const ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
+        auto work = service->writeBarcode({data, values.type, values.width, values.height, values.foreground,
+                                           values.background, values.showText, values.format, output},
+                                          CancelToken());
         written = co_await work;
     } catch (...) {
         failure = std::current_exception();

@@ -90,8 +90,8 @@ QCoro::Task<> ImageColorAnalysisPage::analyzeColors()
     std::exception_ptr failure;
     ImageColorAnalysis result;
     try {
-        const ImageColorAnalyzeStep step = m_container.read(imageColorAnalysisServiceProvider);
-        auto analyze = step(path, m_colorCount);
+        const ImageColorAnalysisService *service = m_container.read(imageColorAnalysisServiceProvider);
+        auto analyze = service->analyze({path, m_colorCount}, CancelToken());
         result = co_await analyze;
     } catch (...) {
         failure = std::current_exception();

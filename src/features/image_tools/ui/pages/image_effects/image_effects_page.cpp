@@ -14,6 +14,7 @@
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 #include "features/image_tools/ui/pages/image_compress/compress_models.h"
 #include "features/image_tools/ui/pages/image_effects/effects_preview.h"
 #include "features/image_tools/ui/pages/image_effects/effects_settings_tabs.h"
@@ -351,28 +352,29 @@ QCoro::Task<> ImageEffectsPage::saveImage()
     const QString trimmed = m_suffix.trimmed();
     const QString suffix = trimmed.isEmpty() ? QStringLiteral("_effect") : trimmed;
     const EffectsAdjustments values = m_values;
-    ImageEffectService *service = m_container.read(imageEffectServiceProvider);
-    auto work = runInBackground([service, input, name, folder, suffix, values] {
-        return EffectsActions::saveImage(*service, input, name, folder, suffix, values);
-    });
-    const ImageEffectResult result = co_await work;
+    const ImageEffectService *service = m_container.read(imageEffectServiceProvider);
+    const ImageEffectParameters parameters = EffectsActions::parametersFor(input, name, folder, suffix, values);
+    auto work = service->applyEffects(parameters, CancelToken());
+    auto ending = image_tool_operation::outcomeOf(std::move(work));
+    const auto [result, failure] = co_await ending;
     if (!self)
         co_return; // the file is written; nobody is left to tell
     m_isProcessing = false;
     refresh();
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
-    if (result.success) {
+    if (result) {
         const QString title =
             i18n::tr(&m_container, QStringLiteral("image_tools.effects.save_success"), QStringLiteral("图片保存成功"));
         const QString message =
-            result.outputPath ? i18n::tr(&m_container, QStringLiteral("image_tools.effects.output_file"),
-                                         QStringLiteral("输出文件：{path}"), {{QStringLiteral("path"), *result.outputPath}})
-                              : title;
+            result->outputPath
+                ? i18n::tr(&m_container, QStringLiteral("image_tools.effects.output_file"),
+                           QStringLiteral("输出文件：{path}"), {{QStringLiteral("path"), *result->outputPath}})
+                : title;
         feedback.success(message, {.title = title});
     } else {
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.effects.save_failed_with_error"),
                                 QStringLiteral("保存失败: {error}"),
-                                {{QStringLiteral("error"), imageResultErrorText(m_container, result.error.value_or(QString()))}}));
+                                {{QStringLiteral("error"), imageResultErrorText(m_container, failure)}}));
     }
     Q_EMIT saveFinished();
 }

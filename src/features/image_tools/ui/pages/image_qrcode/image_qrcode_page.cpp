@@ -283,12 +283,11 @@ QCoro::Task<> ImageQRCodePage::saveQRCode()
     std::exception_ptr failure;
     try {
         const QString output = QDir(values.outputDir).filePath(outputFileName());
-        ImageQrcodeRenderService *service = m_container.read(imageQrcodeRenderServiceProvider);
-        auto work = runInBackground([service, values, output] {
-            return service->renderFile(
-                values.content, values.qrSize, values.errorCorrectionLevel, values.foregroundColor,
-                values.backgroundColor, values.outputFormat, values.logoPath, values.logoSize, output);
-        });
+        const ImageQrcodeRenderService *service = m_container.read(imageQrcodeRenderServiceProvider);
+        auto work = service->writeQRCode({values.content, values.qrSize, values.errorCorrectionLevel,
+                                          values.foregroundColor, values.backgroundColor, values.outputFormat,
+                                          values.logoPath, values.logoSize, output},
+                                         CancelToken());
         written = co_await work;
     } catch (...) {
         failure = std::current_exception();
@@ -353,8 +352,8 @@ QCoro::Task<> ImageQRCodePage::decodeImageFile(QString path)
     m_decodePictureLoading = true;
     refresh();
     fireAndForget(loadDecodePicture(path, ticket));
-    const ImageQRCodeDecodeStep decode = m_container.read(imageQRCodeServiceProvider);
-    auto step = decode(path);
+    const ImageQRCodeService *service = m_container.read(imageQRCodeServiceProvider);
+    auto step = service->decode(path, CancelToken());
     const ImageQRCodeDecodeResult result = co_await step;
     if (!self || !ticket.isCurrent())
         co_return; // closed, or a newer picture took over

@@ -14,6 +14,7 @@
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
@@ -378,19 +379,18 @@ QCoro::Task<> ImageRotatePage::applyTransform()
     const bool vertical = m_flipVertical;
     const int quality = m_quality;
     const QString description = transformDescription();
-    ImageRotateService *service = m_container.read(imageRotateServiceProvider);
-    auto work = runInBackground([service, input = target->input, output, angle, horizontal, vertical, quality] {
-        return service->transform(input, output, angle, horizontal, vertical, quality);
-    });
-    const ImageRotateResult result = co_await work;
+    const ImageRotateService *service = m_container.read(imageRotateServiceProvider);
+    auto work = service->transform({target->input, output, angle, horizontal, vertical, quality}, CancelToken());
+    auto ending = image_tool_operation::outcomeOf(std::move(work));
+    const auto [result, failure] = co_await ending;
     if (!self)
         co_return;
-    if (result.success) {
-        transform_page::reportSaved(m_container, result.outputPath, description);
+    if (result) {
+        transform_page::reportSaved(m_container, result->outputPath, description);
     } else {
         m_container.notifier(appFeedbackProvider).localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.rotate.failed_with_error"),
             QStringLiteral("处理失败: {error}"),
-            { { QStringLiteral("error"), QStringLiteral("Exception: ") + result.error.value_or(QString()) } }));
+            { { QStringLiteral("error"), exceptionTextForm(failure) } }));
     }
     m_processing = false;
     refresh();

@@ -262,21 +262,17 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
         // The run keeps what it read here, whatever changes on the page meanwhile.
         const QList<StitchImageItem> pictures = selectedImages();
         const StitchSettings settings = m_settings;
-        ImageStitchService *service = m_container.read(imageStitchServiceProvider);
-        auto work = runInBackground([service, pictures, settings, suffix] {
-            return StitchActions::doStitch(*service, pictures, settings, suffix);
-        });
+        const ImageStitchService *service = m_container.read(imageStitchServiceProvider);
+        auto work = service->stitch(StitchActions::stitchRequest(pictures, settings, suffix), CancelToken());
         const ImageStitchResult result = co_await work;
         if (!self)
             co_return;
         m_isProcessing = false;
         refreshBottomBar();
-        if (!result.success || !result.outputPath) {
-            const QString error = result.error.value_or(QString()).isEmpty()
-                                      ? text("image_tools.stitch.unknown_error", "未知错误")
-                                      : *result.error;
+        if (!result.outputPath) {
+            const QString unknown = text("image_tools.stitch.unknown_error", "未知错误");
             feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
-                                    QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), error}}));
+                                    QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), unknown}}));
         } else {
             transform_page::reportSaved(m_container, result.outputPath,
                                         text("image_tools.stitch.complete", "拼接完成！"));
@@ -286,9 +282,11 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
             co_return;
         m_isProcessing = false;
         refreshBottomBar();
+        QString error = imageLoadErrorText(std::current_exception());
+        if (error.isEmpty())
+            error = text("image_tools.stitch.unknown_error", "未知错误");
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
-                                QStringLiteral("拼接失败: {error}"),
-                                {{QStringLiteral("error"), imageLoadErrorText(std::current_exception())}}));
+                                QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), error}}));
     }
     Q_EMIT stitchFinished();
 }
