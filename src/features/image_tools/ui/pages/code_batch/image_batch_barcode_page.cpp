@@ -44,15 +44,14 @@ ImageBatchBarcodePage::ImageBatchBarcodePage(ProviderContainer &container, QWidg
     connect(m_content, &BatchCodeContentArea::linesChanged, this, &ImageBatchBarcodePage::refresh);
     connect(m_runner, &BatchCodeRunner::changed, this, &ImageBatchBarcodePage::refresh);
 
-    m_settingsWidgets = new BarcodeSettings(m_container, m_theme, QStringLiteral("image_tools.batch_barcode."),
-                                            {.onType = {},
-                                             .onChanged =
-                                                 [this](const BarcodeSettingsState &state) {
-                                                     m_settings = state;
-                                                     refresh();
-                                                 },
-                                             .onPickFolder = [this] { fireAndForget(selectOutputDir()); }},
-                                            this);
+    m_settingsWidgets =
+        new BarcodeSettings(m_container, m_theme, QStringLiteral("image_tools.batch_barcode."), this);
+    connect(m_settingsWidgets, &BarcodeSettings::stateEdited, this, [this](const BarcodeSettingsState &state) {
+        m_settings = state;
+        refresh();
+    });
+    connect(m_settingsWidgets, &BarcodeSettings::pickFolderRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
     m_description = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary);
     m_description->setObjectName(QStringLiteral("batch_barcode_description"));
     m_description->setWordWrap(true);

@@ -119,20 +119,17 @@ QWidget *ImageBarcodePage::buildPreview()
 
 QWidget *ImageBarcodePage::buildPanel()
 {
-    m_settingsWidgets = new BarcodeSettings(
-        m_container, m_theme, QStringLiteral("image_tools.barcode."),
-        {.onType =
-             [this](const QString &id) {
-                 m_error.reset();
-                 m_data = BarcodeSymbologyTable::example(id);
-             },
-         .onChanged =
-             [this](const BarcodeSettingsState &state) {
-                 m_settings = state;
-                 refresh();
-             },
-         .onPickFolder = [this] { fireAndForget(selectOutputDir()); }},
-        this);
+    m_settingsWidgets = new BarcodeSettings(m_container, m_theme, QStringLiteral("image_tools.barcode."), this);
+    connect(m_settingsWidgets, &BarcodeSettings::typeChosen, this, [this](const QString &id) {
+        m_error.reset();
+        m_data = BarcodeSymbologyTable::example(id);
+    });
+    connect(m_settingsWidgets, &BarcodeSettings::stateEdited, this, [this](const BarcodeSettingsState &state) {
+        m_settings = state;
+        refresh();
+    });
+    connect(m_settingsWidgets, &BarcodeSettings::pickFolderRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
 
     auto *field = new QWidget;
     auto *fieldColumn = new QVBoxLayout(field);

@@ -56,19 +56,19 @@ ImageBatchWatermarkPage::ImageBatchWatermarkPage(ProviderContainer &container, Q
     connect(m_clear, &QToolButton::clicked, this, [this] { clearAll(); });
     column->addWidget(appBar);
 
-    m_list = new WatermarkListPanel(m_container, m_theme,
-                                    {.onSelectFiles = [this] { fireAndForget(selectFiles()); },
-                                     .onSelectFolder = [this] { fireAndForget(selectFolder()); },
-                                     .onDropped = [this](const QStringList &paths) {
-                                         fireAndForget(handleDroppedFiles(paths));
-                                     },
-                                     .onDragging = [this](bool dragging) { setDragging(dragging); },
-                                     .onRemoveUnmatched = [this] { removeInvalidFiles(); },
-                                     .buildCard = [this](int index) { return buildCard(index); }});
-    m_panel = new WatermarkSettingsPanel(m_container, m_theme, WatermarkPanelKind::batch,
-                                         {.onChanged = [this](const WatermarkSettings &next) { updateSettings(next); },
-                                          .onPickWatermarkImage = [this] { fireAndForget(selectWatermarkImage()); },
-                                          .onPickOutputFolder = [this] { fireAndForget(selectOutputDir()); }});
+    m_list = new WatermarkListPanel(m_container, m_theme, [this](int index) { return buildCard(index); });
+    connect(m_list, &WatermarkListPanel::selectFilesRequested, this, [this] { fireAndForget(selectFiles()); });
+    connect(m_list, &WatermarkListPanel::selectFolderRequested, this, [this] { fireAndForget(selectFolder()); });
+    connect(m_list, &WatermarkListPanel::filesDropped, this,
+            [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); });
+    connect(m_list, &WatermarkListPanel::draggingChanged, this, &ImageBatchWatermarkPage::setDragging);
+    connect(m_list, &WatermarkListPanel::removeUnmatchedRequested, this, &ImageBatchWatermarkPage::removeInvalidFiles);
+    m_panel = new WatermarkSettingsPanel(m_container, m_theme, WatermarkPanelKind::batch);
+    connect(m_panel, &WatermarkSettingsPanel::settingsEdited, this, &ImageBatchWatermarkPage::updateSettings);
+    connect(m_panel, &WatermarkSettingsPanel::pickWatermarkImageRequested, this,
+            [this] { fireAndForget(selectWatermarkImage()); });
+    connect(m_panel, &WatermarkSettingsPanel::pickOutputFolderRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
     AdaptiveSidePanelOptions options;
     options.primaryFlex = 2;
     options.minPrimaryWidth = 560;

@@ -26,10 +26,10 @@ ImageColorAnalysisPage::ImageColorAnalysisPage(ProviderContainer &container, QWi
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_color_analysis_page"));
-    m_panel = new ColorAnalysisResultPanel(m_container, m_theme,
-                                           {.onPick = [this] { fireAndForget(selectFile()); },
-                                            .onColorCount = [this](int count) { setColorCount(count); },
-                                            .onCopy = [this](const QString &hex) { copyHex(hex); }});
+    m_panel = new ColorAnalysisResultPanel(m_container, m_theme);
+    connect(m_panel, &ColorAnalysisResultPanel::pickRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(m_panel, &ColorAnalysisResultPanel::colorCountChosen, this, &ImageColorAnalysisPage::setColorCount);
+    connect(m_panel, &ColorAnalysisResultPanel::copyRequested, this, &ImageColorAnalysisPage::copyHex);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_shell = new AnalysisPageShell(

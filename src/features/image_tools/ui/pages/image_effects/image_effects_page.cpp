@@ -106,11 +106,10 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     connect(m_preview, &EffectsPreview::pictureGeometryChanged, this, [this] { requestFrame(); });
     m_previewColumn->addWidget(m_preview, 1);
 
-    m_settings = new EffectsSettingsArea(
-        m_container, m_theme, initialTab,
-        {.onChanged = [this](const EffectsAdjustments &next) { setAdjustments(next); },
-         .onChooseFolder = [this] { fireAndForget(selectOutputDir()); },
-         .onSuffixChanged = [this](const QString &suffix) { setSuffix(suffix); }});
+    m_settings = new EffectsSettingsArea(m_container, m_theme, initialTab);
+    connect(m_settings, &EffectsSettingsArea::adjustmentsChanged, this, &ImageEffectsPage::setAdjustments);
+    connect(m_settings, &EffectsSettingsArea::chooseFolderRequested, this, [this] { fireAndForget(selectOutputDir()); });
+    connect(m_settings, &EffectsSettingsArea::suffixChanged, this, &ImageEffectsPage::setSuffix);
     m_editor = new AdaptiveSidePanelLayout(m_previewArea, m_settings,
                                            {.primaryFlex = 2,
                                             .sidePanelFlex = 1,

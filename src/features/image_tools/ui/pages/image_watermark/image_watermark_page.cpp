@@ -96,10 +96,12 @@ ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QStri
     previewColumn->addWidget(area, 1);
     m_body->addWidget(previewPage);
 
-    m_panel = new WatermarkSettingsPanel(m_container, m_theme, WatermarkPanelKind::single,
-                                         {.onChanged = [this](const WatermarkSettings &next) { updateSettings(next); },
-                                          .onPickWatermarkImage = [this] { fireAndForget(selectWatermarkImage()); },
-                                          .onPickOutputFolder = [this] { fireAndForget(selectOutputDir()); }});
+    m_panel = new WatermarkSettingsPanel(m_container, m_theme, WatermarkPanelKind::single);
+    connect(m_panel, &WatermarkSettingsPanel::settingsEdited, this, &ImageWatermarkPage::updateSettings);
+    connect(m_panel, &WatermarkSettingsPanel::pickWatermarkImageRequested, this,
+            [this] { fireAndForget(selectWatermarkImage()); });
+    connect(m_panel, &WatermarkSettingsPanel::pickOutputFolderRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
     m_layout = new ImageToolLayout(m_container, m_theme,
                                    {t("image_tools.watermark.title", "添加水印"),
                                     t("image_tools.watermark.subtitle", "添加文字或图片水印"),
