@@ -152,8 +152,25 @@ ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
     column->setContentsMargins(0, 16, 0, 24);
     column->setSpacing(16);
 
-    // The header is pinned above the scrolling list and collapses from its
-    // full height to the bar height as the list scrolls.
+    outer->insertWidget(0, buildHeader(scroll));
+    column->addLayout(buildSearchRow(content));
+    column->addWidget(buildQuickActions(content));
+    m_list = new QWidget(content);
+    m_list->setObjectName(QStringLiteral("image_tools_categories"));
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(20, 0, 20, 0); // 12 when narrow, set on each rebuild
+    m_listLayout->setSpacing(24);
+    column->addWidget(m_list);
+    column->addStretch();
+    scroll->setWidget(content);
+    refresh();
+    followThemeAndLanguage(this, m_watcher, [this] { refresh(); });
+}
+
+// The header is pinned above the scrolling list and collapses from its full
+// height to the bar height as the list scrolls.
+QWidget *ImageToolsPage::buildHeader(QScrollArea *scroll)
+{
     m_header = new QWidget(this);
     m_header->setObjectName(QStringLiteral("image_tools_header"));
     m_header->setAttribute(Qt::WA_StyledBackground);
@@ -172,14 +189,17 @@ ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
     m_title = new QLabel(m_header);
     m_title->setObjectName(QStringLiteral("image_tools_title"));
     headerRow->addWidget(m_title, 1, Qt::AlignBottom);
-    outer->insertWidget(0, m_header);
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_header, [this, headerRow](int offset) {
         const int height = std::max(kHeaderCollapsed, kHeaderExpanded - offset);
         m_header->setFixedHeight(height);
         const int vertical = std::clamp((height - 48) / 2, 4, 20);
         headerRow->setContentsMargins(20, vertical, 20, vertical);
     });
+    return m_header;
+}
 
+QLayout *ImageToolsPage::buildSearchRow(QWidget *content)
+{
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(20, 0, 20, 0);
     m_search = new QLineEdit(content);
@@ -192,8 +212,12 @@ ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
     m_clearSearch->setVisible(false);
     connect(m_clearSearch, &QToolButton::clicked, this, [this] { m_search->clear(); });
     searchRow->addWidget(m_clearSearch);
-    column->addLayout(searchRow);
+    return searchRow;
+}
 
+// The quick actions' title and row; refresh() fills the row.
+QWidget *ImageToolsPage::buildQuickActions(QWidget *content)
+{
     m_quickActions = new QWidget(content);
     m_quickActions->setObjectName(QStringLiteral("image_tools_quick_actions"));
     auto *quickColumn = new QVBoxLayout(m_quickActions);
@@ -204,18 +228,7 @@ ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
     m_quickRow = new QHBoxLayout;
     m_quickRow->setSpacing(12);
     quickColumn->addLayout(m_quickRow);
-    column->addWidget(m_quickActions);
-
-    m_list = new QWidget(content);
-    m_list->setObjectName(QStringLiteral("image_tools_categories"));
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(20, 0, 20, 0); // 12 when narrow, set on each rebuild
-    m_listLayout->setSpacing(24);
-    column->addWidget(m_list);
-    column->addStretch();
-    scroll->setWidget(content);
-    refresh();
-    followThemeAndLanguage(this, m_watcher, [this] { refresh(); });
+    return m_quickActions;
 }
 
 void ImageToolsPage::refresh()

@@ -12,7 +12,9 @@ class ProviderContainer;
 class QAction;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -73,6 +75,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QWidget *buildHeader(QScrollArea *scroll);
+    QLayout *buildSearchRow(QWidget *content);
+    QWidget *buildQuickActions(QWidget *content);
     // Reads the theme and the tables again: colours, texts and the list.
     void refresh();
     void rebuildList();

@@ -78,7 +78,9 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     column->addWidget(buildAppBar());
     m_body = new QStackedWidget(this);
     m_body->addWidget(buildDropZone());
-    m_body->addWidget(new AdaptiveSidePanelLayout(buildPreviewArea(), buildSettingsPanel(), editorSidePanelOptions()));
+    // Built in this order, so the focus moves from the preview to the settings.
+    QWidget *preview = buildPreviewArea();
+    m_body->addWidget(new AdaptiveSidePanelLayout(preview, buildSettingsPanel(), editorSidePanelOptions()));
     column->addWidget(m_body, 1);
     column->addWidget(buildBottomBar());
     refresh();
