@@ -8,6 +8,7 @@
 #include "features/image_tools/data/services/image_resize_service.h"
 #include "features/image_tools/data/services/image_stitch_service.h"
 #include "features/image_tools/data/services/image_watermark_service.h"
+#include "features/image_tools/data/services/overlay/image_overlay_service.h"
 #include "features/image_tools/data/services/transform/image_crop_service.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
 #include "support/app_test.h"
@@ -99,6 +100,14 @@ const std::vector<ImageOperationRow> &imageOperations()
                   .text = QStringLiteral("A")},
                  CancelToken()));
          }},
+        {"overlay",
+         [](QString input, QString folder) {
+             const QList<OverlayImage> layers{{input, QStringLiteral("base"), 80, 60},
+                                              {input, QStringLiteral("top"), 80, 60, 0.5}};
+             return ImageOverlayService::instance().compose(
+                 {QStringLiteral("no picture"), QStringLiteral("center"), layers, folder, QStringLiteral("_o")},
+                 CancelToken());
+         }},
     };
     return all;
 }
@@ -140,7 +149,10 @@ private Q_SLOTS:
             waitForTask(imageOperations().at(tool).run(missing, folder));
             QFAIL("a missing input must fail");
         } catch (const AppException &error) {
-            QVERIFY(error.message().contains(QStringLiteral("gone.jpg")));
+            // The text names the file, or a file-system failure carries it.
+            const auto *fileError = dynamic_cast<const FileSystemError *>(&error);
+            QVERIFY(error.message().contains(QStringLiteral("gone.jpg"))
+                    || (fileError && fileError->path() == missing));
         }
     }
 

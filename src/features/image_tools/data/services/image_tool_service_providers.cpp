@@ -17,6 +17,7 @@ const Provider<ImageCropService *> imageCropServiceProvider{theImageService<Imag
 const Provider<ImageEffectService *> imageEffectServiceProvider{theImageService<ImageEffectService>};
 const Provider<ImageMetadataRemoveService *> imageMetadataRemoveServiceProvider{
     theImageService<ImageMetadataRemoveService>};
+const Provider<ImageOverlayService *> imageOverlayServiceProvider{theImageService<ImageOverlayService>};
 const Provider<ImageResizeService *> imageResizeServiceProvider{theImageService<ImageResizeService>};
 const Provider<ImageRotateService *> imageRotateServiceProvider{theImageService<ImageRotateService>};
 const Provider<ImageStitchService *> imageStitchServiceProvider{theImageService<ImageStitchService>};

@@ -13,6 +13,7 @@
 #include "features/image_tools/data/services/image_resize_service.h"
 #include "features/image_tools/data/services/image_stitch_service.h"
 #include "features/image_tools/data/services/image_watermark_service.h"
+#include "features/image_tools/data/services/overlay/image_overlay_service.h"
 #include "features/image_tools/data/services/transform/image_crop_service.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
 
@@ -25,6 +26,7 @@ extern const Provider<ImageCompressService *> imageCompressServiceProvider;
 extern const Provider<ImageCropService *> imageCropServiceProvider;
 extern const Provider<ImageEffectService *> imageEffectServiceProvider;
 extern const Provider<ImageMetadataRemoveService *> imageMetadataRemoveServiceProvider;
+extern const Provider<ImageOverlayService *> imageOverlayServiceProvider;
 extern const Provider<ImageResizeService *> imageResizeServiceProvider;
 extern const Provider<ImageRotateService *> imageRotateServiceProvider;
 extern const Provider<ImageStitchService *> imageStitchServiceProvider;

@@ -13,7 +13,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/image_tools/data/services/overlay/overlay_actions.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_overlay/overlay_layer_list.h"
 #include "features/image_tools/ui/pages/image_overlay/overlay_preview.h"
 #include "features/image_tools/ui/pages/image_overlay/overlay_settings_panel.h"
@@ -253,9 +253,8 @@ QCoro::Task<> ImageOverlayPage::doOverlay()
     const QString position = m_position, folder = m_outputDir;
     const QList<OverlayImage> layers = m_images;
     try {
-        auto work = runInBackground([decodeFailed, position, layers, folder, suffix] {
-            return OverlayActions::doOverlay(decodeFailed, position, layers, folder, suffix);
-        });
+        const ImageOverlayService *service = m_container.read(imageOverlayServiceProvider);
+        auto work = service->compose({decodeFailed, position, layers, folder, suffix}, CancelToken());
         const QString written = co_await work;
         if (!self)
             co_return;
