@@ -1,13 +1,13 @@
 #include "features/image_tools/data/services/image_resize_service.h"
 
 #include "core/async/background.h"
-#include "features/image_tools/data/services/image_tool_operation.h"
 #include "core/file/safe_output_file.h"
 #include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/encoding/image_file_size_padding.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 
 #include <algorithm>
 #include <cmath>

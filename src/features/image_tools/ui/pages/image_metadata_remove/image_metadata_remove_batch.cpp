@@ -7,8 +7,8 @@
 #include "core/widgets/tools/image_folder_scanner.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
-#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/data/services/image_tool_operation.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_metadata_remove/metadata_remove_parts.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 
