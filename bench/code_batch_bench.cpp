@@ -33,10 +33,10 @@ int runChild(const QString &mode, const QString &folder)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString path = QDir(folder).filePath(names.at(i));
         if (mode == QLatin1String("qr"))
-            ImageQrcodeRenderService::instance().renderFile(lines.at(i), 300, QStringLiteral("M"), Qt::black, Qt::white,
-                                                            QStringLiteral("png"), std::nullopt, 0.2, path);
+            ImageQrcodeRenderService::renderFile(lines.at(i), 300, QStringLiteral("M"), Qt::black, Qt::white,
+                                                 QStringLiteral("png"), std::nullopt, 0.2, path);
         else
-            SafeOutputFile::writeBytes(path, ImageBarcodeService::instance().renderBarcode(
+            SafeOutputFile::writeBytes(path, ImageBarcodeService::renderBarcode(
                                                  lines.at(i), QStringLiteral("Code128"), 300, 100, Qt::black,
                                                  Qt::white, true, QStringLiteral("png")));
     }

@@ -103,19 +103,17 @@ int runOperation(int index, const QString &input, const QString &output)
         ok = result.success;
         break;
     }
-    case 0: ok = ImageCompressService::instance().compress(input, "_c", 80, {}, {}, output).success; break;
+    case 0: ok = ImageCompressService::compressFile(input, "_c", 80, {}, {}, output).success; break;
     case 1:
-        ok = ImageResizeService::instance()
-                 .resize({.suffix = "_r", .inputPath = input, .mode = ResizeMode::fit, .outputPath = output,
-                          .quality = 90, .height = 999999, .width = 1920})
+        ok = ImageResizeService::resizeFile({.suffix = "_r", .inputPath = input, .mode = ResizeMode::fit,
+                                             .outputPath = output, .quality = 90, .height = 999999, .width = 1920})
                  .success;
         break;
-    case 2: ok = ImageCropService::instance().crop(input, output, 90, {0.25, 0.25, 0.5, 0.5}).success; break;
-    case 3: ok = ImageRotateService::instance().transform(input, output, 90, false, false, 90).success; break;
+    case 2: ok = ImageCropService::cropFile(input, output, 90, {0.25, 0.25, 0.5, 0.5}).success; break;
+    case 3: ok = ImageRotateService::transformFile(input, output, 90, false, false, 90).success; break;
     case 5:
-        ok = ImageStitchService::instance()
-                 .stitchByPaths({input, input}, StitchDirection::horizontal, 2, 0, std::nullopt, "none", "none",
-                                output, 90)
+        ok = ImageStitchService::stitchPaths({input, input}, StitchDirection::horizontal, 2, 0, std::nullopt, "none",
+                                             "none", output, 90)
                  .success;
         break;
     case 6:
@@ -127,26 +125,24 @@ int runOperation(int index, const QString &input, const QString &output)
         else
             p.blur = 100;
         p.blurType = index == 7 ? BlurType::motion : BlurType::gaussian;
-        ok = ImageEffectService::instance().applyEffects(p).success;
+        ok = ImageEffectService::applyToFile(p).success;
         break;
     }
     case 9:
     case 10:
-        ok = ImageWatermarkService::instance()
-                 .addTextWatermark(input, "Orvane 2026", 0xFFFFFFFF, 48,
-                                   index == 9 ? WatermarkPosition::bottomRight : WatermarkPosition::tile, 20, 20, true,
-                                   output, "_w")
+        ok = ImageWatermarkService::writeTextWatermark(
+                 input, "Orvane 2026", 0xFFFFFFFF, 48,
+                 index == 9 ? WatermarkPosition::bottomRight : WatermarkPosition::tile, 20, 20, true, output, "_w")
                  .success;
         break;
     case 11:
-        ok = ImageWatermarkService::instance()
-                 .addImageWatermark(input, markPath(input), 0.2, 0.5, WatermarkPosition::bottomRight, 20, 20, output,
-                                    "_w")
+        ok = ImageWatermarkService::writeImageWatermark(input, markPath(input), 0.2, 0.5,
+                                                        WatermarkPosition::bottomRight, 20, 20, output, "_w")
                  .success;
         break;
     case 4: {
         const QFileInfo out(output);
-        ok = ImageMetadataRemoveService::instance().remove(input, 90, true, out.path(), "_clean").success;
+        ok = ImageMetadataRemoveService::removeFromFile(input, 90, true, out.path(), "_clean").success;
         break;
     }
     }

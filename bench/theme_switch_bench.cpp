@@ -115,9 +115,9 @@ bool openPages(SwitchBenchShell &shell)
                       qobject_cast<DocumentToolsPage *>(root)->openTool(id);
                   })
         && openIn(QStringLiteral("/image-tools"), kSwitchBenchImageTools, [](QWidget *root, const QString &id) {
-               auto *page = qobject_cast<ImageToolsLitePage *>(root);
+               auto *page = qobject_cast<ImageToolsPage *>(root);
                if (!page)
-                   page = root->findChild<ImageToolsLitePage *>();
+                   page = root->findChild<ImageToolsPage *>();
                page->navigateToTool(id);
            });
 }

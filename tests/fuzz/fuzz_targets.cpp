@@ -81,8 +81,8 @@ void raster(QByteArrayView view)
 void imageMetadata(QByteArrayView bytes)
 {
     const FileOf file(bytes, "jpg");
-    ImageExifService::instance().read(file.path());
-    ImageInfoService::instance().inspect(file.path());
+    ImageExifService::readFile(file.path());
+    ImageInfoService::inspectFile(file.path());
 }
 
 void formatDetection(QByteArrayView bytes)

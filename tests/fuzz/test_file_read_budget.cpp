@@ -62,11 +62,11 @@ const std::vector<ReaderRow> &readers()
         {"picture decode", "png", FileReadBudget::pictureBytes,
          [](const QString &path) { return shownText([&] { RasterDecoder::decodeFile(path); }); }},
         {"image information", "png", FileReadBudget::pictureBytes,
-         [](const QString &path) { return shownText([&] { ImageInfoService::instance().inspect(path); }); }},
+         [](const QString &path) { return shownText([&] { ImageInfoService::inspectFile(path); }); }},
         {"image compress", "jpg", FileReadBudget::pictureBytes,
          [](const QString &path) {
              const ImageCompressResult result =
-                 ImageCompressService::instance().compress(path, QStringLiteral("_c"), 80, {}, {}, {});
+                 ImageCompressService::compressFile(path, QStringLiteral("_c"), 80, {}, {}, {});
              return result.error.value_or(QStringLiteral("(read)"));
          }},
         {"pdf information", "pdf", FileReadBudget::pdfBytes,

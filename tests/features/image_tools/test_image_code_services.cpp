@@ -58,8 +58,8 @@ private:
 QByteArray TestImageCodeServices::qr(const QString &content, int size, const QString &level, const QString &format,
                                      const std::optional<QString> &logo, double ratio, const QColor &background) const
 {
-    return ImageQrcodeRenderService::instance().renderBytes(content, size, level, Qt::black, background, format, logo,
-                                                            ratio);
+    return ImageQrcodeRenderService::renderBytes(content, size, level, Qt::black, background, format, logo,
+                                                 ratio);
 }
 
 std::optional<QString> TestImageCodeServices::zbar(const QString &path) const
@@ -130,7 +130,7 @@ void TestImageCodeServices::qrLayout()
     // Small pictures still read back.
     for (int size : {70, 100, 150, 220}) {
         const QString path = Fixtures::write(m_dir, QStringLiteral("sizes/%1.png").arg(size), qr("size", size, "M"));
-        QCOMPARE(ImageQRCodeService::instance().decodeFile(path).text, QStringLiteral("size"));
+        QCOMPARE(ImageQRCodeService::decodeFile(path).text, QStringLiteral("size"));
     }
 
     QCOMPARE(RasterDecoder::decode(qr("hello", 45, "M"))->image.size(), QSize(45, 45));
@@ -155,10 +155,10 @@ void TestImageCodeServices::qrLevelsDecodeBack()
     logoImage.fill(qRgba(200, 30, 30, 255));
     const QString logoPath = Fixtures::write(m_dir, "logo.png", RasterEncoder::png(logoImage, 1));
     const QString content = QStringLiteral("Orvane 二维码 %1 https://example.com/a?b=1").arg(level);
-    const QString path = ImageQrcodeRenderService::instance().renderFile(
+    const QString path = ImageQrcodeRenderService::renderFile(
         content, 300, level, Qt::black, Qt::white, "png", logo ? std::optional(logoPath) : std::nullopt, 0.2,
         m_dir.filePath(QStringLiteral("levels/%1_%2.png").arg(level).arg(logo)));
-    QCOMPARE(ImageQRCodeService::instance().decodeFile(path), ImageQRCodeDecodeResult::decoded(content));
+    QCOMPARE(ImageQRCodeService::decodeFile(path), ImageQRCodeDecodeResult::decoded(content));
     if (const std::optional<QString> read = zbar(path))
         QCOMPARE(*read, content);
 }
@@ -229,7 +229,7 @@ void TestImageCodeServices::qrFormats()
             QCOMPARE(drawn.pixel(150, 150), qRgb(0, 0, 200));
         const QString path =
             Fixtures::write(m_dir, QStringLiteral("svg%1.png").arg(withLogo), RasterEncoder::png(drawn, 1));
-        QCOMPARE(ImageQRCodeService::instance().decodeFile(path).text, QStringLiteral("svg content 中文"));
+        QCOMPARE(ImageQRCodeService::decodeFile(path).text, QStringLiteral("svg content 中文"));
     }
 }
 
@@ -272,8 +272,8 @@ void TestImageCodeServices::qrRenderFileNeverReplaces()
     const QString second = service.renderFile("two", 100, "M", Qt::black, Qt::white, "png", std::nullopt, 0.2, target);
     QCOMPARE(first, target);
     QCOMPARE(second, m_dir.filePath("files/code_1.png"));
-    QCOMPARE(ImageQRCodeService::instance().decodeFile(first).text, QStringLiteral("one"));
-    QCOMPARE(ImageQRCodeService::instance().decodeFile(second).text, QStringLiteral("two"));
+    QCOMPARE(ImageQRCodeService::decodeFile(first).text, QStringLiteral("one"));
+    QCOMPARE(ImageQRCodeService::decodeFile(second).text, QStringLiteral("two"));
 }
 
 void TestImageCodeServices::qrDecodeFailuresAndTrimming()
@@ -326,7 +326,7 @@ void TestImageCodeServices::barcodesDecodeBack()
     QFETCH(QString, data);
     QFETCH(QString, expected);
     const QByteArray png =
-        ImageBarcodeService::instance().renderBarcode(data, type, 300, 100, Qt::black, Qt::white, true, "png");
+        ImageBarcodeService::renderBarcode(data, type, 300, 100, Qt::black, Qt::white, true, "png");
     const QImage image = RasterDecoder::decode(png)->image;
     QCOMPARE(image.size(), QSize(300, 126));
     QCOMPARE(zxingLinear(padded(image)), expected);
@@ -449,7 +449,7 @@ void TestImageCodeServices::barcodeRefusals()
         BarcodeContentRules::check(ImageBarcodeService::barcodeForType(type), content);
     QCOMPARE(checked.error.value_or(QString()), expected);
     try {
-        ImageBarcodeService::instance().renderBarcode(content, type, 300, 100, Qt::black, Qt::white, true, "png");
+        ImageBarcodeService::renderBarcode(content, type, 300, 100, Qt::black, Qt::white, true, "png");
         QFAIL("refused content was rendered");
     } catch (const ArgumentError &e) {
         QCOMPARE(e.message(), expected);
@@ -479,7 +479,7 @@ void TestImageCodeServices::barcodeAccepted()
     if (content.size() == 1000) {
         // 18 modules a digit pair, start, stop and quiet zones: one pixel a module.
         const int width = 18 * 500 + 9 + 20;
-        const QImage image = RasterDecoder::decode(ImageBarcodeService::instance().renderBarcode(
+        const QImage image = RasterDecoder::decode(ImageBarcodeService::renderBarcode(
                                                        content, type, width, 60, Qt::black, Qt::white, false, "png"))
                                  ->image;
         QCOMPARE(zxingLinear(padded(image)), content);

@@ -50,7 +50,7 @@ void TestImageColorAnalysisService::flatColours()
     QFETCH(QRgb, cell);
     QFETCH(QString, hue);
     QFETCH(QString, tone);
-    const ImageColorAnalysis result = ImageColorAnalysisService::instance().analyze(flat(colour), 5);
+    const ImageColorAnalysis result = ImageColorAnalysisService::analyzeFile(flat(colour), 5);
     QCOMPARE(result.colors.size(), 1);
     QCOMPARE(result.colors[0].color, QColor::fromRgb(cell));
     QCOMPARE(result.colors[0].ratio, 1.0);
@@ -71,7 +71,7 @@ void TestImageColorAnalysisService::equalCountsByLowerKey()
     for (int x = 0; x < 150; ++x)
         image.setPixel(x, 0, qRgb(200, 0, 0));
     const QString path = Fixtures::write(m_dir, "halves.png", RasterEncoder::png(image, 1));
-    const auto result = ImageColorAnalysisService::instance().analyze(path, 2);
+    const auto result = ImageColorAnalysisService::analyzeFile(path, 2);
     QCOMPARE(result.colors.size(), 2);
     QCOMPARE(result.colors[0].color, QColor::fromRgb(qRgb(0, 0, 192)));
     QCOMPARE(result.colors[1].color, QColor::fromRgb(qRgb(192, 0, 0)));
@@ -83,22 +83,22 @@ void TestImageColorAnalysisService::countIsClamped()
 {
     const QImage photo = Fixtures::photo(300, 200);
     const QString path = Fixtures::write(m_dir, "photo.png", RasterEncoder::png(photo, 1));
-    QCOMPARE(ImageColorAnalysisService::instance().analyze(path, 0).colors.size(), 1);
-    QCOMPARE(ImageColorAnalysisService::instance().analyze(path, -3).colors.size(), 1);
-    const auto all = ImageColorAnalysisService::instance().analyze(path, 1000);
+    QCOMPARE(ImageColorAnalysisService::analyzeFile(path, 0).colors.size(), 1);
+    QCOMPARE(ImageColorAnalysisService::analyzeFile(path, -3).colors.size(), 1);
+    const auto all = ImageColorAnalysisService::analyzeFile(path, 1000);
     QVERIFY(all.colors.size() <= 512 && all.colors.size() > 1);
     QVERIFY(qFuzzyCompare(all.stats.colorfulness, all.colors.size() * 100.0 / 512));
     for (int i = 1; i < all.colors.size(); ++i)
         QVERIFY(all.colors[i - 1].ratio >= all.colors[i].ratio);
     // A strip far wider than tall still gets one analysed row.
-    QCOMPARE(ImageColorAnalysisService::instance().analyze(flat(qRgb(9, 9, 9), {3000, 1}), 1).colors.size(), 1);
+    QCOMPARE(ImageColorAnalysisService::analyzeFile(flat(qRgb(9, 9, 9), {3000, 1}), 1).colors.size(), 1);
 }
 
 void TestImageColorAnalysisService::faintPixelsCount()
 {
-    QCOMPARE(ImageColorAnalysisService::instance().analyze(flat(qRgba(0, 0, 255, 1)), 1).colors.size(), 1);
+    QCOMPARE(ImageColorAnalysisService::analyzeFile(flat(qRgba(0, 0, 255, 1)), 1).colors.size(), 1);
     try {
-        ImageColorAnalysisService::instance().analyze(flat(qRgba(0, 0, 0, 0)), 1);
+        ImageColorAnalysisService::analyzeFile(flat(qRgba(0, 0, 0, 0)), 1);
         QFAIL("no error");
     } catch (const StateError &error) {
         QCOMPARE(error.message(), QStringLiteral("图片没有可分析的可见像素"));
@@ -107,10 +107,10 @@ void TestImageColorAnalysisService::faintPixelsCount()
 
 void TestImageColorAnalysisService::errors()
 {
-    QVERIFY_THROWS_EXCEPTION(FileSystemError, ImageColorAnalysisService::instance().analyze("/nonexistent.png", 5));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, ImageColorAnalysisService::analyzeFile("/nonexistent.png", 5));
     const QString text = Fixtures::write(m_dir, "t.png", "text");
     try {
-        ImageColorAnalysisService::instance().analyze(text, 5);
+        ImageColorAnalysisService::analyzeFile(text, 5);
         QFAIL("no error");
     } catch (const FormatError &error) {
         QCOMPARE(error.message(), QStringLiteral("无法解析图片: ") + text);

@@ -74,8 +74,8 @@ void TestImageCompressService::shrinksToBounds()
                               : Fixtures::write(m_dir, QStringLiteral("bounds/%1x%2.jpg").arg(source.width()).arg(source.height()),
                                                 Fixtures::jpeg(Fixtures::photo(source.width(), source.height())));
     const auto opt = [](int v) { return v ? std::optional<int>(v) : std::nullopt; };
-    const auto result = ImageCompressService::instance().compress(input, "_compressed", 80, opt(maxWidth),
-                                                                  opt(maxHeight), m_dir.filePath("bounds/out.jpg"));
+    const auto result = ImageCompressService::compressFile(input, "_compressed", 80, opt(maxWidth),
+                                                           opt(maxHeight), m_dir.filePath("bounds/out.jpg"));
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
     QCOMPARE(RasterDecoder::decodeFile(*result.outputPath)->image.size(), expected);
     QCOMPARE(*result.compressedSize, QFileInfo(*result.outputPath).size());
@@ -106,7 +106,7 @@ void TestImageCompressService::namesAndFormats()
     QFETCH(QString, expected);
     QFETCH(QByteArray, format);
     const QString path = Fixtures::write(m_dir, input, bytes);
-    const auto result = ImageCompressService::instance().compress(path, "_compressed", 80);
+    const auto result = ImageCompressService::compressFile(path, "_compressed", 80);
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
     QCOMPARE(*result.outputPath, m_dir.filePath(expected));
     QCOMPARE(formatOfFile(*result.outputPath), format);
@@ -116,12 +116,12 @@ void TestImageCompressService::outputPathExtensionIsItsOwn()
 {
     // JPEG bytes never land in a file named .png, whatever the input was called.
     const QString input = Fixtures::write(m_dir, "own/in.webp", Fixtures::viaQt(Fixtures::photo(20, 20), "webp"));
-    auto result = ImageCompressService::instance().compress(input, "_c", 80, {}, {}, m_dir.filePath("own/out.png"));
+    auto result = ImageCompressService::compressFile(input, "_c", 80, {}, {}, m_dir.filePath("own/out.png"));
     QCOMPARE(*result.outputPath, m_dir.filePath("own/out.jpg"));
     const QString jpg = Fixtures::write(m_dir, "own/in.jpg", Fixtures::jpeg(Fixtures::photo(20, 20)));
-    result = ImageCompressService::instance().compress(jpg, "_c", 80, {}, {}, m_dir.filePath("own/chosen.JPG"));
+    result = ImageCompressService::compressFile(jpg, "_c", 80, {}, {}, m_dir.filePath("own/chosen.JPG"));
     QCOMPARE(*result.outputPath, m_dir.filePath("own/chosen.JPG"));
-    result = ImageCompressService::instance().compress(jpg, "_c", 80, {}, {}, m_dir.filePath("own/plain"));
+    result = ImageCompressService::compressFile(jpg, "_c", 80, {}, {}, m_dir.filePath("own/plain"));
     QCOMPARE(*result.outputPath, m_dir.filePath("own/plain.jpg"));
     QCOMPARE(formatOfFile(*result.outputPath), QByteArray("jpeg"));
 }
@@ -130,7 +130,7 @@ void TestImageCompressService::emptySuffixNeverReplacesInput()
 {
     const QByteArray original = Fixtures::jpeg(Fixtures::photo(20, 20));
     const QString input = Fixtures::write(m_dir, "same/photo.jpg", original);
-    const auto result = ImageCompressService::instance().compress(input, "", 50);
+    const auto result = ImageCompressService::compressFile(input, "", 50);
     QCOMPARE(*result.outputPath, m_dir.filePath("same/photo_1.jpg"));
     QCOMPARE(Fixtures::read(input), original);
 }
@@ -139,7 +139,7 @@ void TestImageCompressService::pngLevelFollowsQuality()
 {
     const QString input = Fixtures::write(m_dir, "level/p.png", Fixtures::png(Fixtures::photo(64, 64)));
     const auto at = [&](int quality) {
-        const auto result = ImageCompressService::instance().compress(input, "_q", quality);
+        const auto result = ImageCompressService::compressFile(input, "_q", quality);
         return Fixtures::pngDeflateHeader(Fixtures::read(*result.outputPath));
     };
     QCOMPARE(at(100), std::pair(0, true)); // level 0: stored
@@ -166,7 +166,7 @@ void TestImageCompressService::jpegBytesAreWholeDecodeOnes()
     QFETCH(int, quality);
     const QString input =
         Fixtures::write(m_dir, QStringLiteral("whole/%1.jpg").arg(QTest::currentDataTag()), jpeg);
-    const auto result = ImageCompressService::instance().compress(input, "_c", quality);
+    const auto result = ImageCompressService::compressFile(input, "_c", quality);
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
     const std::optional<RasterImage> whole = RasterDecoder::decode(jpeg);
     QVERIFY(whole);
@@ -177,16 +177,16 @@ void TestImageCompressService::jpegBytesAreWholeDecodeOnes()
 
 void TestImageCompressService::errors()
 {
-    auto result = ImageCompressService::instance().compress("/nonexistent/in.jpg", "_c", 80);
+    auto result = ImageCompressService::compressFile("/nonexistent/in.jpg", "_c", 80);
     QCOMPARE(result, ImageCompressResult::failure(QStringLiteral("输入文件不存在: /nonexistent/in.jpg")));
     const QString text = Fixtures::write(m_dir, "err/text.jpg", "hello\n");
-    result = ImageCompressService::instance().compress(text, "_c", 80);
+    result = ImageCompressService::compressFile(text, "_c", 80);
     QCOMPARE(result, ImageCompressResult::failure(QStringLiteral("Cannot parse image file")));
     // A file where the output folder should be: a local error that names the
     // file and why, never the service's text and diagnostic number.
     const QString input = Fixtures::write(m_dir, "err/in.jpg", Fixtures::jpeg(Fixtures::photo(8, 8)));
     Fixtures::write(m_dir, "err/blocker", "a file, not a folder");
-    result = ImageCompressService::instance().compress(input, "_c", 80, {}, {}, m_dir.filePath("err/blocker/out.jpg"));
+    result = ImageCompressService::compressFile(input, "_c", 80, {}, {}, m_dir.filePath("err/blocker/out.jpg"));
     QCOMPARE(result, ImageCompressResult::failure(
                          FileWriteError(m_dir.filePath("err/blocker/out.jpg"), ENOTDIR).message()));
     QVERIFY(!result.error->contains(QStringLiteral("QX-2000")));
@@ -203,7 +203,7 @@ void TestImageCompressService::damagedInputGivesErrorResult()
 {
     QFETCH(QByteArray, bytes);
     const QString input = Fixtures::write(m_dir, QStringLiteral("damaged/%1.jpg").arg(QTest::currentDataTag()), bytes);
-    const auto result = ImageCompressService::instance().compress(input, "_c", 80);
+    const auto result = ImageCompressService::compressFile(input, "_c", 80);
     QVERIFY(!result.success);
     QVERIFY(result.error && !result.error->isEmpty());
     QVERIFY(!result.outputPath);

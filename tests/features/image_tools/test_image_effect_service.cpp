@@ -189,16 +189,18 @@ void TestImageEffectService::writesFiles()
 {
     QTemporaryDir dir;
     const QString input = Fixtures::write(dir, "in.jpg", Fixtures::jpeg(Fixtures::photo(30, 20)));
-    auto result = ImageEffectService::instance().applyEffects({.inputPath = input, .outputPath = dir.filePath("out.png"), .brightness = 10});
+    auto result =
+        ImageEffectService::applyToFile({.inputPath = input, .outputPath = dir.filePath("out.png"), .brightness = 10});
     QCOMPARE(*result.outputPath, dir.filePath("out.png"));
     QCOMPARE(RasterDecoder::decodeFile(*result.outputPath)->format, QByteArray("png"));
-    result = ImageEffectService::instance().applyEffects({.inputPath = input, .outputPath = dir.filePath("out.png"), .brightness = 10});
+    result =
+        ImageEffectService::applyToFile({.inputPath = input, .outputPath = dir.filePath("out.png"), .brightness = 10});
     QCOMPARE(*result.outputPath, dir.filePath("out_1.png"));
-    result = ImageEffectService::instance().applyEffects({.inputPath = input, .suffix = "_fx", .sharpen = 20});
+    result = ImageEffectService::applyToFile({.inputPath = input, .suffix = "_fx", .sharpen = 20});
     QCOMPARE(*result.outputPath, dir.filePath("in_fx.jpg"));
-    QCOMPARE(ImageEffectService::instance().applyEffects({.inputPath = "/nonexistent.jpg"}),
+    QCOMPARE(ImageEffectService::applyToFile({.inputPath = "/nonexistent.jpg"}),
              ImageEffectResult::failure(QStringLiteral("输入文件不存在: /nonexistent.jpg")));
-    QCOMPARE(ImageEffectService::instance().applyEffects({.inputPath = Fixtures::write(dir, "t.jpg", "text")}),
+    QCOMPARE(ImageEffectService::applyToFile({.inputPath = Fixtures::write(dir, "t.jpg", "text")}),
              ImageEffectResult::failure(QStringLiteral("Cannot parse image file")));
 }
 
@@ -256,7 +258,7 @@ void TestImageEffectService::jpegBlurStreamsTheSameBytes()
         jpeg = Fixtures::jpegWithExif(jpeg, Fixtures::exifWithOrientation(orientation));
     const QString input = Fixtures::write(dir, "in.jpg", jpeg);
     const auto result =
-        ImageEffectService::instance().applyEffects({.inputPath = input, .outputPath = dir.filePath("out.jpg"), .blur = blur});
+        ImageEffectService::applyToFile({.inputPath = input, .outputPath = dir.filePath("out.jpg"), .blur = blur});
     QVERIFY(result.success);
     const std::optional<RasterImage> decoded = RasterDecoder::decode(jpeg);
     QVERIFY(decoded);

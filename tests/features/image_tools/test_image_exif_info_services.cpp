@@ -84,7 +84,7 @@ void TestImageExifInfoServices::readsTagsWithDirectoryKeys()
     QTemporaryDir dir;
     const QString path =
         Fixtures::write(dir, "gps.jpg", Fixtures::jpegWithRichMetadata(Fixtures::jpeg(Fixtures::photo(16, 16)), 6));
-    const ExifTagMap tags = ImageExifService::instance().read(path);
+    const ExifTagMap tags = ImageExifService::readFile(path);
     const auto latitude = ImageExifService::find(tags, "GPS GPSLatitude");
     QVERIFY(latitude);
     QCOMPARE(latitude->ratios, (QList<ExifRatio>{{48, 1}, {51, 1}, {2959, 100}}));
@@ -97,7 +97,7 @@ void TestImageExifInfoServices::readsTagsWithDirectoryKeys()
         QVERIFY(key.startsWith(QLatin1String("GPS ")));
 
     const QString plain = Fixtures::write(dir, "plain.png", Fixtures::png(Fixtures::photo(4, 4)));
-    QVERIFY(ImageExifService::instance().read(plain).isEmpty());
+    QVERIFY(ImageExifService::readFile(plain).isEmpty());
 }
 
 void TestImageExifInfoServices::filterCopies()
@@ -115,9 +115,9 @@ void TestImageExifInfoServices::missingFiles()
     for (int service = 0; service < 2; ++service) {
         try {
             if (service == 0)
-                ImageExifService::instance().read("/nonexistent/a.jpg");
+                ImageExifService::readFile("/nonexistent/a.jpg");
             else
-                ImageInfoService::instance().inspect("/nonexistent/a.jpg");
+                ImageInfoService::inspectFile("/nonexistent/a.jpg");
             QFAIL("no error");
         } catch (const FileSystemError &error) {
             QCOMPARE(error.message(), QStringLiteral("图片文件不存在"));
@@ -126,12 +126,12 @@ void TestImageExifInfoServices::missingFiles()
     }
     QTemporaryDir dir;
     const QString text = Fixtures::write(dir, "t.png", "text");
-    QVERIFY_THROWS_EXCEPTION(FormatError, ImageInfoService::instance().inspect(text));
+    QVERIFY_THROWS_EXCEPTION(FormatError, ImageInfoService::inspectFile(text));
     // The metadata library's own errors come out as ours, with its message.
     for (const QByteArray &bytes : {QByteArray(), QByteArray("text")}) {
         const QString unreadable = Fixtures::write(dir, "unreadable.jpg", bytes);
         try {
-            ImageExifService::instance().read(unreadable);
+            ImageExifService::readFile(unreadable);
             QFAIL("no error");
         } catch (const FormatError &error) {
             QVERIFY(!error.message().isEmpty());
@@ -158,7 +158,7 @@ void TestImageExifInfoServices::inspect()
     QImage image(size, QImage::Format_ARGB32);
     image.fill(qRgba(1, 2, 3, 200));
     const QString path = Fixtures::write(dir, "pic.png", RasterEncoder::png(image, 1));
-    const ImageFileInfo info = ImageInfoService::instance().inspect(path);
+    const ImageFileInfo info = ImageInfoService::inspectFile(path);
     QCOMPARE(info.name, QStringLiteral("pic.png"));
     QCOMPARE(info.path, path);
     QCOMPARE(info.format, QStringLiteral("PNG"));
@@ -185,9 +185,9 @@ void TestImageExifInfoServices::formats()
 
     QTemporaryDir dir;
     const QByteArray bytes = Fixtures::jpeg(Fixtures::photo(4, 4));
-    QCOMPARE(ImageInfoService::instance().inspect(Fixtures::write(dir, "photo.jpeg", bytes)).format, QStringLiteral("JPEG"));
-    QCOMPARE(ImageInfoService::instance().inspect(Fixtures::write(dir, "noext", bytes)).format, QString());
-    QCOMPARE(ImageInfoService::instance().inspect(Fixtures::write(dir, "my.photo.jpg", bytes)).format, QStringLiteral("JPG"));
+    QCOMPARE(ImageInfoService::inspectFile(Fixtures::write(dir, "photo.jpeg", bytes)).format, QStringLiteral("JPEG"));
+    QCOMPARE(ImageInfoService::inspectFile(Fixtures::write(dir, "noext", bytes)).format, QString());
+    QCOMPARE(ImageInfoService::inspectFile(Fixtures::write(dir, "my.photo.jpg", bytes)).format, QStringLiteral("JPG"));
 }
 
 APP_TEST(TestImageExifInfoServices)

@@ -20,11 +20,6 @@ QList<quint8> markersOf(const QString &path)
     return Fixtures::jpegMarkers(Fixtures::read(path));
 }
 
-const ImageMetadataRemoveService &service()
-{
-    return ImageMetadataRemoveService::instance();
-}
-
 } // namespace
 
 class TestImageMetadataRemoveService final : public QObject
@@ -77,7 +72,8 @@ void TestImageMetadataRemoveService::jpegLosesPrivateSegments()
 {
     QFETCH(bool, keepOrientation);
     QFETCH(QSize, size);
-    const auto result = service().remove(m_rich, 90, keepOrientation, m_dir.filePath("out"), "_clean");
+    const auto result =
+        ImageMetadataRemoveService::removeFromFile(m_rich, 90, keepOrientation, m_dir.filePath("out"), "_clean");
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
     QCOMPARE(QSize(*result.width, *result.height), size);
     const QList<quint8> markers = markersOf(*result.outputPath);
@@ -105,7 +101,7 @@ void TestImageMetadataRemoveService::iccOnlyWhenInputHadIt()
 {
     const QString plain = Fixtures::write(m_dir, "in/plain.jpg",
                                           Fixtures::jpegWithRichMetadata(Fixtures::jpeg(Fixtures::photo(20, 10)), 1));
-    const auto result = service().remove(plain, 90, true, m_dir.filePath("out"), "_clean");
+    const auto result = ImageMetadataRemoveService::removeFromFile(plain, 90, true, m_dir.filePath("out"), "_clean");
     QVERIFY(result.success);
     const QList<quint8> markers = markersOf(*result.outputPath);
     QVERIFY(!markers.contains(0xE2));
@@ -120,7 +116,7 @@ void TestImageMetadataRemoveService::pngDropsTextAndExif()
                                                     {"tIME", QByteArray("\x07\xE8\x01\x02\x03\x04\x05", 7)},
                                                     {"eXIf", Fixtures::exifWithOrientation(1)}});
     const QString input = Fixtures::write(m_dir, "in/text.png", png);
-    const auto result = service().remove(input, 90, false, m_dir.filePath("out"), "_clean");
+    const auto result = ImageMetadataRemoveService::removeFromFile(input, 90, false, m_dir.filePath("out"), "_clean");
     QVERIFY(result.success);
     QCOMPARE(Fixtures::pngChunkTypes(Fixtures::read(*result.outputPath), false), (QList<QByteArray>{"IHDR", "iCCP", "IEND"}));
     QVERIFY(!Fixtures::read(*result.outputPath).contains("SecretTool"));
@@ -142,7 +138,8 @@ void TestImageMetadataRemoveService::pngOrientationTransposes()
     const QByteArray png = Fixtures::pngWithChunks(Fixtures::png(Fixtures::distinct3x2()),
                                                    {{"eXIf", Fixtures::exifWithOrientation(orientation)}});
     const QString input = Fixtures::write(m_dir, QStringLiteral("in/o%1.png").arg(orientation), png);
-    const auto result = service().remove(input, 90, keepOrientation, m_dir.filePath("orient"), "");
+    const auto result =
+        ImageMetadataRemoveService::removeFromFile(input, 90, keepOrientation, m_dir.filePath("orient"), "");
     QVERIFY(result.success);
     const QImage out = RasterDecoder::decodeFile(*result.outputPath)->image;
     const int W = 3, H = 2;
@@ -175,13 +172,14 @@ void TestImageMetadataRemoveService::orientationAsEveryTool()
     const QString input = Fixtures::write(m_dir, QStringLiteral("every/o%1.%2").arg(orientation).arg(extension),
                                           Fixtures::oriented(stored, format, orientation));
     const QSize upright = orientation >= 5 ? stored.size().transposed() : stored.size();
-    QCOMPARE(ImageResizeService::instance().getImageDimensions(input), (ImageDimensions{upright.width(), upright.height()}));
-    const auto compressed = ImageCompressService::instance().compress(input, "_c", 90);
+    QCOMPARE(ImageResizeService::readDimensions(input), (ImageDimensions{upright.width(), upright.height()}));
+    const auto compressed = ImageCompressService::compressFile(input, "_c", 90);
     QVERIFY(compressed.success);
     QCOMPARE(RasterDecoder::decodeFile(*compressed.outputPath)->image.size(), upright);
 
     for (const bool keep : {true, false}) {
-        const auto result = service().remove(input, 95, keep, m_dir.filePath(keep ? "every/kept" : "every/dropped"), "");
+        const auto result = ImageMetadataRemoveService::removeFromFile(
+            input, 95, keep, m_dir.filePath(keep ? "every/kept" : "every/dropped"), "");
         QVERIFY2(result.success, qPrintable(result.error.value_or("")));
         const QSize expected = keep ? upright : stored.size();
         QCOMPARE(QSize(*result.width, *result.height), expected);
@@ -215,7 +213,7 @@ void TestImageMetadataRemoveService::names()
     QFETCH(QByteArray, format);
     const QString folder = m_dir.filePath(QStringLiteral("names/%1").arg(QTest::currentDataTag()));
     const QString path = Fixtures::write(m_dir, QStringLiteral("names/%1/%2").arg(QTest::currentDataTag(), input), bytes);
-    const auto result = service().remove(path, 90, true, folder, suffix);
+    const auto result = ImageMetadataRemoveService::removeFromFile(path, 90, true, folder, suffix);
     QVERIFY(result.success);
     QCOMPARE(*result.outputPath, folder + "/" + expected);
     QCOMPARE(RasterDecoder::decodeFile(*result.outputPath)->format, format);
@@ -224,14 +222,14 @@ void TestImageMetadataRemoveService::names()
 
 void TestImageMetadataRemoveService::errors()
 {
-    QCOMPARE(service().remove("/nonexistent/a.jpg", 90, true, m_dir.path(), "_c"),
+    QCOMPARE(ImageMetadataRemoveService::removeFromFile("/nonexistent/a.jpg", 90, true, m_dir.path(), "_c"),
              ImageMetadataRemoveResult::failure(QStringLiteral("输入文件不存在: /nonexistent/a.jpg")));
     const QString text = Fixtures::write(m_dir, "err/x.jpg", "no picture here");
-    QCOMPARE(service().remove(text, 90, true, m_dir.filePath("err"), "_c"),
+    QCOMPARE(ImageMetadataRemoveService::removeFromFile(text, 90, true, m_dir.filePath("err"), "_c"),
              ImageMetadataRemoveResult::failure(QStringLiteral("无法解码图片")));
     const QString jpg = Fixtures::write(m_dir, "err/ok.jpg", Fixtures::jpeg(Fixtures::photo(8, 8)));
     Fixtures::write(m_dir, "err/blocker", "file");
-    const auto result = service().remove(jpg, 90, true, m_dir.filePath("err/blocker"), "_c");
+    const auto result = ImageMetadataRemoveService::removeFromFile(jpg, 90, true, m_dir.filePath("err/blocker"), "_c");
     QVERIFY(!result.success);
     // A local write failure names the file and why.
     QCOMPARE(*result.error, FileWriteError(m_dir.filePath("err/blocker/ok_c.jpg"), ENOTDIR).message());

@@ -20,7 +20,7 @@ ImageResizeResult run(ImageResizeRequest request)
 {
     if (request.suffix.isEmpty())
         request.suffix = QStringLiteral("_resized");
-    return ImageResizeService::instance().resize(request);
+    return ImageResizeService::resizeFile(request);
 }
 
 } // namespace
@@ -278,10 +278,9 @@ void TestImageResizeService::neverOverwrites()
 
 void TestImageResizeService::dimensions()
 {
-    const auto &service = ImageResizeService::instance();
-    QCOMPARE(service.getImageDimensions(m_photo), (ImageDimensions{300, 200}));
-    QVERIFY(!service.getImageDimensions("/nonexistent.png"));
-    QVERIFY(!service.getImageDimensions(Fixtures::write(m_dir, "dims/t.png", "text")));
+    QCOMPARE(ImageResizeService::readDimensions(m_photo), (ImageDimensions{300, 200}));
+    QVERIFY(!ImageResizeService::readDimensions("/nonexistent.png"));
+    QVERIFY(!ImageResizeService::readDimensions(Fixtures::write(m_dir, "dims/t.png", "text")));
 }
 
 // Read from the header, the size must be what a decode gives, and absent
@@ -313,7 +312,7 @@ void TestImageResizeService::dimensionsAgreeWithDecode()
             expected = ImageDimensions{decoded->width(), decoded->height()};
     } catch (const RasterBudgetError &) {
     }
-    QCOMPARE(ImageResizeService::instance().getImageDimensions(path), expected);
+    QCOMPARE(ImageResizeService::readDimensions(path), expected);
 }
 
 void TestImageResizeService::fileSizeRange_data()

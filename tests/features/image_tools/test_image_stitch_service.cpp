@@ -42,7 +42,7 @@ QString TestImageStitchService::picture(QSize size, QRgb colour)
 QImage TestImageStitchService::stitched(const QStringList &paths, StitchDirection direction, int columns, int spacing,
                                         const QString &width, const QString &height)
 {
-    const auto result = ImageStitchService::instance().stitchByPaths(
+    const auto result = ImageStitchService::stitchPaths(
         paths, direction, columns, spacing, qRgb(0, 0, 0), width, height, m_dir.filePath("out/s.png"), 90);
     if (!result.success)
         qWarning() << *result.error;
@@ -127,7 +127,7 @@ void TestImageStitchService::givenBackgroundIsOpaque()
     QImage see(10, 10, QImage::Format_ARGB32);
     see.fill(qRgba(0, 0, 0, 0));
     const QString glass = Fixtures::write(m_dir, "in/glass.png", RasterEncoder::png(see, 1));
-    const auto result = ImageStitchService::instance().stitchByPaths(
+    const auto result = ImageStitchService::stitchPaths(
         {glass, picture({10, 10}, qRgb(1, 2, 3))}, StitchDirection::horizontal, 2, 4, qRgba(0, 128, 0, 0), "none",
         "none", m_dir.filePath("out/t.png"), 100);
     QVERIFY(result.success);
@@ -152,7 +152,7 @@ void TestImageStitchService::noBackground()
     QFETCH(bool, alpha);
     QFETCH(QRgb, gap);
     const QStringList paths{picture({20, 10}, qRgb(200, 0, 0)), picture({20, 30}, qRgb(0, 0, 200))};
-    const auto result = ImageStitchService::instance().stitchByPaths(
+    const auto result = ImageStitchService::stitchPaths(
         paths, StitchDirection::horizontal, 2, 8, std::nullopt, "none", "none", m_dir.filePath(file), 100);
     QVERIFY(result.success);
     const auto image = RasterDecoder::decodeFile(*result.outputPath);
@@ -174,56 +174,57 @@ void TestImageStitchService::naming()
 {
     const QList<StitchImage> images{{picture({8, 8}, qRgb(1, 1, 1)), "a"}, {picture({8, 8}, qRgb(2, 2, 2)), "b"}};
     const QString folder = m_dir.filePath("named");
-    auto result = ImageStitchService::instance().stitch(images, StitchDirection::horizontal, 2, 0, QColor(Qt::white),
-                                                        "none", "none", folder, "PNG", 90, "_stitched");
+    auto result = ImageStitchService::stitchImages(images, StitchDirection::horizontal, 2, 0, QColor(Qt::white),
+                                                   "none", "none", folder, "PNG", 90, "_stitched");
     QVERIFY(result.success);
     // The first picture's name with the suffix.
     QCOMPARE(QFileInfo(*result.outputPath).fileName(),
              QFileInfo(images[0].path).completeBaseName() + QStringLiteral("_stitched.png"));
     // Stitched again: the name is taken, a counter is added.
-    const auto again = ImageStitchService::instance().stitch(images, StitchDirection::horizontal, 2, 0,
-                                                             QColor(Qt::white), "none", "none", folder, "PNG", 90,
-                                                             "_stitched");
+    const auto again = ImageStitchService::stitchImages(images, StitchDirection::horizontal, 2, 0,
+                                                        QColor(Qt::white), "none", "none", folder, "PNG", 90,
+                                                        "_stitched");
     QCOMPARE(QFileInfo(*again.outputPath).fileName(),
              QFileInfo(images[0].path).completeBaseName() + QStringLiteral("_stitched_1.png"));
     QCOMPARE(RasterDecoder::decodeFile(*result.outputPath)->format, QByteArray("png"));
-    result = ImageStitchService::instance().stitch(images, StitchDirection::horizontal, 2, 0, std::nullopt, "none",
-                                                   "none", folder, "jpg", 90, "sub/dir_x");
+    result = ImageStitchService::stitchImages(images, StitchDirection::horizontal, 2, 0, std::nullopt, "none",
+                                              "none", folder, "jpg", 90, "sub/dir_x");
     QVERIFY(result.success);
     QCOMPARE(QFileInfo(*result.outputPath).path(), folder);
     QVERIFY(result.outputPath->endsWith("dir_x.jpg"));
     // Same name taken: a counter is added.
     const QString out = m_dir.filePath("named/fixed.jpg");
     const QStringList paths{images[0].path, images[1].path};
-    const auto first = ImageStitchService::instance().stitchByPaths(paths, StitchDirection::grid, 2, 0, std::nullopt,
-                                                                    "none", "none", out, 90);
-    const auto second = ImageStitchService::instance().stitchByPaths(paths, StitchDirection::grid, 2, 0, std::nullopt,
-                                                                     "none", "none", out, 90);
+    const auto first = ImageStitchService::stitchPaths(paths, StitchDirection::grid, 2, 0, std::nullopt,
+                                                       "none", "none", out, 90);
+    const auto second = ImageStitchService::stitchPaths(paths, StitchDirection::grid, 2, 0, std::nullopt,
+                                                        "none", "none", out, 90);
     QCOMPARE(*first.outputPath, out);
     QCOMPARE(*second.outputPath, m_dir.filePath("named/fixed_1.jpg"));
 }
 
 void TestImageStitchService::errors()
 {
+    const auto stitchPaths = &ImageStitchService::stitchPaths;
     const QString ok = picture({8, 8}, qRgb(1, 1, 1));
     const QString folder = m_dir.filePath("errors");
-    auto &service = ImageStitchService::instance();
-    QCOMPARE(service.stitch({{ok, "a"}}, StitchDirection::grid, 2, 0, {}, "none", "none", folder, "webp", 90, "_s"),
+    QCOMPARE(ImageStitchService::stitchImages({{ok, "a"}}, StitchDirection::grid, 2, 0, {}, "none", "none", folder,
+                                              "webp", 90, "_s"),
              ImageStitchResult::failure(QStringLiteral("不支持的输出格式: webp")));
-    QCOMPARE(service.stitchByPaths({}, StitchDirection::grid, 2, 0, {}, "none", "none", folder + "/x.png", 90),
+    QCOMPARE(stitchPaths({}, StitchDirection::grid, 2, 0, {}, "none", "none", folder + "/x.png", 90),
              ImageStitchResult::failure(QStringLiteral("没有输入图片")));
-    QCOMPARE(service.stitchByPaths({ok, ok, "/nonexistent/c.png"}, StitchDirection::grid, 2, 0, {}, "none", "none",
-                                   folder + "/x.png", 90),
+    QCOMPARE(stitchPaths({ok, ok, "/nonexistent/c.png"}, StitchDirection::grid, 2, 0, {}, "none", "none",
+                         folder + "/x.png", 90),
              ImageStitchResult::failure(QStringLiteral("文件不存在: /nonexistent/c.png")));
     const QString text = Fixtures::write(m_dir, "in/t.png", "text");
-    QCOMPARE(service.stitchByPaths({ok, text}, StitchDirection::grid, 2, 0, {}, "none", "none", folder + "/x.png", 90),
+    QCOMPARE(stitchPaths({ok, text}, StitchDirection::grid, 2, 0, {}, "none", "none", folder + "/x.png", 90),
              ImageStitchResult::failure(QStringLiteral("无法解析图片: ") + text));
-    QCOMPARE(service.stitchByPaths({ok}, StitchDirection::grid, 2, 0, {}, "none", "none", folder + "/x.tif", 90),
+    QCOMPARE(stitchPaths({ok}, StitchDirection::grid, 2, 0, {}, "none", "none", folder + "/x.tif", 90),
              ImageStitchResult::failure(QStringLiteral("不支持的输出格式: .tif")));
-    QVERIFY(!service.stitchByPaths({ok}, StitchDirection::grid, 0, 0, {}, "none", "none", folder + "/x.png", 90).success);
+    QVERIFY(!stitchPaths({ok}, StitchDirection::grid, 0, 0, {}, "none", "none", folder + "/x.png", 90).success);
     // A canvas above the pixel budget is refused before it is allocated.
-    const auto huge = service.stitchByPaths({ok, ok}, StitchDirection::horizontal, 2, 300000000, {}, "none", "none",
-                                            folder + "/x.png", 90);
+    const auto huge = stitchPaths({ok, ok}, StitchDirection::horizontal, 2, 300000000, {}, "none", "none",
+                                  folder + "/x.png", 90);
     QVERIFY(huge.error->contains(QStringLiteral("超出处理上限")));
     QVERIFY(!QDir(folder).exists());
 }

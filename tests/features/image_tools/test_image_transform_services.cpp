@@ -71,8 +71,8 @@ void TestImageTransformServices::pixelRect()
 
 void TestImageTransformServices::cropCopiesExactPixels()
 {
-    const auto result = ImageCropService::instance().crop(m_fixture, m_dir.filePath("crop/out.png"), 90,
-                                                          {1.0 / 3, 0.5, 2.0 / 3, 0.5});
+    const auto result = ImageCropService::cropFile(m_fixture, m_dir.filePath("crop/out.png"), 90,
+                                                   {1.0 / 3, 0.5, 2.0 / 3, 0.5});
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
     QCOMPARE(QSize(*result.width, *result.height), QSize(2, 1));
     const QImage out = imageAt(*result.outputPath);
@@ -83,16 +83,16 @@ void TestImageTransformServices::cropCopiesExactPixels()
 void TestImageTransformServices::cropNamesAndFormats()
 {
     const QString webp = Fixtures::write(m_dir, "names/photo.webp", Fixtures::viaQt(Fixtures::photo(20, 10), "webp"));
-    auto result = ImageCropService::instance().crop(webp, m_dir.filePath("names/photo_cropped.webp"), 90, {0, 0, 0.5, 1});
+    auto result = ImageCropService::cropFile(webp, m_dir.filePath("names/photo_cropped.webp"), 90, {0, 0, 0.5, 1});
     QCOMPARE(*result.outputPath, m_dir.filePath("names/photo_cropped.png"));
     QCOMPARE(RasterDecoder::decodeFile(*result.outputPath)->format, QByteArray("png"));
 
     const QString jpg = Fixtures::write(m_dir, "names/shot.jpg", Fixtures::jpeg(Fixtures::photo(20, 10)));
-    result = ImageCropService::instance().crop(jpg, m_dir.filePath("names/shot_cropped.JPG"), 90, {0, 0, 1, 1});
+    result = ImageCropService::cropFile(jpg, m_dir.filePath("names/shot_cropped.JPG"), 90, {0, 0, 1, 1});
     QCOMPARE(*result.outputPath, m_dir.filePath("names/shot_cropped.JPG"));
-    result = ImageCropService::instance().crop(jpg, std::nullopt, 90, {0, 0, 1, 1});
+    result = ImageCropService::cropFile(jpg, std::nullopt, 90, {0, 0, 1, 1});
     QCOMPARE(*result.outputPath, m_dir.filePath("names/shot_cropped.jpg"));
-    result = ImageCropService::instance().crop(jpg, std::nullopt, 90, {0, 0, 1, 1});
+    result = ImageCropService::cropFile(jpg, std::nullopt, 90, {0, 0, 1, 1});
     QCOMPARE(*result.outputPath, m_dir.filePath("names/shot_cropped_1.jpg"));
 }
 
@@ -106,7 +106,7 @@ void TestImageTransformServices::cropCutsEveryGifFrame()
         frames.append({frame, 50});
     }
     const QString gif = Fixtures::write(m_dir, "gif/anim.gif", RasterEncoder::gif(frames, -1));
-    const auto result = ImageCropService::instance().crop(gif, std::nullopt, 90, {0.5, 0.5, 0.5, 0.5});
+    const auto result = ImageCropService::cropFile(gif, std::nullopt, 90, {0.5, 0.5, 0.5, 0.5});
     QVERIFY(result.success);
     const auto out = RasterDecoder::decodeFile(*result.outputPath, {.allFrames = true});
     QVERIFY(out);
@@ -148,8 +148,8 @@ void TestImageTransformServices::rotateRemapsExactly()
     QFETCH(int, angle);
     QFETCH(bool, flipH);
     QFETCH(bool, flipV);
-    const auto result = ImageRotateService::instance().transform(m_fixture, m_dir.filePath("rot/out.png"), angle,
-                                                                 flipH, flipV, 90);
+    const auto result = ImageRotateService::transformFile(m_fixture, m_dir.filePath("rot/out.png"), angle,
+                                                          flipH, flipV, 90);
     QVERIFY(result.success);
     const QImage out = imageAt(*result.outputPath);
     const int W = 3, H = 2;
@@ -183,20 +183,20 @@ void TestImageTransformServices::rotateRejectsAnglesFirst_data()
 void TestImageTransformServices::rotateRejectsAnglesFirst()
 {
     QFETCH(int, angle);
-    const auto result = ImageRotateService::instance().transform("/nonexistent.png", std::nullopt, angle, false, false, 90);
+    const auto result = ImageRotateService::transformFile("/nonexistent.png", std::nullopt, angle, false, false, 90);
     QCOMPARE(result, ImageRotateResult::failure(QStringLiteral("仅支持 0、90、180、270 度旋转")));
 }
 
 void TestImageTransformServices::errors()
 {
-    QCOMPARE(ImageCropService::instance().crop("/nonexistent.png", std::nullopt, 90, {}),
+    QCOMPARE(ImageCropService::cropFile("/nonexistent.png", std::nullopt, 90, {}),
              ImageCropResult::failure(QStringLiteral("输入文件不存在: /nonexistent.png")));
-    QCOMPARE(ImageRotateService::instance().transform("/nonexistent.png", std::nullopt, 90, false, false, 90),
+    QCOMPARE(ImageRotateService::transformFile("/nonexistent.png", std::nullopt, 90, false, false, 90),
              ImageRotateResult::failure(QStringLiteral("输入文件不存在: /nonexistent.png")));
     const QString text = Fixtures::write(m_dir, "err/t.png", "plain text");
-    QCOMPARE(ImageCropService::instance().crop(text, std::nullopt, 90, {}),
+    QCOMPARE(ImageCropService::cropFile(text, std::nullopt, 90, {}),
              ImageCropResult::failure(QStringLiteral("无法解析图片")));
-    QCOMPARE(ImageRotateService::instance().transform(text, std::nullopt, 90, false, false, 90),
+    QCOMPARE(ImageRotateService::transformFile(text, std::nullopt, 90, false, false, 90),
              ImageRotateResult::failure(QStringLiteral("无法解析图片")));
     QCOMPARE(QDir(m_dir.filePath("err")).entryList(QDir::Files), QStringList{"t.png"});
 }

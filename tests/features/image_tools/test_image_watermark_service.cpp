@@ -112,7 +112,7 @@ void TestImageWatermarkService::fontSizes()
     QCOMPARE(ImageWatermarkService::fontPixelSize(requested), pixels);
     // The chosen size is the mark's height: a bottom-anchored mark ends at the margin.
     const QString input = picture(QStringLiteral("sizes/%1.png").arg(requested), {200, 120}, qRgb(0, 0, 0));
-    const auto result = ImageWatermarkService::instance().addTextWatermark(
+    const auto result = ImageWatermarkService::writeTextWatermark(
         input, "_", 0xFFFFFFFF, requested, WatermarkPosition::bottomLeft, 10, 10, false, std::nullopt, "_w");
     const QImage out = decoded(result);
     QVERIFY(!out.isNull());
@@ -152,7 +152,7 @@ void TestImageWatermarkService::textMarkIsDrawnWithOutline()
     const QRgb grey = qRgb(100, 100, 100);
     const QString input = picture("text/in.png", {300, 100}, grey);
     for (bool shadow : {false, true}) {
-        const auto result = ImageWatermarkService::instance().addTextWatermark(
+        const auto result = ImageWatermarkService::writeTextWatermark(
             input, "HELLO", 0xFFFFFFFF, 24, WatermarkPosition::bottomRight, 20, 20, shadow, std::nullopt, "_w");
         const QImage out = decoded(result);
         QCOMPARE(out.size(), QSize(300, 100));
@@ -197,8 +197,8 @@ void TestImageWatermarkService::jpegTextMarkMatchesWholeDecode()
     const QString input = Fixtures::write(m_dir, QStringLiteral("pipeline/%1.jpg").arg(QTest::currentDataTag()), jpeg);
     const QString text = QStringLiteral("Orvane 2026");
     const quint32 argb = 0xC0FFFFFF;
-    const auto result = ImageWatermarkService::instance().addTextWatermark(input, text, argb, 48, position, 20, 30,
-                                                                           shadow, std::nullopt, "_w");
+    const auto result = ImageWatermarkService::writeTextWatermark(input, text, argb, 48, position, 20, 30,
+                                                                  shadow, std::nullopt, "_w");
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
 
     std::optional<RasterImage> expected = RasterDecoder::decode(jpeg);
@@ -221,7 +221,7 @@ void TestImageWatermarkService::chineseDefaultTextIsVisible()
 {
     const QRgb grey = qRgb(100, 100, 100);
     const QString input = picture("chinese/in.png", {200, 100}, grey);
-    const auto result = ImageWatermarkService::instance().addTextWatermark(
+    const auto result = ImageWatermarkService::writeTextWatermark(
         input, QStringLiteral("水印"), 0xFFFFFFFF, 24, WatermarkPosition::topLeft, 10, 10, false, std::nullopt, "_w");
     const QImage out = decoded(result);
     int white = 0;
@@ -235,7 +235,7 @@ void TestImageWatermarkService::tiledTextMark()
 {
     const QRgb black = qRgb(0, 0, 0);
     const QString input = picture("tile/in.png", {300, 200}, black);
-    const auto result = ImageWatermarkService::instance().addTextWatermark(
+    const auto result = ImageWatermarkService::writeTextWatermark(
         input, "I", 0xFFFFFFFF, 24, WatermarkPosition::tile, 20, 20, false, std::nullopt, "_w");
     const QImage out = decoded(result);
     const int step = BitmapFont::sans(24).advance('I') + 100;
@@ -266,7 +266,7 @@ void TestImageWatermarkService::imageMarkOpacity()
     // End to end: an RGBA file whose pixels are all opaque still fades.
     const QString main = picture("opacity/main.png", {200, 100}, qRgb(255, 255, 255));
     const QString mark = picture("opacity/mark.png", {50, 50}, qRgba(0, 0, 0, 255), true);
-    const auto result = ImageWatermarkService::instance().addImageWatermark(
+    const auto result = ImageWatermarkService::writeImageWatermark(
         main, mark, 0.25, 0.5, WatermarkPosition::topLeft, 0, 0, m_dir.filePath("opacity/out.png"), "_w");
     const QImage out = decoded(result);
     QCOMPARE(out.size(), QSize(200, 100));
@@ -280,7 +280,7 @@ void TestImageWatermarkService::imageMarkWithoutAlphaKeepsCoverage()
     QImage markImage(40, 20, QImage::Format_RGB32);
     markImage.fill(qRgb(0, 0, 0));
     const QString mark = Fixtures::write(m_dir, "jpegmark/mark.jpg", RasterEncoder::jpeg(markImage, 95));
-    const auto result = ImageWatermarkService::instance().addImageWatermark(
+    const auto result = ImageWatermarkService::writeImageWatermark(
         main, mark, 0.5, 0.3, WatermarkPosition::bottomRight, 10, 10, m_dir.filePath("jpegmark/out.png"), "_w");
     const QImage out = decoded(result);
     // 100 x 50 mark at (90, 40).
@@ -293,7 +293,7 @@ void TestImageWatermarkService::tiledImageMark()
 {
     const QString main = picture("tiled/main.png", {300, 120}, qRgb(255, 255, 255));
     const QString mark = picture("tiled/mark.png", {100, 50}, qRgb(0, 0, 255));
-    const auto result = ImageWatermarkService::instance().addImageWatermark(
+    const auto result = ImageWatermarkService::writeImageWatermark(
         main, mark, 100.0 / 300.0, 1.0, WatermarkPosition::tile, 10, 10, m_dir.filePath("tiled/out.png"), "_w");
     const QImage out = decoded(result);
     const QRgb blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255);
@@ -309,36 +309,35 @@ void TestImageWatermarkService::tiledImageMark()
 void TestImageWatermarkService::namingAndFormat()
 {
     const QString input = picture("naming/photo.png", {60, 40}, qRgb(10, 10, 10));
-    auto &service = ImageWatermarkService::instance();
-    const auto first = service.addTextWatermark(input, "A", 0xFFFFFFFF, 14, WatermarkPosition::center, 0, 0, false,
-                                                std::nullopt, "_watermarked");
+    const auto first = ImageWatermarkService::writeTextWatermark(input, "A", 0xFFFFFFFF, 14, WatermarkPosition::center,
+                                                                 0, 0, false, std::nullopt, "_watermarked");
     QCOMPARE(first.outputPath, m_dir.filePath("naming/photo_watermarked.png"));
-    const auto second = service.addTextWatermark(input, "A", 0xFFFFFFFF, 14, WatermarkPosition::center, 0, 0, false,
-                                                 std::nullopt, "_watermarked");
+    const auto second = ImageWatermarkService::writeTextWatermark(input, "A", 0xFFFFFFFF, 14, WatermarkPosition::center,
+                                                                  0, 0, false, std::nullopt, "_watermarked");
     QCOMPARE(second.outputPath, m_dir.filePath("naming/photo_watermarked_1.png"));
 
     // PNG content under a .jpg name decodes; the output follows the name, so it is JPEG.
     QImage image(60, 40, QImage::Format_RGB32);
     image.fill(qRgb(200, 0, 0));
     const QString disguised = Fixtures::write(m_dir, "naming/disguised.jpg", RasterEncoder::png(image, 1));
-    const auto third = service.addTextWatermark(disguised, "A", 0xFFFFFFFF, 14, WatermarkPosition::center, 0, 0,
-                                                false, std::nullopt, "_w");
+    const auto third = ImageWatermarkService::writeTextWatermark(disguised, "A", 0xFFFFFFFF, 14,
+                                                                 WatermarkPosition::center, 0, 0, false, std::nullopt, "_w");
     QCOMPARE(third.outputPath, m_dir.filePath("naming/disguised_w.jpg"));
     QCOMPARE(Fixtures::read(*third.outputPath).left(2), QByteArray("\xFF\xD8"));
 }
 
 void TestImageWatermarkService::failures()
 {
-    auto &service = ImageWatermarkService::instance();
     const QString missing = m_dir.filePath("failures/none.png");
     const QString garbage = Fixtures::write(m_dir, "failures/garbage.png", "not a picture");
     const QString good = picture("failures/good.png", {20, 20}, qRgb(1, 2, 3));
     const auto text = [&](const QString &path) {
-        return service.addTextWatermark(path, "x", 0xFFFFFFFF, 14, WatermarkPosition::center, 0, 0, false,
-                                        std::nullopt, "_w");
+        return ImageWatermarkService::writeTextWatermark(path, "x", 0xFFFFFFFF, 14, WatermarkPosition::center, 0, 0,
+                                                         false, std::nullopt, "_w");
     };
     const auto image = [&](const QString &main, const QString &mark) {
-        return service.addImageWatermark(main, mark, 0.2, 1, WatermarkPosition::center, 0, 0, std::nullopt, "_w");
+        return ImageWatermarkService::writeImageWatermark(main, mark, 0.2, 1, WatermarkPosition::center, 0, 0,
+                                                          std::nullopt, "_w");
     };
     QCOMPARE(text(missing), ImageWatermarkResult::failure(QStringLiteral("输入文件不存在: ") + missing));
     QCOMPARE(text(garbage), ImageWatermarkResult::failure(QStringLiteral("Cannot parse image file")));

@@ -36,8 +36,8 @@ const std::vector<WriteFailureRow> &writeFailureTools()
     static const std::vector<WriteFailureRow> all{
         {"compress", "photo_c.jpg",
          [](const QString &input, const QString &folder) {
-             return ImageCompressService::instance()
-                 .compress(input, QStringLiteral("_c"), 80, {}, {}, folder + QStringLiteral("/photo_c.jpg"))
+             return ImageCompressService::compressFile(input, QStringLiteral("_c"), 80, {}, {},
+                                                       folder + QStringLiteral("/photo_c.jpg"))
                  .error;
          }},
         {"resize", "photo_r.jpg",
@@ -48,23 +48,23 @@ const std::vector<WriteFailureRow> &writeFailureTools()
              request.width = 700;
              request.height = 500;
              request.outputPath = folder + QStringLiteral("/photo_r.jpg");
-             return ImageResizeService::instance().resize(request).error;
+             return ImageResizeService::resizeFile(request).error;
          }},
         {"rotate", "photo_t.jpg",
          [](const QString &input, const QString &folder) {
-             return ImageRotateService::instance()
-                 .transform(input, folder + QStringLiteral("/photo_t.jpg"), 90, false, false, 90)
+             return ImageRotateService::transformFile(input, folder + QStringLiteral("/photo_t.jpg"), 90, false, false,
+                                                      90)
                  .error;
          }},
         {"metadata removal", "photo_clean.jpg",
          [](const QString &input, const QString &folder) {
-             return ImageMetadataRemoveService::instance().remove(input, 90, false, folder, QStringLiteral("_clean")).error;
+             return ImageMetadataRemoveService::removeFromFile(input, 90, false, folder, QStringLiteral("_clean"))
+                 .error;
          }},
         {"stitch", "s.jpg",
          [](const QString &input, const QString &folder) {
-             return ImageStitchService::instance()
-                 .stitchByPaths({input, input}, StitchDirection::horizontal, 1, 0, qRgb(0, 0, 0), QString(), QString(),
-                                folder + QStringLiteral("/s.jpg"), 90)
+             return ImageStitchService::stitchPaths({input, input}, StitchDirection::horizontal, 1, 0, qRgb(0, 0, 0),
+                                                    QString(), QString(), folder + QStringLiteral("/s.jpg"), 90)
                  .error;
          }},
     };

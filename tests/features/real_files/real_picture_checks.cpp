@@ -303,8 +303,8 @@ void RealPictures::check(const QString &path, const QString &workRoot, RealFileT
     const QString out = folder.path() + QLatin1Char('/');
 
     const ImageCompressResult compressed =
-        ImageCompressService::instance().compress(path, QStringLiteral("_c"), 80, std::nullopt, std::nullopt,
-                                                  out + QStringLiteral("compressed") + extension);
+        ImageCompressService::compressFile(path, QStringLiteral("_c"), 80, std::nullopt, std::nullopt,
+                                           out + QStringLiteral("compressed") + extension);
     if (!compressed.success) {
         run.refused(QStringLiteral("compress"), compressed.error.value_or(QString()));
         // Qt reads it either: the other tools would refuse it the same way.
@@ -325,7 +325,7 @@ void RealPictures::check(const QString &path, const QString &workRoot, RealFileT
     request.outputPath = out + QStringLiteral("resized") + extension;
     request.width = half.width();
     request.height = half.height();
-    const ImageResizeResult resized = ImageResizeService::instance().resize(request);
+    const ImageResizeResult resized = ImageResizeService::resizeFile(request);
     if (!resized.success) {
         run.refused(QStringLiteral("resize"), resized.error.value_or(QString()));
     } else {
@@ -361,7 +361,7 @@ void RealPictures::check(const QString &path, const QString &workRoot, RealFileT
             run.checkOutput(step, *converted.outputPath, source, PictureStep::exact, 90);
     }
 
-    const ImageRotateResult rotated = ImageRotateService::instance().transform(
+    const ImageRotateResult rotated = ImageRotateService::transformFile(
         path, out + QStringLiteral("rotated") + extension, 90, false, false, 90);
     if (!rotated.success)
         run.refused(QStringLiteral("rotate"), rotated.error.value_or(QString()));

@@ -306,7 +306,7 @@ void TestLiveSwitch::screensStayInOneLanguage()
     QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
     check(QStringLiteral("image tools"), harness.router().currentPage());
     for (const QString &id : kImageToolIds)
-        checkPage(id, ImageToolsLitePage::createToolPage(harness.scope, id));
+        checkPage(id, ImageToolsPage::createToolPage(harness.scope, id));
 
     harness.router().go(QStringLiteral("/document-tools"));
     QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
@@ -352,7 +352,7 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
     router.go(QStringLiteral("/image-tools"));
     QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
     const int imagesBranch = router.currentBranch();
-    auto *catalogue = router.currentPage()->findChild<ImageToolsLitePage *>();
+    auto *catalogue = qobject_cast<ImageToolsPage *>(router.currentPage());
     QVERIFY(catalogue);
     QVERIFY(catalogue->navigateToTool(QStringLiteral("compress")));
     QTRY_COMPARE(harness.pageName(), QStringLiteral("image_compress_page"));
@@ -474,7 +474,7 @@ void TestLiveSwitch::themeSwitchReachesOpenToolPages()
             stacks << qMakePair(branch, opened);
         };
         open(imagesBranch, catalogue, imageTools,
-             [&](const QString &id) { return ImageToolsLitePage::createToolPage(harness.scope, id); });
+             [&](const QString &id) { return ImageToolsPage::createToolPage(harness.scope, id); });
         open(documentsBranch, documents, documentTools,
              [&](const QString &id) { return DocumentToolsPage::createToolPage(harness.scope, id); });
         open(convertBranch, convert, convertTools, [&](const QString &id) -> QWidget * {

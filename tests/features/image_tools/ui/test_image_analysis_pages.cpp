@@ -168,15 +168,15 @@ void TestImageAnalysisPages::catalogueOpensPages()
     Navigator navigator;
     auto *catalogue = new ImageToolsPage(container);
     navigator.setRoot(catalogue);
-    QVERIFY(catalogue->litePage()->navigateToTool(QStringLiteral("exif_info")));
+    QVERIFY(catalogue->navigateToTool(QStringLiteral("exif_info")));
     QVERIFY(qobject_cast<ImageExifPage *>(navigator.top()));
     navigator.pop();
     QTRY_COMPARE(navigator.depth(), 1);
-    QVERIFY(catalogue->litePage()->navigateToTool(QStringLiteral("image_info")));
+    QVERIFY(catalogue->navigateToTool(QStringLiteral("image_info")));
     QVERIFY(qobject_cast<ImageInfoPage *>(navigator.top()));
     navigator.pop();
     QTRY_COMPARE(navigator.depth(), 1);
-    QVERIFY(catalogue->litePage()->navigateToTool(QStringLiteral("color_analysis")));
+    QVERIFY(catalogue->navigateToTool(QStringLiteral("color_analysis")));
     QVERIFY(qobject_cast<ImageColorAnalysisPage *>(navigator.top()));
 }
 
@@ -273,7 +273,7 @@ void TestImageAnalysisPages::gpsCardNeedsBothCoordinates()
     if (withLongitude)
         tags.append({"GPS GPSLongitude", ratioTag({{1, 1}, {0, 1}, {0, 1}})});
     const auto read = [tags](QString) { return fixedTags(tags); };
-    ProviderContainer container(imageToolFallbackTexts({imageExifServiceProvider.overrideWithValue(read)}));
+    ProviderContainer container(imageToolFallbackTexts({fakeExifService(read)}));
     ImageExifPage page(container);
     page.resize(1280, 850);
     page.selectCategory(QStringLiteral("gps"));
@@ -317,7 +317,7 @@ void TestImageAnalysisPages::exifCategorySurvives()
 {
     const ExifTagMap tags{{"Image Make", textTag("Cam")}, {"EXIF FNumber", textTag("2.8")}};
     const auto read = [tags](QString) { return fixedTags(tags); };
-    ProviderContainer container(imageToolFallbackTexts({imageExifServiceProvider.overrideWithValue(read)}));
+    ProviderContainer container(imageToolFallbackTexts({fakeExifService(read)}));
     ImageExifPage page(container);
     page.resize(1280, 850);
     waitForTask(page.loadImage(QStringLiteral("/in/a.jpg")));
@@ -499,7 +499,7 @@ void TestImageAnalysisPages::colorFormatting()
         co_return analysisOf({{QColor(10, 20, 30), 0.4567}, {QColor(224, 192, 160), 0.5433}});
     };
     ProviderContainer container(
-        imageToolFallbackTexts({imageColorAnalysisServiceProvider.overrideWithValue(analyze)}));
+        imageToolFallbackTexts({fakeColorAnalysisService(analyze)}));
     ImageColorAnalysisPage page(container);
     page.resize(1280, 850);
     waitForTask(page.loadImage(QStringLiteral("/in/a.png")));
@@ -530,7 +530,7 @@ void TestImageAnalysisPages::colorCountChange()
         co_return analysisOf(colors);
     };
     ProviderContainer container(
-        imageToolFallbackTexts({imageColorAnalysisServiceProvider.overrideWithValue(analyze)}));
+        imageToolFallbackTexts({fakeColorAnalysisService(analyze)}));
     ImageColorAnalysisPage page(container);
     page.resize(1280, 850);
     fireAndForget(page.loadImage(QStringLiteral("/in/a.png")));
@@ -587,7 +587,7 @@ void TestImageAnalysisPages::colorLayout()
         co_return analysisOf({{QColor(10, 20, 30), 1.0}});
     };
     ProviderContainer container(
-        imageToolFallbackTexts({imageColorAnalysisServiceProvider.overrideWithValue(analyze)}));
+        imageToolFallbackTexts({fakeColorAnalysisService(analyze)}));
     ImageColorAnalysisPage page(container);
     page.show();
     page.resize(700, 850);
@@ -628,9 +628,9 @@ void TestImageAnalysisPages::latestReadWins()
         co_await wait;
         co_return analysisOf({{path.endsWith(QLatin1String("first.png")) ? Qt::red : Qt::blue, 1.0}});
     };
-    ProviderContainer container(imageToolFallbackTexts({imageExifServiceProvider.overrideWithValue(read),
-                                                        imageInfoServiceProvider.overrideWithValue(inspect),
-                                                        imageColorAnalysisServiceProvider.overrideWithValue(analyze)}));
+    ProviderContainer container(imageToolFallbackTexts({fakeExifService(read),
+                                                        fakeInfoService(inspect),
+                                                        fakeColorAnalysisService(analyze)}));
     {
         ImageExifPage page(container);
         fireAndForget(page.loadImage(QStringLiteral("/in/first.png")));
@@ -682,7 +682,7 @@ void TestImageAnalysisPages::dropReadsOnce()
         reads << picture;
         return fixedTags({});
     };
-    ProviderContainer container(imageToolFallbackTexts({imageExifServiceProvider.overrideWithValue(read)}));
+    ProviderContainer container(imageToolFallbackTexts({fakeExifService(read)}));
     ImageExifPage page(container);
     page.resize(1280, 850);
     page.show();
@@ -709,8 +709,8 @@ void TestImageAnalysisPages::closedPagesStayQuiet()
         co_await delay(clock, 10ms);
         throw StateError(QStringLiteral("图片没有可分析的可见像素"));
     };
-    ProviderContainer container(imageToolFallbackTexts({imageExifServiceProvider.overrideWithValue(read),
-                                                        imageColorAnalysisServiceProvider.overrideWithValue(analyze)}));
+    ProviderContainer container(imageToolFallbackTexts({fakeExifService(read),
+                                                        fakeColorAnalysisService(analyze)}));
     auto *exif = new ImageExifPage(container);
     fireAndForget(exif->loadImage(QStringLiteral("/in/a.jpg")));
     delete exif;

@@ -157,9 +157,9 @@ void TestImageCodePages::initTestCase()
 void TestImageCodePages::catalogueOpensThePages()
 {
     ProviderContainer container(imageToolFallbackTexts());
-    std::unique_ptr<QWidget> barcode(ImageToolsLitePage::createToolPage(container, QStringLiteral("barcode")));
-    std::unique_ptr<QWidget> batchBarcode(ImageToolsLitePage::createToolPage(container, QStringLiteral("batch_barcode")));
-    std::unique_ptr<QWidget> batchQr(ImageToolsLitePage::createToolPage(container, QStringLiteral("batch_qrcode")));
+    std::unique_ptr<QWidget> barcode(ImageToolsPage::createToolPage(container, QStringLiteral("barcode")));
+    std::unique_ptr<QWidget> batchBarcode(ImageToolsPage::createToolPage(container, QStringLiteral("batch_barcode")));
+    std::unique_ptr<QWidget> batchQr(ImageToolsPage::createToolPage(container, QStringLiteral("batch_qrcode")));
     QVERIFY(qobject_cast<ImageBarcodePage *>(barcode.get()));
     QVERIFY(qobject_cast<ImageBatchBarcodePage *>(batchBarcode.get()));
     QVERIFY(qobject_cast<ImageBatchQrcodePage *>(batchQr.get()));
@@ -526,7 +526,9 @@ void TestImageCodePages::cancelDuringSecondLine()
     for (int i = 1; i <= 10; ++i)
         lines << QStringLiteral("line %1").arg(i);
     fireAndForget(runner.run(lines, dir.path(), QStringLiteral("png"),
-                             [gate](const QString &line, const QString &path) { return gate->render(line, path); }));
+                             [gate](QString line, QString path) {
+                                 return runInBackground([gate, line, path] { return gate->render(line, path); });
+                             }));
     QTRY_COMPARE(gate->started(), 1);
     gate->release();
     QTRY_COMPARE(gate->started(), 2);
@@ -545,7 +547,9 @@ void TestImageCodePages::cancelDuringSecondLine()
     // A new run starts from fresh counters.
     gate->releaseAll();
     waitForTask(runner.run({QStringLiteral("again")}, dir.path(), QStringLiteral("png"),
-                           [gate](const QString &line, const QString &path) { return gate->render(line, path); }));
+                           [gate](QString line, QString path) {
+                                 return runInBackground([gate, line, path] { return gate->render(line, path); });
+                             }));
     QCOMPARE(runner.state().successCount, 1);
     QVERIFY(!runner.state().isCancelled);
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
@@ -577,7 +581,9 @@ void TestImageCodePages::closedOwnerStopsTheRun()
     auto gate = std::make_shared<LineGate>();
     fireAndForget(runner->run({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}, dir.path(),
                               QStringLiteral("png"),
-                              [gate](const QString &line, const QString &path) { return gate->render(line, path); }));
+                              [gate](QString line, QString path) {
+                                 return runInBackground([gate, line, path] { return gate->render(line, path); });
+                             }));
     QTRY_COMPARE(gate->started(), 1);
     delete owner;
     gate->releaseAll();

@@ -126,7 +126,7 @@ void TestImageEffectsPage::initialTab()
     QFETCH(int, shown);
     ProviderContainer container(imageToolFallbackTexts());
     std::unique_ptr<QWidget> widget(toolId.isEmpty() ? new ImageEffectsPage(container, initial)
-                                                     : ImageToolsLitePage::createToolPage(container, toolId));
+                                                     : ImageToolsPage::createToolPage(container, toolId));
     auto *page = qobject_cast<ImageEffectsPage *>(widget.get());
     QVERIFY(page);
     page->resize(1280, 850);

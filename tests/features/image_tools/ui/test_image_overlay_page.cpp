@@ -102,7 +102,7 @@ void TestImageOverlayPage::cleanupTestCase()
 void TestImageOverlayPage::catalogueOpensThePage()
 {
     ProviderContainer container(imageToolFallbackTexts());
-    std::unique_ptr<QWidget> page(ImageToolsLitePage::createToolPage(container, QStringLiteral("overlay")));
+    std::unique_ptr<QWidget> page(ImageToolsPage::createToolPage(container, QStringLiteral("overlay")));
     QVERIFY(qobject_cast<ImageOverlayPage *>(page.get()));
 }
 

@@ -58,8 +58,8 @@ namespace {
 // Built-in texts only, so the checks read the fallbacks.
 QByteArray qrPng(const QString &content, int size = 300)
 {
-    return ImageQrcodeRenderService::instance().renderBytes(content, size, QStringLiteral("M"), Qt::black, Qt::white,
-                                                            QStringLiteral("png"), std::nullopt, 0.2);
+    return ImageQrcodeRenderService::renderBytes(content, size, QStringLiteral("M"), Qt::black, Qt::white,
+                                                 QStringLiteral("png"), std::nullopt, 0.2);
 }
 
 // Lets finished workers hand their results back to the UI thread.
@@ -136,7 +136,7 @@ void TestImageQrcodePage::catalogueOpensBothTabs()
     auto *catalogue = new ImageToolsPage(container);
     navigator.setRoot(catalogue);
     for (const auto &[id, tab] : QList<std::pair<QString, int>>{{"qrcode_generate", 0}, {"qrcode_decode", 1}}) {
-        QVERIFY(catalogue->litePage()->navigateToTool(id));
+        QVERIFY(catalogue->navigateToTool(id));
         auto *page = qobject_cast<ImageQRCodePage *>(navigator.top());
         QVERIFY2(page, qPrintable(id));
         QCOMPARE(page->currentTab(), tab);
@@ -427,7 +427,7 @@ void TestImageQrcodePage::saveWritesNamedFiles()
     const QString png = dir.filePath(QStringLiteral("qrcode_1718000000000.png"));
     QVERIFY(QFileInfo::exists(png));
     QCOMPARE(RasterDecoder::decodeFile(png)->image.size(), QSize(300, 300));
-    QCOMPARE(ImageQRCodeService::instance().decodeFile(png).text->toUtf8(), content.toUtf8());
+    QCOMPARE(ImageQRCodeService::decodeFile(png).text->toUtf8(), content.toUtf8());
     std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
     QCOMPARE(notice->severity, AppFeedbackSeverity::success);
     QCOMPARE(notice->message, QStringLiteral("已保存到 qrcode_1718000000000.png"));
@@ -570,7 +570,7 @@ void TestImageQrcodePage::decodedTextActions()
     QFETCH(QString, text);
     QFETCH(bool, openable);
     const auto decode = [text](QString) { return fixedDecode(text); };
-    ProviderContainer container(imageToolFallbackTexts({imageQRCodeServiceProvider.overrideWithValue(decode)}));
+    ProviderContainer container(imageToolFallbackTexts({fakeQRCodeService(decode)}));
     ImageQRCodePage page(container, 1);
     page.resize(1280, 860);
     page.show();
@@ -603,7 +603,7 @@ void TestImageQrcodePage::newerDecodeWins()
             co_await delay(clock, 100ms);
         co_return ImageQRCodeDecodeResult::decoded(lastPathSegment(path));
     };
-    ProviderContainer container(imageToolFallbackTexts({imageQRCodeServiceProvider.overrideWithValue(decode)}));
+    ProviderContainer container(imageToolFallbackTexts({fakeQRCodeService(decode)}));
     ImageQRCodePage page(container, 1);
     QSignalSpy finished(&page, &ImageQRCodePage::decodeFinished);
     fireAndForget(page.decodeImageFile(QStringLiteral("/in/first.png")));
@@ -626,7 +626,7 @@ void TestImageQrcodePage::closedPageStaysQuiet()
         co_await delay(clock, 50ms);
         co_return ImageQRCodeDecodeResult::decoded(QStringLiteral("late"));
     };
-    ProviderContainer container(imageToolFallbackTexts({imageQRCodeServiceProvider.overrideWithValue(decode)}));
+    ProviderContainer container(imageToolFallbackTexts({fakeQRCodeService(decode)}));
     auto *page = new ImageQRCodePage(container);
     page->setClock(clock);
     m_platform.filePicker->answers.push_back({dir.path()});

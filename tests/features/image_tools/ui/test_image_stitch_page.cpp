@@ -159,7 +159,7 @@ void TestImageStitchPage::catalogueOpensThePage()
     Navigator navigator;
     auto *catalogue = new ImageToolsPage(container);
     navigator.setRoot(catalogue);
-    QVERIFY(catalogue->litePage()->navigateToTool(QStringLiteral("stitch")));
+    QVERIFY(catalogue->navigateToTool(QStringLiteral("stitch")));
     QVERIFY(qobject_cast<ImageStitchHorizontalPage *>(navigator.top()));
 }
 

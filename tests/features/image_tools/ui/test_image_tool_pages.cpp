@@ -202,7 +202,7 @@ void TestImageToolPages::catalogueSearch()
     ImageToolsPage page(container);
     page.resize(1200, 900);
     page.show();
-    ImageToolsLitePage *lite = page.litePage();
+    ImageToolsPage *lite = &page;
     QCOMPARE(categoryNames(&page).size(), 7);
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("image_tools_quick_actions"))->isVisible());
     lite->searchField()->setText(query);
@@ -252,11 +252,11 @@ void TestImageToolPages::catalogueSearchScreens()
     ImageToolsPage page(container);
     page.resize(1280, 800);
     page.show();
-    page.litePage()->searchField()->setText(QStringLiteral("qr"));
+    page.searchField()->setText(QStringLiteral("qr"));
     QTRY_VERIFY(page.findChild<QWidget *>(QStringLiteral("home_feature_qrcode_decode")));
     QCOMPARE(categoryNames(&page).size(), 1);
     QVERIFY(Screens::shoot(&page, QStringLiteral("image_tools_search_qr_%1.png").arg(tag)));
-    page.litePage()->searchField()->setText(QStringLiteral("zzz"));
+    page.searchField()->setText(QStringLiteral("zzz"));
     auto *none = page.findChild<QLabel *>(QStringLiteral("image_tools_no_match"));
     QVERIFY(none);
     QTRY_VERIFY(none->isVisible());
@@ -313,10 +313,10 @@ void TestImageToolPages::catalogueUnknownIdIsLogged()
     Navigator navigator;
     auto *catalogue = new ImageToolsPage(container);
     navigator.setRoot(catalogue);
-    QVERIFY(!catalogue->litePage()->navigateToTool(QStringLiteral("no_such_tool")));
+    QVERIFY(!catalogue->navigateToTool(QStringLiteral("no_such_tool")));
     QCOMPARE(navigator.depth(), 1);
     QTRY_VERIFY(capture.contains(QStringLiteral("未注册的图片工具路由: no_such_tool")));
-    QVERIFY(catalogue->litePage()->navigateToTool(QStringLiteral("metadata_remove")));
+    QVERIFY(catalogue->navigateToTool(QStringLiteral("metadata_remove")));
     QCOMPARE(navigator.top()->objectName(), QStringLiteral("image_metadata_remove_page"));
 }
 

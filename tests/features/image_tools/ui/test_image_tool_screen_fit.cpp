@@ -295,8 +295,8 @@ void TestImageToolScreenFit::oneLanguagePerScreen()
     std::unique_ptr<QWidget> page;
     QStringList fixed; // texts that are Chinese in every language by design
     if (screen == QLatin1String("catalogue")) {
-        page = std::make_unique<ImageToolsLitePage>(*container);
-        for (const ImageToolCategory &category : ImageToolsLitePage::allCategories(AppTheme::lightThemeFor(
+        page = std::make_unique<ImageToolsPage>(*container);
+        for (const ImageToolCategory &category : ImageToolsPage::allCategories(AppTheme::lightThemeFor(
                  AppThemeFamily::minimal, defaultThemeSeedColor()))) {
             fixed << category.name << category.description;
             for (const ImageToolItem &item : category.tools)
@@ -406,11 +406,11 @@ void TestImageToolScreenFit::catalogueFocusChain()
     QStringList expected;
     for (const char *id : {"compress", "resize", "watermark", "convert"})
         expected << MCPDebugKeys::imageToolQuickAction(QString::fromLatin1(id));
-    for (const ImageToolCategory &category : ImageToolsLitePage::allCategories(theme)) {
+    for (const ImageToolCategory &category : ImageToolsPage::allCategories(theme)) {
         for (const ImageToolItem &tool : category.tools)
             expected << MCPDebugKeys::homeFeature(tool.id);
     }
-    catalogue->litePage()->searchField()->setFocus(Qt::TabFocusReason);
+    catalogue->searchField()->setFocus(Qt::TabFocusReason);
     QStringList visited;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -1,6 +1,7 @@
 #include "features/image_tools/data/services/image_color_analysis_service.h"
 
 #include "base/errors.h"
+#include "core/async/background.h"
 #include "core/file/file_read_budget.h"
 #include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
@@ -55,7 +56,14 @@ QString ImageColorAnalysisService::hueName(double h)
     return QStringLiteral("粉色");
 }
 
-ImageColorAnalysis ImageColorAnalysisService::analyze(const QString &path, int count) const
+QCoro::Task<ImageColorAnalysis> ImageColorAnalysisService::analyze(ImageColorAnalysisRequest request,
+                                                                    CancelToken) const
+{
+    auto work = runInBackground([request] { return analyzeFile(request.path, request.count); });
+    co_return co_await work;
+}
+
+ImageColorAnalysis ImageColorAnalysisService::analyzeFile(const QString &path, int count)
 {
     FileReadBudget::check(path, FileReadBudget::pictureBytes); // a folder or an undecodable name says so
     if (!ImageServiceSupport::inputFileExists(path))

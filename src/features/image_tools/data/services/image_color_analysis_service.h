@@ -1,28 +1,40 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_color_analysis.h"
+
+#include <QCoro/QCoroTask>
 
 #include <array>
 
 // Hue in degrees [0, 360), saturation and lightness in [0, 1].
 std::array<double, 3> rgbToHsl(int r, int g, int b);
 
+struct ImageColorAnalysisRequest
+{
+    QString path;
+    int count = 8; // how many dominant colours
+};
+
 // Dominant colours and colour statistics of a picture, counted on a
-// 150-px-wide copy in an 8 x 8 x 8 grid. Stateless, thread-safe, blocking:
-// run it on a worker.
-// Pages reach it through imageColorAnalysisServiceProvider (a step). Takes a
-// path and a colour count; no cancel token: a run goes on to its end after its
-// page closes, and the page drops the result.
-class ImageColorAnalysisService final
+// 150-px-wide copy in an 8 x 8 x 8 grid.
+// Pages reach it through imageColorAnalysisServiceProvider.
+class ImageColorAnalysisService
 {
 public:
     static ImageColorAnalysisService &instance();
 
-    // Throws FileSystemError "图片文件不存在", FormatError "无法解析图片: <path>"
-    // or StateError "图片没有可分析的可见像素".
-    ImageColorAnalysis analyze(const QString &path, int count) const;
+    // analyzeFile on a worker. Ignores the token: a run goes on to its end
+    // after its page closes, and the page drops the result. Virtual so that a
+    // test's fake can hold the answer on a FakeClock.
+    virtual QCoro::Task<ImageColorAnalysis> analyze(ImageColorAnalysisRequest request, CancelToken cancel) const;
+    // Blocking, thread-safe. Throws FileSystemError "图片文件不存在",
+    // FormatError "无法解析图片: <path>" or StateError "图片没有可分析的可见像素".
+    static ImageColorAnalysis analyzeFile(const QString &path, int count);
     static QString hueName(double degrees);
 
-private:
+    virtual ~ImageColorAnalysisService() = default;
+
+protected:
     ImageColorAnalysisService() = default;
 };

@@ -1,5 +1,6 @@
 #include "features/image_tools/data/services/image_compress_service.h"
 
+#include "core/async/background.h"
 #include "core/file/safe_output_file.h"
 #include "core/raster/image_service_support.h"
 #include "core/raster/jpeg_recode.h"
@@ -7,6 +8,7 @@
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 
 #include <algorithm>
 
@@ -16,9 +18,19 @@ ImageCompressService &ImageCompressService::instance()
     return service;
 }
 
-ImageCompressResult ImageCompressService::compress(const QString &inputPath, const QString &suffix, int quality,
-                                                   std::optional<int> maxWidth, std::optional<int> maxHeight,
-                                                   const std::optional<QString> &outputPath) const
+QCoro::Task<ImageCompressResult> ImageCompressService::compress(ImageCompressRequest request, CancelToken) const
+{
+    auto work = runInBackground([request] {
+        return image_tool_operation::thrownOnFailure(compressFile(request.inputPath, request.suffix, request.quality,
+                                                                  request.maxWidth, request.maxHeight,
+                                                                  request.outputPath));
+    });
+    co_return co_await work;
+}
+
+ImageCompressResult ImageCompressService::compressFile(const QString &inputPath, const QString &suffix, int quality,
+                                                       std::optional<int> maxWidth, std::optional<int> maxHeight,
+                                                       const std::optional<QString> &outputPath)
 {
     try {
         if (!ImageServiceSupport::inputFileExists(inputPath))

@@ -1,22 +1,39 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_compress_result.h"
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
+struct ImageCompressRequest
+{
+    QString inputPath;
+    QString suffix;
+    int quality = 80;
+    std::optional<int> maxWidth;
+    std::optional<int> maxHeight;
+    std::optional<QString> outputPath;
+};
+
 // Re-encodes one picture, shrunk to optional bounds, at a chosen quality.
-// Stateless, thread-safe, blocking: run it on a worker. Never throws.
-// Pages reach it through imageCompressServiceProvider. Takes a path and plain
-// values; no cancel token: a run goes on after its page closes and the file it
-// writes stays.
+// Pages reach it through imageCompressServiceProvider.
 class ImageCompressService final
 {
 public:
     static ImageCompressService &instance();
 
-    ImageCompressResult compress(const QString &inputPath, const QString &suffix, int quality,
-                                 std::optional<int> maxWidth = std::nullopt, std::optional<int> maxHeight = std::nullopt,
-                                 const std::optional<QString> &outputPath = std::nullopt) const;
+    // On a worker; a failure is thrown (AppException with the failure text).
+    // Ignores the token: a file started goes on after its page closes and the
+    // file it writes stays.
+    QCoro::Task<ImageCompressResult> compress(ImageCompressRequest request, CancelToken cancel) const;
+
+    // The blocking work: thread-safe, never throws (a failure is a record).
+    static ImageCompressResult compressFile(const QString &inputPath, const QString &suffix, int quality,
+                                            std::optional<int> maxWidth = std::nullopt,
+                                            std::optional<int> maxHeight = std::nullopt,
+                                            const std::optional<QString> &outputPath = std::nullopt);
 
 private:
     ImageCompressService() = default;

@@ -1,5 +1,6 @@
 #include "features/image_tools/data/services/image_effect_service.h"
 
+#include "core/async/background.h"
 #include "core/file/safe_output_file.h"
 #include "core/raster/image_service_support.h"
 #include "core/raster/jpeg_recode.h"
@@ -8,6 +9,7 @@
 #include "core/raster/raster_transform.h"
 #include "core/raster/row_convolution.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 
 #include <algorithm>
 #include <array>
@@ -350,7 +352,14 @@ QImage ImageEffectService::process(QImage input, const ImageEffectParameters &p)
     return image;
 }
 
-ImageEffectResult ImageEffectService::applyEffects(const ImageEffectParameters &p) const
+QCoro::Task<ImageEffectResult> ImageEffectService::applyEffects(ImageEffectParameters parameters, CancelToken) const
+{
+    auto work = runInBackground(
+        [parameters] { return image_tool_operation::thrownOnFailure(applyToFile(parameters)); });
+    co_return co_await work;
+}
+
+ImageEffectResult ImageEffectService::applyToFile(const ImageEffectParameters &p)
 {
     try {
         if (!ImageServiceSupport::inputFileExists(p.inputPath))

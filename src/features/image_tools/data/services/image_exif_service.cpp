@@ -1,6 +1,7 @@
 #include "features/image_tools/data/services/image_exif_service.h"
 
 #include "base/errors.h"
+#include "core/async/background.h"
 #include "core/file/file_read_budget.h"
 #include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
@@ -47,7 +48,13 @@ ImageExifService &ImageExifService::instance()
     return service;
 }
 
-ExifTagMap ImageExifService::read(const QString &path) const
+QCoro::Task<ExifTagMap> ImageExifService::read(QString path, CancelToken) const
+{
+    auto work = runInBackground([path] { return readFile(path); });
+    co_return co_await work;
+}
+
+ExifTagMap ImageExifService::readFile(const QString &path)
 {
     FileReadBudget::check(path, FileReadBudget::pictureBytes); // a folder or an undecodable name says so
     if (!ImageServiceSupport::inputFileExists(path))

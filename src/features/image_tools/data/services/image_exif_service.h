@@ -1,25 +1,30 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/exif_tag.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QtCore/QByteArray>
 
 #include <optional>
 
 // Reads the EXIF tags of a picture for the EXIF page and sorts them into
-// categories. Stateless, thread-safe, blocking: run it on a worker.
-// Pages reach it through imageExifServiceProvider (a step). Takes a path; no
-// cancel token: a run goes on to its end after its page closes, and the page
-// drops the result.
-class ImageExifService final
+// categories.
+// Pages reach it through imageExifServiceProvider.
+class ImageExifService
 {
 public:
     static ImageExifService &instance();
 
-    // Throws FileSystemError "图片文件不存在" when the file is missing and a
-    // FormatError with the reader's message for bytes it cannot read. Empty
-    // when the file has no EXIF data.
-    ExifTagMap read(const QString &path) const;
+    // readFile on a worker. Ignores the token: a read goes on to its end
+    // after its page closes, and the page drops the result. Virtual so that a
+    // test's fake can hold the answer on a FakeClock.
+    virtual QCoro::Task<ExifTagMap> read(QString path, CancelToken cancel) const;
+    // Blocking, thread-safe. Throws FileSystemError "图片文件不存在" when the
+    // file is missing and a FormatError with the reader's message for bytes it
+    // cannot read. Empty when the file has no EXIF data.
+    static ExifTagMap readFile(const QString &path);
 
     // "camera", "shooting", "image", "gps" or "other".
     static QString categoryForTag(const QString &key);
@@ -30,7 +35,9 @@ public:
                                                     const std::optional<ExifTag> &refTag);
     static std::optional<ExifTag> find(const ExifTagMap &tags, const QString &key);
 
-private:
+    virtual ~ImageExifService() = default;
+
+protected:
     ImageExifService() = default;
     static ExifTagMap readTags(const QByteArray &bytes);
 };

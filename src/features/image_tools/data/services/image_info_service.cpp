@@ -1,6 +1,7 @@
 #include "features/image_tools/data/services/image_info_service.h"
 
 #include "base/errors.h"
+#include "core/async/background.h"
 #include "core/file/file_read_budget.h"
 #include "core/file/safe_output_file.h"
 #include "core/raster/image_service_support.h"
@@ -46,7 +47,13 @@ QString ImageInfoService::aspectRatioText(int width, int height)
     return QStringLiteral("%1:%2").arg(width / g).arg(height / g);
 }
 
-ImageFileInfo ImageInfoService::inspect(const QString &path) const
+QCoro::Task<ImageFileInfo> ImageInfoService::inspect(QString path, CancelToken) const
+{
+    auto work = runInBackground([path] { return inspectFile(path); });
+    co_return co_await work;
+}
+
+ImageFileInfo ImageInfoService::inspectFile(const QString &path)
 {
     FileReadBudget::check(path, FileReadBudget::pictureBytes); // a folder or an undecodable name says so
     if (!ImageServiceSupport::inputFileExists(path))

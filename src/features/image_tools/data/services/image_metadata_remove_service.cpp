@@ -1,5 +1,6 @@
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
 
+#include "core/async/background.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/file/safe_output_file.h"
 #include "core/raster/image_service_support.h"
@@ -8,6 +9,7 @@
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 
 #include <QtCore/QDir>
 
@@ -22,9 +24,20 @@ QImage ImageMetadataRemoveService::applyOrientation(const QImage &image, int ori
     return RasterTransform::applyOrientation(image, orientation);
 }
 
-ImageMetadataRemoveResult ImageMetadataRemoveService::remove(const QString &inputPath, int quality,
-                                                             bool keepOrientation, const QString &outputDir,
-                                                             const QString &suffix) const
+QCoro::Task<ImageMetadataRemoveResult> ImageMetadataRemoveService::remove(ImageMetadataRemoveRequest request,
+                                                                          CancelToken) const
+{
+    auto work = runInBackground([request] {
+        return image_tool_operation::thrownOnFailure(removeFromFile(request.inputPath, request.quality,
+                                                                    request.keepOrientation, request.outputDir,
+                                                                    request.suffix));
+    });
+    co_return co_await work;
+}
+
+ImageMetadataRemoveResult ImageMetadataRemoveService::removeFromFile(const QString &inputPath, int quality,
+                                                                     bool keepOrientation, const QString &outputDir,
+                                                                     const QString &suffix)
 {
     try {
         if (!ImageServiceSupport::inputFileExists(inputPath))

@@ -1,22 +1,36 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_output_result.h"
+
+#include <QCoro/QCoroTask>
 
 class QImage;
 
+struct ImageMetadataRemoveRequest
+{
+    QString inputPath;
+    int quality = 90;
+    bool keepOrientation = false;
+    QString outputDir;
+    QString suffix;
+};
+
 // Writes a copy of a JPEG, PNG or WebP picture without its metadata by
-// decoding and encoding the pixels again. Stateless, thread-safe, blocking:
-// run it on a worker. Never throws.
-// Pages reach it through imageMetadataRemoveServiceProvider. Takes a path and
-// plain values; no cancel token: a run goes on after its page closes and the
-// file it writes stays.
+// decoding and encoding the pixels again.
+// Pages reach it through imageMetadataRemoveServiceProvider.
 class ImageMetadataRemoveService final
 {
 public:
     static ImageMetadataRemoveService &instance();
 
-    ImageMetadataRemoveResult remove(const QString &inputPath, int quality, bool keepOrientation,
-                                     const QString &outputDir, const QString &suffix) const;
+    // On a worker; a failure is thrown (AppException with the failure text).
+    // Ignores the token: a file started goes on after its page closes and the
+    // file it writes stays.
+    QCoro::Task<ImageMetadataRemoveResult> remove(ImageMetadataRemoveRequest request, CancelToken cancel) const;
+    // The blocking work: thread-safe, never throws (a failure is a record).
+    static ImageMetadataRemoveResult removeFromFile(const QString &inputPath, int quality, bool keepOrientation,
+                                                    const QString &outputDir, const QString &suffix);
     static QImage applyOrientation(const QImage &image, int orientation);
 
 private:

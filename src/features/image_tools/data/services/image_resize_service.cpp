@@ -1,11 +1,13 @@
 #include "features/image_tools/data/services/image_resize_service.h"
 
+#include "core/async/background.h"
 #include "core/file/safe_output_file.h"
 #include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/encoding/image_file_size_padding.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,7 +106,19 @@ ImageResizeService &ImageResizeService::instance()
     return service;
 }
 
-ImageResizeResult ImageResizeService::resize(const ImageResizeRequest &request) const
+QCoro::Task<ImageResizeResult> ImageResizeService::resize(ImageResizeRequest request, CancelToken) const
+{
+    auto work = runInBackground([request] { return image_tool_operation::thrownOnFailure(resizeFile(request)); });
+    co_return co_await work;
+}
+
+QCoro::Task<std::optional<ImageDimensions>> ImageResizeService::dimensions(QString path, CancelToken) const
+{
+    auto work = runInBackground([path] { return readDimensions(path); });
+    co_return co_await work;
+}
+
+ImageResizeResult ImageResizeService::resizeFile(const ImageResizeRequest &request)
 {
     const auto &minimum = request.minFileSize;
     const auto &maximum = request.maxFileSize;
@@ -169,7 +183,7 @@ ImageResizeResult ImageResizeService::resize(const ImageResizeRequest &request) 
     }
 }
 
-std::optional<ImageDimensions> ImageResizeService::getImageDimensions(const QString &path) const
+std::optional<ImageDimensions> ImageResizeService::readDimensions(const QString &path)
 {
     try {
         if (!ImageServiceSupport::inputFileExists(path))

@@ -1,23 +1,30 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_resize_models.h"
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
 // Scales one picture to a target size and writes it under a free name,
-// optionally holding the file size inside a range. Stateless, thread-safe,
-// blocking: run it on a worker. Never throws.
-// Pages reach it through imageResizeServiceProvider. Takes a path or a request
-// of plain values; no cancel token: a run goes on after its page closes and the
-// file it writes stays.
+// optionally holding the file size inside a range.
+// Pages reach it through imageResizeServiceProvider.
 class ImageResizeService final
 {
 public:
     static ImageResizeService &instance();
 
-    ImageResizeResult resize(const ImageResizeRequest &request) const;
-    // None when the file is missing or not a picture.
-    std::optional<ImageDimensions> getImageDimensions(const QString &path) const;
+    // On a worker; a failure is thrown (AppException with the failure text).
+    // Ignores the token: a run goes on after its page closes and the file it
+    // writes stays.
+    QCoro::Task<ImageResizeResult> resize(ImageResizeRequest request, CancelToken cancel) const;
+    // On a worker; none when the file is missing or not a picture.
+    QCoro::Task<std::optional<ImageDimensions>> dimensions(QString path, CancelToken cancel) const;
+
+    // The blocking work: thread-safe, never throws (a failure is a record).
+    static ImageResizeResult resizeFile(const ImageResizeRequest &request);
+    static std::optional<ImageDimensions> readDimensions(const QString &path);
 
 private:
     ImageResizeService() = default;

@@ -1,5 +1,6 @@
 #include "features/image_tools/data/services/image_stitch_service.h"
 
+#include "core/async/background.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/file/safe_output_file.h"
 #include "core/raster/image_service_support.h"
@@ -7,6 +8,7 @@
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPainter>
@@ -116,11 +118,23 @@ ImageStitchService &ImageStitchService::instance()
     return service;
 }
 
-ImageStitchResult ImageStitchService::stitch(const QList<StitchImage> &images, StitchDirection direction, int columns,
-                                             int spacing, const std::optional<QColor> &backgroundColor,
-                                             const QString &unifiedWidth, const QString &unifiedHeight,
-                                             const QString &outputDir, const QString &outputFormat, int quality,
-                                             const QString &suffix) const
+QCoro::Task<ImageStitchResult> ImageStitchService::stitch(ImageStitchRequest request, CancelToken) const
+{
+    auto work = runInBackground([request] {
+        return image_tool_operation::thrownOnFailure(stitchImages(
+            request.images, request.direction, request.columns, request.spacing, request.backgroundColor,
+            request.unifiedWidth, request.unifiedHeight, request.outputDir, request.outputFormat, request.quality,
+            request.suffix));
+    });
+    co_return co_await work;
+}
+
+ImageStitchResult ImageStitchService::stitchImages(const QList<StitchImage> &images, StitchDirection direction,
+                                                   int columns, int spacing,
+                                                   const std::optional<QColor> &backgroundColor,
+                                                   const QString &unifiedWidth, const QString &unifiedHeight,
+                                                   const QString &outputDir, const QString &outputFormat, int quality,
+                                                   const QString &suffix)
 {
     QStringList paths;
     for (const StitchImage &image : images)
@@ -135,14 +149,14 @@ ImageStitchResult ImageStitchService::stitch(const QList<StitchImage> &images, S
     // a taken name gets a counter when written.
     const QString requested = LiteOutputFileTarget::fileNameFromInput(format, paths.value(0), suffix);
     const QString name = LiteOutputFileTarget::normalizeFileName(format, QStringLiteral("stitch"), requested);
-    return stitchByPaths(paths, direction, columns, spacing, background, unifiedWidth, unifiedHeight,
+    return stitchPaths(paths, direction, columns, spacing, background, unifiedWidth, unifiedHeight,
                          QDir(outputDir).filePath(name), quality);
 }
 
-ImageStitchResult ImageStitchService::stitchByPaths(const QStringList &paths, StitchDirection direction, int columns,
-                                                    int spacing, const std::optional<QRgb> &background,
-                                                    const QString &unifiedWidth, const QString &unifiedHeight,
-                                                    const QString &outputPath, int quality) const
+ImageStitchResult ImageStitchService::stitchPaths(const QStringList &paths, StitchDirection direction, int columns,
+                                                  int spacing, const std::optional<QRgb> &background,
+                                                  const QString &unifiedWidth, const QString &unifiedHeight,
+                                                  const QString &outputPath, int quality)
 {
     if (paths.isEmpty())
         return ImageStitchResult::failure(QStringLiteral("没有输入图片"));

@@ -1,5 +1,6 @@
 #include "features/image_tools/data/services/image_watermark_service.h"
 
+#include "core/async/background.h"
 #include "core/file/safe_output_file.h"
 #include "core/log/log.h"
 #include "core/raster/bitmap_font.h"
@@ -8,6 +9,7 @@
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_transform.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 
 #include <QtGui/QPainter>
 
@@ -148,11 +150,24 @@ QList<QPoint> ImageWatermarkService::imageTiles(QSize image, QSize mark, int mar
     return points;
 }
 
-ImageWatermarkResult ImageWatermarkService::addTextWatermark(const QString &inputPath, const QString &text,
-                                                             quint32 argb, int fontSize, WatermarkPosition position,
-                                                             int marginX, int marginY, bool shadow,
-                                                             const std::optional<QString> &outputPath,
-                                                             const QString &suffix) const
+QCoro::Task<ImageWatermarkResult> ImageWatermarkService::addWatermark(ImageWatermarkRequest request, CancelToken) const
+{
+    auto work = runInBackground([request] {
+        const ImageWatermarkRequest &r = request;
+        return image_tool_operation::thrownOnFailure(
+            r.watermarkPath ? writeImageWatermark(r.inputPath, *r.watermarkPath, r.scale, r.opacity, r.position,
+                                                  r.marginX, r.marginY, r.outputPath, r.suffix)
+                            : writeTextWatermark(r.inputPath, r.text, r.argb, r.fontSize, r.position, r.marginX,
+                                                 r.marginY, r.shadow, r.outputPath, r.suffix));
+    });
+    co_return co_await work;
+}
+
+ImageWatermarkResult ImageWatermarkService::writeTextWatermark(const QString &inputPath, const QString &text,
+                                                               quint32 argb, int fontSize, WatermarkPosition position,
+                                                               int marginX, int marginY, bool shadow,
+                                                               const std::optional<QString> &outputPath,
+                                                               const QString &suffix)
 {
     const TaggedLogger &log = logger();
     log.i(QStringLiteral("=== 开始添加文字水印 ==="));
@@ -226,11 +241,12 @@ ImageWatermarkResult ImageWatermarkService::addTextWatermark(const QString &inpu
     }
 }
 
-ImageWatermarkResult ImageWatermarkService::addImageWatermark(const QString &inputPath, const QString &watermarkPath,
-                                                              double scale, double opacity,
-                                                              WatermarkPosition position, int marginX, int marginY,
-                                                              const std::optional<QString> &outputPath,
-                                                              const QString &suffix) const
+ImageWatermarkResult ImageWatermarkService::writeImageWatermark(const QString &inputPath,
+                                                                const QString &watermarkPath, double scale,
+                                                                double opacity, WatermarkPosition position,
+                                                                int marginX, int marginY,
+                                                                const std::optional<QString> &outputPath,
+                                                                const QString &suffix)
 {
     try {
         if (!ImageServiceSupport::inputFileExists(inputPath))

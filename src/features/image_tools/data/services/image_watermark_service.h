@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/watermark_layout.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QList>
 #include <QtCore/QPoint>
 #include <QtCore/QSize>
@@ -9,24 +11,48 @@
 
 #include <optional>
 
+// One mark on one picture: a picture mark when watermarkPath is set,
+// otherwise the text mark.
+struct ImageWatermarkRequest
+{
+    QString inputPath;
+    std::optional<QString> outputPath;
+    QString suffix;
+    WatermarkPosition position = WatermarkPosition::center;
+    int marginX = 0;
+    int marginY = 0;
+    QString text;
+    quint32 argb = 0xffffffff;
+    int fontSize = 24;
+    bool shadow = false;
+    std::optional<QString> watermarkPath;
+    double scale = 0.2;
+    double opacity = 1.0;
+};
+
 // Puts a text or picture mark on one image and writes it as a new file.
-// Stateless, thread-safe, blocking: run it on a worker. Never throws.
-// Pages reach it through imageWatermarkServiceProvider. Takes paths and plain
-// values; no cancel token: a run goes on after its page closes and the file it
-// writes stays.
+// Pages reach it through imageWatermarkServiceProvider.
 class ImageWatermarkService final
 {
 public:
     static ImageWatermarkService &instance();
 
+    // On a worker; a failure is thrown (AppException with the failure text).
+    // Ignores the token: a run goes on after its page closes and the file it
+    // writes stays.
+    QCoro::Task<ImageWatermarkResult> addWatermark(ImageWatermarkRequest request, CancelToken cancel) const;
+
+    // The blocking work: thread-safe, never throws (a failure is a record).
     // argb is 0xAARRGGBB; the alpha is the opacity.
-    ImageWatermarkResult addTextWatermark(const QString &inputPath, const QString &text, quint32 argb, int fontSize,
-                                          WatermarkPosition position, int marginX, int marginY, bool shadow,
-                                          const std::optional<QString> &outputPath, const QString &suffix) const;
+    static ImageWatermarkResult writeTextWatermark(const QString &inputPath, const QString &text, quint32 argb,
+                                                   int fontSize, WatermarkPosition position, int marginX, int marginY,
+                                                   bool shadow, const std::optional<QString> &outputPath,
+                                                   const QString &suffix);
     // scale: the mark's width as a fraction of the main picture's width.
-    ImageWatermarkResult addImageWatermark(const QString &inputPath, const QString &watermarkPath, double scale,
-                                           double opacity, WatermarkPosition position, int marginX, int marginY,
-                                           const std::optional<QString> &outputPath, const QString &suffix) const;
+    static ImageWatermarkResult writeImageWatermark(const QString &inputPath, const QString &watermarkPath,
+                                                    double scale, double opacity, WatermarkPosition position,
+                                                    int marginX, int marginY, const std::optional<QString> &outputPath,
+                                                    const QString &suffix);
 
     // The built-in font size (14, 24 or 48) for a requested size.
     static int fontPixelSize(int fontSize);
@@ -45,7 +71,7 @@ public:
     static QList<QPoint> textMarkPlaces(QSize image, const QString &text, int fontSize, WatermarkPosition position,
                                         int marginX, int marginY);
     // The text mark alone on a transparent layer, its box at `origin`: what
-    // addTextWatermark draws, for a preview to lay over the picture.
+    // writeTextWatermark draws, for a preview to lay over the picture.
     static QImage textMarkLayer(const QString &text, quint32 argb, int fontSize, bool shadow, QPoint *origin);
     // A picture mark's size on a main picture: scale x its width, the height
     // in the mark's proportions. Throws ArgumentError for an unusable scale.

@@ -125,13 +125,13 @@ constexpr int kHeaderCollapsed = 56;
 
 } // namespace
 
-ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *parent)
+ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(ThemeContextX::of(this))
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("image_tools_lite_page"));
+    setObjectName(QStringLiteral("image_tools_page"));
     setAttribute(Qt::WA_StyledBackground);
 
     auto *outer = new QVBoxLayout(this);
@@ -152,8 +152,25 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     column->setContentsMargins(0, 16, 0, 24);
     column->setSpacing(16);
 
-    // The header is pinned above the scrolling list and collapses from its
-    // full height to the bar height as the list scrolls.
+    outer->insertWidget(0, buildHeader(scroll));
+    column->addLayout(buildSearchRow(content));
+    column->addWidget(buildQuickActions(content));
+    m_list = new QWidget(content);
+    m_list->setObjectName(QStringLiteral("image_tools_categories"));
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(20, 0, 20, 0); // 12 when narrow, set on each rebuild
+    m_listLayout->setSpacing(24);
+    column->addWidget(m_list);
+    column->addStretch();
+    scroll->setWidget(content);
+    refresh();
+    followThemeAndLanguage(this, m_watcher, [this] { refresh(); });
+}
+
+// The header is pinned above the scrolling list and collapses from its full
+// height to the bar height as the list scrolls.
+QWidget *ImageToolsPage::buildHeader(QScrollArea *scroll)
+{
     m_header = new QWidget(this);
     m_header->setObjectName(QStringLiteral("image_tools_header"));
     m_header->setAttribute(Qt::WA_StyledBackground);
@@ -172,14 +189,17 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     m_title = new QLabel(m_header);
     m_title->setObjectName(QStringLiteral("image_tools_title"));
     headerRow->addWidget(m_title, 1, Qt::AlignBottom);
-    outer->insertWidget(0, m_header);
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_header, [this, headerRow](int offset) {
         const int height = std::max(kHeaderCollapsed, kHeaderExpanded - offset);
         m_header->setFixedHeight(height);
         const int vertical = std::clamp((height - 48) / 2, 4, 20);
         headerRow->setContentsMargins(20, vertical, 20, vertical);
     });
+    return m_header;
+}
 
+QLayout *ImageToolsPage::buildSearchRow(QWidget *content)
+{
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(20, 0, 20, 0);
     m_search = new QLineEdit(content);
@@ -192,8 +212,12 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     m_clearSearch->setVisible(false);
     connect(m_clearSearch, &QToolButton::clicked, this, [this] { m_search->clear(); });
     searchRow->addWidget(m_clearSearch);
-    column->addLayout(searchRow);
+    return searchRow;
+}
 
+// The quick actions' title and row; refresh() fills the row.
+QWidget *ImageToolsPage::buildQuickActions(QWidget *content)
+{
     m_quickActions = new QWidget(content);
     m_quickActions->setObjectName(QStringLiteral("image_tools_quick_actions"));
     auto *quickColumn = new QVBoxLayout(m_quickActions);
@@ -204,27 +228,16 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     m_quickRow = new QHBoxLayout;
     m_quickRow->setSpacing(12);
     quickColumn->addLayout(m_quickRow);
-    column->addWidget(m_quickActions);
-
-    m_list = new QWidget(content);
-    m_list->setObjectName(QStringLiteral("image_tools_categories"));
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(20, 0, 20, 0); // 12 when narrow, set on each rebuild
-    m_listLayout->setSpacing(24);
-    column->addWidget(m_list);
-    column->addStretch();
-    scroll->setWidget(content);
-    refresh();
-    followThemeAndLanguage(this, m_watcher, [this] { refresh(); });
+    return m_quickActions;
 }
 
-void ImageToolsLitePage::refresh()
+void ImageToolsPage::refresh()
 {
     m_theme = ThemeContextX::of(this);
     const ColorScheme &scheme = m_theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
-    setStyleSheet(QStringLiteral("#image_tools_lite_page, #image_tools_content { background: %1; }")
+    setStyleSheet(QStringLiteral("#image_tools_page, #image_tools_content { background: %1; }")
                       .arg(cssColor(scheme.surface)));
     m_header->setStyleSheet(QStringLiteral("#image_tools_header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
                                            "stop:0 %1, stop:1 %2); }")
@@ -296,9 +309,9 @@ void ImageToolsLitePage::refresh()
     rebuildList();
 }
 
-ImageToolsLitePage::~ImageToolsLitePage() = default;
+ImageToolsPage::~ImageToolsPage() = default;
 
-QList<ImageToolCategory> ImageToolsLitePage::allCategories(const ThemeData &theme, ProviderContainer *container)
+QList<ImageToolCategory> ImageToolsPage::allCategories(const ThemeData &theme, ProviderContainer *container)
 {
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
@@ -355,7 +368,7 @@ QList<ImageToolCategory> ImageToolsLitePage::allCategories(const ThemeData &them
     };
 }
 
-QList<ImageToolCategory> ImageToolsLitePage::filteredCategories(const QList<ImageToolCategory> &all,
+QList<ImageToolCategory> ImageToolsPage::filteredCategories(const QList<ImageToolCategory> &all,
                                                                 const QString &query)
 {
     const QString needle = query.trimmed();
@@ -386,7 +399,7 @@ QList<ImageToolCategory> ImageToolsLitePage::filteredCategories(const QList<Imag
     return filtered;
 }
 
-double ImageToolsLitePage::quickActionCardWidth(double width)
+double ImageToolsPage::quickActionCardWidth(double width)
 {
     const bool narrow = width < 600;
     const double padding = narrow ? 12 : 20;
@@ -396,7 +409,7 @@ double ImageToolsLitePage::quickActionCardWidth(double width)
     return std::clamp(room * (narrow ? 0.48 : 0.2), 32.0, 180.0);
 }
 
-QWidget *ImageToolsLitePage::createToolPage(ProviderContainer &container, const QString &id)
+QWidget *ImageToolsPage::createToolPage(ProviderContainer &container, const QString &id)
 {
     if (id == QLatin1String("compress") || id == QLatin1String("batch_compress"))
         return new ImageCompressPage(container);
@@ -438,7 +451,7 @@ QWidget *ImageToolsLitePage::createToolPage(ProviderContainer &container, const 
     return nullptr;
 }
 
-bool ImageToolsLitePage::navigateToTool(const QString &id)
+bool ImageToolsPage::navigateToTool(const QString &id)
 {
     if (id == QLatin1String("convert"))
         return Navigator::go(this, QStringLiteral("/convert"));
@@ -450,7 +463,7 @@ bool ImageToolsLitePage::navigateToTool(const QString &id)
     return Navigator::pushFrom(this, page);
 }
 
-void ImageToolsLitePage::setQuery(const QString &query)
+void ImageToolsPage::setQuery(const QString &query)
 {
     if (m_search->text() != query)
         m_search->setText(query); // comes back through textChanged
@@ -462,13 +475,13 @@ void ImageToolsLitePage::setQuery(const QString &query)
     rebuildList();
 }
 
-int ImageToolsLitePage::widthClass() const
+int ImageToolsPage::widthClass() const
 {
     const double w = std::max(width(), 1);
     return AppLayoutConstraints::isWide(w) ? 2 : AppLayoutConstraints::isCompact(w) ? 0 : 1;
 }
 
-void ImageToolsLitePage::resizeEvent(QResizeEvent *event)
+void ImageToolsPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int cardWidth = int(quickActionCardWidth(width()));
@@ -478,7 +491,7 @@ void ImageToolsLitePage::resizeEvent(QResizeEvent *event)
         rebuildList();
 }
 
-void ImageToolsLitePage::rebuildList()
+void ImageToolsPage::rebuildList()
 {
     m_builtWidthClass = widthClass();
     const int margin = m_builtWidthClass == 0 ? 12 : 20;
@@ -597,16 +610,4 @@ void ImageToolsLitePage::rebuildList()
         m_listLayout->addWidget(section);
     }
 }
-
-ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("image_tools_page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_lite = new ImageToolsLitePage(container, this);
-    layout->addWidget(m_lite);
-}
-
-ImageToolsPage::~ImageToolsPage() = default;
 

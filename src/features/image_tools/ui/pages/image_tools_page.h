@@ -12,7 +12,9 @@ class ProviderContainer;
 class QAction;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -39,17 +41,17 @@ struct ImageToolCategory
     bool operator==(const ImageToolCategory &) const = default;
 };
 
-// The catalogue of the image tools: quick actions, search and the seven
-// categories. A card pushes its tool's page onto the navigator showing the
+// What the "/image-tools" route shows: the catalogue of the image tools,
+// quick actions, search and the seven categories. A card pushes its tool's page onto the navigator showing the
 // catalogue; the conversion quick action moves the application to "/convert".
-class ImageToolsLitePage final : public QWidget
+class ImageToolsPage final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ImageToolsLitePage)
+    Q_DISABLE_COPY_MOVE(ImageToolsPage)
 
 public:
-    explicit ImageToolsLitePage(ProviderContainer &container, QWidget *parent = nullptr);
-    ~ImageToolsLitePage() override;
+    explicit ImageToolsPage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~ImageToolsPage() override;
 
     // Names and descriptions in the language of the container's tables (the
     // built-in Chinese without a container).
@@ -73,6 +75,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QWidget *buildHeader(QScrollArea *scroll);
+    QLayout *buildSearchRow(QWidget *content);
+    QWidget *buildQuickActions(QWidget *content);
     // Reads the theme and the tables again: colours, texts and the list.
     void refresh();
     void rebuildList();
@@ -98,20 +103,3 @@ private:
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
 };
-
-// What the "/image-tools" route shows.
-class ImageToolsPage final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ImageToolsPage)
-
-public:
-    explicit ImageToolsPage(ProviderContainer &container, QWidget *parent = nullptr);
-    ~ImageToolsPage() override;
-
-    ImageToolsLitePage *litePage() const { return m_lite; }
-
-private:
-    ImageToolsLitePage *m_lite = nullptr;
-};
-

@@ -105,6 +105,20 @@ ImageDropZone::ImageDropZone(ProviderContainer &container, const ThemeData &them
     column->addWidget(subtitle);
     column->addSpacing(24);
 
+    column->addLayout(buildButtons(content));
+    column->addSpacing(24);
+    column->addWidget(buildFormatsHint(content), 0, Qt::AlignHCenter);
+
+    scroll->setWidget(content);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->addWidget(scroll);
+    updateLook();
+}
+
+// Select image, and select folder when the page takes folders.
+QHBoxLayout *ImageDropZone::buildButtons(QWidget *content)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch();
@@ -126,9 +140,13 @@ ImageDropZone::ImageDropZone(ProviderContainer &container, const ThemeData &them
         buttons->addWidget(m_selectFolder);
     }
     buttons->addStretch();
-    column->addLayout(buttons);
-    column->addSpacing(24);
+    return buttons;
+}
 
+// The supported formats under the buttons.
+QWidget *ImageDropZone::buildFormatsHint(QWidget *content)
+{
+    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     auto *hint = new QWidget(content);
     hint->setObjectName(QStringLiteral("image_drop_zone_hint"));
     hint->setAttribute(Qt::WA_StyledBackground);
@@ -144,13 +162,7 @@ ImageDropZone::ImageDropZone(ProviderContainer &container, const ThemeData &them
         m_theme.textTheme.bodySmall, semantic.textSecondary, hint);
     hintText->setObjectName(QStringLiteral("image_drop_zone_formats"));
     hintRow->addWidget(hintText);
-    column->addWidget(hint, 0, Qt::AlignHCenter);
-
-    scroll->setWidget(content);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(2, 2, 2, 2);
-    outer->addWidget(scroll);
-    updateLook();
+    return hint;
 }
 
 ImageDropZone::~ImageDropZone() = default;

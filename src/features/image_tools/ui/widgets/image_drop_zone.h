@@ -8,6 +8,7 @@
 #include <functional>
 
 class ProviderContainer;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVariantAnimation;
@@ -65,6 +66,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QHBoxLayout *buildButtons(QWidget *content);
+    QWidget *buildFormatsHint(QWidget *content);
     void onDragExit();
     void updateLook();
 

@@ -74,71 +74,12 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     m_thumbnail->setPixmap(AppIcons::pixmap(QStringLiteral("image"), withOpacity(semantic.textSecondary, 0.5), 32));
     column->addWidget(m_thumbnail, 3);
 
-    m_info = new QWidget(this);
-    auto *info = new QVBoxLayout(m_info);
-    info->setContentsMargins(10, 6, 10, 8);
-    info->setSpacing(2);
-    auto *name = makeTextLabel(m_data.name, theme.textTheme.bodySmall, theme.colorScheme.onSurface, m_info);
-    name->setObjectName(QStringLiteral("image_grid_name"));
-    QFont nameFont = name->font();
-    nameFont.setWeight(QFont::DemiBold);
-    name->setFont(nameFont);
-    name->setText(name->fontMetrics().elidedText(m_data.name, Qt::ElideRight, 200));
-    name->setToolTip(m_data.name);
-    info->addWidget(name);
-    auto *sizes = new QHBoxLayout;
-    sizes->setSpacing(4);
-    auto *size = makeTextLabel(formattedSize(), theme.textTheme.bodySmall, semantic.textSecondary, m_info);
-    size->setObjectName(QStringLiteral("image_grid_size"));
-    sizes->addWidget(size);
-    if (m_data.isCompleted && m_data.resultSize) {
-        sizes->addWidget(makeTextLabel(QStringLiteral("→"), theme.textTheme.bodySmall, status.neutral, m_info));
-        auto *result = makeTextLabel(formattedResultSize(), theme.textTheme.bodySmall, status.success, m_info);
-        result->setObjectName(QStringLiteral("image_grid_result_size"));
-        sizes->addWidget(result);
-        QLabel *badge = badgeLabel(reductionBadgeText(m_data.size, *m_data.resultSize), status.success,
-                                   status.successContainer, m_info);
-        badge->setObjectName(QStringLiteral("image_grid_reduction"));
-        sizes->addWidget(badge);
-    }
-    sizes->addStretch();
-    info->addLayout(sizes);
-    column->addWidget(m_info, 2);
+    column->addWidget(buildInfo(), 2);
 
     m_formatBadge = badgeLabel(m_data.format.toUpper(), Qt::white, QColor::fromRgbF(0, 0, 0, 0.54), this);
     m_formatBadge->setObjectName(QStringLiteral("image_grid_format"));
 
-    if (m_data.isProcessing || m_data.isCompleted || m_data.hasError) {
-        auto *badge = new QLabel(this);
-        badge->setFixedSize(22, 22);
-        badge->setAlignment(Qt::AlignCenter);
-        if (m_data.isProcessing) {
-            badge->setObjectName(QStringLiteral("processing"));
-            QPixmap ring(44, 44);
-            ring.setDevicePixelRatio(2);
-            ring.fill(Qt::transparent);
-            QPainter painter(&ring);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setBrush(theme.colorScheme.surface);
-            painter.setPen(Qt::NoPen);
-            painter.drawEllipse(QRectF(0, 0, 22, 22));
-            painter.setPen(QPen(theme.colorScheme.primary, 2));
-            painter.drawArc(QRectF(4, 4, 14, 14), 90 * 16, -int(360 * 16 * m_data.progress / 100));
-            badge->setPixmap(ring);
-        } else if (m_data.isCompleted) {
-            badge->setObjectName(QStringLiteral("completed"));
-            badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
-                                     .arg(cssColor(status.success)));
-            // White on the solid success fill, as the other pages' done marks.
-            badge->setPixmap(AppIcons::pixmap(QStringLiteral("check"), Qt::white, 12));
-        } else {
-            badge->setObjectName(QStringLiteral("error"));
-            badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
-                                     .arg(cssColor(status.error)));
-            badge->setPixmap(AppIcons::pixmap(QStringLiteral("close"), theme.colorScheme.onError, 12));
-        }
-        m_statusBadge = badge;
-    }
+    m_statusBadge = buildStatusBadge();
     if (onRemove && !m_data.isProcessing) {
         m_remove = new QToolButton(this);
         m_remove->setObjectName(QStringLiteral("image_grid_remove"));
@@ -166,6 +107,81 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
             fireAndForget(loadThumbnailInto(QPointer<ImageGridPreview>(this), m_data.path));
     }
     layoutOverlays();
+}
+
+// The name and the size line (with the result size and reduction when done).
+QWidget *ImageGridPreview::buildInfo()
+{
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
+    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
+    m_info = new QWidget(this);
+    auto *info = new QVBoxLayout(m_info);
+    info->setContentsMargins(10, 6, 10, 8);
+    info->setSpacing(2);
+    auto *name = makeTextLabel(m_data.name, m_theme.textTheme.bodySmall, m_theme.colorScheme.onSurface, m_info);
+    name->setObjectName(QStringLiteral("image_grid_name"));
+    QFont nameFont = name->font();
+    nameFont.setWeight(QFont::DemiBold);
+    name->setFont(nameFont);
+    name->setText(name->fontMetrics().elidedText(m_data.name, Qt::ElideRight, 200));
+    name->setToolTip(m_data.name);
+    info->addWidget(name);
+    auto *sizes = new QHBoxLayout;
+    sizes->setSpacing(4);
+    auto *size = makeTextLabel(formattedSize(), m_theme.textTheme.bodySmall, semantic.textSecondary, m_info);
+    size->setObjectName(QStringLiteral("image_grid_size"));
+    sizes->addWidget(size);
+    if (m_data.isCompleted && m_data.resultSize) {
+        sizes->addWidget(makeTextLabel(QStringLiteral("→"), m_theme.textTheme.bodySmall, status.neutral, m_info));
+        auto *result = makeTextLabel(formattedResultSize(), m_theme.textTheme.bodySmall, status.success, m_info);
+        result->setObjectName(QStringLiteral("image_grid_result_size"));
+        sizes->addWidget(result);
+        QLabel *badge = badgeLabel(reductionBadgeText(m_data.size, *m_data.resultSize), status.success,
+                                   status.successContainer, m_info);
+        badge->setObjectName(QStringLiteral("image_grid_reduction"));
+        sizes->addWidget(badge);
+    }
+    sizes->addStretch();
+    info->addLayout(sizes);
+    return m_info;
+}
+
+// The round mark over the corner: progress ring, done tick or error cross;
+// none while pending.
+QLabel *ImageGridPreview::buildStatusBadge()
+{
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
+    if (!m_data.isProcessing && !m_data.isCompleted && !m_data.hasError)
+        return nullptr;
+    auto *badge = new QLabel(this);
+    badge->setFixedSize(22, 22);
+    badge->setAlignment(Qt::AlignCenter);
+    if (m_data.isProcessing) {
+        badge->setObjectName(QStringLiteral("processing"));
+        QPixmap ring(44, 44);
+        ring.setDevicePixelRatio(2);
+        ring.fill(Qt::transparent);
+        QPainter painter(&ring);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(m_theme.colorScheme.surface);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRectF(0, 0, 22, 22));
+        painter.setPen(QPen(m_theme.colorScheme.primary, 2));
+        painter.drawArc(QRectF(4, 4, 14, 14), 90 * 16, -int(360 * 16 * m_data.progress / 100));
+        badge->setPixmap(ring);
+    } else if (m_data.isCompleted) {
+        badge->setObjectName(QStringLiteral("completed"));
+        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
+                                 .arg(cssColor(status.success)));
+        // White on the solid success fill, as the other pages' done marks.
+        badge->setPixmap(AppIcons::pixmap(QStringLiteral("check"), Qt::white, 12));
+    } else {
+        badge->setObjectName(QStringLiteral("error"));
+        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
+                                 .arg(cssColor(status.error)));
+        badge->setPixmap(AppIcons::pixmap(QStringLiteral("close"), m_theme.colorScheme.onError, 12));
+    }
+    return badge;
 }
 
 ImageGridPreview::~ImageGridPreview() = default;
@@ -503,6 +519,26 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     counts->setObjectName(QStringLiteral("process_result_counts"));
     column->addWidget(counts, 0, Qt::AlignHCenter);
 
+    QWidget *stats = buildStats(container, theme);
+    column->addWidget(stats, 0, Qt::AlignHCenter);
+    // Nothing was written: there are no sizes to compare.
+    stats->setVisible(summary.successCount > 0 || whole);
+
+    if (onOpenFolder) {
+        m_openFolder = makeOutlinedButton(i18n::tr(&container, QStringLiteral("image_tools.common.open_folder"),
+                                                   QStringLiteral("Open folder")),
+                                          QStringLiteral("folder_open"), theme, this);
+        m_openFolder->setObjectName(QStringLiteral("process_result_open_folder"));
+        connect(m_openFolder, &QPushButton::clicked, this, [onOpenFolder] { onOpenFolder(); });
+        column->addWidget(m_openFolder, 0, Qt::AlignHCenter);
+    }
+}
+
+// The original and processed sizes with the reduction between them.
+QWidget *ProcessResultCard::buildStats(ProviderContainer &container, const ThemeData &theme)
+{
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
+    const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     auto *stats = new QWidget(this);
     stats->setObjectName(QStringLiteral("process_result_stats"));
     stats->setAttribute(Qt::WA_StyledBackground);
@@ -524,26 +560,15 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
         row->addLayout(item);
     };
     statItem(i18n::tr(&container, QStringLiteral("image_tools.common.original_size"), QStringLiteral("Original size")),
-             formatBytes(summary.originalSize, byte_sizes::resultSizes), theme.colorScheme.onSurface,
+             formatBytes(m_summary.originalSize, byte_sizes::resultSizes), theme.colorScheme.onSurface,
              QStringLiteral("process_result_original"));
     row->addWidget(makeIconLabel(QStringLiteral("arrow_forward"), status.neutral, 20, stats));
     statItem(i18n::tr(&container, QStringLiteral("image_tools.common.processed_size"), QStringLiteral("Processed")),
-             formatBytes(summary.processedSize, byte_sizes::resultSizes), status.success, QStringLiteral("process_result_processed"));
+             formatBytes(m_summary.processedSize, byte_sizes::resultSizes), status.success, QStringLiteral("process_result_processed"));
     QLabel *reduction = badgeLabel(reductionText(), status.success, status.successContainer, stats);
     reduction->setObjectName(QStringLiteral("process_result_reduction"));
     row->addWidget(reduction);
-    column->addWidget(stats, 0, Qt::AlignHCenter);
-    // Nothing was written: there are no sizes to compare.
-    stats->setVisible(summary.successCount > 0 || whole);
-
-    if (onOpenFolder) {
-        m_openFolder = makeOutlinedButton(i18n::tr(&container, QStringLiteral("image_tools.common.open_folder"),
-                                                   QStringLiteral("Open folder")),
-                                          QStringLiteral("folder_open"), theme, this);
-        m_openFolder->setObjectName(QStringLiteral("process_result_open_folder"));
-        connect(m_openFolder, &QPushButton::clicked, this, [onOpenFolder] { onOpenFolder(); });
-        column->addWidget(m_openFolder, 0, Qt::AlignHCenter);
-    }
+    return stats;
 }
 
 ProcessResultCard::~ProcessResultCard() = default;

@@ -55,6 +55,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QWidget *buildInfo();
+    QLabel *buildStatusBadge();
     void layoutOverlays();
 
     ThemeData m_theme;
@@ -168,6 +170,8 @@ public:
     QPushButton *openFolderButton() const { return m_openFolder; }
 
 private:
+    QWidget *buildStats(ProviderContainer &container, const ThemeData &theme);
+
     ProcessResultSummary m_summary;
     QPushButton *m_openFolder = nullptr;
 };

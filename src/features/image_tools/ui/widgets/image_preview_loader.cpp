@@ -35,6 +35,11 @@ QString imageResultErrorText(ProviderContainer &container, const QString &error)
     return error;
 }
 
+QString imageResultErrorText(ProviderContainer &container, const std::exception_ptr &error)
+{
+    return imageResultErrorText(container, imageLoadErrorText(error));
+}
+
 QCoro::Task<ImagePreviewLoad> loadImagePreviewInBackground(QString path, int maxSide)
 {
     ImagePreviewLoad result;

@@ -39,3 +39,5 @@ QString imageLoadErrorText(const std::exception_ptr &error);
 // English texts for an undecodable picture in the interface language, every
 // other text (already the tools' own messages) unchanged.
 QString imageResultErrorText(ProviderContainer &container, const QString &error);
+// The same for a failure a tool operation threw.
+QString imageResultErrorText(ProviderContainer &container, const std::exception_ptr &error);

@@ -1,6 +1,8 @@
 #include "features/image_tools/data/services/code/image_barcode_service.h"
 
 #include "base/errors.h"
+#include "core/async/background.h"
+#include "core/file/safe_output_file.h"
 #include "core/raster/bitmap_font.h"
 #include "core/raster/image_service_support.h"
 #include "core/raster/raster_encoder.h"
@@ -41,9 +43,20 @@ QList<QRect> ImageBarcodeService::barsFor(const QString &data, BarcodeSymbology 
     return CodeMatrix::linearBars(checked.normalized, symbology, width, height);
 }
 
+QCoro::Task<QString> ImageBarcodeService::writeBarcode(ImageBarcodeRequest request, CancelToken) const
+{
+    auto work = runInBackground([request] {
+        const QByteArray bytes = renderBarcode(request.data, request.type, request.width, request.height,
+                                               request.foregroundColor, request.backgroundColor, request.showText,
+                                               request.format);
+        return SafeOutputFile::writeBytes(request.outputPath, bytes);
+    });
+    co_return co_await work;
+}
+
 QByteArray ImageBarcodeService::renderBarcode(const QString &data, const QString &type, int width, int height,
                                               const QColor &foregroundColor, const QColor &backgroundColor,
-                                              bool showText, const QString &format) const
+                                              bool showText, const QString &format)
 {
     if (width < 1 || height < 1)
         throw ArgumentError(QStringLiteral("条形码尺寸必须大于 0"));

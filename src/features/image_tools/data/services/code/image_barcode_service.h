@@ -1,18 +1,31 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_code_models.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtGui/QColor>
 
-// Draws a linear barcode, optionally captioned. Stateless, thread-safe,
-// blocking. Raises on content the symbology cannot encode.
-// Pages reach it through imageBarcodeServiceProvider. Takes the content and
-// plain values and gives the encoded bytes; no cancel token: a run goes on
-// after its page closes and the file the page's worker writes stays.
+struct ImageBarcodeRequest
+{
+    QString data;
+    QString type;
+    int width = 300;
+    int height = 100;
+    QColor foregroundColor;
+    QColor backgroundColor;
+    bool showText = true;
+    QString format;
+    QString outputPath;
+};
+
+// Draws a linear barcode, optionally captioned. Raises on content the
+// symbology cannot encode.
+// Pages reach it through imageBarcodeServiceProvider.
 class ImageBarcodeService final
 {
 public:
@@ -24,11 +37,16 @@ public:
     // The bars the file and the live view draw, after the content rules;
     // raises ArgumentError with the refusal text.
     static QList<QRect> barsFor(const QString &data, BarcodeSymbology symbology, int width, int height);
-    // width x height of bars, 26 px more with the caption; "jpg"/"jpeg" give
-    // JPEG, anything else PNG.
-    QByteArray renderBarcode(const QString &data, const QString &type, int width, int height,
-                             const QColor &foregroundColor, const QColor &backgroundColor, bool showText,
-                             const QString &format) const;
+    // renderBarcode on a worker, written through SafeOutputFile under a free
+    // name; answers the path written and throws what either step raises.
+    // Ignores the token: a run goes on after its page closes and the file it
+    // writes stays.
+    QCoro::Task<QString> writeBarcode(ImageBarcodeRequest request, CancelToken cancel) const;
+    // Blocking, thread-safe: width x height of bars, 26 px more with the
+    // caption; "jpg"/"jpeg" give JPEG, anything else PNG.
+    static QByteArray renderBarcode(const QString &data, const QString &type, int width, int height,
+                                    const QColor &foregroundColor, const QColor &backgroundColor, bool showText,
+                                    const QString &format);
 
 private:
     ImageBarcodeService() = default;

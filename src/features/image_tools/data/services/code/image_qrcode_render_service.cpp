@@ -1,6 +1,7 @@
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
 
 #include "base/errors.h"
+#include "core/async/background.h"
 #include "core/file/safe_output_file.h"
 #include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
@@ -93,7 +94,7 @@ std::vector<int> ImageQrcodeRenderService::moduleEdges(int side, int count)
 QByteArray ImageQrcodeRenderService::renderBytes(const QString &content, int size, const QString &errorCorrectionLevel,
                                                  const QColor &foregroundColor, const QColor &backgroundColor,
                                                  const QString &format, const std::optional<QString> &logoPath,
-                                                 double logoSizeRatio) const
+                                                 double logoSizeRatio)
 {
     if (content.isEmpty())
         throw ArgumentError(QStringLiteral("content: 不能为空"));
@@ -196,10 +197,20 @@ QByteArray ImageQrcodeRenderService::renderBytes(const QString &content, int siz
     return RasterEncoder::png(picture, 6);
 }
 
+QCoro::Task<QString> ImageQrcodeRenderService::writeQRCode(ImageQRCodeRenderRequest request, CancelToken) const
+{
+    auto work = runInBackground([request] {
+        return renderFile(request.content, request.size, request.errorCorrectionLevel, request.foregroundColor,
+                          request.backgroundColor, request.format, request.logoPath, request.logoSizeRatio,
+                          request.outputPath);
+    });
+    co_return co_await work;
+}
+
 QString ImageQrcodeRenderService::renderFile(const QString &content, int size, const QString &errorCorrectionLevel,
                                              const QColor &foregroundColor, const QColor &backgroundColor,
                                              const QString &format, const std::optional<QString> &logoPath,
-                                             double logoSizeRatio, const QString &outputPath) const
+                                             double logoSizeRatio, const QString &outputPath)
 {
     const QByteArray bytes = renderBytes(content, size, errorCorrectionLevel, foregroundColor, backgroundColor, format,
                                          logoPath, logoSizeRatio);

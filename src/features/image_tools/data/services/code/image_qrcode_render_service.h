@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
+
+#include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtGui/QColor>
@@ -10,24 +13,40 @@
 
 class CodeMatrix;
 
+struct ImageQRCodeRenderRequest
+{
+    QString content;
+    int size = 300;
+    QString errorCorrectionLevel;
+    QColor foregroundColor;
+    QColor backgroundColor;
+    QString format;
+    std::optional<QString> logoPath;
+    double logoSizeRatio = 0.2;
+    QString outputPath;
+};
+
 // Draws a QR code with a quiet margin and an optional centred logo.
-// Stateless, thread-safe, blocking: run it on a worker. Raises on failure.
-// Pages reach it through imageQrcodeRenderServiceProvider. Takes the content,
-// plain values and the output path; no cancel token: a run goes on after its
-// page closes and the file it writes stays.
+// Pages reach it through imageQrcodeRenderServiceProvider.
 class ImageQrcodeRenderService final
 {
 public:
     static ImageQrcodeRenderService &instance();
 
+    // renderFile on a worker; throws what it raises. Ignores the token: a run
+    // goes on after its page closes and the file it writes stays.
+    QCoro::Task<QString> writeQRCode(ImageQRCodeRenderRequest request, CancelToken cancel) const;
+
+    // The blocking work, thread-safe; raises on failure.
     // format "jpg"/"jpeg" gives JPEG, "svg" an SVG document, anything else PNG.
-    QByteArray renderBytes(const QString &content, int size, const QString &errorCorrectionLevel,
-                           const QColor &foregroundColor, const QColor &backgroundColor, const QString &format,
-                           const std::optional<QString> &logoPath, double logoSizeRatio) const;
+    static QByteArray renderBytes(const QString &content, int size, const QString &errorCorrectionLevel,
+                                  const QColor &foregroundColor, const QColor &backgroundColor, const QString &format,
+                                  const std::optional<QString> &logoPath, double logoSizeRatio);
     // Writes through SafeOutputFile; answers the path written.
-    QString renderFile(const QString &content, int size, const QString &errorCorrectionLevel,
-                       const QColor &foregroundColor, const QColor &backgroundColor, const QString &format,
-                       const std::optional<QString> &logoPath, double logoSizeRatio, const QString &outputPath) const;
+    static QString renderFile(const QString &content, int size, const QString &errorCorrectionLevel,
+                              const QColor &foregroundColor, const QColor &backgroundColor, const QString &format,
+                              const std::optional<QString> &logoPath, double logoSizeRatio,
+                              const QString &outputPath);
 
     // 20 px, at most a third of the side.
     static int marginFor(int size);

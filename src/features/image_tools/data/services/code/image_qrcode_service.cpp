@@ -1,5 +1,6 @@
 #include "features/image_tools/data/services/code/image_qrcode_service.h"
 
+#include "core/async/background.h"
 #include "core/raster/image_service_support.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_transform.h"
@@ -26,7 +27,13 @@ ImageQRCodeService &ImageQRCodeService::instance()
     return service;
 }
 
-ImageQRCodeDecodeResult ImageQRCodeService::decodeFile(const QString &path) const
+QCoro::Task<ImageQRCodeDecodeResult> ImageQRCodeService::decode(QString path, CancelToken) const
+{
+    auto work = runInBackground([path] { return decodeFile(path); });
+    co_return co_await work;
+}
+
+ImageQRCodeDecodeResult ImageQRCodeService::decodeFile(const QString &path)
 {
     try {
         if (!QFileInfo(path).isFile())

@@ -1,22 +1,31 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_code_models.h"
 
-// Reads a QR code back from a picture file. Stateless, thread-safe,
-// blocking: run it on a worker. Never throws.
-// Pages reach it through imageQRCodeServiceProvider (a step). Takes a path; no
-// cancel token: a run goes on to its end after its page closes, and the page
-// drops the result.
-class ImageQRCodeService final
+#include <QCoro/QCoroTask>
+
+// Reads a QR code back from a picture file.
+// Pages reach it through imageQRCodeServiceProvider.
+class ImageQRCodeService
 {
 public:
     static ImageQRCodeService &instance();
 
-    ImageQRCodeDecodeResult decodeFile(const QString &path) const;
+    // decodeFile on a worker. No code found, or a picture that cannot be
+    // read, is an answer (a record with its text), not a failure. Ignores the
+    // token: a run goes on to its end after its page closes, and the page
+    // drops the result. Virtual so that a test's fake can hold the answer on a
+    // FakeClock.
+    virtual QCoro::Task<ImageQRCodeDecodeResult> decode(QString path, CancelToken cancel) const;
+    // Blocking, thread-safe; never throws.
+    static ImageQRCodeDecodeResult decodeFile(const QString &path);
 
     // Pictures whose longest side is below this get a second, doubled try.
     static constexpr int retrySideLimit = 1000;
 
-private:
+    virtual ~ImageQRCodeService() = default;
+
+protected:
     ImageQRCodeService() = default;
 };

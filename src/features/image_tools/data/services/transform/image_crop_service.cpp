@@ -1,6 +1,8 @@
 #include "features/image_tools/data/services/transform/image_crop_service.h"
 
+#include "core/async/background.h"
 #include "core/raster/image_service_support.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 #include "features/image_tools/data/services/transform/image_transform_writer.h"
 
 #include <QtCore/QRect>
@@ -27,8 +29,17 @@ QRect ImageCropService::pixelRect(const NormalizedCropRect &rect, int width, int
     return {x, y, pw, ph};
 }
 
-ImageCropResult ImageCropService::crop(const QString &inputPath, const std::optional<QString> &outputPath, int quality,
-                                       const NormalizedCropRect &rect) const
+QCoro::Task<ImageCropResult> ImageCropService::crop(ImageCropRequest request, CancelToken) const
+{
+    auto work = runInBackground([request] {
+        return image_tool_operation::thrownOnFailure(
+            cropFile(request.inputPath, request.outputPath, request.quality, request.rect));
+    });
+    co_return co_await work;
+}
+
+ImageCropResult ImageCropService::cropFile(const QString &inputPath, const std::optional<QString> &outputPath,
+                                           int quality, const NormalizedCropRect &rect)
 {
     // The decoder cuts the rectangle (a JPEG decodes only that part).
     return transformImageFile(

@@ -1,22 +1,35 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_output_result.h"
 #include "features/image_tools/domain/models/normalized_crop_rect.h"
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
-// Cuts a rectangle (fractions of the picture) out of a file. Stateless,
-// thread-safe, blocking: run it on a worker. Never throws.
-// Pages reach it through imageCropServiceProvider. Takes paths and plain
-// values; no cancel token: a run goes on after its page closes and the file it
-// writes stays.
+struct ImageCropRequest
+{
+    QString inputPath;
+    std::optional<QString> outputPath;
+    int quality = 90;
+    NormalizedCropRect rect;
+};
+
+// Cuts a rectangle (fractions of the picture) out of a file.
+// Pages reach it through imageCropServiceProvider.
 class ImageCropService final
 {
 public:
     static ImageCropService &instance();
 
-    ImageCropResult crop(const QString &inputPath, const std::optional<QString> &outputPath, int quality,
-                         const NormalizedCropRect &rect) const;
+    // On a worker; a failure is thrown (AppException with the failure text).
+    // Ignores the token: a run goes on after its page closes and the file it
+    // writes stays.
+    QCoro::Task<ImageCropResult> crop(ImageCropRequest request, CancelToken cancel) const;
+    // The blocking work: thread-safe, never throws (a failure is a record).
+    static ImageCropResult cropFile(const QString &inputPath, const std::optional<QString> &outputPath, int quality,
+                                    const NormalizedCropRect &rect);
     // Fits the rectangle to width/height ratio around its centre.
     static NormalizedCropRect applyAspectRatio(int imageHeight, int imageWidth, const NormalizedCropRect &rect,
                                                double ratio);

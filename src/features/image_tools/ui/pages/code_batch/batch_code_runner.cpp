@@ -5,6 +5,7 @@
 #include "core/file/lite_output_file_target.h"
 #include "core/state/providers.h"
 #include "features/image_tools/data/services/code/batch_code_output_naming.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
 
 #include <QtCore/QDir>
@@ -114,14 +115,9 @@ QCoro::Task<> BatchCodeRunner::run(QStringList lines, QString outputDir, QString
         const QString path =
             QDir(outputDir).filePath(LiteOutputFileTarget::normalizeFileName(extension, stem, names.at(i)));
         const QString line = lines.at(i);
-        auto step = runInBackground([render, line, path]() -> std::optional<QString> {
-            try {
-                return render(line, path);
-            } catch (...) {
-                return std::nullopt;
-            }
-        });
-        const std::optional<QString> written = co_await step;
+        // A failed line is counted and listed below.
+        auto step = image_tool_operation::outcomeOf(render(line, path));
+        const auto [written, failure] = co_await step;
         if (!self)
             co_return; // the page has gone: the files written stay
         if (written) {

@@ -31,7 +31,7 @@ struct BatchCodeTexts
     const char *fallbackStem;
 };
 
-// Writes one code file per line, one line at a time on a worker. Cancel
+// Writes one code file per line, one line at a time. Cancel
 // makes the page look idle at once, but the runner stays busy ("cancelling")
 // until the line in progress has returned, so runs never share their state.
 // Destroyed with its page: the loop then stops before the next line.
@@ -41,8 +41,9 @@ class BatchCodeRunner final : public QObject
     Q_DISABLE_COPY_MOVE(BatchCodeRunner)
 
 public:
-    // Blocking: renders line into the path asked for and answers the path written.
-    using RenderLine = std::function<QString(const QString &line, const QString &path)>;
+    // Renders line into the path asked for (a service operation) and answers
+    // the path written.
+    using RenderLine = std::function<QCoro::Task<QString>(QString line, QString path)>;
 
     BatchCodeRunner(ProviderContainer &container, BatchCodeTexts texts, QObject *parent = nullptr);
     ~BatchCodeRunner() override;

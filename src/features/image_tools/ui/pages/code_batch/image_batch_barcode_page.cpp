@@ -1,7 +1,6 @@
 #include "features/image_tools/ui/pages/code_batch/image_batch_barcode_page.h"
 
 #include "core/async/uncaught_error.h"
-#include "core/file/safe_output_file.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/busy_spinner.h"
@@ -45,15 +44,14 @@ ImageBatchBarcodePage::ImageBatchBarcodePage(ProviderContainer &container, QWidg
     connect(m_content, &BatchCodeContentArea::linesChanged, this, &ImageBatchBarcodePage::refresh);
     connect(m_runner, &BatchCodeRunner::changed, this, &ImageBatchBarcodePage::refresh);
 
-    m_settingsWidgets = new BarcodeSettings(m_container, m_theme, QStringLiteral("image_tools.batch_barcode."),
-                                            {.onType = {},
-                                             .onChanged =
-                                                 [this](const BarcodeSettingsState &state) {
-                                                     m_settings = state;
-                                                     refresh();
-                                                 },
-                                             .onPickFolder = [this] { fireAndForget(selectOutputDir()); }},
-                                            this);
+    m_settingsWidgets =
+        new BarcodeSettings(m_container, m_theme, QStringLiteral("image_tools.batch_barcode."), this);
+    connect(m_settingsWidgets, &BarcodeSettings::stateEdited, this, [this](const BarcodeSettingsState &state) {
+        m_settings = state;
+        refresh();
+    });
+    connect(m_settingsWidgets, &BarcodeSettings::pickFolderRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
     m_description = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary);
     m_description->setObjectName(QStringLiteral("batch_barcode_description"));
     m_description->setWordWrap(true);
@@ -155,12 +153,11 @@ QCoro::Task<> ImageBatchBarcodePage::generateBatchBarcodes()
 {
     auto start = m_runner->start(m_content->lines(), [this] { return selectOutputDir(); }, [this] {
         const BarcodeSettingsState values = m_settings;
-        ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
-        auto render = [service, values](const QString &line, const QString &path) {
-            const QByteArray bytes = service->renderBarcode(
-                line, values.type, values.width, values.height, values.foreground, values.background, values.showText,
-                values.format);
-            return SafeOutputFile::writeBytes(path, bytes);
+        const ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
+        auto render = [service, values](QString line, QString path) {
+            return service->writeBarcode({line, values.type, values.width, values.height, values.foreground,
+                                          values.background, values.showText, values.format, path},
+                                         CancelToken());
         };
         return BatchCodeRunner::Job{values.outputDir, values.format, render};
     });

@@ -198,12 +198,12 @@ QCoro::Task<> ImageBatchQrcodePage::generateBatchQRCodes()
 {
     auto start = m_runner->start(m_content->lines(), [this] { return selectOutputDir(); }, [this] {
         const BatchQrcodeSettings values = m_settings;
-        ImageQrcodeRenderService *service = m_container.read(imageQrcodeRenderServiceProvider);
-        auto render = [service, values](const QString &line, const QString &path) {
-            return service->renderFile(line, values.qrSize, values.errorCorrectionLevel,
-                                                                    values.foregroundColor, values.backgroundColor,
-                                                                    values.outputFormat, values.logoPath,
-                                                                    values.logoSize, path);
+        const ImageQrcodeRenderService *service = m_container.read(imageQrcodeRenderServiceProvider);
+        auto render = [service, values](QString line, QString path) {
+            return service->writeQRCode({line, values.qrSize, values.errorCorrectionLevel, values.foregroundColor,
+                                         values.backgroundColor, values.outputFormat, values.logoPath,
+                                         values.logoSize, path},
+                                        CancelToken());
         };
         return BatchCodeRunner::Job{values.outputDir, values.outputFormat, render};
     });

@@ -11,12 +11,11 @@
 #include <cmath>
 
 BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &theme, const QString &keyPrefix,
-                                 Callbacks callbacks, QObject *parent)
+                                 QObject *parent)
     : QObject(parent)
     , m_container(container)
     , m_theme(theme)
     , m_prefix(keyPrefix)
-    , m_callbacks(std::move(callbacks))
 {
     if (auto *owner = qobject_cast<QWidget *>(parent))
         keepThemeCurrent(owner, m_theme);
@@ -28,8 +27,7 @@ BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &
                                        if (id == m_state.type)
                                            return;
                                        m_state.type = id;
-                                       if (m_callbacks.onType)
-                                           m_callbacks.onType(id);
+                                       Q_EMIT typeChosen(id);
                                        report();
                                    });
     m_type->setObjectName(QStringLiteral("barcode_type_tile"));
@@ -75,8 +73,7 @@ BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &
     m_format->setObjectName(QStringLiteral("barcode_format_tile"));
     m_folder = new OutputFolderRow(theme, qrText(container, "image_tools.common.select_output_dir_empty", "选择输出目录"),
                                    [this] {
-                                       if (m_callbacks.onPickFolder)
-                                           m_callbacks.onPickFolder();
+                                       Q_EMIT pickFolderRequested();
                                    });
     m_folder->setObjectName(QStringLiteral("barcode_folder_row"));
     setState(m_state);
@@ -91,8 +88,7 @@ QString BarcodeSettings::text(const char *suffix, const char *fallback) const
 
 void BarcodeSettings::report()
 {
-    if (m_callbacks.onChanged)
-        m_callbacks.onChanged(m_state);
+    Q_EMIT stateEdited(m_state);
 }
 
 void BarcodeSettings::setState(const BarcodeSettingsState &state)

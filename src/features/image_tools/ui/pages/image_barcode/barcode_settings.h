@@ -5,8 +5,6 @@
 #include <QtCore/QObject>
 #include <QtGui/QColor>
 
-#include <functional>
-
 class ColorPickerTile;
 class OutputFolderRow;
 class ProviderContainer;
@@ -30,24 +28,17 @@ struct BarcodeSettingsState
 };
 
 // The type, size, style and output chunks of the barcode settings panels.
-// They hold no setting: onChanged reports each edit of the state (and onType
-// a chip that became selected, before onChanged); the page calls setState back.
+// They hold no setting: stateEdited reports each edit of the state (and
+// typeChosen a chip that became selected, before it); the page calls setState back.
 class BarcodeSettings final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BarcodeSettings)
 
 public:
-    struct Callbacks
-    {
-        std::function<void(const QString &)> onType;
-        std::function<void(const BarcodeSettingsState &)> onChanged;
-        std::function<void()> onPickFolder;
-    };
-
     // keyPrefix: "image_tools.barcode." or "image_tools.batch_barcode." for the section titles.
     BarcodeSettings(ProviderContainer &container, const ThemeData &theme, const QString &keyPrefix,
-                    Callbacks callbacks, QObject *parent = nullptr);
+                    QObject *parent = nullptr);
     ~BarcodeSettings() override;
 
     void setState(const BarcodeSettingsState &state);
@@ -69,6 +60,11 @@ public:
     SelectSettingTile *formatTile() const { return m_format; }
     OutputFolderRow *folderRow() const { return m_folder; }
 
+Q_SIGNALS:
+    void typeChosen(const QString &id);
+    void stateEdited(const BarcodeSettingsState &state);
+    void pickFolderRequested();
+
 private:
     QString text(const char *suffix, const char *fallback) const;
     void report();
@@ -76,7 +72,6 @@ private:
     ProviderContainer &m_container;
     ThemeData m_theme;
     QString m_prefix;
-    Callbacks m_callbacks;
     BarcodeSettingsState m_state;
     SelectSettingTile *m_type = nullptr;
     SliderSettingTile *m_width = nullptr;

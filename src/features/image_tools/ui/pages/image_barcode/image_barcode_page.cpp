@@ -5,7 +5,6 @@
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
-#include "core/file/safe_output_file.h"
 #include "core/log/log.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
@@ -120,20 +119,17 @@ QWidget *ImageBarcodePage::buildPreview()
 
 QWidget *ImageBarcodePage::buildPanel()
 {
-    m_settingsWidgets = new BarcodeSettings(
-        m_container, m_theme, QStringLiteral("image_tools.barcode."),
-        {.onType =
-             [this](const QString &id) {
-                 m_error.reset();
-                 m_data = BarcodeSymbologyTable::example(id);
-             },
-         .onChanged =
-             [this](const BarcodeSettingsState &state) {
-                 m_settings = state;
-                 refresh();
-             },
-         .onPickFolder = [this] { fireAndForget(selectOutputDir()); }},
-        this);
+    m_settingsWidgets = new BarcodeSettings(m_container, m_theme, QStringLiteral("image_tools.barcode."), this);
+    connect(m_settingsWidgets, &BarcodeSettings::typeChosen, this, [this](const QString &id) {
+        m_error.reset();
+        m_data = BarcodeSymbologyTable::example(id);
+    });
+    connect(m_settingsWidgets, &BarcodeSettings::stateEdited, this, [this](const BarcodeSettingsState &state) {
+        m_settings = state;
+        refresh();
+    });
+    connect(m_settingsWidgets, &BarcodeSettings::pickFolderRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
 
     auto *field = new QWidget;
     auto *fieldColumn = new QVBoxLayout(field);
@@ -281,13 +277,10 @@ QCoro::Task<> ImageBarcodePage::saveBarcode()
     std::exception_ptr failure;
     try {
         const QString output = QDir(values.outputDir).filePath(outputFileName());
-        ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
-        auto work = runInBackground([service, values, data, output] {
-            const QByteArray bytes = service->renderBarcode(
-                data, values.type, values.width, values.height, values.foreground, values.background, values.showText,
-                values.format);
-            return SafeOutputFile::writeBytes(output, bytes);
-        });
+        const ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
+        auto work = service->writeBarcode({data, values.type, values.width, values.height, values.foreground,
+                                           values.background, values.showText, values.format, output},
+                                          CancelToken());
         written = co_await work;
     } catch (...) {
         failure = std::current_exception();

@@ -10,12 +10,14 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_card.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_grid.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_list.h"
 #include "features/image_tools/ui/pages/image_watermark/single_watermark_actions.h"
 #include "features/image_tools/ui/pages/image_watermark/watermark_settings_panel.h"
+#include "features/image_tools/ui/widgets/image_preview_loader.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -54,19 +56,19 @@ ImageBatchWatermarkPage::ImageBatchWatermarkPage(ProviderContainer &container, Q
     connect(m_clear, &QToolButton::clicked, this, [this] { clearAll(); });
     column->addWidget(appBar);
 
-    m_list = new WatermarkListPanel(m_container, m_theme,
-                                    {.onSelectFiles = [this] { fireAndForget(selectFiles()); },
-                                     .onSelectFolder = [this] { fireAndForget(selectFolder()); },
-                                     .onDropped = [this](const QStringList &paths) {
-                                         fireAndForget(handleDroppedFiles(paths));
-                                     },
-                                     .onDragging = [this](bool dragging) { setDragging(dragging); },
-                                     .onRemoveUnmatched = [this] { removeInvalidFiles(); },
-                                     .buildCard = [this](int index) { return buildCard(index); }});
-    m_panel = new WatermarkSettingsPanel(m_container, m_theme, WatermarkPanelKind::batch,
-                                         {.onChanged = [this](const WatermarkSettings &next) { updateSettings(next); },
-                                          .onPickWatermarkImage = [this] { fireAndForget(selectWatermarkImage()); },
-                                          .onPickOutputFolder = [this] { fireAndForget(selectOutputDir()); }});
+    m_list = new WatermarkListPanel(m_container, m_theme, [this](int index) { return buildCard(index); });
+    connect(m_list, &WatermarkListPanel::selectFilesRequested, this, [this] { fireAndForget(selectFiles()); });
+    connect(m_list, &WatermarkListPanel::selectFolderRequested, this, [this] { fireAndForget(selectFolder()); });
+    connect(m_list, &WatermarkListPanel::filesDropped, this,
+            [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); });
+    connect(m_list, &WatermarkListPanel::draggingChanged, this, &ImageBatchWatermarkPage::setDragging);
+    connect(m_list, &WatermarkListPanel::removeUnmatchedRequested, this, &ImageBatchWatermarkPage::removeInvalidFiles);
+    m_panel = new WatermarkSettingsPanel(m_container, m_theme, WatermarkPanelKind::batch);
+    connect(m_panel, &WatermarkSettingsPanel::settingsEdited, this, &ImageBatchWatermarkPage::updateSettings);
+    connect(m_panel, &WatermarkSettingsPanel::pickWatermarkImageRequested, this,
+            [this] { fireAndForget(selectWatermarkImage()); });
+    connect(m_panel, &WatermarkSettingsPanel::pickOutputFolderRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
     AdaptiveSidePanelOptions options;
     options.primaryFlex = 2;
     options.minPrimaryWidth = 560;
@@ -318,11 +320,12 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
         if (!self)
             co_return;
         const std::optional<QString> output = WatermarkValues::outputPathFor(path, settings);
-        ImageWatermarkService *service = m_container.read(imageWatermarkServiceProvider);
-        auto work = runInBackground([service, path, output, settings] {
-            return WatermarkValues::applyWatermark(*service, path, output, settings);
-        });
-        const ImageWatermarkResult result = co_await work;
+        const ImageWatermarkService *service = m_container.read(imageWatermarkServiceProvider);
+        auto work = service->addWatermark(WatermarkValues::watermarkRequest(path, output, settings), CancelToken());
+        auto ending = image_tool_operation::outcomeOf(std::move(work));
+        const auto [result, thrown] = co_await ending;
+        const std::optional<QString> failure =
+            thrown ? std::optional<QString>(imageLoadErrorText(thrown)) : std::nullopt;
         if (!self)
             co_return; // closed: the written file stays, nothing more starts
         // The outcome belongs to the record the run started, found by its path.
@@ -330,13 +333,13 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
             return file.path == path;
         });
         ++m_processed;
-        if (result.success) {
+        if (result) {
             ++m_succeeded;
             if (it != m_files.end())
                 it->status = BatchWatermarkFile::Status::success;
         } else {
             ++m_failed;
-            const QString error = result.error.value_or(QString());
+            const QString error = failure.value_or(QString());
             const QString name = it != m_files.end() ? it->name : path.section(QLatin1Char('/'), -1);
             m_failedItems << name + QStringLiteral(": ")
                                  + (error.isEmpty() ? i18n::tr(&m_container,
@@ -345,7 +348,7 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
                                                     : error);
             if (it != m_files.end()) {
                 it->status = BatchWatermarkFile::Status::failed;
-                it->error = result.error;
+                it->error = failure;
             }
         }
         if (it != m_files.end())

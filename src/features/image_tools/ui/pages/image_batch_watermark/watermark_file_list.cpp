@@ -106,11 +106,11 @@ void WatermarkSizeBar::resizeEvent(QResizeEvent *event)
 }
 
 WatermarkListPanel::WatermarkListPanel(ProviderContainer &container, const ThemeData &theme,
-                                       WatermarkListCallbacks callbacks, QWidget *parent)
+                                       std::function<QWidget *(int)> buildCard, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
-    , m_callbacks(std::move(callbacks))
+    , m_buildCard(std::move(buildCard))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("watermark_list_panel"));
@@ -118,7 +118,7 @@ WatermarkListPanel::WatermarkListPanel(ProviderContainer &container, const Theme
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_sizeBar = new WatermarkSizeBar(m_container, m_theme, m_callbacks.onRemoveUnmatched, content);
+    m_sizeBar = new WatermarkSizeBar(m_container, m_theme, [this] { Q_EMIT removeUnmatchedRequested(); }, content);
     m_sizeBar->hide();
     column->addWidget(m_sizeBar);
     m_views = new QStackedWidget(content);
@@ -126,14 +126,13 @@ WatermarkListPanel::WatermarkListPanel(ProviderContainer &container, const Theme
     m_views->addWidget(buildGridView());
     column->addWidget(m_views, 1);
     m_dropArea = new NestedDropArea(content,
-                                    {.onEnter = [this] { if (m_callbacks.onDragging) m_callbacks.onDragging(true); },
-                                     .onLeave = [this] { if (m_callbacks.onDragging) m_callbacks.onDragging(false); },
+                                    {.onEnter = [this] { Q_EMIT draggingChanged(true); },
+                                     .onLeave = [this] { Q_EMIT draggingChanged(false); },
                                      .onDropped =
                                          [this](const QStringList &paths) {
-                                             if (m_callbacks.onDragging)
-                                                 m_callbacks.onDragging(false);
-                                             if (!paths.isEmpty() && m_callbacks.onDropped)
-                                                 m_callbacks.onDropped(paths);
+                                             Q_EMIT draggingChanged(false);
+                                             if (!paths.isEmpty())
+                                                 Q_EMIT filesDropped(paths);
                                          },
                                      .actOnce = false},
                                     this);
@@ -148,8 +147,7 @@ WatermarkListPanel::~WatermarkListPanel() = default;
 QWidget *WatermarkListPanel::buildDropZone()
 {
     auto *zone = new TappableCard([this] {
-        if (m_callbacks.onSelectFiles)
-            m_callbacks.onSelectFiles();
+        Q_EMIT selectFilesRequested();
     });
     m_dropZone = zone;
     zone->setObjectName(QStringLiteral("watermark_drop_zone"));
@@ -192,14 +190,8 @@ QWidget *WatermarkListPanel::buildDropZone()
     QPushButton *folder = makeOutlinedButton(lookup(m_container, "image_tools.batch_watermark.add_folder", "选择文件夹"),
                                              QStringLiteral("folder_open"), m_theme, m_dropBox);
     folder->setObjectName(QStringLiteral("watermark_drop_select_folder"));
-    connect(files, &QPushButton::clicked, this, [this] {
-        if (m_callbacks.onSelectFiles)
-            m_callbacks.onSelectFiles();
-    });
-    connect(folder, &QPushButton::clicked, this, [this] {
-        if (m_callbacks.onSelectFolder)
-            m_callbacks.onSelectFolder();
-    });
+    connect(files, &QPushButton::clicked, this, &WatermarkListPanel::selectFilesRequested);
+    connect(folder, &QPushButton::clicked, this, &WatermarkListPanel::selectFolderRequested);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(12);
     buttonRow->addStretch();
@@ -230,14 +222,8 @@ QWidget *WatermarkListPanel::buildGridView()
     QPushButton *folder = makeOutlinedButton(lookup(m_container, "image_tools.batch_watermark.add_folder", "添加文件夹"),
                                              QStringLiteral("create_new_folder"), m_theme, toolbar);
     folder->setObjectName(QStringLiteral("watermark_add_folder"));
-    connect(add, &QPushButton::clicked, this, [this] {
-        if (m_callbacks.onSelectFiles)
-            m_callbacks.onSelectFiles();
-    });
-    connect(folder, &QPushButton::clicked, this, [this] {
-        if (m_callbacks.onSelectFolder)
-            m_callbacks.onSelectFolder();
-    });
+    connect(add, &QPushButton::clicked, this, &WatermarkListPanel::selectFilesRequested);
+    connect(folder, &QPushButton::clicked, this, &WatermarkListPanel::selectFolderRequested);
     m_total = makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary, toolbar);
     m_total->setObjectName(QStringLiteral("watermark_total"));
     m_total->setMinimumHeight(add->sizeHint().height());
@@ -247,7 +233,7 @@ QWidget *WatermarkListPanel::buildGridView()
     flow->addWidget(m_total);
     column->addWidget(toolbar);
     column->addWidget(makeDividerLine(m_theme, Qt::Horizontal, view));
-    m_grid = new WatermarkFileGrid(240, 12, m_callbacks.buildCard, view);
+    m_grid = new WatermarkFileGrid(240, 12, m_buildCard, view);
     column->addWidget(m_grid, 1);
     return view;
 }

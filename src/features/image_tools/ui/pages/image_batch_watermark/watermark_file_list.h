@@ -50,16 +50,6 @@ private:
     QPushButton *m_remove = nullptr;
 };
 
-struct WatermarkListCallbacks
-{
-    std::function<void()> onSelectFiles;
-    std::function<void()> onSelectFolder;
-    std::function<void(const QStringList &)> onDropped;
-    std::function<void(bool)> onDragging;
-    std::function<void()> onRemoveUnmatched;
-    std::function<QWidget *(int)> buildCard;
-};
-
 struct WatermarkListState
 {
     int count = 0;
@@ -78,7 +68,8 @@ class WatermarkListPanel final : public QWidget
     Q_DISABLE_COPY_MOVE(WatermarkListPanel)
 
 public:
-    WatermarkListPanel(ProviderContainer &container, const ThemeData &theme, WatermarkListCallbacks callbacks,
+    // buildCard makes the card of one file as the grid scrolls to it.
+    WatermarkListPanel(ProviderContainer &container, const ThemeData &theme, std::function<QWidget *(int)> buildCard,
                        QWidget *parent = nullptr);
     ~WatermarkListPanel() override;
 
@@ -90,13 +81,20 @@ public:
     NestedDropArea *dropArea() const { return m_dropArea; }
     QLabel *dropLine() const { return m_dropLine; }
 
+Q_SIGNALS:
+    void selectFilesRequested();
+    void selectFolderRequested();
+    void filesDropped(const QStringList &paths);
+    void draggingChanged(bool dragging);
+    void removeUnmatchedRequested();
+
 private:
     QWidget *buildDropZone();
     QWidget *buildGridView();
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    WatermarkListCallbacks m_callbacks;
+    std::function<QWidget *(int)> m_buildCard;
     WatermarkListState m_state;
     std::optional<bool> m_styledDragging;
     NestedDropArea *m_dropArea = nullptr;

@@ -20,11 +20,10 @@
 #include <algorithm>
 
 ColorAnalysisResultPanel::ColorAnalysisResultPanel(ProviderContainer &container, const ThemeData &theme,
-                                                   ColorAnalysisPanelCallbacks callbacks, QWidget *parent)
+                                                   QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
-    , m_callbacks(std::move(callbacks))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("color_analysis_result"));
@@ -78,10 +77,7 @@ QWidget *ColorAnalysisResultPanel::buildLeftPanel()
     m_change = makeTextButton(analysisText(m_container, "image_tools.color_analysis.change_image", "更换"),
                               QStringLiteral("refresh"), m_theme.colorScheme.primary, card);
     m_change->setObjectName(QStringLiteral("color_change_image"));
-    connect(m_change, &QPushButton::clicked, this, [this] {
-        if (m_callbacks.onPick)
-            m_callbacks.onPick();
-    });
+    connect(m_change, &QPushButton::clicked, this, &ColorAnalysisResultPanel::pickRequested);
     nameRow->addWidget(m_change);
     cardColumn->addLayout(nameRow);
     column->addWidget(card, 1);
@@ -102,8 +98,7 @@ QWidget *ColorAnalysisResultPanel::buildLeftPanel()
                                       {{QStringLiteral("count"), QString::number(count)}}),
                          count);
     connect(m_count, &QComboBox::activated, this, [this](int index) {
-        if (m_callbacks.onColorCount)
-            m_callbacks.onColorCount(m_count->itemData(index).toInt());
+        Q_EMIT colorCountChosen(m_count->itemData(index).toInt());
     });
     countRow->addWidget(m_count);
     column->addWidget(countCard);
@@ -172,8 +167,7 @@ QWidget *ColorAnalysisResultPanel::colorChip(const ColorInfo &color)
 {
     const QString hex = ColorAnalysisFormat::hex(color.color);
     auto *chip = new TappableCard([this, hex] {
-        if (m_callbacks.onCopy)
-            m_callbacks.onCopy(hex);
+        Q_EMIT copyRequested(hex);
     });
     chip->setObjectName(QStringLiteral("color_chip"));
     chip->setProperty("hex", hex);

@@ -5,7 +5,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <optional>
 
 class CheckerboardView;
@@ -26,14 +25,6 @@ struct ColorAnalysisPanelValues
     int colorCount = 8;
 };
 
-struct ColorAnalysisPanelCallbacks
-{
-    std::function<void()> onPick;
-    std::function<void(int)> onColorCount;
-    // The lower-case hex code of a tapped chip.
-    std::function<void(const QString &)> onCopy;
-};
-
 // The colour page's result: the picture and the count beside (or above) the
 // dominant colours, the statistics and the distribution.
 class ColorAnalysisResultPanel final : public QWidget
@@ -43,7 +34,7 @@ class ColorAnalysisResultPanel final : public QWidget
 
 public:
     ColorAnalysisResultPanel(ProviderContainer &container, const ThemeData &theme,
-                             ColorAnalysisPanelCallbacks callbacks, QWidget *parent = nullptr);
+                             QWidget *parent = nullptr);
     ~ColorAnalysisResultPanel() override;
 
     static const QList<int> &colorCounts();
@@ -64,6 +55,11 @@ public:
     bool showsNoData() const;
     bool showsStatistics() const;
 
+Q_SIGNALS:
+    void pickRequested();
+    void colorCountChosen(int count);
+    void copyRequested(const QString &hex);
+
 private:
     QWidget *buildLeftPanel();
     void rebuildRightPanel(const ColorAnalysisPanelValues &values);
@@ -74,7 +70,6 @@ private:
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    ColorAnalysisPanelCallbacks m_callbacks;
     HalvesOrColumnView *m_body = nullptr;
     QWidget *m_left = nullptr;
     CheckerboardView *m_preview = nullptr;

@@ -26,10 +26,10 @@ ImageColorAnalysisPage::ImageColorAnalysisPage(ProviderContainer &container, QWi
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_color_analysis_page"));
-    m_panel = new ColorAnalysisResultPanel(m_container, m_theme,
-                                           {.onPick = [this] { fireAndForget(selectFile()); },
-                                            .onColorCount = [this](int count) { setColorCount(count); },
-                                            .onCopy = [this](const QString &hex) { copyHex(hex); }});
+    m_panel = new ColorAnalysisResultPanel(m_container, m_theme);
+    connect(m_panel, &ColorAnalysisResultPanel::pickRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(m_panel, &ColorAnalysisResultPanel::colorCountChosen, this, &ImageColorAnalysisPage::setColorCount);
+    connect(m_panel, &ColorAnalysisResultPanel::copyRequested, this, &ImageColorAnalysisPage::copyHex);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_shell = new AnalysisPageShell(
@@ -90,8 +90,8 @@ QCoro::Task<> ImageColorAnalysisPage::analyzeColors()
     std::exception_ptr failure;
     ImageColorAnalysis result;
     try {
-        const ImageColorAnalyzeStep step = m_container.read(imageColorAnalysisServiceProvider);
-        auto analyze = step(path, m_colorCount);
+        const ImageColorAnalysisService *service = m_container.read(imageColorAnalysisServiceProvider);
+        auto analyze = service->analyze({path, m_colorCount}, CancelToken());
         result = co_await analyze;
     } catch (...) {
         failure = std::current_exception();

@@ -88,12 +88,11 @@ QList<CompressFile> CompressActions::buildFileList(const QStringList &paths, con
     return records;
 }
 
-ImageCompressResult CompressActions::compress(const ImageCompressService &service, const QString &inputPath, int quality, std::optional<int> maxWidth,
-                                              std::optional<int> maxHeight, const std::optional<QString> &outputDir,
-                                              const QString &suffix)
+ImageCompressRequest CompressActions::compressRequest(const QString &inputPath, int quality,
+                                                      std::optional<int> maxWidth, std::optional<int> maxHeight,
+                                                      const std::optional<QString> &outputDir, const QString &suffix)
 {
-    return service.compress(inputPath, suffix, quality, maxWidth, maxHeight,
-                            buildOutputPath(inputPath, outputDir, suffix));
+    return {inputPath, suffix, quality, maxWidth, maxHeight, buildOutputPath(inputPath, outputDir, suffix)};
 }
 
 std::optional<QString> CompressActions::buildOutputPath(const QString &inputPath,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/image_tools/domain/models/image_compress_result.h"
+#include "features/image_tools/data/services/image_compress_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QList>
@@ -9,8 +9,6 @@
 #include <QtCore/QStringList>
 
 #include <optional>
-
-class ImageCompressService;
 
 enum class CompressStatus { pending, processing, completed, failed };
 
@@ -57,9 +55,11 @@ public:
     static QStringList scanFolder(const QString &folder);
     static QStringList resolveDroppedPaths(const QStringList &paths);
     static QList<CompressFile> buildFileList(const QStringList &paths, const QSet<QString> &existing);
-    static ImageCompressResult compress(const ImageCompressService &service, const QString &inputPath, int quality, std::optional<int> maxWidth,
-                                        std::optional<int> maxHeight, const std::optional<QString> &outputDir,
-                                        const QString &suffix);
+    // What the service is asked for one listed picture: into outputDir when
+    // given (buildOutputPath), else beside the input.
+    static ImageCompressRequest compressRequest(const QString &inputPath, int quality, std::optional<int> maxWidth,
+                                                std::optional<int> maxHeight, const std::optional<QString> &outputDir,
+                                                const QString &suffix);
     static std::optional<QString> buildOutputPath(const QString &inputPath, const std::optional<QString> &outputDir,
                                                   const QString &suffix);
     static QCoro::Task<bool> revealInExplorer(QString path);

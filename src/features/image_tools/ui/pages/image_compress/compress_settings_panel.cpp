@@ -15,86 +15,27 @@
 
 #include <cmath>
 
-CompressSettingsPanel::CompressSettingsPanel(ProviderContainer &container, const ThemeData &theme,
-                                             CompressSettingsCallbacks callbacks, QWidget *parent)
+namespace {
+
+QString compressPanelText(ProviderContainer &container, const char *key, const char *fallback)
+{
+    return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
+} // namespace
+
+CompressSettingsPanel::CompressSettingsPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    auto t = [&container](const char *key, const char *fallback) {
-        return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-    };
-    m_quality = new SliderSettingTile(
-        theme,
-        {.label = t("image_tools.compress.quality_label", "质量"),
-         .min = 10,
-         .max = 100,
-         .divisions = 9,
-         .valueSuffix = QStringLiteral("%"),
-         .presets = {{t("image_tools.compress.quality_low", "低"), 40},
-                     {t("image_tools.compress.quality_medium", "中"), 60},
-                     {t("image_tools.compress.quality_high", "高"), 80},
-                     {t("image_tools.compress.quality_max", "最高"), 100}}},
-        [cb = callbacks.onQualityChanged](double value) {
-            if (cb)
-                cb(int(std::trunc(value)));
-        });
-    m_quality->setObjectName(QStringLiteral("compress_quality"));
-
-    m_resize = new SwitchSettingTile(theme, t("image_tools.compress.limit_max_size", "限制最大尺寸"),
-                                     t("image_tools.compress.auto_shrink", "自动缩小过大的图片"),
-                                     callbacks.onEnableResizeChanged, QStringLiteral("photo_size_select_large"));
-    m_resize->setObjectName(QStringLiteral("compress_enable_resize"));
-    m_sizeFields = new QWidget;
-    m_sizeGrid = new QGridLayout(m_sizeFields);
-    m_sizeGrid->setContentsMargins(0, 0, 0, 0);
-    m_sizeGrid->setSpacing(12);
-    auto numberOr = [](const QString &text, int fallback) {
-        bool ok = false;
-        const int value = text.toInt(&ok);
-        return ok ? value : fallback;
-    };
-    m_maxWidth = new ControlledSettingTextField(
-        theme, QStringLiteral("1920"), {t("image_tools.compress.max_width", "最大宽度"), {}, QStringLiteral("px")},
-        [cb = callbacks.onMaxWidthChanged, numberOr](const QString &text) {
-            if (cb)
-                cb(numberOr(text, 1920));
-        },
-        true);
-    m_maxWidth->setObjectName(QStringLiteral("compress_max_width"));
-    m_maxHeight = new ControlledSettingTextField(
-        theme, QStringLiteral("1080"), {t("image_tools.compress.max_height", "最大高度"), {}, QStringLiteral("px")},
-        [cb = callbacks.onMaxHeightChanged, numberOr](const QString &text) {
-            if (cb)
-                cb(numberOr(text, 1080));
-        },
-        true);
-    m_maxHeight->setObjectName(QStringLiteral("compress_max_height"));
-    arrangeSizeFields();
-
+    auto t = [&container](const char *key, const char *fallback) { return compressPanelText(container, key, fallback); };
+    buildQuality(container);
+    buildSizeLimit(container);
     auto *metadataLine = makeTextLabel(t("image_tools.compress.metadata_removed", "当前压缩引擎会移除 EXIF 等元数据。"),
                                        theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary);
     metadataLine->setWordWrap(true);
-
-    m_outputMode = new SelectSettingTile(
-        theme, t("image_tools.common.output_location", "输出位置"),
-        {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), QStringLiteral("folder")},
-         {t("image_tools.common.custom", "自定义"), QStringLiteral("custom"), QStringLiteral("folder_open")}},
-        callbacks.onOutputModeChanged);
-    m_outputMode->setObjectName(QStringLiteral("compress_output_mode"));
-    m_emptyDirText = t("image_tools.common.select_output_dir_empty", "选择输出目录");
-    m_outputDir = new QPushButton;
-    m_outputDir->setObjectName(QStringLiteral("compress_output_dir"));
-    m_outputDir->setIcon(AppIcons::icon(QStringLiteral("folder_open"), theme.colorScheme.primary, 18));
-    connect(m_outputDir, &QPushButton::clicked, this, [cb = callbacks.onSelectOutputDir] {
-        if (cb)
-            cb();
-    });
-    m_suffix = new ControlledSettingTextField(theme, QStringLiteral("_compressed"),
-                                              {t("image_tools.effects.file_suffix", "文件后缀"),
-                                               QStringLiteral("_compressed")},
-                                              callbacks.onSuffixChanged);
-    m_suffix->setObjectName(QStringLiteral("compress_suffix"));
+    buildOutput(container);
 
     auto *panel = new SettingsPanel(
         theme, t("image_tools.compress.settings_title", "压缩设置"),
@@ -111,6 +52,73 @@ CompressSettingsPanel::CompressSettingsPanel(ProviderContainer &container, const
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(panel);
     setSettings({});
+}
+
+void CompressSettingsPanel::buildQuality(ProviderContainer &container)
+{
+    auto t = [&container](const char *key, const char *fallback) { return compressPanelText(container, key, fallback); };
+    m_quality = new SliderSettingTile(
+        m_theme,
+        {.label = t("image_tools.compress.quality_label", "质量"),
+         .min = 10,
+         .max = 100,
+         .divisions = 9,
+         .valueSuffix = QStringLiteral("%"),
+         .presets = {{t("image_tools.compress.quality_low", "低"), 40},
+                     {t("image_tools.compress.quality_medium", "中"), 60},
+                     {t("image_tools.compress.quality_high", "高"), 80},
+                     {t("image_tools.compress.quality_max", "最高"), 100}}},
+        [this](double value) { Q_EMIT qualityChanged(int(std::trunc(value))); });
+    m_quality->setObjectName(QStringLiteral("compress_quality"));
+}
+
+void CompressSettingsPanel::buildSizeLimit(ProviderContainer &container)
+{
+    auto t = [&container](const char *key, const char *fallback) { return compressPanelText(container, key, fallback); };
+    m_resize = new SwitchSettingTile(m_theme, t("image_tools.compress.limit_max_size", "限制最大尺寸"),
+                                     t("image_tools.compress.auto_shrink", "自动缩小过大的图片"),
+                                     [this](bool on) { Q_EMIT enableResizeChanged(on); },
+                                     QStringLiteral("photo_size_select_large"));
+    m_resize->setObjectName(QStringLiteral("compress_enable_resize"));
+    m_sizeFields = new QWidget;
+    m_sizeGrid = new QGridLayout(m_sizeFields);
+    m_sizeGrid->setContentsMargins(0, 0, 0, 0);
+    m_sizeGrid->setSpacing(12);
+    auto numberOr = [](const QString &text, int fallback) {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        return ok ? value : fallback;
+    };
+    m_maxWidth = new ControlledSettingTextField(
+        m_theme, QStringLiteral("1920"), {t("image_tools.compress.max_width", "最大宽度"), {}, QStringLiteral("px")},
+        [this, numberOr](const QString &text) { Q_EMIT maxWidthChanged(numberOr(text, 1920)); }, true);
+    m_maxWidth->setObjectName(QStringLiteral("compress_max_width"));
+    m_maxHeight = new ControlledSettingTextField(
+        m_theme, QStringLiteral("1080"), {t("image_tools.compress.max_height", "最大高度"), {}, QStringLiteral("px")},
+        [this, numberOr](const QString &text) { Q_EMIT maxHeightChanged(numberOr(text, 1080)); }, true);
+    m_maxHeight->setObjectName(QStringLiteral("compress_max_height"));
+    arrangeSizeFields();
+}
+
+void CompressSettingsPanel::buildOutput(ProviderContainer &container)
+{
+    auto t = [&container](const char *key, const char *fallback) { return compressPanelText(container, key, fallback); };
+    m_outputMode = new SelectSettingTile(
+        m_theme, t("image_tools.common.output_location", "输出位置"),
+        {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), QStringLiteral("folder")},
+         {t("image_tools.common.custom", "自定义"), QStringLiteral("custom"), QStringLiteral("folder_open")}},
+        [this](const QString &mode) { Q_EMIT outputModeChanged(mode); });
+    m_outputMode->setObjectName(QStringLiteral("compress_output_mode"));
+    m_emptyDirText = t("image_tools.common.select_output_dir_empty", "选择输出目录");
+    m_outputDir = new QPushButton;
+    m_outputDir->setObjectName(QStringLiteral("compress_output_dir"));
+    m_outputDir->setIcon(AppIcons::icon(QStringLiteral("folder_open"), m_theme.colorScheme.primary, 18));
+    connect(m_outputDir, &QPushButton::clicked, this, &CompressSettingsPanel::selectOutputDirRequested);
+    m_suffix = new ControlledSettingTextField(
+        m_theme, QStringLiteral("_compressed"),
+        {t("image_tools.effects.file_suffix", "文件后缀"), QStringLiteral("_compressed")},
+        [this](const QString &suffix) { Q_EMIT suffixChanged(suffix); });
+    m_suffix->setObjectName(QStringLiteral("compress_suffix"));
 }
 
 CompressSettingsPanel::~CompressSettingsPanel() = default;

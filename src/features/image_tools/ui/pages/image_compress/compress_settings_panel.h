@@ -4,8 +4,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class ControlledSettingTextField;
 class ProviderContainer;
 class QGridLayout;
@@ -28,16 +26,6 @@ struct CompressSettings
     bool operator==(const CompressSettings &) const = default;
 };
 
-struct CompressSettingsCallbacks
-{
-    std::function<void(int)> onQualityChanged;
-    std::function<void(bool)> onEnableResizeChanged;
-    std::function<void(int)> onMaxWidthChanged;
-    std::function<void(int)> onMaxHeightChanged;
-    std::function<void(const QString &)> onOutputModeChanged;
-    std::function<void(const QString &)> onSuffixChanged;
-    std::function<void()> onSelectOutputDir;
-};
 
 // The compress page's settings; shows what the page sets and reports edits.
 class CompressSettingsPanel final : public QWidget
@@ -46,8 +34,7 @@ class CompressSettingsPanel final : public QWidget
     Q_DISABLE_COPY_MOVE(CompressSettingsPanel)
 
 public:
-    CompressSettingsPanel(ProviderContainer &container, const ThemeData &theme, CompressSettingsCallbacks callbacks,
-                          QWidget *parent = nullptr);
+    CompressSettingsPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~CompressSettingsPanel() override;
 
     void setSettings(const CompressSettings &settings);
@@ -60,10 +47,22 @@ public:
     QPushButton *outputDirRow() const { return m_outputDir; }
     ControlledSettingTextField *suffixField() const { return m_suffix; }
 
+Q_SIGNALS:
+    void qualityChanged(int quality);
+    void enableResizeChanged(bool on);
+    void maxWidthChanged(int width);
+    void maxHeightChanged(int height);
+    void outputModeChanged(const QString &mode);
+    void suffixChanged(const QString &suffix);
+    void selectOutputDirRequested();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildQuality(ProviderContainer &container);
+    void buildSizeLimit(ProviderContainer &container);
+    void buildOutput(ProviderContainer &container);
     void arrangeSizeFields();
 
     ThemeData m_theme;

@@ -15,6 +15,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
@@ -146,45 +147,29 @@ void ImageCompressPage::buildUi()
     m_resultsAnimation->setEasingCurve(QEasingCurve::OutCubic);
     m_views->addWidget(resultsScroll);
 
-    m_settingsPanel = new CompressSettingsPanel(
-        m_container, m_theme,
-        {.onQualityChanged =
-             [this](int quality) {
-                 CompressSettings next = m_settings;
-                 next.quality = quality;
-                 updateSettings(next);
-             },
-         .onEnableResizeChanged =
-             [this](bool on) {
-                 CompressSettings next = m_settings;
-                 next.enableResize = on;
-                 updateSettings(next);
-             },
-         .onMaxWidthChanged =
-             [this](int width) {
-                 CompressSettings next = m_settings;
-                 next.maxWidth = width;
-                 updateSettings(next);
-             },
-         .onMaxHeightChanged =
-             [this](int height) {
-                 CompressSettings next = m_settings;
-                 next.maxHeight = height;
-                 updateSettings(next);
-             },
-         .onOutputModeChanged =
-             [this](const QString &mode) {
-                 CompressSettings next = m_settings;
-                 next.outputMode = mode;
-                 updateSettings(next);
-             },
-         .onSuffixChanged =
-             [this](const QString &suffix) {
-                 CompressSettings next = m_settings;
-                 next.suffix = suffix;
-                 updateSettings(next);
-             },
-         .onSelectOutputDir = [this] { fireAndForget(selectOutputDir()); }});
+    m_settingsPanel = new CompressSettingsPanel(m_container, m_theme);
+    // Each edit makes the next settings from the page's own.
+    const auto edit = [this](auto change) {
+        return [this, change](auto value) {
+            CompressSettings next = m_settings;
+            change(next, value);
+            updateSettings(next);
+        };
+    };
+    connect(m_settingsPanel, &CompressSettingsPanel::qualityChanged, this,
+            edit([](CompressSettings &next, int quality) { next.quality = quality; }));
+    connect(m_settingsPanel, &CompressSettingsPanel::enableResizeChanged, this,
+            edit([](CompressSettings &next, bool on) { next.enableResize = on; }));
+    connect(m_settingsPanel, &CompressSettingsPanel::maxWidthChanged, this,
+            edit([](CompressSettings &next, int width) { next.maxWidth = width; }));
+    connect(m_settingsPanel, &CompressSettingsPanel::maxHeightChanged, this,
+            edit([](CompressSettings &next, int height) { next.maxHeight = height; }));
+    connect(m_settingsPanel, &CompressSettingsPanel::outputModeChanged, this,
+            edit([](CompressSettings &next, const QString &mode) { next.outputMode = mode; }));
+    connect(m_settingsPanel, &CompressSettingsPanel::suffixChanged, this,
+            edit([](CompressSettings &next, const QString &suffix) { next.suffix = suffix; }));
+    connect(m_settingsPanel, &CompressSettingsPanel::selectOutputDirRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
 
     m_layout = new ImageToolLayout(m_container, m_theme,
                                    {t("image_tools.compress.title", "智能压缩"),
@@ -389,29 +374,30 @@ QCoro::Task<> ImageCompressPage::startCompress()
         const std::optional<int> maxHeight = m_settings.enableResize ? std::optional<int>(m_settings.maxHeight)
                                                                      : std::nullopt;
         const QString suffix = m_settings.suffix;
-        ImageCompressService *service = m_container.read(imageCompressServiceProvider);
-        auto work = runInBackground([service, path, quality, maxWidth, maxHeight, runDir, suffix] {
-            return CompressActions::compress(*service, path, quality, maxWidth, maxHeight, runDir, suffix);
-        });
-        const ImageCompressResult result = co_await work;
+        const ImageCompressService *service = m_container.read(imageCompressServiceProvider);
+        const ImageCompressRequest request =
+            CompressActions::compressRequest(path, quality, maxWidth, maxHeight, runDir, suffix);
+        auto work = service->compress(request, CancelToken());
+        auto ending = image_tool_operation::outcomeOf(std::move(work));
+        const auto [result, failure] = co_await ending;
         if (!self)
             co_return;
         // Written back by path: the position is only a hint.
         const int index = runningIndexOf(i, path);
         if (index < 0)
             continue;
-        if (result.success) {
+        if (result) {
             m_files[index] = m_files[index].copyWith({.status = CompressStatus::completed,
                                                       .progress = 100,
-                                                      .compressedSize = result.compressedSize,
-                                                      .outputPath = result.outputPath,
+                                                      .compressedSize = result->compressedSize,
+                                                      .outputPath = result->outputPath,
                                                       .error = QString()});
             ++successes;
         } else {
-            const QString error = result.error.value_or(QString()).isEmpty()
-                                      ? i18n::tr(&m_container, QStringLiteral("image_tools.compress.failed_short"),
-                                                 QStringLiteral("压缩失败"))
-                                      : imageResultErrorText(m_container, *result.error);
+            QString error = imageResultErrorText(m_container, failure);
+            if (error.isEmpty())
+                error = i18n::tr(&m_container, QStringLiteral("image_tools.compress.failed_short"),
+                                 QStringLiteral("压缩失败"));
             m_failedItems << m_files[index].name + QStringLiteral(": ") + error;
             m_files[index] = m_files[index].copyWith({.status = CompressStatus::failed, .progress = 0, .error = error});
             ++failures;

@@ -11,8 +11,7 @@
 
 #include <cmath>
 
-CropSettingsPanel::CropSettingsPanel(ProviderContainer &container, const ThemeData &theme,
-                                     CropSettingsCallbacks callbacks, QWidget *parent)
+CropSettingsPanel::CropSettingsPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("crop_settings_panel"));
@@ -50,19 +49,17 @@ CropSettingsPanel::CropSettingsPanel(ProviderContainer &container, const ThemeDa
                                 .arg(cssColor(theme.divider.color), cssColor(theme.colorScheme.onSurface),
                                      cssColor(theme.colorScheme.primaryContainer),
                                      cssColor(theme.colorScheme.onPrimaryContainer)));
-        connect(chip, &QPushButton::clicked, this, [cb = callbacks.onPreset, key] {
-            if (cb)
-                cb(key);
-        });
+        connect(chip, &QPushButton::clicked, this, [this, key] { Q_EMIT presetChosen(key); });
         grid->addWidget(chip, int(i / 4), int(i % 4));
         m_chips << chip;
     }
     column->addWidget(chips);
-    m_quality = new QualitySliderRow(theme, t("image_tools.crop.output_quality", "输出质量"), callbacks.onQuality,
-                                     content);
+    m_quality = new QualitySliderRow(theme, t("image_tools.crop.output_quality", "输出质量"),
+                                     [this](int quality) { Q_EMIT qualityChanged(quality); }, content);
     column->addWidget(m_quality);
     m_output = new OutputLocationRow(container, theme, QStringLiteral("image_tools.crop.select_dir"),
-                                     callbacks.onOutputMode, callbacks.onChooseFolder, content);
+                                     [this](const QString &mode) { Q_EMIT outputModeChanged(mode); },
+                                     [this] { Q_EMIT chooseFolderRequested(); }, content);
     column->addWidget(m_output);
     column->addStretch();
     setWidget(content);

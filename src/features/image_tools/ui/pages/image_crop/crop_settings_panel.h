@@ -5,8 +5,6 @@
 
 #include <QtWidgets/QScrollArea>
 
-#include <functional>
-
 class ImageInfoCard;
 class OutputLocationRow;
 class ProviderContainer;
@@ -31,14 +29,6 @@ struct CropSettingsState
     QString outputDir;
 };
 
-struct CropSettingsCallbacks
-{
-    std::function<void(const QString &)> onPreset;
-    std::function<void(int)> onQuality;
-    std::function<void(const QString &)> onOutputMode;
-    std::function<void()> onChooseFolder;
-};
-
 // The crop page's panel: the picture, the frame, ratio chips, quality, output.
 class CropSettingsPanel final : public QScrollArea
 {
@@ -46,8 +36,7 @@ class CropSettingsPanel final : public QScrollArea
     Q_DISABLE_COPY_MOVE(CropSettingsPanel)
 
 public:
-    CropSettingsPanel(ProviderContainer &container, const ThemeData &theme, CropSettingsCallbacks callbacks,
-                      QWidget *parent = nullptr);
+    CropSettingsPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~CropSettingsPanel() override;
 
     static const QList<CropAspectPreset> &aspectPresets();
@@ -56,6 +45,12 @@ public:
     ImageInfoCard *areaCard() const { return m_area; }
     QPushButton *presetChip(const QString &key) const;
     OutputLocationRow *outputRow() const { return m_output; }
+
+Q_SIGNALS:
+    void presetChosen(const QString &key);
+    void qualityChanged(int quality);
+    void outputModeChanged(const QString &mode);
+    void chooseFolderRequested();
 
 private:
     ImageInfoCard *m_original = nullptr;

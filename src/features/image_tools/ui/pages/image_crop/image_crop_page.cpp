@@ -12,6 +12,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/data/services/transform/image_crop_service.h"
 #include "features/image_tools/ui/pages/image_crop/crop_settings_panel.h"
@@ -105,19 +106,18 @@ ImageCropPage::ImageCropPage(ProviderContainer &container, QWidget *parent)
 
     m_area = new CropArea(this, m_theme);
     m_area->setObjectName(QStringLiteral("crop_area"));
-    m_settings = new CropSettingsPanel(m_container, m_theme,
-        { .onPreset = [this](const QString &key) { setAspectRatio(key); },
-            .onQuality =
-                [this](int quality) {
-                    m_quality = quality;
-                    refresh();
-                },
-            .onOutputMode =
-                [this](const QString &mode) {
-                    m_outputMode = mode;
-                    refresh();
-                },
-            .onChooseFolder = [this] { fireAndForget(selectOutputDir()); } });
+    m_settings = new CropSettingsPanel(m_container, m_theme);
+    connect(m_settings, &CropSettingsPanel::presetChosen, this, &ImageCropPage::setAspectRatio);
+    connect(m_settings, &CropSettingsPanel::qualityChanged, this, [this](int quality) {
+        m_quality = quality;
+        refresh();
+    });
+    connect(m_settings, &CropSettingsPanel::outputModeChanged, this, [this](const QString &mode) {
+        m_outputMode = mode;
+        refresh();
+    });
+    connect(m_settings, &CropSettingsPanel::chooseFolderRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
     m_body->addWidget(new AdaptiveSidePanelLayout(m_area, m_settings, editorSidePanelOptions()));
     column->addWidget(m_body, 1);
 
@@ -216,22 +216,21 @@ QCoro::Task<> ImageCropPage::applyCrop()
     const QString output = stemAndExtensionPath(target->folder, target->input, QStringLiteral("_cropped"));
     const int quality = m_quality;
     const NormalizedCropRect rect { m_rect.left, m_rect.top, m_rect.width(), m_rect.height() };
-    ImageCropService *service = m_container.read(imageCropServiceProvider);
-    auto work = runInBackground([service, input = target->input, output, quality, rect] {
-        return service->crop(input, output, quality, rect);
-    });
-    const ImageCropResult result = co_await work;
+    const ImageCropService *service = m_container.read(imageCropServiceProvider);
+    auto work = service->crop({target->input, output, quality, rect}, CancelToken());
+    auto ending = image_tool_operation::outcomeOf(std::move(work));
+    const auto [result, failure] = co_await ending;
     if (!self)
         co_return;
-    if (result.success) {
-        transform_page::reportSaved(m_container, result.outputPath,
+    if (result) {
+        transform_page::reportSaved(m_container, result->outputPath,
             i18n::tr(&m_container, QStringLiteral("image_tools.crop.complete"), QStringLiteral("裁剪完成: {width}x{height}"),
-                { { QStringLiteral("width"), result.width.value_or(0) },
-                    { QStringLiteral("height"), result.height.value_or(0) } }));
+                { { QStringLiteral("width"), result->width.value_or(0) },
+                    { QStringLiteral("height"), result->height.value_or(0) } }));
     } else {
         m_container.notifier(appFeedbackProvider).localFailure(
             i18n::tr(&m_container, QStringLiteral("image_tools.crop.failed"), QStringLiteral("裁剪失败: {error}"),
-                { { QStringLiteral("error"), QStringLiteral("Exception: ") + result.error.value_or(QString()) } }));
+                { { QStringLiteral("error"), exceptionTextForm(failure) } }));
     }
     m_processing = false;
     refresh();

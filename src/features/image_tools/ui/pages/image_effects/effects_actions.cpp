@@ -75,10 +75,3 @@ ImageEffectParameters EffectsActions::parametersFor(const QString &inputPath, co
             .borderRadius = v.borderRadius};
 }
 
-ImageEffectResult EffectsActions::saveImage(const ImageEffectService &service, const QString &inputPath, const std::optional<QString> &fileName,
-                                            const QString &outputDir, const QString &suffix,
-                                            const EffectsAdjustments &values)
-{
-    return service.applyEffects(
-        parametersFor(inputPath, fileName, outputDir, suffix, values));
-}

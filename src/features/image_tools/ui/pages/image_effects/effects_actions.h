@@ -52,8 +52,4 @@ public:
     static ImageEffectParameters parametersFor(const QString &inputPath, const std::optional<QString> &fileName,
                                                const QString &outputDir, const QString &suffix,
                                                const EffectsAdjustments &values);
-    // Blocking (run it on a worker); never throws.
-    static ImageEffectResult saveImage(const ImageEffectService &service, const QString &inputPath, const std::optional<QString> &fileName,
-                                       const QString &outputDir, const QString &suffix,
-                                       const EffectsAdjustments &values);
 };

@@ -122,12 +122,11 @@ void EffectsSlider::setValue(double value)
 
 // --- EffectsOutputSettings -------------------------------------------------
 
-EffectsOutputSettings::EffectsOutputSettings(ProviderContainer &container, const ThemeData &theme,
-                                             const EffectsTabCallbacks &callbacks, QWidget *parent)
+EffectsOutputSettings::EffectsOutputSettings(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
 {
     m_folder = new OutputFolderRow(theme, effectsText(container, "image_tools.effects.select_output_dir", "点击选择输出目录"),
-                                   callbacks.onChooseFolder);
+                                   [this] { Q_EMIT chooseFolderRequested(); });
     m_folder->setObjectName(QStringLiteral("effects_output_folder"));
     m_suffix = new ControlledSettingTextField(
         theme, QString(),
@@ -135,7 +134,7 @@ EffectsOutputSettings::EffectsOutputSettings(ProviderContainer &container, const
          .hint = QStringLiteral("_effect"),
          .suffix = {},
          .helper = effectsText(container, "image_tools.effects.default_suffix", "留空时将使用默认后缀 _effect")},
-        callbacks.onSuffixChanged);
+        [this](const QString &suffix) { Q_EMIT suffixChanged(suffix); });
     m_suffix->setObjectName(QStringLiteral("effects_suffix_field"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -153,12 +152,10 @@ void EffectsOutputSettings::setValues(const QString &outputDir, const QString &s
 
 // --- EffectsTabView --------------------------------------------------------
 
-EffectsTabView::EffectsTabView(ProviderContainer &container, const ThemeData &theme, EffectsTabCallbacks callbacks,
-                               QWidget *parent)
+EffectsTabView::EffectsTabView(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QScrollArea(parent)
     , m_container(container)
     , m_theme(theme)
-    , m_callbacks(std::move(callbacks))
 {
     keepThemeCurrent(this, m_theme);
     setWidgetResizable(true);
@@ -169,7 +166,9 @@ EffectsTabView::EffectsTabView(ProviderContainer &container, const ThemeData &th
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
-    m_output = new EffectsOutputSettings(container, theme, m_callbacks, m_content);
+    m_output = new EffectsOutputSettings(container, theme, m_content);
+    connect(m_output, &EffectsOutputSettings::chooseFolderRequested, this, &EffectsTabView::chooseFolderRequested);
+    connect(m_output, &EffectsOutputSettings::suffixChanged, this, &EffectsTabView::suffixChanged);
     column->addWidget(m_output);
     column->addStretch(1);
     setWidget(m_content);
@@ -191,12 +190,11 @@ void EffectsTabView::setValues(const EffectsAdjustments &values, const QString &
     m_output->setValues(outputDir, suffix);
 }
 
-void EffectsTabView::change(const std::function<void(EffectsAdjustments &)> &edit) const
+void EffectsTabView::change(const std::function<void(EffectsAdjustments &)> &edit)
 {
     EffectsAdjustments next = m_values;
     edit(next);
-    if (m_callbacks.onChanged)
-        m_callbacks.onChanged(next);
+    Q_EMIT adjustmentsChanged(next);
 }
 
 QString EffectsTabView::text(const char *key, const char *fallback) const
@@ -206,9 +204,8 @@ QString EffectsTabView::text(const char *key, const char *fallback) const
 
 // --- ColorAdjustTab --------------------------------------------------------
 
-ColorAdjustTab::ColorAdjustTab(ProviderContainer &container, const ThemeData &theme, EffectsTabCallbacks callbacks,
-                               QWidget *parent)
-    : EffectsTabView(container, theme, std::move(callbacks), parent)
+ColorAdjustTab::ColorAdjustTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
+    : EffectsTabView(container, theme, parent)
 {
     setObjectName(QStringLiteral("effects_adjust_tab"));
     struct Row
@@ -481,9 +478,8 @@ QString FiltersTab::filterLabel(ProviderContainer &container, const FilterOption
     return option.label;
 }
 
-FiltersTab::FiltersTab(ProviderContainer &container, const ThemeData &theme, EffectsTabCallbacks callbacks,
-                       QWidget *parent)
-    : EffectsTabView(container, theme, std::move(callbacks), parent)
+FiltersTab::FiltersTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
+    : EffectsTabView(container, theme, parent)
 {
     setObjectName(QStringLiteral("effects_filters_tab"));
     m_grid = new FilterGrid(container, theme, [this](const QString &id) {
@@ -524,9 +520,8 @@ QString BlurSharpenTab::blurTypeDescription(ProviderContainer &container, const 
     return {};
 }
 
-BlurSharpenTab::BlurSharpenTab(ProviderContainer &container, const ThemeData &theme, EffectsTabCallbacks callbacks,
-                               QWidget *parent)
-    : EffectsTabView(container, theme, std::move(callbacks), parent)
+BlurSharpenTab::BlurSharpenTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
+    : EffectsTabView(container, theme, parent)
 {
     setObjectName(QStringLiteral("effects_blur_tab"));
     m_blurAmount = new SliderSettingTile(
@@ -602,9 +597,8 @@ void BlurSharpenTab::setValues(const EffectsAdjustments &values, const QString &
 
 // --- BorderTab -------------------------------------------------------------
 
-BorderTab::BorderTab(ProviderContainer &container, const ThemeData &theme, EffectsTabCallbacks callbacks,
-                     QWidget *parent)
-    : EffectsTabView(container, theme, std::move(callbacks), parent)
+BorderTab::BorderTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
+    : EffectsTabView(container, theme, parent)
 {
     setObjectName(QStringLiteral("effects_border_tab"));
     m_switch = new SwitchSettingTile(theme, text("image_tools.effects.add_border", "添加边框"),
@@ -660,7 +654,7 @@ void BorderTab::setValues(const EffectsAdjustments &values, const QString &outpu
 // --- EffectsSettingsArea ---------------------------------------------------
 
 EffectsSettingsArea::EffectsSettingsArea(ProviderContainer &container, const ThemeData &theme, int initialTab,
-                                         EffectsTabCallbacks callbacks, QWidget *parent)
+                                         QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("effects_settings_area"));
@@ -684,13 +678,17 @@ EffectsSettingsArea::EffectsSettingsArea(ProviderContainer &container, const The
     column->addWidget(m_tabBar);
     column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
     m_stack = new QStackedWidget(this);
-    m_adjust = new ColorAdjustTab(container, theme, callbacks);
-    m_filters = new FiltersTab(container, theme, callbacks);
-    m_blur = new BlurSharpenTab(container, theme, callbacks);
-    m_border = new BorderTab(container, theme, callbacks);
-    for (QWidget *tab : {static_cast<QWidget *>(m_adjust), static_cast<QWidget *>(m_filters),
-                         static_cast<QWidget *>(m_blur), static_cast<QWidget *>(m_border)})
+    m_adjust = new ColorAdjustTab(container, theme);
+    m_filters = new FiltersTab(container, theme);
+    m_blur = new BlurSharpenTab(container, theme);
+    m_border = new BorderTab(container, theme);
+    for (EffectsTabView *tab : {static_cast<EffectsTabView *>(m_adjust), static_cast<EffectsTabView *>(m_filters),
+                                static_cast<EffectsTabView *>(m_blur), static_cast<EffectsTabView *>(m_border)}) {
+        connect(tab, &EffectsTabView::adjustmentsChanged, this, &EffectsSettingsArea::adjustmentsChanged);
+        connect(tab, &EffectsTabView::chooseFolderRequested, this, &EffectsSettingsArea::chooseFolderRequested);
+        connect(tab, &EffectsTabView::suffixChanged, this, &EffectsSettingsArea::suffixChanged);
         m_stack->addWidget(tab);
+    }
     column->addWidget(m_stack, 1);
     connect(m_tabBar, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
     m_tabBar->setCurrentIndex(std::clamp(initialTab, 0, 3));

@@ -21,14 +21,6 @@ class QTabBar;
 class SliderSettingTile;
 class SwitchSettingTile;
 
-// What every control reports; the page stores it and pushes the values back.
-struct EffectsTabCallbacks
-{
-    std::function<void(const EffectsAdjustments &)> onChanged;
-    std::function<void()> onChooseFolder;
-    std::function<void(const QString &)> onSuffixChanged;
-};
-
 // A label with a value badge over a continuous slider. The badge shows the
 // value truncated to an integer (decimals 0) or with `decimals` digits, and is
 // highlighted whenever the value is not the middle of the range.
@@ -69,13 +61,16 @@ class EffectsOutputSettings final : public QWidget
     Q_DISABLE_COPY_MOVE(EffectsOutputSettings)
 
 public:
-    EffectsOutputSettings(ProviderContainer &container, const ThemeData &theme, const EffectsTabCallbacks &callbacks,
-                          QWidget *parent = nullptr);
+    EffectsOutputSettings(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~EffectsOutputSettings() override;
 
     void setValues(const QString &outputDir, const QString &suffix);
     OutputFolderRow *folderRow() const { return m_folder; }
     ControlledSettingTextField *suffixField() const { return m_suffix; }
+
+Q_SIGNALS:
+    void chooseFolderRequested();
+    void suffixChanged(const QString &suffix);
 
 private:
     OutputFolderRow *m_folder = nullptr;
@@ -89,22 +84,26 @@ class EffectsTabView : public QScrollArea
     Q_DISABLE_COPY_MOVE(EffectsTabView)
 
 public:
-    EffectsTabView(ProviderContainer &container, const ThemeData &theme, EffectsTabCallbacks callbacks,
-                   QWidget *parent = nullptr);
+    EffectsTabView(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~EffectsTabView() override;
 
     virtual void setValues(const EffectsAdjustments &values, const QString &outputDir, const QString &suffix);
     EffectsOutputSettings *outputSettings() const { return m_output; }
 
+Q_SIGNALS:
+    // What every control reports; the page stores it and pushes the values back.
+    void adjustmentsChanged(const EffectsAdjustments &next);
+    void chooseFolderRequested();
+    void suffixChanged(const QString &suffix);
+
 protected:
     // Adds a control above the output settings.
     void addRow(QWidget *row);
-    void change(const std::function<void(EffectsAdjustments &)> &edit) const;
+    void change(const std::function<void(EffectsAdjustments &)> &edit);
     QString text(const char *key, const char *fallback) const;
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    EffectsTabCallbacks m_callbacks;
     EffectsAdjustments m_values;
 
 private:
@@ -120,8 +119,7 @@ class ColorAdjustTab final : public EffectsTabView
 public:
     enum class Preset { autoOptimize, highContrast, soft, vivid };
 
-    ColorAdjustTab(ProviderContainer &container, const ThemeData &theme, EffectsTabCallbacks callbacks,
-                   QWidget *parent = nullptr);
+    ColorAdjustTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~ColorAdjustTab() override;
 
     void setValues(const EffectsAdjustments &values, const QString &outputDir, const QString &suffix) override;
@@ -213,8 +211,7 @@ class FiltersTab final : public EffectsTabView
     Q_DISABLE_COPY_MOVE(FiltersTab)
 
 public:
-    FiltersTab(ProviderContainer &container, const ThemeData &theme, EffectsTabCallbacks callbacks,
-               QWidget *parent = nullptr);
+    FiltersTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~FiltersTab() override;
 
     void setValues(const EffectsAdjustments &values, const QString &outputDir, const QString &suffix) override;
@@ -236,8 +233,7 @@ class BlurSharpenTab final : public EffectsTabView
     Q_DISABLE_COPY_MOVE(BlurSharpenTab)
 
 public:
-    BlurSharpenTab(ProviderContainer &container, const ThemeData &theme, EffectsTabCallbacks callbacks,
-                   QWidget *parent = nullptr);
+    BlurSharpenTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~BlurSharpenTab() override;
 
     void setValues(const EffectsAdjustments &values, const QString &outputDir, const QString &suffix) override;
@@ -264,8 +260,7 @@ class BorderTab final : public EffectsTabView
     Q_DISABLE_COPY_MOVE(BorderTab)
 
 public:
-    BorderTab(ProviderContainer &container, const ThemeData &theme, EffectsTabCallbacks callbacks,
-              QWidget *parent = nullptr);
+    BorderTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~BorderTab() override;
 
     void setValues(const EffectsAdjustments &values, const QString &outputDir, const QString &suffix) override;
@@ -289,7 +284,7 @@ class EffectsSettingsArea final : public QWidget
 
 public:
     EffectsSettingsArea(ProviderContainer &container, const ThemeData &theme, int initialTab,
-                        EffectsTabCallbacks callbacks, QWidget *parent = nullptr);
+                        QWidget *parent = nullptr);
     ~EffectsSettingsArea() override;
 
     void setValues(const EffectsAdjustments &values, const QString &outputDir, const QString &suffix);
@@ -299,6 +294,12 @@ public:
     FiltersTab *filtersTab() const { return m_filters; }
     BlurSharpenTab *blurTab() const { return m_blur; }
     BorderTab *borderTab() const { return m_border; }
+
+Q_SIGNALS:
+    // Any tab's, passed on.
+    void adjustmentsChanged(const EffectsAdjustments &next);
+    void chooseFolderRequested();
+    void suffixChanged(const QString &suffix);
 
 private:
     QTabBar *m_tabBar = nullptr;

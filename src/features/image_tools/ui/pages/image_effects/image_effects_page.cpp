@@ -13,6 +13,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_compress/compress_models.h"
 #include "features/image_tools/ui/pages/image_effects/effects_preview.h"
@@ -105,11 +106,10 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     connect(m_preview, &EffectsPreview::pictureGeometryChanged, this, [this] { requestFrame(); });
     m_previewColumn->addWidget(m_preview, 1);
 
-    m_settings = new EffectsSettingsArea(
-        m_container, m_theme, initialTab,
-        {.onChanged = [this](const EffectsAdjustments &next) { setAdjustments(next); },
-         .onChooseFolder = [this] { fireAndForget(selectOutputDir()); },
-         .onSuffixChanged = [this](const QString &suffix) { setSuffix(suffix); }});
+    m_settings = new EffectsSettingsArea(m_container, m_theme, initialTab);
+    connect(m_settings, &EffectsSettingsArea::adjustmentsChanged, this, &ImageEffectsPage::setAdjustments);
+    connect(m_settings, &EffectsSettingsArea::chooseFolderRequested, this, [this] { fireAndForget(selectOutputDir()); });
+    connect(m_settings, &EffectsSettingsArea::suffixChanged, this, &ImageEffectsPage::setSuffix);
     m_editor = new AdaptiveSidePanelLayout(m_previewArea, m_settings,
                                            {.primaryFlex = 2,
                                             .sidePanelFlex = 1,
@@ -351,28 +351,29 @@ QCoro::Task<> ImageEffectsPage::saveImage()
     const QString trimmed = m_suffix.trimmed();
     const QString suffix = trimmed.isEmpty() ? QStringLiteral("_effect") : trimmed;
     const EffectsAdjustments values = m_values;
-    ImageEffectService *service = m_container.read(imageEffectServiceProvider);
-    auto work = runInBackground([service, input, name, folder, suffix, values] {
-        return EffectsActions::saveImage(*service, input, name, folder, suffix, values);
-    });
-    const ImageEffectResult result = co_await work;
+    const ImageEffectService *service = m_container.read(imageEffectServiceProvider);
+    const ImageEffectParameters parameters = EffectsActions::parametersFor(input, name, folder, suffix, values);
+    auto work = service->applyEffects(parameters, CancelToken());
+    auto ending = image_tool_operation::outcomeOf(std::move(work));
+    const auto [result, failure] = co_await ending;
     if (!self)
         co_return; // the file is written; nobody is left to tell
     m_isProcessing = false;
     refresh();
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
-    if (result.success) {
+    if (result) {
         const QString title =
             i18n::tr(&m_container, QStringLiteral("image_tools.effects.save_success"), QStringLiteral("图片保存成功"));
         const QString message =
-            result.outputPath ? i18n::tr(&m_container, QStringLiteral("image_tools.effects.output_file"),
-                                         QStringLiteral("输出文件：{path}"), {{QStringLiteral("path"), *result.outputPath}})
-                              : title;
+            result->outputPath
+                ? i18n::tr(&m_container, QStringLiteral("image_tools.effects.output_file"),
+                           QStringLiteral("输出文件：{path}"), {{QStringLiteral("path"), *result->outputPath}})
+                : title;
         feedback.success(message, {.title = title});
     } else {
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.effects.save_failed_with_error"),
                                 QStringLiteral("保存失败: {error}"),
-                                {{QStringLiteral("error"), imageResultErrorText(m_container, result.error.value_or(QString()))}}));
+                                {{QStringLiteral("error"), imageResultErrorText(m_container, failure)}}));
     }
     Q_EMIT saveFinished();
 }

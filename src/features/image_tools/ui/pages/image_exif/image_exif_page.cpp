@@ -161,8 +161,8 @@ QCoro::Task<> ImageExifPage::loadImage(QString path)
     std::exception_ptr failure;
     ExifTagMap tags;
     try {
-        const ImageExifReadStep step = m_container.read(imageExifServiceProvider);
-        auto read = step(path);
+        const ImageExifService *service = m_container.read(imageExifServiceProvider);
+        auto read = service->read(path, CancelToken());
         tags = co_await read;
     } catch (...) {
         failure = std::current_exception();

@@ -125,8 +125,8 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path)
     std::exception_ptr failure;
     ImageFileInfo facts;
     try {
-        const ImageInfoInspectStep step = m_container.read(imageInfoServiceProvider);
-        auto inspect = step(path);
+        const ImageInfoService *service = m_container.read(imageInfoServiceProvider);
+        auto inspect = service->inspect(path, CancelToken());
         facts = co_await inspect;
     } catch (...) {
         failure = std::current_exception();

@@ -7,6 +7,7 @@
 #include "core/widgets/tools/image_folder_scanner.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_metadata_remove/metadata_remove_parts.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
@@ -228,19 +229,18 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
             ? m_customOutputDir
             : QFileInfo(path).absolutePath();
         const QString suffix = m_suffix;
-        ImageMetadataRemoveService *service = m_container.read(imageMetadataRemoveServiceProvider);
-        auto work = runInBackground([service, path, quality, keep, folder, suffix] {
-            return service->remove(path, quality, keep, folder, suffix);
-        });
-        const ImageMetadataRemoveResult result = co_await work;
+        const ImageMetadataRemoveService *service = m_container.read(imageMetadataRemoveServiceProvider);
+        auto work = service->remove({path, quality, keep, folder, suffix}, CancelToken());
+        auto ending = image_tool_operation::outcomeOf(std::move(work));
+        const auto [result, failure] = co_await ending; // a failure counts as failed below
         if (!self)
             co_return; // the page is gone: the rest of the batch is not started
         MetadataFileItem *item = itemOf(path);
-        if (result.success) {
+        if (result) {
             ++m_successCount;
             if (item) {
                 item->status = MetadataProcessStatus::success;
-                item->outputPath = result.outputPath;
+                item->outputPath = result->outputPath;
             }
         } else {
             ++m_failedCount;

@@ -202,16 +202,35 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_metadata_remove_page"));
-    const metadata_remove::Texts t { m_container };
-    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
-    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#image_metadata_remove_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildAppBar());
+    buildDropArea();
+    m_content->addWidget(buildEmptyView());
+    // Built in this order, so the focus moves from the files to the settings.
+    QWidget *files = buildFileArea();
+    m_content->addWidget(new AdaptiveSidePanelLayout(files, buildSettingsPanel(),
+        { .primaryFlex = 2,
+            .minPrimaryWidth = 560,
+            .minSidePanelWidth = 300,
+            .maxSidePanelWidth = 380,
+            .sidePanelWidthFactor = 0.3,
+            .gap = 0,
+            .stackedSidePanelMaxHeight = 380 }));
+    column->addWidget(m_dropArea, 1);
+    buildOverlays();
+    refresh();
+}
 
+// Back, the title, select all and clear.
+QWidget *ImageMetadataRemovePage::buildAppBar()
+{
+    const metadata_remove::Texts t { m_container };
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     auto *appBar = new QWidget(this);
     auto *barRow = new QHBoxLayout(appBar);
     barRow->setContentsMargins(8, 8, 8, 8);
@@ -254,8 +273,12 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
     m_clear->setObjectName(QStringLiteral("metadata_clear"));
     connect(m_clear, &QToolButton::clicked, this, [this] { clearAll(); });
     barRow->addWidget(m_clear);
-    column->addWidget(appBar);
+    return appBar;
+}
 
+// The drop target around the page's views (m_content).
+void ImageMetadataRemovePage::buildDropArea()
+{
     m_dropArea = new FileDropArea([this](const QStringList &paths) { fireAndForget(handleDrop(paths)); }, this);
     m_dropArea->setObjectName(QStringLiteral("metadata_drop_area"));
     m_dropArea->setDragCallbacks(
@@ -271,7 +294,13 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
     dropColumn->setContentsMargins(0, 0, 0, 0);
     m_content = new QStackedWidget(m_dropArea);
     dropColumn->addWidget(m_content);
+}
 
+// What an empty list shows: the drop hint and the picker.
+QWidget *ImageMetadataRemovePage::buildEmptyView()
+{
+    const metadata_remove::Texts t { m_container };
+    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     auto *empty = new QWidget;
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setAlignment(Qt::AlignCenter);
@@ -289,8 +318,15 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
     select->setObjectName(QStringLiteral("metadata_select_image"));
     connect(select, &QPushButton::clicked, this, [this] { fireAndForget(pickFiles()); });
     emptyColumn->addWidget(select, 0, Qt::AlignHCenter);
-    m_content->addWidget(empty);
+    return empty;
+}
 
+// The listed files: counts, the grid and the run's progress.
+QWidget *ImageMetadataRemovePage::buildFileArea()
+{
+    const metadata_remove::Texts t { m_container };
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
+    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     auto *gridArea = new QWidget;
     auto *gridColumn = new QVBoxLayout(gridArea);
     gridColumn->setContentsMargins(16, 16, 16, 16);
@@ -349,16 +385,14 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
     m_progressLabel->setObjectName(QStringLiteral("metadata_progress_text"));
     progressRow->addWidget(m_progressLabel, 1);
     gridColumn->addWidget(m_progressBox);
-    m_content->addWidget(new AdaptiveSidePanelLayout(gridArea, buildSettingsPanel(),
-        { .primaryFlex = 2,
-            .minPrimaryWidth = 560,
-            .minSidePanelWidth = 300,
-            .maxSidePanelWidth = 380,
-            .sidePanelWidthFactor = 0.3,
-            .gap = 0,
-            .stackedSidePanelMaxHeight = 380 }));
-    column->addWidget(m_dropArea, 1);
+    return gridArea;
+}
 
+// The layers over the drop area while dragging and while scanning.
+void ImageMetadataRemovePage::buildOverlays()
+{
+    const metadata_remove::Texts t { m_container };
+    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     m_dragLayer = new QWidget(m_dropArea);
     m_dragLayer->setObjectName(QStringLiteral("metadata_drag_layer"));
     m_dragLayer->setAttribute(Qt::WA_StyledBackground);
@@ -387,7 +421,6 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
     scanCard->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; padding: 16px; }")
                                 .arg(cssColor(m_theme.colorScheme.surface)));
     scanColumn->addWidget(scanCard, 0, Qt::AlignHCenter);
-    refresh();
 }
 
 ImageMetadataRemovePage::~ImageMetadataRemovePage() = default;

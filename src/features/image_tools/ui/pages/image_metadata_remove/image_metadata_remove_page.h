@@ -80,7 +80,12 @@ private:
     void refresh();
     void refreshGrid();
     void layoutOverlays();
+    QWidget *buildAppBar();
+    void buildDropArea();
+    QWidget *buildEmptyView();
+    QWidget *buildFileArea();
     QWidget *buildSettingsPanel();
+    void buildOverlays();
 
     ProviderContainer &m_container;
     ThemeData m_theme;

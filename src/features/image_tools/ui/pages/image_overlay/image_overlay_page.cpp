@@ -13,7 +13,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/image_tools/data/services/overlay/overlay_actions.h"
+#include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/pages/image_overlay/overlay_layer_list.h"
 #include "features/image_tools/ui/pages/image_overlay/overlay_preview.h"
 #include "features/image_tools/ui/pages/image_overlay/overlay_settings_panel.h"
@@ -73,10 +73,11 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
     emptyArea->setObjectName(QStringLiteral("overlay_empty_area"));
     m_views->addWidget(emptyArea);
 
-    m_panel = new OverlaySettingsPanel(m_container, m_theme,
-                                       {.onPositionChanged = [this](const QString &p) { setPosition(p); },
-                                        .onOpacityChanged = [this](double percent) { setOpacityPercent(percent); },
-                                        .onSelectOutputDir = [this] { fireAndForget(selectOutputDir()); }});
+    m_panel = new OverlaySettingsPanel(m_container, m_theme);
+    connect(m_panel, &OverlaySettingsPanel::positionChanged, this, &ImageOverlayPage::setPosition);
+    connect(m_panel, &OverlaySettingsPanel::opacityChanged, this, &ImageOverlayPage::setOpacityPercent);
+    connect(m_panel, &OverlaySettingsPanel::selectOutputDirRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
     auto *body = new AdaptiveSidePanelLayout(buildWorkingArea(), m_panel, StitchActions::sidePanelOptions(), m_views);
     m_views->addWidget(body);
     column->addWidget(m_views, 1);
@@ -102,10 +103,9 @@ QWidget *ImageOverlayPage::buildWorkingArea()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_toolbar = new StitchToolbar(m_container, m_theme,
-                                  {.onToggleAll = {},
-                                   .onAddImages = [this] { fireAndForget(addImages()); },
-                                   .onAddFolder = [this] { fireAndForget(addImagesFromFolder()); }});
+    m_toolbar = new StitchToolbar(m_container, m_theme);
+    connect(m_toolbar, &StitchToolbar::addImagesRequested, this, [this] { fireAndForget(addImages()); });
+    connect(m_toolbar, &StitchToolbar::addFolderRequested, this, [this] { fireAndForget(addImagesFromFolder()); });
     m_toolbar->setObjectName(QStringLiteral("overlay_toolbar"));
     m_toolbar->selectAllButton()->hide();
     m_toolbar->addImageButton()->setText(text("image_tools.overlay.add_layer", "添加图层"));
@@ -118,12 +118,11 @@ QWidget *ImageOverlayPage::buildWorkingArea()
     m_split = new QBoxLayout(QBoxLayout::LeftToRight, m_splitHost);
     m_split->setContentsMargins(0, 0, 0, 0);
     m_split->setSpacing(0);
-    m_list = new OverlayLayerList(m_container, m_theme,
-                                  {.onSelect = [this](int i) { selectLayer(i); },
-                                   .onToggleVisible = [this](int i) { toggleVisible(i); },
-                                   .onRemove = [this](int i) { removeLayer(i); },
-                                   .onMove = [this](int a, int b) { moveLayer(a, b); }},
-                                  m_splitHost);
+    m_list = new OverlayLayerList(m_container, m_theme, m_splitHost);
+    connect(m_list, &OverlayLayerList::layerSelected, this, &ImageOverlayPage::selectLayer);
+    connect(m_list, &OverlayLayerList::visibilityToggled, this, &ImageOverlayPage::toggleVisible);
+    connect(m_list, &OverlayLayerList::removeRequested, this, &ImageOverlayPage::removeLayer);
+    connect(m_list, &OverlayLayerList::moveRequested, this, &ImageOverlayPage::moveLayer);
     auto *previewHolder = new QWidget(m_splitHost);
     auto *previewMargin = new QVBoxLayout(previewHolder);
     previewMargin->setContentsMargins(12, 12, 12, 12);
@@ -254,9 +253,8 @@ QCoro::Task<> ImageOverlayPage::doOverlay()
     const QString position = m_position, folder = m_outputDir;
     const QList<OverlayImage> layers = m_images;
     try {
-        auto work = runInBackground([decodeFailed, position, layers, folder, suffix] {
-            return OverlayActions::doOverlay(decodeFailed, position, layers, folder, suffix);
-        });
+        const ImageOverlayService *service = m_container.read(imageOverlayServiceProvider);
+        auto work = service->compose({decodeFailed, position, layers, folder, suffix}, CancelToken());
         const QString written = co_await work;
         if (!self)
             co_return;

@@ -19,12 +19,10 @@
 
 #include <algorithm>
 
-OverlayLayerList::OverlayLayerList(ProviderContainer &container, const ThemeData &theme,
-                                   OverlayLayerListCallbacks callbacks, QWidget *parent)
+OverlayLayerList::OverlayLayerList(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
-    , m_callbacks(std::move(callbacks))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("overlay_layer_list"));
@@ -47,12 +45,8 @@ OverlayLayerList::OverlayLayerList(ProviderContainer &container, const ThemeData
     // Qt reports the destination row before the item is taken out, as movedLayers expects.
     connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex &, int start, int, const QModelIndex &, int row) {
-                const auto onMove = m_callbacks.onMove;
                 // The view is rebuilt from the page; leave the drop handler first.
-                QTimer::singleShot(0, this, [onMove, start, row] {
-                    if (onMove)
-                        onMove(start, row);
-                });
+                QTimer::singleShot(0, this, [this, start, row] { Q_EMIT moveRequested(start, row); });
             });
     column->addWidget(m_list, 1);
     setDividerEdge(Qt::RightEdge);
@@ -111,13 +105,7 @@ private:
 QWidget *OverlayLayerList::buildItem(const OverlayImage &layer, int index, bool selected)
 {
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
-    const auto callback = [](const std::function<void(int)> &fn, int value) {
-        return [fn, value] {
-            if (fn)
-                fn(value);
-        };
-    };
-    auto *item = new LayerItem(callback(m_callbacks.onSelect, index));
+    auto *item = new LayerItem([this, index] { Q_EMIT layerSelected(index); });
     item->setObjectName(MCPDebugKeys::imageOverlayLayer(layer.path));
     item->setAttribute(Qt::WA_StyledBackground);
     item->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
@@ -133,7 +121,7 @@ QWidget *OverlayLayerList::buildItem(const OverlayImage &layer, int index, bool 
                         : i18n::tr(&m_container, QStringLiteral("image_tools.overlay.show"), QStringLiteral("显示")),
         layer.isVisible ? semantic.textSecondary : semantic.textTertiary, item);
     eye->setObjectName(QStringLiteral("overlay_layer_eye"));
-    connect(eye, &QToolButton::clicked, item, callback(m_callbacks.onToggleVisible, index));
+    connect(eye, &QToolButton::clicked, item, [this, index] { Q_EMIT visibilityToggled(index); });
     row->addWidget(eye);
 
     auto *thumb = new StitchPictureView(layer.path, StitchPictureView::Fit::cover, 64, item);
@@ -176,7 +164,7 @@ QWidget *OverlayLayerList::buildItem(const OverlayImage &layer, int index, bool 
         QStringLiteral("close"), i18n::tr(&m_container, QStringLiteral("image_tools.common.remove"), QStringLiteral("删除")),
         semantic.textSecondary, item);
     remove->setObjectName(QStringLiteral("overlay_layer_remove"));
-    connect(remove, &QToolButton::clicked, item, callback(m_callbacks.onRemove, index));
+    connect(remove, &QToolButton::clicked, item, [this, index] { Q_EMIT removeRequested(index); });
     row->addWidget(remove);
     if (auto cached = ImageThumbnailCache::cached(layer.path, 64))
         thumb->setImage(*cached);

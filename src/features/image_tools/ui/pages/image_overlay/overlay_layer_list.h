@@ -5,20 +5,10 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <optional>
 
 class ProviderContainer;
 class QListWidget;
-
-struct OverlayLayerListCallbacks
-{
-    std::function<void(int)> onSelect;
-    std::function<void(int)> onToggleVisible;
-    std::function<void(int)> onRemove;
-    // Display positions as the list reports them (see movedLayers).
-    std::function<void(int, int)> onMove;
-};
 
 struct OverlayLayerOrder
 {
@@ -34,8 +24,7 @@ class OverlayLayerList final : public QWidget
     Q_DISABLE_COPY_MOVE(OverlayLayerList)
 
 public:
-    OverlayLayerList(ProviderContainer &container, const ThemeData &theme, OverlayLayerListCallbacks callbacks,
-                     QWidget *parent = nullptr);
+    OverlayLayerList(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~OverlayLayerList() override;
 
     void setLayers(const QList<OverlayImage> &layers, std::optional<int> selected);
@@ -49,12 +38,17 @@ public:
     static OverlayLayerOrder movedLayers(const QList<OverlayImage> &layers, std::optional<int> selected, int a, int b);
     static std::optional<int> selectionAfterRemoval(std::optional<int> selected, int removed);
 
+Q_SIGNALS:
+    void layerSelected(int index);
+    void visibilityToggled(int index);
+    void removeRequested(int index);
+    void moveRequested(int from, int to);
+
 private:
     QWidget *buildItem(const OverlayImage &layer, int index, bool selected);
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    OverlayLayerListCallbacks m_callbacks;
     QListWidget *m_list = nullptr;
     int m_count = 0;
 };

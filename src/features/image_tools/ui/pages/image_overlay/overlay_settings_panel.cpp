@@ -35,18 +35,15 @@ QString OverlaySettingsPanel::fromSelectorKey(const QString &key)
     return overlayPositions().value(at < 0 ? 4 : at);
 }
 
-OverlaySettingsPanel::OverlaySettingsPanel(ProviderContainer &container, const ThemeData &theme,
-                                           OverlaySettingsCallbacks callbacks, QWidget *parent)
+OverlaySettingsPanel::OverlaySettingsPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
-    , m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("overlay_settings_panel"));
     const auto text = [&container](const char *key, const char *fallback) {
         return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
     m_position = new WatermarkPositionSelector(&container, theme, [this](const QString &key) {
-        if (m_callbacks.onPositionChanged)
-            m_callbacks.onPositionChanged(fromSelectorKey(key));
+        Q_EMIT positionChanged(fromSelectorKey(key));
     });
     auto *positionSection = new SettingsSection(theme, text("image_tools.overlay.position", "叠加位置"),
                                                 QStringLiteral("open_with"), {m_position});
@@ -54,16 +51,14 @@ OverlaySettingsPanel::OverlaySettingsPanel(ProviderContainer &container, const T
     m_opacity = new SliderSettingTile(
         theme, {.label = text("image_tools.overlay.opacity", "不透明度"), .min = 0, .max = 100, .valueSuffix = QStringLiteral("%")},
         [this](double value) {
-            if (m_callbacks.onOpacityChanged)
-                m_callbacks.onOpacityChanged(value);
+            Q_EMIT opacityChanged(value);
         });
     m_opacity->setObjectName(QStringLiteral("overlay_opacity"));
     m_layerSection = new SettingsSection(theme, text("image_tools.overlay.layer_settings", "图层设置"),
                                          QStringLiteral("tune"), {m_opacity});
 
     m_folder = new OutputFolderRow(theme, text("image_tools.common.select_output_dir", "点击选择输出目录"), [this] {
-        if (m_callbacks.onSelectOutputDir)
-            m_callbacks.onSelectOutputDir();
+        Q_EMIT selectOutputDirRequested();
     });
     m_folder->setObjectName(QStringLiteral("overlay_output_dir"));
     m_suffix = new ControlledSettingTextField(

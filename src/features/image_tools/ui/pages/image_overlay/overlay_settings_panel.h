@@ -5,7 +5,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <optional>
 
 class ControlledSettingTextField;
@@ -15,13 +14,6 @@ class SettingsSection;
 class SliderSettingTile;
 class WatermarkPositionSelector;
 
-struct OverlaySettingsCallbacks
-{
-    std::function<void(const QString &)> onPositionChanged;
-    std::function<void(double)> onOpacityChanged; // a percentage
-    std::function<void()> onSelectOutputDir;
-};
-
 // The overlay page's side panel: position, the selected layer's opacity and
 // the output. It keeps no value; the suffix field is read when a run starts.
 class OverlaySettingsPanel final : public QWidget
@@ -30,8 +22,7 @@ class OverlaySettingsPanel final : public QWidget
     Q_DISABLE_COPY_MOVE(OverlaySettingsPanel)
 
 public:
-    OverlaySettingsPanel(ProviderContainer &container, const ThemeData &theme, OverlaySettingsCallbacks callbacks,
-                         QWidget *parent = nullptr);
+    OverlaySettingsPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~OverlaySettingsPanel() override;
 
     void setValues(const QString &position, std::optional<int> selected, const QList<OverlayImage> &images,
@@ -48,8 +39,12 @@ public:
     static QString toSelectorKey(const QString &position);
     static QString fromSelectorKey(const QString &key);
 
+Q_SIGNALS:
+    void positionChanged(const QString &position);
+    void opacityChanged(double percent);
+    void selectOutputDirRequested();
+
 private:
-    OverlaySettingsCallbacks m_callbacks;
     WatermarkPositionSelector *m_position = nullptr;
     SettingsSection *m_layerSection = nullptr;
     SliderSettingTile *m_opacity = nullptr;

@@ -96,14 +96,13 @@ ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, Q
 
     m_bodies = new QStackedWidget(this);
     m_bodies->addWidget(buildGenerateTab());
-    m_decodeTab = new QrcodeDecodeTab(m_container, m_theme,
-                                      {.onPick = [this] { fireAndForget(selectImageToDecode()); },
-                                       .onDropped = [this](const QStringList &paths) {
-                                           fireAndForget(handleDroppedFilesForDecode(paths));
-                                       },
-                                       .onReselect = [this] { reselectImage(); },
-                                       .onCopy = [this] { copyDecodedContent(); },
-                                       .onOpen = [this] { fireAndForget(openDecodedUrl()); }});
+    m_decodeTab = new QrcodeDecodeTab(m_container, m_theme);
+    connect(m_decodeTab, &QrcodeDecodeTab::pickRequested, this, [this] { fireAndForget(selectImageToDecode()); });
+    connect(m_decodeTab, &QrcodeDecodeTab::filesDropped, this,
+            [this](const QStringList &paths) { fireAndForget(handleDroppedFilesForDecode(paths)); });
+    connect(m_decodeTab, &QrcodeDecodeTab::reselectRequested, this, &ImageQRCodePage::reselectImage);
+    connect(m_decodeTab, &QrcodeDecodeTab::copyRequested, this, &ImageQRCodePage::copyDecodedContent);
+    connect(m_decodeTab, &QrcodeDecodeTab::openRequested, this, [this] { fireAndForget(openDecodedUrl()); });
     m_bodies->addWidget(m_decodeTab);
     column->addWidget(m_bodies, 1);
     connect(m_tabs, &QTabBar::currentChanged, m_bodies, &QStackedWidget::setCurrentIndex);
@@ -158,39 +157,29 @@ QString ImageQRCodePage::outputFileName() const
 QWidget *ImageQRCodePage::buildGenerateTab()
 {
     m_preview = new QrPreviewArea(m_container, m_theme);
-    m_panel = new QrcodeGeneratePanel(
-        m_container, m_theme,
-        {.onContent = [this](const QString &content) { setContent(content); },
-         .onForeground =
-             [this](const QColor &colour) {
-                 m_generate.foregroundColor = colour;
-                 refresh();
-             },
-         .onBackground =
-             [this](const QColor &colour) {
-                 m_generate.backgroundColor = colour;
-                 refresh();
-             },
-         .onLevel = [this](const QString &level) { setLevel(level); },
-         .onPickLogo = [this] { fireAndForget(selectLogo()); },
-         .onRemoveLogo = [this] { removeLogo(); },
-         .onLogoSize =
-             [this](double fraction) {
-                 m_generate.logoSize = fraction;
-                 refresh();
-             },
-         .onSize =
-             [this](int size) {
-                 m_generate.qrSize = size;
-                 refresh();
-             },
-         .onFormat =
-             [this](const QString &format) {
-                 m_generate.outputFormat = format;
-                 refresh();
-             },
-         .onPickFolder = [this] { fireAndForget(selectOutputDir()); },
-         .onSave = [this] { fireAndForget(saveQRCode()); }});
+    m_panel = new QrcodeGeneratePanel(m_container, m_theme);
+    const auto changed = [this](auto set) {
+        return [this, set](auto value) {
+            set(m_generate, value);
+            refresh();
+        };
+    };
+    connect(m_panel, &QrcodeGeneratePanel::contentEdited, this, &ImageQRCodePage::setContent);
+    connect(m_panel, &QrcodeGeneratePanel::foregroundChosen, this,
+            changed([](QrcodeGenerateState &state, const QColor &colour) { state.foregroundColor = colour; }));
+    connect(m_panel, &QrcodeGeneratePanel::backgroundChosen, this,
+            changed([](QrcodeGenerateState &state, const QColor &colour) { state.backgroundColor = colour; }));
+    connect(m_panel, &QrcodeGeneratePanel::levelChosen, this, &ImageQRCodePage::setLevel);
+    connect(m_panel, &QrcodeGeneratePanel::pickLogoRequested, this, [this] { fireAndForget(selectLogo()); });
+    connect(m_panel, &QrcodeGeneratePanel::removeLogoRequested, this, &ImageQRCodePage::removeLogo);
+    connect(m_panel, &QrcodeGeneratePanel::logoSizeChanged, this,
+            changed([](QrcodeGenerateState &state, double fraction) { state.logoSize = fraction; }));
+    connect(m_panel, &QrcodeGeneratePanel::sizeChanged, this,
+            changed([](QrcodeGenerateState &state, int size) { state.qrSize = size; }));
+    connect(m_panel, &QrcodeGeneratePanel::formatChosen, this,
+            changed([](QrcodeGenerateState &state, const QString &format) { state.outputFormat = format; }));
+    connect(m_panel, &QrcodeGeneratePanel::pickFolderRequested, this, [this] { fireAndForget(selectOutputDir()); });
+    connect(m_panel, &QrcodeGeneratePanel::saveRequested, this, [this] { fireAndForget(saveQRCode()); });
     return new AdaptiveSidePanelLayout(m_preview, m_panel,
                                        {.primaryFlex = 2,
                                         .minPrimaryWidth = 560,
@@ -283,12 +272,11 @@ QCoro::Task<> ImageQRCodePage::saveQRCode()
     std::exception_ptr failure;
     try {
         const QString output = QDir(values.outputDir).filePath(outputFileName());
-        ImageQrcodeRenderService *service = m_container.read(imageQrcodeRenderServiceProvider);
-        auto work = runInBackground([service, values, output] {
-            return service->renderFile(
-                values.content, values.qrSize, values.errorCorrectionLevel, values.foregroundColor,
-                values.backgroundColor, values.outputFormat, values.logoPath, values.logoSize, output);
-        });
+        const ImageQrcodeRenderService *service = m_container.read(imageQrcodeRenderServiceProvider);
+        auto work = service->writeQRCode({values.content, values.qrSize, values.errorCorrectionLevel,
+                                          values.foregroundColor, values.backgroundColor, values.outputFormat,
+                                          values.logoPath, values.logoSize, output},
+                                         CancelToken());
         written = co_await work;
     } catch (...) {
         failure = std::current_exception();
@@ -353,8 +341,8 @@ QCoro::Task<> ImageQRCodePage::decodeImageFile(QString path)
     m_decodePictureLoading = true;
     refresh();
     fireAndForget(loadDecodePicture(path, ticket));
-    const ImageQRCodeDecodeStep decode = m_container.read(imageQRCodeServiceProvider);
-    auto step = decode(path);
+    const ImageQRCodeService *service = m_container.read(imageQRCodeServiceProvider);
+    auto step = service->decode(path, CancelToken());
     const ImageQRCodeDecodeResult result = co_await step;
     if (!self || !ticket.isCurrent())
         co_return; // closed, or a newer picture took over

@@ -59,11 +59,9 @@ QString cardStyle(const QString &name, const ThemeData &theme)
 
 } // namespace
 
-QrcodeDecodeTab::QrcodeDecodeTab(ProviderContainer &container, const ThemeData &theme,
-                                 QrcodeDecodeCallbacks callbacks, QWidget *parent)
+QrcodeDecodeTab::QrcodeDecodeTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
-    , m_callbacks(std::move(callbacks))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("qrcode_decode_tab"));
@@ -91,8 +89,7 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
 {
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     auto *area = new TappableCard([this] {
-        if (m_callbacks.onPick)
-            m_callbacks.onPick();
+        Q_EMIT pickRequested();
     });
     m_uploadArea = area;
     area->setObjectName(QStringLiteral("qrcode_decode_upload"));
@@ -121,10 +118,7 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
     m_select = makeFilledButton(qrText(container, "image_tools.common.select_image", "选择图片"),
                                 QStringLiteral("image"), theme, empty);
     m_select->setObjectName(QStringLiteral("qrcode_decode_select"));
-    connect(m_select, &QPushButton::clicked, this, [this] {
-        if (m_callbacks.onPick)
-            m_callbacks.onPick();
-    });
+    connect(m_select, &QPushButton::clicked, this, &QrcodeDecodeTab::pickRequested);
     emptyColumn->addWidget(m_select, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();
     m_uploadStack->addWidget(centredScroll(empty, m_uploadStack));
@@ -141,10 +135,7 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
     m_reselect = makeTextButton(qrText(container, "image_tools.qrcode.reselect_image", "重新选择"),
                                 QStringLiteral("refresh"), theme.colorScheme.primary, shown);
     m_reselect->setObjectName(QStringLiteral("qrcode_decode_reselect"));
-    connect(m_reselect, &QPushButton::clicked, this, [this] {
-        if (m_callbacks.onReselect)
-            m_callbacks.onReselect();
-    });
+    connect(m_reselect, &QPushButton::clicked, this, &QrcodeDecodeTab::reselectRequested);
     shownColumn->addWidget(m_reselect, 0, Qt::AlignHCenter);
     shownColumn->addStretch();
     m_uploadStack->addWidget(centredScroll(shown, m_uploadStack));
@@ -153,8 +144,7 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
     areaLayout->setContentsMargins(1, 1, 1, 1);
     areaLayout->addWidget(m_uploadStack);
     m_dropArea = new NestedDropArea(area, {.onDropped = [this](const QStringList &paths) {
-        if (m_callbacks.onDropped)
-            m_callbacks.onDropped(paths);
+        Q_EMIT filesDropped(paths);
     }});
     m_dropArea->setObjectName(QStringLiteral("qrcode_decode_drop_area"));
     return m_dropArea;
@@ -227,17 +217,11 @@ QWidget *QrcodeDecodeTab::buildResultPanel(ProviderContainer &container, const T
     m_copy = makeOutlinedButton(qrText(container, "image_tools.qrcode.copy", "复制"), QStringLiteral("content_copy"),
                                 theme, buttons);
     m_copy->setObjectName(QStringLiteral("qrcode_decode_copy"));
-    connect(m_copy, &QPushButton::clicked, this, [this] {
-        if (m_callbacks.onCopy)
-            m_callbacks.onCopy();
-    });
+    connect(m_copy, &QPushButton::clicked, this, &QrcodeDecodeTab::copyRequested);
     m_open = makeFilledButton(qrText(container, "image_tools.qrcode.open_link", "打开链接"),
                               QStringLiteral("open_in_new"), theme, buttons);
     m_open->setObjectName(QStringLiteral("qrcode_decode_open"));
-    connect(m_open, &QPushButton::clicked, this, [this] {
-        if (m_callbacks.onOpen)
-            m_callbacks.onOpen();
-    });
+    connect(m_open, &QPushButton::clicked, this, &QrcodeDecodeTab::openRequested);
     wrap->addWidget(m_copy);
     wrap->addWidget(m_open);
     contentColumn->addWidget(buttons);

@@ -6,23 +6,12 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class NestedDropArea;
 class ProviderContainer;
 class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-
-struct QrcodeDecodeCallbacks
-{
-    std::function<void()> onPick;
-    std::function<void(const QStringList &)> onDropped;
-    std::function<void()> onReselect;
-    std::function<void()> onCopy;
-    std::function<void()> onOpen;
-};
 
 // The decode tab: the upload panel (a drop target and one tappable area)
 // beside or above the result panel.
@@ -32,8 +21,7 @@ class QrcodeDecodeTab final : public QWidget
     Q_DISABLE_COPY_MOVE(QrcodeDecodeTab)
 
 public:
-    QrcodeDecodeTab(ProviderContainer &container, const ThemeData &theme, QrcodeDecodeCallbacks callbacks,
-                    QWidget *parent = nullptr);
+    QrcodeDecodeTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~QrcodeDecodeTab() override;
 
     // picture: the chosen picture as loaded (null while loading or when it cannot be shown).
@@ -57,6 +45,13 @@ public:
     // Only web addresses get the open button.
     static bool isOpenableLink(const QString &text);
 
+Q_SIGNALS:
+    void pickRequested();
+    void filesDropped(const QStringList &paths);
+    void reselectRequested();
+    void copyRequested();
+    void openRequested();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -67,7 +62,6 @@ private:
     void showPicture();
 
     ThemeData m_theme;
-    QrcodeDecodeCallbacks m_callbacks;
     bool m_sideBySide = false;
     bool m_broken = false;
     QImage m_picture;

@@ -64,18 +64,19 @@ private:
 
 } // namespace
 
-QrcodeGeneratePanel::QrcodeGeneratePanel(ProviderContainer &container, const ThemeData &theme,
-                                         QrcodeGenerateCallbacks callbacks, QWidget *parent)
+QrcodeGeneratePanel::QrcodeGeneratePanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
-    , m_callbacks(std::move(callbacks))
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("qrcode_generate_panel"));
-    m_style = new QrcodeStyleSection(container, theme, m_callbacks.onForeground, m_callbacks.onBackground);
-    m_level = new QrcodeLevelSection(container, theme, m_callbacks.onLevel);
-    m_logo = new QrcodeLogoSection(container, theme, m_callbacks.onPickLogo, m_callbacks.onRemoveLogo,
-                                   m_callbacks.onLogoSize);
+    m_style = new QrcodeStyleSection(
+        container, theme, [this](const QColor &colour) { Q_EMIT foregroundChosen(colour); },
+        [this](const QColor &colour) { Q_EMIT backgroundChosen(colour); });
+    m_level = new QrcodeLevelSection(container, theme, [this](const QString &level) { Q_EMIT levelChosen(level); });
+    m_logo = new QrcodeLogoSection(
+        container, theme, [this] { Q_EMIT pickLogoRequested(); }, [this] { Q_EMIT removeLogoRequested(); },
+        [this](double fraction) { Q_EMIT logoSizeChanged(fraction); });
     const QList<QWidget *> sections{buildContentSection(container, theme), m_style, m_level, m_logo,
                                     buildOutputSection(container, theme)};
     auto *panel = new SettingsPanel(theme, qrText(container, "image_tools.qrcode.settings_title", "二维码设置"),
@@ -132,8 +133,7 @@ QWidget *QrcodeGeneratePanel::buildContentSection(ProviderContainer &container, 
     const int lines = m_content->fontMetrics().lineSpacing() * 3;
     m_content->setFixedHeight(lines + 2 * int(m_content->document()->documentMargin()) + 8);
     connect(m_content, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_callbacks.onContent)
-            m_callbacks.onContent(m_content->toPlainText());
+        Q_EMIT contentEdited(m_content->toPlainText());
     });
     column->addWidget(m_content);
 
@@ -168,28 +168,24 @@ QWidget *QrcodeGeneratePanel::buildOutputSection(ProviderContainer &container, c
                                     .max = 1000,
                                     .valueSuffix = QStringLiteral("px")},
                                    [this](double value) {
-                                       if (m_callbacks.onSize)
-                                           m_callbacks.onSize(int(std::trunc(value)));
+                                       Q_EMIT sizeChanged(int(std::trunc(value)));
                                    });
     m_size->setObjectName(QStringLiteral("qrcode_size_tile"));
     m_format = new SelectSettingTile(theme, qrText(container, "image_tools.batch_qrcode.output_format", "输出格式"),
                                      {{QStringLiteral("PNG"), QStringLiteral("png"), {}},
                                       {QStringLiteral("JPG"), QStringLiteral("jpg"), {}},
                                       {QStringLiteral("SVG"), QStringLiteral("svg"), {}}},
-                                     m_callbacks.onFormat);
+                                     [this](const QString &format) { Q_EMIT formatChosen(format); });
     m_format->setObjectName(QStringLiteral("qrcode_format_tile"));
     m_folder = new OutputFolderRow(theme, qrText(container, "image_tools.common.select_output_dir", "选择输出目录"),
-                                   m_callbacks.onPickFolder);
+                                   [this] { Q_EMIT pickFolderRequested(); });
     m_saveText = qrText(container, "image_tools.qrcode.save_qrcode", "保存二维码");
     m_savingText = qrText(container, "image_tools.qrcode.saving", "保存中...");
     m_save = makeFilledButton(m_saveText, QStringLiteral("save"), theme);
     m_save->setObjectName(QStringLiteral("qrcode_save"));
     m_save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_save->setMinimumHeight(44);
-    connect(m_save, &QPushButton::clicked, this, [this] {
-        if (m_callbacks.onSave)
-            m_callbacks.onSave();
-    });
+    connect(m_save, &QPushButton::clicked, this, &QrcodeGeneratePanel::saveRequested);
     return new SettingsSection(theme, qrText(container, "image_tools.common.output_settings", "输出设置"),
                                QStringLiteral("output"), {m_size, m_format, m_folder, m_save});
 }

@@ -6,8 +6,6 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class OutputFolderRow;
 class ProviderContainer;
 class QPlainTextEdit;
@@ -19,21 +17,6 @@ class SelectSettingTile;
 class SettingsPanel;
 class SliderSettingTile;
 
-struct QrcodeGenerateCallbacks
-{
-    std::function<void(const QString &)> onContent;
-    std::function<void(const QColor &)> onForeground;
-    std::function<void(const QColor &)> onBackground;
-    std::function<void(const QString &)> onLevel;
-    std::function<void()> onPickLogo;
-    std::function<void()> onRemoveLogo;
-    std::function<void(double)> onLogoSize;
-    std::function<void(int)> onSize;
-    std::function<void(const QString &)> onFormat;
-    std::function<void()> onPickFolder;
-    std::function<void()> onSave;
-};
-
 // The generate tab's settings panel: content with its quick fills, style,
 // level, centre logo and output.
 class QrcodeGeneratePanel final : public QWidget
@@ -42,8 +25,7 @@ class QrcodeGeneratePanel final : public QWidget
     Q_DISABLE_COPY_MOVE(QrcodeGeneratePanel)
 
 public:
-    QrcodeGeneratePanel(ProviderContainer &container, const ThemeData &theme, QrcodeGenerateCallbacks callbacks,
-                        QWidget *parent = nullptr);
+    QrcodeGeneratePanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~QrcodeGeneratePanel() override;
 
     void setState(const QrcodeGenerateState &state, const QImage &logo, bool logoLoading);
@@ -69,11 +51,23 @@ public:
     };
     static QList<QuickFill> quickFills();
 
+Q_SIGNALS:
+    void contentEdited(const QString &content);
+    void foregroundChosen(const QColor &colour);
+    void backgroundChosen(const QColor &colour);
+    void levelChosen(const QString &level);
+    void pickLogoRequested();
+    void removeLogoRequested();
+    void logoSizeChanged(double fraction);
+    void sizeChanged(int size);
+    void formatChosen(const QString &format);
+    void pickFolderRequested();
+    void saveRequested();
+
 private:
     QWidget *buildContentSection(ProviderContainer &container, const ThemeData &theme);
     QWidget *buildOutputSection(ProviderContainer &container, const ThemeData &theme);
 
-    QrcodeGenerateCallbacks m_callbacks;
     ThemeData m_theme;
     QString m_saveText;
     QString m_savingText;

@@ -18,6 +18,7 @@
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_resize_parameters.h"
 #include "features/image_tools/data/services/image_resize_service.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
@@ -440,8 +441,8 @@ QCoro::Task<> ImageResizePage::loadFile(QString path, QString name)
     if (!QFileInfo(path).isFile())
         co_return;
     const quint64 ticket = ++m_loadTicket;
-    ImageResizeService *service = m_container.read(imageResizeServiceProvider);
-    auto measure = runInBackground([service, path] { return service->getImageDimensions(path); });
+    const ImageResizeService *service = m_container.read(imageResizeServiceProvider);
+    auto measure = service->dimensions(path, CancelToken());
     const std::optional<ImageDimensions> size = co_await measure;
     if (!self || ticket != m_loadTicket)
         co_return;
@@ -592,28 +593,29 @@ QCoro::Task<> ImageResizePage::apply()
     request.quality = m_quality;
     request.height = m_targetHeight;
     request.width = m_targetWidth;
-    ImageResizeService *service = m_container.read(imageResizeServiceProvider);
-    auto work = runInBackground([service, request] { return service->resize(request); });
-    const ImageResizeResult result = co_await work;
+    const ImageResizeService *service = m_container.read(imageResizeServiceProvider);
+    auto work = service->resize(request, CancelToken());
+    auto ending = image_tool_operation::outcomeOf(std::move(work));
+    const auto [result, failure] = co_await ending;
     if (!self)
         co_return;
     m_processing = false;
     refresh();
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
-    if (result.success) {
-        const double kib = double(result.fileSize.value_or(0)) / 1024;
+    if (result) {
+        const double kib = double(result->fileSize.value_or(0)) / 1024;
         feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.resize.output_size"),
                                   QStringLiteral("输出尺寸 {width}×{height}，文件体积 {size} KiB"),
-                                  {{QStringLiteral("width"), result.width.value_or(m_targetWidth)},
-                                   {QStringLiteral("height"), result.height.value_or(m_targetHeight)},
+                                  {{QStringLiteral("width"), result->width.value_or(m_targetWidth)},
+                                   {QStringLiteral("height"), result->height.value_or(m_targetHeight)},
                                    {QStringLiteral("size"), QString::number(kib, 'f', 1)}}),
                          {.title = i18n::tr(&m_container, QStringLiteral("image_tools.resize.complete_title"),
                                             QStringLiteral("图片调整完成"))});
     } else {
-        const QString error = result.error.value_or(QString()).isEmpty()
-                                  ? i18n::tr(&m_container, QStringLiteral("image_tools.common.decode_failed"),
-                                             QStringLiteral("无法解析图片"))
-                                  : imageResultErrorText(m_container, *result.error);
+        QString error = imageResultErrorText(m_container, failure);
+        if (error.isEmpty())
+            error = i18n::tr(&m_container, QStringLiteral("image_tools.common.decode_failed"),
+                             QStringLiteral("无法解析图片"));
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.resize.process_failed"),
                                 QStringLiteral("处理失败: {error}"), {{QStringLiteral("error"), error}}));
     }

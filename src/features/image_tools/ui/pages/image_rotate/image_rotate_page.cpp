@@ -13,6 +13,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
@@ -69,31 +70,52 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("image_rotate_page"));
-    auto t = [this](const char *key, const char *fallback) {
-        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-    };
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_rotate_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildAppBar());
+    m_body = new QStackedWidget(this);
+    m_body->addWidget(buildDropZone());
+    // Built in this order, so the focus moves from the preview to the settings.
+    QWidget *preview = buildPreviewArea();
+    m_body->addWidget(new AdaptiveSidePanelLayout(preview, buildSettingsPanel(), editorSidePanelOptions()));
+    column->addWidget(m_body, 1);
+    column->addWidget(buildBottomBar());
+    refresh();
+}
+
+QString ImageRotatePage::text(const char *key, const char *fallback) const
+{
+    return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
+// The title with the reset action.
+QWidget *ImageRotatePage::buildAppBar()
+{
     QWidget *appBar = ImageToolLayout::buildAppBar(m_container, m_theme,
-        { t("image_tools.rotate.title", "旋转与翻转"), {}, QStringLiteral("rotate_right") }, this);
+        { text("image_tools.rotate.title", "旋转与翻转"), {}, QStringLiteral("rotate_right") }, this);
     m_reset = ImageToolLayout::addAppBarAction(
-        appBar, QStringLiteral("refresh"), t("image_tools.common.reset", "重置"), m_theme.colorScheme.onSurface);
+        appBar, QStringLiteral("refresh"), text("image_tools.common.reset", "重置"), m_theme.colorScheme.onSurface);
     m_reset->setObjectName(QStringLiteral("rotate_reset"));
     connect(m_reset, &QToolButton::clicked, this, [this] { resetTransform(); });
-    column->addWidget(appBar);
+    return appBar;
+}
 
-    m_body = new QStackedWidget(this);
+QWidget *ImageRotatePage::buildDropZone()
+{
     auto *dropZone = new ImageDropZone(m_container, m_theme,
         singleImageDropZoneOptions(
-            t("image_tools.rotate.select_image", "选择需要旋转或翻转的图片"),
-            t("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"), QStringLiteral("rotate_right"),
+            text("image_tools.rotate.select_image", "选择需要旋转或翻转的图片"),
+            text("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"), QStringLiteral("rotate_right"),
             [this] { fireAndForget(selectFile()); }, [this](const QString &path) { fireAndForget(loadImage(path)); }));
-    m_body->addWidget(withPageMargin(dropZone));
+    return withPageMargin(dropZone);
+}
 
-    // Preview area: the transformed picture and the quick actions.
+// The transformed picture and the quick actions.
+QWidget *ImageRotatePage::buildPreviewArea()
+{
     auto *previewArea = new QWidget;
     previewArea->setObjectName(QStringLiteral("rotate_preview_area"));
     previewArea->setAttribute(Qt::WA_StyledBackground);
@@ -118,12 +140,12 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
         int turn;
     };
     const QList<Quick> actions { { QStringLiteral("rotate_left"), QStringLiteral("rotate_left"),
-                                     t("image_tools.rotate.left_90", "左转90°"), 0 },
-        { QStringLiteral("rotate_right"), QStringLiteral("rotate_right"), t("image_tools.rotate.right_90", "右转90°"),
+                                     text("image_tools.rotate.left_90", "左转90°"), 0 },
+        { QStringLiteral("rotate_right"), QStringLiteral("rotate_right"), text("image_tools.rotate.right_90", "右转90°"),
             0 },
         { QStringLiteral("flip_horizontal"), QStringLiteral("flip"),
-            t("image_tools.rotate.flip_horizontal", "水平翻转"), 0 },
-        { QStringLiteral("flip_vertical"), QStringLiteral("flip"), t("image_tools.rotate.flip_vertical", "垂直翻转"),
+            text("image_tools.rotate.flip_horizontal", "水平翻转"), 0 },
+        { QStringLiteral("flip_vertical"), QStringLiteral("flip"), text("image_tools.rotate.flip_vertical", "垂直翻转"),
             90 } };
     for (const Quick &action : actions) {
         auto *button = new QPushButton(action.label, quick);
@@ -145,8 +167,12 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     connect(m_quickActions[2], &QPushButton::clicked, this, [this] { toggleFlip(true); });
     connect(m_quickActions[3], &QPushButton::clicked, this, [this] { toggleFlip(false); });
     previewColumn->addWidget(quick, 0, Qt::AlignHCenter);
+    return previewArea;
+}
 
-    // Settings panel.
+// The picture facts, the angle and flip choices, quality and output.
+QWidget *ImageRotatePage::buildSettingsPanel()
+{
     auto *panel = new QScrollArea;
     panel->setFocusPolicy(Qt::NoFocus);
     panel->setFrameShape(QFrame::NoFrame);
@@ -156,15 +182,15 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     auto *settings = new QVBoxLayout(content);
     settings->setContentsMargins(16, 16, 16, 16);
     settings->setSpacing(16);
-    m_originalCard = new ImageInfoCard(m_theme, t("image_tools.rotate.original", "原始图片"),
-        { t("image_tools.common.file", "文件"), t("image_tools.common.dimensions", "尺寸") });
+    m_originalCard = new ImageInfoCard(m_theme, text("image_tools.rotate.original", "原始图片"),
+        { text("image_tools.common.file", "文件"), text("image_tools.common.dimensions", "尺寸") });
     settings->addWidget(m_originalCard);
-    m_outputCard = new ImageInfoCard(m_theme, t("image_tools.rotate.output_info", "输出信息"),
-        { t("image_tools.common.dimensions", "尺寸"), t("image_tools.rotate.rotation", "旋转"),
-            t("image_tools.rotate.horizontal", "水平翻转"), t("image_tools.rotate.vertical", "垂直翻转") });
+    m_outputCard = new ImageInfoCard(m_theme, text("image_tools.rotate.output_info", "输出信息"),
+        { text("image_tools.common.dimensions", "尺寸"), text("image_tools.rotate.rotation", "旋转"),
+            text("image_tools.rotate.horizontal", "水平翻转"), text("image_tools.rotate.vertical", "垂直翻转") });
     m_outputCard->setObjectName(QStringLiteral("rotate_output_card"));
     settings->addWidget(m_outputCard);
-    settings->addWidget(makeTextLabel(t("image_tools.rotate.rotation_angle", "旋转角度"), m_theme.textTheme.titleSmall,
+    settings->addWidget(makeTextLabel(text("image_tools.rotate.rotation_angle", "旋转角度"), m_theme.textTheme.titleSmall,
         m_theme.colorScheme.onSurface));
     // Angle and flip choices wrap onto further rows when the panel is narrow.
     auto *anglesBox = new QWidget;
@@ -182,14 +208,14 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     }
     settings->addWidget(anglesBox);
     settings->addWidget(makeTextLabel(
-        t("image_tools.rotate.flip", "翻转"), m_theme.textTheme.titleSmall, m_theme.colorScheme.onSurface));
+        text("image_tools.rotate.flip", "翻转"), m_theme.textTheme.titleSmall, m_theme.colorScheme.onSurface));
     auto *flipsBox = new QWidget;
     auto *flips = new WrapLayout(flipsBox, 12, 8);
     flips->setContentsMargins(0, 0, 0, 0);
-    m_flipHorizontalTile = new QPushButton(t("image_tools.rotate.flip_horizontal", "水平翻转"));
+    m_flipHorizontalTile = new QPushButton(text("image_tools.rotate.flip_horizontal", "水平翻转"));
     m_flipHorizontalTile->setObjectName(QStringLiteral("rotate_flip_horizontal"));
     m_flipHorizontalTile->setIcon(turnedIcon(QStringLiteral("flip"), m_theme.colorScheme.primary, 0));
-    m_flipVerticalTile = new QPushButton(t("image_tools.rotate.flip_vertical", "垂直翻转"));
+    m_flipVerticalTile = new QPushButton(text("image_tools.rotate.flip_vertical", "垂直翻转"));
     m_flipVerticalTile->setObjectName(QStringLiteral("rotate_flip_vertical"));
     m_flipVerticalTile->setIcon(turnedIcon(QStringLiteral("flip"), m_theme.colorScheme.primary, 90));
     for (QPushButton *tile : { m_flipHorizontalTile, m_flipVerticalTile }) {
@@ -201,7 +227,7 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     connect(m_flipVerticalTile, &QPushButton::clicked, this, [this] { toggleFlip(false); });
     settings->addWidget(flipsBox);
     m_qualityRow
-        = new QualitySliderRow(m_theme, t("image_tools.common.output_quality", "输出质量"), [this](int quality) {
+        = new QualitySliderRow(m_theme, text("image_tools.common.output_quality", "输出质量"), [this](int quality) {
               m_quality = quality;
               refresh();
           });
@@ -216,26 +242,27 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     settings->addWidget(m_outputRow);
     settings->addStretch();
     panel->setWidget(content);
-    m_body->addWidget(new AdaptiveSidePanelLayout(previewArea, panel, editorSidePanelOptions()));
-    column->addWidget(m_body, 1);
+    return panel;
+}
 
+QWidget *ImageRotatePage::buildBottomBar()
+{
     m_bottomBar = makeBottomStrip(m_theme, QStringLiteral("rotate_bottom_bar"), this);
     auto *barRow = static_cast<QHBoxLayout *>(m_bottomBar->layout());
     m_cancel
-        = makeOutlinedButton(t("image_tools.common.cancel", "取消"), QStringLiteral("close"), m_theme, m_bottomBar);
+        = makeOutlinedButton(text("image_tools.common.cancel", "取消"), QStringLiteral("close"), m_theme, m_bottomBar);
     m_cancel->setObjectName(QStringLiteral("rotate_cancel"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
     m_status = new QLabel(m_bottomBar);
     m_status->setObjectName(QStringLiteral("rotate_status"));
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_save = makeFilledButton(t("image_tools.common.save", "保存"), QStringLiteral("save"), m_theme, m_bottomBar);
+    m_save = makeFilledButton(text("image_tools.common.save", "保存"), QStringLiteral("save"), m_theme, m_bottomBar);
     m_save->setObjectName(QStringLiteral("rotate_save"));
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(applyTransform()); });
     barRow->addWidget(m_cancel);
     barRow->addWidget(m_status, 1);
     barRow->addWidget(m_save);
-    column->addWidget(m_bottomBar);
-    refresh();
+    return m_bottomBar;
 }
 
 ImageRotatePage::~ImageRotatePage() = default;
@@ -378,19 +405,18 @@ QCoro::Task<> ImageRotatePage::applyTransform()
     const bool vertical = m_flipVertical;
     const int quality = m_quality;
     const QString description = transformDescription();
-    ImageRotateService *service = m_container.read(imageRotateServiceProvider);
-    auto work = runInBackground([service, input = target->input, output, angle, horizontal, vertical, quality] {
-        return service->transform(input, output, angle, horizontal, vertical, quality);
-    });
-    const ImageRotateResult result = co_await work;
+    const ImageRotateService *service = m_container.read(imageRotateServiceProvider);
+    auto work = service->transform({target->input, output, angle, horizontal, vertical, quality}, CancelToken());
+    auto ending = image_tool_operation::outcomeOf(std::move(work));
+    const auto [result, failure] = co_await ending;
     if (!self)
         co_return;
-    if (result.success) {
-        transform_page::reportSaved(m_container, result.outputPath, description);
+    if (result) {
+        transform_page::reportSaved(m_container, result->outputPath, description);
     } else {
         m_container.notifier(appFeedbackProvider).localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.rotate.failed_with_error"),
             QStringLiteral("处理失败: {error}"),
-            { { QStringLiteral("error"), QStringLiteral("Exception: ") + result.error.value_or(QString()) } }));
+            { { QStringLiteral("error"), exceptionTextForm(failure) } }));
     }
     m_processing = false;
     refresh();
@@ -405,9 +431,6 @@ void ImageRotatePage::resizeEvent(QResizeEvent *event)
 
 void ImageRotatePage::refresh()
 {
-    auto t = [this](const char *key, const char *fallback) {
-        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-    };
     const bool hasImage = !m_picture.path.isEmpty();
     m_body->setCurrentIndex(hasImage ? 1 : 0);
     m_reset->setVisible(hasImage);
@@ -424,8 +447,8 @@ void ImageRotatePage::refresh()
     m_quickActions[3]->setChecked(m_flipVertical);
     const bool swapped = m_angle == 90 || m_angle == 270;
     m_originalCard->setValues({ m_picture.fileName, QStringLiteral("%1 × %2").arg(m_picture.width).arg(m_picture.height) });
-    const QString yes = t("image_tools.common.yes", "是");
-    const QString no = t("image_tools.common.no", "否");
+    const QString yes = text("image_tools.common.yes", "是");
+    const QString no = text("image_tools.common.no", "否");
     m_outputCard->setValues({ QStringLiteral("%1 × %2")
                                   .arg(swapped ? m_picture.height : m_picture.width)
                                   .arg(swapped ? m_picture.width : m_picture.height),
@@ -442,5 +465,5 @@ void ImageRotatePage::refresh()
             .arg(cssColor(hasChange() ? m_theme.colorScheme.onSurface : m_theme.inputDecoration.hintColor)));
     m_save->setEnabled(hasChange() && !m_processing);
     m_save->setText(
-        m_processing ? t("image_tools.layout.processing", "处理中...") : t("image_tools.common.save", "保存"));
+        m_processing ? text("image_tools.layout.processing", "处理中...") : text("image_tools.common.save", "保存"));
 }

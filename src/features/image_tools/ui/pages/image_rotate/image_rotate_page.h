@@ -66,6 +66,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QString text(const char *key, const char *fallback) const;
+    QWidget *buildAppBar();
+    QWidget *buildDropZone();
+    QWidget *buildPreviewArea();
+    QWidget *buildSettingsPanel();
+    QWidget *buildBottomBar();
     void refresh();
 
     ProviderContainer &m_container;

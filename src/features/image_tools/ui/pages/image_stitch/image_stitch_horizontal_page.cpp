@@ -75,7 +75,7 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
     m_emptyArea->setObjectName(QStringLiteral("stitch_empty_area"));
     m_views->addWidget(m_emptyArea);
 
-    // Each panel callback stores its value and shows the page again.
+    // Each panel signal stores its value and shows the page again.
     const auto change = [this](auto apply) {
         return [this, apply](const auto &value) {
             StitchSettings next = m_settings;
@@ -83,18 +83,25 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
             updateSettings(next);
         };
     };
-    m_panel = new StitchSettingsPanel(
-        m_container, m_theme,
-        {.onDirectionChanged = change([](StitchSettings &s, const QString &code) { s.direction = code; }),
-         .onColumnsChanged = change([](StitchSettings &s, int columns) { s.columns = columns; }),
-         .onSpacingChanged = change([](StitchSettings &s, int spacing) { s.spacing = spacing; }),
-         .onBackgroundColorChanged =
-             change([](StitchSettings &s, const std::optional<QColor> &colour) { s.backgroundColor = colour; }),
-         .onWidthModeChanged = change([](StitchSettings &s, const QString &code) { s.widthMode = code; }),
-         .onHeightModeChanged = change([](StitchSettings &s, const QString &code) { s.heightMode = code; }),
-         .onFormatChanged = change([](StitchSettings &s, const QString &code) { s.outputFormat = code; }),
-         .onQualityChanged = change([](StitchSettings &s, int quality) { s.quality = quality; }),
-         .onSelectOutputDir = [this] { fireAndForget(selectOutputDir()); }});
+    m_panel = new StitchSettingsPanel(m_container, m_theme);
+    connect(m_panel, &StitchSettingsPanel::directionChanged, this,
+            change([](StitchSettings &s, const QString &code) { s.direction = code; }));
+    connect(m_panel, &StitchSettingsPanel::columnsChanged, this,
+            change([](StitchSettings &s, int columns) { s.columns = columns; }));
+    connect(m_panel, &StitchSettingsPanel::spacingChanged, this,
+            change([](StitchSettings &s, int spacing) { s.spacing = spacing; }));
+    connect(m_panel, &StitchSettingsPanel::backgroundColorChanged, this,
+            change([](StitchSettings &s, const std::optional<QColor> &colour) { s.backgroundColor = colour; }));
+    connect(m_panel, &StitchSettingsPanel::widthModeChanged, this,
+            change([](StitchSettings &s, const QString &code) { s.widthMode = code; }));
+    connect(m_panel, &StitchSettingsPanel::heightModeChanged, this,
+            change([](StitchSettings &s, const QString &code) { s.heightMode = code; }));
+    connect(m_panel, &StitchSettingsPanel::formatChanged, this,
+            change([](StitchSettings &s, const QString &code) { s.outputFormat = code; }));
+    connect(m_panel, &StitchSettingsPanel::qualityChanged, this,
+            change([](StitchSettings &s, int quality) { s.quality = quality; }));
+    connect(m_panel, &StitchSettingsPanel::selectOutputDirRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
     auto *body = new AdaptiveSidePanelLayout(buildWorkingArea(), m_panel, StitchActions::sidePanelOptions(), m_views);
     m_views->addWidget(body);
     column->addWidget(m_views, 1);
@@ -124,10 +131,10 @@ QWidget *ImageStitchHorizontalPage::buildWorkingArea()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_toolbar = new StitchToolbar(m_container, m_theme,
-                                  {.onToggleAll = [this] { toggleSelectAll(); },
-                                   .onAddImages = [this] { fireAndForget(addImages()); },
-                                   .onAddFolder = [this] { fireAndForget(addImagesFromFolder()); }});
+    m_toolbar = new StitchToolbar(m_container, m_theme);
+    connect(m_toolbar, &StitchToolbar::toggleAllRequested, this, &ImageStitchHorizontalPage::toggleSelectAll);
+    connect(m_toolbar, &StitchToolbar::addImagesRequested, this, [this] { fireAndForget(addImages()); });
+    connect(m_toolbar, &StitchToolbar::addFolderRequested, this, [this] { fireAndForget(addImagesFromFolder()); });
     column->addWidget(m_toolbar);
 
     m_gridFrame = new QFrame;
@@ -137,11 +144,10 @@ QWidget *ImageStitchHorizontalPage::buildWorkingArea()
     auto *gridHolder = new QWidget;
     auto *gridMargin = new QVBoxLayout(gridHolder);
     gridMargin->setContentsMargins(14, 14, 14, 14);
-    m_grid = new StitchImageGrid(m_theme,
-                                 {.onToggle = [this](int index) { toggleSelected(index); },
-                                  .onRemove = [this](int index) { removeImage(index); },
-                                  .onMove = [this](int from, int to) { moveImage(from, to); }},
-                                 gridHolder);
+    m_grid = new StitchImageGrid(m_theme, gridHolder);
+    connect(m_grid, &StitchImageGrid::toggled, this, &ImageStitchHorizontalPage::toggleSelected);
+    connect(m_grid, &StitchImageGrid::removeRequested, this, &ImageStitchHorizontalPage::removeImage);
+    connect(m_grid, &StitchImageGrid::moveRequested, this, &ImageStitchHorizontalPage::moveImage);
     gridMargin->addWidget(m_grid);
     gridMargin->addStretch();
     auto *scroll = new QScrollArea(m_gridFrame);
@@ -262,21 +268,17 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
         // The run keeps what it read here, whatever changes on the page meanwhile.
         const QList<StitchImageItem> pictures = selectedImages();
         const StitchSettings settings = m_settings;
-        ImageStitchService *service = m_container.read(imageStitchServiceProvider);
-        auto work = runInBackground([service, pictures, settings, suffix] {
-            return StitchActions::doStitch(*service, pictures, settings, suffix);
-        });
+        const ImageStitchService *service = m_container.read(imageStitchServiceProvider);
+        auto work = service->stitch(StitchActions::stitchRequest(pictures, settings, suffix), CancelToken());
         const ImageStitchResult result = co_await work;
         if (!self)
             co_return;
         m_isProcessing = false;
         refreshBottomBar();
-        if (!result.success || !result.outputPath) {
-            const QString error = result.error.value_or(QString()).isEmpty()
-                                      ? text("image_tools.stitch.unknown_error", "未知错误")
-                                      : *result.error;
+        if (!result.outputPath) {
+            const QString unknown = text("image_tools.stitch.unknown_error", "未知错误");
             feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
-                                    QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), error}}));
+                                    QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), unknown}}));
         } else {
             transform_page::reportSaved(m_container, result.outputPath,
                                         text("image_tools.stitch.complete", "拼接完成！"));
@@ -286,9 +288,11 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
             co_return;
         m_isProcessing = false;
         refreshBottomBar();
+        QString error = imageLoadErrorText(std::current_exception());
+        if (error.isEmpty())
+            error = text("image_tools.stitch.unknown_error", "未知错误");
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
-                                QStringLiteral("拼接失败: {error}"),
-                                {{QStringLiteral("error"), imageLoadErrorText(std::current_exception())}}));
+                                QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), error}}));
     }
     Q_EMIT stitchFinished();
 }

@@ -170,13 +170,21 @@ std::optional<StitchImageItem> StitchActions::loadImageItem(const QString &path)
     }
 }
 
-ImageStitchResult StitchActions::doStitch(const ImageStitchService &service, const QList<StitchImageItem> &images, const StitchSettings &settings,
-                                          const QString &suffix)
+ImageStitchRequest StitchActions::stitchRequest(const QList<StitchImageItem> &images, const StitchSettings &settings,
+                                                const QString &suffix)
 {
     QList<StitchImage> pictures;
     for (const StitchImageItem &item : images)
         pictures << StitchImage{item.path, item.name};
-    return service.stitch(pictures, stitchDirectionFromSetting(settings.direction), settings.columns,
-                          settings.spacing, settings.backgroundColor, settings.widthMode, settings.heightMode,
-                          settings.outputDir, settings.outputFormat, settings.quality, suffix);
+    return {.images = pictures,
+            .direction = stitchDirectionFromSetting(settings.direction),
+            .columns = settings.columns,
+            .spacing = settings.spacing,
+            .backgroundColor = settings.backgroundColor,
+            .unifiedWidth = settings.widthMode,
+            .unifiedHeight = settings.heightMode,
+            .outputDir = settings.outputDir,
+            .outputFormat = settings.outputFormat,
+            .quality = settings.quality,
+            .suffix = suffix};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/layout/adaptive_side_panel_layout.h"
+#include "features/image_tools/data/services/image_stitch_service.h"
 #include "features/image_tools/domain/models/image_output_result.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_models.h"
 
@@ -12,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class ImageStitchService;
 
 class ProviderContainer;
 
@@ -54,6 +54,7 @@ public:
     // Where the pages' settings panel sits beside or below the pictures.
     static AdaptiveSidePanelOptions sidePanelOptions();
 
-    static ImageStitchResult doStitch(const ImageStitchService &service, const QList<StitchImageItem> &images, const StitchSettings &settings,
-                                      const QString &suffix);
+    // What the service is asked to join: the pictures in order, the page's settings.
+    static ImageStitchRequest stitchRequest(const QList<StitchImageItem> &images, const StitchSettings &settings,
+                                            const QString &suffix);
 };

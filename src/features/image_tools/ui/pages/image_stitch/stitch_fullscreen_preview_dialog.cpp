@@ -57,17 +57,32 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(ProviderContainer &
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildTitleBar(container, tone));
+    column->addWidget(buildContent(container, tone), 1);
+
+    if (window) {
+        resize(sizeForWindow(window->size()));
+        move(window->mapToGlobal(QPoint((window->width() - width()) / 2, (window->height() - height()) / 2)));
+        window->installEventFilter(this);
+    } else {
+        resize(sizeForWindow({1280, 850}));
+    }
+}
+
+// The title (direction or grid columns), the picture count and close.
+QWidget *StitchFullscreenPreviewDialog::buildTitleBar(ProviderContainer &container, const StitchTone &tone)
+{
     m_titleBar = new QWidget(this);
     m_titleBar->setObjectName(QStringLiteral("stitch_fullscreen_title_bar"));
     auto *header = new QHBoxLayout(m_titleBar);
     header->setContentsMargins(20, 12, 12, 12);
     header->setSpacing(12);
     QString title;
-    if (settings.direction == QLatin1String("grid")) {
+    if (m_settings.direction == QLatin1String("grid")) {
         title = i18n::tr(&container, QStringLiteral("image_tools.stitch.fullscreen_title_grid"),
-                         QStringLiteral("拼接预览 - 网格({columns}列)"), {{QStringLiteral("columns"), settings.columns}});
+                         QStringLiteral("拼接预览 - 网格({columns}列)"), {{QStringLiteral("columns"), m_settings.columns}});
     } else {
-        const QString direction = settings.direction == QLatin1String("horizontal")
+        const QString direction = m_settings.direction == QLatin1String("horizontal")
                                       ? i18n::tr(&container, QStringLiteral("image_tools.stitch.direction_horizontal"),
                                                  QStringLiteral("横向"))
                                       : i18n::tr(&container, QStringLiteral("image_tools.stitch.direction_vertical"),
@@ -81,7 +96,7 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(ProviderContainer &
                                .arg(cssColor(tone.primary)));
     header->addWidget(m_title);
     m_count = new QLabel(i18n::tr(&container, QStringLiteral("image_tools.stitch.fullscreen_count"),
-                                  QStringLiteral("{count} 张图片"), {{QStringLiteral("count"), int(images.size())}}),
+                                  QStringLiteral("{count} 张图片"), {{QStringLiteral("count"), int(m_images.size())}}),
                          m_titleBar);
     m_count->setObjectName(QStringLiteral("stitch_fullscreen_count"));
     m_count->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cssColor(tone.secondary)));
@@ -92,12 +107,17 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(ProviderContainer &
     m_close->setObjectName(QStringLiteral("stitch_fullscreen_close"));
     connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(m_close);
-    column->addWidget(m_titleBar);
+    return m_titleBar;
+}
 
+// The joined pictures at their layout, scrolling along the direction; a line
+// when nothing is selected.
+QWidget *StitchFullscreenPreviewDialog::buildContent(ProviderContainer &container, const StitchTone &tone)
+{
     auto *content = new QWidget(this);
     auto *inset = new QVBoxLayout(content);
     inset->setContentsMargins(kFullscreenInset, kFullscreenInset, kFullscreenInset, kFullscreenInset);
-    if (images.isEmpty()) {
+    if (m_images.isEmpty()) {
         m_empty = new QLabel(i18n::tr(&container, QStringLiteral("image_tools.stitch.no_selected"),
                                       QStringLiteral("没有选中的图片")),
                              content);
@@ -112,29 +132,21 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(ProviderContainer &
         m_scroll->setAlignment(Qt::AlignCenter);
         m_scroll->setStyleSheet(
             QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        if (settings.direction == QLatin1String("horizontal"))
+        if (m_settings.direction == QLatin1String("horizontal"))
             m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         else
             m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_block = new QWidget;
         m_block->setObjectName(QStringLiteral("stitch_fullscreen_block"));
         m_block->setAttribute(Qt::WA_StyledBackground);
-        m_block->setStyleSheet(stitchCanvasStyle(m_block->objectName(), settings));
-        for (const StitchImageItem &item : images)
+        m_block->setStyleSheet(stitchCanvasStyle(m_block->objectName(), m_settings));
+        for (const StitchImageItem &item : m_images)
             m_pictures << new StitchPictureView(item.path, StitchPictureView::Fit::stretch, 800, m_block);
         m_scroll->setWidget(m_block);
         m_scroll->installEventFilter(this); // the content's size is known once the scroll area has it
         inset->addWidget(m_scroll);
     }
-    column->addWidget(content, 1);
-
-    if (window) {
-        resize(sizeForWindow(window->size()));
-        move(window->mapToGlobal(QPoint((window->width() - width()) / 2, (window->height() - height()) / 2)));
-        window->installEventFilter(this);
-    } else {
-        resize(sizeForWindow({1280, 850}));
-    }
+    return content;
 }
 
 StitchFullscreenPreviewDialog::~StitchFullscreenPreviewDialog() = default;

@@ -50,6 +50,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QWidget *buildTitleBar(ProviderContainer &container, const StitchTone &tone);
+    QWidget *buildContent(ProviderContainer &container, const StitchTone &tone);
     void arrange();
 
     ThemeData m_theme;

@@ -43,14 +43,13 @@ const QString &StitchImageTile::mimeType()
 }
 
 StitchImageTile::StitchImageTile(const ThemeData &theme, const StitchImageItem &item, int index,
-                                 std::optional<int> badge, StitchGridCallbacks callbacks, QWidget *parent)
+                                 std::optional<int> badge, QWidget *parent)
     : QFrame(parent)
     , m_theme(theme)
     , m_path(item.path)
     , m_index(index)
     , m_selected(item.isSelected)
     , m_badge(badge)
-    , m_callbacks(std::move(callbacks))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("stitch_tile"));
@@ -89,8 +88,7 @@ StitchImageTile::StitchImageTile(const ThemeData &theme, const StitchImageItem &
     m_remove->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }")
                                 .arg(cssColor(danger)));
     connect(m_remove, &QToolButton::clicked, this, [this] {
-        if (m_callbacks.onRemove)
-            m_callbacks.onRemove(m_index);
+        Q_EMIT removeRequested(m_index);
     });
 }
 
@@ -174,8 +172,7 @@ void StitchImageTile::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     event->accept();
-    if (m_callbacks.onToggle)
-        m_callbacks.onToggle(m_index);
+    Q_EMIT toggled(m_index);
 }
 
 void StitchImageTile::startDrag()
@@ -253,14 +250,13 @@ void StitchImageTile::dropEvent(QDropEvent *event)
         return;
     }
     event->acceptProposedAction();
-    if (*from != m_index && m_callbacks.onMove)
-        m_callbacks.onMove(*from, m_index);
+    if (*from != m_index)
+        Q_EMIT moveRequested(*from, m_index);
 }
 
-StitchImageGrid::StitchImageGrid(const ThemeData &theme, StitchGridCallbacks callbacks, QWidget *parent)
+StitchImageGrid::StitchImageGrid(const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
-    , m_callbacks(std::move(callbacks))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("stitch_image_grid"));
@@ -279,7 +275,10 @@ void StitchImageGrid::setImages(const QList<StitchImageItem> &images)
     for (qsizetype i = 0; i < images.size(); ++i) {
         const StitchImageItem &item = images[i];
         const std::optional<int> number = item.isSelected ? std::optional<int>(++badge) : std::nullopt;
-        auto *tile = new StitchImageTile(m_theme, item, int(i), number, m_callbacks, this);
+        auto *tile = new StitchImageTile(m_theme, item, int(i), number, this);
+        connect(tile, &StitchImageTile::toggled, this, &StitchImageGrid::toggled);
+        connect(tile, &StitchImageTile::removeRequested, this, &StitchImageGrid::removeRequested);
+        connect(tile, &StitchImageTile::moveRequested, this, &StitchImageGrid::moveRequested);
         tile->show();
         m_tiles << tile;
     }

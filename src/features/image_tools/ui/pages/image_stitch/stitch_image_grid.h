@@ -6,20 +6,11 @@
 #include <QtCore/QPoint>
 #include <QtWidgets/QFrame>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
 class QToolButton;
 class StitchPictureView;
-
-struct StitchGridCallbacks
-{
-    std::function<void(int)> onToggle;
-    std::function<void(int)> onRemove;
-    // A tile dragged from the first index was dropped on the second.
-    std::function<void(int, int)> onMove;
-};
 
 // One square tile: the picture cropped to fill, its order badge while
 // selected, a veil while not, its pixel size and a remove button. A tap
@@ -34,7 +25,7 @@ public:
     static const QString &mimeType();
 
     StitchImageTile(const ThemeData &theme, const StitchImageItem &item, int index, std::optional<int> badge,
-                    StitchGridCallbacks callbacks, QWidget *parent = nullptr);
+                    QWidget *parent = nullptr);
     ~StitchImageTile() override;
 
     int index() const { return m_index; }
@@ -43,6 +34,12 @@ public:
     QString sizeText() const;
     bool isDropTarget() const { return m_dropHover; }
     QToolButton *removeButton() const { return m_remove; }
+
+Q_SIGNALS:
+    void toggled(int index);
+    void removeRequested(int index);
+    // A tile dragged from the first index was dropped on the second.
+    void moveRequested(int from, int to);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -63,7 +60,6 @@ private:
     int m_index = 0;
     bool m_selected = true;
     std::optional<int> m_badge;
-    StitchGridCallbacks m_callbacks;
     std::optional<QPoint> m_pressAt;
     bool m_dragging = false;
     bool m_dropHover = false;
@@ -82,7 +78,7 @@ class StitchImageGrid final : public QWidget
     Q_DISABLE_COPY_MOVE(StitchImageGrid)
 
 public:
-    StitchImageGrid(const ThemeData &theme, StitchGridCallbacks callbacks, QWidget *parent = nullptr);
+    explicit StitchImageGrid(const ThemeData &theme, QWidget *parent = nullptr);
     ~StitchImageGrid() override;
 
     void setImages(const QList<StitchImageItem> &images);
@@ -93,6 +89,12 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    // A tile's, passed on.
+    void toggled(int index);
+    void removeRequested(int index);
+    void moveRequested(int from, int to);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -100,6 +102,5 @@ private:
     void arrange();
 
     ThemeData m_theme;
-    StitchGridCallbacks m_callbacks;
     QList<StitchImageTile *> m_tiles;
 };

@@ -22,8 +22,7 @@ QWidget *StitchSettingsPanel::buildOutputSection()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     const auto onTap = [this](const QString &code) {
-        if (m_callbacks.onFormatChanged)
-            m_callbacks.onFormatChanged(code);
+        Q_EMIT formatChanged(code);
     };
     m_formatTiles << optionTile(QStringLiteral("JPG"), {}, QStringLiteral("jpg"), false, onTap)
                   << optionTile(QStringLiteral("PNG"), {}, QStringLiteral("png"), false, onTap);
@@ -36,14 +35,12 @@ QWidget *StitchSettingsPanel::buildOutputSection()
                                        .max = 100,
                                        .valueSuffix = QStringLiteral("%")},
                                       [this](double value) {
-                                          if (m_callbacks.onQualityChanged)
-                                              m_callbacks.onQualityChanged(int(std::trunc(value)));
+                                          Q_EMIT qualityChanged(int(std::trunc(value)));
                                       });
     m_quality->setObjectName(QStringLiteral("stitch_quality"));
 
     m_folder = new OutputFolderRow(m_theme, text("image_tools.common.select_output_dir", "点击选择输出目录"), [this] {
-        if (m_callbacks.onSelectOutputDir)
-            m_callbacks.onSelectOutputDir();
+        Q_EMIT selectOutputDirRequested();
     });
     m_folder->setObjectName(QStringLiteral("stitch_output_dir"));
 

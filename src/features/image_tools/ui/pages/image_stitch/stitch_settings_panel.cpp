@@ -18,12 +18,10 @@
 
 #include <cmath>
 
-StitchSettingsPanel::StitchSettingsPanel(ProviderContainer &container, const ThemeData &theme,
-                                         StitchSettingsCallbacks callbacks, QWidget *parent)
+StitchSettingsPanel::StitchSettingsPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
-    , m_callbacks(std::move(callbacks))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("stitch_settings_panel"));
@@ -83,8 +81,7 @@ QWidget *StitchSettingsPanel::buildDirectionSection()
     auto *flow = new WrapLayout(tiles, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     const auto onTap = [this](const QString &code) {
-        if (m_callbacks.onDirectionChanged)
-            m_callbacks.onDirectionChanged(code);
+        Q_EMIT directionChanged(code);
     };
     m_directionTiles << optionTile(text("image_tools.stitch.direction_horizontal", "横向"),
                                    QStringLiteral("view_column"), QStringLiteral("horizontal"), true, onTap)
@@ -103,8 +100,7 @@ QWidget *StitchSettingsPanel::buildDirectionSection()
                                        .max = 5,
                                        .divisions = 3},
                                       [this](double value) {
-                                          if (m_callbacks.onColumnsChanged)
-                                              m_callbacks.onColumnsChanged(int(std::trunc(value)));
+                                          Q_EMIT columnsChanged(int(std::trunc(value)));
                                       });
     m_columns->setObjectName(QStringLiteral("stitch_columns"));
     return new SettingsSection(m_theme, text("image_tools.stitch.direction", "拼接方向"), QStringLiteral("grid_on"),
@@ -119,8 +115,7 @@ QWidget *StitchSettingsPanel::buildSpacingSection()
                                        .max = 50,
                                        .valueSuffix = QStringLiteral("px")},
                                       [this](double value) {
-                                          if (m_callbacks.onSpacingChanged)
-                                              m_callbacks.onSpacingChanged(int(std::trunc(value)));
+                                          Q_EMIT spacingChanged(int(std::trunc(value)));
                                       });
     m_spacing->setObjectName(QStringLiteral("stitch_spacing"));
     return new SettingsSection(m_theme, text("image_tools.stitch.spacing_settings", "间距设置"),
@@ -149,16 +144,14 @@ QWidget *StitchSettingsPanel::buildBackgroundSection()
     m_transparentCheck->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_transparentCheck);
     connect(m_transparent, &QPushButton::clicked, this, [this] {
-        if (m_callbacks.onBackgroundColorChanged)
-            m_callbacks.onBackgroundColorChanged(std::nullopt);
+        Q_EMIT backgroundColorChanged(std::nullopt);
     });
 
     m_color = new ColorPickerTile(&m_container, m_theme, text("image_tools.stitch.select_bg_color", "选择背景色"),
                                   {QColor(0xFF000000), QColor(0xFFFFFFFF), QColor(0xFFF44336), QColor(0xFFFF9800),
                                    QColor(0xFFFFEB3B), QColor(0xFF4CAF50), QColor(0xFF2196F3), QColor(0xFF9C27B0)},
                                   [this](const QColor &colour) {
-                                      if (m_callbacks.onBackgroundColorChanged)
-                                          m_callbacks.onBackgroundColorChanged(colour);
+                                      Q_EMIT backgroundColorChanged(colour);
                                   });
     m_color->setObjectName(QStringLiteral("stitch_background_color"));
     // JPG keeps no transparency: the written file is white where the pictures leave room.
@@ -202,13 +195,11 @@ QWidget *StitchSettingsPanel::buildSizeSection()
         return holder;
     };
     m_widthMode = sizeDropdown([this](const QString &code) {
-        if (m_callbacks.onWidthModeChanged)
-            m_callbacks.onWidthModeChanged(code);
+        Q_EMIT widthModeChanged(code);
     });
     m_widthMode->setObjectName(QStringLiteral("stitch_width_mode"));
     m_heightMode = sizeDropdown([this](const QString &code) {
-        if (m_callbacks.onHeightModeChanged)
-            m_callbacks.onHeightModeChanged(code);
+        Q_EMIT heightModeChanged(code);
     });
     m_heightMode->setObjectName(QStringLiteral("stitch_height_mode"));
 

@@ -18,19 +18,6 @@ class QPushButton;
 class QToolButton;
 class SliderSettingTile;
 
-struct StitchSettingsCallbacks
-{
-    std::function<void(const QString &)> onDirectionChanged;
-    std::function<void(int)> onColumnsChanged;
-    std::function<void(int)> onSpacingChanged;
-    std::function<void(const std::optional<QColor> &)> onBackgroundColorChanged;
-    std::function<void(const QString &)> onWidthModeChanged;
-    std::function<void(const QString &)> onHeightModeChanged;
-    std::function<void(const QString &)> onFormatChanged;
-    std::function<void(int)> onQualityChanged;
-    std::function<void()> onSelectOutputDir;
-};
-
 // The stitch page's side panel: direction, spacing, background, size
 // matching with the statistics of the selected pictures, and the output.
 // It keeps no setting: the page sets the values after every change. The
@@ -41,8 +28,7 @@ class StitchSettingsPanel final : public QWidget
     Q_DISABLE_COPY_MOVE(StitchSettingsPanel)
 
 public:
-    StitchSettingsPanel(ProviderContainer &container, const ThemeData &theme, StitchSettingsCallbacks callbacks,
-                        QWidget *parent = nullptr);
+    StitchSettingsPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~StitchSettingsPanel() override;
 
     void setValues(const StitchSettings &settings, const QList<StitchImageItem> &selected);
@@ -66,6 +52,17 @@ public:
     OutputFolderRow *outputFolderRow() const { return m_folder; }
     ControlledSettingTextField *suffixField() const { return m_suffix; }
 
+Q_SIGNALS:
+    void directionChanged(const QString &direction);
+    void columnsChanged(int columns);
+    void spacingChanged(int spacing);
+    void backgroundColorChanged(const std::optional<QColor> &colour);
+    void widthModeChanged(const QString &mode);
+    void heightModeChanged(const QString &mode);
+    void formatChanged(const QString &format);
+    void qualityChanged(int quality);
+    void selectOutputDirRequested();
+
 private:
     QWidget *buildDirectionSection();
     QWidget *buildSpacingSection();
@@ -81,7 +78,6 @@ private:
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    StitchSettingsCallbacks m_callbacks;
     QList<QToolButton *> m_directionTiles;
     QList<QToolButton *> m_formatTiles;
     SliderSettingTile *m_columns = nullptr;

@@ -11,8 +11,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
-StitchToolbar::StitchToolbar(ProviderContainer &container, const ThemeData &theme, StitchToolbarCallbacks callbacks,
-                             QWidget *parent)
+StitchToolbar::StitchToolbar(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
@@ -39,24 +38,21 @@ StitchToolbar::StitchToolbar(ProviderContainer &container, const ThemeData &them
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addStretch();
-    const auto wire = [this](QPushButton *button, const char *name, const std::function<void()> &action) {
+    const auto wire = [this](QPushButton *button, const char *name, void (StitchToolbar::*signal)()) {
         button->setObjectName(QString::fromLatin1(name));
-        connect(button, &QPushButton::clicked, this, [action] {
-            if (action)
-                action();
-        });
+        connect(button, &QPushButton::clicked, this, signal);
         m_buttons->layout()->addWidget(button);
     };
     m_selectAll = makeTextButton({}, QStringLiteral("select_all"), theme.colorScheme.primary, m_buttons);
-    wire(m_selectAll, "stitch_select_all", callbacks.onToggleAll);
+    wire(m_selectAll, "stitch_select_all", &StitchToolbar::toggleAllRequested);
     m_addImage = makeOutlinedButton(
         i18n::tr(&container, QStringLiteral("image_tools.stitch.add_image"), QStringLiteral("添加图片")),
         QStringLiteral("add_photo_alternate"), theme, m_buttons);
-    wire(m_addImage, "stitch_add_image", callbacks.onAddImages);
+    wire(m_addImage, "stitch_add_image", &StitchToolbar::addImagesRequested);
     m_addFolder = makeOutlinedButton(
         i18n::tr(&container, QStringLiteral("image_tools.stitch.add_folder"), QStringLiteral("添加文件夹")),
         QStringLiteral("create_new_folder"), theme, m_buttons);
-    wire(m_addFolder, "stitch_add_folder", callbacks.onAddFolder);
+    wire(m_addFolder, "stitch_add_folder", &StitchToolbar::addFolderRequested);
     arrange();
 }
 

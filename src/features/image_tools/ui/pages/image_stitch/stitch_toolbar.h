@@ -4,19 +4,10 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class ProviderContainer;
 class QGridLayout;
 class QLabel;
 class QPushButton;
-
-struct StitchToolbarCallbacks
-{
-    std::function<void()> onToggleAll;
-    std::function<void()> onAddImages;
-    std::function<void()> onAddFolder;
-};
 
 // The band above the thumbnails: the picture count and the select-all,
 // add-pictures and add-folder buttons; below 600 wide the count stands on
@@ -27,8 +18,7 @@ class StitchToolbar final : public QWidget
     Q_DISABLE_COPY_MOVE(StitchToolbar)
 
 public:
-    StitchToolbar(ProviderContainer &container, const ThemeData &theme, StitchToolbarCallbacks callbacks,
-                  QWidget *parent = nullptr);
+    StitchToolbar(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~StitchToolbar() override;
 
     void setCounts(int total, int selected);
@@ -37,6 +27,11 @@ public:
     QPushButton *selectAllButton() const { return m_selectAll; }
     QPushButton *addImageButton() const { return m_addImage; }
     QPushButton *addFolderButton() const { return m_addFolder; }
+
+Q_SIGNALS:
+    void toggleAllRequested();
+    void addImagesRequested();
+    void addFolderRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

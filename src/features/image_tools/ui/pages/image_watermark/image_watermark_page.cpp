@@ -9,6 +9,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/data/services/image_tool_operation.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
 #include "features/image_tools/data/services/image_watermark_service.h"
 #include "features/image_tools/ui/pages/image_watermark/single_watermark_actions.h"
@@ -95,10 +96,12 @@ ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QStri
     previewColumn->addWidget(area, 1);
     m_body->addWidget(previewPage);
 
-    m_panel = new WatermarkSettingsPanel(m_container, m_theme, WatermarkPanelKind::single,
-                                         {.onChanged = [this](const WatermarkSettings &next) { updateSettings(next); },
-                                          .onPickWatermarkImage = [this] { fireAndForget(selectWatermarkImage()); },
-                                          .onPickOutputFolder = [this] { fireAndForget(selectOutputDir()); }});
+    m_panel = new WatermarkSettingsPanel(m_container, m_theme, WatermarkPanelKind::single);
+    connect(m_panel, &WatermarkSettingsPanel::settingsEdited, this, &ImageWatermarkPage::updateSettings);
+    connect(m_panel, &WatermarkSettingsPanel::pickWatermarkImageRequested, this,
+            [this] { fireAndForget(selectWatermarkImage()); });
+    connect(m_panel, &WatermarkSettingsPanel::pickOutputFolderRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
     m_layout = new ImageToolLayout(m_container, m_theme,
                                    {t("image_tools.watermark.title", "添加水印"),
                                     t("image_tools.watermark.subtitle", "添加文字或图片水印"),
@@ -282,14 +285,14 @@ QCoro::Task<> ImageWatermarkPage::applyWatermark()
     const WatermarkSettings settings = m_settings;
     const QString input = *m_imagePath;
     const std::optional<QString> output = WatermarkValues::outputPathFor(input, settings);
-    ImageWatermarkService *service = m_container.read(imageWatermarkServiceProvider);
-    auto work = runInBackground([service, input, output, settings] {
-        return WatermarkValues::applyWatermark(*service, input, output, settings);
-    });
-    const ImageWatermarkResult result = co_await work;
+    const ImageWatermarkService *service = m_container.read(imageWatermarkServiceProvider);
+    auto work = service->addWatermark(WatermarkValues::watermarkRequest(input, output, settings), CancelToken());
+    auto ending = image_tool_operation::outcomeOf(std::move(work));
+    const auto [result, failure] = co_await ending;
     if (!self)
         co_return; // the file is written; nobody is left to tell
-    handleResult(result.success, result.outputPath, result.error);
+    handleResult(result.has_value(), result ? result->outputPath : std::nullopt,
+                 failure ? std::optional<QString>(imageLoadErrorText(failure)) : std::nullopt);
 }
 
 void ImageWatermarkPage::handleResult(bool success, const std::optional<QString> &path,

@@ -89,17 +89,26 @@ std::optional<QString> outputPathFor(const QString &inputPath, const WatermarkSe
     return LiteOutputFileTarget::fromInput(inputPath, settings.outputDir, settings.suffix).expectedPath();
 }
 
-ImageWatermarkResult applyWatermark(const ImageWatermarkService &service, const QString &inputPath, const std::optional<QString> &outputPath,
-                                    const WatermarkSettings &settings)
+ImageWatermarkRequest watermarkRequest(const QString &inputPath, const std::optional<QString> &outputPath,
+                                       const WatermarkSettings &settings)
 {
-    const WatermarkPosition position = WatermarkLayout::parseKey(settings.position);
-    if (!settings.isImageMode())
-        return service.addTextWatermark(inputPath, settings.text, argbFor(settings.textColor, settings.opacity),
-                                        wholeFontSize(settings.fontSize), position, settings.marginX,
-                                        settings.marginY, settings.shadow, outputPath, settings.suffix);
-    return service.addImageWatermark(inputPath, settings.watermarkImage.value_or(QString()), settings.scale,
-                                     settings.opacity, position, settings.marginX, settings.marginY, outputPath,
-                                     settings.suffix);
+    ImageWatermarkRequest request{.inputPath = inputPath,
+                                  .outputPath = outputPath,
+                                  .suffix = settings.suffix,
+                                  .position = WatermarkLayout::parseKey(settings.position),
+                                  .marginX = settings.marginX,
+                                  .marginY = settings.marginY};
+    if (settings.isImageMode()) {
+        request.watermarkPath = settings.watermarkImage.value_or(QString());
+        request.scale = settings.scale;
+        request.opacity = settings.opacity;
+    } else {
+        request.text = settings.text;
+        request.argb = argbFor(settings.textColor, settings.opacity);
+        request.fontSize = wholeFontSize(settings.fontSize);
+        request.shadow = settings.shadow;
+    }
+    return request;
 }
 
 } // namespace WatermarkValues

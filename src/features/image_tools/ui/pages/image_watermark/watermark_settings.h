@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/image_tools/data/services/image_watermark_service.h"
 #include "features/image_tools/domain/models/image_output_result.h"
 
 #include <QtCore/QPointF>
@@ -8,8 +9,6 @@
 #include <QtGui/QColor>
 
 #include <optional>
-
-class ImageWatermarkService;
 
 // Every value of a watermark page, kept as the page's plain values and codes;
 // a run copies it once and turns it into the service's types.
@@ -66,8 +65,8 @@ QRectF markRect(const QRectF &area, const QSizeF &mark, const QString &key, doub
 // In "custom" mode with a folder: the folder, the input's base name, the
 // suffix and the input's own extension; otherwise none (beside the input).
 std::optional<QString> outputPathFor(const QString &inputPath, const WatermarkSettings &settings);
-// The service call for the settings' type, with the values converted. Blocking.
-ImageWatermarkResult applyWatermark(const ImageWatermarkService &service, const QString &inputPath, const std::optional<QString> &outputPath,
-                                    const WatermarkSettings &settings);
+// What the service is asked for the settings' type, with the values converted.
+ImageWatermarkRequest watermarkRequest(const QString &inputPath, const std::optional<QString> &outputPath,
+                                       const WatermarkSettings &settings);
 
 } // namespace WatermarkValues

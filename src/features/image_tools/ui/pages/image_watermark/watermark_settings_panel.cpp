@@ -50,13 +50,11 @@ QCoro::Task<> loadThumbnail(QPointer<QLabel> target, QString path, std::function
 } // namespace
 
 WatermarkSettingsPanel::WatermarkSettingsPanel(ProviderContainer &container, const ThemeData &theme,
-                                               WatermarkPanelKind kind, WatermarkSettingsCallbacks callbacks,
-                                               QWidget *parent)
+                                               WatermarkPanelKind kind, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
     , m_kind(kind)
-    , m_callbacks(std::move(callbacks))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("watermark_settings_panel"));
@@ -78,8 +76,7 @@ void WatermarkSettingsPanel::change(const std::function<void(WatermarkSettings &
 {
     WatermarkSettings next = m_settings;
     edit(next);
-    if (m_callbacks.onChanged)
-        m_callbacks.onChanged(next);
+    Q_EMIT settingsEdited(next);
 }
 
 void WatermarkSettingsPanel::setSettings(const WatermarkSettings &settings)
@@ -231,8 +228,7 @@ QWidget *WatermarkSettingsPanel::buildImageSection()
 {
     const bool single = m_kind == WatermarkPanelKind::single;
     m_imageBox = new TappableCard([this] {
-        if (m_callbacks.onPickWatermarkImage)
-            m_callbacks.onPickWatermarkImage();
+        Q_EMIT pickWatermarkImageRequested();
     });
     m_imageBox->setObjectName(QStringLiteral("watermark_image_box"));
     m_imageBox->setCursor(Qt::PointingHandCursor);
@@ -347,8 +343,7 @@ QWidget *WatermarkSettingsPanel::buildOutputSection()
         m_container, m_theme, QStringLiteral("image_tools.common.select_output_dir_empty"),
         [this](const QString &mode) { change([mode](WatermarkSettings &s) { s.outputMode = mode; }); },
         [this] {
-            if (m_callbacks.onPickOutputFolder)
-                m_callbacks.onPickOutputFolder();
+            Q_EMIT pickOutputFolderRequested();
         });
     m_output->setObjectName(QStringLiteral("watermark_output_row"));
     m_suffix = new ControlledSettingTextField(

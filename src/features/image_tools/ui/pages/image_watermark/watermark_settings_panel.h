@@ -26,14 +26,6 @@ class WatermarkPositionSelector;
 // mark picture shown, steps and presets on the sliders).
 enum class WatermarkPanelKind { single, batch };
 
-struct WatermarkSettingsCallbacks
-{
-    // Every edit hands over the whole settings with the one value changed.
-    std::function<void(const WatermarkSettings &)> onChanged;
-    std::function<void()> onPickWatermarkImage;
-    std::function<void()> onPickOutputFolder;
-};
-
 // The watermark settings side panel: the text/image tabs, the sections of the
 // current type, position with margins, output. It keeps no value of its own:
 // the page pushes its settings in with setSettings after every change.
@@ -44,7 +36,7 @@ class WatermarkSettingsPanel final : public QWidget
 
 public:
     WatermarkSettingsPanel(ProviderContainer &container, const ThemeData &theme, WatermarkPanelKind kind,
-                           WatermarkSettingsCallbacks callbacks, QWidget *parent = nullptr);
+                           QWidget *parent = nullptr);
     ~WatermarkSettingsPanel() override;
 
     void setSettings(const WatermarkSettings &settings);
@@ -64,6 +56,12 @@ public:
     ControlledSettingTextField *suffixField() const { return m_suffix; }
     // The mark picture box shows the check mark (single) or the picture (batch).
     bool showsChosenImage() const;
+
+Q_SIGNALS:
+    // Every edit hands over the whole settings with the one value changed.
+    void settingsEdited(const WatermarkSettings &settings);
+    void pickWatermarkImageRequested();
+    void pickOutputFolderRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -86,7 +84,6 @@ private:
     ProviderContainer &m_container;
     ThemeData m_theme;
     WatermarkPanelKind m_kind;
-    WatermarkSettingsCallbacks m_callbacks;
     WatermarkSettings m_settings;
     QString m_builtType;
     std::optional<QString> m_thumbnailPath;
