@@ -57,7 +57,7 @@ ExecutionRouteReceiptTile::ExecutionRouteReceiptTile(const I18nService &i18n, co
 }
 
 ExecutionRouteSection::ExecutionRouteSection(const I18nService &i18n, const ExecutionRouteViewState &state,
-                                             std::function<void()> reload, QWidget *parent)
+                                             QWidget *parent)
     : QFrame(parent)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
@@ -80,10 +80,7 @@ ExecutionRouteSection::ExecutionRouteSection(const I18nService &i18n, const Exec
                                i18n.tr(QStringLiteral("llm.execution_routes.reconcile"), QStringLiteral("重新对账")),
                                18);
     m_refresh->setEnabled(state.phase != ExecutionRoutePhase::loading);
-    connect(m_refresh, &QToolButton::clicked, this, [reload = std::move(reload)] {
-        if (reload)
-            reload();
-    });
+    connect(m_refresh, &QToolButton::clicked, this, &ExecutionRouteSection::reloadRequested);
     header->addWidget(m_refresh);
     column->addLayout(header);
 
