@@ -142,6 +142,12 @@ QWidget *frameAt(int width, QWidget *content)
     return frame;
 }
 
+// The section's re-read button, found by its key.
+QToolButton *routeRefreshButton(const QWidget &section)
+{
+    return section.findChild<QToolButton *>(QStringLiteral("llm_execution_routes_retry"));
+}
+
 }  // namespace
 
 class TestRunWorkspaceLabels : public QObject
@@ -592,7 +598,7 @@ private Q_SLOTS:
             QCOMPARE(section.statusCards().at(0)->title(), QStringLiteral("连接已恢复，正在只读对账"));
             QVERIFY(section.statusCards().at(0)->busy());
             QCOMPARE(section.receiptTiles().size(), 1);
-            QVERIFY(section.refreshButton()->isEnabled());
+            QVERIFY(routeRefreshButton(section)->isEnabled());
         }
         {
             run_workspace::ExecutionRouteSection section(kSectionFallbacks,
@@ -606,7 +612,7 @@ private Q_SLOTS:
             QCOMPARE(card->accessibleName(), QStringLiteral("无法读取执行路由回执。回执完整性校验失败"));
             QVERIFY(!card->busy());
             QCOMPARE(card->iconName(), QStringLiteral("error"));
-            QVERIFY(section.refreshButton()->isEnabled());
+            QVERIFY(routeRefreshButton(section)->isEnabled());
             QCOMPARE(section.receiptTiles().size(), 1);
         }
         {
@@ -614,8 +620,8 @@ private Q_SLOTS:
                 routeState(ExecutionRoutePhase::failed, {}, ExecutionRouteFailureCode::transport));
             QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.statusCards().at(0)->detail(), QStringLiteral("Node Agent 连接不可用"));
-            QVERIFY(section.refreshButton()->isEnabled());
-            section.refreshButton()->click();
+            QVERIFY(routeRefreshButton(section)->isEnabled());
+            routeRefreshButton(section)->click();
             QCOMPARE(reloads, 1);
         }
         {

@@ -42,15 +42,11 @@ class ExecutionRouteSection final : public QFrame
 public:
     ExecutionRouteSection(const I18nService &i18n, const ExecutionRouteViewState &state, QWidget *parent = nullptr);
 
-    QToolButton *refreshButton() const { return m_refresh; }
     QList<StatusCard *> statusCards() const;
     QList<ExecutionRouteReceiptTile *> receiptTiles() const;
 
 Q_SIGNALS:
     void reloadRequested();
-
-private:
-    QToolButton *m_refresh = nullptr;
 };
 
 QString routeKindIcon(ExecutionRouteKind kind);
