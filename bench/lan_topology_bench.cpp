@@ -76,7 +76,7 @@ int main(int argc, char **argv)
     auto client = std::make_shared<BenchNodesClient>();
     LanNodesGrpcService service(client);
     ProviderContainer container({lanNodesGrpcServiceProvider.overrideWithValue(&service)});
-    LanTopologyPage page(container, {}, {});
+    LanTopologyPage page(container);
     page.resize(1400, 956);
     page.show();
     for (int i = 0; i < 50 && page.viewer()->graph()->peers().size() < kPeers; ++i)

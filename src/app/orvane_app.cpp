@@ -124,10 +124,13 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     // Notices show over the routed view and go when the location changes.
     auto *feedback = new AppFeedbackListener(scope, authListener, this, m_router->location().text);
     // The voice assistant's layer lies around every page.
-    m_view = new GlobalSpeechWakeListener(
-        scope, [this](const QString &location) { m_router->go(location); }, feedback,
+    auto *speech = new GlobalSpeechWakeListener(
+        scope, feedback,
         GlobalSpeechWakeOptions{std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(300), false},
         this);
+    connect(speech, &GlobalSpeechWakeListener::navigationRequested, this,
+            [this](const QString &location) { m_router->go(location); });
+    m_view = speech;
     layout->addWidget(m_view, 1);
     connect(m_router, &AppRouter::locationChanged, feedback,
             [this, feedback] { feedback->locationChanged(m_router->location().text); });

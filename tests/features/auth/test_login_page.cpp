@@ -31,7 +31,8 @@ struct PageUnderTest
         if (captchaFails)
             h.client->failures.insert(QStringLiteral("createAuthCaptcha"), 14);
         window.resize(700, 700);
-        page = new LoginPage(h.scope, [this] { ++successes; }, &window);
+        page = new LoginPage(h.scope, &window);
+        QObject::connect(page, &LoginPage::loginSucceeded, page, [this] { ++successes; });
         page->resize(560, 640);
         window.show();
         if (!captchaFails)
@@ -316,7 +317,7 @@ void TestLoginPage::enterInThePasswordLogsInOnce()
     h.client->loginResult = LoginResult{false, QStringLiteral("验证码错误"), {}};
     // Inside a dialog, as the login dialog holds it.
     QDialog dialog;
-    auto *page = new LoginPage(h.scope, [] {}, &dialog);
+    auto *page = new LoginPage(h.scope, &dialog);
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(page);
     dialog.resize(600, 640);

@@ -190,7 +190,7 @@ void TestPasswordResetDialog::completedResetFillsTheLoginForm()
     AuthScreenHarness h;
     QWidget window;
     window.resize(900, 760);
-    auto *page = new LoginPage(h.scope, [] {}, &window);
+    auto *page = new LoginPage(h.scope, &window);
     page->resize(560, 640);
     window.show();
     child<QLineEdit>(page, QStringLiteral("auth_login_email"))->setText(QStringLiteral("  ann@example.org "));

@@ -149,7 +149,7 @@ void TestKnowledgeIndexPage::typedNameDeletion()
     ProviderContainer container(indexPageOverrides(&service, nullptr, clock));
     QWidget window;
     window.resize(1280, 800);
-    auto *list = new KnowledgeBaseListWidget(container, {}, &window);
+    auto *list = new KnowledgeBaseListWidget(container, &window);
     list->resize(window.size());
     window.show();
     QTRY_COMPARE(list->cards().size(), 2);
@@ -178,7 +178,7 @@ void TestKnowledgeIndexPage::failingDeleteKeepsTheCard()
     FeedbackRecorder feedback(container);
     QWidget window;
     window.resize(1280, 800);
-    auto *list = new KnowledgeBaseListWidget(container, {}, &window);
+    auto *list = new KnowledgeBaseListWidget(container, &window);
     list->resize(window.size());
     window.show();
     QTRY_COMPARE(list->cards().size(), 1);

@@ -112,9 +112,10 @@ private Q_SLOTS:
         graph.show();
         QList<QString> taps;
         QList<QPair<QString, QPoint>> menus;
-        graph.setOnPeerTap([&taps](const LanPeerInfo &peer) { taps << peer.nodeId; });
-        graph.setOnPeerContextMenu(
-            [&menus](const LanPeerInfo &peer, const QPoint &global) { menus.append({peer.nodeId, global}); });
+        QObject::connect(&graph, &LanTopologyGraph::peerTapped, &graph,
+                         [&taps](const LanPeerInfo &peer) { taps << peer.nodeId; });
+        QObject::connect(&graph, &LanTopologyGraph::peerContextMenuRequested, &graph,
+                         [&menus](const LanPeerInfo &peer, const QPoint &global) { menus.append({peer.nodeId, global}); });
         const auto layout = graph.graphLayout();
         const QPoint atA = layout.positions.at(0).toPoint();
         const QPoint atB = layout.positions.at(1).toPoint();
@@ -194,7 +195,7 @@ private Q_SLOTS:
     void pageStates()
     {
         LanPageHarness h(true, {lanPeer("a", true), lanPeer("b", false), lanPeer("c", true)});
-        LanTopologyPage page(*h.container, {}, {});
+        LanTopologyPage page(*h.container);
         page.resize(1400, 956);
         page.show();
         QTRY_COMPARE(page.summaryText(), QStringLiteral("2/3 在线"));
@@ -231,7 +232,7 @@ private Q_SLOTS:
         peers[5].nickname = QStringLiteral("会议室一体机（三楼东侧）");
         for (const QSize size : {QSize(1280, 820), QSize(599, 820)}) {
             LanPageHarness h(true, peers, true, language);
-            LanTopologyPage page(*h.container, {}, {});
+            LanTopologyPage page(*h.container);
             page.resize(size);
             page.show();
             QTRY_COMPARE(page.viewer()->graph()->peers().size(), peers.size());
@@ -241,7 +242,7 @@ private Q_SLOTS:
             QVERIFY(Screens::shoot(&page, QStringLiteral("lan_topology_%1_%2.png").arg(size.width()).arg(suffix)));
         }
         LanPageHarness h(true, {}, true, language);
-        LanTopologyPage page(*h.container, {}, {});
+        LanTopologyPage page(*h.container);
         page.resize(1280, 820);
         page.show();
         page.showPeers(AsyncValue<QList<LanPeerInfo>>::loading());

@@ -285,7 +285,7 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         ProviderContainer container(composerOverrides(QStringLiteral("zh_CN")));
-        auto *listener = new GlobalSpeechWakeListener(container, {}, new QLabel(QStringLiteral("page")));
+        auto *listener = new GlobalSpeechWakeListener(container, new QLabel(QStringLiteral("page")));
         auto window = frame(listener, 800, 500);
         settleComposer();
         QCOMPARE(listener->synchronisations(), 1);
@@ -305,8 +305,9 @@ private Q_SLOTS:
         FakePlatform platform;
         QString visited;
         ProviderContainer container(composerOverrides(QStringLiteral("zh_CN")));
-        auto *listener = new GlobalSpeechWakeListener(
-            container, [&visited](const QString &location) { visited = location; }, new QLabel(QStringLiteral("page")));
+        auto *listener = new GlobalSpeechWakeListener(container, new QLabel(QStringLiteral("page")));
+        QObject::connect(listener, &GlobalSpeechWakeListener::navigationRequested, listener,
+                         [&visited](const QString &location) { visited = location; });
         auto window = frame(listener, 800, 500);
         waitForTask(listener->stopByUser());
         QCOMPARE(listener->phase(), GlobalSpeechPhase::stopped);
@@ -342,7 +343,7 @@ private Q_SLOTS:
         };
         ProviderContainer container(
             composerOverrides(QStringLiteral("zh_CN"), { globalSpeechControlsProvider.overrideWithValue(controls) }));
-        auto *listener = new GlobalSpeechWakeListener(container, {}, new QLabel(QStringLiteral("page")));
+        auto *listener = new GlobalSpeechWakeListener(container, new QLabel(QStringLiteral("page")));
         auto window = frame(listener, 800, 500);
         waitForTask(listener->stopByUser());
         QVERIFY(listener->status()->mainAction()->isVisible());
@@ -416,7 +417,7 @@ private Q_SLOTS:
         settleComposer();
 
         ProviderContainer voice(composerOverrides(language));
-        auto *listener = new GlobalSpeechWakeListener(voice, {}, new QLabel(QStringLiteral(" ")));
+        auto *listener = new GlobalSpeechWakeListener(voice, new QLabel(QStringLiteral(" ")));
         auto window = frame(listener, 720, 200);
         waitForTask(listener->stopByUser());
         settleComposer();

@@ -142,6 +142,12 @@ QWidget *frameAt(int width, QWidget *content)
     return frame;
 }
 
+// The section's re-read button, found by its key.
+QToolButton *routeRefreshButton(const QWidget &section)
+{
+    return section.findChild<QToolButton *>(QStringLiteral("llm_execution_routes_retry"));
+}
+
 }  // namespace
 
 class TestRunWorkspaceLabels : public QObject
@@ -572,7 +578,8 @@ private Q_SLOTS:
         const auto reload = [&reloads] { ++reloads; };
         {
             run_workspace::ExecutionRouteSection section(
-                kSectionFallbacks, routeState(ExecutionRoutePhase::loading), reload);
+                kSectionFallbacks, routeState(ExecutionRoutePhase::loading));
+            QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.objectName(), QStringLiteral("llm_execution_routes"));
             QCOMPARE(section.accessibleName(), QStringLiteral("执行路由"));
             auto *button = section.findChild<QToolButton *>(QStringLiteral("llm_execution_routes_retry"));
@@ -585,18 +592,19 @@ private Q_SLOTS:
         }
         {
             run_workspace::ExecutionRouteSection section(kSectionFallbacks,
-                routeState(ExecutionRoutePhase::reconciling, { sectionReceipt(QStringLiteral("r1")) }), reload);
+                routeState(ExecutionRoutePhase::reconciling, { sectionReceipt(QStringLiteral("r1")) }));
+            QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.statusCards().size(), 1);
             QCOMPARE(section.statusCards().at(0)->title(), QStringLiteral("连接已恢复，正在只读对账"));
             QVERIFY(section.statusCards().at(0)->busy());
             QCOMPARE(section.receiptTiles().size(), 1);
-            QVERIFY(section.refreshButton()->isEnabled());
+            QVERIFY(routeRefreshButton(section)->isEnabled());
         }
         {
             run_workspace::ExecutionRouteSection section(kSectionFallbacks,
                 routeState(ExecutionRoutePhase::failed, { sectionReceipt(QStringLiteral("r1")) },
-                    ExecutionRouteFailureCode::protocolViolation),
-                reload);
+                    ExecutionRouteFailureCode::protocolViolation));
+            QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.statusCards().size(), 1);
             run_workspace::StatusCard *card = section.statusCards().at(0);
             QCOMPARE(card->title(), QStringLiteral("无法读取执行路由回执"));
@@ -604,22 +612,23 @@ private Q_SLOTS:
             QCOMPARE(card->accessibleName(), QStringLiteral("无法读取执行路由回执。回执完整性校验失败"));
             QVERIFY(!card->busy());
             QCOMPARE(card->iconName(), QStringLiteral("error"));
-            QVERIFY(section.refreshButton()->isEnabled());
+            QVERIFY(routeRefreshButton(section)->isEnabled());
             QCOMPARE(section.receiptTiles().size(), 1);
         }
         {
             run_workspace::ExecutionRouteSection section(kSectionFallbacks,
-                routeState(ExecutionRoutePhase::failed, {}, ExecutionRouteFailureCode::transport), reload);
+                routeState(ExecutionRoutePhase::failed, {}, ExecutionRouteFailureCode::transport));
+            QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.statusCards().at(0)->detail(), QStringLiteral("Node Agent 连接不可用"));
-            QVERIFY(section.refreshButton()->isEnabled());
-            section.refreshButton()->click();
+            QVERIFY(routeRefreshButton(section)->isEnabled());
+            routeRefreshButton(section)->click();
             QCOMPARE(reloads, 1);
         }
         {
             run_workspace::ExecutionRouteSection section(kSectionFallbacks,
                 routeState(ExecutionRoutePhase::ready,
-                    { sectionReceipt(QStringLiteral("r1")), sectionReceipt(QStringLiteral("r2")) }, std::nullopt, true),
-                reload);
+                    { sectionReceipt(QStringLiteral("r1")), sectionReceipt(QStringLiteral("r2")) }, std::nullopt, true));
+            QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.statusCards().size(), 1);
             run_workspace::StatusCard *paused = section.statusCards().at(0);
             QCOMPARE(paused->title(), QStringLiteral("自动对账已暂停，可手动刷新"));
@@ -631,7 +640,8 @@ private Q_SLOTS:
         }
         {
             run_workspace::ExecutionRouteSection section(
-                kSectionFallbacks, routeState(ExecutionRoutePhase::ready), reload);
+                kSectionFallbacks, routeState(ExecutionRoutePhase::ready));
+            QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.statusCards().size(), 1);
             QCOMPARE(section.statusCards().at(0)->title(), QStringLiteral("此 Run 没有托管执行路由"));
             QCOMPARE(section.statusCards().at(0)->iconName(), QStringLiteral("info"));
@@ -829,11 +839,10 @@ private Q_SLOTS:
             failed.usedChargeUnits = 2;
             auto *routes = new run_workspace::ExecutionRouteSection(i18n,
                 routeState(ExecutionRoutePhase::failed, { sectionReceipt(QStringLiteral("r1")), failed },
-                    ExecutionRouteFailureCode::transport, true),
-                [] {});
+                    ExecutionRouteFailureCode::transport, true));
             shoot(QStringLiteral("routes"), routes, routes->receiptTiles().at(1)->entry());
             auto *loading
-                = new run_workspace::ExecutionRouteSection(i18n, routeState(ExecutionRoutePhase::loading), [] {});
+                = new run_workspace::ExecutionRouteSection(i18n, routeState(ExecutionRoutePhase::loading));
             shoot(QStringLiteral("routes_loading"), loading, nullptr);
             auto *window = new run_workspace::RunWorkspaceContextWindow(i18n, contextWindow());
             shoot(QStringLiteral("context_window"), window, window->entry());

@@ -252,7 +252,7 @@ static std::unique_ptr<QWidget> openList(ChatHarness &harness, ProjectList **lis
         auto window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        *list = new ProjectList(harness.container, {}, window.get());
+        *list = new ProjectList(harness.container, window.get());
         layout->addWidget(*list);
         window->resize(width, 700);
         window->show();
@@ -579,7 +579,7 @@ private Q_SLOTS:
         harness.projects.holds.hold(QStringLiteral("listProjects"));
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
-        auto *list = new ProjectList(harness.container, {}, &window);
+        auto *list = new ProjectList(harness.container, &window);
         layout->addWidget(list);
         window.resize(320, 700);
         window.show();

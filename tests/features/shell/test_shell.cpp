@@ -546,7 +546,8 @@ void TestShell::finishedGroupsShowOnThreeTicks()
          bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(I18nService::load(tc::LANGUAGE_ZH_CN)))});
     FakeClock clock;
     int opened = 0;
-    TransferTicker ticker(container, clock, [&] { ++opened; });
+    TransferTicker ticker(container, clock);
+    QObject::connect(&ticker, &TransferTicker::openRequested, &ticker, [&] { ++opened; });
     QVERIFY(!ticker.shownLine());
     QVERIFY(!ticker.timerRunning());
     container.notifier(testKbGroupsProvider).set({finishedGroup("kb1", 1)});

@@ -54,7 +54,9 @@ struct MenuHarness
                 feedback.push_back(*event);
         });
         window.resize(1280, 850);
-        button = new UserMenuButton(scope, [this](const QString &location) { locations << location; }, &window);
+        button = new UserMenuButton(scope, &window);
+        QObject::connect(button, &UserMenuButton::navigationRequested, button,
+                         [this](const QString &location) { locations << location; });
         window.show();
         QTRY_VERIFY(button->model().signedIn);
     }

@@ -24,8 +24,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
-LoginPage::LoginPage(ProviderContainer &container, std::function<void()> onLoginSuccess, QWidget *parent)
-    : QWidget(parent), m_container(container), m_onLoginSuccess(std::move(onLoginSuccess)), m_watcher(container, this)
+LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container), m_watcher(container, this)
 {
     setObjectName(QStringLiteral("AuthLoginPage"));
     auto *outer = new QVBoxLayout(this);
@@ -42,6 +42,33 @@ LoginPage::LoginPage(ProviderContainer &container, std::function<void()> onLogin
     column->addWidget(buildHeader());
     column->addSpacing(12);
 
+    buildTabStrip(column, body);
+    buildMessageSlot(column, body);
+    m_forms = new QStackedWidget(body);
+    m_forms->addWidget(buildLoginForm());
+    m_forms->addWidget(buildRegisterForm());
+    column->addWidget(m_forms);
+    column->addStretch();
+    scroll->setWidget(body);
+
+    buildFooter(outer);
+
+    // Enter belongs to the password field; in a dialog it would also press
+    // the first auto-default button.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+    m_watcher.watch(authNotifierProvider, [this](const AuthNotifierState &state) {
+        m_state = state;
+        refresh();
+    });
+    applyTheme();
+    refresh();
+    // Once the page is set up, on the next pass of the event loop.
+    QTimer::singleShot(0, this, [this] { fireAndForget(loadCaptcha(AuthCaptchaPurpose::login)); });
+}
+
+void LoginPage::buildTabStrip(QVBoxLayout *column, QWidget *body)
+{
     m_tabStrip = new QWidget(body);
     m_tabStrip->setObjectName(QStringLiteral("auth_tab_strip"));
     m_tabStrip->setAttribute(Qt::WA_StyledBackground);
@@ -64,7 +91,10 @@ LoginPage::LoginPage(ProviderContainer &container, std::function<void()> onLogin
     connect(m_registerTab, &QPushButton::clicked, this, [this] { selectTab(1); });
     column->addWidget(m_tabStrip);
     column->addSpacing(12);
+}
 
+void LoginPage::buildMessageSlot(QVBoxLayout *column, QWidget *body)
+{
     // One place for the message, kept while empty: a message that comes and
     // goes never moves the fields under the pointer.
     auto *messageSlot = new QWidget(body);
@@ -80,14 +110,10 @@ LoginPage::LoginPage(ProviderContainer &container, std::function<void()> onLogin
         slotGrid->addWidget(banner, 0, 0);
     }
     column->addWidget(messageSlot);
+}
 
-    m_forms = new QStackedWidget(body);
-    m_forms->addWidget(buildLoginForm());
-    m_forms->addWidget(buildRegisterForm());
-    column->addWidget(m_forms);
-    column->addStretch();
-    scroll->setWidget(body);
-
+void LoginPage::buildFooter(QVBoxLayout *outer)
+{
     auto *footer = new QHBoxLayout;
     footer->addStretch();
     m_close = new QPushButton(text(QStringLiteral("common.close"), QStringLiteral("关闭")), this);
@@ -96,19 +122,6 @@ LoginPage::LoginPage(ProviderContainer &container, std::function<void()> onLogin
     connect(m_close, &QPushButton::clicked, this, &LoginPage::closeRequested);
     footer->addWidget(m_close);
     outer->addLayout(footer);
-
-    // Enter belongs to the password field; in a dialog it would also press
-    // the first auto-default button.
-    for (QPushButton *button : findChildren<QPushButton *>())
-        button->setAutoDefault(false);
-    m_watcher.watch(authNotifierProvider, [this](const AuthNotifierState &state) {
-        m_state = state;
-        refresh();
-    });
-    applyTheme();
-    refresh();
-    // Once the page is set up, on the next pass of the event loop.
-    QTimer::singleShot(0, this, [this] { fireAndForget(loadCaptcha(AuthCaptchaPurpose::login)); });
 }
 
 LoginPage::~LoginPage() = default;
@@ -202,8 +215,7 @@ QCoro::Task<> LoginPage::doLogin()
     co_await reload;
     if (!self || !loggedIn)
         co_return;
-    if (m_onLoginSuccess)
-        m_onLoginSuccess();
+    Q_EMIT loginSucceeded();
 }
 
 QCoro::Task<> LoginPage::doRegister()

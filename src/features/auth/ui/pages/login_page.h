@@ -7,7 +7,6 @@
 #include <QtWidgets/QWidget>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 class AuthCaptchaField;
@@ -16,6 +15,7 @@ class AuthTextField;
 class ProgressRing;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 // The login and registration screen inside the login dialog. Every request
 // goes through AuthNotifier; passwords leave it only as digests, made just
@@ -26,7 +26,7 @@ class LoginPage final : public QWidget
     Q_DISABLE_COPY_MOVE(LoginPage)
 
 public:
-    LoginPage(ProviderContainer &container, std::function<void()> onLoginSuccess, QWidget *parent = nullptr);
+    explicit LoginPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~LoginPage() override;
 
     // 0: login, 1: registration.
@@ -35,11 +35,16 @@ public:
 Q_SIGNALS:
     // The close button: the holder closes the page.
     void closeRequested();
+    // Signed in; the holder closes the page.
+    void loginSucceeded();
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildTabStrip(QVBoxLayout *column, QWidget *body);
+    void buildMessageSlot(QVBoxLayout *column, QWidget *body);
+    void buildFooter(QVBoxLayout *outer);
     struct LoginForm
     {
         AuthTextField *email = nullptr;
@@ -89,7 +94,6 @@ private:
     static int slot(AuthCaptchaPurpose purpose) { return purpose == AuthCaptchaPurpose::login ? 0 : 1; }
 
     ProviderContainer &m_container;
-    std::function<void()> m_onLoginSuccess;
     AuthNotifierState m_state;
     std::array<std::optional<AuthCaptcha>, 2> m_captchas;
     std::array<bool, 2> m_captchaLoading{false, false};

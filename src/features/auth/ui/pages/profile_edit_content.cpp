@@ -153,8 +153,8 @@ void ProfileActionTile::applyTheme()
     m_chevron->setPixmap(AppIcons::icon(QStringLiteral("chevron_right"), theme.colorScheme.onSurfaceVariant, 20).pixmap(20, 20));
 }
 
-RealNameStatusView::RealNameStatusView(ProviderContainer &container, std::function<void()> onVerify, QWidget *parent)
-    : QWidget(parent), m_container(container), m_onVerify(std::move(onVerify)), m_watcher(container, this)
+RealNameStatusView::RealNameStatusView(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container), m_watcher(container, this)
 {
     setObjectName(QStringLiteral("profile_real_name_status"));
     auto *column = new QVBoxLayout(this);
@@ -226,10 +226,7 @@ void RealNameStatusView::rebuild()
         if (!icon.isEmpty())
             b->setIcon(AppIcons::icon(icon, iconColor, 18));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(b, &QPushButton::clicked, this, [this] {
-            if (m_onVerify)
-                m_onVerify();
-        });
+        connect(b, &QPushButton::clicked, this, &RealNameStatusView::verifyRequested);
         column->addWidget(b);
     };
 

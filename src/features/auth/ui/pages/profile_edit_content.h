@@ -7,8 +7,6 @@
 
 #include <QtWidgets/QFrame>
 
-#include <functional>
-
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -84,8 +82,11 @@ class RealNameStatusView final : public QWidget
     Q_DISABLE_COPY_MOVE(RealNameStatusView)
 
 public:
-    RealNameStatusView(ProviderContainer &container, std::function<void()> onVerify, QWidget *parent = nullptr);
+    explicit RealNameStatusView(ProviderContainer &container, QWidget *parent = nullptr);
     ~RealNameStatusView() override;
+
+Q_SIGNALS:
+    void verifyRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -95,7 +96,6 @@ private:
     void rebuild();
 
     ProviderContainer &m_container;
-    std::function<void()> m_onVerify;
     ProviderWatcher m_watcher;
     AsyncValue<RealNameStatusResult> m_value;
     QWidget *m_content = nullptr;

@@ -44,6 +44,27 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &cloc
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    buildAppBar(outer);
+    m_views = new QStackedWidget(this);
+    outer->addWidget(m_views, 1);
+
+    buildLoadingView();
+    buildFailedView();
+    buildContent();
+
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { retranslate(); });
+    m_watcher.watch(authNotifierProvider, [this](const AuthNotifierState &state) {
+        m_busy = state.isLoading;
+        m_titleRing->setVisible(m_busy);
+        m_save->setEnabled(!m_busy);
+    });
+    m_watcher.watch(authStatusProvider, [this](const AsyncValue<AuthStatus> &status) { onStatus(status); });
+    applyTheme();
+    fireAndForget(loadProfile());
+}
+
+void ProfileEditPage::buildAppBar(QVBoxLayout *outer)
+{
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("profile_app_bar"));
     auto *barRow = new QHBoxLayout(bar);
@@ -56,16 +77,20 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &cloc
     m_titleRing->hide();
     barRow->addWidget(m_titleRing);
     outer->addWidget(bar);
-    m_views = new QStackedWidget(this);
-    outer->addWidget(m_views, 1);
+}
 
+void ProfileEditPage::buildLoadingView()
+{
     auto *loading = new QWidget;
     loading->setObjectName(QStringLiteral("profile_loading"));
     auto *loadingColumn = new QVBoxLayout(loading);
     m_loadingRing = new ProgressRing(QColor(), 36, 3, loading);
     loadingColumn->addWidget(m_loadingRing, 0, Qt::AlignCenter);
     m_views->addWidget(loading);
+}
 
+void ProfileEditPage::buildFailedView()
+{
     auto *failed = new QWidget;
     failed->setObjectName(QStringLiteral("profile_load_failed"));
     auto *failedColumn = new QVBoxLayout(failed);
@@ -87,7 +112,10 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &cloc
     failedColumn->addWidget(m_errorMessage);
     failedColumn->addStretch();
     m_views->addWidget(failed);
+}
 
+void ProfileEditPage::buildContent()
+{
     auto *scroll = new CentredPageScroll(nullptr, kProfileColumn);
     scroll->setObjectName(QStringLiteral("profile_page"));
     m_contentColumn = scroll->content();
@@ -95,13 +123,20 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &cloc
     auto *column = new QVBoxLayout(m_contentColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSectionGap);
-    m_header = new ProfileHeader(container, m_clock, m_contentColumn);
+    m_header = new ProfileHeader(m_container, m_clock, m_contentColumn);
     column->addWidget(m_header);
     m_sections = new QBoxLayout(QBoxLayout::LeftToRight);
     m_sections->setSpacing(kSectionGap);
     column->addLayout(m_sections);
     column->addStretch();
 
+    buildBasicSection();
+    buildSecurityColumn();
+    m_views->addWidget(scroll);
+}
+
+void ProfileEditPage::buildBasicSection()
+{
     m_basic = new ProfileSection(QStringLiteral("profile_basic_info"), QStringLiteral("person"), m_contentColumn);
     m_displayName = new AuthTextField(QStringLiteral("profile_display_name"), QString(), {.icon = QStringLiteral("badge")},
                                       m_basic);
@@ -119,14 +154,19 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &cloc
     m_save->setProperty("variant", QStringLiteral("filled"));
     m_basic->body()->addWidget(m_save, 0, Qt::AlignRight);
     connect(m_save, &QPushButton::clicked, this, &ProfileEditPage::saveProfile);
+}
 
+void ProfileEditPage::buildSecurityColumn()
+{
     auto *securityColumn = new QWidget(m_contentColumn);
     securityColumn->setObjectName(QStringLiteral("profile_security_column"));
     auto *securityLayout = new QVBoxLayout(securityColumn);
     securityLayout->setContentsMargins(0, 0, 0, 0);
     securityLayout->setSpacing(kSectionGap);
     m_realName = new ProfileSection(QStringLiteral("profile_real_name"), QStringLiteral("verified_user"), securityColumn);
-    m_realName->body()->addWidget(new RealNameStatusView(container, [this] { openRealNameDialog(); }, m_realName));
+    auto *realNameStatus = new RealNameStatusView(m_container, m_realName);
+    connect(realNameStatus, &RealNameStatusView::verifyRequested, this, &ProfileEditPage::openRealNameDialog);
+    m_realName->body()->addWidget(realNameStatus);
     m_security = new ProfileSection(QStringLiteral("profile_security"), QStringLiteral("security"), securityColumn);
     m_passwordTile = new ProfileActionTile(QStringLiteral("profile_change_password"), QStringLiteral("lock_reset"), false,
                                            m_security);
@@ -142,17 +182,6 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &cloc
     securityLayout->addStretch();
     m_sections->addWidget(m_basic, 3, Qt::AlignTop);
     m_sections->addWidget(securityColumn, 1);
-    m_views->addWidget(scroll);
-
-    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { retranslate(); });
-    m_watcher.watch(authNotifierProvider, [this](const AuthNotifierState &state) {
-        m_busy = state.isLoading;
-        m_titleRing->setVisible(m_busy);
-        m_save->setEnabled(!m_busy);
-    });
-    m_watcher.watch(authStatusProvider, [this](const AsyncValue<AuthStatus> &status) { onStatus(status); });
-    applyTheme();
-    fireAndForget(loadProfile());
 }
 
 ProfileEditPage::~ProfileEditPage() = default;

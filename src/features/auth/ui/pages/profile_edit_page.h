@@ -19,6 +19,7 @@ class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class RealNameStatusView;
 
 // The signed-in user's account page: header, basic information and the
@@ -56,6 +57,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildAppBar(QVBoxLayout *outer);
+    void buildLoadingView();
+    void buildFailedView();
+    void buildContent();
+    void buildBasicSection();
+    void buildSecurityColumn();
     QString text(const QString &key, const QString &fallback) const;
     QCoro::Task<> loadProfile();
     QCoro::Task<> runSave(QString displayName, QString email);

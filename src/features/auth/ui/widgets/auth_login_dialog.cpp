@@ -61,7 +61,8 @@ QCoro::Task<> showAuthLoginDialog(ProviderContainer &container, QWidget *context
     dialog->layout()->setContentsMargins(24, 20, 16, 16);
     QPointer<ResponsiveDialog> guard(dialog);
     ProviderContainer *scope = &container;
-    auto *page = new LoginPage(container, [guard, scope, options] {
+    auto *page = new LoginPage(container);
+    QObject::connect(page, &LoginPage::loginSucceeded, page, [guard, scope, options] {
         if (guard)
             guard->accept();
         if (options.onSuccess)

@@ -78,6 +78,26 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    buildAppBar(outer);
+    m_views = new QStackedWidget(this);
+    outer->addWidget(m_views, 1);
+
+    buildLoadingView();
+    buildFailedView();
+    buildForm();
+    connectActions();
+    selectPreset(PersonaPreset::professional);
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { retranslate(); });
+    m_watcher.watch(authStatusProvider, [this](const AsyncValue<AuthStatus> &) { refreshScopeCard(); });
+    m_watcher.watch(workspaceListProvider, [this](const QList<WorkspaceItem> &) { refreshScopeCard(); });
+    m_watcher.watch(profileIdentityScopeProvider,
+                    [this](const std::optional<ProfileIdentityScope> &scope) { setScope(scope); });
+    applyTheme();
+    refresh();
+}
+
+void PersonaPage::buildAppBar(QVBoxLayout *outer)
+{
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("persona_app_bar"));
     auto *barRow = new QHBoxLayout(bar);
@@ -86,10 +106,10 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
     m_title->setObjectName(QStringLiteral("persona_title"));
     barRow->addWidget(m_title, 1);
     outer->addWidget(bar);
-    m_views = new QStackedWidget(this);
-    outer->addWidget(m_views, 1);
+}
 
-    // Loading.
+void PersonaPage::buildLoadingView()
+{
     auto *loading = new QWidget;
     loading->setObjectName(QStringLiteral("persona_loading"));
     auto *loadingColumn = new QVBoxLayout(loading);
@@ -102,8 +122,10 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
     loadingColumn->addWidget(m_loadingText);
     loadingColumn->addStretch();
     m_views->addWidget(loading);
+}
 
-    // Load failure.
+void PersonaPage::buildFailedView()
+{
     auto *failed = new QWidget;
     failed->setObjectName(QStringLiteral("persona_load_failed"));
     auto *failedColumn = new QVBoxLayout(failed);
@@ -118,15 +140,29 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
     failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
     failedColumn->addStretch();
     m_views->addWidget(failed);
+}
 
-    // The form.
+void PersonaPage::buildForm()
+{
     auto *scroll = new CentredPageScroll(nullptr, {.compactMaxWidth = 760, .maxWidth = 760, .top = true});
     scroll->setObjectName(QStringLiteral("persona_page"));
     auto *column = new QVBoxLayout(scroll->content());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto *scopeCard = new QFrame(scroll->content());
+    buildScopeCard(column, scroll->content());
+    buildErrorSummary(column, scroll->content());
+    buildIdentityFields(column, scroll->content());
+    buildStylePresets(column, scroll->content());
+    buildCustomInstructions(column, scroll->content());
+    buildFormButtons(column, scroll->content());
+    column->addStretch();
+    m_views->addWidget(scroll);
+}
+
+void PersonaPage::buildScopeCard(QVBoxLayout *column, QWidget *content)
+{
+    auto *scopeCard = new QFrame(content);
     scopeCard->setObjectName(QStringLiteral("persona_scope_card"));
     auto *scopeRow = new QHBoxLayout(scopeCard);
     scopeRow->setContentsMargins(16, 14, 16, 14);
@@ -144,8 +180,11 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
         scopeText->addWidget(label);
     scopeRow->addLayout(scopeText, 1);
     column->addWidget(scopeCard);
+}
 
-    m_summary = new QFrame(scroll->content());
+void PersonaPage::buildErrorSummary(QVBoxLayout *column, QWidget *content)
+{
+    m_summary = new QFrame(content);
     m_summary->setObjectName(QStringLiteral("persona_error_summary"));
     m_summary->setFocusPolicy(Qt::StrongFocus);
     auto *summaryRow = new QHBoxLayout(m_summary);
@@ -166,16 +205,19 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
     m_reload->setProperty("variant", QStringLiteral("text"));
     summaryRow->addWidget(m_reload, 0, Qt::AlignVCenter);
     column->addWidget(m_summary);
+}
 
-    m_identityHeading = wrappedLabel(scroll->content());
+void PersonaPage::buildIdentityFields(QVBoxLayout *column, QWidget *content)
+{
+    m_identityHeading = wrappedLabel(content);
     column->addSpacing(4);
     column->addWidget(m_identityHeading);
     auto addField = [&](QLabel *&label, QLineEdit *&field, QLabel *&bytes, const QString &key) {
-        label = wrappedLabel(scroll->content());
-        field = new QLineEdit(scroll->content());
+        label = wrappedLabel(content);
+        field = new QLineEdit(content);
         field->setObjectName(key);
         field->setMinimumHeight(38);
-        bytes = wrappedLabel(scroll->content(), key + QStringLiteral("_bytes"));
+        bytes = wrappedLabel(content, key + QStringLiteral("_bytes"));
         auto *group = new QVBoxLayout;
         group->setSpacing(4);
         group->addWidget(label);
@@ -185,15 +227,18 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
     };
     addField(m_addressLabel, m_address, m_addressBytes, QStringLiteral("persona_user_address"));
     addField(m_nameLabel, m_name, m_nameBytes, QStringLiteral("persona_assistant_name"));
+}
 
-    m_styleHeading = wrappedLabel(scroll->content());
+void PersonaPage::buildStylePresets(QVBoxLayout *column, QWidget *content)
+{
+    m_styleHeading = wrappedLabel(content);
     column->addSpacing(4);
     column->addWidget(m_styleHeading);
     m_presets = new QButtonGroup(this);
     for (PersonaPreset preset : kPersonaPresets) {
         auto *radio = new QRadioButton;
         radio->setObjectName(MCPDebugKeys::personaPreset(personaPresetName(preset)));
-        auto *tile = new PresetTile(radio, scroll->content());
+        auto *tile = new PresetTile(radio, content);
         tile->setObjectName(QStringLiteral("persona_preset_tile_") + personaPresetName(preset));
         auto *tileRow = new QVBoxLayout(tile);
         tileRow->setContentsMargins(14, 10, 14, 10);
@@ -210,33 +255,40 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
         m_presetTiles << tile;
         column->addWidget(tile);
     }
+}
 
-    m_customLabel = wrappedLabel(scroll->content());
-    m_custom = new QPlainTextEdit(scroll->content());
+void PersonaPage::buildCustomInstructions(QVBoxLayout *column, QWidget *content)
+{
+    m_customLabel = wrappedLabel(content);
+    m_custom = new QPlainTextEdit(content);
     m_custom->setObjectName(QStringLiteral("persona_custom_instructions"));
     m_custom->setTabChangesFocus(true);
-    m_customBytes = wrappedLabel(scroll->content(), QStringLiteral("persona_custom_instructions_bytes"));
+    m_customBytes = wrappedLabel(content, QStringLiteral("persona_custom_instructions_bytes"));
     column->addSpacing(4);
     column->addWidget(m_customLabel);
     column->addWidget(m_custom);
     column->addWidget(m_customBytes);
+}
 
+void PersonaPage::buildFormButtons(QVBoxLayout *column, QWidget *content)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch();
-    m_restore = new QPushButton(scroll->content());
+    m_restore = new QPushButton(content);
     m_restore->setObjectName(QStringLiteral("persona_reset"));
     m_restore->setProperty("variant", QStringLiteral("outlined"));
-    m_save = new QPushButton(scroll->content());
+    m_save = new QPushButton(content);
     m_save->setObjectName(QStringLiteral("persona_save"));
     m_save->setProperty("variant", QStringLiteral("filled"));
     buttons->addWidget(m_restore);
     buttons->addWidget(m_save);
     column->addSpacing(8);
     column->addLayout(buttons);
-    column->addStretch();
-    m_views->addWidget(scroll);
+}
 
+void PersonaPage::connectActions()
+{
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (m_scope)
             fireAndForget(m_container.notifier(personaProvider(*m_scope)).reload());
@@ -257,15 +309,6 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
         if (view() == View::form && m_state.phase != PersonaPhase::saving)
             save();
     });
-
-    selectPreset(PersonaPreset::professional);
-    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { retranslate(); });
-    m_watcher.watch(authStatusProvider, [this](const AsyncValue<AuthStatus> &) { refreshScopeCard(); });
-    m_watcher.watch(workspaceListProvider, [this](const QList<WorkspaceItem> &) { refreshScopeCard(); });
-    m_watcher.watch(profileIdentityScopeProvider,
-                    [this](const std::optional<ProfileIdentityScope> &scope) { setScope(scope); });
-    applyTheme();
-    refresh();
 }
 
 PersonaPage::~PersonaPage() = default;

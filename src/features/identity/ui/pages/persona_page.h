@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 // Where the user edits how the assistant presents itself to the signed-in
 // profile. Unsaved edits are never overwritten by a snapshot that arrives
@@ -43,6 +44,17 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildAppBar(QVBoxLayout *outer);
+    void buildLoadingView();
+    void buildFailedView();
+    void buildForm();
+    void buildScopeCard(QVBoxLayout *column, QWidget *content);
+    void buildErrorSummary(QVBoxLayout *column, QWidget *content);
+    void buildIdentityFields(QVBoxLayout *column, QWidget *content);
+    void buildStylePresets(QVBoxLayout *column, QWidget *content);
+    void buildCustomInstructions(QVBoxLayout *column, QWidget *content);
+    void buildFormButtons(QVBoxLayout *column, QWidget *content);
+    void connectActions();
     QString text(const QString &key) const;
     void setScope(const std::optional<ProfileIdentityScope> &scope);
     void onState(const PersonaState &state);

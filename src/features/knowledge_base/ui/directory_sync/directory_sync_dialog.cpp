@@ -34,7 +34,6 @@ constexpr int kContentWidth = 620;
 
 DirectoryWatchTile::DirectoryWatchTile(const KBDirectoryWatchOperations::Watch &watch, const QString &status,
                                        bool busy, const QString &reconcileTip, const QString &deleteTip,
-                                       std::function<void()> onReconcile, std::function<void()> onDelete,
                                        QWidget *parent)
     : QWidget(parent)
 {
@@ -63,12 +62,12 @@ DirectoryWatchTile::DirectoryWatchTile(const KBDirectoryWatchOperations::Watch &
     auto *reconcile =
         iconToolButton(this, QStringLiteral("kb-directory-sync-reconcile-") + id, QStringLiteral("sync"), reconcileTip);
     reconcile->setEnabled(!busy);
-    connect(reconcile, &QToolButton::clicked, this, [onReconcile] { onReconcile(); });
+    connect(reconcile, &QToolButton::clicked, this, &DirectoryWatchTile::reconcileRequested);
     row->addWidget(reconcile);
     auto *remove =
         iconToolButton(this, QStringLiteral("kb-directory-sync-delete-") + id, QStringLiteral("delete_outline"), deleteTip);
     remove->setEnabled(!busy);
-    connect(remove, &QToolButton::clicked, this, [onDelete] { onDelete(); });
+    connect(remove, &QToolButton::clicked, this, &DirectoryWatchTile::deleteRequested);
     row->addWidget(remove);
 }
 
@@ -120,6 +119,18 @@ DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString k
     m_description->setWordWrap(true);
     column->addWidget(m_description);
 
+    buildPathRow(column, body);
+    buildDetection(column, body);
+    buildStatusAndWatches(column, body);
+    buildActions(frame);
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { refresh(); });
+    // The first load is started by open(); the dialog is busy until it ends.
+    m_busy = true;
+    refresh();
+}
+
+void DirectorySyncDialog::buildPathRow(QVBoxLayout *column, QWidget *body)
+{
     m_pathLabel = new QLabel(body);
     column->addWidget(m_pathLabel);
     auto *pathRow = new QHBoxLayout;
@@ -132,7 +143,10 @@ DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString k
     connect(m_choose, &QToolButton::clicked, this, [this] { fireAndForget(chooseDirectory()); });
     pathRow->addWidget(m_choose);
     column->addLayout(pathRow);
+}
 
+void DirectorySyncDialog::buildDetection(QVBoxLayout *column, QWidget *body)
+{
     m_detectionBox = new QWidget(body);
     auto *detection = new QVBoxLayout(m_detectionBox);
     detection->setContentsMargins(0, 0, 0, 0);
@@ -161,7 +175,10 @@ DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString k
     connect(m_deleteMissingBox, &QCheckBox::toggled, this, [this](bool on) { m_deleteMissing = on; });
     detection->addWidget(m_deleteMissingBox);
     column->addWidget(m_detectionBox);
+}
 
+void DirectorySyncDialog::buildStatusAndWatches(QVBoxLayout *column, QWidget *body)
+{
     m_errorLabel = new QLabel(body);
     m_errorLabel->setObjectName(QStringLiteral("kb-directory-sync-error"));
     m_errorLabel->setWordWrap(true);
@@ -179,7 +196,10 @@ DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString k
     m_tiles->setSpacing(4);
     column->addLayout(m_tiles);
     column->addStretch();
+}
 
+void DirectorySyncDialog::buildActions(ResponsiveDialog *frame)
+{
     m_close = new QPushButton(frame);
     m_close->setObjectName(QStringLiteral("kb-directory-sync-close"));
     m_close->setProperty("variant", QStringLiteral("text"));
@@ -188,11 +208,6 @@ DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString k
     m_save->setObjectName(QStringLiteral("kb-directory-sync-save"));
     m_save->setProperty("variant", QStringLiteral("filled"));
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
-
-    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { refresh(); });
-    // The first load is started by open(); the dialog is busy until it ends.
-    m_busy = true;
-    refresh();
 }
 
 DirectorySyncDialog::~DirectorySyncDialog() = default;
@@ -410,10 +425,11 @@ void DirectorySyncDialog::rebuildTiles()
     const QString reconcileTip = text(QStringLiteral("kb.directory_sync.reconcile"), QStringLiteral("立即校验"));
     const QString deleteTip = text(QStringLiteral("kb.directory_sync.delete.action"), QStringLiteral("停止监控"));
     for (const Watch &watch : std::as_const(m_watches)) {
-        m_tiles->addWidget(new DirectoryWatchTile(
-            watch, directory_sync::watchStatus(&m_container, watch), m_busy, reconcileTip, deleteTip,
-            [this, watch] { fireAndForget(reconcileWatch(watch)); },
-            [this, watch] { fireAndForget(deleteWatch(watch)); }, this));
+        auto *tile = new DirectoryWatchTile(watch, directory_sync::watchStatus(&m_container, watch), m_busy, reconcileTip,
+                                            deleteTip, this);
+        connect(tile, &DirectoryWatchTile::reconcileRequested, this, [this, watch] { fireAndForget(reconcileWatch(watch)); });
+        connect(tile, &DirectoryWatchTile::deleteRequested, this, [this, watch] { fireAndForget(deleteWatch(watch)); });
+        m_tiles->addWidget(tile);
     }
 }
 

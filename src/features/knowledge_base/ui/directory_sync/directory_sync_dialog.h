@@ -29,9 +29,12 @@ class DirectoryWatchTile final : public QWidget
 
 public:
     DirectoryWatchTile(const KBDirectoryWatchOperations::Watch &watch, const QString &status, bool busy,
-                       const QString &reconcileTip, const QString &deleteTip, std::function<void()> onReconcile,
-                       std::function<void()> onDelete, QWidget *parent = nullptr);
+                       const QString &reconcileTip, const QString &deleteTip, QWidget *parent = nullptr);
     ~DirectoryWatchTile() override;
+
+Q_SIGNALS:
+    void reconcileRequested();
+    void deleteRequested();
 };
 
 // Keeps a local directory of a knowledge base in sync: choose a directory,
@@ -73,6 +76,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildPathRow(QVBoxLayout *column, QWidget *body);
+    void buildDetection(QVBoxLayout *column, QWidget *body);
+    void buildStatusAndWatches(QVBoxLayout *column, QWidget *body);
+    void buildActions(ResponsiveDialog *frame);
     DirectorySyncDialog(ProviderContainer &container, QString knowledgeBaseId, ResponsiveDialog *frame);
 
     bool alive() const { return !m_closed; }

@@ -153,7 +153,8 @@ void KnowledgeIndexPage::buildMain()
     column->addWidget(line);
 
     m_body = new QStackedWidget(m_main);
-    m_list = new KnowledgeBaseListWidget(m_container, [this] { startCreate(); }, m_body);
+    m_list = new KnowledgeBaseListWidget(m_container, m_body);
+    connect(m_list, &KnowledgeBaseListWidget::createRequested, this, &KnowledgeIndexPage::startCreate);
     m_body->addWidget(m_list);
     column->addWidget(m_body, 1);
     m_pages->addWidget(m_main);

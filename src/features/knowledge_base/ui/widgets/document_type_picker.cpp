@@ -91,10 +91,8 @@ public:
 
 } // namespace
 
-DocumentTypePicker::DocumentTypePicker(ProviderContainer &container, const QString &value,
-                                       std::function<void(const QString &)> onChanged, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this), m_value(value),
-      m_onChanged(std::move(onChanged))
+DocumentTypePicker::DocumentTypePicker(ProviderContainer &container, const QString &value, QWidget *parent)
+    : QWidget(parent), m_container(container), m_watcher(container, this), m_value(value)
 {
     setObjectName(QStringLiteral("knowledge_base_document_type"));
     auto *column = new QVBoxLayout(this);
@@ -127,8 +125,7 @@ DocumentTypePicker::DocumentTypePicker(ProviderContainer &container, const QStri
             showSelection();
             return;
         }
-        if (m_onChanged)
-            m_onChanged(chosen);
+        Q_EMIT typeChosen(chosen);
     });
     applyTheme();
     retranslate();

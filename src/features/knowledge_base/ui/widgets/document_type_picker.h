@@ -6,8 +6,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class ProgressRing;
 class QComboBox;
 class QLabel;
@@ -24,8 +22,7 @@ class DocumentTypePicker final : public QWidget
 public:
     static inline const QString kDividerPrefix = QStringLiteral("__divider_");
 
-    DocumentTypePicker(ProviderContainer &container, const QString &value, std::function<void(const QString &)> onChanged,
-                       QWidget *parent = nullptr);
+    DocumentTypePicker(ProviderContainer &container, const QString &value, QWidget *parent = nullptr);
     ~DocumentTypePicker() override;
 
     void setValue(const QString &value);
@@ -33,6 +30,10 @@ public:
     QComboBox *comboBox() const { return m_combo; }
     QLabel *errorLabel() const { return m_error; }
     void retranslate();
+
+Q_SIGNALS:
+    // The user picked a type (never a divider).
+    void typeChosen(const QString &id);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -45,7 +46,6 @@ private:
     ProviderContainer &m_container;
     ProviderWatcher m_watcher;
     QString m_value;
-    std::function<void(const QString &)> m_onChanged;
     AsyncValue<QList<DocumentDomainGroup>> m_groups;
     QLabel *m_label = nullptr;
     ProgressRing *m_ring = nullptr;

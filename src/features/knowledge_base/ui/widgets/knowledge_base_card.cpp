@@ -35,10 +35,9 @@ ElidingLabel *elidedLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-KnowledgeBaseCard::KnowledgeBaseCard(ProviderContainer &container, KnowledgeBase knowledgeBase, Actions actions,
-                                     QWidget *parent)
-    : TappableCard([this] { if (m_actions.open) m_actions.open(); }, parent),
-      m_container(container), m_knowledgeBase(std::move(knowledgeBase)), m_actions(std::move(actions))
+KnowledgeBaseCard::KnowledgeBaseCard(ProviderContainer &container, KnowledgeBase knowledgeBase, QWidget *parent)
+    : TappableCard([this] { Q_EMIT openRequested(); }, parent),
+      m_container(container), m_knowledgeBase(std::move(knowledgeBase))
 {
     setAccessibleName(m_knowledgeBase.name);
     setObjectName(QStringLiteral("knowledge_card_") + MCPDebugKeys::slug(m_knowledgeBase.id));
@@ -136,11 +135,11 @@ void KnowledgeBaseCard::build()
     QAction *edit = menu->addAction(AppIcons::icon(QStringLiteral("edit"), scheme.onSurface, 18),
                                     i18n::tr(&m_container, QStringLiteral("common.edit"), QStringLiteral("编辑")));
     edit->setObjectName(QStringLiteral("edit"));
-    connect(edit, &QAction::triggered, this, [this] { if (m_actions.edit) m_actions.edit(); });
+    connect(edit, &QAction::triggered, this, &KnowledgeBaseCard::editRequested);
     QAction *remove = menu->addAction(AppIcons::icon(QStringLiteral("delete"), scheme.error, 18),
                                       i18n::tr(&m_container, QStringLiteral("common.delete"), QStringLiteral("删除")));
     remove->setObjectName(MCPDebugKeys::knowledgeDeleteAction(m_knowledgeBase.id));
-    connect(remove, &QAction::triggered, this, [this] { if (m_actions.remove) m_actions.remove(); });
+    connect(remove, &QAction::triggered, this, &KnowledgeBaseCard::removeRequested);
     menuButton->setMenu(menu);
     top->addWidget(menuButton, 0, Qt::AlignTop);
     column->addLayout(top);

@@ -4,8 +4,6 @@
 #include "core/widgets/cards/tappable_card.h"
 #include "features/knowledge_base/domain/models/knowledge_base.h"
 
-#include <functional>
-
 class ProviderContainer;
 
 // One knowledge base in the grid: the whole card opens it, its menu edits or
@@ -16,15 +14,7 @@ class KnowledgeBaseCard final : public TappableCard
     Q_DISABLE_COPY_MOVE(KnowledgeBaseCard)
 
 public:
-    struct Actions
-    {
-        std::function<void()> open;
-        std::function<void()> edit;
-        std::function<void()> remove;
-    };
-
-    KnowledgeBaseCard(ProviderContainer &container, KnowledgeBase knowledgeBase, Actions actions,
-                      QWidget *parent = nullptr);
+    KnowledgeBaseCard(ProviderContainer &container, KnowledgeBase knowledgeBase, QWidget *parent = nullptr);
     ~KnowledgeBaseCard() override;
 
     const KnowledgeBase &knowledgeBase() const { return m_knowledgeBase; }
@@ -35,6 +25,11 @@ public:
     static QStringList shownLabels(const QStringList &labels);
     static QString moreLabelsText(const QStringList &labels);
 
+Q_SIGNALS:
+    void openRequested();
+    void editRequested();
+    void removeRequested();
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -44,7 +39,6 @@ private:
 
     ProviderContainer &m_container;
     KnowledgeBase m_knowledgeBase;
-    Actions m_actions;
     ThemeData m_builtTheme;
     bool m_rebuildPending = false;
 };

@@ -43,8 +43,8 @@ ChunkSplitMode modeOf(const QString &value)
 } // namespace
 
 KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ProviderContainer &container, const ChunkConfig &config,
-                                                         OnChanged onChanged, QWidget *parent)
-    : QWidget(parent), m_container(container), m_config(config), m_onChanged(std::move(onChanged))
+                                                         QWidget *parent)
+    : QWidget(parent), m_container(container), m_config(config)
 {
     setObjectName(QStringLiteral("knowledge_base_chunk_config_tab"));
     auto *column = new QVBoxLayout(this);
@@ -148,8 +148,7 @@ void KnowledgeBaseChunkConfigTab::emitFromTextFields()
 
 void KnowledgeBaseChunkConfigTab::emitConfig(const ChunkConfig &config)
 {
-    if (m_onChanged)
-        m_onChanged(config);
+    Q_EMIT configChanged(config);
 }
 
 void KnowledgeBaseChunkConfigTab::resizeEvent(QResizeEvent *event)

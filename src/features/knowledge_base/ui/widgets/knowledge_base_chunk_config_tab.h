@@ -5,8 +5,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class FormTextField;
 class QBoxLayout;
 class QLabel;
@@ -21,10 +19,7 @@ class KnowledgeBaseChunkConfigTab final : public QWidget
     Q_DISABLE_COPY_MOVE(KnowledgeBaseChunkConfigTab)
 
 public:
-    using OnChanged = std::function<void(const ChunkConfig &config)>;
-
-    KnowledgeBaseChunkConfigTab(ProviderContainer &container, const ChunkConfig &config, OnChanged onChanged,
-                                QWidget *parent = nullptr);
+    KnowledgeBaseChunkConfigTab(ProviderContainer &container, const ChunkConfig &config, QWidget *parent = nullptr);
     ~KnowledgeBaseChunkConfigTab() override;
 
     // A new configuration from the form: texts whose value changed follow it,
@@ -39,6 +34,9 @@ public:
     FormTextField *overlapField() const { return m_overlap; }
     SegmentedButton *modeButton() const { return m_mode; }
 
+Q_SIGNALS:
+    void configChanged(const ChunkConfig &config);
+
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -51,7 +49,6 @@ private:
 
     ProviderContainer &m_container;
     ChunkConfig m_config;
-    OnChanged m_onChanged;
     QLabel *m_heading = nullptr;
     QLabel *m_recommended = nullptr;
     SegmentedButton *m_mode = nullptr;

@@ -77,7 +77,8 @@ KnowledgeBaseFormDialog::KnowledgeBaseFormDialog(ProviderContainer &container,
     m_tabs->setDocumentMode(true);
     m_basicPage = buildBasicConfigTab();
     m_tabs->addTab(scrollingPage(m_basicPage, m_tabs), QString());
-    m_chunkTab = new KnowledgeBaseChunkConfigTab(container, m_fields.chunkConfig, [this](const ChunkConfig &config) {
+    m_chunkTab = new KnowledgeBaseChunkConfigTab(container, m_fields.chunkConfig);
+    connect(m_chunkTab, &KnowledgeBaseChunkConfigTab::configChanged, this, [this](const ChunkConfig &config) {
         setFormState([&config](KnowledgeBaseFormFields &fields) { fields.chunkConfig = config; });
     });
     m_tabs->addTab(scrollingPage(m_chunkTab, m_tabs), QString());

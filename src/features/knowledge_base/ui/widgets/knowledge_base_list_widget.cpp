@@ -32,9 +32,8 @@ constexpr int kSkeletonCards = 6;
 
 } // namespace
 
-KnowledgeBaseListWidget::KnowledgeBaseListWidget(ProviderContainer &container, std::function<void()> onCreate,
-                                                 QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this), m_onCreate(std::move(onCreate))
+KnowledgeBaseListWidget::KnowledgeBaseListWidget(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container), m_watcher(container, this)
 {
     setObjectName(QStringLiteral("knowledge_base_list"));
     auto *column = new QVBoxLayout(this);
@@ -123,20 +122,21 @@ void KnowledgeBaseListWidget::render()
         create->setObjectName(QStringLiteral("knowledge_create_empty"));
         create->setProperty("variant", QStringLiteral("filled"));
         create->setIcon(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onPrimary, 18));
-        connect(create, &QPushButton::clicked, this, [this] { if (m_onCreate) m_onCreate(); });
+        connect(create, &QPushButton::clicked, this, &KnowledgeBaseListWidget::createRequested);
         column->addWidget(create, 0, Qt::AlignHCenter);
         column->addStretch();
         m_stateView = panel;
     } else {
         m_view = View::grid;
         for (const KnowledgeBase &knowledgeBase : value.value()) {
-            KnowledgeBaseCard::Actions actions;
-            actions.open = [this, knowledgeBase] {
+            auto *card = new KnowledgeBaseCard(m_container, knowledgeBase, m_gridHost);
+            connect(card, &KnowledgeBaseCard::openRequested, this, [this, knowledgeBase] {
                 m_container.notifier(selectedKnowledgeBaseProvider).select(knowledgeBase);
-            };
-            actions.edit = [this, knowledgeBase] { editKnowledgeBase(knowledgeBase); };
-            actions.remove = [this, knowledgeBase] { confirmDelete(knowledgeBase); };
-            m_cards << new KnowledgeBaseCard(m_container, knowledgeBase, std::move(actions), m_gridHost);
+            });
+            connect(card, &KnowledgeBaseCard::editRequested, this,
+                    [this, knowledgeBase] { editKnowledgeBase(knowledgeBase); });
+            connect(card, &KnowledgeBaseCard::removeRequested, this, [this, knowledgeBase] { confirmDelete(knowledgeBase); });
+            m_cards << card;
         }
         layoutGrid();
         showStackPage(m_stack, m_scroll);

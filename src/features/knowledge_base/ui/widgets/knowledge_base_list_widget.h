@@ -7,8 +7,6 @@
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class KnowledgeBaseCard;
 class ShimmerGridCard;
 class QGridLayout;
@@ -23,7 +21,7 @@ class KnowledgeBaseListWidget final : public QWidget
     Q_DISABLE_COPY_MOVE(KnowledgeBaseListWidget)
 
 public:
-    KnowledgeBaseListWidget(ProviderContainer &container, std::function<void()> onCreate, QWidget *parent = nullptr);
+    explicit KnowledgeBaseListWidget(ProviderContainer &container, QWidget *parent = nullptr);
     ~KnowledgeBaseListWidget() override;
 
     enum class View { skeleton, error, empty, grid };
@@ -34,6 +32,9 @@ public:
     // The card actions, also run by the cards.
     void editKnowledgeBase(const KnowledgeBase &knowledgeBase);
     void confirmDelete(const KnowledgeBase &knowledgeBase);
+
+Q_SIGNALS:
+    void createRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -47,7 +48,6 @@ private:
 
     ProviderContainer &m_container;
     ProviderWatcher m_watcher;
-    std::function<void()> m_onCreate;
     View m_view = View::skeleton;
     ThemeData m_renderedTheme;
     bool m_renderPending = false;

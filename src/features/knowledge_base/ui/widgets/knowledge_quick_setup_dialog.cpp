@@ -55,9 +55,6 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(ProviderContainer &containe
     : QWidget(frame), m_container(container), m_frame(frame)
 {
     setObjectName(QStringLiteral("knowledge_quick_setup_dialog"));
-    const ThemeData &theme = ThemeContextX::of(frame);
-    const ColorScheme &scheme = theme.colorScheme;
-    const StatusVisualTheme status = ThemeContextX::statusVisual(frame);
     auto *scroll = new QScrollArea(this);
     scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll = scroll;
@@ -69,6 +66,20 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(ProviderContainer &containe
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    buildCapabilities(column, body);
+    buildProgress(column, body);
+    column->addStretch();
+    placeInFrame(frame, scroll, body);
+    buildTitle(frame);
+    buildActions(frame);
+    frame->installEventFilter(this);
+    refresh();
+}
+
+void KnowledgeQuickSetupDialog::buildCapabilities(QVBoxLayout *column, QWidget *body)
+{
+    const ThemeData &theme = ThemeContextX::of(m_frame);
+    const ColorScheme &scheme = theme.colorScheme;
     auto *description = new QLabel(text(QStringLiteral("kb.quick_setup.description")), body);
     description->setWordWrap(true);
     column->addWidget(description);
@@ -87,6 +98,13 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(ProviderContainer &containe
     notice->setWordWrap(true);
     notice->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, scheme.onSurfaceVariant));
     column->addWidget(notice);
+}
+
+void KnowledgeQuickSetupDialog::buildProgress(QVBoxLayout *column, QWidget *body)
+{
+    const ThemeData &theme = ThemeContextX::of(m_frame);
+    const ColorScheme &scheme = theme.colorScheme;
+    const StatusVisualTheme status = ThemeContextX::statusVisual(m_frame);
     m_bar = new QProgressBar(body);
     m_bar->setObjectName(QStringLiteral("knowledge_quick_setup_progress"));
     m_bar->setTextVisible(false);
@@ -106,7 +124,10 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(ProviderContainer &containe
     m_errorBanner->setObjectName(QStringLiteral("knowledge_quick_setup_error"));
     m_errorText->setObjectName(QStringLiteral("knowledge_quick_setup_error_text"));
     column->addWidget(m_errorBanner);
-    column->addStretch();
+}
+
+void KnowledgeQuickSetupDialog::placeInFrame(ResponsiveDialog *frame, QScrollArea *scroll, QWidget *body)
+{
     scroll->setWidget(body);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -121,7 +142,12 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(ProviderContainer &containe
     frame->setContent(this);
     // The frame gives its content the dialog width; this one stays narrower.
     setFixedWidth(width);
-    // The title: a magic wand and the name.
+}
+
+void KnowledgeQuickSetupDialog::buildTitle(ResponsiveDialog *frame)
+{
+    const ThemeData &theme = ThemeContextX::of(m_frame);
+    const ColorScheme &scheme = theme.colorScheme;
     auto *titleWidget = new QWidget(frame);
     auto *titleRow = new QHBoxLayout(titleWidget);
     titleRow->setContentsMargins(0, 0, 0, 0);
@@ -134,7 +160,10 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(ProviderContainer &containe
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface, 1.0, 600));
     titleRow->addWidget(title, 1);
     frame->setTitleWidget(titleWidget);
+}
 
+void KnowledgeQuickSetupDialog::buildActions(ResponsiveDialog *frame)
+{
     m_later = new QPushButton(text(QStringLiteral("kb.quick_setup.later")), frame);
     m_later->setObjectName(QStringLiteral("knowledge_quick_setup_later"));
     m_later->setProperty("variant", QStringLiteral("text"));
@@ -145,8 +174,6 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(ProviderContainer &containe
     m_start->setProperty("variant", QStringLiteral("filled"));
     connect(m_start, &QPushButton::clicked, this, &KnowledgeQuickSetupDialog::primaryAction);
     frame->addAction(m_start);
-    frame->installEventFilter(this);
-    refresh();
 }
 
 KnowledgeQuickSetupDialog::~KnowledgeQuickSetupDialog() = default;

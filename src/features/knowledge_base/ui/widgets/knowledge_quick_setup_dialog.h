@@ -13,6 +13,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 class ResponsiveDialog;
 
 // Prepares the knowledge engine's three plug-ins in one step.
@@ -45,6 +46,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildCapabilities(QVBoxLayout *column, QWidget *body);
+    void buildProgress(QVBoxLayout *column, QWidget *body);
+    void placeInFrame(ResponsiveDialog *frame, QScrollArea *scroll, QWidget *body);
+    void buildTitle(ResponsiveDialog *frame);
+    void buildActions(ResponsiveDialog *frame);
     KnowledgeQuickSetupDialog(ProviderContainer &container, ResponsiveDialog *frame);
     void refresh();
     void fitHeight();

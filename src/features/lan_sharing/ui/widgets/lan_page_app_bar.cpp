@@ -100,8 +100,8 @@ LanPageAppBar::LanPageAppBar(const QString &key, QWidget *parent) : QFrame(paren
     row->setSpacing(4);
     m_leading = lanAppBarButton(key + QStringLiteral("_leading"), this);
     connect(m_leading, &QToolButton::clicked, this, [this] {
-        if (m_onLeading) {
-            m_onLeading();
+        if (m_leadingHandled) {
+            Q_EMIT leadingPressed();
             return;
         }
         if (Navigator *navigator = Navigator::of(this))
@@ -129,10 +129,10 @@ QString LanPageAppBar::title() const
     return m_title->text();
 }
 
-void LanPageAppBar::setLeading(const QString &icon, const QString &tooltip, std::function<void()> onPressed)
+void LanPageAppBar::setLeading(const QString &icon, const QString &tooltip, bool handledByPage)
 {
     m_leadingIcon = icon;
-    m_onLeading = std::move(onPressed);
+    m_leadingHandled = handledByPage;
     m_leading->setToolTip(tooltip);
     m_leading->setIcon(AppIcons::icon(icon, ThemeContextX::of(this).colorScheme.onSurface, 22));
 }

@@ -67,10 +67,14 @@ public:
     void setTitle(const QString &title);
     QString title() const;
     QToolButton *leading() const { return m_leading; }
-    // What the leading button shows and does; an empty handler pops the page.
-    void setLeading(const QString &icon, const QString &tooltip, std::function<void()> onPressed = {});
+    // What the leading button shows; unless the page handles it (leadingPressed)
+    // it pops the page.
+    void setLeading(const QString &icon, const QString &tooltip, bool handledByPage = false);
     QToolButton *addAction(const QString &key, const QString &icon, const QString &tooltip);
     void setActionIcon(QToolButton *button, const QString &icon);
+
+Q_SIGNALS:
+    void leadingPressed();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -81,6 +85,6 @@ private:
     ElidedLabel *m_title = nullptr;
     QToolButton *m_leading = nullptr;
     QString m_leadingIcon = QStringLiteral("arrow_back");
-    std::function<void()> m_onLeading;
+    bool m_leadingHandled = false;
     QHBoxLayout *m_actions = nullptr;
 };

@@ -51,11 +51,20 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    buildAppBar(column);
+    buildBody(column);
+    fireAndForget(read());
+}
+
+void DocumentArtifactPreviewPage::buildAppBar(QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 12, 8);
     bar->setSpacing(4);
     QToolButton *back = iconToolButton(this, QStringLiteral("llm_document_preview_back"), QStringLiteral("arrow_back"),
-                                       previewText(container, "common.back", "返回"), 22);
+                                       previewText(m_container, "common.back", "返回"), 22);
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->pop();
@@ -70,7 +79,7 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     const QString folder = m_artifact.openDirPath();
     QToolButton *copy
         = iconToolButton(this, QStringLiteral("llm_document_preview_copy_path"), QStringLiteral("content_copy"),
-                         previewText(container, "document.preview.copy_path", "复制路径"));
+                         previewText(m_container, "document.preview.copy_path", "复制路径"));
     connect(copy, &QToolButton::clicked, this, [openPath] {
         if (Clipboard *clipboard = Platform::instance().clipboard.get())
             clipboard->setText(openPath);
@@ -78,7 +87,7 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     bar->addWidget(copy);
     QToolButton *openFolder
         = iconToolButton(this, QStringLiteral("llm_document_preview_open_directory"), QStringLiteral("folder_open"),
-                         previewText(container, "document.preview.open_directory", "打开所在目录"));
+                         previewText(m_container, "document.preview.open_directory", "打开所在目录"));
     openFolder->setEnabled(!folder.isEmpty());
     connect(openFolder, &QToolButton::clicked, this, [this, folder] {
         fireAndForget(m_container.read(fileUtilsServiceProvider)->openDirectory(folder));
@@ -86,7 +95,7 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     bar->addWidget(openFolder);
     QToolButton *open
         = iconToolButton(this, QStringLiteral("llm_document_preview_open_system_app"), QStringLiteral("open_in_new"),
-                         previewText(container, "document.preview.open_system_app", "用系统应用打开"));
+                         previewText(m_container, "document.preview.open_system_app", "用系统应用打开"));
     connect(open, &QToolButton::clicked, this, [this, openPath] {
         fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(openPath));
     });
@@ -97,7 +106,12 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     line->setAttribute(Qt::WA_StyledBackground);
     line->setStyleSheet(QStringLiteral("background: %1;").arg(scheme.outlineVariant.name()));
     column->addWidget(line);
+}
 
+void DocumentArtifactPreviewPage::buildBody(QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
     auto *bodyHolder = new QWidget(this);
     m_body = new QStackedLayout(bodyHolder);
     auto *reading = new QWidget(bodyHolder);
@@ -117,8 +131,6 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     failedLayout->addWidget(m_failure, 0, Qt::AlignCenter);
     m_body->addWidget(failed);
     column->addWidget(bodyHolder, 1);
-
-    fireAndForget(read());
 }
 
 DocumentArtifactPreviewPage::~DocumentArtifactPreviewPage() = default;

@@ -11,6 +11,7 @@ class ProviderContainer;
 class QLabel;
 class QStackedLayout;
 class QToolButton;
+class QVBoxLayout;
 
 // A text-like artifact read from disk: Markdown rendered, anything else as
 // monospaced text. The read runs once, on a worker, and stops at 4 MiB.
@@ -38,6 +39,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildAppBar(QVBoxLayout *column);
+    void buildBody(QVBoxLayout *column);
     QCoro::Task<> read();
     void showText(const QString &text, bool truncated);
     void showFailure(const QString &message);

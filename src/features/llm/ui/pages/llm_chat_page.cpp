@@ -90,6 +90,16 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     buildSidebar();
     m_row->addWidget(m_sidebar);
 
+    buildWorkspace();
+    buildDrawer();
+    followState();
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
+    // The toolbar's colours and the provider notice follow a theme switch.
+    new ThemeFollower(this, [this] { applyTexts(); });
+}
+
+void LLMChatPage::buildWorkspace()
+{
     m_workspace = new QWidget(m_content);
     m_workspaceLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_workspace);
     m_workspaceLayout->setContentsMargins(0, 0, 0, 0);
@@ -100,7 +110,7 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     column->setSpacing(0);
     buildToolbar();
     column->addWidget(m_toolbar);
-    column->addWidget(new ThreadBreadcrumb(container, m_column));
+    column->addWidget(new ThreadBreadcrumb(m_container, m_column));
     m_guidePlace = new QWidget(m_column);
     auto *guideLayout = new QVBoxLayout(m_guidePlace);
     guideLayout->setContentsMargins(12, 8, 12, 0);
@@ -120,14 +130,18 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     composerLayout->addWidget(m_composer);
     column->addWidget(m_composerPlace);
     m_workspaceLayout->addWidget(m_column, 1);
-    m_filesPanel = new ChatProjectFilesPanel(
-        container, false, [this] { m_container.notifier(chatProjectFilesVisibleProvider).set(false); }, m_workspace);
+    m_filesPanel = new ChatProjectFilesPanel(m_container, false, m_workspace);
+    connect(m_filesPanel, &ChatProjectFilesPanel::closeRequested, this,
+            [this] { m_container.notifier(chatProjectFilesVisibleProvider).set(false); });
     m_workspaceLayout->addWidget(m_filesPanel);
-    m_runWorkspace = new RunWorkspacePanel(container, m_workspace);
+    m_runWorkspace = new RunWorkspacePanel(m_container, m_workspace);
     m_workspaceLayout->addWidget(m_runWorkspace);
     connect(m_runWorkspace, &RunWorkspacePanel::presenceChanged, this, [this] { arrange(); });
     m_row->addWidget(m_workspace, 1);
+}
 
+void LLMChatPage::buildDrawer()
+{
     // The drawer: a scrim over the page with the sidebar sliding in at the left.
     m_drawer = new QWidget(this);
     m_drawer->setObjectName(QStringLiteral("llm_task_sidebar_drawer"));
@@ -139,7 +153,10 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     m_drawerPanel->setAttribute(Qt::WA_StyledBackground);
     auto *drawerLayout = new QVBoxLayout(m_drawerPanel);
     drawerLayout->setContentsMargins(0, 0, 0, 0);
+}
 
+void LLMChatPage::followState()
+{
     m_watcher.watch(chatProjectFilesVisibleProvider, [this](const bool &visible) {
         m_filesPanel->setWanted(visible);
         arrange();
@@ -164,9 +181,6 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
                 && next.status == NodeAgentConnectionStatus::connected)
                 fireAndForget(recoverAfterReconnect(m_container.read(conversationRecoveryProvider)));
         });
-    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
-    // The toolbar's colours and the provider notice follow a theme switch.
-    new ThemeFollower(this, [this] { applyTexts(); });
 }
 
 LLMChatPage::~LLMChatPage() = default;
@@ -221,7 +235,9 @@ void LLMChatPage::buildSidebar()
     column->addWidget(m_projectListPlace, 1);
     auto *listLayout = new QVBoxLayout(m_projectListPlace);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(new ProjectList(m_container, [this] { m_addWorkspace->click(); }, m_projectListPlace));
+    auto *projectList = new ProjectList(m_container, m_projectListPlace);
+    connect(projectList, &ProjectList::newProjectRequested, m_addWorkspace, &QAbstractButton::click);
+    listLayout->addWidget(projectList);
     outer->addLayout(column, 1);
     outer->addWidget(chatPageDivider(Qt::Vertical, m_sidebar));
 }

@@ -60,6 +60,9 @@ protected:
 
 private:
     void buildSidebar();
+    void buildWorkspace();
+    void buildDrawer();
+    void followState();
     void buildToolbar();
     void buildGuide();
     void applyTexts();

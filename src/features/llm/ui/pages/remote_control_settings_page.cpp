@@ -74,8 +74,6 @@ RemoteControlSettingsPage::RemoteControlSettingsPage(ProviderContainer &containe
                                                       QStringLiteral("remote_control_refresh"));
     connect(frame.refresh, &QToolButton::clicked, this, [this] { fireAndForget(loadDevices()); });
     QVBoxLayout *outer = frame.column;
-    const ThemeData &theme = ThemeContextX::of(this);
-    const ColorScheme &scheme = theme.colorScheme;
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -93,7 +91,22 @@ RemoteControlSettingsPage::RemoteControlSettingsPage(ProviderContainer &containe
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    // The pairing card.
+    buildPairingCard(column, body);
+    buildDevicesHeading(column, body);
+    buildDeviceList(column, body);
+    column->addStretch(1);
+    scroll->setWidget(canvas);
+    outer->addWidget(scroll, 1);
+
+    rebuildPairing();
+    rebuildDevices();
+    fireAndForget(loadDevices());
+}
+
+void RemoteControlSettingsPage::buildPairingCard(QVBoxLayout *column, QWidget *body)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
     QFrame *pairing = card(body, QStringLiteral("remote_control_pairing_card"));
     auto *pairingColumn = new QVBoxLayout(pairing);
     pairingColumn->setContentsMargins(16, 16, 16, 16);
@@ -143,7 +156,12 @@ RemoteControlSettingsPage::RemoteControlSettingsPage(ProviderContainer &containe
     connect(m_create, &QPushButton::clicked, this, [this] { fireAndForget(createPairing()); });
     pairingColumn->addWidget(m_create, 0, Qt::AlignLeft);
     column->addWidget(pairing);
+}
 
+void RemoteControlSettingsPage::buildDevicesHeading(QVBoxLayout *column, QWidget *body)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
     auto *heading = new QLabel(uiText(m_container, "remote_control.devices.title"), body);
     heading->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, scheme.onSurface, 1.0, 600));
     column->addSpacing(8);
@@ -151,7 +169,12 @@ RemoteControlSettingsPage::RemoteControlSettingsPage(ProviderContainer &containe
     auto *description = wrapped(uiText(m_container, "remote_control.devices.description"), body);
     description->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, scheme.onSurfaceVariant));
     column->addWidget(description);
+}
 
+void RemoteControlSettingsPage::buildDeviceList(QVBoxLayout *column, QWidget *body)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
     auto *devices = new QWidget(body);
     m_deviceStack = new QStackedLayout(devices);
     auto *loading = new QWidget(devices);
@@ -189,13 +212,6 @@ RemoteControlSettingsPage::RemoteControlSettingsPage(ProviderContainer &containe
     m_deviceRows->setSpacing(8);
     m_deviceStack->addWidget(m_deviceList);
     column->addWidget(devices);
-    column->addStretch(1);
-    scroll->setWidget(canvas);
-    outer->addWidget(scroll, 1);
-
-    rebuildPairing();
-    rebuildDevices();
-    fireAndForget(loadDevices());
 }
 
 RemoteControlSettingsPage::~RemoteControlSettingsPage() = default;

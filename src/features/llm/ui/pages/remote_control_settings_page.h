@@ -41,6 +41,9 @@ public:
     void copyValue(const QString &value);
 
 private:
+    void buildPairingCard(QVBoxLayout *column, QWidget *body);
+    void buildDevicesHeading(QVBoxLayout *column, QWidget *body);
+    void buildDeviceList(QVBoxLayout *column, QWidget *body);
     void rebuildPairing();
     void rebuildDevices();
     QWidget *deviceCard(const llmpb::RemoteDevice &device);

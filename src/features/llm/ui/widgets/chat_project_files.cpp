@@ -271,13 +271,11 @@ void ChatProjectFilesButton::closeWhenEmpty()
     }
 }
 
-ChatProjectFilesPanel::ChatProjectFilesPanel(ProviderContainer &container, bool compact, std::function<void()> onClose,
-                                             QWidget *parent)
+ChatProjectFilesPanel::ChatProjectFilesPanel(ProviderContainer &container, bool compact, QWidget *parent)
     : QFrame(parent)
     , m_container(container)
     , m_watcher(container, this)
     , m_compact(compact)
-    , m_onClose(std::move(onClose))
 {
     setObjectName(QStringLiteral("llm_project_files_panel"));
     auto *outer = new QVBoxLayout(this);
@@ -304,10 +302,7 @@ ChatProjectFilesPanel::ChatProjectFilesPanel(ProviderContainer &container, bool 
     close->setAutoRaise(true);
     close->setToolTip(localText(container, "llm.session_files.hide", "隐藏文件"));
     close->setIcon(AppIcons::icon(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, 18));
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (m_onClose)
-            m_onClose();
-    });
+    connect(close, &QToolButton::clicked, this, &ChatProjectFilesPanel::closeRequested);
     header->addWidget(close);
     outer->addLayout(header);
     m_scroll = new QScrollArea(this);

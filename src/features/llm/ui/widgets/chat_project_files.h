@@ -10,8 +10,6 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QToolButton>
 
-#include <functional>
-
 class QBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -55,14 +53,16 @@ class ChatProjectFilesPanel final : public QFrame
     Q_DISABLE_COPY_MOVE(ChatProjectFilesPanel)
 
 public:
-    ChatProjectFilesPanel(ProviderContainer &container, bool compact, std::function<void()> onClose,
-                          QWidget *parent = nullptr);
+    ChatProjectFilesPanel(ProviderContainer &container, bool compact, QWidget *parent = nullptr);
     ~ChatProjectFilesPanel() override;
     bool isCompact() const { return m_compact; }
     void setCompact(bool compact);
     // Shown only while wanted and there are files.
     void setWanted(bool wanted);
     int tileCount() const;
+
+Q_SIGNALS:
+    void closeRequested();
 
 private:
     void rebuild();
@@ -71,7 +71,6 @@ private:
     ProviderWatcher m_watcher;
     bool m_compact = false;
     bool m_wanted = false;
-    std::function<void()> m_onClose;
     QLabel *m_count = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_tiles = nullptr;

@@ -80,8 +80,8 @@ GlobalSpeechStatus::GlobalSpeechStatus(QWidget *parent)
     m_main->setFlat(true);
     m_main->setCursor(Qt::PointingHandCursor);
     connect(m_main, &QPushButton::clicked, this, [this] {
-        if (const std::function<void()> callback = m_mainCallback)
-            callback();
+        if (m_mainAction != GlobalSpeechAction::none)
+            Q_EMIT actionPressed(m_mainAction);
     });
     actions->addWidget(m_main);
     m_secondary = new QPushButton(m_actions);
@@ -89,8 +89,8 @@ GlobalSpeechStatus::GlobalSpeechStatus(QWidget *parent)
     m_secondary->setFlat(true);
     m_secondary->setCursor(Qt::PointingHandCursor);
     connect(m_secondary, &QPushButton::clicked, this, [this] {
-        if (const std::function<void()> callback = m_secondaryCallback)
-            callback();
+        if (m_secondaryAction != GlobalSpeechAction::none)
+            Q_EMIT actionPressed(m_secondaryAction);
     });
     actions->addWidget(m_secondary);
     column->addWidget(m_actions);
@@ -108,8 +108,8 @@ void GlobalSpeechStatus::setStatus(GlobalSpeechPhase phase, const QString &messa
                                    std::optional<Action> secondary)
 {
     if (phase == GlobalSpeechPhase::hidden) {
-        m_mainCallback = {};
-        m_secondaryCallback = {};
+        m_mainAction = GlobalSpeechAction::none;
+        m_secondaryAction = GlobalSpeechAction::none;
         hide();
         return;
     }
@@ -127,8 +127,8 @@ void GlobalSpeechStatus::setStatus(GlobalSpeechPhase phase, const QString &messa
         AppIcons::pixmap(global_speech_rules::phaseIcon(phase), iconColour, 20, devicePixelRatioF()));
     const bool changed = m_message->text() != message || isHidden();
     m_message->setText(message);
-    m_mainCallback = main ? main->callback : std::function<void()>();
-    m_secondaryCallback = secondary ? secondary->callback : std::function<void()>();
+    m_mainAction = main ? main->action : GlobalSpeechAction::none;
+    m_secondaryAction = secondary ? secondary->action : GlobalSpeechAction::none;
     m_main->setVisible(main.has_value());
     m_main->setText(main ? main->label : QString());
     m_secondary->setVisible(secondary.has_value());
@@ -144,11 +144,10 @@ void GlobalSpeechStatus::setStatus(GlobalSpeechPhase phase, const QString &messa
     }
 }
 
-GlobalSpeechWakeListener::GlobalSpeechWakeListener(ProviderContainer &container, Navigate navigate, QWidget *child,
+GlobalSpeechWakeListener::GlobalSpeechWakeListener(ProviderContainer &container, QWidget *child,
                                                    GlobalSpeechWakeOptions options, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_navigate(std::move(navigate))
     , m_options(options)
     , m_child(child)
 {
@@ -158,6 +157,7 @@ GlobalSpeechWakeListener::GlobalSpeechWakeListener(ProviderContainer &container,
     if (child)
         layout->addWidget(child);
     m_status = new GlobalSpeechStatus(this);
+    connect(m_status, &GlobalSpeechStatus::actionPressed, this, &GlobalSpeechWakeListener::runAction);
 
     m_controller = sharedSpeechInput(container);
     QPointer<GlobalSpeechWakeListener> self(this);
@@ -350,8 +350,7 @@ void GlobalSpeechWakeListener::openConfiguration()
 {
     m_rememberedFocus = QApplication::focusWidget();
     m_stoppedByUser = true;
-    if (m_navigate)
-        m_navigate(QStringLiteral("/settings"));
+    Q_EMIT navigationRequested(QStringLiteral("/settings"));
     restoreFocus();
 }
 
@@ -399,38 +398,37 @@ void GlobalSpeechWakeListener::rebuild()
 {
     const GlobalSpeechActions actions =
         global_speech_rules::actionsFor(m_phase, m_controlPending, m_configurationRequired);
-    QPointer<GlobalSpeechWakeListener> self(this);
     const auto actionFor = [&](GlobalSpeechAction action) -> std::optional<GlobalSpeechStatus::Action> {
         if (action == GlobalSpeechAction::none)
             return std::nullopt;
-        std::function<void()> callback = [self, action] {
-            if (!self)
-                return;
-            switch (action) {
-            case GlobalSpeechAction::stopPlayback:
-                fireAndForget(self->stopPlayback());
-                break;
-            case GlobalSpeechAction::stopSession:
-            case GlobalSpeechAction::stop:
-                fireAndForget(self->stopByUser());
-                break;
-            case GlobalSpeechAction::cancelRun:
-                fireAndForget(self->cancelRun());
-                break;
-            case GlobalSpeechAction::openSettings:
-                self->openConfiguration();
-                break;
-            case GlobalSpeechAction::resume:
-                fireAndForget(self->resumeByUser());
-                break;
-            case GlobalSpeechAction::none:
-                break;
-            }
-        };
-        return GlobalSpeechStatus::Action{text(global_speech_rules::actionText(action)), std::move(callback)};
+        return GlobalSpeechStatus::Action{text(global_speech_rules::actionText(action)), action};
     };
     m_status->setStatus(m_phase, m_message, actionFor(actions.main), actionFor(actions.secondary));
     placeStatus();
+}
+
+void GlobalSpeechWakeListener::runAction(GlobalSpeechAction action)
+{
+    switch (action) {
+    case GlobalSpeechAction::stopPlayback:
+        fireAndForget(stopPlayback());
+        break;
+    case GlobalSpeechAction::stopSession:
+    case GlobalSpeechAction::stop:
+        fireAndForget(stopByUser());
+        break;
+    case GlobalSpeechAction::cancelRun:
+        fireAndForget(cancelRun());
+        break;
+    case GlobalSpeechAction::openSettings:
+        openConfiguration();
+        break;
+    case GlobalSpeechAction::resume:
+        fireAndForget(resumeByUser());
+        break;
+    case GlobalSpeechAction::none:
+        break;
+    }
 }
 
 void GlobalSpeechWakeListener::resizeEvent(QResizeEvent *event)

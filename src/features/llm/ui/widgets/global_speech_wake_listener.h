@@ -35,7 +35,7 @@ public:
     struct Action
     {
         QString label;
-        std::function<void()> callback;
+        GlobalSpeechAction action = GlobalSpeechAction::none;
     };
 
     explicit GlobalSpeechStatus(QWidget *parent = nullptr);
@@ -47,14 +47,17 @@ public:
     QPushButton *secondaryAction() const { return m_secondary; }
     QString message() const;
 
+Q_SIGNALS:
+    void actionPressed(GlobalSpeechAction action);
+
 private:
     QLabel *m_icon = nullptr;
     QLabel *m_message = nullptr;
     QWidget *m_actions = nullptr;
     QPushButton *m_main = nullptr;
     QPushButton *m_secondary = nullptr;
-    std::function<void()> m_mainCallback;
-    std::function<void()> m_secondaryCallback;
+    GlobalSpeechAction m_mainAction = GlobalSpeechAction::none;
+    GlobalSpeechAction m_secondaryAction = GlobalSpeechAction::none;
 };
 
 // What the root view hands the listener for the wake path; nothing reads it
@@ -77,10 +80,8 @@ class GlobalSpeechWakeListener final : public QWidget
     Q_DISABLE_COPY_MOVE(GlobalSpeechWakeListener)
 
 public:
-    using Navigate = std::function<void(const QString &location)>;
-
-    GlobalSpeechWakeListener(ProviderContainer &container, Navigate navigate, QWidget *child,
-                             GlobalSpeechWakeOptions options = {}, QWidget *parent = nullptr);
+    GlobalSpeechWakeListener(ProviderContainer &container, QWidget *child, GlobalSpeechWakeOptions options = {},
+                             QWidget *parent = nullptr);
     ~GlobalSpeechWakeListener() override;
 
     GlobalSpeechPhase phase() const { return m_phase; }
@@ -99,6 +100,10 @@ public:
     QCoro::Task<> cancelRun();
     QCoro::Task<> stopPlayback();
 
+Q_SIGNALS:
+    // The voice settings asked for; the owner routes there.
+    void navigationRequested(const QString &location);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -112,10 +117,10 @@ private:
     void restoreFocus();
     void rebuild();
     void placeStatus();
+    void runAction(GlobalSpeechAction action);
     QString text(const GlobalSpeechText &entry) const;
 
     ProviderContainer &m_container;
-    Navigate m_navigate;
     GlobalSpeechWakeOptions m_options;
     QWidget *m_child = nullptr;
     GlobalSpeechStatus *m_status = nullptr;

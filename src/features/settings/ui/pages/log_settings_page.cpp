@@ -65,7 +65,23 @@ LogSettingsPage::LogSettingsPage(ProviderContainer &container, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *bar = new SettingsSubpageBar(container, QStringLiteral("log_settings"), this);
+    buildAppBar(outer);
+
+    m_views = new QStackedWidget(this);
+    outer->addWidget(m_views, 1);
+    buildLoadingView();
+    buildFailedView();
+    buildContent();
+    connectDropdowns();
+
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { render(); });
+    applyTheme();
+    requestSnapshot();
+}
+
+void LogSettingsPage::buildAppBar(QVBoxLayout *outer)
+{
+    auto *bar = new SettingsSubpageBar(m_container, QStringLiteral("log_settings"), this);
     m_title = bar->titleLabel();
     m_refresh = new QToolButton(bar);
     m_refresh->setObjectName(QStringLiteral("log_settings_refresh"));
@@ -75,16 +91,20 @@ LogSettingsPage::LogSettingsPage(ProviderContainer &container, QWidget *parent)
     connect(m_refresh, &QToolButton::clicked, this, &LogSettingsPage::requestSnapshot);
     bar->addAction(m_refresh);
     outer->addWidget(bar);
+}
 
-    m_views = new QStackedWidget(this);
-    outer->addWidget(m_views, 1);
+void LogSettingsPage::buildLoadingView()
+{
     auto *loading = new QWidget;
     loading->setObjectName(QStringLiteral("log_settings_loading"));
     auto *loadingColumn = new QVBoxLayout(loading);
     m_loadingRing = new ProgressRing(QColor(), 36, 3, loading);
     loadingColumn->addWidget(m_loadingRing, 0, Qt::AlignCenter);
     m_views->addWidget(loading);
+}
 
+void LogSettingsPage::buildFailedView()
+{
     auto *failed = new QWidget;
     failed->setObjectName(QStringLiteral("log_settings_failed"));
     auto *failedColumn = new QVBoxLayout(failed);
@@ -103,7 +123,10 @@ LogSettingsPage::LogSettingsPage(ProviderContainer &container, QWidget *parent)
     failedColumn->addWidget(m_retry, 0, Qt::AlignCenter);
     failedColumn->addStretch();
     m_views->addWidget(failed);
+}
 
+void LogSettingsPage::buildContent()
+{
     auto *scroll = new CentredPageScroll(nullptr, kLogColumn);
     scroll->setObjectName(QStringLiteral("log_settings_content"));
     QWidget *column = scroll->content();
@@ -112,6 +135,16 @@ LogSettingsPage::LogSettingsPage(ProviderContainer &container, QWidget *parent)
     m_cards->setSpacing(16);
     m_views->addWidget(scroll);
 
+    buildStorageCard(column);
+    buildPreviewCard(column);
+
+    m_cards->addWidget(m_storageCard, 4, Qt::AlignTop);
+    m_cards->addWidget(m_previewCard, 6, Qt::AlignTop);
+    m_cards->addStretch(0);
+}
+
+void LogSettingsPage::buildStorageCard(QWidget *column)
+{
     m_storageCard = card(column, QStringLiteral("log_settings_storage_card"));
     auto *storage = new QVBoxLayout(m_storageCard);
     storage->setContentsMargins(20, 18, 20, 18);
@@ -121,7 +154,10 @@ LogSettingsPage::LogSettingsPage(ProviderContainer &container, QWidget *parent)
     m_privacy = new QLabel(m_storageCard);
     m_privacy->setWordWrap(true);
     storage->addWidget(m_privacy);
-    m_enabled = SettingsSectionBuilder::buildSwitchSetting(m_storageCard, {}, {}, true, {});
+    m_enabled = SettingsSectionBuilder::buildSwitchSetting(m_storageCard, {}, {}, true, false);
+    connect(m_enabled, &SettingsTile::controlChanged, this, [this](const QVariant &on) {
+        fireAndForget(update(m_service->config().copyWith({.fileLoggingEnabled = on.toBool()})));
+    });
     m_enabled->setContentsMargins(-16, 0, -16, 0);
     SettingsSectionBuilder::switchOf(m_enabled)->setObjectName(QStringLiteral("log_settings_enabled"));
     storage->addWidget(m_enabled);
@@ -148,7 +184,10 @@ LogSettingsPage::LogSettingsPage(ProviderContainer &container, QWidget *parent)
     connect(m_clear, &QPushButton::clicked, this, [this] { fireAndForget(clear()); });
     storage->addWidget(m_clear, 0, Qt::AlignLeft);
     storage->addStretch(1);
+}
 
+void LogSettingsPage::buildPreviewCard(QWidget *column)
+{
     m_previewCard = card(column, QStringLiteral("log_settings_preview_card"));
     auto *preview = new QVBoxLayout(m_previewCard);
     preview->setContentsMargins(20, 18, 20, 18);
@@ -177,11 +216,10 @@ LogSettingsPage::LogSettingsPage(ProviderContainer &container, QWidget *parent)
     m_empty->setWordWrap(true);
     m_previewBox->addWidget(m_empty);
     preview->addWidget(m_previewBox);
+}
 
-    m_cards->addWidget(m_storageCard, 4, Qt::AlignTop);
-    m_cards->addWidget(m_previewCard, 6, Qt::AlignTop);
-    m_cards->addStretch(0);
-
+void LogSettingsPage::connectDropdowns()
+{
     connect(m_level, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         fireAndForget(update(m_service->config().copyWith({.level = AppLogLevel(m_level->itemData(i).toInt())})));
     });
@@ -194,10 +232,6 @@ LogSettingsPage::LogSettingsPage(ProviderContainer &container, QWidget *parent)
     connect(m_retention, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         fireAndForget(update(m_service->config().copyWith({.retentionDays = m_retention->itemData(i).toInt()})));
     });
-
-    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { render(); });
-    applyTheme();
-    requestSnapshot();
 }
 
 LogSettingsPage::~LogSettingsPage() = default;
@@ -376,10 +410,7 @@ void LogSettingsPage::render()
 void LogSettingsPage::renderConfig()
 {
     const AppLogConfig &config = m_service->config();
-    std::function<void(bool)> onToggle;
-    if (!m_saving)
-        onToggle = [this](bool on) { fireAndForget(update(m_service->config().copyWith({.fileLoggingEnabled = on}))); };
-    SettingsSectionBuilder::updateSwitch(m_enabled, config.fileLoggingEnabled, onToggle);
+    SettingsSectionBuilder::updateSwitch(m_enabled, config.fileLoggingEnabled, !m_saving);
     const QList<int> levels{int(AppLogLevel::trace), int(AppLogLevel::debug), int(AppLogLevel::info),
                             int(AppLogLevel::warning), int(AppLogLevel::error)};
     selectValue(m_level, levels, int(config.level), [](int v) { return appLogLevelName(AppLogLevel(v)).toUpper(); });

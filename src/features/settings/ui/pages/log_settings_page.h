@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 class SettingsTile;
 
 // File logging on or off, its level, file size, count and age, where the
@@ -52,6 +53,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildAppBar(QVBoxLayout *outer);
+    void buildLoadingView();
+    void buildFailedView();
+    void buildContent();
+    void buildStorageCard(QWidget *column);
+    void buildPreviewCard(QWidget *column);
+    void connectDropdowns();
     QString text(const QString &key, const QString &fallback = {}) const;
     QCoro::Task<> readSnapshot(quint64 generation);
     QComboBox *addDropdown(QWidget *card, QBoxLayout *column, const QString &key, QLabel **label);

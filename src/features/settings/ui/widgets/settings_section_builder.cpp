@@ -81,7 +81,7 @@ void SettingsTile::setTitle(const QString &title)
     if (auto *combo = m_trailing ? m_trailing->findChild<QComboBox *>() : nullptr)
         combo->setAccessibleName(title);
     // A tile the user taps is itself the control, whatever it shows at its end.
-    if (!m_trailing || m_onTap)
+    if (!m_trailing || m_tappable)
         setAccessibleName(title);
 }
 
@@ -121,15 +121,15 @@ void SettingsTile::setChevron(bool chevron)
     m_chevron->setVisible(chevron);
 }
 
-void SettingsTile::setTapHandler(std::function<void()> onTap)
+void SettingsTile::setTappable(bool tappable)
 {
-    m_onTap = std::move(onTap);
-    setEnabled(bool(m_onTap));
-    setFocusPolicy(m_onTap ? Qt::StrongFocus : Qt::NoFocus);
-    if (m_onTap)
+    m_tappable = tappable;
+    setEnabled(tappable);
+    setFocusPolicy(tappable ? Qt::StrongFocus : Qt::NoFocus);
+    if (tappable)
         setAccessibleName(m_title->text());
-    setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setAttribute(Qt::WA_Hover, bool(m_onTap));
+    setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setAttribute(Qt::WA_Hover, tappable);
 }
 
 QString SettingsTile::title() const
@@ -144,13 +144,13 @@ QString SettingsTile::subtitle() const
 
 void SettingsTile::tap()
 {
-    if (isEnabled() && m_onTap)
-        m_onTap();
+    if (isEnabled() && m_tappable)
+        Q_EMIT tapped();
 }
 
 void SettingsTile::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_tappable) {
         event->accept();
         tap();
         return;
@@ -160,7 +160,7 @@ void SettingsTile::mouseReleaseEvent(QMouseEvent *event)
 
 void SettingsTile::keyPressEvent(QKeyEvent *event)
 {
-    if (m_onTap && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    if (m_tappable && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         event->accept();
         tap();
         return;
@@ -183,7 +183,7 @@ void SettingsTile::applyTheme()
     const QScopedValueRollback guard(m_applyingTheme, true);
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
-    const double opacity = isEnabled() || !m_onTap ? 1.0 : 0.5;
+    const double opacity = isEnabled() || !m_tappable ? 1.0 : 0.5;
     if (!m_icon.isEmpty()) {
         const QColor color = m_iconColor.isValid() ? m_iconColor : scheme.primary;
         m_leading->setPixmap(AppIcons::icon(m_icon, color, kLeadingIcon).pixmap(kLeadingIcon, kLeadingIcon));
@@ -194,7 +194,7 @@ void SettingsTile::applyTheme()
     m_chevron->setPixmap(AppIcons::icon(QStringLiteral("chevron_right"), scheme.onSurfaceVariant, 18).pixmap(18, 18));
     setStyleSheet(QStringLiteral("QFrame#settings_tile { background: transparent; border-radius: 12px; }"
                                  "QFrame#settings_tile:hover { background: %1; }")
-                      .arg(ThemeContextX::cssColor(scheme.onSurface, m_onTap ? 0.05 : 0.0)));
+                      .arg(ThemeContextX::cssColor(scheme.onSurface, m_tappable ? 0.05 : 0.0)));
 }
 
 SettingsCardSection::SettingsCardSection(const QString &icon, QWidget *parent)
@@ -284,8 +284,7 @@ SettingsCardSection *SettingsSectionBuilder::buildSection(QWidget *parent, const
 }
 
 SettingsTile *SettingsSectionBuilder::buildSwitchSetting(QWidget *parent, const QString &title,
-                                                         const QString &subtitle, bool value,
-                                                         std::function<void(bool)> onChanged)
+                                                         const QString &subtitle, bool value, bool enabled)
 {
     auto *tile = new SettingsTile(parent);
     tile->setLeadingIcon(QStringLiteral("toggle_on"));
@@ -294,13 +293,12 @@ SettingsTile *SettingsSectionBuilder::buildSwitchSetting(QWidget *parent, const 
     tile->setTitle(title);
     tile->setSubtitle(subtitle);
     QObject::connect(toggle, &QAbstractButton::toggled, tile,
-                     [tile](bool checked) { tile->reportControlChange(checked); });
-    updateSwitch(tile, value, std::move(onChanged));
+                     [tile](bool checked) { Q_EMIT tile->controlChanged(checked); });
+    updateSwitch(tile, value, enabled);
     return tile;
 }
 
 SettingsTile *SettingsSectionBuilder::buildDropdownSetting(QWidget *parent, const SettingsDropdownItems &items,
-                                                           std::function<void(const QVariant &)> onChanged,
                                                            const QString &subtitle, const QString &title,
                                                            const QVariant &current, const QString &controlKey)
 {
@@ -316,10 +314,9 @@ SettingsTile *SettingsSectionBuilder::buildDropdownSetting(QWidget *parent, cons
     tile->setTitle(title);
     tile->setSubtitle(subtitle);
     updateDropdown(tile, items, current);
-    tile->setControlHandler(std::move(onChanged));
     QObject::connect(combo, qOverload<int>(&QComboBox::activated), tile, [tile, combo](int index) {
         if (index >= 0)
-            tile->reportControlChange(combo->itemData(index));
+            Q_EMIT tile->controlChanged(combo->itemData(index));
     });
     return tile;
 }
@@ -334,18 +331,14 @@ QComboBox *SettingsSectionBuilder::dropdownOf(const SettingsTile *tile)
     return tile->trailing() ? tile->trailing()->findChild<QComboBox *>() : nullptr;
 }
 
-void SettingsSectionBuilder::updateSwitch(SettingsTile *tile, bool value, std::function<void(bool)> onChanged)
+void SettingsSectionBuilder::updateSwitch(SettingsTile *tile, bool value, bool enabled)
 {
     ToggleSwitch *toggle = switchOf(tile);
     {
         const QSignalBlocker block(toggle);
         toggle->setChecked(value);
     }
-    toggle->setEnabled(bool(onChanged));
-    if (onChanged)
-        tile->setControlHandler([onChanged](const QVariant &v) { onChanged(v.toBool()); });
-    else
-        tile->setControlHandler({});
+    toggle->setEnabled(enabled);
 }
 
 void SettingsSectionBuilder::updateDropdown(SettingsTile *tile, const SettingsDropdownItems &items,

@@ -5,8 +5,6 @@
 #include <QtCore/QVariant>
 #include <QtWidgets/QFrame>
 
-#include <functional>
-
 class QBoxLayout;
 class QComboBox;
 class QLabel;
@@ -36,22 +34,23 @@ public:
     void setTitleColor(const QColor &color, int weight);
     void setTrailing(QWidget *trailing);
     void setChevron(bool chevron);
-    void setTapHandler(std::function<void()> onTap);
+    // A tappable tile is enabled, takes the focus and reports taps; one that is
+    // not is disabled.
+    void setTappable(bool tappable);
     // What the trailing control reports a user's change to.
-    void setControlHandler(std::function<void(const QVariant &)> onChanged) { m_onControl = std::move(onChanged); }
-    void reportControlChange(const QVariant &value) const
-    {
-        if (m_onControl)
-            m_onControl(value);
-    }
 
     QString title() const;
     QString subtitle() const;
     QWidget *trailing() const { return m_trailing; }
     QLabel *titleLabel() const { return m_title; }
-    bool isTappable() const { return bool(m_onTap); }
+    bool isTappable() const { return m_tappable; }
     // Runs the tap handler when the tile is enabled.
     void tap();
+
+Q_SIGNALS:
+    void tapped();
+    // The user changed the trailing switch or dropdown.
+    void controlChanged(const QVariant &value);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -74,8 +73,7 @@ private:
     QColor m_titleColor;
     int m_titleWeight = 500;
     bool m_applyingTheme = false;
-    std::function<void()> m_onTap;
-    std::function<void(const QVariant &)> m_onControl;
+    bool m_tappable = false;
 };
 
 // A titled group: a header row (icon and bold title) over one card holding the entries.
@@ -121,19 +119,20 @@ public:
 
     static SettingsCardSection *buildSection(QWidget *parent, const QList<QWidget *> &entries, const QString &icon,
                                          const QString &title);
-    // The switch carries the title as its accessible name and is disabled without a callback.
+    // The switch carries the title as its accessible name; the tile's
+    // controlChanged reports a flip.
     static SettingsTile *buildSwitchSetting(QWidget *parent, const QString &title, const QString &subtitle, bool value,
-                                            std::function<void(bool)> onChanged);
-    // A combo box inside a focus outline; its accessible name is the title.
+                                            bool enabled);
+    // A combo box inside a focus outline; its accessible name is the title and
+    // the tile's controlChanged reports the chosen item's value.
     static SettingsTile *buildDropdownSetting(QWidget *parent, const SettingsDropdownItems &items,
-                                              std::function<void(const QVariant &)> onChanged,
                                               const QString &subtitle, const QString &title, const QVariant &current,
                                               const QString &controlKey = {});
 
     static ToggleSwitch *switchOf(const SettingsTile *tile);
     static QComboBox *dropdownOf(const SettingsTile *tile);
-    // Shows value and sets the callback again (none disables the switch), without reporting a change.
-    static void updateSwitch(SettingsTile *tile, bool value, std::function<void(bool)> onChanged);
+    // Shows value and enables or disables the switch, without reporting a change.
+    static void updateSwitch(SettingsTile *tile, bool value, bool enabled);
     // Relabels the items and selects current, without reporting a change.
     static void updateDropdown(SettingsTile *tile, const SettingsDropdownItems &items, const QVariant &current);
 };

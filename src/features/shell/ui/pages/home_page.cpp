@@ -327,6 +327,28 @@ HomePage::HomePage(ProviderContainer &container, QWidget *parent)
     auto *body = new QVBoxLayout;
     body->setContentsMargins(24, 0, 24, 0);
     body->setSpacing(20);
+    buildTitleRow(body, content);
+    QLabel *emptyIcon = buildResults(body, content);
+    column->addLayout(body);
+    column->addStretch();
+    scroll->setWidget(content);
+
+    connectSearch();
+    m_watcher.watch(appThemeDataProvider, [this, emptyIcon](const ThemeData &theme) {
+        m_theme = theme;
+        emptyIcon->setPixmap(AppIcons::pixmap(QStringLiteral("search_off"), theme.colorScheme.onSurfaceVariant, 48));
+        m_clear->setIcon(AppIcons::icon(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, 18));
+        m_searchIcon->setIcon(AppIcons::icon(QStringLiteral("search"), theme.colorScheme.onSurfaceVariant, 18));
+        rebuild();
+    });
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &tables) {
+        m_tables = tables;
+        rebuild();
+    });
+}
+
+void HomePage::buildTitleRow(QVBoxLayout *body, QWidget *content)
+{
     m_titleRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_sectionTitle = new QLabel(content);
     m_sectionTitle->setObjectName(QStringLiteral("home_section_title"));
@@ -356,7 +378,10 @@ HomePage::HomePage(ProviderContainer &container, QWidget *parent)
     searchRow->addWidget(m_clear);
     m_titleRow->addWidget(m_searchBox);
     body->addLayout(m_titleRow);
+}
 
+QLabel *HomePage::buildResults(QVBoxLayout *body, QWidget *content)
+{
     m_grid = new HomeTileGrid(content);
     body->addWidget(m_grid);
     m_empty = new QWidget(content);
@@ -377,10 +402,11 @@ HomePage::HomePage(ProviderContainer &container, QWidget *parent)
     emptyColumn->addWidget(m_emptySubtitle);
     m_empty->hide();
     body->addWidget(m_empty);
-    column->addLayout(body);
-    column->addStretch();
-    scroll->setWidget(content);
+    return emptyIcon;
+}
 
+void HomePage::connectSearch()
+{
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_query = text;
         rebuild();
@@ -388,17 +414,6 @@ HomePage::HomePage(ProviderContainer &container, QWidget *parent)
     connect(m_clear, &QToolButton::clicked, this, [this] {
         m_search->clear();
         m_query.clear();
-        rebuild();
-    });
-    m_watcher.watch(appThemeDataProvider, [this, emptyIcon](const ThemeData &theme) {
-        m_theme = theme;
-        emptyIcon->setPixmap(AppIcons::pixmap(QStringLiteral("search_off"), theme.colorScheme.onSurfaceVariant, 48));
-        m_clear->setIcon(AppIcons::icon(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, 18));
-        m_searchIcon->setIcon(AppIcons::icon(QStringLiteral("search"), theme.colorScheme.onSurfaceVariant, 18));
-        rebuild();
-    });
-    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &tables) {
-        m_tables = tables;
         rebuild();
     });
 }

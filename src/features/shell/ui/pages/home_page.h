@@ -16,6 +16,7 @@ class QLineEdit;
 class QToolButton;
 class QGridLayout;
 class QBoxLayout;
+class QVBoxLayout;
 class HomeFeatureTile;
 class HomeWelcomeBand;
 class HomeTileGrid;
@@ -61,6 +62,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildTitleRow(QVBoxLayout *body, QWidget *content);
+    QLabel *buildResults(QVBoxLayout *body, QWidget *content);
+    void connectSearch();
     void rebuild();
     void relayoutHeader();
 

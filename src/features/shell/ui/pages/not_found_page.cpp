@@ -6,7 +6,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-NotFoundPage::NotFoundPage(std::function<void()> backHome, QWidget *parent)
+NotFoundPage::NotFoundPage(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("not_found_page"));
@@ -29,7 +29,7 @@ NotFoundPage::NotFoundPage(std::function<void()> backHome, QWidget *parent)
     layout->addWidget(m_location);
     auto *back = new QPushButton(QStringLiteral("Back to Home"), this);
     back->setObjectName(QStringLiteral("not_found_back_home"));
-    connect(back, &QPushButton::clicked, this, [backHome = std::move(backHome)] { backHome(); });
+    connect(back, &QPushButton::clicked, this, &NotFoundPage::backHomeRequested);
     layout->addWidget(back, 0, Qt::AlignCenter);
     layout->addStretch();
 }

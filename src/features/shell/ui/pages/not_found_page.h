@@ -2,8 +2,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class QLabel;
 
 // Shown in place of the shell for a location that matches no route. Its
@@ -14,10 +12,13 @@ class NotFoundPage final : public QWidget
     Q_DISABLE_COPY_MOVE(NotFoundPage)
 
 public:
-    explicit NotFoundPage(std::function<void()> backHome, QWidget *parent = nullptr);
+    explicit NotFoundPage(QWidget *parent = nullptr);
     ~NotFoundPage() override;
 
     void setLocation(const QString &location);
+
+Q_SIGNALS:
+    void backHomeRequested();
 
 private:
     QLabel *m_location = nullptr;

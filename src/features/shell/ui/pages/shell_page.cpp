@@ -100,8 +100,9 @@ ShellPage::ShellPage(ProviderContainer &container, AppRouter &router, QWidget *p
 
     m_sidebar = new NavigationSidebar(container, router, this);
     row->addWidget(m_sidebar);
-    m_handle = new SidebarResizeHandle({[this] { return m_sidebarWidth; }, [this](double w) { setSidebarWidth(w); }},
-                                       this);
+    m_handle = new SidebarResizeHandle(this);
+    m_handle->setCurrentWidth(m_sidebarWidth);
+    connect(m_handle, &SidebarResizeHandle::widthRequested, this, &ShellPage::setSidebarWidth);
     row->addWidget(m_handle);
     m_line = new QFrame(this);
     m_line->setObjectName(QStringLiteral("shell_divider_line"));
@@ -166,6 +167,7 @@ void ShellPage::setSidebarWidth(double width)
 {
     m_sidebarWidth = clampSidebarWidth(width);
     m_sidebar->setSidebarWidth(m_sidebarWidth);
+    m_handle->setCurrentWidth(m_sidebarWidth);
     retextHandle();
     publishMetrics();
 }

@@ -29,7 +29,8 @@ AppRouter::AppRouter(ProviderContainer &container, QList<RouteDefinition> routes
     m_view->setObjectName(QStringLiteral("app_router_view"));
     m_branchStack->setObjectName(QStringLiteral("navigation_shell"));
     m_shell = new ShellPage(container, *this, m_view);
-    m_notFound = new NotFoundPage([this] { go(QStringLiteral("/")); }, m_view);
+    m_notFound = new NotFoundPage(m_view);
+    connect(m_notFound, &NotFoundPage::backHomeRequested, this, [this] { go(QStringLiteral("/")); });
     m_view->addWidget(m_shell);
     m_view->addWidget(m_notFound);
     go(QStringLiteral("/"));

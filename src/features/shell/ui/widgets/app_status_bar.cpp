@@ -26,9 +26,9 @@ const QString kAppVersion = QStringLiteral("1.0.0");
 
 } // namespace
 
-TransferTicker::TransferTicker(ProviderContainer &container, TimerFactory &timers, std::function<void()> onOpen,
+TransferTicker::TransferTicker(ProviderContainer &container, TimerFactory &timers,
                                QWidget *parent)
-    : QWidget(parent), m_container(container), m_timers(timers), m_onOpen(std::move(onOpen)), m_watcher(container, this)
+    : QWidget(parent), m_container(container), m_timers(timers), m_watcher(container, this)
 {
     setObjectName(QStringLiteral("status_bar_ticker"));
     setCursor(Qt::PointingHandCursor);
@@ -155,8 +155,8 @@ void TransferTicker::paintEvent(QPaintEvent *)
 
 void TransferTicker::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_onOpen)
-        m_onOpen();
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT openRequested();
 }
 
 AppStatusBar::AppStatusBar(ProviderContainer &container, AppRouter &router, QWidget *parent)
@@ -211,8 +211,8 @@ void AppStatusBar::relayout()
     const int w = width();
     const bool wide = w >= 900;
     if (wide && !m_ticker) {
-        m_ticker = new TransferTicker(m_container, systemTimers(), [this] { m_router.go(QStringLiteral("/task-monitor")); },
-                                      this);
+        m_ticker = new TransferTicker(m_container, systemTimers(), this);
+        connect(m_ticker, &TransferTicker::openRequested, this, [this] { m_router.go(QStringLiteral("/task-monitor")); });
         m_row->insertWidget(2, m_ticker);
     } else if (!wide && m_ticker) {
         delete m_ticker;

@@ -7,7 +7,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,8 +24,7 @@ class TransferTicker final : public QWidget
     Q_DISABLE_COPY_MOVE(TransferTicker)
 
 public:
-    TransferTicker(ProviderContainer &container, TimerFactory &timers, std::function<void()> onOpen,
-                   QWidget *parent = nullptr);
+    TransferTicker(ProviderContainer &container, TimerFactory &timers, QWidget *parent = nullptr);
     ~TransferTicker() override;
 
     // The line shown now, or none.
@@ -34,6 +32,9 @@ public:
     int visibleCount() const { return int(m_visible.size()); }
     bool timerRunning() const { return m_timer != nullptr; }
     int tick() const { return m_tick; }
+
+Q_SIGNALS:
+    void openRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -45,7 +46,6 @@ private:
 
     ProviderContainer &m_container;
     TimerFactory &m_timers;
-    std::function<void()> m_onOpen;
     QList<LanTransferGroup> m_lan;
     QList<KBImportGroup> m_kb;
     std::optional<I18nService> m_tables;

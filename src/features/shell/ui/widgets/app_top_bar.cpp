@@ -29,7 +29,8 @@ AppTopBar::AppTopBar(ProviderContainer &container, AppRouter &router, QWidget *p
     m_title->setFont(font);
     m_row = new QHBoxLayout(this);
     m_row->addStretch();
-    m_userMenu = new UserMenuButton(container, [this](const QString &location) { m_router.go(location); }, this);
+    m_userMenu = new UserMenuButton(container, this);
+    connect(m_userMenu, &UserMenuButton::navigationRequested, this, [this](const QString &location) { m_router.go(location); });
     m_row->addWidget(m_userMenu);
 
     m_watcher.watch(appThemeDataProvider, [this](const ThemeData &theme) {

@@ -70,8 +70,8 @@ private:
 
 } // namespace
 
-NavigationSidebarItem::NavigationSidebarItem(NavigationItem item, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), m_item(std::move(item)), m_onTap(std::move(onTap))
+NavigationSidebarItem::NavigationSidebarItem(NavigationItem item, QWidget *parent)
+    : QWidget(parent), m_item(std::move(item))
 {
     setObjectName(MCPDebugKeys::navRoute(m_item.route));
     setFixedHeight(44);
@@ -145,14 +145,14 @@ void NavigationSidebarItem::paintEvent(QPaintEvent *)
 
 void NavigationSidebarItem::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-        m_onTap();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
 }
 
 void NavigationSidebarItem::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_onTap)
-        m_onTap();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+        Q_EMIT tapped();
     else
         QWidget::keyPressEvent(event);
 }
@@ -183,6 +183,20 @@ NavigationSidebar::NavigationSidebar(ProviderContainer &container, AppRouter &ro
     column->setContentsMargins(12, 16, 12, 12);
     column->setSpacing(12);
 
+    buildBrand(column);
+    buildDestinationList(column);
+    buildCollapseToggle();
+    followTheme();
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &tables) {
+        m_tables = tables;
+        relabel();
+    });
+    connect(&m_router, &AppRouter::locationChanged, this, &NavigationSidebar::updateSelection);
+    updateSelection();
+}
+
+void NavigationSidebar::buildBrand(QVBoxLayout *column)
+{
     auto *brand = new QWidget(this);
     brand->setObjectName(QStringLiteral("navigation_brand"));
     auto *brandColumn = new QVBoxLayout(brand);
@@ -212,7 +226,10 @@ NavigationSidebar::NavigationSidebar(ProviderContainer &container, AppRouter &ro
     m_slogan->setFont(sloganFont);
     brandColumn->addWidget(m_slogan);
     column->addWidget(brand);
+}
 
+void NavigationSidebar::buildDestinationList(QVBoxLayout *column)
+{
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("navigation_list"));
     // Only a frame around the items: as a Tab stop it would take the focus with no ring.
@@ -237,19 +254,23 @@ NavigationSidebar::NavigationSidebar(ProviderContainer &container, AppRouter &ro
         }
         group = item.group;
         const QString route = item.route;
-        auto *row = new NavigationSidebarItem(item, [this, route] {
+        auto *row = new NavigationSidebarItem(item, listWidget);
+        connect(row, &NavigationSidebarItem::tapped, this, [this, route] {
             if (m_router.location().path == route)
                 m_router.goBranch(branchIndexOfRoute(route));
             else
                 m_router.go(route);
-        }, listWidget);
+        });
         m_items.append(row);
         m_list->addWidget(row);
     }
     m_list->addStretch();
     scroll->setWidget(listWidget);
     column->addWidget(scroll, 1);
+}
 
+void NavigationSidebar::buildCollapseToggle()
+{
     m_collapse = new QToolButton(this);
     m_collapse->setObjectName(QStringLiteral("sidebar_collapse_toggle"));
     m_collapse->setFixedSize(32, 48);
@@ -261,7 +282,10 @@ NavigationSidebar::NavigationSidebar(ProviderContainer &container, AppRouter &ro
     m_animation->setDuration(kAnimationMs);
     connect(m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { applyProgress(value.toDouble()); });
+}
 
+void NavigationSidebar::followTheme()
+{
     m_watcher.watch(appThemeDataProvider, [this](const ThemeData &theme) {
         m_theme = theme;
         for (NavigationSidebarItem *item : m_items)
@@ -286,12 +310,6 @@ NavigationSidebar::NavigationSidebar(ProviderContainer &container, AppRouter &ro
                                            theme.colorScheme.onSurfaceVariant, 16));
         applyProgress(m_progress);
     });
-    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &tables) {
-        m_tables = tables;
-        relabel();
-    });
-    connect(&m_router, &AppRouter::locationChanged, this, &NavigationSidebar::updateSelection);
-    updateSelection();
 }
 
 NavigationSidebar::~NavigationSidebar() = default;

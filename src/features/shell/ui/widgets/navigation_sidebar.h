@@ -7,7 +7,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <optional>
 
 class AppRouter;
@@ -23,7 +22,7 @@ class NavigationSidebarItem final : public QWidget
     Q_DISABLE_COPY_MOVE(NavigationSidebarItem)
 
 public:
-    NavigationSidebarItem(NavigationItem item, std::function<void()> onTap, QWidget *parent = nullptr);
+    explicit NavigationSidebarItem(NavigationItem item, QWidget *parent = nullptr);
     ~NavigationSidebarItem() override;
 
     const NavigationItem &item() const { return m_item; }
@@ -35,6 +34,9 @@ public:
     bool showsLabel() const { return m_showLabel; }
     void setTheme(const ThemeData &theme);
 
+Q_SIGNALS:
+    void tapped();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -44,7 +46,6 @@ protected:
 
 private:
     NavigationItem m_item;
-    std::function<void()> m_onTap;
     QString m_label;
     bool m_selected = false;
     bool m_showLabel = true;
@@ -75,6 +76,10 @@ protected:
 
 private:
     void applyProgress(double progress);
+    void buildBrand(QVBoxLayout *column);
+    void buildDestinationList(QVBoxLayout *column);
+    void buildCollapseToggle();
+    void followTheme();
     void relabel();
     void updateSelection();
     void placeCollapseButton();

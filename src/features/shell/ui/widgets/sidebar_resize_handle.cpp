@@ -6,8 +6,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 
-SidebarResizeHandle::SidebarResizeHandle(Callbacks callbacks, QWidget *parent)
-    : QWidget(parent), m_callbacks(std::move(callbacks))
+SidebarResizeHandle::SidebarResizeHandle(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("sidebar_resize_handle"));
     setFixedWidth(16);
@@ -55,7 +55,7 @@ void SidebarResizeHandle::mouseMoveEvent(QMouseEvent *event)
     if (!m_dragging)
         return;
     const double x = event->globalPosition().x();
-    m_callbacks.setWidth(m_callbacks.width() + (x - m_lastX));
+    Q_EMIT widthRequested(m_width + (x - m_lastX));
     m_lastX = x;
 }
 
@@ -68,19 +68,19 @@ void SidebarResizeHandle::mouseReleaseEvent(QMouseEvent *)
 void SidebarResizeHandle::keyPressEvent(QKeyEvent *event)
 {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const double width = m_callbacks.width();
+    const double width = m_width;
     switch (event->key()) {
     case Qt::Key_Left:
-        m_callbacks.setWidth(width - (shift ? 24 : 8));
+        Q_EMIT widthRequested(width - (shift ? 24 : 8));
         break;
     case Qt::Key_Right:
-        m_callbacks.setWidth(width + (shift ? 24 : 8));
+        Q_EMIT widthRequested(width + (shift ? 24 : 8));
         break;
     case Qt::Key_Home:
-        m_callbacks.setWidth(200);
+        Q_EMIT widthRequested(200);
         break;
     case Qt::Key_End:
-        m_callbacks.setWidth(400);
+        Q_EMIT widthRequested(400);
         break;
     default:
         QWidget::keyPressEvent(event);

@@ -4,28 +4,26 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 // The strip between sidebar and content that changes the sidebar's width by
 // drag and by keys (arrows ±8, with Shift ±24, Home and End to the limits).
+// It asks for a width; the page answers with the width it took.
 class SidebarResizeHandle final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SidebarResizeHandle)
 
 public:
-    struct Callbacks
-    {
-        std::function<double()> width;
-        std::function<void(double)> setWidth;
-    };
-
-    explicit SidebarResizeHandle(Callbacks callbacks, QWidget *parent = nullptr);
+    explicit SidebarResizeHandle(QWidget *parent = nullptr);
     ~SidebarResizeHandle() override;
 
+    // The sidebar's width now, which drags and keys start from.
+    void setCurrentWidth(double width) { m_width = width; }
     void setTheme(const ThemeData &theme);
     void setTexts(const QString &label, const QString &value, const QString &hint);
     bool isDragging() const { return m_dragging; }
+
+Q_SIGNALS:
+    void widthRequested(double width);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -37,7 +35,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    Callbacks m_callbacks;
+    double m_width = 0;
     ThemeData m_theme;
     bool m_dragging = false;
     double m_lastX = 0;

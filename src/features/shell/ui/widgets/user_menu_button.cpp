@@ -64,8 +64,8 @@ UserMenuModel buildUserMenuModel(const AsyncValue<AuthStatus> &status, const QSt
     return model;
 }
 
-UserMenuButton::UserMenuButton(ProviderContainer &container, Navigate navigate, QWidget *parent)
-    : QAbstractButton(parent), m_container(container), m_navigate(std::move(navigate)), m_watcher(container, this)
+UserMenuButton::UserMenuButton(ProviderContainer &container, QWidget *parent)
+    : QAbstractButton(parent), m_container(container), m_watcher(container, this)
 {
     setObjectName(QStringLiteral("user_menu_button"));
     setCursor(Qt::PointingHandCursor);
@@ -318,9 +318,9 @@ void UserMenuButton::select(const QString &value)
 {
     namespace Account = UserMenuAccountDialogs;
     if (value == QLatin1String("settings")) {
-        m_navigate(QStringLiteral("/settings"));
+        Q_EMIT navigationRequested(QStringLiteral("/settings"));
     } else if (value == QLatin1String("edit")) {
-        m_navigate(QStringLiteral("/settings/profile"));
+        Q_EMIT navigationRequested(QStringLiteral("/settings/profile"));
     } else if (value == QLatin1String("sync_certs")) {
         fireAndForget(refreshAuthorization(QPointer<QObject>(this), m_container));
     } else if (value == QLatin1String("switch_profile")) {

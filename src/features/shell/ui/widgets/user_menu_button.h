@@ -9,7 +9,6 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 
-#include <functional>
 #include <optional>
 
 #include <QtWidgets/QMenu>
@@ -39,9 +38,7 @@ class UserMenuButton final : public QAbstractButton
     Q_DISABLE_COPY_MOVE(UserMenuButton)
 
 public:
-    using Navigate = std::function<void(const QString &location)>;
-
-    UserMenuButton(ProviderContainer &container, Navigate navigate, QWidget *parent = nullptr);
+    explicit UserMenuButton(ProviderContainer &container, QWidget *parent = nullptr);
     ~UserMenuButton() override;
 
     void setCompact(bool compact);
@@ -54,6 +51,9 @@ public:
 
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    void navigationRequested(const QString &location);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -63,7 +63,6 @@ private:
     QString trustKey() const;
 
     ProviderContainer &m_container;
-    Navigate m_navigate;
     bool m_compact = false;
     UserMenuModel m_model;
     std::optional<I18nService> m_tables;

@@ -16,8 +16,7 @@
 #include <algorithm>
 #include <memory>
 
-DeclarationCheck::DeclarationCheck(const QString &key, const QString &label, std::function<void(bool)> onChanged,
-                                   QWidget *parent)
+DeclarationCheck::DeclarationCheck(const QString &key, const QString &label, QWidget *parent)
     : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
@@ -32,8 +31,7 @@ DeclarationCheck::DeclarationCheck(const QString &key, const QString &label, std
     m_label->installEventFilter(this);
     row->addWidget(m_label, 1);
     // A tristate report never happens here; anything but checked counts as false.
-    connect(m_box, &QCheckBox::stateChanged, this,
-            [onChanged = std::move(onChanged)](int state) { onChanged(state == Qt::Checked); });
+    connect(m_box, &QCheckBox::stateChanged, this, [this](int state) { Q_EMIT approvedChanged(state == Qt::Checked); });
 }
 
 DeclarationCheck::~DeclarationCheck() = default;
@@ -104,14 +102,14 @@ QCoro::Task<std::optional<NetworkSharingDeclaration>> showNetworkSharingDeclarat
     QPointer<QPushButton> approveButton(approve);
     for (std::size_t i = 0; i < kStatements.size(); ++i) {
         const Statement &statement = kStatements.at(i);
-        column->addWidget(new DeclarationCheck(
-            QString::fromLatin1(statement.key), tr(statement.textKey, statement.fallback),
-            [checked, i, approveButton](bool value) {
-                (*checked)[i] = value;
-                if (approveButton)
-                    approveButton->setEnabled(std::all_of(checked->begin(), checked->end(), [](bool b) { return b; }));
-            },
-            body));
+        auto *check = new DeclarationCheck(QString::fromLatin1(statement.key), tr(statement.textKey, statement.fallback),
+                                           body);
+        QObject::connect(check, &DeclarationCheck::approvedChanged, check, [checked, i, approveButton](bool value) {
+            (*checked)[i] = value;
+            if (approveButton)
+                approveButton->setEnabled(std::all_of(checked->begin(), checked->end(), [](bool b) { return b; }));
+        });
+        column->addWidget(check);
     }
     column->addStretch();
     scroll->setWidget(body);

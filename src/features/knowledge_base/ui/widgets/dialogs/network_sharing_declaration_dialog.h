@@ -7,7 +7,6 @@
 #include <QtWidgets/QWidget>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -22,11 +21,13 @@ class DeclarationCheck final : public QWidget
     Q_DISABLE_COPY_MOVE(DeclarationCheck)
 
 public:
-    DeclarationCheck(const QString &key, const QString &label, std::function<void(bool)> onChanged,
-                     QWidget *parent = nullptr);
+    DeclarationCheck(const QString &key, const QString &label, QWidget *parent = nullptr);
     ~DeclarationCheck() override;
 
     QCheckBox *checkBox() const { return m_box; }
+
+Q_SIGNALS:
+    void approvedChanged(bool approved);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

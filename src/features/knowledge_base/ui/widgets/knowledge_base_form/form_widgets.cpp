@@ -196,8 +196,7 @@ void FormSectionTitle::applyTheme()
     m_title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
 }
 
-FormLabelChip::FormLabelChip(const QString &label, const QString &deleteTip, std::function<void()> onDelete,
-                             QWidget *parent)
+FormLabelChip::FormLabelChip(const QString &label, const QString &deleteTip, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("knowledge-label-chip"));
@@ -218,7 +217,7 @@ FormLabelChip::FormLabelChip(const QString &label, const QString &deleteTip, std
     m_delete->setAccessibleName(deleteTip);
     m_delete->setIcon(AppIcons::icon(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, 16));
     m_delete->setIconSize(QSize(16, 16));
-    connect(m_delete, &QToolButton::clicked, this, [onDelete = std::move(onDelete)] { onDelete(); });
+    connect(m_delete, &QToolButton::clicked, this, &FormLabelChip::deleteRequested);
     row->addWidget(m_delete);
 }
 

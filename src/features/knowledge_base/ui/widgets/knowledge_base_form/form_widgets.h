@@ -96,9 +96,11 @@ class FormLabelChip final : public QFrame
     Q_OBJECT
 
 public:
-    FormLabelChip(const QString &label, const QString &deleteTip, std::function<void()> onDelete,
-                  QWidget *parent = nullptr);
+    FormLabelChip(const QString &label, const QString &deleteTip, QWidget *parent = nullptr);
     QToolButton *deleteButton() const { return m_delete; }
+
+Q_SIGNALS:
+    void deleteRequested();
 
 private:
     QToolButton *m_delete = nullptr;

@@ -68,9 +68,10 @@ QWidget *KnowledgeBaseFormDialog::buildBasicConfigTab()
     column->addSpacing(16);
     buildDescField(column, page);
     column->addSpacing(16);
-    m_documentType = new DocumentTypePicker(m_container, m_fields.documentType, [this](const QString &id) {
+    m_documentType = new DocumentTypePicker(m_container, m_fields.documentType, page);
+    connect(m_documentType, &DocumentTypePicker::typeChosen, this, [this](const QString &id) {
         setFormState([&id](KnowledgeBaseFormFields &fields) { fields.documentType = id; });
-    }, page);
+    });
     column->addWidget(m_documentType);
     column->addSpacing(16);
     buildLabelsSection(column, page);
@@ -147,9 +148,11 @@ void KnowledgeBaseFormDialog::refreshLabels()
         delete item;
     }
     for (const QString &label : m_fields.labels) {
-        m_labelsFlow->addWidget(new FormLabelChip(label, deleteTip, [this, label] {
+        auto *chip = new FormLabelChip(label, deleteTip, m_labelsBox);
+        connect(chip, &FormLabelChip::deleteRequested, this, [this, label] {
             setFormState([&label](KnowledgeBaseFormFields &fields) { fields.removeLabel(label); });
-        }, m_labelsBox));
+        });
+        m_labelsFlow->addWidget(chip);
     }
     m_labelsFlow->addWidget(m_labelInput);
 }
@@ -185,9 +188,9 @@ void KnowledgeBaseFormDialog::buildAnalysisEngineSection(QVBoxLayout *column, QW
         });
         column->addWidget(m_analysisMode, 0, Qt::AlignLeft);
         column->addSpacing(12);
-        m_analysisProvider = new ProviderDropdown(
-            QStringLiteral("knowledge_base_form_analysis_provider"),
-            [this](const ProviderDetail &provider) { selectAnalysisProvider(provider); }, page);
+        m_analysisProvider = new ProviderDropdown(QStringLiteral("knowledge_base_form_analysis_provider"), page);
+        connect(m_analysisProvider, &ProviderDropdown::providerSelected, this,
+                [this](const ProviderDetail &provider) { selectAnalysisProvider(provider); });
         column->addWidget(m_analysisProvider);
         m_analysisDetails = new QWidget(page);
         m_analysisDetails->setObjectName(QStringLiteral("knowledge_base_form_analysis_details"));

@@ -25,13 +25,10 @@ ProviderDropdown::Texts KnowledgeBaseFormDialog::dropdownTexts(const AsyncValue<
 void KnowledgeBaseFormDialog::buildEmbeddingSection(QVBoxLayout *column, QWidget *page)
 {
     buildEmbeddingTitle(column, page);
-    m_embeddingProvider = new ProviderDropdown(QStringLiteral("knowledge_base_form_embedding_provider"),
-                                               [this](const ProviderDetail &provider) {
-                                                   setFormState([&provider](KnowledgeBaseFormFields &fields) {
-                                                       fields.embeddingProviderId = provider.id;
-                                                   });
-                                               },
-                                               page);
+    m_embeddingProvider = new ProviderDropdown(QStringLiteral("knowledge_base_form_embedding_provider"), page);
+    connect(m_embeddingProvider, &ProviderDropdown::providerSelected, this, [this](const ProviderDetail &provider) {
+        setFormState([&provider](KnowledgeBaseFormFields &fields) { fields.embeddingProviderId = provider.id; });
+    });
     column->addWidget(m_embeddingProvider);
 }
 
@@ -73,13 +70,10 @@ void KnowledgeBaseFormDialog::buildOCRSection(QVBoxLayout *column, QWidget *page
     m_ocrLocalHint =
         new FormNoticeBox(QStringLiteral("knowledge_base_form_ocr_local_hint"), QStringLiteral("info_outline"), page);
     column->addWidget(m_ocrLocalHint);
-    m_vlmProvider = new ProviderDropdown(QStringLiteral("knowledge_base_form_vlm_provider"),
-                                         [this](const ProviderDetail &provider) {
-                                             setFormState([&provider](KnowledgeBaseFormFields &fields) {
-                                                 fields.vlmProviderId = provider.id;
-                                             });
-                                         },
-                                         page);
+    m_vlmProvider = new ProviderDropdown(QStringLiteral("knowledge_base_form_vlm_provider"), page);
+    connect(m_vlmProvider, &ProviderDropdown::providerSelected, this, [this](const ProviderDetail &provider) {
+        setFormState([&provider](KnowledgeBaseFormFields &fields) { fields.vlmProviderId = provider.id; });
+    });
     column->addWidget(m_vlmProvider);
 }
 

@@ -13,8 +13,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 
-ProviderDropdown::ProviderDropdown(const QString &key, OnSelected onSelected, QWidget *parent)
-    : QWidget(parent), m_onSelected(std::move(onSelected))
+ProviderDropdown::ProviderDropdown(const QString &key, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(key);
     auto *column = new QVBoxLayout(this);
@@ -46,7 +46,7 @@ ProviderDropdown::ProviderDropdown(const QString &key, OnSelected onSelected, QW
         const QString id = m_combo->itemData(index).toString();
         for (const ProviderDetail &provider : m_providers) {
             if (provider.id == id) {
-                m_onSelected(provider);
+                Q_EMIT providerSelected(provider);
                 return;
             }
         }
@@ -113,7 +113,7 @@ void ProviderDropdown::schedulePreferred(const ProviderDetail &provider)
         // Something was chosen meanwhile, or the list went away.
         if (!self->m_selectedId.isEmpty() || self->m_providers.isEmpty() || !self->m_field->isVisibleTo(self))
             return;
-        self->m_onSelected(provider);
+        Q_EMIT self->providerSelected(provider);
     });
 }
 

@@ -5,8 +5,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class FormNoticeBox;
 class ProgressRing;
 class QComboBox;
@@ -22,7 +20,6 @@ class ProviderDropdown final : public QWidget
     Q_DISABLE_COPY_MOVE(ProviderDropdown)
 
 public:
-    using OnSelected = std::function<void(const ProviderDetail &provider)>;
     struct Texts
     {
         QString label;
@@ -32,7 +29,7 @@ public:
         QString defaultSuffix;
     };
 
-    ProviderDropdown(const QString &key, OnSelected onSelected, QWidget *parent = nullptr);
+    explicit ProviderDropdown(const QString &key, QWidget *parent = nullptr);
     ~ProviderDropdown() override;
 
     void showList(const AsyncValue<QList<ProviderDetail>> &providers, const QString &selectedId, const Texts &texts);
@@ -41,10 +38,13 @@ public:
     QComboBox *comboBox() const { return m_combo; }
     void applyTheme();
 
+Q_SIGNALS:
+    // The user's choice, or the preferred provider while nothing is chosen.
+    void providerSelected(const ProviderDetail &provider);
+
 private:
     void schedulePreferred(const ProviderDetail &provider);
 
-    OnSelected m_onSelected;
     QList<ProviderDetail> m_providers;
     QString m_selectedId;
     bool m_preferredPending = false;

@@ -48,7 +48,6 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
 {
     setObjectName(QStringLiteral("access-control-form"));
     const ThemeData &theme = ThemeContextX::of(dialog);
-    const StatusVisualTheme status = ThemeContextX::statusVisual(dialog);
     m_selectedMode = m_record ? m_record->mode : PeerAccessMode::deny;
 
     auto *outer = new QVBoxLayout(this);
@@ -71,14 +70,31 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
         column->addWidget(name);
         column->addSpacing(6);
     }
-    column->addWidget(fieldLabel(lanTr(container, "lan.node_id", "节点 ID"), form));
+    buildAddressFields(column, form, initialNodeId);
+    buildModeChoice(column, form);
+    buildNoteField(column, form);
+    column->addStretch();
+    scroll->setWidget(form);
+    const QScreen *screen = dialog->screen();
+    const int maxHeight = int(responsiveDialogMaxHeight(screen ? screen->availableGeometry().height() : 800));
+    scroll->setMaximumHeight(maxHeight);
+    scroll->setMinimumHeight(std::min(maxHeight, form->sizeHint().height() + 4));
+    outer->addWidget(scroll);
+
+    buildActions(dialog);
+}
+
+void PeerAccessControlDialog::buildAddressFields(QVBoxLayout *column, QWidget *form, const QString &initialNodeId)
+{
+    const StatusVisualTheme status = ThemeContextX::statusVisual(m_dialog);
+    column->addWidget(fieldLabel(lanTr(m_container, "lan.node_id", "节点 ID"), form));
     m_nodeIdController = new QLineEdit(m_record ? m_record->nodeId : initialNodeId, form);
     m_nodeIdController->setObjectName(QStringLiteral("access-control-node-id"));
-    m_nodeIdController->setPlaceholderText(lanTr(container, "lan.node_id_hint", "例如：node-abc123"));
+    m_nodeIdController->setPlaceholderText(lanTr(m_container, "lan.node_id_hint", "例如：node-abc123"));
     m_nodeIdController->setMaxLength(128);
     column->addWidget(m_nodeIdController);
     column->addSpacing(6);
-    column->addWidget(fieldLabel(lanTr(container, "lan.ip_address", "IP 地址"), form));
+    column->addWidget(fieldLabel(lanTr(m_container, "lan.ip_address", "IP 地址"), form));
     m_ipController = new QLineEdit(m_record ? m_record->ipAddress : QString(), form);
     m_ipController->setObjectName(QStringLiteral("access-control-ip"));
     m_ipController->setPlaceholderText(QStringLiteral("192.168.1.20 / 2001:db8::1"));
@@ -95,11 +111,16 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
     m_ipError->hide();
     column->addWidget(m_ipError);
     column->addSpacing(8);
+}
+
+void PeerAccessControlDialog::buildModeChoice(QVBoxLayout *column, QWidget *form)
+{
+    const StatusVisualTheme status = ThemeContextX::statusVisual(m_dialog);
     m_mode = new SegmentedButton(form);
     m_mode->setObjectName(QStringLiteral("access-control-mode"));
-    m_mode->addSegment(QStringLiteral("deny"), lanTr(container, "lan.blacklist", "黑名单"),
+    m_mode->addSegment(QStringLiteral("deny"), lanTr(m_container, "lan.blacklist", "黑名单"),
                        QStringLiteral("access-control-mode-deny"));
-    m_mode->addSegment(QStringLiteral("allow"), lanTr(container, "lan.whitelist", "白名单"),
+    m_mode->addSegment(QStringLiteral("allow"), lanTr(m_container, "lan.whitelist", "白名单"),
                        QStringLiteral("access-control-mode-allow"));
     for (const auto &[value, icon, color] : {std::tuple{QStringLiteral("deny"), QStringLiteral("block"), status.error},
                                              std::tuple{QStringLiteral("allow"), QStringLiteral("verified_user"), status.success}}) {
@@ -114,11 +135,15 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
     });
     column->addWidget(m_mode);
     column->addSpacing(8);
-    column->addWidget(fieldLabel(lanTr(container, "lan.note_optional", "备注（可选）"), form));
+}
+
+void PeerAccessControlDialog::buildNoteField(QVBoxLayout *column, QWidget *form)
+{
+    column->addWidget(fieldLabel(lanTr(m_container, "lan.note_optional", "备注（可选）"), form));
     m_noteController = new QTextEdit(form);
     m_noteController->setObjectName(QStringLiteral("access-control-note"));
     m_noteController->setAcceptRichText(false);
-    m_noteController->setPlaceholderText(lanTr(container, "lan.note_hint", "例如：办公电脑、异常访问来源"));
+    m_noteController->setPlaceholderText(lanTr(m_container, "lan.note_hint", "例如：办公电脑、异常访问来源"));
     m_noteController->setPlainText(m_record ? m_record->note : QString());
     m_noteController->setFixedHeight(m_noteController->fontMetrics().lineSpacing() * 2 + 16);
     // At most 200 characters, like the field's limit.
@@ -131,15 +156,11 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
         }
     });
     column->addWidget(m_noteController);
-    column->addStretch();
-    scroll->setWidget(form);
-    const QScreen *screen = dialog->screen();
-    const int maxHeight = int(responsiveDialogMaxHeight(screen ? screen->availableGeometry().height() : 800));
-    scroll->setMaximumHeight(maxHeight);
-    scroll->setMinimumHeight(std::min(maxHeight, form->sizeHint().height() + 4));
-    outer->addWidget(scroll);
+}
 
-    m_cancel = new QPushButton(lanTr(container, "common.cancel", "取消"), dialog);
+void PeerAccessControlDialog::buildActions(ResponsiveDialog *dialog)
+{
+    m_cancel = new QPushButton(lanTr(m_container, "common.cancel", "取消"), dialog);
     m_cancel->setObjectName(QStringLiteral("access-control-cancel"));
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_cancel->setAutoDefault(false);
@@ -147,7 +168,7 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
         if (!m_isSaving)
             m_dialog->reject();
     });
-    m_save = new QPushButton(lanTr(container, "common.save", "保存"), dialog);
+    m_save = new QPushButton(lanTr(m_container, "common.save", "保存"), dialog);
     m_save->setObjectName(QStringLiteral("access-control-save"));
     m_save->setProperty("variant", QStringLiteral("filled"));
     m_save->setAutoDefault(false);

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
+class QVBoxLayout;
 class SegmentedButton;
 
 // The form of one black or white list rule: node id, IP address, mode and
@@ -40,6 +41,10 @@ Q_SIGNALS:
     void saved();
 
 private:
+    void buildAddressFields(QVBoxLayout *column, QWidget *form, const QString &initialNodeId);
+    void buildModeChoice(QVBoxLayout *column, QWidget *form);
+    void buildNoteField(QVBoxLayout *column, QWidget *form);
+    void buildActions(ResponsiveDialog *dialog);
     void setSaving(bool saving);
 
     ProviderContainer *m_container = nullptr;

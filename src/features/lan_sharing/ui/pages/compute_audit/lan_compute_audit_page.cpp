@@ -56,6 +56,17 @@ LanComputeAuditPage::LanComputeAuditPage(ProviderContainer &container, QWidget *
     m_body = new QStackedWidget(this);
     column->addWidget(m_body, 1);
 
+    buildLoadingView();
+    buildErrorView();
+    buildLoadedView();
+    connectFilters();
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
+    m_watcher.watch(lanComputeAuditProvider, [this](const AsyncValue<LanComputeAuditState> &value) { show(value); });
+    render();
+}
+
+void LanComputeAuditPage::buildLoadingView()
+{
     // Loading: a spinner in a live region.
     m_loading = new QWidget;
     m_loading->setObjectName(QStringLiteral("lan_compute_audit_status"));
@@ -67,7 +78,10 @@ LanComputeAuditPage::LanComputeAuditPage(ProviderContainer &container, QWidget *
     m_loadingText->hide();
     loading->addStretch();
     m_body->addWidget(m_loading);
+}
 
+void LanComputeAuditPage::buildErrorView()
+{
     // Failure: scrolls when the height is short.
     auto *errorScroll = lanVerticalScroll(QStringLiteral("lan_compute_audit_error_scroll"));
     m_error = new QWidget;
@@ -89,7 +103,10 @@ LanComputeAuditPage::LanComputeAuditPage(ProviderContainer &container, QWidget *
     error->addStretch();
     errorScroll->setWidget(m_error);
     m_body->addWidget(errorScroll);
+}
 
+void LanComputeAuditPage::buildLoadedView()
+{
     // Loaded: the list pane and, when there is room, the detail beside it.
     m_loaded = new QWidget;
     m_loaded->setObjectName(QStringLiteral("lan_compute_audit_loaded"));
@@ -99,6 +116,18 @@ LanComputeAuditPage::LanComputeAuditPage(ProviderContainer &container, QWidget *
     auto *paneColumn = new QVBoxLayout(pane);
     paneColumn->setContentsMargins(0, 0, 0, 0);
     paneColumn->setSpacing(0);
+    buildFilters(pane, paneColumn);
+    buildRecordList(pane, paneColumn);
+    buildFooter(pane, paneColumn);
+    m_row->addWidget(pane, 1);
+
+    buildSidePane();
+    m_body->addWidget(m_loaded);
+    fitStackToCurrent(m_content);
+}
+
+void LanComputeAuditPage::buildFilters(QWidget *pane, QVBoxLayout *paneColumn)
+{
     m_filters = new QBoxLayout(QBoxLayout::LeftToRight);
     m_filters->setContentsMargins(0, 12, 0, 8);
     m_filters->setSpacing(12);
@@ -118,7 +147,10 @@ LanComputeAuditPage::LanComputeAuditPage(ProviderContainer &container, QWidget *
     m_outcomes->setSelected(QStringLiteral("all"));
     m_filters->addWidget(m_outcomes, 0, Qt::AlignLeft);
     paneColumn->addLayout(m_filters);
+}
 
+void LanComputeAuditPage::buildRecordList(QWidget *pane, QVBoxLayout *paneColumn)
+{
     m_model = new LanComputeAuditRecordModel(this);
     m_filter = new LanComputeAuditFilterModel(this);
     m_filter->setSourceModel(m_model);
@@ -152,7 +184,10 @@ LanComputeAuditPage::LanComputeAuditPage(ProviderContainer &container, QWidget *
     empty->addStretch();
     m_content->addWidget(m_empty);
     paneColumn->addWidget(m_content, 1);
+}
 
+void LanComputeAuditPage::buildFooter(QWidget *pane, QVBoxLayout *paneColumn)
+{
     m_footer = new QWidget(pane);
     m_footer->setObjectName(QStringLiteral("lan_compute_audit_footer"));
     m_footer->setMinimumHeight(24);
@@ -169,8 +204,10 @@ LanComputeAuditPage::LanComputeAuditPage(ProviderContainer &container, QWidget *
     connect(m_loadMore, &QPushButton::clicked, this, [this] { m_container.notifier(lanComputeAuditProvider).loadMore(); });
     footer->addWidget(m_loadMore, 0, Qt::AlignCenter);
     paneColumn->addWidget(m_footer);
-    m_row->addWidget(pane, 1);
+}
 
+void LanComputeAuditPage::buildSidePane()
+{
     m_side = new QFrame(m_loaded);
     m_side->setObjectName(QStringLiteral("lan_compute_audit_side"));
     m_sideLayout = new QVBoxLayout(m_side);
@@ -180,9 +217,10 @@ LanComputeAuditPage::LanComputeAuditPage(ProviderContainer &container, QWidget *
     m_placeholder->setObjectName(QStringLiteral("lan_compute_audit_placeholder"));
     m_sideLayout->addWidget(m_placeholder);
     m_row->addWidget(m_side);
-    m_body->addWidget(m_loaded);
-    fitStackToCurrent(m_content);
+}
 
+void LanComputeAuditPage::connectFilters()
+{
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &query) {
         m_clear->setVisible(!query.isEmpty());
         m_filter->setQuery(query);
@@ -194,9 +232,6 @@ LanComputeAuditPage::LanComputeAuditPage(ProviderContainer &container, QWidget *
                                                                  : LanComputeAuditOutcome::all);
         showLoaded();
     });
-    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
-    m_watcher.watch(lanComputeAuditProvider, [this](const AsyncValue<LanComputeAuditState> &value) { show(value); });
-    render();
 }
 
 LanComputeAuditPage::~LanComputeAuditPage() = default;

@@ -19,6 +19,7 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 class SegmentedButton;
 
 // The compute receipts, filtered by outcome and text, with one receipt's
@@ -49,6 +50,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildLoadingView();
+    void buildErrorView();
+    void buildLoadedView();
+    void buildFilters(QWidget *pane, QVBoxLayout *paneColumn);
+    void buildRecordList(QWidget *pane, QVBoxLayout *paneColumn);
+    void buildFooter(QWidget *pane, QVBoxLayout *paneColumn);
+    void buildSidePane();
+    void connectFilters();
     void show(const AsyncValue<LanComputeAuditState> &value);
     void showLoaded();
     void updateFooter(const LanComputeAuditState &state);

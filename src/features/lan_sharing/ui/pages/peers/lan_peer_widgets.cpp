@@ -324,12 +324,19 @@ LanPeerListView::LanPeerListView(ProviderContainer *container, const LanPeerList
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("lan_peer_rows"));
-    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
-    const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 8);
     column->setSpacing(8);
 
+    buildDirectory(container, content, column);
+    buildLoadMore(container, content, column);
+    buildLoadMoreError(container, content, column);
+}
+
+void LanPeerListView::buildDirectory(ProviderContainer *container, const LanPeerListContent &content,
+                                     QVBoxLayout *column)
+{
+    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("lan_peer_directory"));
     box->setStyleSheet(QStringLiteral("#lan_peer_directory { background: %1; border: 1px solid %2; border-radius: 8px; }")
@@ -367,7 +374,12 @@ LanPeerListView::LanPeerListView(ProviderContainer *container, const LanPeerList
     scroll->setWidget(rows);
     boxLayout->addWidget(scroll);
     column->addWidget(box, 1);
+}
 
+void LanPeerListView::buildLoadMore(ProviderContainer *container, const LanPeerListContent &content,
+                                    QVBoxLayout *column)
+{
+    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     if (content.hasMore) {
         auto *more = new QPushButton(this);
         more->setObjectName(QStringLiteral("lan_peer_load_more"));
@@ -385,6 +397,12 @@ LanPeerListView::LanPeerListView(ProviderContainer *container, const LanPeerList
         connect(more, &QPushButton::clicked, this, &LanPeerListView::loadMoreRequested);
         column->addWidget(more);
     }
+}
+
+void LanPeerListView::buildLoadMoreError(ProviderContainer *container, const LanPeerListContent &content,
+                                         QVBoxLayout *column)
+{
+    const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     if (content.loadMoreError) {
         auto *bar = new QFrame(this);
         bar->setObjectName(QStringLiteral("lan_peer_load_more_error"));
@@ -438,8 +456,6 @@ LanPeerDirectoryTile::LanPeerDirectoryTile(ProviderContainer *container, const L
 {
     setObjectName(QStringLiteral("lan_peer_row"));
     const LanPeerInfo &peer = item.peer;
-    const ThemeData &theme = ThemeContextX::of(this);
-    const SemanticColors semantic = ThemeContextX::semantic(this);
     const QString capabilities = lanServiceCapabilitiesText(
         peer, [container](const LanLabel &label) { return i18n::tr(container, label.key, label.fallback); });
     const bool isCapability = !capabilities.isEmpty();
@@ -459,6 +475,16 @@ LanPeerDirectoryTile::LanPeerDirectoryTile(ProviderContainer *container, const L
     row->setContentsMargins(12, 7, 12, 7);
     row->setSpacing(10);
     row->addWidget(new PeerStatusAvatar(peer.online, 17, 18, true, this), 0, Qt::AlignVCenter);
+    buildTexts(container, row, detail, isCapability, showSpaceBadge);
+    buildActions(container, row, compact);
+}
+
+void LanPeerDirectoryTile::buildTexts(ProviderContainer *container, QHBoxLayout *row, const QString &detail,
+                                      bool isCapability, bool showSpaceBadge)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const SemanticColors semantic = ThemeContextX::semantic(this);
+    const LanPeerInfo &peer = m_item.peer;
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
     auto *line = new QHBoxLayout;
@@ -471,7 +497,7 @@ LanPeerDirectoryTile::LanPeerDirectoryTile(ProviderContainer *container, const L
     if (!peer.sharedKnowledgeBases.isEmpty())
         line->addWidget(kbCountBadge(peer.sharedKnowledgeBases.size(), this));
     if (showSpaceBadge)
-        line->addWidget(spaceStateBadge(container, item, this));
+        line->addWidget(spaceStateBadge(container, m_item, this));
     line->addStretch(1);
     texts->addLayout(line);
     auto *detailLabel = new ElidedLabel(this);
@@ -481,7 +507,12 @@ LanPeerDirectoryTile::LanPeerDirectoryTile(ProviderContainer *container, const L
                                                       isCapability ? theme.colorScheme.primary : semantic.textTertiary));
     texts->addWidget(detailLabel);
     row->addLayout(texts, 1);
+}
 
+void LanPeerDirectoryTile::buildActions(ProviderContainer *container, QHBoxLayout *row, bool compact)
+{
+    const LanPeerInfo &peer = m_item.peer;
+    const bool primaryBrowse = m_primaryBrowse;
     auto *actions = new QWidget(this);
     auto *actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
@@ -568,9 +599,8 @@ QString LanSummaryChip::text() const
 }
 
 
-LanPeerSearchCard::LanPeerSearchCard(ProviderContainer *container, const LanPeerInfo &peer, Open open,
-                                     QWidget *parent)
-    : QFrame(parent), m_peer(peer), m_open(std::move(open))
+LanPeerSearchCard::LanPeerSearchCard(ProviderContainer *container, const LanPeerInfo &peer, QWidget *parent)
+    : QFrame(parent), m_peer(peer)
 {
     setObjectName(QStringLiteral("lan_search_result"));
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
@@ -623,6 +653,6 @@ LanPeerSearchCard::~LanPeerSearchCard() = default;
 void LanPeerSearchCard::mouseReleaseEvent(QMouseEvent *event)
 {
     QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
-        m_open(m_peer);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT openRequested(m_peer);
 }

@@ -6,12 +6,13 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 
-#include <functional>
 #include <optional>
 
 class ProviderContainer;
+class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 // One line of plain text, cut with an ellipsis to the width it gets; the
 // whole text stays in text() and the tooltip.
@@ -130,6 +131,9 @@ Q_SIGNALS:
     void retryLastRequested();
 
 private:
+    void buildDirectory(ProviderContainer *container, const LanPeerListContent &content, QVBoxLayout *column);
+    void buildLoadMore(ProviderContainer *container, const LanPeerListContent &content, QVBoxLayout *column);
+    void buildLoadMoreError(ProviderContainer *container, const LanPeerListContent &content, QVBoxLayout *column);
     QScrollArea *m_scroll = nullptr;
 };
 
@@ -155,6 +159,9 @@ protected:
 
 private:
     LanPeerListItem m_item;
+    void buildTexts(ProviderContainer *container, QHBoxLayout *row, const QString &detail, bool isCapability,
+                    bool showSpaceBadge);
+    void buildActions(ProviderContainer *container, QHBoxLayout *row, bool compact);
     bool m_primaryBrowse = false;
 };
 
@@ -181,14 +188,15 @@ class LanPeerSearchCard final : public QFrame
     Q_DISABLE_COPY_MOVE(LanPeerSearchCard)
 
 public:
-    using Open = std::function<void(const LanPeerInfo &)>;
-    LanPeerSearchCard(ProviderContainer *container, const LanPeerInfo &peer, Open open, QWidget *parent = nullptr);
+    LanPeerSearchCard(ProviderContainer *container, const LanPeerInfo &peer, QWidget *parent = nullptr);
     ~LanPeerSearchCard() override;
+
+Q_SIGNALS:
+    void openRequested(const LanPeerInfo &peer);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     LanPeerInfo m_peer;
-    Open m_open;
 };

@@ -642,17 +642,11 @@ void LanPeersPage::openRemoteBrowser(const LanPeerInfo &peer)
 
 void LanPeersPage::openTopologyPage()
 {
-    QPointer<LanPeersPage> self(this);
-    Navigator::pushFrom(this, new LanTopologyPage(
-                                  m_container,
-                                  [self](const LanPeerInfo &peer) {
-                                      if (self)
-                                          self->openRemoteBrowser(peer);
-                                  },
-                                  [self](const LanPeerInfo &peer, const QPoint &globalPos) {
-                                      if (self)
-                                          self->showPeerContextMenu(peer, globalPos);
-                                  }));
+    auto *topology = new LanTopologyPage(m_container);
+    connect(topology, &LanTopologyPage::peerTapped, this, &LanPeersPage::openRemoteBrowser);
+    connect(topology, &LanTopologyPage::peerContextMenuRequested, this,
+            [this](const LanPeerInfo &peer, const QPoint &globalPos) { showPeerContextMenu(peer, globalPos); });
+    Navigator::pushFrom(this, topology);
 }
 
 QMenu *LanPeersPage::showPeerContextMenu(const LanPeerInfo &peer, const QPoint &globalPos)

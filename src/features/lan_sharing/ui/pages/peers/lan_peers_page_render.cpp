@@ -304,10 +304,11 @@ void LanPeersPage::renderSearchResults()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    for (const LanPeerInfo &peer : *state.results)
-        column->addWidget(new LanPeerSearchCard(&m_container, peer,
-                                                [this](const LanPeerInfo &found) { showPeerInfoDialog(found); },
-                                                content));
+    for (const LanPeerInfo &peer : *state.results) {
+        auto *card = new LanPeerSearchCard(&m_container, peer, content);
+        connect(card, &LanPeerSearchCard::openRequested, this, [this](const LanPeerInfo &found) { showPeerInfoDialog(found); });
+        column->addWidget(card);
+    }
     column->addStretch();
     scroll->setWidget(content);
     setLowerContent(scroll);

@@ -52,7 +52,6 @@ RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry
     setObjectName(QStringLiteral("remote_entry_tile"));
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
-    const SemanticColors semantic = ThemeContextX::semantic(this);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(compact ? 56 : 64);
     if (selectionMode && selected)
@@ -93,19 +92,30 @@ RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry
     if (!selectionMode)
         row->addWidget(icon);
 
+    buildTexts(row, compact);
+    if (selectionMode)
+        row->addWidget(icon);
+
+    buildDownload(container, row, selectionMode, compact);
+}
+
+void RemoteEntryTile::buildTexts(QHBoxLayout *row, bool compact)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = new QLabel(entry.name, this);
+    auto *name = new QLabel(m_entry.name, this);
     name->setObjectName(QStringLiteral("remote_entry_name"));
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
     name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textPrimary, 1.0, 600));
     limitLabelLines(name, compact ? 4 : 2);
     texts->addWidget(name);
-    if (!entry.isDirectory) {
-        m_secondLine = entry.formattedSize();
-        if (entry.modifiedAt)
-            m_secondLine += QStringLiteral(" · ") + lanFormatDate(*entry.modifiedAt);
+    if (!m_entry.isDirectory) {
+        m_secondLine = m_entry.formattedSize();
+        if (m_entry.modifiedAt)
+            m_secondLine += QStringLiteral(" · ") + lanFormatDate(*m_entry.modifiedAt);
         auto *detail = new ElidedLabel(this);
         detail->setObjectName(QStringLiteral("remote_entry_detail"));
         detail->setText(m_secondLine);
@@ -113,9 +123,12 @@ RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry
         texts->addWidget(detail);
     }
     row->addLayout(texts, 1);
-    if (selectionMode)
-        row->addWidget(icon);
+}
 
+void RemoteEntryTile::buildDownload(ProviderContainer *container, QHBoxLayout *row, bool selectionMode, bool compact)
+{
+    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
+    const SemanticColors semantic = ThemeContextX::semantic(this);
     if (!selectionMode) {
         auto *download = new QToolButton(this);
         download->setObjectName(QStringLiteral("remote_entry_download"));
@@ -123,11 +136,11 @@ RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry
         download->setFixedSize(compact ? 36 : 40, compact ? 36 : 40);
         download->setIconSize(QSize(20, 20));
         download->setIcon(AppIcons::icon(QStringLiteral("download"), scheme.primary, 20));
-        download->setToolTip(entry.isDirectory ? lanTr(container, "lan.download_folder", "下载文件夹")
+        download->setToolTip(m_entry.isDirectory ? lanTr(container, "lan.download_folder", "下载文件夹")
                                                : lanTr(container, "lan.download", "下载"));
         connect(download, &QToolButton::clicked, this, [this] { Q_EMIT downloadRequested(); });
         row->addWidget(download);
-        if (entry.isDirectory && !compact) {
+        if (m_entry.isDirectory && !compact) {
             auto *chevron = new QLabel(this);
             chevron->setFixedSize(20, 20);
             chevron->setPixmap(AppIcons::pixmap(QStringLiteral("chevron_right"), semantic.textTertiary, 20,
@@ -174,6 +187,13 @@ RemoteBrowserPage::RemoteBrowserPage(ProviderContainer &container, QString peerI
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_bar = new LanPageAppBar(QStringLiteral("remote_browser_app_bar"), this);
+    // Leaves the selection first, then climbs the folders; the bar pops the page from the top.
+    connect(m_bar, &LanPageAppBar::leadingPressed, this, [this] {
+        if (m_selectionMode)
+            setSelectionMode(false);
+        else
+            navigateBack();
+    });
     m_multiSelect = m_bar->addAction(QStringLiteral("remote_browser_multi_select"), QStringLiteral("checklist"),
                                      t("lan.multi_select", "多选"));
     connect(m_multiSelect, &QToolButton::clicked, this, [this] { setSelectionMode(true); });
@@ -274,9 +294,9 @@ void RemoteBrowserPage::renderBar()
 {
     m_bar->setTitle(title());
     if (m_selectionMode) {
-        m_bar->setLeading(QStringLiteral("close"), t("common.close", "关闭"), [this] { setSelectionMode(false); });
+        m_bar->setLeading(QStringLiteral("close"), t("common.close", "关闭"), true);
     } else if (!m_breadcrumbs.isEmpty()) {
-        m_bar->setLeading(QStringLiteral("arrow_back"), t("common.back", "返回"), [this] { navigateBack(); });
+        m_bar->setLeading(QStringLiteral("arrow_back"), t("common.back", "返回"), true);
     } else {
         m_bar->setLeading(QStringLiteral("arrow_back"), t("common.back", "返回"));
     }

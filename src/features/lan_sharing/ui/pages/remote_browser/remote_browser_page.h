@@ -61,6 +61,8 @@ protected:
 
 private:
     RemoteEntry m_entry;
+    void buildTexts(QHBoxLayout *row, bool compact);
+    void buildDownload(ProviderContainer *container, QHBoxLayout *row, bool selectionMode, bool compact);
     QString m_secondLine;
     QCheckBox *m_check = nullptr;
     QTimer m_pressTimer;

@@ -336,8 +336,7 @@ void LanTopologyViewer::applyTheme()
 
 // ---- page ----
 
-LanTopologyPage::LanTopologyPage(ProviderContainer &container, LanTopologyGraph::PeerTap onPeerTap,
-                                 LanTopologyGraph::PeerContextMenu onPeerContextMenu, QWidget *parent)
+LanTopologyPage::LanTopologyPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
     setObjectName(QStringLiteral("lan_topology_page"));
@@ -378,8 +377,9 @@ LanTopologyPage::LanTopologyPage(ProviderContainer &container, LanTopologyGraph:
     errorColumn->setContentsMargins(24, 24, 24, 24);
     m_body->addWidget(m_errorHost);
     m_viewer = new LanTopologyViewer(&container);
-    m_viewer->graph()->setOnPeerTap(std::move(onPeerTap));
-    m_viewer->graph()->setOnPeerContextMenu(std::move(onPeerContextMenu));
+    connect(m_viewer->graph(), &LanTopologyGraph::peerTapped, this, &LanTopologyPage::peerTapped);
+    connect(m_viewer->graph(), &LanTopologyGraph::peerContextMenuRequested, this,
+            &LanTopologyPage::peerContextMenuRequested);
     m_body->addWidget(m_viewer);
     column->addWidget(m_body, 1);
 

@@ -85,8 +85,7 @@ class LanTopologyPage final : public QWidget
     Q_DISABLE_COPY_MOVE(LanTopologyPage)
 
 public:
-    LanTopologyPage(ProviderContainer &container, LanTopologyGraph::PeerTap onPeerTap,
-                    LanTopologyGraph::PeerContextMenu onPeerContextMenu, QWidget *parent = nullptr);
+    explicit LanTopologyPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~LanTopologyPage() override;
 
     LanTopologyViewer *viewer() const { return m_viewer; }
@@ -96,6 +95,10 @@ public:
     QString errorMessage() const;
     // "skeleton", "error" or "graph".
     QString bodyState() const;
+
+Q_SIGNALS:
+    void peerTapped(const LanPeerInfo &peer);
+    void peerContextMenuRequested(const LanPeerInfo &peer, const QPoint &globalPosition);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -67,6 +67,18 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(ProviderContainer &contai
     faces->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_faces);
 
+    buildLoadingFace(faces);
+    buildErrorFace(faces);
+    buildPolicyFace(faces);
+
+    m_watcher.watch(activeSpacePolicyProvider, [this](const AsyncValue<SpaceCapabilityPolicy> &) { render(); });
+    m_watcher.watch(workspaceListProvider, [this](const QList<WorkspaceItem> &) { render(); });
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { render(); });
+    relayoutSwitches();
+}
+
+void SpaceCapabilityPolicyPanel::buildLoadingFace(QVBoxLayout *faces)
+{
     m_loading = new QProgressBar;
     m_loading->setObjectName(QStringLiteral("lan_space_policy_loading"));
     m_loading->setRange(0, 0);
@@ -78,7 +90,10 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(ProviderContainer &contai
     loadingColumn->addWidget(m_loading);
     loadingColumn->addStretch();
     faces->addWidget(loadingPage);
+}
 
+void SpaceCapabilityPolicyPanel::buildErrorFace(QVBoxLayout *faces)
+{
     auto *errorPage = new QWidget;
     auto *errorRow = new QHBoxLayout(errorPage);
     errorRow->setContentsMargins(0, 0, 0, 0);
@@ -89,7 +104,10 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(ProviderContainer &contai
     m_error->setWordWrap(true);
     errorRow->addWidget(m_error, 1);
     faces->addWidget(errorPage);
+}
 
+void SpaceCapabilityPolicyPanel::buildPolicyFace(QVBoxLayout *faces)
+{
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -144,11 +162,6 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(ProviderContainer &contai
         m_switches.append(toggle);
     }
     faces->addWidget(content);
-
-    m_watcher.watch(activeSpacePolicyProvider, [this](const AsyncValue<SpaceCapabilityPolicy> &) { render(); });
-    m_watcher.watch(workspaceListProvider, [this](const QList<WorkspaceItem> &) { render(); });
-    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { render(); });
-    relayoutSwitches();
 }
 
 SpaceCapabilityPolicyPanel::~SpaceCapabilityPolicyPanel() = default;

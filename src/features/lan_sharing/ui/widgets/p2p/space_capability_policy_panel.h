@@ -11,6 +11,7 @@ class ElidingLabel;
 class QGridLayout;
 class QLabel;
 class QProgressBar;
+class QVBoxLayout;
 class ToggleSwitch;
 
 // The active space's six capability switches, always in the LAN page's
@@ -36,6 +37,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildLoadingFace(QVBoxLayout *faces);
+    void buildErrorFace(QVBoxLayout *faces);
+    void buildPolicyFace(QVBoxLayout *faces);
     void render();
     void relayoutSwitches();
     void showFace(int index);

@@ -75,8 +75,7 @@ LanTopologyGraph::LanTopologyGraph(ProviderContainer *container, QWidget *parent
         if (!m_pressed || *m_pressed >= m_peers.size())
             return;
         m_longPressFired = true;
-        if (m_onContextMenu)
-            m_onContextMenu(m_peers.at(*m_pressed), m_pressGlobal);
+        Q_EMIT peerContextMenuRequested(m_peers.at(*m_pressed), m_pressGlobal);
     });
     relayout();
 }
@@ -413,8 +412,8 @@ void LanTopologyGraph::mouseReleaseEvent(QMouseEvent *event)
     if (peerAt(event->position()) == pressed && *pressed < m_peers.size()) {
         const LanPeerInfo peer = m_peers.at(*pressed);
         // Offline peers take no taps; their context menu still opens.
-        if (peer.online && m_onTap)
-            m_onTap(peer);
+        if (peer.online)
+            Q_EMIT peerTapped(peer);
     }
     event->accept();
 }
@@ -426,8 +425,7 @@ void LanTopologyGraph::contextMenuEvent(QContextMenuEvent *event)
         event->ignore();
         return;
     }
-    if (m_onContextMenu)
-        m_onContextMenu(m_peers.at(*index), event->globalPos());
+    Q_EMIT peerContextMenuRequested(m_peers.at(*index), event->globalPos());
     event->accept();
 }
 

@@ -11,7 +11,6 @@
 #include <QtGui/QTransform>
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <optional>
 
 class ProviderContainer;
@@ -38,17 +37,12 @@ class LanTopologyGraph final : public QWidget
     Q_DISABLE_COPY_MOVE(LanTopologyGraph)
 
 public:
-    using PeerTap = std::function<void(const LanPeerInfo &)>;
-    using PeerContextMenu = std::function<void(const LanPeerInfo &, const QPoint &globalPosition)>;
-
     explicit LanTopologyGraph(ProviderContainer *container, QWidget *parent = nullptr);
     ~LanTopologyGraph() override;
 
     void setPeers(const QList<LanPeerInfo> &peers);
     QList<LanPeerInfo> peers() const { return m_peers; }
     void setLocalLabel(const QString &label);
-    void setOnPeerTap(PeerTap tap) { m_onTap = std::move(tap); }
-    void setOnPeerContextMenu(PeerContextMenu menu) { m_onContextMenu = std::move(menu); }
 
     // In content coordinates; none means the widget's rect.
     void setContentBox(std::optional<QRectF> box);
@@ -67,6 +61,12 @@ public:
     void paintFrame(QPainter &painter);
 
     static constexpr int kLongPressMs = 500;
+
+Q_SIGNALS:
+    // An online peer's node was tapped.
+    void peerTapped(const LanPeerInfo &peer);
+    // A right click or a long press on a node.
+    void peerContextMenuRequested(const LanPeerInfo &peer, const QPoint &globalPosition);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -94,8 +94,6 @@ private:
     ProviderContainer *m_container = nullptr;
     QList<LanPeerInfo> m_peers;
     QString m_localLabel;
-    PeerTap m_onTap;
-    PeerContextMenu m_onContextMenu;
     std::optional<QRectF> m_box;
     QTransform m_view;
     LanTopologyLayout m_layout;

@@ -46,11 +46,10 @@ using project_list_parts::i18nOf;
 
 // ---- project list
 
-ProjectList::ProjectList(ProviderContainer &container, std::function<void()> newProject, QWidget *parent)
+ProjectList::ProjectList(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_watcher(container, this)
-    , m_newProject(std::move(newProject))
 {
     setObjectName(QStringLiteral("llm_project_list"));
     auto *column = new QVBoxLayout(this);
@@ -306,10 +305,7 @@ QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
         button->setIcon(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.primary, 18));
         button->setText(project_list_parts::text(m_container, "llm.new_project"));
         button->setMaximumWidth(220);
-        connect(button, &QToolButton::clicked, this, [this] {
-            if (m_newProject)
-                m_newProject();
-        });
+        connect(button, &QToolButton::clicked, this, &ProjectList::newProjectRequested);
         layout->addWidget(button, 0, Qt::AlignCenter);
         column->addWidget(empty);
     } else {
@@ -343,38 +339,41 @@ QWidget *ProjectList::projectItem(const ChatProject &project, const QString &cur
     input.expanded = !m_collapsed.contains(project.id);
     const QString id = project.id;
     const bool expanded = input.expanded;
-    auto *row = new ProjectSidebarProjectRow(
-        m_container, input, [this, id, expanded] { toggleProject(id, expanded); },
-        [this, project](const QString &value) { handleProjectAction(project, value); }, item);
-    row->setExpandInto([this, id, expanded] {
+    auto *row = new ProjectSidebarProjectRow(m_container, input, item);
+    connect(row, &ProjectSidebarProjectRow::toggleRequested, this, [this, id, expanded] { toggleProject(id, expanded); });
+    connect(row, &ProjectSidebarProjectRow::actionRequested, this,
+            [this, project](const QString &value) { handleProjectAction(project, value); });
+    connect(row, &ProjectSidebarProjectRow::expandIntoRequested, this, [this, id, expanded] {
         m_focusTreeOf = id;
         toggleProject(id, expanded);
     });
     row->setFocusController(&m_focus, m_scroll);
     column->addWidget(row);
-    if (input.expanded)
-        column->addWidget(new ProjectThreadTree(m_container, project, [this, id] { focusProject(id); }, &m_focus,
-                                                m_scroll, item));
+    if (input.expanded) {
+        auto *tree = new ProjectThreadTree(m_container, project, &m_focus, m_scroll, item);
+        connect(tree, &ProjectThreadTree::focusParentRequested, this, [this, id] { focusProject(id); });
+        column->addWidget(tree);
+    }
     return item;
 }
 
 QWidget *ProjectList::entryRow(const ThreadSidebarEntry &entry, const QString &section, const QString &currentProjectId,
                                const QString &currentThreadId, QWidget *parent)
 {
-    TaskSidebarThreadRowActions actions;
     const ThreadSidebarEntry held = entry;
-    actions.select = [this, held] {
-        m_container.notifier(threadBranchControllerProvider).selectThread(held.project.id, held.thread);
-    };
-    actions.rename = [this, held] { fireAndForget(renameSidebarTask(this, m_container, held.thread)); };
-    actions.lifecycle = [this, held](llmpb::ThreadLifecycleAction action) {
-        fireAndForget(mutateSidebarTask(this, m_container, held.thread, action));
-    };
-    actions.focusParent = [this, held] { focusProject(held.project.id); };
     const bool selected = entry.project.id == currentProjectId
                           && QString::fromStdString(entry.thread.thread_id()) == currentThreadId;
     auto *row = new TaskSidebarThreadRow(m_container, section, project_list_parts::projectName(entry.project),
-                                         entry.thread, selected, std::move(actions), 0, parent);
+                                         entry.thread, selected, 0, parent);
+    connect(row, &TaskSidebarThreadRow::selectRequested, this, [this, held] {
+        m_container.notifier(threadBranchControllerProvider).selectThread(held.project.id, held.thread);
+    });
+    connect(row, &TaskSidebarThreadRow::renameRequested, this,
+            [this, held] { fireAndForget(renameSidebarTask(this, m_container, held.thread)); });
+    connect(row, &TaskSidebarThreadRow::lifecycleRequested, this, [this, held](llmpb::ThreadLifecycleAction action) {
+        fireAndForget(mutateSidebarTask(this, m_container, held.thread, action));
+    });
+    connect(row, &TaskSidebarThreadRow::focusParentRequested, this, [this, held] { focusProject(held.project.id); });
     row->setObjectName(QStringLiteral("llm_task_sidebar_row_") + section + QLatin1Char('_')
                        + MCPDebugKeys::slug(QString::fromStdString(entry.thread.thread_id())));
     row->setFocusController(&m_focus, m_scroll);

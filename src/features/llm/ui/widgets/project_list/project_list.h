@@ -87,11 +87,15 @@ class ProjectThreadTree final : public QWidget
     Q_DISABLE_COPY_MOVE(ProjectThreadTree)
 
 public:
-    ProjectThreadTree(ProviderContainer &container, ChatProject project, std::function<void()> focusParent,
-                      TaskSidebarFocusController *focus, QScrollArea *scroll, QWidget *parent = nullptr);
+    ProjectThreadTree(ProviderContainer &container, ChatProject project, TaskSidebarFocusController *focus,
+                      QScrollArea *scroll, QWidget *parent = nullptr);
     ~ProjectThreadTree() override;
 
     QList<TaskSidebarThreadRow *> rows() const;
+
+Q_SIGNALS:
+    // Left arrow on one of its rows: back to the project.
+    void focusParentRequested();
 
 private:
     void rebuild();
@@ -99,7 +103,6 @@ private:
     ProviderContainer &m_container;
     ProviderWatcher m_watcher;
     ChatProject m_project;
-    std::function<void()> m_focusParent;
     TaskSidebarFocusController *m_focus = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_column = nullptr;
@@ -135,13 +138,16 @@ class ProjectList final : public QWidget
     Q_DISABLE_COPY_MOVE(ProjectList)
 
 public:
-    ProjectList(ProviderContainer &container, std::function<void()> newProject, QWidget *parent = nullptr);
+    explicit ProjectList(ProviderContainer &container, QWidget *parent = nullptr);
     ~ProjectList() override;
 
     int watchedBackgroundRuns() const { return int(m_runWatchers.size()); }
     TaskSidebarFocusController &focusController() { return m_focus; }
     QScrollArea *scrollArea() const { return m_scroll; }
     void flushRebuild();
+
+Q_SIGNALS:
+    void newProjectRequested();
 
 private:
     void scheduleRebuild();
@@ -162,7 +168,6 @@ private:
 
     ProviderContainer &m_container;
     ProviderWatcher m_watcher;
-    std::function<void()> m_newProject;
     QSet<QString> m_collapsed;
     std::map<QString, Subscription> m_taskLists;
     std::map<QString, Subscription> m_runWatchers;

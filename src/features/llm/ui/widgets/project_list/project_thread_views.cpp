@@ -178,13 +178,12 @@ QCoro::Task<> ThreadLifecycleReconciliationBanner::retry(ThreadLifecyclePendingR
 
 // ---- thread tree
 
-ProjectThreadTree::ProjectThreadTree(ProviderContainer &container, ChatProject project, std::function<void()> focusParent,
+ProjectThreadTree::ProjectThreadTree(ProviderContainer &container, ChatProject project,
                                      TaskSidebarFocusController *focus, QScrollArea *scroll, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_watcher(container, this)
     , m_project(std::move(project))
-    , m_focusParent(std::move(focusParent))
     , m_focus(focus)
     , m_scroll(scroll)
 {
@@ -240,20 +239,18 @@ void ProjectThreadTree::rebuild()
     const QString name = project_list_parts::projectName(m_project);
     for (const llmpb::Thread &thread : task_sidebar::treeThreads(tasks.valueOrNull() ? *tasks.valueOrNull() : ThreadList{},
                                                                   m_project.id)) {
-        TaskSidebarThreadRowActions actions;
-        QPointer<ProjectThreadTree> self(this);
         const QString projectId = m_project.id;
-        actions.select = [this, projectId, thread] {
-            m_container.notifier(threadBranchControllerProvider).selectThread(projectId, thread);
-        };
-        actions.rename = [this, thread] { fireAndForget(renameSidebarTask(this, m_container, thread)); };
-        actions.lifecycle = [this, thread](llmpb::ThreadLifecycleAction action) {
-            fireAndForget(mutateSidebarTask(this, m_container, thread, action));
-        };
-        actions.focusParent = m_focusParent;
         auto *row = new TaskSidebarThreadRow(m_container, section, name, thread,
-                                             QString::fromStdString(thread.thread_id()) == m_project.threadId,
-                                             std::move(actions), 32, tree);
+                                             QString::fromStdString(thread.thread_id()) == m_project.threadId, 32, tree);
+        connect(row, &TaskSidebarThreadRow::selectRequested, this, [this, projectId, thread] {
+            m_container.notifier(threadBranchControllerProvider).selectThread(projectId, thread);
+        });
+        connect(row, &TaskSidebarThreadRow::renameRequested, this,
+                [this, thread] { fireAndForget(renameSidebarTask(this, m_container, thread)); });
+        connect(row, &TaskSidebarThreadRow::lifecycleRequested, this, [this, thread](llmpb::ThreadLifecycleAction action) {
+            fireAndForget(mutateSidebarTask(this, m_container, thread, action));
+        });
+        connect(row, &TaskSidebarThreadRow::focusParentRequested, this, &ProjectThreadTree::focusParentRequested);
         row->setObjectName(QStringLiteral("llm_thread_tree_node_")
                            + MCPDebugKeys::slug(QString::fromStdString(thread.thread_id())));
         row->setFocusController(m_focus, m_scroll);

@@ -379,14 +379,13 @@ bool TaskSidebarRow::eventFilter(QObject *watched, QEvent *event)
 // ---- task row
 
 TaskSidebarThreadRow::TaskSidebarThreadRow(ProviderContainer &container, QString sectionId, QString projectName,
-                                           llmpb::Thread thread, bool selected, TaskSidebarThreadRowActions actions,
-                                           int indent, QWidget *parent)
+                                           llmpb::Thread thread, bool selected, int indent,
+                                           QWidget *parent)
     : TaskSidebarRow(container, parent)
     , m_sectionId(std::move(sectionId))
     , m_projectName(std::move(projectName))
     , m_thread(std::move(thread))
     , m_selected(selected)
-    , m_rowActions(std::move(actions))
 {
     const QString projectId = QString::fromStdString(m_thread.project_id());
     const QString threadId = QString::fromStdString(m_thread.thread_id());
@@ -539,18 +538,16 @@ void TaskSidebarThreadRow::triggerAccessibleAction(int index)
 void TaskSidebarThreadRow::handleMenu(const QString &value)
 {
     if (value == QLatin1String("rename")) {
-        if (m_rowActions.rename)
-            m_rowActions.rename();
+        Q_EMIT renameRequested();
         return;
     }
-    if (const auto action = task_sidebar::lifecycleActionFor(value); action && m_rowActions.lifecycle)
-        m_rowActions.lifecycle(*action);
+    if (const auto action = task_sidebar::lifecycleActionFor(value))
+        Q_EMIT lifecycleRequested(*action);
 }
 
 void TaskSidebarThreadRow::activate()
 {
-    if (m_rowActions.select)
-        m_rowActions.select();
+    Q_EMIT selectRequested();
 }
 
 void TaskSidebarThreadRow::keyPressEvent(QKeyEvent *event)
@@ -560,12 +557,10 @@ void TaskSidebarThreadRow::keyPressEvent(QKeyEvent *event)
         activate();
         return;
     case Qt::Key_Left:
-        if (m_rowActions.focusParent)
-            m_rowActions.focusParent();
+        Q_EMIT focusParentRequested();
         return;
     case Qt::Key_F2:
-        if (m_rowActions.rename)
-            m_rowActions.rename();
+        Q_EMIT renameRequested();
         return;
     default:
         TaskSidebarRow::keyPressEvent(event);
@@ -575,12 +570,9 @@ void TaskSidebarThreadRow::keyPressEvent(QKeyEvent *event)
 // ---- project row
 
 ProjectSidebarProjectRow::ProjectSidebarProjectRow(ProviderContainer &container, ProjectRowInput input,
-                                                   std::function<void()> toggle,
-                                                   std::function<void(const QString &)> onAction, QWidget *parent)
+                                                   QWidget *parent)
     : TaskSidebarRow(container, parent)
     , m_input(std::move(input))
-    , m_toggle(std::move(toggle))
-    , m_onAction(std::move(onAction))
 {
     setObjectName(QStringLiteral("llm_project_row_") + MCPDebugKeys::slug(m_input.projectId));
     const ThemeData &theme = ThemeContextX::of(this);
@@ -613,7 +605,7 @@ ProjectSidebarProjectRow::ProjectSidebarProjectRow(ProviderContainer &container,
         m_expand->setIcon(QIcon(canvas));
     }
     m_expand->setToolTip(m_input.expanded ? tr("common.collapse") : tr("common.expand"));
-    connect(m_expand, &QToolButton::clicked, this, [this] { m_toggle(); });
+    connect(m_expand, &QToolButton::clicked, this, &ProjectSidebarProjectRow::toggleRequested);
     row->addWidget(m_expand);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -693,7 +685,7 @@ void ProjectSidebarProjectRow::triggerAccessibleAction(int index)
 {
     switch (index) {
     case 0:
-        m_toggle();
+        Q_EMIT toggleRequested();
         return;
     case 1:
         handleMenu(QStringLiteral("rename"));
@@ -711,8 +703,7 @@ void ProjectSidebarProjectRow::triggerAccessibleAction(int index)
 
 void ProjectSidebarProjectRow::handleMenu(const QString &value)
 {
-    if (m_onAction)
-        m_onAction(value);
+    Q_EMIT actionRequested(value);
 }
 
 void ProjectSidebarProjectRow::keyPressEvent(QKeyEvent *event)
@@ -720,17 +711,14 @@ void ProjectSidebarProjectRow::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Left:
         if (m_input.expanded)
-            m_toggle();
+            Q_EMIT toggleRequested();
         return;
     case Qt::Key_Right:
         if (m_input.expanded) {
             focusNextChild();
         } else {
             // The tree is drawn on the next pass; the list moves the focus then.
-            if (m_expandInto)
-                m_expandInto();
-            else
-                m_toggle();
+            Q_EMIT expandIntoRequested();
         }
         return;
     case Qt::Key_F2:

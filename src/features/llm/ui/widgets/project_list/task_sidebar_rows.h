@@ -6,8 +6,6 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class QGraphicsOpacityEffect;
 class QLabel;
 class QScrollArea;
@@ -101,14 +99,6 @@ private:
     bool m_shownActions = false;
 };
 
-struct TaskSidebarThreadRowActions
-{
-    std::function<void()> select;
-    std::function<void()> rename;
-    std::function<void(llmpb::ThreadLifecycleAction)> lifecycle;
-    std::function<void()> focusParent;
-};
-
 class TaskSidebarThreadRow final : public TaskSidebarRow
 {
     Q_OBJECT
@@ -116,7 +106,7 @@ class TaskSidebarThreadRow final : public TaskSidebarRow
 
 public:
     TaskSidebarThreadRow(ProviderContainer &container, QString sectionId, QString projectName, llmpb::Thread thread,
-                         bool selected, TaskSidebarThreadRowActions actions, int indent, QWidget *parent = nullptr);
+                         bool selected, int indent, QWidget *parent = nullptr);
     ~TaskSidebarThreadRow() override;
 
     const llmpb::Thread &thread() const { return m_thread; }
@@ -130,6 +120,12 @@ public:
     void triggerAccessibleAction(int index) override;
     bool accessibleSelected() const override { return m_selected; }
     void activate() override;
+
+Q_SIGNALS:
+    void selectRequested();
+    void renameRequested();
+    void lifecycleRequested(llmpb::ThreadLifecycleAction action);
+    void focusParentRequested();
 
 protected:
     QList<MenuItem> menuItems() const override;
@@ -145,7 +141,6 @@ private:
     llmpb::Thread m_thread;
     bool m_selected = false;
     bool m_running = false;
-    TaskSidebarThreadRowActions m_rowActions;
     QLabel *m_icon = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_badge = nullptr;
@@ -167,8 +162,7 @@ class ProjectSidebarProjectRow final : public TaskSidebarRow
     Q_DISABLE_COPY_MOVE(ProjectSidebarProjectRow)
 
 public:
-    ProjectSidebarProjectRow(ProviderContainer &container, ProjectRowInput input, std::function<void()> toggle,
-                             std::function<void(const QString &)> onAction, QWidget *parent = nullptr);
+    ProjectSidebarProjectRow(ProviderContainer &container, ProjectRowInput input, QWidget *parent = nullptr);
     ~ProjectSidebarProjectRow() override;
 
     const ProjectRowInput &input() const { return m_input; }
@@ -179,9 +173,13 @@ public:
     QStringList accessibleActionNames() const override;
     void triggerAccessibleAction(int index) override;
     std::optional<bool> accessibleExpanded() const override { return m_input.expanded; }
-    void activate() override { m_toggle(); }
+    void activate() override { Q_EMIT toggleRequested(); }
+
+Q_SIGNALS:
+    void toggleRequested();
     // Right arrow on a collapsed project: expand, then focus into the tree.
-    void setExpandInto(std::function<void()> fn) { m_expandInto = std::move(fn); }
+    void expandIntoRequested();
+    void actionRequested(const QString &value);
 
 protected:
     QList<MenuItem> menuItems() const override;
@@ -194,9 +192,6 @@ private:
     void applyCompact();
 
     ProjectRowInput m_input;
-    std::function<void()> m_toggle;
-    std::function<void(const QString &)> m_onAction;
-    std::function<void()> m_expandInto;
     QLabel *m_name = nullptr;
     QLabel *m_subtitle = nullptr;
     QToolButton *m_expand = nullptr;

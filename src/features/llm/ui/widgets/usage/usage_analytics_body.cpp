@@ -361,7 +361,19 @@ UsageAnalyticsBody::UsageAnalyticsBody(ProviderContainer &container, UsageAnalyt
     column->setContentsMargins(16, 0, 16, 32);
     column->setSpacing(0);
 
-    // Scope and definitions.
+    buildScope(container, analytics, theme, column, content);
+    buildTotals(container, analytics, theme, column, content);
+    buildTokenTrend(container, analytics, theme, column, content, animated);
+    buildByModel(container, analytics, theme, column, content, animated);
+    buildActivity(container, analytics, theme, column, content);
+    column->addStretch(1);
+    setWidget(content);
+    layoutForWidth(width());
+}
+
+void UsageAnalyticsBody::buildScope(ProviderContainer &container, const UsageAnalytics &analytics,
+                                    const ThemeData &theme, QVBoxLayout *column, QWidget *content)
+{
     auto *heading = new HeadingLabel(usageText(container, "llm.usage.scope"), content);
     heading->setWordWrap(true);
     heading->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, theme.colorScheme.onSurface));
@@ -378,8 +390,11 @@ UsageAnalyticsBody::UsageAnalyticsBody(ProviderContainer &container, UsageAnalyt
     for (const char *note : {"llm.usage.window_note", "llm.usage.not_bill", "llm.usage.definitions"})
         column->addWidget(usageStyledLabel(usageText(container, note), theme.textTheme.bodySmall,
                                            theme.colorScheme.onSurfaceVariant, content));
+}
 
-    // Totals.
+void UsageAnalyticsBody::buildTotals(ProviderContainer &container, const UsageAnalytics &analytics,
+                                     const ThemeData &theme, QVBoxLayout *column, QWidget *content)
+{
     column->addSpacing(12);
     auto *strip = new QWidget(content);
     strip->setObjectName(QStringLiteral("llm_usage_summary"));
@@ -401,8 +416,11 @@ UsageAnalyticsBody::UsageAnalyticsBody(ProviderContainer &container, UsageAnalyt
                                         theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, content);
     coverage->setObjectName(QStringLiteral("llm_usage_coverage"));
     column->addWidget(coverage);
+}
 
-    // Token trend.
+void UsageAnalyticsBody::buildTokenTrend(ProviderContainer &container, const UsageAnalytics &analytics,
+                                         const ThemeData &theme, QVBoxLayout *column, QWidget *content, bool animated)
+{
     column->addSpacing(24);
     column->addWidget(usageSectionTitle(usageText(container, "llm.usage.token_trend"), content));
     auto *legend = new QHBoxLayout;
@@ -435,8 +453,11 @@ UsageAnalyticsBody::UsageAnalyticsBody(ProviderContainer &container, UsageAnalyt
     column->addWidget(details(QStringLiteral("llm.usage.daily.details"),
                               usageText(container, "llm.usage.daily_details"), dailyRows,
                               usageText(container, "llm.usage.zero_day_note"), content));
+}
 
-    // By model.
+void UsageAnalyticsBody::buildByModel(ProviderContainer &container, const UsageAnalytics &analytics,
+                                      const ThemeData &theme, QVBoxLayout *column, QWidget *content, bool animated)
+{
     column->addSpacing(24);
     column->addWidget(usageSectionTitle(usageText(container, "llm.usage.by_model"), content));
     QLabel *modelScope = usageStyledLabel(
@@ -467,8 +488,11 @@ UsageAnalyticsBody::UsageAnalyticsBody(ProviderContainer &container, UsageAnalyt
     }
     column->addWidget(details(QStringLiteral("llm.usage.model.details"),
                               usageText(container, "llm.usage.model_details"), modelRows, QString(), content));
+}
 
-    // Tools and skills.
+void UsageAnalyticsBody::buildActivity(ProviderContainer &container, const UsageAnalytics &analytics,
+                                       const ThemeData &theme, QVBoxLayout *column, QWidget *content)
+{
     column->addSpacing(24);
     auto *elide = new ElideFilter(this);
     QList<QWidget *> toolRows;
@@ -507,9 +531,6 @@ UsageAnalyticsBody::UsageAnalyticsBody(ProviderContainer &container, UsageAnalyt
                                        usageText(container, "llm.usage.no_skills"), skillRows, activity),
                           1);
     column->addWidget(activity);
-    column->addStretch(1);
-    setWidget(content);
-    layoutForWidth(width());
 }
 
 UsageAnalyticsBody::~UsageAnalyticsBody() = default;

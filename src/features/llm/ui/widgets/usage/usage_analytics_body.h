@@ -6,6 +6,8 @@
 #include <QtWidgets/QScrollArea>
 
 class QGridLayout;
+class QVBoxLayout;
+class ThemeData;
 class QBoxLayout;
 class QWidget;
 
@@ -29,6 +31,16 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildScope(ProviderContainer &container, const UsageAnalytics &analytics, const ThemeData &theme,
+                    QVBoxLayout *column, QWidget *content);
+    void buildTotals(ProviderContainer &container, const UsageAnalytics &analytics, const ThemeData &theme,
+                     QVBoxLayout *column, QWidget *content);
+    void buildTokenTrend(ProviderContainer &container, const UsageAnalytics &analytics, const ThemeData &theme,
+                         QVBoxLayout *column, QWidget *content, bool animated);
+    void buildByModel(ProviderContainer &container, const UsageAnalytics &analytics, const ThemeData &theme,
+                      QVBoxLayout *column, QWidget *content, bool animated);
+    void buildActivity(ProviderContainer &container, const UsageAnalytics &analytics, const ThemeData &theme,
+                       QVBoxLayout *column, QWidget *content);
     void layoutForWidth(int width);
 
     QGridLayout *m_summary = nullptr;

@@ -58,15 +58,19 @@ void SettingsPage::buildAboutSection()
     m_versionTile->setObjectName(QStringLiteral("settings_version"));
     m_versionTile->setLeadingIcon(QStringLiteral("info_outline"));
     m_scopeTile = forwardTile(m_about->card(), QStringLiteral("fact_check"), QStringLiteral("settings_version_scope_entry"));
-    m_scopeTile->setTapHandler([this] { openVersionScope(); });
+    m_scopeTile->setTappable(true);
+    connect(m_scopeTile, &SettingsTile::tapped, this, &SettingsPage::openVersionScope);
     m_logsTile = forwardTile(m_about->card(), QStringLiteral("receipt_long"), QStringLiteral("settings_logs_entry"));
-    m_logsTile->setTapHandler([this] { openLogSettings(); });
+    m_logsTile->setTappable(true);
+    connect(m_logsTile, &SettingsTile::tapped, this, &SettingsPage::openLogSettings);
     m_updateTile = forwardTile(m_about->card(), QStringLiteral("system_update"), QStringLiteral("settings_check_update"));
     m_updateRing = new ProgressRing(QColor(), 18, 2);
     m_updateRing->setObjectName(QStringLiteral("settings_check_update_progress"));
     m_updateTile->setTrailing(m_updateRing);
+    connect(m_updateTile, &SettingsTile::tapped, this, [this] { fireAndForget(checkForUpdates()); });
     m_licenseTile = forwardTile(m_about->card(), QStringLiteral("gavel"), QStringLiteral("settings_licenses_entry"));
-    m_licenseTile->setTapHandler([this] { openLicenses(); });
+    m_licenseTile->setTappable(true);
+    connect(m_licenseTile, &SettingsTile::tapped, this, &SettingsPage::openLicenses);
     for (SettingsTile *tile : {m_versionTile, m_scopeTile, m_logsTile, m_updateTile, m_licenseTile})
         m_about->addEntry(tile);
     renderUpdateTile();
@@ -92,10 +96,7 @@ void SettingsPage::renderUpdateTile()
     m_updateRing->setColor(ThemeContextX::of(this).colorScheme.primary);
     m_updateRing->setVisible(m_checking);
     m_updateTile->setChevron(!m_checking);
-    if (m_checking)
-        m_updateTile->setTapHandler({});
-    else
-        m_updateTile->setTapHandler([this] { fireAndForget(checkForUpdates()); });
+    m_updateTile->setTappable(!m_checking);
 }
 
 void SettingsPage::refreshNodeAgentVersion()

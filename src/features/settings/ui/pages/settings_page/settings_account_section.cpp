@@ -66,7 +66,9 @@ SettingsTile *SettingsPage::accountActionTile(const QColor &color, const QString
     tile->setChevron(chevron);
     if (!key.isEmpty())
         tile->setObjectName(key);
-    tile->setTapHandler(std::move(onTap));
+    tile->setTappable(bool(onTap));
+    if (onTap)
+        connect(tile, &SettingsTile::tapped, this, std::move(onTap));
     return tile;
 }
 
@@ -136,6 +138,8 @@ void SettingsPage::renderAccount()
         QStringLiteral("settings_account_spaces"), true);
     m_refreshTile = accountActionTile(status.info, QStringLiteral("sync"), {}, text(QStringLiteral("auth.sync_cert.desc")),
                                       text(QStringLiteral("auth.sync_cert")), QStringLiteral("settings_refresh_authorization"));
+    connect(m_refreshTile, &SettingsTile::tapped, this,
+            [this] { fireAndForget(refreshAuthorization(QPointer<QObject>(this), m_container)); });
     tiles << m_refreshTile;
     SettingsTile *logout = accountActionTile(status.error, QStringLiteral("logout"), [this] { confirmLogout(); }, {},
                                              text(QStringLiteral("auth.logout")), QStringLiteral("settings_account_logout"));
@@ -156,11 +160,7 @@ void SettingsPage::renderRefreshTile()
     const bool running = m_container.read(authorizationRefreshProvider) == AuthorizationRefreshPhase::running;
     m_refreshTile->setTitle(text(running ? QStringLiteral("auth.syncing_certificates") : QStringLiteral("auth.sync_cert")));
     const bool enabled = !running && m_container.read(profileIdentityScopeProvider).has_value();
-    if (enabled) {
-        m_refreshTile->setTapHandler([this] { fireAndForget(refreshAuthorization(QPointer<QObject>(this), m_container)); });
-    } else {
-        m_refreshTile->setTapHandler({});
-    }
+    m_refreshTile->setTappable(enabled);
 }
 
 void SettingsPage::confirmLogout()

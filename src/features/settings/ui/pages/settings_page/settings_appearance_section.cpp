@@ -87,33 +87,33 @@ void SettingsPage::buildAppearanceSection()
     auto *familyColumn = new QVBoxLayout(m_familyEntry);
     familyColumn->setContentsMargins(0, 0, 0, 0);
     familyColumn->setSpacing(0);
-    m_familyTile = SettingsSectionBuilder::buildDropdownSetting(
-        m_familyEntry, {},
-        [this](const QVariant &value) {
-            if (value.isValid())
-                fireAndForget(m_container.notifier(themeFamilyProvider).set(AppThemeFamily(value.toInt())));
-        },
-        {}, {}, {}, QStringLiteral("settings_theme_family_dropdown"));
+    m_familyTile = SettingsSectionBuilder::buildDropdownSetting(m_familyEntry, {}, {}, {}, {},
+                                                                QStringLiteral("settings_theme_family_dropdown"));
+    connect(m_familyTile, &SettingsTile::controlChanged, this, [this](const QVariant &value) {
+        if (value.isValid())
+            fireAndForget(m_container.notifier(themeFamilyProvider).set(AppThemeFamily(value.toInt())));
+    });
     familyColumn->addWidget(m_familyTile);
 
-    m_modeTile = SettingsSectionBuilder::buildDropdownSetting(
-        card, {},
-        [this](const QVariant &value) {
-            if (value.isValid())
-                fireAndForget(m_container.notifier(themeModeProvider).set(ThemeMode(value.toInt())));
-        },
-        {}, {}, {}, QStringLiteral("settings_theme_mode_dropdown"));
-    m_languageTile = SettingsSectionBuilder::buildDropdownSetting(
-        card, {},
-        [this](const QVariant &value) {
-            if (value.isValid())
-                fireAndForget(chooseLanguage(value.toInt()));
-        },
-        {}, {}, {});
+    m_modeTile = SettingsSectionBuilder::buildDropdownSetting(card, {}, {}, {}, {},
+                                                              QStringLiteral("settings_theme_mode_dropdown"));
+    connect(m_modeTile, &SettingsTile::controlChanged, this, [this](const QVariant &value) {
+        if (value.isValid())
+            fireAndForget(m_container.notifier(themeModeProvider).set(ThemeMode(value.toInt())));
+    });
+    m_languageTile = SettingsSectionBuilder::buildDropdownSetting(card, {}, {}, {}, {});
+    connect(m_languageTile, &SettingsTile::controlChanged, this, [this](const QVariant &value) {
+        if (value.isValid())
+            fireAndForget(chooseLanguage(value.toInt()));
+    });
     m_languageTile->setObjectName(QStringLiteral("settings_language_tile"));
-    m_developerTile = SettingsSectionBuilder::buildSwitchSetting(card, {}, {}, false, {});
+    m_developerTile = SettingsSectionBuilder::buildSwitchSetting(card, {}, {}, false, false);
+    connect(m_developerTile, &SettingsTile::controlChanged, this,
+            [this](const QVariant &on) { fireAndForget(toggleDeveloperMode(on.toBool())); });
     m_developerTile->setObjectName(QStringLiteral("settings_developer_mode_tile"));
-    m_experimentalTile = SettingsSectionBuilder::buildSwitchSetting(card, {}, {}, false, {});
+    m_experimentalTile = SettingsSectionBuilder::buildSwitchSetting(card, {}, {}, false, false);
+    connect(m_experimentalTile, &SettingsTile::controlChanged, this,
+            [this](const QVariant &on) { fireAndForget(toggleExperimentalFeatures(on.toBool())); });
     SettingsSectionBuilder::switchOf(m_experimentalTile)->setObjectName(QStringLiteral("settings_experimental_features_switch"));
     const QList<QWidget *> entries{m_familyEntry, m_modeTile, m_languageTile, m_developerTile, m_experimentalTile};
     for (int i = 0; i < entries.size(); ++i) {
@@ -193,13 +193,8 @@ void SettingsPage::renderFlagSwitches()
     const auto shownOn = [](const AsyncValue<bool> &flag) {
         return !flag.hasError() && flag.valueOrNull() && *flag.valueOrNull();
     };
-    SettingsSectionBuilder::updateSwitch(
-        m_developerTile, shownOn(developer),
-        developer.isLoading() ? std::function<void(bool)>() : [this](bool on) { fireAndForget(toggleDeveloperMode(on)); });
-    SettingsSectionBuilder::updateSwitch(
-        m_experimentalTile, shownOn(experimental),
-        experimental.isLoading() ? std::function<void(bool)>()
-                                 : [this](bool on) { fireAndForget(toggleExperimentalFeatures(on)); });
+    SettingsSectionBuilder::updateSwitch(m_developerTile, shownOn(developer), !developer.isLoading());
+    SettingsSectionBuilder::updateSwitch(m_experimentalTile, shownOn(experimental), !experimental.isLoading());
 }
 
 QCoro::Task<> SettingsPage::chooseLanguage(int language)

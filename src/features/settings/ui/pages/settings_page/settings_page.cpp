@@ -53,7 +53,8 @@ SettingsPage::SettingsPage(ProviderContainer &container, QWidget *parent)
     m_promotionTile = new SettingsTile(m_list);
     m_promotionTile->setObjectName(QStringLiteral("settings_promotion_tile"));
     m_promotionTile->setLeadingIcon(QStringLiteral("privacy_tip"));
-    m_promotionTile->setTapHandler([this] { openPromotionSettings(); });
+    m_promotionTile->setTappable(true);
+    connect(m_promotionTile, &SettingsTile::tapped, this, &SettingsPage::openPromotionSettings);
     column->addWidget(m_promotionTile);
 
     buildAccountSection();

@@ -136,6 +136,20 @@ VersionScopeAndDataPage::VersionScopeAndDataPage(ProviderContainer &container, s
 
     column->addWidget(variantCard());
 
+    buildScopePair(column);
+    buildProcessingCard(column);
+    buildExperimentalCard(column);
+    buildLimitsCard(column);
+    buildDataCard(column);
+    column->addStretch(1);
+
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { retranslate(); });
+    applyTheme();
+    placeForWidth(m_column->width());
+}
+
+void VersionScopeAndDataPage::buildScopePair(QVBoxLayout *column)
+{
     auto *pairBox = new QWidget(m_column);
     m_pair = new QBoxLayout(QBoxLayout::TopToBottom, pairBox);
     m_pair->setContentsMargins(0, 0, 0, 0);
@@ -152,7 +166,10 @@ VersionScopeAndDataPage::VersionScopeAndDataPage(ProviderContainer &container, s
                                            QStringLiteral("check_circle"))}),
                       1);
     column->addWidget(pairBox);
+}
 
+void VersionScopeAndDataPage::buildProcessingCard(QVBoxLayout *column)
+{
     struct Route
     {
         const char *key, *icon, *title, *state;
@@ -190,7 +207,10 @@ VersionScopeAndDataPage::VersionScopeAndDataPage(ProviderContainer &container, s
                                 {keyed(wrapped(m_column, "secondary"), QStringLiteral("settings.scope.processing.description")),
                                  withDividers(routeTiles, m_column),
                                  noticePanel(QStringLiteral("settings.scope.processing.authorization"))}));
+}
 
+void VersionScopeAndDataPage::buildExperimentalCard(QVBoxLayout *column)
+{
     const auto experiment = [this](const char *key, const char *icon, const char *title, const char *description,
                                    const char *state) {
         auto *tile = new ScopeStateTile(QString::fromLatin1(icon), m_column);
@@ -210,14 +230,20 @@ VersionScopeAndDataPage::VersionScopeAndDataPage(ProviderContainer &container, s
                        experiment("version_scope_mcp_notice", "extension", "settings.scope.experimental.mcp.title",
                                   "settings.scope.experimental.mcp.desc", "settings.scope.experimental.state.unavailable")},
                       m_column)}));
+}
 
+void VersionScopeAndDataPage::buildLimitsCard(QVBoxLayout *column)
+{
     column->addWidget(scopeCard(QStringLiteral("version_scope_known_limits_card"), QStringLiteral("info_outline"),
                                 QStringLiteral("settings.scope.limits.title"),
                                 {scopeLine(QStringLiteral("settings.scope.limits.experimental"), QStringLiteral("check_circle")),
                                  scopeLine(QStringLiteral("settings.scope.limits.market"), QStringLiteral("check_circle")),
                                  scopeLine(QStringLiteral("settings.scope.limits.enterprise"), QStringLiteral("check_circle")),
                                  scopeLine(QStringLiteral("settings.scope.limits.remote"), QStringLiteral("check_circle"))}));
+}
 
+void VersionScopeAndDataPage::buildDataCard(QVBoxLayout *column)
+{
     column->addWidget(scopeCard(
         QStringLiteral("version_scope_data_card"), QStringLiteral("folder_copy"), QStringLiteral("settings.scope.data.title"),
         {keyed(wrapped(m_column, "secondary"), QStringLiteral("settings.scope.data.description")),
@@ -234,11 +260,6 @@ VersionScopeAndDataPage::VersionScopeAndDataPage(ProviderContainer &container, s
          scopeLine(QStringLiteral("settings.scope.data.categories.lite_app"), QStringLiteral("check_circle")),
          scopeLine(QStringLiteral("settings.scope.data.categories.output"), QStringLiteral("check_circle")),
          noticePanel(QStringLiteral("settings.scope.data.backup_notice"))}));
-    column->addStretch(1);
-
-    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { retranslate(); });
-    applyTheme();
-    placeForWidth(m_column->width());
 }
 
 VersionScopeAndDataPage::~VersionScopeAndDataPage() = default;

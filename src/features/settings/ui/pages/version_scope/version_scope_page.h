@@ -10,6 +10,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class ScopeStateTile;
 
 // What this edition does and where it keeps its data. Reads no service:
@@ -34,6 +35,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildScopePair(QVBoxLayout *column);
+    void buildProcessingCard(QVBoxLayout *column);
+    void buildExperimentalCard(QVBoxLayout *column);
+    void buildLimitsCard(QVBoxLayout *column);
+    void buildDataCard(QVBoxLayout *column);
     QLabel *keyed(QLabel *label, const QString &key);
     QWidget *scopeCard(const QString &key, const QString &icon, const QString &titleKey, const QList<QWidget *> &children);
     QWidget *scopeLine(const QString &textKey, const QString &icon);

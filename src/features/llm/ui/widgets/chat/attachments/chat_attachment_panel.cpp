@@ -59,10 +59,9 @@ QCoro::Task<std::optional<PendingChatAttachment>> pickChatFolder()
 }
 
 ChatAttachmentPanel::ChatAttachmentPanel(ProviderContainer &container, QList<PendingChatAttachment> attachments,
-                                         bool allowFolders, ChatAttachmentPanelActions actions, QWidget *parent)
+                                         bool allowFolders, QWidget *parent)
     : QFrame(parent)
 {
-    using run_workspace::text;
     setObjectName(QStringLiteral("chat_attachment_panel"));
     const ThemeData &theme = ThemeContextX::of(parent);
     setStyleSheet(QStringLiteral("#chat_attachment_panel { border: 1px solid %1; border-radius: 10px; }")
@@ -70,40 +69,50 @@ ChatAttachmentPanel::ChatAttachmentPanel(ProviderContainer &container, QList<Pen
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 6, 8, 6);
     column->setSpacing(6);
+    buildButtons(container, allowFolders, column);
+    if (attachments.isEmpty())
+        return;
+    buildChips(attachments, column);
+}
+
+void ChatAttachmentPanel::buildButtons(ProviderContainer &container, bool allowFolders, QVBoxLayout *column)
+{
+    using run_workspace::text;
+    const ThemeData &theme = ThemeContextX::of(parentWidget());
     auto *buttons = new QWidget(this);
     auto *buttonRow = new WrapLayout(buttons, 6, 4);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     const auto addButton = [&](const char *key, const char *fallback, const char *icon, const char *name,
-                               std::function<void()> action) {
+                               void (ChatAttachmentPanel::*requested)()) {
         auto *button = new QToolButton(buttons);
         button->setObjectName(QString::fromLatin1(name));
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setIcon(AppIcons::icon(QString::fromLatin1(icon), theme.colorScheme.primary, 18));
         button->setText(text(container, key, fallback));
-        connect(button, &QToolButton::clicked, this, [action] {
-            if (action)
-                action();
-        });
+        connect(button, &QToolButton::clicked, this, requested);
         buttonRow->addWidget(button);
     };
-    addButton("chat.input.file_short", "文件", "description", "chat_attachment_pick_files", actions.pickFiles);
-    addButton("chat.input.image_short", "图片", "image", "chat_attachment_pick_images", actions.pickImages);
+    addButton("chat.input.file_short", "文件", "description", "chat_attachment_pick_files",
+              &ChatAttachmentPanel::pickFilesRequested);
+    addButton("chat.input.image_short", "图片", "image", "chat_attachment_pick_images",
+              &ChatAttachmentPanel::pickImagesRequested);
     if (allowFolders)
-        addButton("chat.input.folder", "文件夹", "folder", "chat_attachment_pick_folder", actions.pickFolder);
+        addButton("chat.input.folder", "文件夹", "folder", "chat_attachment_pick_folder",
+                  &ChatAttachmentPanel::pickFolderRequested);
     auto *close = new QToolButton(buttons);
     close->setObjectName(QStringLiteral("chat_attachment_close"));
     close->setAutoRaise(true);
     close->setIcon(AppIcons::icon(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, 18));
     close->setToolTip(text(container, "chat.input.attachment_cancel", "取消附件"));
-    connect(close, &QToolButton::clicked, this, [action = actions.close] {
-        if (action)
-            action();
-    });
+    connect(close, &QToolButton::clicked, this, &ChatAttachmentPanel::closeRequested);
     buttonRow->addWidget(close);
     column->addWidget(buttons);
-    if (attachments.isEmpty())
-        return;
+}
+
+void ChatAttachmentPanel::buildChips(const QList<PendingChatAttachment> &attachments, QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(parentWidget());
     auto *chips = new QWidget(this);
     auto *chipRow = new WrapLayout(chips, 8, 6);
     chipRow->setContentsMargins(0, 0, 0, 0);
@@ -133,10 +142,7 @@ ChatAttachmentPanel::ChatAttachmentPanel(ProviderContainer &container, QList<Pen
         remove->setObjectName(QStringLiteral("chat_attachment_remove"));
         remove->setAutoRaise(true);
         remove->setIcon(AppIcons::icon(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, 14));
-        connect(remove, &QToolButton::clicked, this, [action = actions.remove, index] {
-            if (action)
-                action(index);
-        });
+        connect(remove, &QToolButton::clicked, this, [this, index] { Q_EMIT removeRequested(index); });
         row->addWidget(remove);
         chipRow->addWidget(chip);
         m_chips.append(chip);

@@ -7,23 +7,14 @@
 
 #include <QtWidgets/QFrame>
 
-#include <functional>
 #include <optional>
+
+class QVBoxLayout;
 
 // The platform pickers of chat attachments; a cancel gives nothing.
 QCoro::Task<QList<PendingChatAttachment>> pickChatFiles();
 QCoro::Task<QList<PendingChatAttachment>> pickChatImages();
 QCoro::Task<std::optional<PendingChatAttachment>> pickChatFolder();
-
-struct ChatAttachmentPanelActions
-{
-    std::function<void()> pickFiles;
-    std::function<void()> pickImages;
-    std::function<void()> pickFolder;
-    // The owner closes the panel and drops every pending attachment.
-    std::function<void()> close;
-    std::function<void(int index)> remove;
-};
 
 // The attachment buttons and one chip per pending attachment. Holds no
 // state: the owner keeps the list and rebuilds the panel.
@@ -34,13 +25,23 @@ class ChatAttachmentPanel final : public QFrame
 
 public:
     ChatAttachmentPanel(ProviderContainer &container, QList<PendingChatAttachment> attachments, bool allowFolders,
-                        ChatAttachmentPanelActions actions, QWidget *parent = nullptr);
+                        QWidget *parent = nullptr);
     ~ChatAttachmentPanel() override;
+
+Q_SIGNALS:
+    void pickFilesRequested();
+    void pickImagesRequested();
+    void pickFolderRequested();
+    // The owner closes the panel and drops every pending attachment.
+    void closeRequested();
+    void removeRequested(int index);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildButtons(ProviderContainer &container, bool allowFolders, QVBoxLayout *column);
+    void buildChips(const QList<PendingChatAttachment> &attachments, QVBoxLayout *column);
     QList<QWidget *> m_chips;
     QList<int> m_naturalWidths;
 };

@@ -132,7 +132,6 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
     setObjectName(QStringLiteral("llm_chat_composer"));
     // A failure notice must leave the typed text readable.
     AppFeedbackListener::keepClearOfNotices(this);
-    const ThemeData &theme = ThemeContextX::of(parent);
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(12, 8, 12, 8);
     m_outer->setSpacing(6);
@@ -140,19 +139,37 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
     m_panelPlace->setContentsMargins(0, 0, 0, 0);
     m_outer->addLayout(m_panelPlace);
 
+    buildComposerBox();
+    buildDisclaimer();
+    applyTheme();
+    // The composer's colours follow a theme switch.
+    new ThemeFollower(this, [this] {
+        applyTheme();
+        refresh();
+    });
+
+    connectField();
+    attachSpeechCommands();
+    followState();
+    fireAndForget(detectSameMachine());
+}
+
+void ChatInput::buildComposerBox()
+{
+    const ThemeData &theme = ThemeContextX::of(parentWidget());
     m_box = new QFrame(this);
     m_box->setObjectName(QStringLiteral("llm_composer_box"));
     auto *boxColumn = new QVBoxLayout(m_box);
     boxColumn->setContentsMargins(10, 8, 10, 8);
     boxColumn->setSpacing(6);
-    m_contextBar = new ComposerContextBar(container, m_box);
+    m_contextBar = new ComposerContextBar(m_container, m_box);
     connect(m_contextBar, &ComposerContextBar::attachmentsToggled, this, [this] { toggleAttachments(); });
     connect(m_contextBar, &ComposerContextBar::knowledgeBasePickerRequested, this,
             [this] { showKnowledgeBasePicker(this, m_container); });
     connect(m_contextBar, &ComposerContextBar::skillPickerRequested, this,
             [this] { showSkillPicker(this, m_container); });
     m_contextBar->setGoalControlFactory(
-        [&container](bool compact) -> QWidget * { return new GoalComposerControl(container, compact); });
+        [&container = m_container](bool compact) -> QWidget * { return new GoalComposerControl(container, compact); });
     boxColumn->addWidget(m_contextBar);
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
@@ -165,14 +182,18 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
     m_generatingRing->setObjectName(QStringLiteral("llm_chat_input_generating"));
     m_generatingRing->hide();
     row->addWidget(m_generatingRing, 0, Qt::AlignBottom);
-    m_microphone = new SpeechInputControls(
-        container, [self = QPointer<ChatInput>(this)](const QString &transcript) {
-            if (self)
-                self->replaceWithSpeechTranscript(transcript);
-        },
-        m_box);
+    m_microphone = new SpeechInputControls(m_container, m_box);
+    connect(m_microphone, &SpeechInputControls::transcribed, this, &ChatInput::replaceWithSpeechTranscript);
     row->addWidget(m_microphone, 0, Qt::AlignBottom);
 
+    buildSendStop(row);
+    boxColumn->addLayout(row);
+    m_outer->addWidget(m_box);
+}
+
+void ChatInput::buildSendStop(QHBoxLayout *row)
+{
+    const ThemeData &theme = ThemeContextX::of(parentWidget());
     m_sendStop = new QStackedWidget(m_box);
     m_send = roundButton(QStringLiteral("send"), m_sendStop);
     connect(m_send, &QToolButton::clicked, this, [this] { fireAndForget(submitComposer()); });
@@ -195,26 +216,27 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
     steerRow->addWidget(m_stop);
     m_sendStop->addWidget(steerAndStop);
     row->addWidget(m_sendStop, 0, Qt::AlignBottom);
-    boxColumn->addLayout(row);
-    m_outer->addWidget(m_box);
+}
 
+void ChatInput::buildDisclaimer()
+{
     m_disclaimer = new QLabel(this);
     m_disclaimer->setObjectName(QStringLiteral("llm_chat_input_disclaimer"));
     m_disclaimer->setAlignment(Qt::AlignCenter);
     m_disclaimer->setWordWrap(true);
     m_outer->addWidget(m_disclaimer);
-    applyTheme();
-    // The composer's colours follow a theme switch.
-    new ThemeFollower(this, [this] {
-        applyTheme();
-        refresh();
-    });
+}
 
+void ChatInput::connectField()
+{
     connect(m_field, &ChatInputField::submitRequested, this, [this] { fireAndForget(submitComposer()); });
     connect(m_field, &ChatInputField::pasteRequested, this, [this] { fireAndForget(pasteClipboardImage()); });
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+}
 
-    m_speech = sharedSpeechInput(container);
+void ChatInput::attachSpeechCommands()
+{
+    m_speech = sharedSpeechInput(m_container);
     QPointer<ChatInput> self(this);
     m_commandListener = std::make_shared<SpeechWorkbenchCommandDispatcher::Listener>(
         [self](SpeechWorkbenchCommand command) -> QCoro::Task<> {
@@ -225,7 +247,10 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
         });
     if (m_speech)
         m_speech->attachWorkbenchCommandListener(m_commandListener);
+}
 
+void ChatInput::followState()
+{
     m_watcher.watch(isGeneratingProvider, [this](const bool &) { refresh(); });
     m_watcher.watch(activeExecutionRunIdProvider, [this](const std::optional<QString> &) { refresh(); });
     m_watcher.watch(currentProjectProvider, [this](const AsyncValue<std::optional<ChatProject>> &project) {
@@ -235,7 +260,6 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
     });
     m_watcher.watch(currentMessageSnapshotProvider, [this](const std::optional<CurrentMessageSnapshot> &) { refresh(); });
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
-    fireAndForget(detectSameMachine());
 }
 
 void ChatInput::applyTheme()
@@ -343,29 +367,13 @@ void ChatInput::rebuildPanel()
     }
     if (!m_panelOpen && m_attachments.isEmpty())
         return;
-    QPointer<ChatInput> self(this);
-    ChatAttachmentPanelActions actions;
-    actions.pickFiles = [self] {
-        if (self)
-            fireAndForget(self->pickFiles(false));
-    };
-    actions.pickImages = [self] {
-        if (self)
-            fireAndForget(self->pickFiles(true));
-    };
-    actions.pickFolder = [self] {
-        if (self)
-            fireAndForget(self->pickFolder());
-    };
-    actions.close = [self] {
-        if (self)
-            self->closePanel();
-    };
-    actions.remove = [self](int index) {
-        if (self)
-            self->removeAttachment(index);
-    };
-    m_panelPlace->addWidget(new ChatAttachmentPanel(m_container, m_attachments, m_sameMachine, actions, this));
+    auto *panel = new ChatAttachmentPanel(m_container, m_attachments, m_sameMachine, this);
+    connect(panel, &ChatAttachmentPanel::pickFilesRequested, this, [this] { fireAndForget(pickFiles(false)); });
+    connect(panel, &ChatAttachmentPanel::pickImagesRequested, this, [this] { fireAndForget(pickFiles(true)); });
+    connect(panel, &ChatAttachmentPanel::pickFolderRequested, this, [this] { fireAndForget(pickFolder()); });
+    connect(panel, &ChatAttachmentPanel::closeRequested, this, &ChatInput::closePanel);
+    connect(panel, &ChatAttachmentPanel::removeRequested, this, &ChatInput::removeAttachment);
+    m_panelPlace->addWidget(panel);
 }
 
 void ChatInput::addAttachments(const QList<PendingChatAttachment> &attachments)

@@ -17,6 +17,7 @@
 
 class ComposerContextBar;
 class ProgressRing;
+class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -94,6 +95,12 @@ protected:
 private:
     // Colours from the applied theme; again after each theme switch.
     void applyTheme();
+    void buildComposerBox();
+    void buildSendStop(QHBoxLayout *row);
+    void buildDisclaimer();
+    void connectField();
+    void attachSpeechCommands();
+    void followState();
     QCoro::Task<> sendMessage(RunInputBinding inputBinding, bool requireCompletion);
     QCoro::Task<> sendGuidance();
     QCoro::Task<QList<llmpb::Attachment>> buildAttachments(QString projectId);

@@ -132,6 +132,22 @@ ComposerContextBar::ComposerContextBar(ProviderContainer &container, QWidget *pa
     setObjectName(QStringLiteral("llm_composer_context_bar"));
     m_row = new WrapLayout(this, 4, 4);
     m_row->setContentsMargins(0, 0, 0, 0);
+    buildPickerButtons();
+    buildReasoningToggle();
+    buildCollaborationToggle();
+    buildWebSearchToggle();
+    placeControls();
+
+    m_watcher.watch(effectiveReasoningEffortProvider, [this](const RunReasoningEffort &) { rebuild(); });
+    m_watcher.watch(currentModelReasoningCapabilitiesProvider,
+                    [this](const ModelReasoningCapabilities &) { rebuild(); });
+    m_watcher.watch(webSearchConfigProvider, [this](const WebSearchConfigState &) { rebuild(); });
+    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { rebuild(); });
+    watchCollaboration();
+}
+
+void ComposerContextBar::buildPickerButtons()
+{
     m_attachments = new ContextActionButton(QStringLiteral("attach_file"), this);
     m_attachments->setObjectName(QStringLiteral("llm_composer_attachments"));
     connect(m_attachments, &QToolButton::clicked, this, [this] {
@@ -150,7 +166,10 @@ ComposerContextBar::ComposerContextBar(ProviderContainer &container, QWidget *pa
         Q_EMIT skillPickerRequested();
         rebuild();
     });
+}
 
+void ComposerContextBar::buildReasoningToggle()
+{
     m_reasoning = iconToggle(QStringLiteral("llm-reasoning-effort"), this);
     auto *reasoningMenu = new QMenu(m_reasoning);
     reasoningMenu->setObjectName(QStringLiteral("llm-reasoning-effort-menu"));
@@ -167,7 +186,10 @@ ComposerContextBar::ComposerContextBar(ProviderContainer &container, QWidget *pa
         });
     }
     m_reasoning->setMenu(reasoningMenu);
+}
 
+void ComposerContextBar::buildCollaborationToggle()
+{
     m_collaborationMode = iconToggle(QStringLiteral("llm-collaboration-mode"), this);
     auto *modeMenu = new QMenu(m_collaborationMode);
     modeMenu->setObjectName(QStringLiteral("llm-collaboration-mode-menu"));
@@ -183,7 +205,10 @@ ComposerContextBar::ComposerContextBar(ProviderContainer &container, QWidget *pa
         });
     }
     m_collaborationMode->setMenu(modeMenu);
+}
 
+void ComposerContextBar::buildWebSearchToggle()
+{
     m_webSearch = iconToggle(QStringLiteral("llm-web-search"), this);
     m_webSearch->setPopupMode(QToolButton::DelayedPopup);
     connect(m_webSearch, &QToolButton::clicked, this, [this] {
@@ -192,7 +217,10 @@ ComposerContextBar::ComposerContextBar(ProviderContainer &container, QWidget *pa
         // Not awaited: the icon follows the provider once a save went through.
         fireAndForget(m_container.notifier(webSearchConfigProvider).save(current.copyWith(!current.enabled)));
     });
+}
 
+void ComposerContextBar::placeControls()
+{
     m_goalSlot = new QWidget(this);
     m_goalSlot->setObjectName(QStringLiteral("llm_composer_goal_place"));
     auto *goalLayout = new QHBoxLayout(m_goalSlot);
@@ -205,13 +233,6 @@ ComposerContextBar::ComposerContextBar(ProviderContainer &container, QWidget *pa
     m_row->addWidget(m_reasoning);
     m_row->addWidget(m_collaborationMode);
     m_row->addWidget(m_webSearch);
-
-    m_watcher.watch(effectiveReasoningEffortProvider, [this](const RunReasoningEffort &) { rebuild(); });
-    m_watcher.watch(currentModelReasoningCapabilitiesProvider,
-                    [this](const ModelReasoningCapabilities &) { rebuild(); });
-    m_watcher.watch(webSearchConfigProvider, [this](const WebSearchConfigState &) { rebuild(); });
-    m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { rebuild(); });
-    watchCollaboration();
 }
 
 ComposerContextBar::~ComposerContextBar() = default;

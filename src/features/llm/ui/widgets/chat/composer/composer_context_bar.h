@@ -75,6 +75,11 @@ protected:
 private:
     void rebuild();
     void watchCollaboration();
+    void buildPickerButtons();
+    void buildReasoningToggle();
+    void buildCollaborationToggle();
+    void buildWebSearchToggle();
+    void placeControls();
 
     ProviderContainer &m_container;
     ProviderWatcher m_watcher;

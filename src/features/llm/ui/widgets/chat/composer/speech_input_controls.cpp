@@ -13,7 +13,7 @@
 
 #include <QtCore/QPointer>
 
-SpeechInputControls::SpeechInputControls(ProviderContainer &container, TranscriptListener listener, QWidget *parent)
+SpeechInputControls::SpeechInputControls(ProviderContainer &container, QWidget *parent)
     : QToolButton(parent)
     , m_container(container)
     , m_watcher(container, this)
@@ -25,9 +25,9 @@ SpeechInputControls::SpeechInputControls(ProviderContainer &container, Transcrip
     m_controller = sharedSpeechInput(container);
     QPointer<SpeechInputControls> self(this);
     m_transcriptListener = std::make_shared<std::function<void(const QString &)>>(
-        [self, listener = std::move(listener)](const QString &transcript) {
-            if (self && listener)
-                listener(transcript);
+        [self](const QString &transcript) {
+            if (self)
+                Q_EMIT self->transcribed(transcript);
         });
     if (m_controller) {
         m_controllerListener = m_controller->addListener([self] {

@@ -20,12 +20,13 @@ class SpeechInputControls final : public QToolButton
     Q_DISABLE_COPY_MOVE(SpeechInputControls)
 
 public:
-    using TranscriptListener = std::function<void(const QString &)>;
-
-    SpeechInputControls(ProviderContainer &container, TranscriptListener listener, QWidget *parent = nullptr);
+    explicit SpeechInputControls(ProviderContainer &container, QWidget *parent = nullptr);
     ~SpeechInputControls() override;
 
     QCoro::Task<> toggleMicrophone();
+
+Q_SIGNALS:
+    void transcribed(const QString &transcript);
 
 private:
     void refresh();

@@ -97,6 +97,14 @@ FileChangesSection::FileChangesSection(ProviderContainer &container, FileChanges
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
 
+    buildHeader(column, i18n, status);
+    buildChangeRows(column, i18n, status);
+    buildPreviews(column, i18n);
+    setResolving(false);
+}
+
+void FileChangesSection::buildHeader(QVBoxLayout *column, const I18nService &i18n, const StatusVisualTheme &status)
+{
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     auto *icon = new QLabel(this);
@@ -130,7 +138,10 @@ FileChangesSection::FileChangesSection(ProviderContainer &container, FileChanges
     header->addWidget(m_spinner);
     header->addWidget(m_review);
     column->addLayout(header);
+}
 
+void FileChangesSection::buildChangeRows(QVBoxLayout *column, const I18nService &i18n, const StatusVisualTheme &status)
+{
     const int shown = std::min<int>(file_changes::cardRows, int(m_changeset.changes.size()));
     for (int i = 0; i < shown; ++i) {
         const FileChangeItem &change = m_changeset.changes.at(i);
@@ -167,22 +178,25 @@ FileChangesSection::FileChangesSection(ProviderContainer &container, FileChanges
         more->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(status.neutral)));
         column->addWidget(more);
     }
+}
+
+void FileChangesSection::buildPreviews(QVBoxLayout *column, const I18nService &i18n)
+{
     if (!m_changeset.diff.isEmpty()) {
         auto *tile = previewTile(i18n.tr(QStringLiteral("llm.file_changes.diff_preview"), QStringLiteral("差异预览")),
                                  m_changeset.diff, 220,
-                                 QStringLiteral("file-changes-diff-") + QString::number(qHash(m_changeset.diff)), storage, this);
+                                 QStringLiteral("file-changes-diff-") + QString::number(qHash(m_changeset.diff)), m_storage, this);
         tile->setObjectName(QStringLiteral("llm_file_changes_diff"));
         column->addWidget(tile);
     }
     if (!m_changeset.gitLog.isEmpty()) {
         auto *tile = previewTile(i18n.tr(QStringLiteral("llm.file_changes.operation_log"), QStringLiteral("操作记录")),
                                  m_changeset.gitLog, 120,
-                                 QStringLiteral("file-changes-log-") + QString::number(qHash(m_changeset.gitLog)), storage,
+                                 QStringLiteral("file-changes-log-") + QString::number(qHash(m_changeset.gitLog)), m_storage,
                                  this);
         tile->setObjectName(QStringLiteral("llm_file_changes_log"));
         column->addWidget(tile);
     }
-    setResolving(false);
 }
 
 FileChangesSection::~FileChangesSection() = default;

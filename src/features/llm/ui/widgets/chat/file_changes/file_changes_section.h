@@ -8,7 +8,10 @@
 #include <QtCore/QHash>
 #include <QtWidgets/QFrame>
 
+class I18nService;
 class QLabel;
+class QVBoxLayout;
+struct StatusVisualTheme;
 class QToolButton;
 class ProgressRing;
 
@@ -32,6 +35,9 @@ public:
     QCoro::Task<> showReviewDialog();
 
 private:
+    void buildHeader(QVBoxLayout *column, const I18nService &i18n, const StatusVisualTheme &status);
+    void buildChangeRows(QVBoxLayout *column, const I18nService &i18n, const StatusVisualTheme &status);
+    void buildPreviews(QVBoxLayout *column, const I18nService &i18n);
     void setResolving(bool resolving);
 
     ProviderContainer &m_container;

@@ -140,7 +140,7 @@ void copyMessageToClipboard(ProviderContainer &container, const QString &value)
 }
 
 MessageActionButton::MessageActionButton(const QString &icon, const QString &label, const QColor &color,
-                                         std::function<void()> action, QWidget *parent)
+                                         QWidget *parent)
     : QToolButton(parent)
 {
     setIcon(AppIcons::icon(icon, color, 16));
@@ -151,10 +151,6 @@ MessageActionButton::MessageActionButton(const QString &icon, const QString &lab
     setMinimumSize(32, 32);
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
-    connect(this, &QToolButton::clicked, this, [action = std::move(action)] {
-        if (action)
-            action();
-    });
 }
 
 MessageActionButton::~MessageActionButton() = default;
@@ -188,8 +184,9 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
     if (interrupted) {
         QPointer<QWidget> guard(box);
         auto *resume = new MessageActionButton(QStringLiteral("sync"), bubbleText(container, "stream.resume_watch", "恢复监听"),
-                                               status.error, [scope, guard] { fireAndForget(resumeWatch(scope, guard)); },
-                                               box);
+                                               status.error, box);
+        QObject::connect(resume, &QToolButton::clicked, resume,
+                         [scope, guard] { fireAndForget(resumeWatch(scope, guard)); });
         resume->setObjectName(QStringLiteral("llm_resume_watch"));
         row->addWidget(resume, 0, Qt::AlignTop);
     }
@@ -381,9 +378,9 @@ void ChatMessageBubble::rebuildActions()
     const bool branch = !m_generating && !id.isEmpty();
     const auto forkButton = [&](const QColor &colour) {
         auto *fork = new MessageActionButton(QStringLiteral("call_split"),
-                                             bubbleText(m_container, "llm.thread_branch.action"), colour,
-                                             [scope, id, this] { ThreadBranchActions::forkFromMessage(this, *scope, id); },
-                                             m_actions);
+                                             bubbleText(m_container, "llm.thread_branch.action"), colour, m_actions);
+        connect(fork, &QToolButton::clicked, fork,
+                [scope, id, this] { ThreadBranchActions::forkFromMessage(this, *scope, id); });
         fork->setObjectName(MCPDebugKeys::llmForkFromMessage(id));
         return fork;
     };
@@ -392,8 +389,8 @@ void ChatMessageBubble::rebuildActions()
         row->addStretch(1);
         if (!m_message.content.isEmpty()) {
             auto *copy = new MessageActionButton(QStringLiteral("content_copy"), bubbleText(m_container, "common.copy", "复制"),
-                                                 c.onPrimary, [scope, shown] { copyMessageToClipboard(*scope, shown); },
-                                                 m_actions);
+                                                 c.onPrimary, m_actions);
+            connect(copy, &QToolButton::clicked, copy, [scope, shown] { copyMessageToClipboard(*scope, shown); });
             copy->setObjectName(QStringLiteral("llm_message_copy"));
             row->addWidget(copy);
             if (branch)
@@ -419,12 +416,14 @@ void ChatMessageBubble::rebuildActions()
         row->addWidget(tokens);
     }
     auto *copy = new MessageActionButton(QStringLiteral("content_copy"), bubbleText(m_container, "common.copy", "复制"), muted,
-                                         [scope, shown] { copyMessageToClipboard(*scope, shown); }, m_actions);
+                                         m_actions);
+    connect(copy, &QToolButton::clicked, copy, [scope, shown] { copyMessageToClipboard(*scope, shown); });
     copy->setObjectName(QStringLiteral("llm_message_copy"));
     row->addWidget(copy);
     auto *regenerate = new MessageActionButton(QStringLiteral("refresh"),
                                                bubbleText(m_container, "chat.action.regenerate", "重新生成"), muted,
-                                               [scope, id, this] { regenerateFromView(*scope, this, id); }, m_actions);
+                                               m_actions);
+    connect(regenerate, &QToolButton::clicked, regenerate, [scope, id, this] { regenerateFromView(*scope, this, id); });
     regenerate->setObjectName(QStringLiteral("llm_message_regenerate"));
     row->addWidget(regenerate);
     if (branch)
@@ -434,20 +433,18 @@ void ChatMessageBubble::rebuildActions()
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     auto *like = new MessageActionButton(rating == 1 ? QStringLiteral("thumb_up") : QStringLiteral("thumb_up_off_alt"),
                                          bubbleText(m_container, "chat.action.like", "点赞"), rating == 1 ? c.primary : muted,
-                                         [scope, id, rating] {
-                                             fireAndForget(scope->notifier(messageListProvider)
-                                                               .rateMessage(id, chat_screens::likePressRating(rating)));
-                                         },
                                          m_actions);
+    connect(like, &QToolButton::clicked, like, [scope, id, rating] {
+        fireAndForget(scope->notifier(messageListProvider).rateMessage(id, chat_screens::likePressRating(rating)));
+    });
     like->setObjectName(QStringLiteral("llm_message_like"));
     row->addWidget(like);
     auto *dislike = new MessageActionButton(
         rating == -1 ? QStringLiteral("thumb_down") : QStringLiteral("thumb_down_off_alt"),
-        bubbleText(m_container, "chat.action.dislike", "点踩"), rating == -1 ? status.error : muted,
-        [scope, id, rating] {
-            fireAndForget(scope->notifier(messageListProvider).rateMessage(id, chat_screens::dislikePressRating(rating)));
-        },
-        m_actions);
+        bubbleText(m_container, "chat.action.dislike", "点踩"), rating == -1 ? status.error : muted, m_actions);
+    connect(dislike, &QToolButton::clicked, dislike, [scope, id, rating] {
+        fireAndForget(scope->notifier(messageListProvider).rateMessage(id, chat_screens::dislikePressRating(rating)));
+    });
     dislike->setObjectName(QStringLiteral("llm_message_dislike"));
     row->addWidget(dislike);
     row->addStretch(1);

@@ -40,8 +40,7 @@ class MessageActionButton final : public QToolButton
     Q_DISABLE_COPY_MOVE(MessageActionButton)
 
 public:
-    MessageActionButton(const QString &icon, const QString &label, const QColor &color, std::function<void()> action,
-                        QWidget *parent = nullptr);
+    MessageActionButton(const QString &icon, const QString &label, const QColor &color, QWidget *parent = nullptr);
     ~MessageActionButton() override;
 };
 

@@ -79,8 +79,7 @@ void fillNumberBox(QComboBox *box, const QList<int> &choices, int current, const
 
 }  // namespace
 
-CodingSettingTile::CodingSettingTile(ProviderContainer &container, bool value, std::function<void(bool)> onChanged,
-                                     QWidget *parent)
+CodingSettingTile::CodingSettingTile(ProviderContainer &container, bool value, QWidget *parent)
     : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
@@ -94,7 +93,7 @@ CodingSettingTile::CodingSettingTile(ProviderContainer &container, bool value, s
     toggle->setObjectName(QStringLiteral("llm_coding_enabled"));
     toggle->setChecked(value);
     toggle->setAccessibleName(project_config::text(container, "llm.settings.coding_enabled", "编码能力"));
-    connect(toggle, &QAbstractButton::toggled, this, [onChanged](bool on) { onChanged(on); });
+    connect(toggle, &QAbstractButton::toggled, this, &CodingSettingTile::toggled);
     row->addWidget(toggle, 0, Qt::AlignVCenter);
 }
 
@@ -109,7 +108,6 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     , m_draft(project_config::ChatSettingsDraft::fromProject(m_project))
 {
     setObjectName(QStringLiteral("llm_chat_settings"));
-    const ThemeData &theme = ThemeContextX::of(dialog);
     const QWidget *window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     m_compact = AppLayoutConstraints::isCompact(ResponsiveDialog::contentWidthFor(window));
     dialog->setTitle(project_config::text(container, "llm.settings", "对话设置"));
@@ -118,47 +116,66 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(14);
 
+    buildPromptSetting(column);
+    buildSamplingSettings(column);
+    buildAgentSettings(column);
+    column->addStretch(1);
+
+    buildDialogFrame(dialog, window);
+    followReviewer();
+}
+
+void ChatSettingsDialog::buildPromptSetting(QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(m_dialog);
     auto *promptBlock = new QVBoxLayout;
     promptBlock->setSpacing(6);
     promptBlock->addWidget(
-        settingsStyledLabel(project_config::text(container, "llm.settings.system_prompt", "系统提示词"),
+        settingsStyledLabel(project_config::text(m_container, "llm.settings.system_prompt", "系统提示词"),
                             theme.textTheme.titleSmall, theme.colorScheme.onSurface, this, 1));
     auto *prompt = new QPlainTextEdit(m_draft.systemPrompt, this);
     prompt->setObjectName(QStringLiteral("llm_settings_system_prompt"));
     prompt->setPlaceholderText(
-        project_config::text(container, "llm.settings.system_prompt_hint", "设置 AI 的角色和行为..."));
-    prompt->setAccessibleName(project_config::text(container, "llm.settings.system_prompt", "系统提示词"));
+        project_config::text(m_container, "llm.settings.system_prompt_hint", "设置 AI 的角色和行为..."));
+    prompt->setAccessibleName(project_config::text(m_container, "llm.settings.system_prompt", "系统提示词"));
     prompt->setTabChangesFocus(true);
     // Three lines and a little: the dialog scrolls, the field need not grow.
     prompt->setFixedHeight(prompt->fontMetrics().lineSpacing() * 4 + 16);
     connect(prompt, &QPlainTextEdit::textChanged, this, [this, prompt] { m_draft.systemPrompt = prompt->toPlainText(); });
     promptBlock->addWidget(prompt);
     column->addLayout(promptBlock);
+}
 
-    const QString customToken = project_config::text(container, "llm.settings.custom_token_value", "自定义 ({value})");
+void ChatSettingsDialog::buildSamplingSettings(QVBoxLayout *column)
+{
+    const QString customToken = project_config::text(m_container, "llm.settings.custom_token_value", "自定义 ({value})");
     column->addWidget(buildSliderSetting(
         20, QStringLiteral("Temperature"), &m_draft.temperature,
-        project_config::text(container, "llm.settings.temperature_desc", "控制回复的创造性（0=确定性，1=高随机性）"), 1,
+        project_config::text(m_container, "llm.settings.temperature_desc", "控制回复的创造性（0=确定性，1=高随机性）"), 1,
         QStringLiteral("llm_settings_temperature")));
     column->addWidget(buildTokenDropdownSetting(
         project_config::kMaxTokenChoices, QStringLiteral("Max Tokens"), &m_draft.maxTokens,
-        project_config::text(container, "llm.settings.max_tokens_desc", "最大回复长度"),
+        project_config::text(m_container, "llm.settings.max_tokens_desc", "最大回复长度"),
         QStringLiteral("llm_settings_max_tokens"), customToken, project_config::tokenChoiceLabel));
     column->addWidget(buildSliderSetting(20, QStringLiteral("Top P"), &m_draft.topP,
-                                         project_config::text(container, "llm.settings.top_p_desc", "核采样概率阈值"),
+                                         project_config::text(m_container, "llm.settings.top_p_desc", "核采样概率阈值"),
                                          1, QStringLiteral("llm_settings_top_p")));
     column->addWidget(buildSliderSetting(
         40, QStringLiteral("Frequency Penalty"), &m_draft.frequencyPenalty,
-        project_config::text(container, "llm.settings.frequency_penalty_desc", "重复惩罚（0=无惩罚，2=强惩罚）"), 2,
+        project_config::text(m_container, "llm.settings.frequency_penalty_desc", "重复惩罚（0=无惩罚，2=强惩罚）"), 2,
         QStringLiteral("llm_settings_frequency_penalty")));
     column->addWidget(buildTokenDropdownSetting(
         project_config::kCandidateMemoryTtlChoices,
-        project_config::text(container, "llm.settings.candidate_memory_ttl", "候选记忆保留期"),
+        project_config::text(m_container, "llm.settings.candidate_memory_ttl", "候选记忆保留期"),
         &m_draft.candidateMemoryTtlDays,
-        project_config::text(container, "llm.settings.candidate_memory_ttl_desc",
+        project_config::text(m_container, "llm.settings.candidate_memory_ttl_desc",
                              "未经确认的候选记忆将在到期后停止参与上下文（天）"),
         QStringLiteral("llm_settings_candidate_memory_ttl"), customToken, project_config::tokenChoiceLabel));
+}
 
+void ChatSettingsDialog::buildAgentSettings(QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(m_dialog);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color:%1;").arg(ThemeContextX::cssColor(theme.colorScheme.outlineVariant)));
@@ -177,15 +194,15 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
         Qt::AlignTop);
     noticeRow->addWidget(
         settingsStyledLabel(
-            project_config::text(container, "llm.settings.agent_mode_notice",
+            project_config::text(m_container, "llm.settings.agent_mode_notice",
                                  "Agent 模式可以自主规划并使用工具；敏感操作仍由本机权限策略与审批决定。"),
             theme.textTheme.bodySmall, theme.colorScheme.onTertiaryContainer, notice),
         1);
     column->addWidget(notice);
 
     column->addWidget(buildSwitchTile(
-        project_config::text(container, "llm.agent_mode", "Agent 模式"),
-        project_config::text(container, "llm.settings.agent_mode_desc", "自主规划 + 工具调用 + 多步推理"),
+        project_config::text(m_container, "llm.agent_mode", "Agent 模式"),
+        project_config::text(m_container, "llm.settings.agent_mode_desc", "自主规划 + 工具调用 + 多步推理"),
         m_draft.agentMode == AgentMode::agent, QStringLiteral("llm_agent_mode_switch"), [this](bool on) {
             m_draft.agentMode = on ? AgentMode::agent : AgentMode::chat;
             m_agentSection->setVisible(on);
@@ -194,8 +211,11 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     m_agentSection = buildAgentSection();
     m_agentSection->setVisible(m_draft.agentMode == AgentMode::agent);
     column->addWidget(m_agentSection);
-    column->addStretch(1);
+}
 
+void ChatSettingsDialog::buildDialogFrame(ResponsiveDialog *dialog, const QWidget *window)
+{
+    const ThemeData &theme = ThemeContextX::of(m_dialog);
     auto *scroll = responsiveDialogScrollArea(dialog, 620);
     scroll->setObjectName(QStringLiteral("llm_chat_settings_scroll"));
     scroll->setMaximumHeight(int(responsiveDialogMaxHeight(window ? window->height() : 800, 320, 620)));
@@ -203,12 +223,12 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     scroll->setWidget(this);
     dialog->setContent(scroll);
 
-    auto *cancel = new QPushButton(project_config::text(container, "common.cancel", "取消"), dialog);
+    auto *cancel = new QPushButton(project_config::text(m_container, "common.cancel", "取消"), dialog);
     cancel->setObjectName(QStringLiteral("llm_settings_cancel"));
     cancel->setProperty("variant", QStringLiteral("text"));
     connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
     dialog->addAction(cancel);
-    m_saveButton = new QPushButton(project_config::text(container, "common.save", "保存"), dialog);
+    m_saveButton = new QPushButton(project_config::text(m_container, "common.save", "保存"), dialog);
     m_saveButton->setObjectName(QStringLiteral("llm_settings_save"));
     m_saveButton->setProperty("variant", QStringLiteral("filled"));
     m_saveButton->setDefault(true);
@@ -218,7 +238,10 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     m_saveRing->hide();
     connect(m_saveButton, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
     dialog->addAction(m_saveButton);
+}
 
+void ChatSettingsDialog::followReviewer()
+{
     m_watch.watch(llmProviderListProvider, [this](const AsyncValue<QList<ProviderDetail>> &) { refreshReviewerEntries(); });
     if (!m_draft.approvalReviewerProviderId.isEmpty()) {
         // After the first frame, without a notice: the stored reviewer's state.
@@ -371,9 +394,11 @@ QWidget *ChatSettingsDialog::buildAgentSection()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    if (codingSettingAvailable(m_project, m_container.read(isConnectedProvider)))
-        column->addWidget(new CodingSettingTile(m_container, m_draft.codingEnabled,
-                                                [this](bool on) { m_draft.codingEnabled = on; }, section));
+    if (codingSettingAvailable(m_project, m_container.read(isConnectedProvider))) {
+        auto *coding = new CodingSettingTile(m_container, m_draft.codingEnabled, section);
+        connect(coding, &CodingSettingTile::toggled, this, [this](bool on) { m_draft.codingEnabled = on; });
+        column->addWidget(coding);
+    }
 
     auto *planning = new QWidget(section);
     planning->setObjectName(QStringLiteral("llm_planning_model_notice"));

@@ -15,6 +15,7 @@ class ProgressRing;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class ResponsiveDialog;
 class ToggleSwitch;
 
@@ -29,9 +30,11 @@ class CodingSettingTile final : public QWidget
     Q_DISABLE_COPY_MOVE(CodingSettingTile)
 
 public:
-    CodingSettingTile(ProviderContainer &container, bool value, std::function<void(bool)> onChanged,
-                      QWidget *parent = nullptr);
+    CodingSettingTile(ProviderContainer &container, bool value, QWidget *parent = nullptr);
     ~CodingSettingTile() override;
+
+Q_SIGNALS:
+    void toggled(bool on);
 };
 
 // The dialog's content, its working copy and its save. Every control changes
@@ -56,6 +59,11 @@ public:
     QCoro::Task<> save();
 
 private:
+    void buildPromptSetting(QVBoxLayout *column);
+    void buildSamplingSettings(QVBoxLayout *column);
+    void buildAgentSettings(QVBoxLayout *column);
+    void buildDialogFrame(ResponsiveDialog *dialog, const QWidget *window);
+    void followReviewer();
     QWidget *buildSliderSetting(int divisions, const QString &label, double *field, const QString &description,
                                 double maximum, const QString &key);
     // Also the maximum steps list, with its own labels.

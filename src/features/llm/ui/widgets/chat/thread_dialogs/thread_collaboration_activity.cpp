@@ -46,6 +46,14 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(ProviderContainer &cont
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
+    buildHeader(column);
+    buildContent(column);
+    Q_UNUSED(theme);
+    render();
+}
+
+void ThreadCollaborationActivity::buildHeader(QVBoxLayout *column)
+{
     auto *head = new QHBoxLayout;
     head->setSpacing(4);
     m_toggle = new QToolButton(this);
@@ -66,7 +74,10 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(ProviderContainer &cont
     connect(refreshButton, &QToolButton::clicked, this, [this] { refresh(); });
     head->addWidget(refreshButton);
     column->addLayout(head);
+}
 
+void ThreadCollaborationActivity::buildContent(QVBoxLayout *column)
+{
     m_content = new QWidget(this);
     auto *contentColumn = new QVBoxLayout(m_content);
     contentColumn->setContentsMargins(8, 0, 0, 0);
@@ -113,8 +124,6 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(ProviderContainer &cont
     m_pageLayout->setSpacing(2);
     contentColumn->addWidget(pageBox);
     column->addWidget(m_content);
-    Q_UNUSED(theme);
-    render();
 }
 
 ThreadCollaborationActivity::~ThreadCollaborationActivity()

@@ -46,6 +46,8 @@ Q_SIGNALS:
     void threadOpened();
 
 private:
+    void buildHeader(QVBoxLayout *column);
+    void buildContent(QVBoxLayout *column);
     enum class PageState { pending, failed, ready };
 
     void refresh();

@@ -57,7 +57,7 @@ ExecutionRouteReceiptTile::ExecutionRouteReceiptTile(const I18nService &i18n, co
 }
 
 ExecutionRouteSection::ExecutionRouteSection(const I18nService &i18n, const ExecutionRouteViewState &state,
-                                             std::function<void()> reload, QWidget *parent)
+                                             QWidget *parent)
     : QFrame(parent)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
@@ -76,15 +76,12 @@ ExecutionRouteSection::ExecutionRouteSection(const I18nService &i18n, const Exec
     bold.setBold(true);
     titleLabel->setFont(bold);
     header->addWidget(titleLabel, 1);
-    m_refresh = iconToolButton(this, QStringLiteral("llm_execution_routes_retry"), QStringLiteral("refresh"),
-                               i18n.tr(QStringLiteral("llm.execution_routes.reconcile"), QStringLiteral("重新对账")),
-                               18);
-    m_refresh->setEnabled(state.phase != ExecutionRoutePhase::loading);
-    connect(m_refresh, &QToolButton::clicked, this, [reload = std::move(reload)] {
-        if (reload)
-            reload();
-    });
-    header->addWidget(m_refresh);
+    QToolButton *refresh = iconToolButton(this, QStringLiteral("llm_execution_routes_retry"), QStringLiteral("refresh"),
+                                          i18n.tr(QStringLiteral("llm.execution_routes.reconcile"), QStringLiteral("重新对账")),
+                                          18);
+    refresh->setEnabled(state.phase != ExecutionRoutePhase::loading);
+    connect(refresh, &QToolButton::clicked, this, &ExecutionRouteSection::reloadRequested);
+    header->addWidget(refresh);
     column->addLayout(header);
 
     const auto card = [&](const char *icon, const char *key, const char *fallback, const QString &detail, bool busy) {

@@ -5,8 +5,6 @@
 
 #include <QtWidgets/QFrame>
 
-#include <functional>
-
 class QToolButton;
 
 namespace run_workspace {
@@ -42,15 +40,13 @@ class ExecutionRouteSection final : public QFrame
     Q_OBJECT
 
 public:
-    ExecutionRouteSection(const I18nService &i18n, const ExecutionRouteViewState &state, std::function<void()> reload,
-                          QWidget *parent = nullptr);
+    ExecutionRouteSection(const I18nService &i18n, const ExecutionRouteViewState &state, QWidget *parent = nullptr);
 
-    QToolButton *refreshButton() const { return m_refresh; }
     QList<StatusCard *> statusCards() const;
     QList<ExecutionRouteReceiptTile *> receiptTiles() const;
 
-private:
-    QToolButton *m_refresh = nullptr;
+Q_SIGNALS:
+    void reloadRequested();
 };
 
 QString routeKindIcon(ExecutionRouteKind kind);

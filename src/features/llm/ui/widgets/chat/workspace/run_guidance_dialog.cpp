@@ -127,25 +127,23 @@ public:
         if (!m_draft->panelOpen)
             return;
         QPointer<GuidanceDialogBody> self(this);
-        ChatAttachmentPanelActions actions;
-        actions.pickFiles = [self] { fireAndForget(pickInto(self, false)); };
-        actions.pickImages = [self] { fireAndForget(pickInto(self, true)); };
-        actions.pickFolder = [self] { fireAndForget(pickFolderInto(self)); };
-        actions.close = [self] {
-            if (!self)
+        auto *panel = new ChatAttachmentPanel(m_container, m_draft->attachments, m_draft->sameMachine.value_or(false),
+                                              this);
+        connect(panel, &ChatAttachmentPanel::pickFilesRequested, this, [self] { fireAndForget(pickInto(self, false)); });
+        connect(panel, &ChatAttachmentPanel::pickImagesRequested, this, [self] { fireAndForget(pickInto(self, true)); });
+        connect(panel, &ChatAttachmentPanel::pickFolderRequested, this, [self] { fireAndForget(pickFolderInto(self)); });
+        connect(panel, &ChatAttachmentPanel::closeRequested, this, [this] {
+            m_draft->attachments.clear();
+            m_draft->panelOpen = false;
+            deferRebuild();
+        });
+        connect(panel, &ChatAttachmentPanel::removeRequested, this, [this](int index) {
+            if (index < 0 || index >= m_draft->attachments.size())
                 return;
-            self->m_draft->attachments.clear();
-            self->m_draft->panelOpen = false;
-            self->deferRebuild();
-        };
-        actions.remove = [self](int index) {
-            if (!self || index < 0 || index >= self->m_draft->attachments.size())
-                return;
-            self->m_draft->attachments.removeAt(index);
-            self->deferRebuild();
-        };
-        m_panelPlace->addWidget(new ChatAttachmentPanel(m_container, m_draft->attachments,
-                                                        m_draft->sameMachine.value_or(false), actions, this));
+            m_draft->attachments.removeAt(index);
+            deferRebuild();
+        });
+        m_panelPlace->addWidget(panel);
     }
 
 private:

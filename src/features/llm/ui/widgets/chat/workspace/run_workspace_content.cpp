@@ -170,10 +170,7 @@ RunWorkspaceContent::RunWorkspaceContent(ProviderContainer &container, QWidget *
     m_collapse = new QToolButton(this);
     m_collapse->setObjectName(QStringLiteral("llm-run-workspace-collapse"));
     m_collapse->setAutoRaise(true);
-    connect(m_collapse, &QToolButton::clicked, this, [this] {
-        if (m_inputs.toggle)
-            m_inputs.toggle();
-    });
+    connect(m_collapse, &QToolButton::clicked, this, &RunWorkspaceContent::collapseToggleRequested);
     header->addWidget(m_collapse);
     column->addLayout(header);
     auto *rule = new QWidget(this);
@@ -246,7 +243,7 @@ void RunWorkspaceContent::setInputs(RunWorkspaceContentInputs inputs)
     if (auto *rule = qobject_cast<QWidget *>(m_collapse->property("bodyRule").value<QObject *>()))
         rule->setVisible(!collapsed);
     const run_workspace::PanelSources &s = m_inputs.sources;
-    m_shown = run_workspace::contentEntries(s, bool(m_inputs.routeReload));
+    m_shown = run_workspace::contentEntries(s, m_inputs.routeReloadable);
     rebuildMetrics();
     if (m_shown.contains(run_workspace::ContentEntry::plan)) {
         if (!m_plan) {
@@ -297,7 +294,10 @@ void RunWorkspaceContent::placeSections()
         route = m_container.read(currentExecutionRouteStateProvider);
     refill(slot(run_workspace::ContentEntry::executionRoute), placed(run_workspace::ContentEntry::executionRoute),
            route ? &*route : nullptr, [&](QWidget *place) {
-               return new run_workspace::ExecutionRouteSection(i18n, *route, m_inputs.routeReload, place);
+               auto *section = new run_workspace::ExecutionRouteSection(i18n, *route, place);
+               connect(section, &run_workspace::ExecutionRouteSection::reloadRequested, this,
+                       &RunWorkspaceContent::routeReloadRequested);
+               return section;
            });
 
     const RunInfo run = s.workspace.run.value_or(RunInfo{});
@@ -547,7 +547,7 @@ void RunWorkspaceContent::updateSubAgents()
     place->setProperty("hasTiles", !kept.isEmpty());
 }
 
-RunWorkspaceError::RunWorkspaceError(ProviderContainer &container, std::function<void()> retry, QWidget *parent)
+RunWorkspaceError::RunWorkspaceError(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("llm_run_workspace_error"));
@@ -568,10 +568,7 @@ RunWorkspaceError::RunWorkspaceError(ProviderContainer &container, std::function
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.primary, 18));
     button->setText(run_workspace::text(container, "common.retry", "Retry"));
-    connect(button, &QToolButton::clicked, this, [retry] {
-        if (retry)
-            retry();
-    });
+    connect(button, &QToolButton::clicked, this, &RunWorkspaceError::retryRequested);
     column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch(1);
 }

@@ -8,7 +8,6 @@
 #include <QtWidgets/QFrame>
 
 #include <any>
-#include <functional>
 #include <optional>
 
 class ProjectMemoryReviewSection;
@@ -27,9 +26,9 @@ struct RunWorkspaceContentInputs
     run_workspace::PanelSources sources;
     QList<llmpb::ConnectorActionAuditRecord> connectorRecords;
     std::optional<QString> connectorError;
-    std::function<void()> routeReload;
+    // A current route authority: the route section offers a re-read.
+    bool routeReloadable = false;
     bool collapsed = false;
-    std::function<void()> toggle;
 };
 
 // The panel body: header with status dot and collapse button, and while
@@ -53,6 +52,10 @@ public:
     RunWorkspaceSubAgentTile *subAgentTile(const QString &id) const { return m_subAgentTiles.value(id); }
     QList<RunWorkspaceApprovalTile *> approvalTiles() const { return m_approvalTiles; }
     RunWorkspaceConnectorActions *connectorActions() const { return m_connectorActions; }
+
+Q_SIGNALS:
+    void collapseToggleRequested();
+    void routeReloadRequested();
 
 private:
     QWidget *slot(run_workspace::ContentEntry entry) const;
@@ -97,9 +100,12 @@ class RunWorkspaceError final : public QWidget
     Q_DISABLE_COPY_MOVE(RunWorkspaceError)
 
 public:
-    RunWorkspaceError(ProviderContainer &container, std::function<void()> retry, QWidget *parent = nullptr);
+    explicit RunWorkspaceError(ProviderContainer &container, QWidget *parent = nullptr);
     void setMessage(const QString &message);
     QString message() const;
+
+Q_SIGNALS:
+    void retryRequested();
 
 private:
     QLabel *m_message = nullptr;

@@ -37,9 +37,18 @@ RunWorkspacePanel::RunWorkspacePanel(ProviderContainer &container, QWidget *pare
     centre->addWidget(new ProgressRing(ThemeContextX::of(parent).colorScheme.primary, 28, 3, m_loading), 0,
                       Qt::AlignCenter);
     m_stack->addWidget(m_loading);
-    m_error = new RunWorkspaceError(container, [this] { refreshRunWorkspace(m_container); }, this);
+    m_error = new RunWorkspaceError(container, this);
+    connect(m_error, &RunWorkspaceError::retryRequested, this, [this] { refreshRunWorkspace(m_container); });
     m_stack->addWidget(m_error);
     m_content = new RunWorkspaceContent(container, this);
+    connect(m_content, &RunWorkspaceContent::collapseToggleRequested, this, [this] {
+        m_container.notifier(runWorkspaceCollapsedProvider).set(!m_container.read(runWorkspaceCollapsedProvider));
+    });
+    connect(m_content, &RunWorkspaceContent::routeReloadRequested, this, [this] {
+        if (const std::optional<ExecutionRouteAuthority> authority =
+                m_container.read(currentExecutionRouteAuthorityProvider))
+            m_container.notifier(executionRouteControllerProvider(*authority)).reload();
+    });
     m_stack->addWidget(m_content);
 
     const auto changed = [this](const auto &) { refresh(); };
@@ -106,20 +115,13 @@ void RunWorkspacePanel::refresh()
     s.connectorRecordCount = int(inputs.connectorRecords.size());
     s.connectorFailed = inputs.connectorError.has_value();
     s.routeState = m_container.read(currentExecutionRouteStateProvider).has_value();
-    if (const std::optional<ExecutionRouteAuthority> authority =
-            m_container.read(currentExecutionRouteAuthorityProvider)) {
-        ProviderContainer *container = &m_container;
-        const ExecutionRouteAuthority key = *authority;
-        inputs.routeReload = [container, key] { container->notifier(executionRouteControllerProvider(key)).reload(); };
-    }
+    inputs.routeReloadable = m_container.read(currentExecutionRouteAuthorityProvider).has_value();
     if (run_workspace::panelShowsNothing(s)) {
         show(View::nothing);
         return;
     }
     const bool collapsed = m_container.read(runWorkspaceCollapsedProvider);
     inputs.collapsed = collapsed;
-    ProviderContainer *container = &m_container;
-    inputs.toggle = [container, collapsed] { container->notifier(runWorkspaceCollapsedProvider).set(!collapsed); };
     m_content->setInputs(std::move(inputs));
     show(View::content);
 }
