@@ -21,6 +21,8 @@ public:
             m_flag->store(true, std::memory_order_relaxed);
     }
     bool isCancelled() const { return m_flag && m_flag->load(std::memory_order_relaxed); }
+    // False for a default token: work need not watch it.
+    bool canBeCancelled() const { return bool(m_flag); }
 
 private:
     explicit CancelToken(std::shared_ptr<std::atomic_bool> flag)

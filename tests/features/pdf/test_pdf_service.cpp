@@ -19,6 +19,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 
@@ -156,6 +157,25 @@ private Q_SLOTS:
         const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.4 nothing");
         const PdfResult bad = waitForTask(PdfService::instance().getInfo({broken}, {}));
         QVERIFY(bad.error->startsWith(QStringLiteral("读取 PDF 失败: PdfEngineError: ")));
+    }
+
+    // Work awaited on pool threads, as the real-file checks run it, with a
+    // token nobody cancels: nothing of it is left for another thread to end.
+    void countsPagesOnPoolThreads()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("another thread")));
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("pool.pdf"), makePdf(widthsFrom(101, 3)));
+        QAtomicInt counted = 0;
+        QThreadPool pool;
+        pool.setMaxThreadCount(4);
+        for (int i = 0; i < 8; ++i) {
+            pool.start([&] {
+                if (waitForTask(PdfService::instance().getInfo({input}, {})).pageCount == 3)
+                    counted.fetchAndAddRelaxed(1);
+            });
+        }
+        QVERIFY(QTest::qWaitFor([&] { return pool.activeThreadCount() == 0; }, 20000));
+        QCOMPARE(counted.loadRelaxed(), 8);
     }
 
     void splitsByCount()

@@ -174,6 +174,10 @@ FileSink::Descriptor::~Descriptor()
 
 CancelForwarder::CancelForwarder(const CancelToken &cancel, const std::shared_ptr<CancelHook> &hook)
 {
+    // No timer for a token nobody can cancel: work may run on threads that
+    // end before the forwarder does.
+    if (!cancel.canBeCancelled())
+        return;
     if (cancel.isCancelled()) {
         hook->cancel();
         return;

@@ -26,15 +26,7 @@
 // (pdf_work_extraction.cpp) share: pages taken out of one source.
 namespace pdf_work_parts {
 
-template <typename T>
-QString listText(const QList<T> &values)
-{
-    QStringList parts;
-    for (const T &v : values)
-        parts.append(QString::number(v));
-    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
+// "1, 2, 3".
 template <typename T>
 QString joined(const QList<T> &values)
 {
@@ -42,6 +34,13 @@ QString joined(const QList<T> &values)
     for (const T &v : values)
         parts.append(QString::number(v));
     return parts.join(QStringLiteral(", "));
+}
+
+// "[1, 2, 3]", as the log writes a list.
+template <typename T>
+QString listText(const QList<T> &values)
+{
+    return QLatin1Char('[') + joined(values) + QLatin1Char(']');
 }
 
 struct PageRangeResult
