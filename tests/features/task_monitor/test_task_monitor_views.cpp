@@ -486,7 +486,7 @@ void TestTaskMonitorViews::tickerShowsTheInjectedGroups()
     download.detail = LanTransferDetail{2048, QStringLiteral("p1"), QStringLiteral("Office PC")};
     h.publish({import, download});
     FakeClock timers;
-    TransferTicker ticker(h.container, timers, [] {});
+    TransferTicker ticker(h.container, timers);
     QCOMPARE(ticker.visibleCount(), 2);
     QVERIFY2(ticker.shownLine()->label.contains("Office PC"), qPrintable(ticker.shownLine()->label));
     timers.advance(3s);
