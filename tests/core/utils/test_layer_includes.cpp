@@ -727,8 +727,9 @@ QHash<QString, QString> automationKeyTable(const QString &keysDir)
 // Findings of one source (path relative to the project): a literal that is a
 // key of the table, and a literal that is the whole name given to
 // setObjectName, findChild or findChildren. A key of one lower-case word
-// ("delete", "page") is also an ordinary word (an icon, an action's id): only
-// its uses as a name count. A test row's or column's name is a name of its own.
+// ("delete", "page") is also an ordinary word (an icon, an action's id) and a
+// dotted one reads like a translation key: only their uses as a name count.
+// A test row's or column's name is a name of its own.
 QStringList automationKeyFindingsIn(const QString &path, const QString &source,
                                     const QHash<QString, QString> &table)
 {
@@ -756,7 +757,8 @@ QStringList automationKeyFindingsIn(const QString &path, const QString &source,
             }
         }
         const auto key = table.constFind(literal.text);
-        if (key == table.cend() || oneWord.match(literal.text).hasMatch() || testName.match(before).hasMatch())
+        if (key == table.cend() || oneWord.match(literal.text).hasMatch() || literal.text.contains(QLatin1Char('.'))
+            || testName.match(before).hasMatch())
             continue;
         found << QStringLiteral("%1:%2 writes the key \"%3\": MCPDebugKeys::%4()").arg(path).arg(line).arg(literal.text, *key);
     }
@@ -814,6 +816,8 @@ void TestLayerIncludes::automationKeysLiveInTheTable()
         {"// setObjectName(\"in_comment\") planted_save_button\n/* \"planted_title\" */ f(u'\"', 1'000);",
          {}},
         {R"(QTest::addColumn<QString>("planted_title"); QTest::newRow("planted_save_button") << 1;)", {}},
+        {R"(tr(QStringLiteral("planted.title")); b->setObjectName(QStringLiteral("planted.title"));)",
+         {QStringLiteral("src/a.cpp:1 names a control by the literal \"planted.title\"")}},
         {R"(b->setObjectName(QStringLiteral("row_") + id); b->setObjectName(QStringLiteral("n_%1").arg(i));)", {}},
         {R"(b->setObjectName(MCPDebugKeys::plantedSaveButton()); f(QStringLiteral("planted_save_button_hint"));)", {}},
         {"const char *t = \"a \\\" b\"; g(R\"(planted_title)\");",
@@ -826,6 +830,7 @@ void TestLayerIncludes::automationKeysLiveInTheTable()
                               "#define MCP_DEBUG_KEYS_PLANTED(X) \\\n"
                               "    X(deleteKey, \"delete\") \\\n"
                               "    X(plantedSaveButton, \"planted_save_button\") \\\n"
+                              "    X(plantedDottedTitle, \"planted.title\") \\\n"
                               "    X(plantedTitle, \"planted_title\") \\\n"
                               "    /* end */\n");
         writeLayerIncludeFile(root.path(), QStringLiteral("src/a.cpp"), each.text);
