@@ -1,4 +1,5 @@
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/meeting.h"
 #include "features/llm/media/audio/audio_endpoint_providers.h"
 #include "features/meeting/presentation/providers/recording_providers.h"
 #include "features/meeting/presentation/providers/utterance_providers.h"
@@ -753,8 +754,8 @@ private Q_SLOTS:
         MeetingBlockedRecordingSafety banner(*h.container, blocked);
         banner.resize(640, 400);
         banner.show();
-        auto *text = banner.findChild<QLabel *>(QStringLiteral("meeting_recording_safety_text"));
-        auto *stop = banner.findChild<QPushButton *>(QStringLiteral("meeting_emergency_stop_button"));
+        auto *text = banner.findChild<QLabel *>(MCPDebugKeys::meetingRecordingSafetyText());
+        auto *stop = banner.findChild<QPushButton *>(MCPDebugKeys::meetingEmergencyStopButton());
         QVERIFY(text && stop);
         QCOMPARE(text->text(), QStringLiteral("权限状态已变化；你仍可立即关闭本机麦克风。"));
         QCOMPARE(stop->text(), QStringLiteral("关闭麦克风"));

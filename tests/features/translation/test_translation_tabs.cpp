@@ -1,3 +1,4 @@
+#include "core/debug/keys/translation.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/translation/presentation/pages/translation_page.h"
@@ -428,7 +429,7 @@ private Q_SLOTS:
         QTRY_VERIFY(tab->errorBar()->isVisible());
         QVERIFY(tab->errorBar()->label()->text().startsWith(QStringLiteral("检测失败: ")));
         QVERIFY(tab->detectButton()->isEnabled());
-        QVERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_detect_placeholder")));
+        QVERIFY(tab->findChild<QLabel *>(MCPDebugKeys::translationDetectPlaceholder()));
     }
 
     void confidences_data()
@@ -458,14 +459,14 @@ private Q_SLOTS:
         auto page = openPageAtTab(container, 3);
         auto *tab = tabWidgetOf<LanguageDetectTab>(*page);
         tab->detectButton()->click();
-        QTRY_VERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_confidence")));
+        QTRY_VERIFY(tab->findChild<QLabel *>(MCPDebugKeys::translationDetectTopConfidence()));
         settleTranslationEvents();
-        QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_confidence"))->text(), top);
-        const QList<QWidget *> bars = tab->findChildren<QWidget *>(QStringLiteral("translation_detect_bar"));
+        QCOMPARE(tab->findChild<QLabel *>(MCPDebugKeys::translationDetectTopConfidence())->text(), top);
+        const QList<QWidget *> bars = tab->findChildren<QWidget *>(MCPDebugKeys::translationDetectBar());
         QCOMPARE(bars.size(), 2);
-        QCOMPARE(bars.at(0)->findChild<QLabel *>(QStringLiteral("translation_detect_bar_value"))->text(), bar);
+        QCOMPARE(bars.at(0)->findChild<QLabel *>(MCPDebugKeys::translationDetectBarValue())->text(), bar);
         QCOMPARE(bars.at(0)->findChild<QProgressBar *>()->value(), fill);
-        QCOMPARE(bars.at(1)->findChild<QLabel *>(QStringLiteral("translation_detect_bar_value"))->text(),
+        QCOMPARE(bars.at(1)->findChild<QLabel *>(MCPDebugKeys::translationDetectBarValue())->text(),
                  QStringLiteral("5.0%"));
     }
 
@@ -479,8 +480,8 @@ private Q_SLOTS:
         auto *tab = tabWidgetOf<LanguageDetectTab>(*page);
         QTest::keyClicks(tab->input(), QStringLiteral("Bonjour"));
         tab->detectButton()->click();
-        QTRY_VERIFY(tab->findChild<QPushButton *>(QStringLiteral("translation_detect_go_translate")));
-        tab->findChild<QPushButton *>(QStringLiteral("translation_detect_go_translate"))->click();
+        QTRY_VERIFY(tab->findChild<QPushButton *>(MCPDebugKeys::translationDetectGoTranslate()));
+        tab->findChild<QPushButton *>(MCPDebugKeys::translationDetectGoTranslate())->click();
         QCOMPARE(container.read(textTranslationProvider).sourceLanguage, QStringLiteral("fr"));
         QCOMPARE(page->currentTab(), 3);
 
@@ -490,8 +491,8 @@ private Q_SLOTS:
         settleTranslationEvents();
         tab = tabWidgetOf<LanguageDetectTab>(*page);
         QCOMPARE(tab->input()->toPlainText(), QStringLiteral("Bonjour"));
-        QVERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_name")));
-        QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_name"))->text(), QStringLiteral("法语"));
+        QVERIFY(tab->findChild<QLabel *>(MCPDebugKeys::translationDetectTopName()));
+        QCOMPARE(tab->findChild<QLabel *>(MCPDebugKeys::translationDetectTopName())->text(), QStringLiteral("法语"));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "convert_screen_support.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/convert.h"
 #include "core/i18n/language_providers.h"
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
@@ -77,7 +78,7 @@ void analyseFiles(FormatDetectionPage &page)
 
 ResponsiveDialog *detectionFixDialog(QWidget *page)
 {
-    return page->findChild<ResponsiveDialog *>(QStringLiteral("detection_fix_preview_dialog"));
+    return page->findChild<ResponsiveDialog *>(MCPDebugKeys::detectionFixPreviewDialog());
 }
 
 } // namespace
@@ -165,14 +166,14 @@ void TestFormatDetectionPage::adding()
     Fixtures::write(hidden, QStringLiteral(".env"), "K=V");
     Fixtures::write(hidden, QStringLiteral(".gitignore"), "*");
     ResponsiveDialog *config = page.showConfigDialog();
-    auto *toggle = config->findChild<QCheckBox *>(QStringLiteral("detection_config_exclude_hidden"));
+    auto *toggle = config->findChild<QCheckBox *>(MCPDebugKeys::detectionConfigExcludeHidden());
     QVERIFY(toggle->isChecked());
     toggle->setChecked(false);
-    config->findChild<QPushButton *>(QStringLiteral("detection_config_cancel"))->click();
+    config->findChild<QPushButton *>(MCPDebugKeys::detectionConfigCancel())->click();
     QVERIFY(page.config().excludeHidden);
     config = page.showConfigDialog();
-    config->findChild<QCheckBox *>(QStringLiteral("detection_config_exclude_hidden"))->setChecked(false);
-    config->findChild<QPushButton *>(QStringLiteral("detection_config_ok"))->click();
+    config->findChild<QCheckBox *>(MCPDebugKeys::detectionConfigExcludeHidden())->setChecked(false);
+    config->findChild<QPushButton *>(MCPDebugKeys::detectionConfigOk())->click();
     QVERIFY(!page.config().excludeHidden);
     dropPaths(page.body()->fileArea(), {hidden.filePath(".env"), hidden.filePath(".gitignore")});
     QVERIFY(detectionFileNamed(page, QStringLiteral(".env")));
@@ -208,13 +209,13 @@ void TestFormatDetectionPage::passAndSummary()
         QVERIFY2(texts.contains(QString::fromUtf8(text)), qPrintable(texts));
     const QList<std::pair<const char *, const char *>> counts{{"detection_stat_all", "4"},
                                                               {"detection_stat_matched", "1"},
-                                                              {"detection_stat_mismatch", "1"},
-                                                              {"detection_stat_unknown", "1"},
-                                                              {"detection_stat_failed", "1"}};
+                                                              {MCPDebugKeys::text::detectionStatMismatch, "1"},
+                                                              {MCPDebugKeys::text::detectionStatUnknown, "1"},
+                                                              {MCPDebugKeys::text::detectionStatFailed, "1"}};
     for (const auto &[key, count] : counts) {
         auto *chip = card->findChild<QWidget *>(QString::fromLatin1(key));
         QVERIFY2(chip, key);
-        QCOMPARE(chip->findChild<QLabel *>(QStringLiteral("detection_stat_count"))->text(), QString::fromLatin1(count));
+        QCOMPARE(chip->findChild<QLabel *>(MCPDebugKeys::detectionStatCount())->text(), QString::fromLatin1(count));
     }
     const QString bar = joinedTexts(page.bottomBar());
     QVERIFY2(bar.contains(QStringLiteral("4 个文件")), qPrintable(bar));
@@ -250,28 +251,28 @@ void TestFormatDetectionPage::filtersAndReset()
     QVERIFY(qobject_cast<DetectionDetailPanel *>(page.sidePanel()));
     // A filter chip closes the detail panel.
     page.clearSelection();
-    Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_mismatch")));
+    Screens::tap(page.sidePanel()->findChild<QWidget *>(MCPDebugKeys::detectionStatMismatch()));
     QCOMPARE(page.filter(), DetectionFilterType::mismatch);
     QVERIFY(!page.selectedFile());
     QCOMPARE(page.grid()->model()->rowCount(), 1);
-    QCOMPARE(page.grid()->findChild<QLabel *>(QStringLiteral("detection_filter_text"))->text(),
+    QCOMPARE(page.grid()->findChild<QLabel *>(MCPDebugKeys::detectionFilterText())->text(),
              QStringLiteral("当前筛选: 不匹配 (1 个文件)"));
     page.selectFile(detectionFileNamed(page, "a.png"));
-    Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_detail_close")));
+    Screens::tap(page.sidePanel()->findChild<QWidget *>(MCPDebugKeys::detectionDetailClose()));
     QVERIFY(!page.selectedFile());
     QVERIFY(qobject_cast<DetectionSummaryCard *>(page.sidePanel()));
     // A filter action closes an open detail panel.
     page.selectFile(detectionFileNamed(page, "a.png"));
     QVERIFY(qobject_cast<DetectionDetailPanel *>(page.sidePanel()));
-    page.grid()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
+    page.grid()->findChild<QPushButton *>(MCPDebugKeys::detectionFilterBarClear())->click();
     QVERIFY(!page.selectedFile());
     QVERIFY(qobject_cast<DetectionSummaryCard *>(page.sidePanel()));
     QCOMPARE(page.filter(), DetectionFilterType::all);
-    Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_failed")));
+    Screens::tap(page.sidePanel()->findChild<QWidget *>(MCPDebugKeys::detectionStatFailed()));
     QCOMPARE(detectionNamesOf(page.grid()->model()->files()), QStringList{"folder"});
-    Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_unknown")));
+    Screens::tap(page.sidePanel()->findChild<QWidget *>(MCPDebugKeys::detectionStatUnknown()));
     QCOMPARE(detectionNamesOf(page.grid()->model()->files()), QStringList{"blob.qqq"});
-    page.grid()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
+    page.grid()->findChild<QPushButton *>(MCPDebugKeys::detectionFilterBarClear())->click();
     QCOMPARE(page.filter(), DetectionFilterType::all);
     QCOMPARE(page.grid()->model()->rowCount(), 4);
 
@@ -279,13 +280,13 @@ void TestFormatDetectionPage::filtersAndReset()
     page.setFilter(DetectionFilterType::mismatch);
     waitForTask(page.showFixConfirmDialog());
     QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
-    detectionFixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
+    detectionFixDialog(&page)->findChild<QPushButton *>(MCPDebugKeys::convertLiteDetectionFixAll())->click();
     QTRY_COMPARE(fixed.size(), 1);
     QVERIFY(page.grid()->isNoMatchShown());
     const QString grid = joinedTexts(page.grid());
     QVERIFY(grid.contains(QStringLiteral("没有符合筛选条件的文件")));
     QVERIFY(grid.contains(QStringLiteral("清除筛选")));
-    page.grid()->findChild<QPushButton *>(QStringLiteral("detection_no_match_clear"))->click();
+    page.grid()->findChild<QPushButton *>(MCPDebugKeys::detectionNoMatchClear())->click();
     QCOMPARE(page.filter(), DetectionFilterType::all);
 
     // Adding after a pass hides the summary and enables start.
@@ -340,9 +341,9 @@ void TestFormatDetectionPage::details()
     page.selectFile(detectionFileNamed(page, "blob.qqq"));
     panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
     QVERIFY(joinedTexts(panel).contains(QStringLiteral("未知文件类型")));
-    panel->findChild<QPushButton *>(QStringLiteral("detection_detail_reveal"))->click();
+    panel->findChild<QPushButton *>(MCPDebugKeys::detectionDetailReveal())->click();
     QTRY_COMPARE(m_platform.opener->revealedPaths.last(), dir.filePath("blob.qqq"));
-    panel->findChild<QPushButton *>(QStringLiteral("detection_detail_open"))->click();
+    panel->findChild<QPushButton *>(MCPDebugKeys::detectionDetailOpen())->click();
     QTRY_COMPARE(m_platform.opener->openedFiles.last(), dir.filePath("blob.qqq"));
 
     // A confidence of 0.85 shows as 85%.
@@ -440,7 +441,7 @@ void TestFormatDetectionPage::batchFix()
         QVERIFY(texts.contains(QStringLiteral("修复为：two.png")));
         QVERIFY(texts.contains(QStringLiteral("目标文件已存在，已自动追加序号")));
         if (way == 0)
-            dialog->findChild<QPushButton *>(QStringLiteral("detection_fix_cancel"))->click();
+            dialog->findChild<QPushButton *>(MCPDebugKeys::detectionFixCancel())->click();
         else
             dialog->reject();
         QTRY_VERIFY(!detectionFixDialog(&page) || !detectionFixDialog(&page)->isVisible());
@@ -451,7 +452,7 @@ void TestFormatDetectionPage::batchFix()
 
     waitForTask(page.showFixConfirmDialog());
     QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
-    detectionFixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
+    detectionFixDialog(&page)->findChild<QPushButton *>(MCPDebugKeys::convertLiteDetectionFixAll())->click();
     QTRY_COMPARE(fixed.size(), 1);
     QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("扩展名修复完成，共处理 2 个文件"));
     QCOMPARE(detectionNamesOf(page.files()), (QStringList{"one (1).jpg", "two.png"}));
@@ -478,7 +479,7 @@ void TestFormatDetectionPage::batchFixConflict()
     // Someone takes the planned name while the dialog is open.
     Fixtures::write(dir, QStringLiteral("two.png"), "someone else");
     QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
-    detectionFixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
+    detectionFixDialog(&page)->findChild<QPushButton *>(MCPDebugKeys::convertLiteDetectionFixAll())->click();
     QTRY_COMPARE(fixed.size(), 1);
     QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("扩展名修复完成：成功 1 个，失败 1 个"));
     QCOMPARE(QFile(dir.filePath("two.png")).size(), 12);
@@ -522,9 +523,9 @@ void TestFormatDetectionPage::removing()
     QCOMPARE(page.files().size(), 3);
     page.bottomBar()->resetButton()->click();
     QVERIFY(!page.grid()->removeButtonRect(0).isEmpty());
-    page.findChild<QPushButton *>(QStringLiteral("detection_clear"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::detectionClear())->click();
     QVERIFY(page.files().isEmpty());
-    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("detection_clear"))->isVisible());
+    QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::detectionClear())->isVisible());
 }
 
 void TestFormatDetectionPage::changesDuringPass()

@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/auth.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -40,19 +41,19 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, QWidget *parent)
 ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &clock, QWidget *parent)
     : QWidget(parent), m_container(container), m_clock(clock), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("ProfileEditPage"));
+    setObjectName(MCPDebugKeys::profileEditPage());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("profile_app_bar"));
+    bar->setObjectName(MCPDebugKeys::profileAppBar());
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(24, 14, 24, 14);
     m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("profile_title"));
+    m_title->setObjectName(MCPDebugKeys::profileTitle());
     barRow->addWidget(m_title, 1);
     m_titleRing = new ProgressRing(QColor(), 20, 2, bar);
-    m_titleRing->setObjectName(QStringLiteral("profile_busy"));
+    m_titleRing->setObjectName(MCPDebugKeys::profileBusy());
     m_titleRing->hide();
     barRow->addWidget(m_titleRing);
     outer->addWidget(bar);
@@ -60,14 +61,14 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &cloc
     outer->addWidget(m_views, 1);
 
     auto *loading = new QWidget;
-    loading->setObjectName(QStringLiteral("profile_loading"));
+    loading->setObjectName(MCPDebugKeys::profileLoading());
     auto *loadingColumn = new QVBoxLayout(loading);
     m_loadingRing = new ProgressRing(QColor(), 36, 3, loading);
     loadingColumn->addWidget(m_loadingRing, 0, Qt::AlignCenter);
     m_views->addWidget(loading);
 
     auto *failed = new QWidget;
-    failed->setObjectName(QStringLiteral("profile_load_failed"));
+    failed->setObjectName(MCPDebugKeys::profileLoadFailed());
     auto *failedColumn = new QVBoxLayout(failed);
     failedColumn->setContentsMargins(24, 24, 24, 24);
     failedColumn->setSpacing(12);
@@ -76,12 +77,12 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &cloc
     m_errorIcon->setAlignment(Qt::AlignCenter);
     failedColumn->addWidget(m_errorIcon);
     m_errorTitle = new QLabel(failed);
-    m_errorTitle->setObjectName(QStringLiteral("profile_load_failed_title"));
+    m_errorTitle->setObjectName(MCPDebugKeys::profileLoadFailedTitle());
     m_errorTitle->setAlignment(Qt::AlignCenter);
     m_errorTitle->setWordWrap(true);
     failedColumn->addWidget(m_errorTitle);
     m_errorMessage = new QLabel(failed);
-    m_errorMessage->setObjectName(QStringLiteral("profile_load_failed_message"));
+    m_errorMessage->setObjectName(MCPDebugKeys::profileLoadFailedMessage());
     m_errorMessage->setAlignment(Qt::AlignCenter);
     m_errorMessage->setWordWrap(true);
     failedColumn->addWidget(m_errorMessage);
@@ -89,7 +90,7 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &cloc
     m_views->addWidget(failed);
 
     auto *scroll = new CentredPageScroll(nullptr, kProfileColumn);
-    scroll->setObjectName(QStringLiteral("profile_page"));
+    scroll->setObjectName(MCPDebugKeys::profilePage());
     m_contentColumn = scroll->content();
     m_contentColumn->installEventFilter(this);
     auto *column = new QVBoxLayout(m_contentColumn);
@@ -103,9 +104,9 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &cloc
     column->addStretch();
 
     m_basic = new ProfileSection(QStringLiteral("profile_basic_info"), QStringLiteral("person"), m_contentColumn);
-    m_displayName = new AuthTextField(QStringLiteral("profile_display_name"), QString(), {.icon = QStringLiteral("badge")},
+    m_displayName = new AuthTextField(MCPDebugKeys::profileDisplayName(), QString(), {.icon = QStringLiteral("badge")},
                                       m_basic);
-    m_email = new AuthTextField(QStringLiteral("profile_email"), QString(), {.icon = QStringLiteral("mail_outline")}, m_basic);
+    m_email = new AuthTextField(MCPDebugKeys::profileEmail(), QString(), {.icon = QStringLiteral("mail_outline")}, m_basic);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_displayNameLabel = new AuthFieldLabel(m_displayName, m_basic);
     m_emailLabel = new AuthFieldLabel(m_email, m_basic);
@@ -115,13 +116,13 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &cloc
     m_basic->body()->addWidget(m_email);
     connect(m_displayName, &QLineEdit::returnPressed, m_email, [this] { m_email->setFocus(Qt::TabFocusReason); });
     m_save = new QPushButton(m_basic);
-    m_save->setObjectName(QStringLiteral("profile_save"));
+    m_save->setObjectName(MCPDebugKeys::profileSave());
     m_save->setProperty("variant", QStringLiteral("filled"));
     m_basic->body()->addWidget(m_save, 0, Qt::AlignRight);
     connect(m_save, &QPushButton::clicked, this, &ProfileEditPage::saveProfile);
 
     auto *securityColumn = new QWidget(m_contentColumn);
-    securityColumn->setObjectName(QStringLiteral("profile_security_column"));
+    securityColumn->setObjectName(MCPDebugKeys::profileSecurityColumn());
     auto *securityLayout = new QVBoxLayout(securityColumn);
     securityLayout->setContentsMargins(0, 0, 0, 0);
     securityLayout->setSpacing(kSectionGap);

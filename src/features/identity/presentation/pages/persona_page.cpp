@@ -1,6 +1,7 @@
 #include "features/identity/presentation/pages/persona_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/identity.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
@@ -74,16 +75,16 @@ QLabel *wrappedLabel(QWidget *parent, const QString &name = {})
 PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("PersonaPage"));
+    setObjectName(MCPDebugKeys::personaPage());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("persona_app_bar"));
+    bar->setObjectName(MCPDebugKeys::personaAppBar());
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(24, 14, 24, 14);
     m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("persona_title"));
+    m_title->setObjectName(MCPDebugKeys::personaTitle());
     barRow->addWidget(m_title, 1);
     outer->addWidget(bar);
     m_views = new QStackedWidget(this);
@@ -91,7 +92,7 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
 
     // Loading.
     auto *loading = new QWidget;
-    loading->setObjectName(QStringLiteral("persona_loading"));
+    loading->setObjectName(MCPDebugKeys::personaLoading());
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->addStretch();
     m_loadingRing = new ProgressRing(QColor(), 36, 3, loading);
@@ -105,7 +106,7 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
 
     // Load failure.
     auto *failed = new QWidget;
-    failed->setObjectName(QStringLiteral("persona_load_failed"));
+    failed->setObjectName(MCPDebugKeys::personaLoadFailed());
     auto *failedColumn = new QVBoxLayout(failed);
     failedColumn->setSpacing(16);
     failedColumn->addStretch();
@@ -113,7 +114,7 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
     m_failedText->setAlignment(Qt::AlignCenter);
     failedColumn->addWidget(m_failedText);
     m_retry = new QPushButton(failed);
-    m_retry->setObjectName(QStringLiteral("persona_retry"));
+    m_retry->setObjectName(MCPDebugKeys::personaRetry());
     m_retry->setProperty("variant", QStringLiteral("filled"));
     failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
     failedColumn->addStretch();
@@ -121,13 +122,13 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
 
     // The form.
     auto *scroll = new CentredPageScroll(nullptr, {.compactMaxWidth = 760, .maxWidth = 760, .top = true});
-    scroll->setObjectName(QStringLiteral("persona_page"));
+    scroll->setObjectName(MCPDebugKeys::personaPageKey());
     auto *column = new QVBoxLayout(scroll->content());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
     auto *scopeCard = new QFrame(scroll->content());
-    scopeCard->setObjectName(QStringLiteral("persona_scope_card"));
+    scopeCard->setObjectName(MCPDebugKeys::personaScopeCard());
     auto *scopeRow = new QHBoxLayout(scopeCard);
     scopeRow->setContentsMargins(16, 14, 16, 14);
     scopeRow->setSpacing(14);
@@ -146,7 +147,7 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
     column->addWidget(scopeCard);
 
     m_summary = new QFrame(scroll->content());
-    m_summary->setObjectName(QStringLiteral("persona_error_summary"));
+    m_summary->setObjectName(MCPDebugKeys::personaErrorSummary());
     m_summary->setFocusPolicy(Qt::StrongFocus);
     auto *summaryRow = new QHBoxLayout(m_summary);
     summaryRow->setContentsMargins(16, 12, 12, 12);
@@ -162,7 +163,7 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
     summaryText->addWidget(m_summaryHelp);
     summaryRow->addLayout(summaryText, 1);
     m_reload = new QPushButton(m_summary);
-    m_reload->setObjectName(QStringLiteral("persona_reload"));
+    m_reload->setObjectName(MCPDebugKeys::personaReload());
     m_reload->setProperty("variant", QStringLiteral("text"));
     summaryRow->addWidget(m_reload, 0, Qt::AlignVCenter);
     column->addWidget(m_summary);
@@ -213,7 +214,7 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
 
     m_customLabel = wrappedLabel(scroll->content());
     m_custom = new QPlainTextEdit(scroll->content());
-    m_custom->setObjectName(QStringLiteral("persona_custom_instructions"));
+    m_custom->setObjectName(MCPDebugKeys::personaCustomInstructions());
     m_custom->setTabChangesFocus(true);
     m_customBytes = wrappedLabel(scroll->content(), QStringLiteral("persona_custom_instructions_bytes"));
     column->addSpacing(4);
@@ -225,10 +226,10 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
     buttons->setSpacing(12);
     buttons->addStretch();
     m_restore = new QPushButton(scroll->content());
-    m_restore->setObjectName(QStringLiteral("persona_reset"));
+    m_restore->setObjectName(MCPDebugKeys::personaReset());
     m_restore->setProperty("variant", QStringLiteral("outlined"));
     m_save = new QPushButton(scroll->content());
-    m_save->setObjectName(QStringLiteral("persona_save"));
+    m_save->setObjectName(MCPDebugKeys::personaSave());
     m_save->setProperty("variant", QStringLiteral("filled"));
     buttons->addWidget(m_restore);
     buttons->addWidget(m_save);

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_tools_page.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -131,7 +132,7 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     , m_theme(ThemeContextX::of(this))
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("image_tools_lite_page"));
+    setObjectName(MCPDebugKeys::imageToolsLitePage());
     setAttribute(Qt::WA_StyledBackground);
 
     auto *outer = new QVBoxLayout(this);
@@ -145,7 +146,7 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     outer->addWidget(scroll);
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("image_tools_content"));
+    content->setObjectName(MCPDebugKeys::imageToolsContent());
     auto *column = new QVBoxLayout(content);
     // The page scrolls as one: its content never gets less than its layout needs.
     column->setSizeConstraint(QLayout::SetMinimumSize);
@@ -155,14 +156,14 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     // The header is pinned above the scrolling list and collapses from its
     // full height to the bar height as the list scrolls.
     m_header = new QWidget(this);
-    m_header->setObjectName(QStringLiteral("image_tools_header"));
+    m_header->setObjectName(MCPDebugKeys::imageToolsHeader());
     m_header->setAttribute(Qt::WA_StyledBackground);
     m_header->setFixedHeight(kHeaderExpanded);
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(20, 20, 20, 20);
     headerRow->setSpacing(14);
     m_headerTile = new QWidget(m_header);
-    m_headerTile->setObjectName(QStringLiteral("image_tools_header_icon"));
+    m_headerTile->setObjectName(MCPDebugKeys::imageToolsHeaderIcon());
     m_headerTile->setAttribute(Qt::WA_StyledBackground);
     auto *tileRow = new QHBoxLayout(m_headerTile);
     tileRow->setContentsMargins(10, 10, 10, 10);
@@ -170,7 +171,7 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     tileRow->addWidget(m_headerIcon);
     headerRow->addWidget(m_headerTile, 0, Qt::AlignBottom);
     m_title = new QLabel(m_header);
-    m_title->setObjectName(QStringLiteral("image_tools_title"));
+    m_title->setObjectName(MCPDebugKeys::imageToolsTitle());
     headerRow->addWidget(m_title, 1, Qt::AlignBottom);
     outer->insertWidget(0, m_header);
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_header, [this, headerRow](int offset) {
@@ -183,23 +184,23 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(20, 0, 20, 0);
     m_search = new QLineEdit(content);
-    m_search->setObjectName(QStringLiteral("image_tools_search"));
+    m_search->setObjectName(MCPDebugKeys::imageToolsSearch());
     m_search->setMinimumHeight(40);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setQuery(text); });
     searchRow->addWidget(m_search, 1);
     m_clearSearch = makeIconButton(QStringLiteral("clear"), QString(), m_theme.colorScheme.onSurfaceVariant, content);
-    m_clearSearch->setObjectName(QStringLiteral("image_tools_search_clear"));
+    m_clearSearch->setObjectName(MCPDebugKeys::imageToolsSearchClear());
     m_clearSearch->setVisible(false);
     connect(m_clearSearch, &QToolButton::clicked, this, [this] { m_search->clear(); });
     searchRow->addWidget(m_clearSearch);
     column->addLayout(searchRow);
 
     m_quickActions = new QWidget(content);
-    m_quickActions->setObjectName(QStringLiteral("image_tools_quick_actions"));
+    m_quickActions->setObjectName(MCPDebugKeys::imageToolsQuickActions());
     auto *quickColumn = new QVBoxLayout(m_quickActions);
     quickColumn->setContentsMargins(20, 0, 20, 0);
     m_quickTitle = new QLabel(m_quickActions);
-    m_quickTitle->setObjectName(QStringLiteral("image_tools_quick_title"));
+    m_quickTitle->setObjectName(MCPDebugKeys::imageToolsQuickTitle());
     quickColumn->addWidget(m_quickTitle);
     m_quickRow = new QHBoxLayout;
     m_quickRow->setSpacing(12);
@@ -207,7 +208,7 @@ ImageToolsLitePage::ImageToolsLitePage(ProviderContainer &container, QWidget *pa
     column->addWidget(m_quickActions);
 
     m_list = new QWidget(content);
-    m_list->setObjectName(QStringLiteral("image_tools_categories"));
+    m_list->setObjectName(MCPDebugKeys::imageToolsCategories());
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(20, 0, 20, 0); // 12 when narrow, set on each rebuild
     m_listLayout->setSpacing(24);
@@ -494,7 +495,7 @@ void ImageToolsLitePage::rebuildList()
         auto *none = makeTextLabel(i18n::tr(&m_container, QStringLiteral("image_tools.full.no_match"),
                                             QStringLiteral("没有匹配的工具")),
                                    m_theme.textTheme.bodyMedium, semantic.textSecondary, m_list);
-        none->setObjectName(QStringLiteral("image_tools_no_match"));
+        none->setObjectName(MCPDebugKeys::imageToolsNoMatch());
         none->setAlignment(Qt::AlignCenter);
         none->setWordWrap(true);
         none->setContentsMargins(0, 48, 0, 48);
@@ -502,7 +503,7 @@ void ImageToolsLitePage::rebuildList()
     }
     for (const ImageToolCategory &category : shown) {
         auto *section = new QWidget(m_list);
-        section->setObjectName(QStringLiteral("image_tool_category"));
+        section->setObjectName(MCPDebugKeys::imageToolCategory());
         section->setProperty("categoryName", category.name);
         section->setProperty("toolCount", int(category.tools.size()));
         auto *sectionColumn = new QVBoxLayout(section);
@@ -530,7 +531,7 @@ void ImageToolsLitePage::rebuildList()
                                              QStringLiteral("{count} 个工具"),
                                              {{QStringLiteral("count"), int(category.tools.size())}}),
                                     m_theme.textTheme.bodySmall, semantic.textSecondary, section);
-        count->setObjectName(QStringLiteral("image_tool_category_count"));
+        count->setObjectName(MCPDebugKeys::imageToolCategoryCount());
         headerRow->addWidget(count);
         sectionColumn->addLayout(headerRow);
 
@@ -571,7 +572,7 @@ void ImageToolsLitePage::rebuildList()
                     foreground = scheme.onTertiaryContainer;
                 }
                 auto *badge = new QLabel(tool.badge, card);
-                badge->setObjectName(QStringLiteral("image_tool_badge"));
+                badge->setObjectName(MCPDebugKeys::imageToolBadge());
                 badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; "
                                                     "padding: 1px 6px; font-size: 10px; font-weight: bold; }")
                                          .arg(cssColor(background), cssColor(foreground)));
@@ -601,7 +602,7 @@ void ImageToolsLitePage::rebuildList()
 ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("image_tools_page"));
+    setObjectName(MCPDebugKeys::imageToolsPage());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_lite = new ImageToolsLitePage(container, this);

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/widgets/image_file_cards.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
@@ -52,7 +53,7 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     , m_data(std::move(data))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_grid_preview"));
+    setObjectName(MCPDebugKeys::imageGridPreview());
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     const QColor card = theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface;
@@ -64,7 +65,7 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
     m_thumbnail = new QLabel(this);
-    m_thumbnail->setObjectName(QStringLiteral("image_grid_thumbnail"));
+    m_thumbnail->setObjectName(MCPDebugKeys::imageGridThumbnail());
     m_thumbnail->setAlignment(Qt::AlignCenter);
     m_thumbnail->setMinimumSize(1, 1);
     m_thumbnail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -79,7 +80,7 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     info->setContentsMargins(10, 6, 10, 8);
     info->setSpacing(2);
     auto *name = makeTextLabel(m_data.name, theme.textTheme.bodySmall, theme.colorScheme.onSurface, m_info);
-    name->setObjectName(QStringLiteral("image_grid_name"));
+    name->setObjectName(MCPDebugKeys::imageGridName());
     QFont nameFont = name->font();
     nameFont.setWeight(QFont::DemiBold);
     name->setFont(nameFont);
@@ -89,16 +90,16 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     auto *sizes = new QHBoxLayout;
     sizes->setSpacing(4);
     auto *size = makeTextLabel(formattedSize(), theme.textTheme.bodySmall, semantic.textSecondary, m_info);
-    size->setObjectName(QStringLiteral("image_grid_size"));
+    size->setObjectName(MCPDebugKeys::imageGridSize());
     sizes->addWidget(size);
     if (m_data.isCompleted && m_data.resultSize) {
         sizes->addWidget(makeTextLabel(QStringLiteral("→"), theme.textTheme.bodySmall, status.neutral, m_info));
         auto *result = makeTextLabel(formattedResultSize(), theme.textTheme.bodySmall, status.success, m_info);
-        result->setObjectName(QStringLiteral("image_grid_result_size"));
+        result->setObjectName(MCPDebugKeys::imageGridResultSize());
         sizes->addWidget(result);
         QLabel *badge = badgeLabel(reductionBadgeText(m_data.size, *m_data.resultSize), status.success,
                                    status.successContainer, m_info);
-        badge->setObjectName(QStringLiteral("image_grid_reduction"));
+        badge->setObjectName(MCPDebugKeys::imageGridReduction());
         sizes->addWidget(badge);
     }
     sizes->addStretch();
@@ -106,14 +107,14 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     column->addWidget(m_info, 2);
 
     m_formatBadge = badgeLabel(m_data.format.toUpper(), Qt::white, QColor::fromRgbF(0, 0, 0, 0.54), this);
-    m_formatBadge->setObjectName(QStringLiteral("image_grid_format"));
+    m_formatBadge->setObjectName(MCPDebugKeys::imageGridFormat());
 
     if (m_data.isProcessing || m_data.isCompleted || m_data.hasError) {
         auto *badge = new QLabel(this);
         badge->setFixedSize(22, 22);
         badge->setAlignment(Qt::AlignCenter);
         if (m_data.isProcessing) {
-            badge->setObjectName(QStringLiteral("processing"));
+            badge->setObjectName(MCPDebugKeys::processing());
             QPixmap ring(44, 44);
             ring.setDevicePixelRatio(2);
             ring.fill(Qt::transparent);
@@ -126,13 +127,13 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
             painter.drawArc(QRectF(4, 4, 14, 14), 90 * 16, -int(360 * 16 * m_data.progress / 100));
             badge->setPixmap(ring);
         } else if (m_data.isCompleted) {
-            badge->setObjectName(QStringLiteral("completed"));
+            badge->setObjectName(MCPDebugKeys::completed());
             badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
                                      .arg(cssColor(status.success)));
             // White on the solid success fill, as the other pages' done marks.
             badge->setPixmap(AppIcons::pixmap(QStringLiteral("check"), Qt::white, 12));
         } else {
-            badge->setObjectName(QStringLiteral("error"));
+            badge->setObjectName(MCPDebugKeys::error());
             badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
                                      .arg(cssColor(status.error)));
             badge->setPixmap(AppIcons::pixmap(QStringLiteral("close"), theme.colorScheme.onError, 12));
@@ -141,7 +142,7 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     }
     if (onRemove && !m_data.isProcessing) {
         m_remove = new QToolButton(this);
-        m_remove->setObjectName(QStringLiteral("image_grid_remove"));
+        m_remove->setObjectName(MCPDebugKeys::imageGridRemove());
         m_remove->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 14));
         m_remove->setFixedSize(24, 24);
         m_remove->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,115); border-radius: 12px; }"));
@@ -149,7 +150,7 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     }
     if (m_data.isProcessing) {
         m_progressLine = new QProgressBar(this);
-        m_progressLine->setObjectName(QStringLiteral("image_grid_progress"));
+        m_progressLine->setObjectName(MCPDebugKeys::imageGridProgress());
         m_progressLine->setRange(0, 100);
         m_progressLine->setValue(int(std::lround(m_data.progress)));
         m_progressLine->setTextVisible(false);
@@ -353,13 +354,13 @@ FileListHeader::FileListHeader(ProviderContainer &container, const ThemeData &th
     : QFrame(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("file_list_header"));
+    setObjectName(MCPDebugKeys::fileListHeader());
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     setStyleSheet(QStringLiteral("#file_list_header { background: %1; border-bottom: 1px solid %2; }")
                       .arg(cssColor(semantic.surfaceSubtle), cssColor(theme.divider.color)));
     m_pill = new QWidget(this);
-    m_pill->setObjectName(QStringLiteral("file_list_count_pill"));
+    m_pill->setObjectName(MCPDebugKeys::fileListCountPill());
     m_pill->setAttribute(Qt::WA_StyledBackground);
     m_pill->setStyleSheet(QStringLiteral("#file_list_count_pill { background: %1; border-radius: 14px; }")
                               .arg(cssColor(theme.colorScheme.primaryContainer)));
@@ -367,21 +368,21 @@ FileListHeader::FileListHeader(ProviderContainer &container, const ThemeData &th
     pillRow->setContentsMargins(10, 4, 12, 4);
     pillRow->addWidget(makeIconLabel(QStringLiteral("image"), theme.colorScheme.onPrimaryContainer, 16, m_pill));
     m_count = makeTextLabel({}, theme.textTheme.labelLarge, theme.colorScheme.onPrimaryContainer, m_pill);
-    m_count->setObjectName(QStringLiteral("file_list_count"));
+    m_count->setObjectName(MCPDebugKeys::fileListCount());
     QFont font = m_count->font();
     font.setWeight(QFont::DemiBold);
     m_count->setFont(font);
     pillRow->addWidget(m_count);
     m_add = makeTextButton(i18n::tr(&m_container, QStringLiteral("image_tools.common.add"), QStringLiteral("Add")),
                            QStringLiteral("add"), theme.colorScheme.primary, this);
-    m_add->setObjectName(QStringLiteral("file_list_add"));
+    m_add->setObjectName(MCPDebugKeys::fileListAdd());
     connect(m_add, &QPushButton::clicked, this, [onAdd] {
         if (onAdd)
             onAdd();
     });
     m_clear = makeTextButton(i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("Clear")),
                              QStringLiteral("clear_all"), status.error, this);
-    m_clear->setObjectName(QStringLiteral("file_list_clear"));
+    m_clear->setObjectName(MCPDebugKeys::fileListClear());
     connect(m_clear, &QPushButton::clicked, this, [onClear] {
         if (onClear)
             onClear();
@@ -422,10 +423,10 @@ void FileListHeader::arrange()
     grid->removeWidget(m_pill);
     grid->removeWidget(m_add);
     grid->removeWidget(m_clear);
-    auto *buttons = findChild<QWidget *>(QStringLiteral("file_list_buttons"), Qt::FindDirectChildrenOnly);
+    auto *buttons = findChild<QWidget *>(MCPDebugKeys::fileListButtons(), Qt::FindDirectChildrenOnly);
     if (!buttons) {
         buttons = new QWidget(this);
-        buttons->setObjectName(QStringLiteral("file_list_buttons"));
+        buttons->setObjectName(MCPDebugKeys::fileListButtons());
         auto *row = new QHBoxLayout(buttons);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
@@ -446,7 +447,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     : QFrame(parent)
     , m_summary(summary)
 {
-    setObjectName(QStringLiteral("process_result_card"));
+    setObjectName(MCPDebugKeys::processResultCard());
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     const QColor card = theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface;
@@ -457,7 +458,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     column->setSpacing(10);
     column->setAlignment(Qt::AlignHCenter);
     auto *badge = new QLabel(this);
-    badge->setObjectName(QStringLiteral("process_result_badge"));
+    badge->setObjectName(MCPDebugKeys::processResultBadge());
     badge->setFixedSize(80, 80);
     badge->setAlignment(Qt::AlignCenter);
     // A run with failures says so: no tick, no "complete", and its own counts.
@@ -482,7 +483,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
                                       : i18n::tr(&container, QStringLiteral("image_tools.layout.process_partial"),
                                                  QStringLiteral("部分完成"));
     auto *title = makeTextLabel(heading, theme.textTheme.titleLarge, theme.colorScheme.onSurface, this);
-    title->setObjectName(QStringLiteral("process_result_title"));
+    title->setObjectName(MCPDebugKeys::processResultTitle());
     QFont font = title->font();
     font.setBold(true);
     font.setPixelSize(font.pixelSize() + 4);
@@ -500,11 +501,11 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
                                 QStringLiteral("{total} 个文件中 {success} 个已完成"), countArgs);
     auto *counts = makeTextLabel(countText,
                                  theme.textTheme.bodyMedium, whole ? semantic.textSecondary : tone, this);
-    counts->setObjectName(QStringLiteral("process_result_counts"));
+    counts->setObjectName(MCPDebugKeys::processResultCounts());
     column->addWidget(counts, 0, Qt::AlignHCenter);
 
     auto *stats = new QWidget(this);
-    stats->setObjectName(QStringLiteral("process_result_stats"));
+    stats->setObjectName(MCPDebugKeys::processResultStats());
     stats->setAttribute(Qt::WA_StyledBackground);
     stats->setStyleSheet(QStringLiteral("#process_result_stats { background: %1; border-radius: 12px; }")
                              .arg(cssColor(status.neutralContainer)));
@@ -525,12 +526,12 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     };
     statItem(i18n::tr(&container, QStringLiteral("image_tools.common.original_size"), QStringLiteral("Original size")),
              formatBytes(summary.originalSize, byte_sizes::resultSizes), theme.colorScheme.onSurface,
-             QStringLiteral("process_result_original"));
+             MCPDebugKeys::processResultOriginal());
     row->addWidget(makeIconLabel(QStringLiteral("arrow_forward"), status.neutral, 20, stats));
     statItem(i18n::tr(&container, QStringLiteral("image_tools.common.processed_size"), QStringLiteral("Processed")),
-             formatBytes(summary.processedSize, byte_sizes::resultSizes), status.success, QStringLiteral("process_result_processed"));
+             formatBytes(summary.processedSize, byte_sizes::resultSizes), status.success, MCPDebugKeys::processResultProcessed());
     QLabel *reduction = badgeLabel(reductionText(), status.success, status.successContainer, stats);
-    reduction->setObjectName(QStringLiteral("process_result_reduction"));
+    reduction->setObjectName(MCPDebugKeys::processResultReduction());
     row->addWidget(reduction);
     column->addWidget(stats, 0, Qt::AlignHCenter);
     // Nothing was written: there are no sizes to compare.
@@ -540,7 +541,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
         m_openFolder = makeOutlinedButton(i18n::tr(&container, QStringLiteral("image_tools.common.open_folder"),
                                                    QStringLiteral("Open folder")),
                                           QStringLiteral("folder_open"), theme, this);
-        m_openFolder->setObjectName(QStringLiteral("process_result_open_folder"));
+        m_openFolder->setObjectName(MCPDebugKeys::processResultOpenFolder());
         connect(m_openFolder, &QPushButton::clicked, this, [onOpenFolder] { onOpenFolder(); });
         column->addWidget(m_openFolder, 0, Qt::AlignHCenter);
     }

@@ -3,6 +3,7 @@
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -51,11 +52,11 @@ DirectoryWatchTile::DirectoryWatchTile(const KBDirectoryWatchOperations::Watch &
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new QLabel(QString::fromStdString(watch.directory_path()), this);
-    title->setObjectName(QStringLiteral("kb-directory-watch-path"));
+    title->setObjectName(MCPDebugKeys::kbDirectoryWatchPath());
     title->setWordWrap(true);
     texts->addWidget(title);
     auto *subtitle = new QLabel(status, this);
-    subtitle->setObjectName(QStringLiteral("kb-directory-watch-status"));
+    subtitle->setObjectName(MCPDebugKeys::kbDirectoryWatchStatus());
     subtitle->setWordWrap(true);
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
     texts->addWidget(subtitle);
@@ -78,7 +79,7 @@ DirectorySyncDialog *DirectorySyncDialog::open(QWidget *parent, ProviderContaine
                                                const QString &knowledgeBaseId)
 {
     auto *frame = new ResponsiveDialog(parent, false);
-    frame->setObjectName(QStringLiteral("kb-directory-sync-dialog"));
+    frame->setObjectName(MCPDebugKeys::kbDirectorySyncDialog());
     auto *dialog = new DirectorySyncDialog(container, knowledgeBaseId, frame);
     frame->setContent(dialog);
     dialog->setFixedWidth(kContentWidth);
@@ -98,7 +99,7 @@ DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString k
     , m_service(container.read(kbDirectoryWatchServiceProvider))
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("kb-directory-sync-content"));
+    setObjectName(MCPDebugKeys::kbDirectorySyncContent());
     frame->setTitle(text(QStringLiteral("kb.directory_sync.title"), QStringLiteral("持续同步目录")));
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
 
@@ -124,7 +125,7 @@ DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString k
     column->addWidget(m_pathLabel);
     auto *pathRow = new QHBoxLayout;
     m_path = new QLineEdit(body);
-    m_path->setObjectName(QStringLiteral("kb-directory-sync-path"));
+    m_path->setObjectName(MCPDebugKeys::kbDirectorySyncPath());
     m_path->setReadOnly(true);
     m_pathLabel->setBuddy(m_path);
     pathRow->addWidget(m_path, 1);
@@ -139,17 +140,17 @@ DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString k
     detection->setSpacing(8);
     auto *summaryRow = new QHBoxLayout;
     m_summary = new QLabel(m_detectionBox);
-    m_summary->setObjectName(QStringLiteral("kb-directory-sync-summary"));
+    m_summary->setObjectName(MCPDebugKeys::kbDirectorySyncSummary());
     m_summary->setWordWrap(true);
     summaryRow->addWidget(m_summary, 1);
-    m_help = iconToolButton(m_detectionBox, QStringLiteral("kb-directory-network-help"), QStringLiteral("help_outline"), {});
+    m_help = iconToolButton(m_detectionBox, MCPDebugKeys::kbDirectoryNetworkHelp(), QStringLiteral("help_outline"), {});
     connect(m_help, &QToolButton::clicked, this, &DirectorySyncDialog::showNetworkHelp);
     summaryRow->addWidget(m_help);
     detection->addLayout(summaryRow);
     m_modeLabel = new QLabel(m_detectionBox);
     detection->addWidget(m_modeLabel);
     m_modeBox = new QComboBox(m_detectionBox);
-    m_modeBox->setObjectName(QStringLiteral("kb-directory-sync-mode"));
+    m_modeBox->setObjectName(MCPDebugKeys::kbDirectorySyncMode());
     m_modeLabel->setBuddy(m_modeBox);
     connect(m_modeBox, &QComboBox::activated, this, [this](int index) {
         m_mode = static_cast<Mode>(m_modeBox->itemData(index).toInt());
@@ -157,18 +158,18 @@ DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString k
     });
     detection->addWidget(m_modeBox);
     m_deleteMissingBox = new QCheckBox(m_detectionBox);
-    m_deleteMissingBox->setObjectName(QStringLiteral("kb-directory-sync-delete-missing"));
+    m_deleteMissingBox->setObjectName(MCPDebugKeys::kbDirectorySyncDeleteMissing());
     connect(m_deleteMissingBox, &QCheckBox::toggled, this, [this](bool on) { m_deleteMissing = on; });
     detection->addWidget(m_deleteMissingBox);
     column->addWidget(m_detectionBox);
 
     m_errorLabel = new QLabel(body);
-    m_errorLabel->setObjectName(QStringLiteral("kb-directory-sync-error"));
+    m_errorLabel->setObjectName(MCPDebugKeys::kbDirectorySyncError());
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_errorLabel);
     m_progress = new QProgressBar(body);
-    m_progress->setObjectName(QStringLiteral("kb-directory-sync-progress"));
+    m_progress->setObjectName(MCPDebugKeys::kbDirectorySyncProgress());
     m_progress->setRange(0, 0);
     m_progress->setFixedHeight(4);
     m_progress->setTextVisible(false);
@@ -181,11 +182,11 @@ DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString k
     column->addStretch();
 
     m_close = new QPushButton(frame);
-    m_close->setObjectName(QStringLiteral("kb-directory-sync-close"));
+    m_close->setObjectName(MCPDebugKeys::kbDirectorySyncClose());
     m_close->setProperty("variant", QStringLiteral("text"));
     connect(m_close, &QPushButton::clicked, frame, &QDialog::reject);
     m_save = new QPushButton(frame);
-    m_save->setObjectName(QStringLiteral("kb-directory-sync-save"));
+    m_save->setObjectName(MCPDebugKeys::kbDirectorySyncSave());
     m_save->setProperty("variant", QStringLiteral("filled"));
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
 
@@ -305,7 +306,7 @@ QCoro::Task<> DirectorySyncDialog::deleteWatch(Watch watch)
              QStringLiteral("将停止感知后续文件变化并删除此监控配置。已经导入知识库的内容不会被删除。")),
         text(QStringLiteral("kb.directory_sync.delete.confirm"), QStringLiteral("停止并删除")),
         [answer](std::optional<bool> value) mutable { answer.resolve(value); },
-        text(QStringLiteral("common.cancel"), QStringLiteral("取消")), QStringLiteral("kb-directory-sync-delete-confirm"),
+        text(QStringLiteral("common.cancel"), QStringLiteral("取消")), MCPDebugKeys::kbDirectorySyncDeleteConfirm(),
         {}, true);
     const std::optional<bool> confirmed = co_await answer;
     if (confirmed != true || !self || !alive())
@@ -348,7 +349,7 @@ QCoro::Task<> DirectorySyncDialog::reconcileWatch(Watch watch)
 void DirectorySyncDialog::showNetworkHelp()
 {
     auto *help = new ResponsiveDialog(this, true);
-    help->setObjectName(QStringLiteral("kb-directory-network-help-dialog"));
+    help->setObjectName(MCPDebugKeys::kbDirectoryNetworkHelpDialog());
     help->setTitle(text(QStringLiteral("kb.directory_sync.network_help_title"), QStringLiteral("网络或云端目录说明")));
     auto *message = new QLabel(
         text(QStringLiteral("kb.directory_sync.network_help"),

@@ -3,6 +3,7 @@
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/navigation/navigator.h"
@@ -42,7 +43,7 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     , m_artifact(std::move(artifact))
     , m_markdown(chat_screens::previewsAsMarkdown(m_artifact.openPath()))
 {
-    setObjectName(QStringLiteral("llm_document_preview_page"));
+    setObjectName(MCPDebugKeys::llmDocumentPreviewPage());
     setAttribute(Qt::WA_StyledBackground);
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
@@ -62,14 +63,14 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     });
     bar->addWidget(back);
     m_title = new ElidingLabel(this);
-    m_title->setObjectName(QStringLiteral("llm_document_preview_title"));
+    m_title->setObjectName(MCPDebugKeys::llmDocumentPreviewTitle());
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, scheme.onSurface, 1.0, 600));
     m_title->setFullText(title());
     bar->addWidget(m_title, 1);
     const QString openPath = m_artifact.openPath();
     const QString folder = m_artifact.openDirPath();
     QToolButton *copy
-        = iconToolButton(this, QStringLiteral("llm_document_preview_copy_path"), QStringLiteral("content_copy"),
+        = iconToolButton(this, MCPDebugKeys::llmDocumentPreviewCopyPath(), QStringLiteral("content_copy"),
                          previewText(container, "document.preview.copy_path", "复制路径"));
     connect(copy, &QToolButton::clicked, this, [openPath] {
         if (Clipboard *clipboard = Platform::instance().clipboard.get())
@@ -77,7 +78,7 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     });
     bar->addWidget(copy);
     QToolButton *openFolder
-        = iconToolButton(this, QStringLiteral("llm_document_preview_open_directory"), QStringLiteral("folder_open"),
+        = iconToolButton(this, MCPDebugKeys::llmDocumentPreviewOpenDirectory(), QStringLiteral("folder_open"),
                          previewText(container, "document.preview.open_directory", "打开所在目录"));
     openFolder->setEnabled(!folder.isEmpty());
     connect(openFolder, &QToolButton::clicked, this, [this, folder] {
@@ -85,7 +86,7 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     });
     bar->addWidget(openFolder);
     QToolButton *open
-        = iconToolButton(this, QStringLiteral("llm_document_preview_open_system_app"), QStringLiteral("open_in_new"),
+        = iconToolButton(this, MCPDebugKeys::llmDocumentPreviewOpenSystemApp(), QStringLiteral("open_in_new"),
                          previewText(container, "document.preview.open_system_app", "用系统应用打开"));
     connect(open, &QToolButton::clicked, this, [this, openPath] {
         fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(openPath));
@@ -108,7 +109,7 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     auto *failedLayout = new QVBoxLayout(failed);
     failedLayout->setContentsMargins(24, 24, 24, 24);
     m_failure = new QLabel(failed);
-    m_failure->setObjectName(QStringLiteral("llm_document_preview_failure"));
+    m_failure->setObjectName(MCPDebugKeys::llmDocumentPreviewFailure());
     m_failure->setWordWrap(true);
     m_failure->setAlignment(Qt::AlignCenter);
     m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -185,7 +186,7 @@ void DocumentArtifactPreviewPage::showText(const QString &content, bool truncate
             previewText(m_container, "document.preview.truncated", "文件较大，仅显示前 {size}",
                         {{QStringLiteral("size"), formatBytes(chat_screens::kPreviewMaxBytes, byte_sizes::tenthsToMega)}}),
             page);
-        m_note->setObjectName(QStringLiteral("llm_document_preview_truncated"));
+        m_note->setObjectName(MCPDebugKeys::llmDocumentPreviewTruncated());
         m_note->setWordWrap(true);
         m_note->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px 12px; }")
                                   .arg(ThemeContextX::cssColor(scheme.tertiaryContainer),
@@ -195,12 +196,12 @@ void DocumentArtifactPreviewPage::showText(const QString &content, bool truncate
     QWidget *view = nullptr;
     if (m_markdown) {
         auto *markdown = new MarkdownPreview(theme, page);
-        markdown->setObjectName(QStringLiteral("llm_document_preview_markdown"));
+        markdown->setObjectName(MCPDebugKeys::llmDocumentPreviewMarkdown());
         markdown->render(content);
         view = markdown;
     } else {
         auto *plain = new QPlainTextEdit(page);
-        plain->setObjectName(QStringLiteral("llm_document_preview_text"));
+        plain->setObjectName(MCPDebugKeys::llmDocumentPreviewText());
         plain->setReadOnly(true);
         plain->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         plain->setFrameShape(QFrame::NoFrame);

@@ -1,6 +1,7 @@
 #include "features/meeting/presentation/widgets/audio_processing_settings.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/meeting.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/provider_watcher.h"
 #include "core/theme/theme_context_x.h"
@@ -203,7 +204,7 @@ MeetingDeviceSelector::MeetingDeviceSelector(
     , m_output(output)
 {
     setObjectName(
-        output ? QStringLiteral("meeting_output_device_selector") : QStringLiteral("meeting_input_device_selector"));
+        output ? MCPDebugKeys::meetingOutputDeviceSelector() : QStringLiteral("meeting_input_device_selector"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -211,7 +212,7 @@ MeetingDeviceSelector::MeetingDeviceSelector(
     row->addWidget(m_icon);
     m_menu = new ElidingComboBox(this);
     m_menu->setObjectName(
-        output ? QStringLiteral("meeting_output_device_menu") : QStringLiteral("meeting_input_device_menu"));
+        output ? MCPDebugKeys::meetingOutputDeviceMenu() : QStringLiteral("meeting_input_device_menu"));
     // As wide as the longest device up to the maximum; longer names are cut.
     m_menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_menu->setMinimumWidth(80);
@@ -224,7 +225,7 @@ MeetingDeviceSelector::MeetingDeviceSelector(
     row->addWidget(m_menu);
     m_refresh = new QToolButton(this);
     m_refresh->setObjectName(
-        output ? QStringLiteral("meeting_output_device_refresh") : QStringLiteral("meeting_input_device_refresh"));
+        output ? MCPDebugKeys::meetingOutputDeviceRefresh() : QStringLiteral("meeting_input_device_refresh"));
     m_refresh->setAutoRaise(true);
     m_refresh->setIconSize(QSize(18, 18));
     connect(m_refresh, &QToolButton::clicked, this,
@@ -295,7 +296,7 @@ AudioProcessingSettingsButton::AudioProcessingSettingsButton(ProviderContainer &
     : QPushButton(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("meeting_audio_settings_button"));
+    setObjectName(MCPDebugKeys::meetingAudioSettingsButton());
     setProperty("variant", QStringLiteral("outlined"));
     setCursor(Qt::PointingHandCursor);
     connect(this, &QPushButton::clicked, this, [this] { AudioProcessingSettingsDialog::open(this, m_container); });
@@ -337,7 +338,7 @@ void AudioProcessingSettingsButton::changeEvent(QEvent *event)
 AudioProcessingSettingsDialog *AudioProcessingSettingsDialog::open(QWidget *parent, ProviderContainer &container)
 {
     auto *frame = new ResponsiveDialog(parent, true);
-    frame->setObjectName(QStringLiteral("meeting_audio_settings_dialog"));
+    frame->setObjectName(MCPDebugKeys::meetingAudioSettingsDialog());
     auto *dialog = new AudioProcessingSettingsDialog(container, frame);
     frame->setContent(dialog);
     dialog->fitHeight();
@@ -351,7 +352,7 @@ AudioProcessingSettingsDialog::AudioProcessingSettingsDialog(ProviderContainer &
     , m_container(container)
     , m_frame(frame)
 {
-    setObjectName(QStringLiteral("meeting_audio_settings_content"));
+    setObjectName(MCPDebugKeys::meetingAudioSettingsContent());
     frame->setTitle(i18n::tr(&m_container, QStringLiteral("meeting.audio.settings"), QStringLiteral("会议音频与字幕")));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -392,20 +393,20 @@ AudioProcessingSettingsDialog::AudioProcessingSettingsDialog(ProviderContainer &
     divider();
 
     column->addWidget(
-        switchRow(QStringLiteral("meeting_bilingual_switch"), {}, m_bilingualTitle, m_bilingualDetail, m_bilingual));
+        switchRow(MCPDebugKeys::meetingBilingualSwitch(), {}, m_bilingualTitle, m_bilingualDetail, m_bilingual));
     connect(m_bilingual, &ToggleSwitch::clicked, this, [this](bool on) { mas::setBilingual(m_container, on); });
-    column->addWidget(switchRow(QStringLiteral("meeting_headphone_switch"), QStringLiteral("record_voice_over"),
+    column->addWidget(switchRow(MCPDebugKeys::meetingHeadphoneSwitch(), QStringLiteral("record_voice_over"),
         m_headphoneTitle, m_headphoneDetail, m_headphone));
     connect(m_headphone, &ToggleSwitch::clicked, this, [this](bool on) { mas::setHeadphone(m_container, on); });
 
-    column->addWidget(menuRow(QStringLiteral("meeting_source_language"), m_sourceLabel, m_source));
+    column->addWidget(menuRow(MCPDebugKeys::meetingSourceLanguage(), m_sourceLabel, m_source));
     connect(m_source, &QComboBox::activated, this,
         [this](int index) { mas::chooseSource(m_container, m_source->itemData(index).toString()); });
-    m_targetRow = menuRow(QStringLiteral("meeting_target_language"), m_targetLabel, m_target);
+    m_targetRow = menuRow(MCPDebugKeys::meetingTargetLanguage(), m_targetLabel, m_target);
     column->addWidget(m_targetRow);
     connect(m_target, &QComboBox::activated, this,
         [this](int index) { mas::chooseTarget(m_container, m_target->itemData(index).toString()); });
-    m_engineRow = menuRow(QStringLiteral("meeting_translation_engine"), m_engineLabel, m_engine);
+    m_engineRow = menuRow(MCPDebugKeys::meetingTranslationEngine(), m_engineLabel, m_engine);
     column->addWidget(m_engineRow);
     connect(m_engine, &QComboBox::activated, this, [this](int index) {
         mas::chooseEngine(
@@ -418,7 +419,7 @@ AudioProcessingSettingsDialog::AudioProcessingSettingsDialog(ProviderContainer &
     column->addStretch();
 
     m_ok = new QPushButton(frame);
-    m_ok->setObjectName(QStringLiteral("meeting_audio_settings_ok"));
+    m_ok->setObjectName(MCPDebugKeys::meetingAudioSettingsOk());
     m_ok->setProperty("variant", QStringLiteral("filled"));
     connect(m_ok, &QPushButton::clicked, frame, &QDialog::accept);
 

@@ -3,6 +3,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/meeting.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/provider_watcher.h"
@@ -71,7 +72,7 @@ int meetingSummaryPanelHeight(int windowHeight)
 MeetingExportButton::MeetingExportButton(ProviderContainer &container, std::optional<QString> meetingId, QWidget *parent)
     : QToolButton(parent), m_container(container), m_meetingId(std::move(meetingId))
 {
-    setObjectName(QStringLiteral("meeting_export_button"));
+    setObjectName(MCPDebugKeys::meetingExportButton());
     setToolTip(summaryText(container, QStringLiteral("meeting.summary.export"), QStringLiteral("导出")));
     setIcon(AppIcons::icon(QStringLiteral("download"), ThemeContextX::of(this).colorScheme.onSurface, 18));
     setAutoRaise(true);
@@ -135,7 +136,7 @@ QCoro::Task<> MeetingExportButton::exportAs(QString value)
 MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool autoGenerate, QWidget *parent)
     : QWidget(parent), m_container(container)
 {
-    setObjectName(QStringLiteral("meeting_summary_panel"));
+    setObjectName(MCPDebugKeys::meetingSummaryPanel());
     const ThemeData &theme = ThemeContextX::of(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +147,7 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     column->addWidget(line);
 
     m_toolbar = new QWidget(this);
-    m_toolbar->setObjectName(QStringLiteral("meeting_summary_toolbar"));
+    m_toolbar->setObjectName(MCPDebugKeys::meetingSummaryToolbar());
     m_toolbar->installEventFilter(this);
     m_toolbarLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_toolbar);
     m_toolbarLayout->setContentsMargins(12, 6, 12, 6);
@@ -165,7 +166,7 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     auto *wrap = new WrapLayout(m_controls, 8, 4);
     wrap->setRunAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_styleBox = new QComboBox(m_controls);
-    m_styleBox->setObjectName(QStringLiteral("meeting_summary_style"));
+    m_styleBox->setObjectName(MCPDebugKeys::meetingSummaryStyle());
     m_styleBox->addItem(summaryText(container, QStringLiteral("meeting.summary.style_brief"), QStringLiteral("简要")),
                         int(meetingpb::SUMMARY_STYLE_BRIEF));
     m_styleBox->addItem(summaryText(container, QStringLiteral("meeting.summary.style_detailed"), QStringLiteral("详细")),
@@ -177,7 +178,7 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
             [this] { m_style = meetingpb::SummaryStyle(m_styleBox->currentData().toInt()); });
     wrap->addWidget(m_styleBox);
     m_generate = new QPushButton(m_controls);
-    m_generate->setObjectName(QStringLiteral("meeting_generate_summary_button"));
+    m_generate->setObjectName(MCPDebugKeys::meetingGenerateSummaryButton());
     m_generate->setProperty("variant", QStringLiteral("tonal"));
     m_generateSpinner = new QProgressBar(m_generate);
     m_generateSpinner->setRange(0, 0);
@@ -188,7 +189,7 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     connect(m_generate, &QPushButton::clicked, this, &MeetingSummaryPanel::generate);
     wrap->addWidget(m_generate);
     m_edit = new QToolButton(m_controls);
-    m_edit->setObjectName(QStringLiteral("meeting_edit_summary_button"));
+    m_edit->setObjectName(MCPDebugKeys::meetingEditSummaryButton());
     m_edit->setAutoRaise(true);
     connect(m_edit, &QToolButton::clicked, this, [this] {
         m_editing = !m_editing;
@@ -197,7 +198,7 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     wrap->addWidget(m_edit);
     m_copy = new QPushButton(AppIcons::icon(QStringLiteral("content_copy"), theme.colorScheme.onSurface, 16),
                              summaryText(container, QStringLiteral("meeting.summary.copy"), QStringLiteral("复制")), m_controls);
-    m_copy->setObjectName(QStringLiteral("meeting_copy_summary_button"));
+    m_copy->setObjectName(MCPDebugKeys::meetingCopySummaryButton());
     m_copy->setProperty("variant", QStringLiteral("text"));
     connect(m_copy, &QPushButton::clicked, this, &MeetingSummaryPanel::copy);
     wrap->addWidget(m_copy);
@@ -210,7 +211,7 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     tip->setPixmap(AppIcons::icon(QStringLiteral("tips_and_updates"), theme.colorScheme.onSurfaceVariant, 16).pixmap(16));
     promptRow->addWidget(tip);
     m_prompt = new QLineEdit(promptBar);
-    m_prompt->setObjectName(QStringLiteral("meeting_summary_prompt_field"));
+    m_prompt->setObjectName(MCPDebugKeys::meetingSummaryPromptField());
     m_prompt->setPlaceholderText(summaryText(container, QStringLiteral("meeting.summary.prompt_hint"),
                                       QStringLiteral("输入自定义提示词（可选，如\"侧重总结待办事项\"）")));
     promptRow->addWidget(m_prompt, 1);
@@ -222,7 +223,7 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     m_view = new QLabel;
-    m_view->setObjectName(QStringLiteral("meeting_summary_text"));
+    m_view->setObjectName(MCPDebugKeys::meetingSummaryText());
     m_view->setWordWrap(true);
     m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -233,7 +234,7 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     scroll->setWidget(m_view);
     m_content->addWidget(scroll);
     m_editor = new QPlainTextEdit(contentBox);
-    m_editor->setObjectName(QStringLiteral("meeting_summary_editor"));
+    m_editor->setObjectName(MCPDebugKeys::meetingSummaryEditor());
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setPlaceholderText(summaryText(container, QStringLiteral("meeting.summary.edit_hint"), QStringLiteral("编辑纪要内容...")));
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
@@ -245,19 +246,19 @@ MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool auto
     });
     m_content->addWidget(m_editor);
     m_hint = new QWidget(contentBox);
-    m_hint->setObjectName(QStringLiteral("meeting_summary_hint"));
+    m_hint->setObjectName(MCPDebugKeys::meetingSummaryHint());
     auto *hintColumn = new QVBoxLayout(m_hint);
     hintColumn->setAlignment(Qt::AlignCenter);
     auto *sparkle = new QLabel(m_hint);
     sparkle->setPixmap(AppIcons::icon(QStringLiteral("auto_awesome"), theme.colorScheme.onSurfaceVariant, 40).pixmap(40));
     hintColumn->addWidget(sparkle, 0, Qt::AlignHCenter);
     m_hintMain = new QLabel(m_hint);
-    m_hintMain->setObjectName(QStringLiteral("meeting_summary_hint_main"));
+    m_hintMain->setObjectName(MCPDebugKeys::meetingSummaryHintMain());
     m_hintMain->setWordWrap(true);
     m_hintMain->setAlignment(Qt::AlignCenter);
     hintColumn->addWidget(m_hintMain);
     m_hintSecond = new QLabel(m_hint);
-    m_hintSecond->setObjectName(QStringLiteral("meeting_summary_hint_second"));
+    m_hintSecond->setObjectName(MCPDebugKeys::meetingSummaryHintSecond());
     m_hintSecond->setWordWrap(true);
     m_hintSecond->setAlignment(Qt::AlignCenter);
     m_hintSecond->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));

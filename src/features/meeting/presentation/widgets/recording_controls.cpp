@@ -1,6 +1,7 @@
 #include "features/meeting/presentation/widgets/recording_controls.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/meeting.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -88,7 +89,7 @@ RecordingControls::RecordingControls(ProviderContainer &container, QString meeti
     , m_statusValue(statusValue)
     , m_onSummaryRequested(std::move(onSummaryRequested))
 {
-    setObjectName(QStringLiteral("meeting_recording_controls"));
+    setObjectName(MCPDebugKeys::meetingRecordingControls());
     setAttribute(Qt::WA_StyledBackground);
     // The page decides the width; the bar arranges itself for whatever it gets.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
@@ -103,7 +104,7 @@ RecordingControls::RecordingControls(ProviderContainer &container, QString meeti
     m_errorIcon = new QLabel(m_errorRow);
     errorLine->addWidget(m_errorIcon, 0, Qt::AlignTop);
     m_error = new QLabel(m_errorRow);
-    m_error->setObjectName(QStringLiteral("meeting_recording_error"));
+    m_error->setObjectName(MCPDebugKeys::meetingRecordingError());
     m_error->setWordWrap(true);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -118,7 +119,7 @@ RecordingControls::RecordingControls(ProviderContainer &container, QString meeti
     m_output = new MeetingDeviceSelector(m_container, kWideSelectorWidth, true, this);
     m_settings = new AudioProcessingSettingsButton(m_container, this);
     m_timer = new QLabel(this);
-    m_timer->setObjectName(QStringLiteral("meeting_recording_timer"));
+    m_timer->setObjectName(MCPDebugKeys::meetingRecordingTimer());
     m_timer->setFixedWidth(88);
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
@@ -127,13 +128,13 @@ RecordingControls::RecordingControls(ProviderContainer &container, QString meeti
     m_timer->setFont(mono);
 
     m_start = new QPushButton(this);
-    m_start->setObjectName(QStringLiteral("meeting_start_recording_button"));
+    m_start->setObjectName(MCPDebugKeys::meetingStartRecordingButton());
     m_start->setCursor(Qt::PointingHandCursor);
     m_start->setIconSize(QSize(18, 18));
     connect(m_start, &QPushButton::clicked, this, [this] { fireAndForget(startRecording()); });
 
     m_interpretation = new QToolButton(this);
-    m_interpretation->setObjectName(QStringLiteral("meeting_interpretation_button"));
+    m_interpretation->setObjectName(MCPDebugKeys::meetingInterpretationButton());
     m_interpretation->setAutoRaise(true);
     m_interpretation->setFixedSize(40, 40);
     m_interpretation->setIconSize(QSize(22, 22));
@@ -207,13 +208,13 @@ void RecordingControls::relayout()
     // the old one (with its wrapping groups) goes.
     QWidget *previous = m_controls;
     m_controls = new QWidget(this);
-    m_controls->setObjectName(QStringLiteral("meeting_recording_controls_row"));
+    m_controls->setObjectName(MCPDebugKeys::meetingRecordingControlsRow());
     if (m_compact) {
         auto *column = new QVBoxLayout(m_controls);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         auto *selectors = new QWidget(m_controls);
-        selectors->setObjectName(QStringLiteral("meeting_recording_selectors"));
+        selectors->setObjectName(MCPDebugKeys::meetingRecordingSelectors());
         auto *wrap = new WrapLayout(selectors, 8, 8);
         wrap->setRunAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         wrap->addWidget(m_input);
@@ -337,7 +338,7 @@ void RecordingControls::render()
     m_input->setVisible(idle);
     m_output->setVisible(idle && headphone);
     m_settings->setVisible(idle);
-    if (QWidget *selectors = m_controls->findChild<QWidget *>(QStringLiteral("meeting_recording_selectors")))
+    if (QWidget *selectors = m_controls->findChild<QWidget *>(MCPDebugKeys::meetingRecordingSelectors()))
         selectors->setVisible(idle);
 
     m_timer->setVisible(here);
@@ -438,7 +439,7 @@ void RecordingControls::confirmStop()
             if (self && answer == true)
                 fireAndForget(self->stopThenAskForSummary());
         },
-        stop, QStringLiteral("取消"), QStringLiteral("meeting_confirm_stop_button"));
+        stop, QStringLiteral("取消"), MCPDebugKeys::meetingConfirmStopButton());
 }
 
 QCoro::Task<> RecordingControls::stopThenAskForSummary()
@@ -466,7 +467,7 @@ void RecordingControls::askForSummary()
                 self->m_onSummaryRequested();
         },
         text(QStringLiteral("meeting.recording.summary_later"), QStringLiteral("稍后再说")),
-        QStringLiteral("meeting_summary_now_button"), QStringLiteral("meeting_summary_later_button"));
+        MCPDebugKeys::meetingSummaryNowButton(), QStringLiteral("meeting_summary_later_button"));
 }
 
 void RecordingControls::applyTheme()

@@ -1,5 +1,6 @@
 #include "features/meeting/presentation/widgets/utterance_list_view.h"
 
+#include "core/debug/keys/meeting.h"
 #include "features/meeting/presentation/widgets/utterance_delegate.h"
 #include "features/meeting/presentation/widgets/utterance_list_model.h"
 
@@ -74,7 +75,7 @@ int UtteranceListView::Heights::rowAt(qint64 y) const
 
 UtteranceListView::UtteranceListView(QWidget *parent) : QAbstractItemView(parent)
 {
-    setObjectName(QStringLiteral("meeting_utterance_view"));
+    setObjectName(MCPDebugKeys::meetingUtteranceView());
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 #include "features/task_monitor/presentation/widgets/task_graph_dialog.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/task_monitor.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -23,7 +24,7 @@ TaskGraphDialog::TaskGraphDialog(ProviderContainer &container, const QString &ta
     , m_query{taskId, space}
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("task_graph_dialog"));
+    setObjectName(MCPDebugKeys::taskGraphDialog());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *column = new QVBoxLayout(this);
@@ -38,14 +39,14 @@ TaskGraphDialog::TaskGraphDialog(ProviderContainer &container, const QString &ta
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, semantic.textPrimary));
     titleRow->addWidget(m_title, 1);
     auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("task_graph_close"));
+    close->setObjectName(MCPDebugKeys::taskGraphClose());
     close->setAutoRaise(true);
     close->setIcon(AppIcons::icon(QStringLiteral("close"), semantic.textSecondary, 20));
     connect(close, &QToolButton::clicked, this, &TaskGraphDialog::closeRequested);
     titleRow->addWidget(close);
     column->addLayout(titleRow);
     m_space = new QLabel(this);
-    m_space->setObjectName(QStringLiteral("task_graph_space"));
+    m_space->setObjectName(MCPDebugKeys::taskGraphSpace());
     m_space->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
     column->addWidget(m_space);
     column->addSpacing(12);
@@ -57,11 +58,11 @@ TaskGraphDialog::TaskGraphDialog(ProviderContainer &container, const QString &ta
     loadingLayout->addWidget(m_ring, 0, Qt::AlignCenter);
     m_area->addWidget(loadingPage);
     m_tree = new QTreeWidget;
-    m_tree->setObjectName(QStringLiteral("task_graph_tree"));
+    m_tree->setObjectName(MCPDebugKeys::taskGraphTree());
     m_tree->setHeaderHidden(true);
     m_area->addWidget(m_tree);
     m_error = new QLabel;
-    m_error->setObjectName(QStringLiteral("task_graph_error"));
+    m_error->setObjectName(MCPDebugKeys::taskGraphError());
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
     m_error->setTextFormat(Qt::PlainText);
@@ -107,7 +108,7 @@ void TaskGraphDialog::retranslate()
     const QString space = m_query.space.isEmpty() ? QStringLiteral("public") : m_query.space;
     m_space->setText(i18n::tr(&m_container, QStringLiteral("task_monitor.graph.space"), {},
                               {{QStringLiteral("space"), space}}));
-    if (auto *close = findChild<QToolButton *>(QStringLiteral("task_graph_close")))
+    if (auto *close = findChild<QToolButton *>(MCPDebugKeys::taskGraphClose()))
         close->setToolTip(i18n::tr(&m_container, QStringLiteral("common.close")));
 }
 
@@ -131,7 +132,7 @@ QDialog *showTaskGraphDialog(ProviderContainer &container, QWidget *parent, cons
 {
     QWidget *window = parent ? parent->window() : nullptr;
     auto *dialog = new QDialog(window);
-    dialog->setObjectName(QStringLiteral("task_graph_dialog_window"));
+    dialog->setObjectName(MCPDebugKeys::taskGraphDialogWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     auto *layout = new QVBoxLayout(dialog);

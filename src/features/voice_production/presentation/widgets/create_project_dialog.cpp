@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/voice_production.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -104,7 +105,7 @@ VoiceProviderSelector::VoiceProviderSelector(ProviderContainer &container, Split
     , m_selected(std::move(selected))
     , m_onChange(std::move(onChange))
 {
-    setObjectName(QStringLiteral("novel_provider_selector"));
+    setObjectName(MCPDebugKeys::novelProviderSelector());
     const ThemeData &theme = ThemeContextX::of(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(28, 0, 0, 0);
@@ -116,13 +117,13 @@ VoiceProviderSelector::VoiceProviderSelector(ProviderContainer &container, Split
     m_busy = bar;
     column->addWidget(bar);
     m_message = new QLabel(this);
-    m_message->setObjectName(QStringLiteral("novel_provider_message"));
+    m_message->setObjectName(MCPDebugKeys::novelProviderMessage());
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.error));
     column->addWidget(m_message);
     m_box = new QComboBox(this);
-    m_box->setObjectName(QStringLiteral("novel_provider_box"));
+    m_box->setObjectName(MCPDebugKeys::novelProviderBox());
     m_box->setPlaceholderText(text(container, QStringLiteral("novel.select_ai_provider"), QStringLiteral("选择 AI Provider")));
     column->addWidget(m_box);
     connect(m_box, &QComboBox::activated, this, [this](int index) {
@@ -169,18 +170,18 @@ void VoiceProviderSelector::refresh()
 ResponsiveDialog *CreateProjectDialog::open(ProviderContainer &container, QWidget *parent)
 {
     auto *dialog = new ResponsiveDialog(parent, true);
-    dialog->setObjectName(QStringLiteral("novel_create_project_dialog"));
+    dialog->setObjectName(MCPDebugKeys::novelCreateProjectDialog());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setTitle(text(container, QStringLiteral("novel.create_project_title"), QStringLiteral("新建配音项目")));
     auto *content = new CreateProjectDialog(container, dialog);
     dialog->setContent(content);
     auto *cancel = new QPushButton(text(container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
-    cancel->setObjectName(QStringLiteral("novel_create_cancel"));
+    cancel->setObjectName(MCPDebugKeys::novelCreateCancel());
     cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     dialog->addAction(cancel);
     auto *create = new QPushButton(text(container, QStringLiteral("common.create"), QStringLiteral("创建")), dialog);
-    create->setObjectName(QStringLiteral("novel_create_confirm"));
+    create->setObjectName(MCPDebugKeys::novelCreateConfirm());
     create->setProperty("variant", QStringLiteral("filled"));
     create->setAutoDefault(false);
     dialog->addAction(create);
@@ -195,7 +196,7 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
     , m_container(container)
     , m_dialog(dialog)
 {
-    setObjectName(QStringLiteral("novel_create_project"));
+    setObjectName(MCPDebugKeys::novelCreateProject());
     const ThemeData &theme = ThemeContextX::of(dialog);
     const SemanticColors semantic = ThemeContextX::semantic(dialog);
     auto *outer = new QVBoxLayout(this);
@@ -213,12 +214,12 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
 
     column->addWidget(fieldLabel(text(container, QStringLiteral("novel.project_name"), QStringLiteral("项目名称")), body));
     m_name = new QLineEdit(body);
-    m_name->setObjectName(QStringLiteral("novel_project_name"));
+    m_name->setObjectName(MCPDebugKeys::novelProjectName());
     m_name->setPlaceholderText(text(container, QStringLiteral("novel.project_name_hint"), QStringLiteral("留空则自动使用文件名")));
     column->addWidget(m_name);
 
     m_modeSwitch = new SegmentedButton(body);
-    m_modeSwitch->setObjectName(QStringLiteral("novel_mode_switch"));
+    m_modeSwitch->setObjectName(MCPDebugKeys::novelModeSwitch());
     m_modeSwitch->addSegment(QStringLiteral("import"), text(container, QStringLiteral("novel.import_file"), QStringLiteral("导入文件")),
                              QStringLiteral("novel_mode_import"));
     m_modeSwitch->addSegment(QStringLiteral("manual"), text(container, QStringLiteral("novel.manual_create"), QStringLiteral("手动编写")),
@@ -231,7 +232,7 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
             [this](const QString &value) { setManual(value == QLatin1String("manual")); });
 
     auto *note = new QFrame(body);
-    note->setObjectName(QStringLiteral("novel_manual_note"));
+    note->setObjectName(MCPDebugKeys::novelManualNote());
     note->setStyleSheet(QStringLiteral("QFrame#novel_manual_note { background: %1; border-radius: 8px; }")
                             .arg(ThemeContextX::cssColor(theme.colorScheme.secondaryContainer)));
     auto *noteRow = new QHBoxLayout(note);
@@ -257,7 +258,7 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
                                  m_importSection));
     auto *sourceRow = new QHBoxLayout;
     m_source = new QLineEdit(m_importSection);
-    m_source->setObjectName(QStringLiteral("novel_source_path"));
+    m_source->setObjectName(MCPDebugKeys::novelSourcePath());
     m_source->setPlaceholderText(
         text(container, QStringLiteral("novel.file_path_hint"), QStringLiteral("选择 .txt / .epub / .pdf / .docx")));
     sourceRow->addWidget(m_source, 1);
@@ -297,7 +298,7 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
     import->addLayout(m_providerSlot);
     m_autoSplit = new QCheckBox(text(container, QStringLiteral("novel.auto_split_label"), QStringLiteral("创建后自动拆分")),
                                 m_importSection);
-    m_autoSplit->setObjectName(QStringLiteral("novel_auto_split"));
+    m_autoSplit->setObjectName(MCPDebugKeys::novelAutoSplit());
     m_autoSplit->setChecked(true);
     import->addWidget(m_autoSplit);
     column->addWidget(m_importSection);
@@ -306,7 +307,7 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
                                  body));
     auto *outputRow = new QHBoxLayout;
     m_output = new QLineEdit(body);
-    m_output->setObjectName(QStringLiteral("novel_output_dir"));
+    m_output->setObjectName(MCPDebugKeys::novelOutputDir());
     m_output->setPlaceholderText(text(container, QStringLiteral("novel.output_dir_hint"), QStringLiteral("不填则自动生成")));
     outputRow->addWidget(m_output, 1);
     m_pickOutput = folderButton(body, QStringLiteral("novel_pick_output"),

@@ -1,5 +1,6 @@
 #include "features/convert/ui/pages/lite/convert_lite_page.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
@@ -29,7 +30,7 @@ ConvertLitePage::ConvertLitePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("convert_lite_page"));
+    setObjectName(MCPDebugKeys::convertLitePage());
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
     setAttribute(Qt::WA_StyledBackground);
@@ -37,7 +38,7 @@ ConvertLitePage::ConvertLitePage(ProviderContainer &container, QWidget *parent)
                       .arg(ThemeContextX::cssColor(scheme.surface)));
     const ToolCatalogFrame frame = buildToolCatalogFrame(this, QStringLiteral("convert_lite"));
     auto *title = new QLabel(QStringLiteral("格式转换"), frame.bar);
-    title->setObjectName(QStringLiteral("convert_lite_title"));
+    title->setObjectName(MCPDebugKeys::convertLiteTitle());
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface, 1.0, 700));
     frame.barRow->addWidget(title);
     QWidget *content = frame.content;
@@ -122,7 +123,7 @@ ResponsiveDialog *ConvertLitePage::showSupportedFormats()
 ConvertPage::ConvertPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("convert_page"));
+    setObjectName(MCPDebugKeys::convertPage());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_lite = new ConvertLitePage(container, this);

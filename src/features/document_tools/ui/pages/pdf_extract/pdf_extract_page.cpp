@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/i18n/language_providers.h"
@@ -48,7 +49,7 @@ PdfExtractPage::PdfExtractPage(ProviderContainer &container, QWidget *parent)
                                                   t("document_tools.extract_pages", "Extract Pages"), &actions);
     m_reselect = makeIconButton(QStringLiteral("refresh"), t("document_tools.reselect", "Reselect"),
                                 m_theme.colorScheme.onSurface, this);
-    m_reselect->setObjectName(QStringLiteral("pdf_extract_reselect"));
+    m_reselect->setObjectName(MCPDebugKeys::pdfExtractReselect());
     connect(m_reselect, &QAbstractButton::clicked, this, [this] { clearFile(); });
     actions->addWidget(m_reselect);
 

@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
@@ -25,7 +26,7 @@ ImageColorAnalysisPage::ImageColorAnalysisPage(ProviderContainer &container, QWi
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_color_analysis_page"));
+    setObjectName(MCPDebugKeys::imageColorAnalysisPage());
     m_panel = new ColorAnalysisResultPanel(m_container, m_theme,
                                            {.onPick = [this] { fireAndForget(selectFile()); },
                                             .onColorCount = [this](int count) { setColorCount(count); },

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_compress/compress_settings_panel.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
@@ -39,12 +40,12 @@ CompressSettingsPanel::CompressSettingsPanel(ProviderContainer &container, const
             if (cb)
                 cb(int(std::trunc(value)));
         });
-    m_quality->setObjectName(QStringLiteral("compress_quality"));
+    m_quality->setObjectName(MCPDebugKeys::compressQuality());
 
     m_resize = new SwitchSettingTile(theme, t("image_tools.compress.limit_max_size", "限制最大尺寸"),
                                      t("image_tools.compress.auto_shrink", "自动缩小过大的图片"),
                                      callbacks.onEnableResizeChanged, QStringLiteral("photo_size_select_large"));
-    m_resize->setObjectName(QStringLiteral("compress_enable_resize"));
+    m_resize->setObjectName(MCPDebugKeys::compressEnableResize());
     m_sizeFields = new QWidget;
     m_sizeGrid = new QGridLayout(m_sizeFields);
     m_sizeGrid->setContentsMargins(0, 0, 0, 0);
@@ -61,7 +62,7 @@ CompressSettingsPanel::CompressSettingsPanel(ProviderContainer &container, const
                 cb(numberOr(text, 1920));
         },
         true);
-    m_maxWidth->setObjectName(QStringLiteral("compress_max_width"));
+    m_maxWidth->setObjectName(MCPDebugKeys::compressMaxWidth());
     m_maxHeight = new ControlledSettingTextField(
         theme, QStringLiteral("1080"), {t("image_tools.compress.max_height", "最大高度"), {}, QStringLiteral("px")},
         [cb = callbacks.onMaxHeightChanged, numberOr](const QString &text) {
@@ -69,7 +70,7 @@ CompressSettingsPanel::CompressSettingsPanel(ProviderContainer &container, const
                 cb(numberOr(text, 1080));
         },
         true);
-    m_maxHeight->setObjectName(QStringLiteral("compress_max_height"));
+    m_maxHeight->setObjectName(MCPDebugKeys::compressMaxHeight());
     arrangeSizeFields();
 
     auto *metadataLine = makeTextLabel(t("image_tools.compress.metadata_removed", "当前压缩引擎会移除 EXIF 等元数据。"),
@@ -81,10 +82,10 @@ CompressSettingsPanel::CompressSettingsPanel(ProviderContainer &container, const
         {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), QStringLiteral("folder")},
          {t("image_tools.common.custom", "自定义"), QStringLiteral("custom"), QStringLiteral("folder_open")}},
         callbacks.onOutputModeChanged);
-    m_outputMode->setObjectName(QStringLiteral("compress_output_mode"));
+    m_outputMode->setObjectName(MCPDebugKeys::compressOutputMode());
     m_emptyDirText = t("image_tools.common.select_output_dir_empty", "选择输出目录");
     m_outputDir = new QPushButton;
-    m_outputDir->setObjectName(QStringLiteral("compress_output_dir"));
+    m_outputDir->setObjectName(MCPDebugKeys::compressOutputDir());
     m_outputDir->setIcon(AppIcons::icon(QStringLiteral("folder_open"), theme.colorScheme.primary, 18));
     connect(m_outputDir, &QPushButton::clicked, this, [cb = callbacks.onSelectOutputDir] {
         if (cb)
@@ -94,7 +95,7 @@ CompressSettingsPanel::CompressSettingsPanel(ProviderContainer &container, const
                                               {t("image_tools.effects.file_suffix", "文件后缀"),
                                                QStringLiteral("_compressed")},
                                               callbacks.onSuffixChanged);
-    m_suffix->setObjectName(QStringLiteral("compress_suffix"));
+    m_suffix->setObjectName(MCPDebugKeys::compressSuffix());
 
     auto *panel = new SettingsPanel(
         theme, t("image_tools.compress.settings_title", "压缩设置"),

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_overlay/overlay_layer_list.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
@@ -27,7 +28,7 @@ OverlayLayerList::OverlayLayerList(ProviderContainer &container, const ThemeData
     , m_callbacks(std::move(callbacks))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("overlay_layer_list"));
+    setObjectName(MCPDebugKeys::overlayLayerList());
     setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -36,7 +37,7 @@ OverlayLayerList::OverlayLayerList(ProviderContainer &container, const ThemeData
         i18n::tr(&container, QStringLiteral("image_tools.overlay.layer_list"), QStringLiteral("图层列表")),
         theme.textTheme.titleSmall, theme.colorScheme.onSurface));
     m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("overlay_layer_list_view"));
+    m_list->setObjectName(MCPDebugKeys::overlayLayerListView());
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setDragDropMode(QAbstractItemView::InternalMove);
     m_list->setDefaultDropAction(Qt::MoveAction);
@@ -132,7 +133,7 @@ QWidget *OverlayLayerList::buildItem(const OverlayImage &layer, int index, bool 
         layer.isVisible ? i18n::tr(&m_container, QStringLiteral("image_tools.overlay.hide"), QStringLiteral("隐藏"))
                         : i18n::tr(&m_container, QStringLiteral("image_tools.overlay.show"), QStringLiteral("显示")),
         layer.isVisible ? semantic.textSecondary : semantic.textTertiary, item);
-    eye->setObjectName(QStringLiteral("overlay_layer_eye"));
+    eye->setObjectName(MCPDebugKeys::overlayLayerEye());
     connect(eye, &QToolButton::clicked, item, callback(m_callbacks.onToggleVisible, index));
     row->addWidget(eye);
 
@@ -159,7 +160,7 @@ QWidget *OverlayLayerList::buildItem(const OverlayImage &layer, int index, bool 
                                : !layer.isVisible ? ThemeDataVisualX::statusVisual(m_theme).neutral
                                                   : m_theme.colorScheme.onSurface;
     QLabel *title = makeTextLabel(label, m_theme.textTheme.bodyMedium, labelColour, texts);
-    title->setObjectName(QStringLiteral("overlay_layer_label"));
+    title->setObjectName(MCPDebugKeys::overlayLayerLabel());
     if (selected) {
         QFont bold = title->font();
         bold.setBold(true);
@@ -175,7 +176,7 @@ QWidget *OverlayLayerList::buildItem(const OverlayImage &layer, int index, bool 
     QToolButton *remove = makeIconButton(
         QStringLiteral("close"), i18n::tr(&m_container, QStringLiteral("image_tools.common.remove"), QStringLiteral("删除")),
         semantic.textSecondary, item);
-    remove->setObjectName(QStringLiteral("overlay_layer_remove"));
+    remove->setObjectName(MCPDebugKeys::overlayLayerRemove());
     connect(remove, &QToolButton::clicked, item, callback(m_callbacks.onRemove, index));
     row->addWidget(remove);
     if (auto cached = ImageThumbnailCache::cached(layer.path, 64))

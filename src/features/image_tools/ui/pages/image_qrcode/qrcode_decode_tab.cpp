@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_decode_tab.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/tappable_card.h"
@@ -66,7 +67,7 @@ QrcodeDecodeTab::QrcodeDecodeTab(ProviderContainer &container, const ThemeData &
     , m_callbacks(std::move(callbacks))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("qrcode_decode_tab"));
+    setObjectName(MCPDebugKeys::qrcodeDecodeTab());
     m_row = new QBoxLayout(QBoxLayout::TopToBottom, this);
     m_row->addWidget(buildUploadPanel(container, theme), 3);
     m_row->addWidget(buildResultPanel(container, theme), 2);
@@ -95,7 +96,7 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
             m_callbacks.onPick();
     });
     m_uploadArea = area;
-    area->setObjectName(QStringLiteral("qrcode_decode_upload"));
+    area->setObjectName(MCPDebugKeys::qrcodeDecodeUpload());
     area->setCursor(Qt::PointingHandCursor);
     area->setStyleSheet(cardStyle(area->objectName(), theme));
     m_uploadStack = new QStackedWidget(area);
@@ -120,7 +121,7 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
     emptyColumn->addWidget(formats);
     m_select = makeFilledButton(qrText(container, "image_tools.common.select_image", "选择图片"),
                                 QStringLiteral("image"), theme, empty);
-    m_select->setObjectName(QStringLiteral("qrcode_decode_select"));
+    m_select->setObjectName(MCPDebugKeys::qrcodeDecodeSelect());
     connect(m_select, &QPushButton::clicked, this, [this] {
         if (m_callbacks.onPick)
             m_callbacks.onPick();
@@ -135,12 +136,12 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
     shownColumn->setSpacing(12);
     shownColumn->addStretch();
     m_pictureLabel = new QLabel(shown);
-    m_pictureLabel->setObjectName(QStringLiteral("qrcode_decode_picture"));
+    m_pictureLabel->setObjectName(MCPDebugKeys::qrcodeDecodePicture());
     m_pictureLabel->setAlignment(Qt::AlignCenter);
     shownColumn->addWidget(m_pictureLabel, 0, Qt::AlignHCenter);
     m_reselect = makeTextButton(qrText(container, "image_tools.qrcode.reselect_image", "重新选择"),
                                 QStringLiteral("refresh"), theme.colorScheme.primary, shown);
-    m_reselect->setObjectName(QStringLiteral("qrcode_decode_reselect"));
+    m_reselect->setObjectName(MCPDebugKeys::qrcodeDecodeReselect());
     connect(m_reselect, &QPushButton::clicked, this, [this] {
         if (m_callbacks.onReselect)
             m_callbacks.onReselect();
@@ -156,7 +157,7 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
         if (m_callbacks.onDropped)
             m_callbacks.onDropped(paths);
     }});
-    m_dropArea->setObjectName(QStringLiteral("qrcode_decode_drop_area"));
+    m_dropArea->setObjectName(MCPDebugKeys::qrcodeDecodeDropArea());
     return m_dropArea;
 }
 
@@ -164,7 +165,7 @@ QWidget *QrcodeDecodeTab::buildResultPanel(ProviderContainer &container, const T
 {
     auto *panel = new QFrame;
     m_resultPanel = panel;
-    panel->setObjectName(QStringLiteral("qrcode_decode_result"));
+    panel->setObjectName(MCPDebugKeys::qrcodeDecodeResult());
     panel->setStyleSheet(cardStyle(panel->objectName(), theme));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(20, 16, 20, 16);
@@ -207,13 +208,13 @@ QWidget *QrcodeDecodeTab::buildResultPanel(ProviderContainer &container, const T
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(12);
     auto *box = new QFrame(content);
-    box->setObjectName(QStringLiteral("qrcode_decode_text_box"));
+    box->setObjectName(MCPDebugKeys::qrcodeDecodeTextBox());
     box->setStyleSheet(QStringLiteral("#qrcode_decode_text_box { background: %1; border-radius: 8px; }")
                            .arg(cssColor(ThemeDataVisualX::semantic(theme).surfaceMuted)));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 12, 12, 12);
     m_text = new QLabel(box);
-    m_text->setObjectName(QStringLiteral("qrcode_decode_text"));
+    m_text->setObjectName(MCPDebugKeys::qrcodeDecodeText());
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -226,14 +227,14 @@ QWidget *QrcodeDecodeTab::buildResultPanel(ProviderContainer &container, const T
     auto *wrap = new WrapLayout(buttons, 8, 8);
     m_copy = makeOutlinedButton(qrText(container, "image_tools.qrcode.copy", "复制"), QStringLiteral("content_copy"),
                                 theme, buttons);
-    m_copy->setObjectName(QStringLiteral("qrcode_decode_copy"));
+    m_copy->setObjectName(MCPDebugKeys::qrcodeDecodeCopy());
     connect(m_copy, &QPushButton::clicked, this, [this] {
         if (m_callbacks.onCopy)
             m_callbacks.onCopy();
     });
     m_open = makeFilledButton(qrText(container, "image_tools.qrcode.open_link", "打开链接"),
                               QStringLiteral("open_in_new"), theme, buttons);
-    m_open->setObjectName(QStringLiteral("qrcode_decode_open"));
+    m_open->setObjectName(MCPDebugKeys::qrcodeDecodeOpen());
     connect(m_open, &QPushButton::clicked, this, [this] {
         if (m_callbacks.onOpen)
             m_callbacks.onOpen();

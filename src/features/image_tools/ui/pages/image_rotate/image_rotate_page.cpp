@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
@@ -68,7 +69,7 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_rotate_page"));
+    setObjectName(MCPDebugKeys::imageRotatePage());
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
@@ -81,7 +82,7 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
         { t("image_tools.rotate.title", "旋转与翻转"), {}, QStringLiteral("rotate_right") }, this);
     m_reset = ImageToolLayout::addAppBarAction(
         appBar, QStringLiteral("refresh"), t("image_tools.common.reset", "重置"), m_theme.colorScheme.onSurface);
-    m_reset->setObjectName(QStringLiteral("rotate_reset"));
+    m_reset->setObjectName(MCPDebugKeys::rotateReset());
     connect(m_reset, &QToolButton::clicked, this, [this] { resetTransform(); });
     column->addWidget(appBar);
 
@@ -95,18 +96,18 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
 
     // Preview area: the transformed picture and the quick actions.
     auto *previewArea = new QWidget;
-    previewArea->setObjectName(QStringLiteral("rotate_preview_area"));
+    previewArea->setObjectName(MCPDebugKeys::rotatePreviewArea());
     previewArea->setAttribute(Qt::WA_StyledBackground);
     previewArea->setStyleSheet(QStringLiteral("#rotate_preview_area { background: rgba(0,0,0,222); }"));
     auto *previewColumn = new QVBoxLayout(previewArea);
     previewColumn->setContentsMargins(16, 16, 16, 16);
     m_previewLabel = new QLabel(previewArea);
-    m_previewLabel->setObjectName(QStringLiteral("rotate_preview"));
+    m_previewLabel->setObjectName(MCPDebugKeys::rotatePreview());
     m_previewLabel->setAlignment(Qt::AlignCenter);
     m_previewLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     previewColumn->addWidget(m_previewLabel, 1);
     auto *quick = new QWidget(previewArea);
-    quick->setObjectName(QStringLiteral("rotate_quick_actions"));
+    quick->setObjectName(MCPDebugKeys::rotateQuickActions());
     quick->setAttribute(Qt::WA_StyledBackground);
     quick->setStyleSheet(
         QStringLiteral("#rotate_quick_actions { background: rgba(255,255,255,25); border-radius: 12px; }"));
@@ -162,7 +163,7 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     m_outputCard = new ImageInfoCard(m_theme, t("image_tools.rotate.output_info", "输出信息"),
         { t("image_tools.common.dimensions", "尺寸"), t("image_tools.rotate.rotation", "旋转"),
             t("image_tools.rotate.horizontal", "水平翻转"), t("image_tools.rotate.vertical", "垂直翻转") });
-    m_outputCard->setObjectName(QStringLiteral("rotate_output_card"));
+    m_outputCard->setObjectName(MCPDebugKeys::rotateOutputCard());
     settings->addWidget(m_outputCard);
     settings->addWidget(makeTextLabel(t("image_tools.rotate.rotation_angle", "旋转角度"), m_theme.textTheme.titleSmall,
         m_theme.colorScheme.onSurface));
@@ -187,10 +188,10 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     auto *flips = new WrapLayout(flipsBox, 12, 8);
     flips->setContentsMargins(0, 0, 0, 0);
     m_flipHorizontalTile = new QPushButton(t("image_tools.rotate.flip_horizontal", "水平翻转"));
-    m_flipHorizontalTile->setObjectName(QStringLiteral("rotate_flip_horizontal"));
+    m_flipHorizontalTile->setObjectName(MCPDebugKeys::rotateFlipHorizontal());
     m_flipHorizontalTile->setIcon(turnedIcon(QStringLiteral("flip"), m_theme.colorScheme.primary, 0));
     m_flipVerticalTile = new QPushButton(t("image_tools.rotate.flip_vertical", "垂直翻转"));
-    m_flipVerticalTile->setObjectName(QStringLiteral("rotate_flip_vertical"));
+    m_flipVerticalTile->setObjectName(MCPDebugKeys::rotateFlipVertical());
     m_flipVerticalTile->setIcon(turnedIcon(QStringLiteral("flip"), m_theme.colorScheme.primary, 90));
     for (QPushButton *tile : { m_flipHorizontalTile, m_flipVerticalTile }) {
         tile->setCheckable(true);
@@ -223,13 +224,13 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     auto *barRow = static_cast<QHBoxLayout *>(m_bottomBar->layout());
     m_cancel
         = makeOutlinedButton(t("image_tools.common.cancel", "取消"), QStringLiteral("close"), m_theme, m_bottomBar);
-    m_cancel->setObjectName(QStringLiteral("rotate_cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::rotateCancel());
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
     m_status = new QLabel(m_bottomBar);
-    m_status->setObjectName(QStringLiteral("rotate_status"));
+    m_status->setObjectName(MCPDebugKeys::rotateStatus());
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_save = makeFilledButton(t("image_tools.common.save", "保存"), QStringLiteral("save"), m_theme, m_bottomBar);
-    m_save->setObjectName(QStringLiteral("rotate_save"));
+    m_save->setObjectName(MCPDebugKeys::rotateSave());
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(applyTransform()); });
     barRow->addWidget(m_cancel);
     barRow->addWidget(m_status, 1);

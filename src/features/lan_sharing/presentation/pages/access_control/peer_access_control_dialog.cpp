@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -46,7 +47,7 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
                                                  QString initialNodeId)
     : QWidget(nullptr), m_container(container), m_dialog(dialog), m_record(std::move(record))
 {
-    setObjectName(QStringLiteral("access-control-form"));
+    setObjectName(MCPDebugKeys::accessControlForm());
     const ThemeData &theme = ThemeContextX::of(dialog);
     const StatusVisualTheme status = ThemeContextX::statusVisual(dialog);
     m_selectedMode = m_record ? m_record->mode : PeerAccessMode::deny;
@@ -63,7 +64,7 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
     column->setSpacing(6);
     if (!peerName.isEmpty()) {
         auto *name = new QLabel(peerName, form);
-        name->setObjectName(QStringLiteral("access-control-peer-name"));
+        name->setObjectName(MCPDebugKeys::accessControlPeerName());
         name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
         name->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(ThemeContextX::cssColor(theme.colorScheme.onSurface)));
@@ -73,18 +74,18 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
     }
     column->addWidget(fieldLabel(lanTr(container, "lan.node_id", "节点 ID"), form));
     m_nodeIdController = new QLineEdit(m_record ? m_record->nodeId : initialNodeId, form);
-    m_nodeIdController->setObjectName(QStringLiteral("access-control-node-id"));
+    m_nodeIdController->setObjectName(MCPDebugKeys::accessControlNodeId());
     m_nodeIdController->setPlaceholderText(lanTr(container, "lan.node_id_hint", "例如：node-abc123"));
     m_nodeIdController->setMaxLength(128);
     column->addWidget(m_nodeIdController);
     column->addSpacing(6);
     column->addWidget(fieldLabel(lanTr(container, "lan.ip_address", "IP 地址"), form));
     m_ipController = new QLineEdit(m_record ? m_record->ipAddress : QString(), form);
-    m_ipController->setObjectName(QStringLiteral("access-control-ip"));
+    m_ipController->setObjectName(MCPDebugKeys::accessControlIp());
     m_ipController->setPlaceholderText(QStringLiteral("192.168.1.20 / 2001:db8::1"));
     column->addWidget(m_ipController);
     m_ipError = new QLabel(form);
-    m_ipError->setObjectName(QStringLiteral("access-control-ip-error"));
+    m_ipError->setObjectName(MCPDebugKeys::accessControlIpError());
     m_ipError->setTextFormat(Qt::PlainText);
     m_ipError->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(status.error)));
     // Its line stays reserved, so a message never pushes the form into scrolling.
@@ -96,11 +97,11 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
     column->addWidget(m_ipError);
     column->addSpacing(8);
     m_mode = new SegmentedButton(form);
-    m_mode->setObjectName(QStringLiteral("access-control-mode"));
+    m_mode->setObjectName(MCPDebugKeys::accessControlMode());
     m_mode->addSegment(QStringLiteral("deny"), lanTr(container, "lan.blacklist", "黑名单"),
                        QStringLiteral("access-control-mode-deny"));
     m_mode->addSegment(QStringLiteral("allow"), lanTr(container, "lan.whitelist", "白名单"),
-                       QStringLiteral("access-control-mode-allow"));
+                       MCPDebugKeys::accessControlModeAllow());
     for (const auto &[value, icon, color] : {std::tuple{QStringLiteral("deny"), QStringLiteral("block"), status.error},
                                              std::tuple{QStringLiteral("allow"), QStringLiteral("verified_user"), status.success}}) {
         QToolButton *segment = m_mode->segment(value);
@@ -116,7 +117,7 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
     column->addSpacing(8);
     column->addWidget(fieldLabel(lanTr(container, "lan.note_optional", "备注（可选）"), form));
     m_noteController = new QTextEdit(form);
-    m_noteController->setObjectName(QStringLiteral("access-control-note"));
+    m_noteController->setObjectName(MCPDebugKeys::accessControlNote());
     m_noteController->setAcceptRichText(false);
     m_noteController->setPlaceholderText(lanTr(container, "lan.note_hint", "例如：办公电脑、异常访问来源"));
     m_noteController->setPlainText(m_record ? m_record->note : QString());
@@ -140,7 +141,7 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
     outer->addWidget(scroll);
 
     m_cancel = new QPushButton(lanTr(container, "common.cancel", "取消"), dialog);
-    m_cancel->setObjectName(QStringLiteral("access-control-cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::accessControlCancel());
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, dialog, [this] {
@@ -148,7 +149,7 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
             m_dialog->reject();
     });
     m_save = new QPushButton(lanTr(container, "common.save", "保存"), dialog);
-    m_save->setObjectName(QStringLiteral("access-control-save"));
+    m_save->setObjectName(MCPDebugKeys::accessControlSave());
     m_save->setProperty("variant", QStringLiteral("filled"));
     m_save->setAutoDefault(false);
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(submit()); });
@@ -230,14 +231,14 @@ ResponsiveDialog *showPeerAccessControlDialog(ProviderContainer *container, QWid
                                               std::function<void(bool)> done, const QString &initialNodeId)
 {
     auto *dialog = new ResponsiveDialog(parent);
-    dialog->setObjectName(QStringLiteral("access-control-dialog"));
+    dialog->setObjectName(MCPDebugKeys::accessControlDialog());
     const bool editing = record.has_value();
     dialog->setTitle(editing ? lanTr(container, "lan.edit_access_control", "编辑访问规则")
                              : lanTr(container, "lan.add_access_control", "添加访问规则"));
     auto *form = new PeerAccessControlDialog(container, dialog, peerName, std::move(record), initialNodeId);
     dialog->setContent(form);
-    dialog->addAction(dialog->findChild<QPushButton *>(QStringLiteral("access-control-cancel")));
-    dialog->addAction(dialog->findChild<QPushButton *>(QStringLiteral("access-control-save")));
+    dialog->addAction(dialog->findChild<QPushButton *>(MCPDebugKeys::accessControlCancel()));
+    dialog->addAction(dialog->findChild<QPushButton *>(MCPDebugKeys::accessControlSave()));
     auto saved = std::make_shared<bool>(false);
     QObject::connect(form, &PeerAccessControlDialog::saved, dialog, [saved] { *saved = true; });
     QObject::connect(dialog, &QDialog::finished, dialog, [saved, done = std::move(done)] {
@@ -245,6 +246,6 @@ ResponsiveDialog *showPeerAccessControlDialog(ProviderContainer *container, QWid
             done(*saved);
     });
     dialog->open();
-    form->findChild<QLineEdit *>(QStringLiteral("access-control-node-id"))->setFocus();
+    form->findChild<QLineEdit *>(MCPDebugKeys::accessControlNodeId())->setFocus();
     return dialog;
 }

@@ -1,3 +1,5 @@
+#include "core/debug/keys/settings.h"
+#include "core/debug/keys/shell.h"
 #include "features/settings/presentation/pages/settings_page/settings_page.h"
 
 #include "core/async/uncaught_error.h"
@@ -24,7 +26,7 @@
 AiCoreThemePreview::AiCoreThemePreview(ProviderContainer &container, const QString &label, QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("settings_ai_core_preview"));
+    setObjectName(MCPDebugKeys::settingsAiCorePreview());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
@@ -79,11 +81,11 @@ void AiCoreThemePreview::applyTheme()
 void SettingsPage::buildAppearanceSection()
 {
     m_appearance = new SettingsCardSection(QStringLiteral("palette"), m_list);
-    m_appearance->setObjectName(QStringLiteral("settings_appearance_section"));
+    m_appearance->setObjectName(MCPDebugKeys::settingsAppearanceSection());
     QWidget *card = m_appearance->card();
 
     m_familyEntry = new QWidget(card);
-    m_familyEntry->setObjectName(QStringLiteral("settings_theme_family_entry"));
+    m_familyEntry->setObjectName(MCPDebugKeys::settingsThemeFamilyEntry());
     auto *familyColumn = new QVBoxLayout(m_familyEntry);
     familyColumn->setContentsMargins(0, 0, 0, 0);
     familyColumn->setSpacing(0);
@@ -102,7 +104,7 @@ void SettingsPage::buildAppearanceSection()
             if (value.isValid())
                 fireAndForget(m_container.notifier(themeModeProvider).set(ThemeMode(value.toInt())));
         },
-        {}, {}, {}, QStringLiteral("settings_theme_mode_dropdown"));
+        {}, {}, {}, MCPDebugKeys::settingsThemeModeDropdown());
     m_languageTile = SettingsSectionBuilder::buildDropdownSetting(
         card, {},
         [this](const QVariant &value) {
@@ -110,11 +112,11 @@ void SettingsPage::buildAppearanceSection()
                 fireAndForget(chooseLanguage(value.toInt()));
         },
         {}, {}, {});
-    m_languageTile->setObjectName(QStringLiteral("settings_language_tile"));
+    m_languageTile->setObjectName(MCPDebugKeys::settingsLanguageTile());
     m_developerTile = SettingsSectionBuilder::buildSwitchSetting(card, {}, {}, false, {});
-    m_developerTile->setObjectName(QStringLiteral("settings_developer_mode_tile"));
+    m_developerTile->setObjectName(MCPDebugKeys::settingsDeveloperModeTile());
     m_experimentalTile = SettingsSectionBuilder::buildSwitchSetting(card, {}, {}, false, {});
-    SettingsSectionBuilder::switchOf(m_experimentalTile)->setObjectName(QStringLiteral("settings_experimental_features_switch"));
+    SettingsSectionBuilder::switchOf(m_experimentalTile)->setObjectName(MCPDebugKeys::settingsExperimentalFeaturesSwitch());
     const QList<QWidget *> entries{m_familyEntry, m_modeTile, m_languageTile, m_developerTile, m_experimentalTile};
     for (int i = 0; i < entries.size(); ++i) {
         if (i > 0)

@@ -1,5 +1,6 @@
 #include "features/video_tools/presentation/pages/lite/video_tools_lite_page.h"
 
+#include "core/debug/keys/video_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -18,7 +19,7 @@ VideoToolsLitePage::VideoToolsLitePage(ProviderContainer &container, QWidget *pa
     : QWidget(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("video_tools_lite_page"));
+    setObjectName(MCPDebugKeys::videoToolsLitePage());
     const ThemeData theme = toolKitTheme(container);
     const ColorScheme &scheme = theme.colorScheme;
     setAttribute(Qt::WA_StyledBackground);
@@ -28,7 +29,7 @@ VideoToolsLitePage::VideoToolsLitePage(ProviderContainer &container, QWidget *pa
     QLabel *title = makeTextLabel(
         i18n::tr(&m_container, QStringLiteral("video_tools.lite.title"), QStringLiteral("Video Tools")),
         theme.textTheme.titleLarge, scheme.onSurface, frame.bar);
-    title->setObjectName(QStringLiteral("video_tools_lite_title"));
+    title->setObjectName(MCPDebugKeys::videoToolsLiteTitle());
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);

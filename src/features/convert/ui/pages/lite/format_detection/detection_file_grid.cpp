@@ -1,6 +1,7 @@
 #include "features/convert/ui/pages/lite/format_detection/detection_file_grid.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/convert.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
@@ -226,7 +227,7 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
     : QWidget(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("detection_file_grid"));
+    setObjectName(MCPDebugKeys::detectionFileGrid());
     m_model = new DetectionFileModel(this);
     const ColorScheme &scheme = theme.colorScheme;
     const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
@@ -239,7 +240,7 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
     column->addWidget(m_stack);
 
     auto *noMatch = new QWidget(m_stack);
-    noMatch->setObjectName(QStringLiteral("detection_no_match"));
+    noMatch->setObjectName(MCPDebugKeys::detectionNoMatch());
     auto *noMatchColumn = new QVBoxLayout(noMatch);
     noMatchColumn->addStretch();
     noMatchColumn->addWidget(makeIconLabel(QStringLiteral("filter_alt_off"), muted, 48, noMatch), 0, Qt::AlignHCenter);
@@ -251,7 +252,7 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
     QPushButton *clearFilter = makeTextButton(
         i18n::tr(&m_container, QStringLiteral("convert_tools.detection.clear_filter"), QStringLiteral("清除筛选")), {},
         scheme.primary, noMatch);
-    clearFilter->setObjectName(QStringLiteral("detection_no_match_clear"));
+    clearFilter->setObjectName(MCPDebugKeys::detectionNoMatchClear());
     connect(clearFilter, &QPushButton::clicked, this, [setFilter] { setFilter(DetectionFilterType::all); });
     noMatchColumn->addWidget(clearFilter, 0, Qt::AlignHCenter);
     noMatchColumn->addStretch();
@@ -262,7 +263,7 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
     tilesColumn->setContentsMargins(0, 0, 0, 0);
     tilesColumn->setSpacing(0);
     m_filterBar = new QWidget(tiles);
-    m_filterBar->setObjectName(QStringLiteral("detection_filter_bar"));
+    m_filterBar->setObjectName(MCPDebugKeys::detectionFilterBar());
     m_filterBar->setAttribute(Qt::WA_StyledBackground);
     m_filterBar->setStyleSheet(QStringLiteral("#detection_filter_bar { background: %1; }")
                                    .arg(cssColor(withOpacity(scheme.primary, 0.06))));
@@ -271,12 +272,12 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
     barRow->setSpacing(8);
     barRow->addWidget(makeIconLabel(QStringLiteral("filter_alt"), scheme.primary, 18, m_filterBar));
     m_filterText = makeTextLabel({}, theme.textTheme.bodySmall, scheme.onSurface, m_filterBar);
-    m_filterText->setObjectName(QStringLiteral("detection_filter_text"));
+    m_filterText->setObjectName(MCPDebugKeys::detectionFilterText());
     barRow->addWidget(m_filterText, 1);
     QPushButton *clearBar = makeTextButton(
         i18n::tr(&m_container, QStringLiteral("convert_tools.detection.clear"), QStringLiteral("清空")), {},
         scheme.primary, m_filterBar);
-    clearBar->setObjectName(QStringLiteral("detection_filter_bar_clear"));
+    clearBar->setObjectName(MCPDebugKeys::detectionFilterBarClear());
     connect(clearBar, &QPushButton::clicked, this, [setFilter] { setFilter(DetectionFilterType::all); });
     barRow->addWidget(clearBar);
     tilesColumn->addWidget(m_filterBar);
@@ -286,7 +287,7 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
     holderColumn->setContentsMargins(16, 12, 4, 0);
     m_view = new QListView(viewHolder);
     holderColumn->addWidget(m_view);
-    m_view->setObjectName(QStringLiteral("detection_grid_view"));
+    m_view->setObjectName(MCPDebugKeys::detectionGridView());
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setViewMode(QListView::ListMode);
     m_view->setFlow(QListView::LeftToRight);

@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/convert.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
@@ -59,7 +60,7 @@ FormatDetectionPage::FormatDetectionPage(ProviderContainer &container, QWidget *
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("format_detection_page"));
+    setObjectName(MCPDebugKeys::formatDetectionPage());
     const ColorScheme &scheme = m_theme.colorScheme;
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#format_detection_page { background: %1; }").arg(cssColor(scheme.surface)));
@@ -74,22 +75,22 @@ FormatDetectionPage::FormatDetectionPage(ProviderContainer &container, QWidget *
         QStringLiteral("tune"),
         i18n::tr(&m_container, QStringLiteral("convert_tools.detection.config"), QStringLiteral("检测配置")),
         scheme.onSurface, appBar);
-    config->setObjectName(QStringLiteral("detection_config"));
+    config->setObjectName(MCPDebugKeys::detectionConfig());
     connect(config, &QToolButton::clicked, this, [this] { showConfigDialog(); });
     barRow->insertWidget(barRow->count() - 1, config);
     m_clear = makeTextButton(i18n::tr(&m_container, QStringLiteral("convert_tools.detection.clear"), QStringLiteral("清空")),
                              QStringLiteral("clear_all"), scheme.error, appBar);
-    m_clear->setObjectName(QStringLiteral("detection_clear"));
+    m_clear->setObjectName(MCPDebugKeys::detectionClear());
     connect(m_clear, &QPushButton::clicked, this, [this] { clearFiles(); });
     barRow->insertWidget(barRow->count() - 1, m_clear);
 
     auto *dropArea = new FileDropArea([this](const QStringList &paths) { handleDroppedFiles(paths); });
-    dropArea->setObjectName(QStringLiteral("detection_file_area"));
+    dropArea->setObjectName(MCPDebugKeys::detectionFileArea());
     dropArea->setDragCallbacks([this] { setDragging(true); }, [this] { setDragging(false); });
     auto *dropColumn = new QVBoxLayout(dropArea);
     dropColumn->setContentsMargins(0, 0, 0, 0);
     m_fileFrame = new QFrame(dropArea);
-    m_fileFrame->setObjectName(QStringLiteral("detection_file_frame"));
+    m_fileFrame->setObjectName(MCPDebugKeys::detectionFileFrame());
     dropColumn->addWidget(m_fileFrame);
     auto *frameColumn = new QVBoxLayout(m_fileFrame);
     frameColumn->setContentsMargins(2, 2, 2, 2);

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -72,7 +73,7 @@ void showPageNotice(QWidget *near, const QString &message)
 {
     QWidget *window = near->window();
     auto *notice = new QLabel(message, window);
-    notice->setObjectName(QStringLiteral("llm_page_notice"));
+    notice->setObjectName(MCPDebugKeys::llmPageNotice());
     const ThemeData &theme = ThemeContextX::of(near);
     notice->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 8px 12px;")
                               .arg(theme.colorScheme.inverseSurface.name(), theme.colorScheme.onInverseSurface.name()));
@@ -163,7 +164,7 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
 {
     const StatusVisualTheme status = ThemeContextX::statusVisual(parent);
     auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("llm_stream_error_block"));
+    box->setObjectName(MCPDebugKeys::llmStreamErrorBlock());
     box->setStyleSheet(QStringLiteral("#llm_stream_error_block { background: %1; border-radius: 6px; }")
                            .arg(ThemeContextX::cssColor(status.errorContainer)));
     auto *row = new QHBoxLayout(box);
@@ -176,7 +177,7 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
                                     "监听已停止，执行状态尚未确认。请检查连接或登录状态后恢复监听。")
                              : chat_screens::localizedStreamFailureMessage(chatI18n(container), message.failure);
     auto *label = new QLabel(body, box);
-    label->setObjectName(QStringLiteral("llm_stream_failure_message"));
+    label->setObjectName(MCPDebugKeys::llmStreamFailureMessage());
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     QFont small = label->font();
@@ -190,14 +191,14 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
         auto *resume = new MessageActionButton(QStringLiteral("sync"), bubbleText(container, "stream.resume_watch", "恢复监听"),
                                                status.error, [scope, guard] { fireAndForget(resumeWatch(scope, guard)); },
                                                box);
-        resume->setObjectName(QStringLiteral("llm_resume_watch"));
+        resume->setObjectName(MCPDebugKeys::llmResumeWatch());
         row->addWidget(resume, 0, Qt::AlignTop);
     }
     if (message.failure && message.failure->retryableWithoutChanges) {
         row->addSpacing(8);
         const QString id = message.id;
         auto *retry = new QToolButton(box);
-        retry->setObjectName(QStringLiteral("llm_stream_retry"));
+        retry->setObjectName(MCPDebugKeys::llmStreamRetry());
         retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), status.error, 16));
         retry->setIconSize(QSize(16, 16));
         retry->setFixedSize(24, 24);
@@ -214,7 +215,7 @@ QWidget *buildCancellationBlock(ProviderContainer &container, RunCancellationRea
 {
     const StatusVisualTheme status = ThemeContextX::statusVisual(parent);
     auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("llm_run_cancelled_block"));
+    box->setObjectName(MCPDebugKeys::llmRunCancelledBlock());
     box->setStyleSheet(QStringLiteral("#llm_run_cancelled_block { background: %1; border: 1px solid %2; border-radius: 8px; }")
                            .arg(ThemeContextX::cssColor(status.neutral, 0.08), ThemeContextX::cssColor(status.neutral, 0.24)));
     auto *row = new QHBoxLayout(box);
@@ -222,7 +223,7 @@ QWidget *buildCancellationBlock(ProviderContainer &container, RunCancellationRea
     row->setSpacing(8);
     row->addWidget(messageIconLabel(QStringLiteral("cancel"), status.neutral, 16, box), 0, Qt::AlignTop);
     auto *label = new QLabel(chat_screens::cancellationText(chatI18n(container), reason), box);
-    label->setObjectName(QStringLiteral("llm_run_cancelled_text"));
+    label->setObjectName(MCPDebugKeys::llmRunCancelledText());
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(status.neutral.name()));
     row->addWidget(label, 1);
@@ -266,7 +267,7 @@ ChatMessageBubble::ChatMessageBubble(ProviderContainer &container, QHash<QString
     blocks->setContentsMargins(0, 0, 0, 0);
     blocks->setSpacing(8);
     m_text = new ChatMarkdownView(m_body);
-    m_text->setObjectName(QStringLiteral("llm_message_text"));
+    m_text->setObjectName(MCPDebugKeys::llmMessageText());
     m_actions = new QWidget(m_body);
     m_bodyLayout->addWidget(m_blocks);
     m_bodyLayout->addWidget(m_text);
@@ -394,7 +395,7 @@ void ChatMessageBubble::rebuildActions()
             auto *copy = new MessageActionButton(QStringLiteral("content_copy"), bubbleText(m_container, "common.copy", "复制"),
                                                  c.onPrimary, [scope, shown] { copyMessageToClipboard(*scope, shown); },
                                                  m_actions);
-            copy->setObjectName(QStringLiteral("llm_message_copy"));
+            copy->setObjectName(MCPDebugKeys::llmMessageCopy());
             row->addWidget(copy);
             if (branch)
                 row->addWidget(forkButton(c.onPrimary));
@@ -411,7 +412,7 @@ void ChatMessageBubble::rebuildActions()
     const QColor muted = c.onSurfaceVariant.isValid() ? c.onSurfaceVariant : c.onSurface;
     if (m_shape->tokens >= 1) {
         auto *tokens = new QLabel(QString::number(m_shape->tokens) + QStringLiteral(" tokens"), m_actions);
-        tokens->setObjectName(QStringLiteral("llm_message_tokens"));
+        tokens->setObjectName(MCPDebugKeys::llmMessageTokens());
         QFont small = tokens->font();
         small.setPixelSize(12);
         tokens->setFont(small);
@@ -420,12 +421,12 @@ void ChatMessageBubble::rebuildActions()
     }
     auto *copy = new MessageActionButton(QStringLiteral("content_copy"), bubbleText(m_container, "common.copy", "复制"), muted,
                                          [scope, shown] { copyMessageToClipboard(*scope, shown); }, m_actions);
-    copy->setObjectName(QStringLiteral("llm_message_copy"));
+    copy->setObjectName(MCPDebugKeys::llmMessageCopy());
     row->addWidget(copy);
     auto *regenerate = new MessageActionButton(QStringLiteral("refresh"),
                                                bubbleText(m_container, "chat.action.regenerate", "重新生成"), muted,
                                                [scope, id, this] { regenerateFromView(*scope, this, id); }, m_actions);
-    regenerate->setObjectName(QStringLiteral("llm_message_regenerate"));
+    regenerate->setObjectName(MCPDebugKeys::llmMessageRegenerate());
     row->addWidget(regenerate);
     if (branch)
         row->addWidget(forkButton(muted));
@@ -439,7 +440,7 @@ void ChatMessageBubble::rebuildActions()
                                                                .rateMessage(id, chat_screens::likePressRating(rating)));
                                          },
                                          m_actions);
-    like->setObjectName(QStringLiteral("llm_message_like"));
+    like->setObjectName(MCPDebugKeys::llmMessageLike());
     row->addWidget(like);
     auto *dislike = new MessageActionButton(
         rating == -1 ? QStringLiteral("thumb_down") : QStringLiteral("thumb_down_off_alt"),
@@ -448,7 +449,7 @@ void ChatMessageBubble::rebuildActions()
             fireAndForget(scope->notifier(messageListProvider).rateMessage(id, chat_screens::dislikePressRating(rating)));
         },
         m_actions);
-    dislike->setObjectName(QStringLiteral("llm_message_dislike"));
+    dislike->setObjectName(MCPDebugKeys::llmMessageDislike());
     row->addWidget(dislike);
     row->addStretch(1);
     showNewChildren(m_actions);

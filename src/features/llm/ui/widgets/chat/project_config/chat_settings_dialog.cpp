@@ -4,6 +4,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/connection_provider.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -91,7 +92,7 @@ CodingSettingTile::CodingSettingTile(ProviderContainer &container, bool value, s
                                        this),
                    1);
     auto *toggle = new ToggleSwitch(this);
-    toggle->setObjectName(QStringLiteral("llm_coding_enabled"));
+    toggle->setObjectName(MCPDebugKeys::llmCodingEnabled());
     toggle->setChecked(value);
     toggle->setAccessibleName(project_config::text(container, "llm.settings.coding_enabled", "编码能力"));
     connect(toggle, &QAbstractButton::toggled, this, [onChanged](bool on) { onChanged(on); });
@@ -108,7 +109,7 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     , m_dialog(dialog)
     , m_draft(project_config::ChatSettingsDraft::fromProject(m_project))
 {
-    setObjectName(QStringLiteral("llm_chat_settings"));
+    setObjectName(MCPDebugKeys::llmChatSettings());
     const ThemeData &theme = ThemeContextX::of(dialog);
     const QWidget *window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     m_compact = AppLayoutConstraints::isCompact(ResponsiveDialog::contentWidthFor(window));
@@ -124,7 +125,7 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
         settingsStyledLabel(project_config::text(container, "llm.settings.system_prompt", "系统提示词"),
                             theme.textTheme.titleSmall, theme.colorScheme.onSurface, this, 1));
     auto *prompt = new QPlainTextEdit(m_draft.systemPrompt, this);
-    prompt->setObjectName(QStringLiteral("llm_settings_system_prompt"));
+    prompt->setObjectName(MCPDebugKeys::llmSettingsSystemPrompt());
     prompt->setPlaceholderText(
         project_config::text(container, "llm.settings.system_prompt_hint", "设置 AI 的角色和行为..."));
     prompt->setAccessibleName(project_config::text(container, "llm.settings.system_prompt", "系统提示词"));
@@ -139,11 +140,11 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     column->addWidget(buildSliderSetting(
         20, QStringLiteral("Temperature"), &m_draft.temperature,
         project_config::text(container, "llm.settings.temperature_desc", "控制回复的创造性（0=确定性，1=高随机性）"), 1,
-        QStringLiteral("llm_settings_temperature")));
+        MCPDebugKeys::llmSettingsTemperature()));
     column->addWidget(buildTokenDropdownSetting(
         project_config::kMaxTokenChoices, QStringLiteral("Max Tokens"), &m_draft.maxTokens,
         project_config::text(container, "llm.settings.max_tokens_desc", "最大回复长度"),
-        QStringLiteral("llm_settings_max_tokens"), customToken, project_config::tokenChoiceLabel));
+        MCPDebugKeys::llmSettingsMaxTokens(), customToken, project_config::tokenChoiceLabel));
     column->addWidget(buildSliderSetting(20, QStringLiteral("Top P"), &m_draft.topP,
                                          project_config::text(container, "llm.settings.top_p_desc", "核采样概率阈值"),
                                          1, QStringLiteral("llm_settings_top_p")));
@@ -157,7 +158,7 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
         &m_draft.candidateMemoryTtlDays,
         project_config::text(container, "llm.settings.candidate_memory_ttl_desc",
                              "未经确认的候选记忆将在到期后停止参与上下文（天）"),
-        QStringLiteral("llm_settings_candidate_memory_ttl"), customToken, project_config::tokenChoiceLabel));
+        MCPDebugKeys::llmSettingsCandidateMemoryTtl(), customToken, project_config::tokenChoiceLabel));
 
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -165,7 +166,7 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     column->addWidget(divider);
 
     auto *notice = new QWidget(this);
-    notice->setObjectName(QStringLiteral("llm_agent_mode_notice"));
+    notice->setObjectName(MCPDebugKeys::llmAgentModeNotice());
     notice->setAttribute(Qt::WA_StyledBackground, true);
     notice->setStyleSheet(QStringLiteral("#llm_agent_mode_notice{background:%1;border-radius:8px;}")
                               .arg(ThemeContextX::cssColor(theme.colorScheme.tertiaryContainer)));
@@ -186,7 +187,7 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     column->addWidget(buildSwitchTile(
         project_config::text(container, "llm.agent_mode", "Agent 模式"),
         project_config::text(container, "llm.settings.agent_mode_desc", "自主规划 + 工具调用 + 多步推理"),
-        m_draft.agentMode == AgentMode::agent, QStringLiteral("llm_agent_mode_switch"), [this](bool on) {
+        m_draft.agentMode == AgentMode::agent, MCPDebugKeys::llmAgentModeSwitch(), [this](bool on) {
             m_draft.agentMode = on ? AgentMode::agent : AgentMode::chat;
             m_agentSection->setVisible(on);
         }));
@@ -197,24 +198,24 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     column->addStretch(1);
 
     auto *scroll = responsiveDialogScrollArea(dialog, 620);
-    scroll->setObjectName(QStringLiteral("llm_chat_settings_scroll"));
+    scroll->setObjectName(MCPDebugKeys::llmChatSettingsScroll());
     scroll->setMaximumHeight(int(responsiveDialogMaxHeight(window ? window->height() : 800, 320, 620)));
     scroll->setWidgetResizable(true);
     scroll->setWidget(this);
     dialog->setContent(scroll);
 
     auto *cancel = new QPushButton(project_config::text(container, "common.cancel", "取消"), dialog);
-    cancel->setObjectName(QStringLiteral("llm_settings_cancel"));
+    cancel->setObjectName(MCPDebugKeys::llmSettingsCancel());
     cancel->setProperty("variant", QStringLiteral("text"));
     connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
     dialog->addAction(cancel);
     m_saveButton = new QPushButton(project_config::text(container, "common.save", "保存"), dialog);
-    m_saveButton->setObjectName(QStringLiteral("llm_settings_save"));
+    m_saveButton->setObjectName(MCPDebugKeys::llmSettingsSave());
     m_saveButton->setProperty("variant", QStringLiteral("filled"));
     m_saveButton->setDefault(true);
     m_saveButton->setMinimumWidth(m_saveButton->sizeHint().width());
     m_saveRing = new ProgressRing(theme.colorScheme.onPrimary, 18, 2, m_saveButton);
-    m_saveRing->setObjectName(QStringLiteral("llm_settings_save_progress"));
+    m_saveRing->setObjectName(MCPDebugKeys::llmSettingsSaveProgress());
     m_saveRing->hide();
     connect(m_saveButton, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
     dialog->addAction(m_saveButton);
@@ -335,7 +336,7 @@ QWidget *ChatSettingsDialog::buildApprovalReviewerSetting()
                              "counts, cannot call tools, and cannot grant permission."),
         theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, block));
     m_reviewerBox = new QComboBox(block);
-    m_reviewerBox->setObjectName(QStringLiteral("approval_reviewer_provider"));
+    m_reviewerBox->setObjectName(MCPDebugKeys::approvalReviewerProvider());
     m_reviewerBox->setAccessibleName(
         project_config::text(m_container, "llm.settings.approval_reviewer", "Isolated approval reviewer"));
     connect(m_reviewerBox, &QComboBox::activated, this, [this](int index) {
@@ -344,7 +345,7 @@ QWidget *ChatSettingsDialog::buildApprovalReviewerSetting()
     });
     column->addWidget(m_reviewerBox);
     m_reviewerChecking = new QWidget(block);
-    m_reviewerChecking->setObjectName(QStringLiteral("approval-reviewer-checking"));
+    m_reviewerChecking->setObjectName(MCPDebugKeys::approvalReviewerChecking());
     auto *checkingRow = new QHBoxLayout(m_reviewerChecking);
     checkingRow->setContentsMargins(0, 2, 0, 0);
     checkingRow->setSpacing(6);
@@ -356,7 +357,7 @@ QWidget *ChatSettingsDialog::buildApprovalReviewerSetting()
         1);
     column->addWidget(m_reviewerChecking);
     m_reviewerLine = settingsStyledLabel(QString(), theme.textTheme.bodySmall, theme.colorScheme.primary, block);
-    m_reviewerLine->setObjectName(QStringLiteral("approval-reviewer-compatibility"));
+    m_reviewerLine->setObjectName(MCPDebugKeys::approvalReviewerCompatibility());
     column->addWidget(m_reviewerLine);
     refreshReviewerEntries();
     refreshReviewerLine();
@@ -367,7 +368,7 @@ QWidget *ChatSettingsDialog::buildAgentSection()
 {
     const ThemeData &theme = ThemeContextX::of(m_dialog);
     auto *section = new QWidget(this);
-    section->setObjectName(QStringLiteral("llm_agent_settings"));
+    section->setObjectName(MCPDebugKeys::llmAgentSettings());
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -376,7 +377,7 @@ QWidget *ChatSettingsDialog::buildAgentSection()
                                                 [this](bool on) { m_draft.codingEnabled = on; }, section));
 
     auto *planning = new QWidget(section);
-    planning->setObjectName(QStringLiteral("llm_planning_model_notice"));
+    planning->setObjectName(MCPDebugKeys::llmPlanningModelNotice());
     planning->setAttribute(Qt::WA_StyledBackground, true);
     planning->setStyleSheet(QStringLiteral("#llm_planning_model_notice{background:%1;border-radius:8px;}")
                                 .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerHigh)));
@@ -405,7 +406,7 @@ QWidget *ChatSettingsDialog::buildAgentSection()
         project_config::kAgentMaxStepChoices,
         project_config::text(m_container, "llm.settings.max_steps", "最大执行步数"), &m_draft.agentMaxSteps,
         project_config::text(m_container, "llm.settings.max_steps_desc", "防止无限循环"),
-        QStringLiteral("llm_agent_max_steps"),
+        MCPDebugKeys::llmAgentMaxSteps(),
         project_config::text(m_container, "llm.settings.custom_step_value", "自定义 ({value})"),
         [](int value) { return QString::number(value); }));
 
@@ -418,7 +419,7 @@ QWidget *ChatSettingsDialog::buildAgentSection()
     column->addWidget(settingsStyledLabel(project_config::text(m_container, "llm.settings.summary_style", "汇总风格:"),
                                           theme.textTheme.bodyMedium, theme.colorScheme.onSurface, section, 1));
     auto *summary = new QComboBox(section);
-    summary->setObjectName(QStringLiteral("llm_settings_summary_style"));
+    summary->setObjectName(MCPDebugKeys::llmSettingsSummaryStyle());
     summary->setAccessibleName(project_config::text(m_container, "llm.settings.summary_style", "汇总风格:"));
     summary->addItem(project_config::text(m_container, "llm.settings.summary_default", "默认"), QString());
     summary->addItem(project_config::text(m_container, "llm.settings.summary_concise", "简洁要点"),
@@ -631,7 +632,7 @@ QCoro::Task<> showChatSettingsDialog(QWidget *context, ProviderContainer &contai
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
     // Deleted here once closed: a deferred delete on close would drop the awaited signal.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setObjectName(QStringLiteral("llm_chat_settings_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmChatSettingsDialog());
     new ChatSettingsDialog(container, std::move(project), dialog);
     dialog->open();
     auto closed = qCoro(dialog.data(), &QDialog::finished);

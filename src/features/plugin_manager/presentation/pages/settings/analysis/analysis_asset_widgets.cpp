@@ -1,5 +1,6 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/analysis_asset_widgets.h"
 
+#include "core/debug/keys/plugin_manager.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -31,7 +32,7 @@ AnalysisAssetToolbar::AnalysisAssetToolbar(ProviderContainer &container, const Q
     m_text->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface));
     m_add = analysis_view::button(this, text(container, "plugin_manager.analysis.add", QStringLiteral("添加")),
         QStringLiteral("add"), "filled");
-    m_add->setObjectName(QStringLiteral("analysis-asset-add-button"));
+    m_add->setObjectName(MCPDebugKeys::analysisAssetAddButton());
     connect(m_add, &QPushButton::clicked, this, [onAdd = std::move(onAdd)] {
         if (onAdd)
             onAdd();
@@ -72,7 +73,7 @@ AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const Analysi
     std::function<void()> onEdit, std::function<void()> onDelete, QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("analysis-asset-tile"));
+    setObjectName(MCPDebugKeys::analysisAssetTile());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     setStyleSheet(QStringLiteral("#analysis-asset-tile { background: %1; border: 1px solid %2; border-radius: 12px; }")
@@ -95,7 +96,7 @@ AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const Analysi
     for (const QString &fact :
         factsFor(asset, text(container, "plugin_manager.analysis.entries", QStringLiteral("条目")))) {
         auto *label = new QLabel(fact, factsBox);
-        label->setObjectName(QStringLiteral("analysis-asset-fact"));
+        label->setObjectName(MCPDebugKeys::analysisAssetFact());
         label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
         wrap->addWidget(label);
     }
@@ -103,10 +104,10 @@ AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const Analysi
     row->addLayout(column, 1);
     QToolButton *edit = analysis_view::iconButton(this, QStringLiteral("edit"),
         text(container, "plugin_manager.analysis.edit", QStringLiteral("编辑")));
-    edit->setObjectName(QStringLiteral("analysis-asset-edit-button"));
+    edit->setObjectName(MCPDebugKeys::analysisAssetEditButton());
     QToolButton *remove = analysis_view::iconButton(this, QStringLiteral("delete_outline"),
         text(container, "plugin_manager.analysis.delete", QStringLiteral("删除")), true);
-    remove->setObjectName(QStringLiteral("analysis-asset-delete-button"));
+    remove->setObjectName(MCPDebugKeys::analysisAssetDeleteButton());
     connect(edit, &QToolButton::clicked, this, [onEdit = std::move(onEdit)] { onEdit(); });
     connect(remove, &QToolButton::clicked, this, [onDelete = std::move(onDelete)] { onDelete(); });
     row->addWidget(edit, 0, Qt::AlignTop);
@@ -116,7 +117,7 @@ AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const Analysi
 QStringList AnalysisAssetTile::facts() const
 {
     QStringList texts;
-    for (const QLabel *label : findChildren<QLabel *>(QStringLiteral("analysis-asset-fact")))
+    for (const QLabel *label : findChildren<QLabel *>(MCPDebugKeys::analysisAssetFact()))
         texts << label->text();
     return texts;
 }
@@ -125,11 +126,11 @@ RuleAssetIdentityFields::RuleAssetIdentityFields(ProviderContainer &container, b
     : QWidget(parent)
 {
     assetId = new QLineEdit;
-    assetId->setObjectName(QStringLiteral("analysis-rule-asset-id-input"));
+    assetId->setObjectName(MCPDebugKeys::analysisRuleAssetIdInput());
     name = new QLineEdit;
-    name->setObjectName(QStringLiteral("analysis-rule-name-input"));
+    name->setObjectName(MCPDebugKeys::analysisRuleNameInput());
     fileName = new QLineEdit;
-    fileName->setObjectName(QStringLiteral("analysis-rule-file-name-input"));
+    fileName->setObjectName(MCPDebugKeys::analysisRuleFileNameInput());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
