@@ -3,6 +3,7 @@
 #include "app/startup_pages.h"
 #include "base/errors.h"
 #include "core/async/clock.h"
+#include "core/debug/keys/app.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
 #include "core/state/providers.h"
@@ -60,7 +61,7 @@ AppStartupGate::AppStartupGate(ProviderContainer &root, Loader loader, RootViewF
       m_options(options),
       m_layout(new QStackedLayout(this))
 {
-    setObjectName(QStringLiteral("app_startup_gate"));
+    setObjectName(MCPDebugKeys::appStartupGate());
     start();
 }
 

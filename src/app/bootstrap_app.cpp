@@ -6,6 +6,7 @@
 #include "app/window_state_service.h"
 #include "base/errors.h"
 #include "core/async/clock.h"
+#include "core/debug/keys/app.h"
 #include "core/file/app_dir.h"
 #include "core/log/app_log_service.h"
 #include "core/log/log.h"
@@ -31,7 +32,7 @@ const QSize kMinimumWindowSize(900, 600);
 class AppMainWindow final : public QMainWindow
 {
 public:
-    AppMainWindow() { setObjectName(QStringLiteral("app_main_window")); }
+    AppMainWindow() { setObjectName(MCPDebugKeys::appMainWindow()); }
     ~AppMainWindow() override { delete takeCentralWidget(); }
 
     ProviderContainer &container() { return m_container; }

@@ -1,6 +1,7 @@
 #include "app/orvane_app.h"
 
 #include "core/connection/diagnostics/public_failure_text.h"
+#include "core/debug/keys/app.h"
 #include "core/feedback/app_feedback_listener.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -94,7 +95,7 @@ void AppShortcutBindings::install(QWidget *host, AppRouter &router)
 OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     : QWidget(parent), m_scope(scope), m_watcher(scope, this)
 {
-    setObjectName(QStringLiteral("orvane_app"));
+    setObjectName(MCPDebugKeys::orvaneApp());
     // Before any page exists, so every icon button's first tooltip names it.
     ToolTipNames::install(QCoreApplication::instance());
     auto *layout = new QVBoxLayout(this);
@@ -102,17 +103,17 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     layout->setSpacing(0);
 
     m_menuBar = new QMenuBar(this);
-    m_menuBar->setObjectName(QStringLiteral("app_menu_bar"));
+    m_menuBar->setObjectName(MCPDebugKeys::appMenuBar());
     m_appMenu = m_menuBar->addMenu(QString());
     m_about = m_appMenu->addAction(QString());
-    m_about->setObjectName(QStringLiteral("menu_about"));
+    m_about->setObjectName(MCPDebugKeys::menuAbout());
     m_about->setMenuRole(QAction::AboutRole);
     m_preferences = m_appMenu->addAction(QString());
-    m_preferences->setObjectName(QStringLiteral("menu_preferences"));
+    m_preferences->setObjectName(MCPDebugKeys::menuPreferences());
     m_preferences->setMenuRole(QAction::PreferencesRole);
     m_appMenu->addSeparator();
     m_quit = m_appMenu->addAction(QString());
-    m_quit->setObjectName(QStringLiteral("menu_quit"));
+    m_quit->setObjectName(MCPDebugKeys::menuQuit());
     m_quit->setMenuRole(QAction::QuitRole);
     layout->setMenuBar(m_menuBar);
 
@@ -209,7 +210,7 @@ void OrvaneApp::showAbout()
     auto *box = new QMessageBox(QMessageBox::NoIcon,
                                 shellText(m_tables, QStringLiteral("menu.about"), {}, {{QStringLiteral("app"), title}}),
                                 title, QMessageBox::Ok, window());
-    box->setObjectName(QStringLiteral("about_dialog"));
+    box->setObjectName(MCPDebugKeys::aboutDialog());
     box->setAttribute(Qt::WA_DeleteOnClose);
     returnFocusAfterClose(box);
     box->setTextFormat(Qt::PlainText);
@@ -220,7 +221,7 @@ void OrvaneApp::showAbout()
         + shellText(m_tables, QStringLiteral("about.edition.lite"), QStringLiteral("精简版：本地工具完整可用，不含本地处理服务")));
     QPushButton *licences = box->addButton(
         shellText(m_tables, QStringLiteral("settings.about.license"), QStringLiteral("开源许可")), QMessageBox::ActionRole);
-    licences->setObjectName(QStringLiteral("about_licenses"));
+    licences->setObjectName(MCPDebugKeys::aboutLicenses());
     // The licences page of the settings, over the settings page.
     connect(licences, &QPushButton::clicked, this, [this] {
         m_router->go(QStringLiteral("/settings"));

@@ -1,5 +1,6 @@
 #include "app/startup_pages.h"
 
+#include "core/debug/keys/app.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_renderer.h"
@@ -26,7 +27,7 @@ const QColor kStartupSeed = QColor::fromRgba(0xFF5B5BD6);
 QWidget *brandMark(QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("startup_brand_mark"));
+    box->setObjectName(MCPDebugKeys::startupBrandMark());
     box->setFixedSize(192, 192);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +58,7 @@ void applyStartupTheme(QWidget *page)
 StartupBrandPanel::StartupBrandPanel(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("startup_brand"));
+    setObjectName(MCPDebugKeys::startupBrand());
     setAccessibleName(QStringLiteral("Orvane"));
     auto *layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
@@ -79,7 +80,7 @@ void StartupBrandPanel::paintEvent(QPaintEvent *)
 StartupSplashPage::StartupSplashPage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("startup_splash"));
+    setObjectName(MCPDebugKeys::startupSplash());
     applyStartupTheme(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +92,7 @@ StartupSplashPage::~StartupSplashPage() = default;
 StartupFailurePage::StartupFailurePage(std::function<void()> onRetry, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("startup_failure"));
+    setObjectName(MCPDebugKeys::startupFailure());
     applyStartupTheme(this);
     const ThemeData theme = startupTheme();
 
@@ -121,7 +122,7 @@ StartupFailurePage::StartupFailurePage(std::function<void()> onRetry, QWidget *p
     content->addWidget(icon);
 
     auto *title = new QLabel(QStringLiteral("启动准备失败 / Startup failed"), column);
-    title->setObjectName(QStringLiteral("startup_failure_title"));
+    title->setObjectName(MCPDebugKeys::startupFailureTitle());
     title->setAlignment(Qt::AlignCenter);
     QFont titleFont = title->font();
     titleFont.setPixelSize(int(theme.textTheme.titleLarge.size));
@@ -139,7 +140,7 @@ StartupFailurePage::StartupFailurePage(std::function<void()> onRetry, QWidget *p
 
     m_retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18),
                               QStringLiteral("重试 / Retry"), column);
-    m_retry->setObjectName(QStringLiteral("startup_retry"));
+    m_retry->setObjectName(MCPDebugKeys::startupRetry());
     m_retry->setProperty("variant", QStringLiteral("filled"));
     connect(m_retry, &QPushButton::clicked, this, [onRetry = std::move(onRetry)] {
         if (onRetry)

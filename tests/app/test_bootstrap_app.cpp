@@ -4,6 +4,8 @@
 #include "app/orvane_app.h"
 #include "app/window_state_service.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/app.h"
+#include "core/debug/keys/shell.h"
 #include "core/file/app_dir.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/app_log_service.h"
@@ -75,7 +77,7 @@ QCoro::Task<AppBootstrapSnapshot> snapshotAfter(FakeClock &clock, std::chrono::m
 QWidget *rootLabel(ProviderContainer &, QWidget *parent)
 {
     auto *label = new QLabel(QStringLiteral("root"), parent);
-    label->setObjectName(QStringLiteral("root_view"));
+    label->setObjectName(MCPDebugKeys::rootView());
     return label;
 }
 
@@ -134,9 +136,9 @@ void TestBootstrapApp::firstRunOpensCentredWindowAndShell()
     QVERIFY(window.focused);
     QVERIFY(window.preventClose);
     // The splash first, then the routed application.
-    QVERIFY(window.attachedWindow->findChild<QWidget *>(QStringLiteral("startup_splash")));
+    QVERIFY(window.attachedWindow->findChild<QWidget *>(MCPDebugKeys::startupSplash()));
     // Its brand mark is the AI-core mark at work, 192 px.
-    auto *mark = window.attachedWindow->findChild<QWidget *>(QStringLiteral("startup_brand_mark"));
+    auto *mark = window.attachedWindow->findChild<QWidget *>(MCPDebugKeys::startupBrandMark());
     QVERIFY(mark);
     QCOMPARE(mark->size(), QSize(192, 192));
     auto *core = mark->findChild<AiCoreWidget *>();
@@ -144,8 +146,8 @@ void TestBootstrapApp::firstRunOpensCentredWindowAndShell()
     QCOMPARE(core->state(), AiCoreState::executing);
     QCOMPARE(core->activity(), 0.65);
     QCOMPARE(core->edge(), 192);
-    QTRY_VERIFY(window.attachedWindow->findChild<QWidget *>(QStringLiteral("shell_page")));
-    QVERIFY(window.attachedWindow->findChild<QWidget *>(QStringLiteral("home_page")));
+    QTRY_VERIFY(window.attachedWindow->findChild<QWidget *>(MCPDebugKeys::shellPage()));
+    QVERIFY(window.attachedWindow->findChild<QWidget *>(MCPDebugKeys::homePage()));
     delete window.attachedWindow;
 
     const QString base = *AppDir::basePath();
@@ -257,13 +259,13 @@ void TestBootstrapApp::fastBootstrapKeepsSplashForMinimumTime()
             return snapshotAfter(clock, 50ms, false);
         },
         rootLabel, clock, {});
-    QCOMPARE(shownPage(gate), QStringLiteral("startup_splash"));
+    QCOMPARE(shownPage(gate), MCPDebugKeys::startupSplash());
     clock.advance(50ms);
-    QCOMPARE(shownPage(gate), QStringLiteral("startup_splash"));
+    QCOMPARE(shownPage(gate), MCPDebugKeys::startupSplash());
     clock.advance(369ms);
-    QCOMPARE(shownPage(gate), QStringLiteral("startup_splash"));
+    QCOMPARE(shownPage(gate), MCPDebugKeys::startupSplash());
     clock.advance(1ms);
-    QCOMPARE(shownPage(gate), QStringLiteral("root_view"));
+    QCOMPARE(shownPage(gate), MCPDebugKeys::rootView());
     QCOMPARE(loads, 1);
     // The root view's scope carries the start-up results.
     ProviderContainer &scope = *gate.scope();
@@ -285,11 +287,11 @@ void TestBootstrapApp::failingBootstrapShowsFailureAfterMinimumTime()
     const auto logGuard = captureLog(log);
     AppStartupGate gate(root, [&] { return snapshotAfter(clock, 10ms, true); }, rootLabel, clock, {});
     clock.advance(419ms);
-    QCOMPARE(shownPage(gate), QStringLiteral("startup_splash"));
+    QCOMPARE(shownPage(gate), MCPDebugKeys::startupSplash());
     clock.advance(1ms);
-    QCOMPARE(shownPage(gate), QStringLiteral("startup_failure"));
+    QCOMPARE(shownPage(gate), MCPDebugKeys::startupFailure());
     QTRY_COMPARE(int(log.lines().filter(QStringLiteral("应用启动准备失败")).size()), 1);
-    auto *retry = gate.currentPage()->findChild<QPushButton *>(QStringLiteral("startup_retry"));
+    auto *retry = gate.currentPage()->findChild<QPushButton *>(MCPDebugKeys::startupRetry());
     QCOMPARE(retry->text(), QStringLiteral("重试 / Retry"));
     QVERIFY(retry->isEnabled());
 }
@@ -308,17 +310,17 @@ void TestBootstrapApp::hangingBootstrapTimesOutAndRetries()
         rootLabel, clock, {});
     gate.show();
     clock.advance(59999ms);
-    QCOMPARE(shownPage(gate), QStringLiteral("startup_splash"));
+    QCOMPARE(shownPage(gate), MCPDebugKeys::startupSplash());
     clock.advance(1ms);
-    QCOMPARE(shownPage(gate), QStringLiteral("startup_failure"));
-    QTest::mouseClick(gate.currentPage()->findChild<QPushButton *>(QStringLiteral("startup_retry")), Qt::LeftButton);
-    QCOMPARE(shownPage(gate), QStringLiteral("startup_splash"));
+    QCOMPARE(shownPage(gate), MCPDebugKeys::startupFailure());
+    QTest::mouseClick(gate.currentPage()->findChild<QPushButton *>(MCPDebugKeys::startupRetry()), Qt::LeftButton);
+    QCOMPARE(shownPage(gate), MCPDebugKeys::startupSplash());
     QCOMPARE(loads, 2);
     clock.advance(420ms);
-    QCOMPARE(shownPage(gate), QStringLiteral("root_view"));
+    QCOMPARE(shownPage(gate), MCPDebugKeys::rootView());
     // The first run's late result changes nothing.
     clock.advance(120s);
-    QCOMPARE(shownPage(gate), QStringLiteral("root_view"));
+    QCOMPARE(shownPage(gate), MCPDebugKeys::rootView());
 }
 
 void TestBootstrapApp::nodeAgentFailureIsLoggedAndStartupContinues()
@@ -467,7 +469,7 @@ void TestBootstrapApp::unsavableSettingsAreSaidOnce()
     fake.preferences->reportFailedFile(file);
     waitForTask(bootstrapApp());
     QWidget *window = fake.windowManager->attachedWindow;
-    QTRY_VERIFY(window->findChild<QWidget *>(QStringLiteral("shell_page")));
+    QTRY_VERIFY(window->findChild<QWidget *>(MCPDebugKeys::shellPage()));
     const auto noticeShown = [&] {
         for (const QLabel *label : window->findChildren<QLabel *>()) {
             if (label->text().contains(QStringLiteral("settings.conf")) && label->isVisibleTo(window))

@@ -1,3 +1,5 @@
+#include "core/debug/keys/shell.h"
+#include "core/debug/keys/video_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "support/app_test.h"
 
@@ -64,8 +66,8 @@ void TestMcpDebugKeys::factories_data()
 {
     QTest::addColumn<KeyFn>("key");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("navRoute root") << key1(&MCPDebugKeys::navRoute, QStringLiteral("/")) << QStringLiteral("nav_root");
-    QTest::newRow("navRoute image tools") << key1(&MCPDebugKeys::navRoute, QStringLiteral("/image-tools")) << QStringLiteral("nav_image_tools");
+    QTest::newRow("navRoute root") << key1(&MCPDebugKeys::navRoute, QStringLiteral("/")) << MCPDebugKeys::navRoot();
+    QTest::newRow("navRoute image tools") << key1(&MCPDebugKeys::navRoute, QStringLiteral("/image-tools")) << MCPDebugKeys::navImageTools();
     QTest::newRow("completedDownload") << key1(&MCPDebugKeys::completedDownload, QStringLiteral("Item-1.A")) << QStringLiteral("completed_download_item_1_a");
     QTest::newRow("convertLiteTool") << key1(&MCPDebugKeys::convertLiteTool, QStringLiteral("Item-1.A")) << QStringLiteral("convert_lite_tool_item_1_a");
     QTest::newRow("documentLiteTool") << key1(&MCPDebugKeys::documentLiteTool, QStringLiteral("Item-1.A")) << QStringLiteral("document_lite_tool_item_1_a");
@@ -153,7 +155,7 @@ void TestMcpDebugKeys::factories_data()
     QTest::newRow("meetingUtteranceEditConfirm") << key1(&MCPDebugKeys::meetingUtteranceEditConfirm, QStringLiteral("u9")) << QStringLiteral("meeting_utterance_u9_edit_confirm");
     QTest::newRow("meetingSpeakerMerge") << key1(&MCPDebugKeys::meetingSpeakerMerge, QStringLiteral("S 2")) << QStringLiteral("meeting_speaker_s_2_merge");
     QTest::newRow("meetingSpeakerEdit") << key1(&MCPDebugKeys::meetingSpeakerEdit, QStringLiteral("s2")) << QStringLiteral("meeting_speaker_s2_edit");
-    QTest::newRow("videoLiteTool") << key1(&MCPDebugKeys::videoLiteTool, QStringLiteral("info")) << QStringLiteral("video_lite_tool_info");
+    QTest::newRow("videoLiteTool") << key1(&MCPDebugKeys::videoLiteTool, QStringLiteral("info")) << MCPDebugKeys::videoLiteToolInfo();
     QTest::newRow("analysisRuleAdd keeps text") << key1(&MCPDebugKeys::analysisRuleAdd, QStringLiteral("My Rule")) << QStringLiteral("analysis-rule-add-My Rule");
     QTest::newRow("analysisRuleSave keeps text") << key1(&MCPDebugKeys::analysisRuleSave, QStringLiteral("R_1")) << QStringLiteral("analysis-rule-save-R_1");
     QTest::newRow("llmRunInstructionSource keeps text") << key1(&MCPDebugKeys::llmRunInstructionSource, QStringLiteral("AGENTS.md")) << QStringLiteral("llm_run_instruction_source_AGENTS.md");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/debug/keys/core.h"
 #include "core/feedback/app_feedback_listener.h"
 #include "core/widgets/snack_bar/app_snack_bar.h"
 
@@ -25,8 +26,8 @@ struct FeedbackFrame
     // The bar holds the page's own sentence only: no guidance lines, no diagnostic id.
     bool barHasNoServiceGuidance() const
     {
-        return bar() && bar()->findChildren<QLabel *>(QStringLiteral("snack_bar_guidance")).isEmpty()
-            && !bar()->findChild<QLabel *>(QStringLiteral("snack_bar_diagnostic_id"));
+        return bar() && bar()->findChildren<QLabel *>(MCPDebugKeys::snackBarGuidance()).isEmpty()
+            && !bar()->findChild<QLabel *>(MCPDebugKeys::snackBarDiagnosticId());
     }
 
     QWidget window;

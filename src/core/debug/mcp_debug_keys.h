@@ -83,35 +83,35 @@
 // Stable keys (objectNames) that UI automation finds controls by. A key is
 // built from a fixed prefix and the slug of an item's identifier, so an item
 // keeps its key whatever its display name or language.
-class MCPDebugKeys final
-{
-public:
-    MCPDebugKeys() = delete;
+// The keys that are one fixed text live in the tables of core/debug/keys/,
+// one header per area, so a new key rebuilds only the files of its area.
+namespace MCPDebugKeys {
 
-    // Lower-case ASCII letters, digits and single underscores; "root" when empty.
-    static QString slug(const QString &identifier);
+// Lower-case ASCII letters, digits and single underscores; "root" when empty.
+QString slug(const QString &identifier);
 
-#define MCP_DEBUG_KEY_DECLARE(name, prefix) static QString name(const QString &id);
-    MCP_DEBUG_KEY_PREFIXES(MCP_DEBUG_KEY_DECLARE)
+#define MCP_DEBUG_KEY_DECLARE(name, prefix) QString name(const QString &id);
+MCP_DEBUG_KEY_PREFIXES(MCP_DEBUG_KEY_DECLARE)
 #undef MCP_DEBUG_KEY_DECLARE
 
-    static QString llmThreadLifecycleAction(const QString &a, const QString &b);
-    static QString llmThreadLifecycleRetry(const QString &a, const QString &b);
-    static QString llmRunApprovalDecision(const QString &a, const QString &b);
-    static QString pluginNoticeOpen(const QString &a, const QString &b);
-    static QString documentToolAction(const QString &tool, const QString &action);
-    static QString documentToolField(const QString &tool, const QString &field);
-    static QString llmTaskSidebarThread(const QString &a, const QString &b, const QString &c);
-    static QString llmTaskSidebarThreadMenu(const QString &a, const QString &b, const QString &c);
-    static QString meetingUtteranceEdit(const QString &a);
-    static QString meetingUtteranceCopy(const QString &a);
-    static QString meetingUtteranceEditCancel(const QString &a);
-    static QString meetingUtteranceEditConfirm(const QString &a);
-    static QString meetingSpeakerMerge(const QString &a);
-    static QString meetingSpeakerEdit(const QString &a);
-    static QString videoLiteTool(const QString &tool);
-    // These three keep the identifier unchanged.
-    static QString analysisRuleAdd(const QString &a);
-    static QString analysisRuleSave(const QString &a);
-    static QString llmRunInstructionSource(const QString &a);
-};
+QString llmThreadLifecycleAction(const QString &a, const QString &b);
+QString llmThreadLifecycleRetry(const QString &a, const QString &b);
+QString llmRunApprovalDecision(const QString &a, const QString &b);
+QString pluginNoticeOpen(const QString &a, const QString &b);
+QString documentToolAction(const QString &tool, const QString &action);
+QString documentToolField(const QString &tool, const QString &field);
+QString llmTaskSidebarThread(const QString &a, const QString &b, const QString &c);
+QString llmTaskSidebarThreadMenu(const QString &a, const QString &b, const QString &c);
+QString meetingUtteranceEdit(const QString &a);
+QString meetingUtteranceCopy(const QString &a);
+QString meetingUtteranceEditCancel(const QString &a);
+QString meetingUtteranceEditConfirm(const QString &a);
+QString meetingSpeakerMerge(const QString &a);
+QString meetingSpeakerEdit(const QString &a);
+QString videoLiteTool(const QString &tool);
+// These three keep the identifier unchanged.
+QString analysisRuleAdd(const QString &a);
+QString analysisRuleSave(const QString &a);
+QString llmRunInstructionSource(const QString &a);
+
+} // namespace MCPDebugKeys

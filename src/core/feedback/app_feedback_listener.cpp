@@ -1,6 +1,7 @@
 #include "core/feedback/app_feedback_listener.h"
 
 #include "core/async/clock.h"
+#include "core/debug/keys/core.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/snack_bar/app_snack_bar.h"
@@ -26,7 +27,7 @@ AppFeedbackListener::AppFeedbackListener(ProviderContainer &container, QWidget *
     : QWidget(parent), m_container(container), m_timers(timers ? *timers : systemTimers()), m_child(child),
       m_location(initialLocation)
 {
-    setObjectName(QStringLiteral("app_feedback_listener"));
+    setObjectName(MCPDebugKeys::appFeedbackListener());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (child)

@@ -1,5 +1,6 @@
 #include "core/feedback/async_value_shimmer_x.h"
 
+#include "core/debug/keys/core.h"
 #include "core/widgets/cards/shimmer.h"
 
 #include <QtWidgets/QScrollArea>
@@ -10,7 +11,7 @@ QWidget *AsyncValueShimmerX::placeholders(const PlaceholderBuilder &placeholder,
     if (count <= 1)
         return new ShimmerLoading(placeholder());
     auto *column = new QWidget;
-    column->setObjectName(QStringLiteral("shimmer_placeholders"));
+    column->setObjectName(MCPDebugKeys::shimmerPlaceholders());
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "core/layout/adaptive_side_panel_layout.h"
 
+#include "core/debug/keys/core.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
 
@@ -13,7 +14,7 @@ AdaptiveSidePanelScope::AdaptiveSidePanelScope(QWidget *panel, std::optional<QCo
                                                std::optional<QColor> divider, QWidget *parent)
     : QWidget(parent), m_fill(std::move(fill)), m_divider(std::move(divider))
 {
-    setObjectName(QStringLiteral("adaptive_side_panel"));
+    setObjectName(MCPDebugKeys::adaptiveSidePanel());
     std::vector<QColor *> colors;
     for (std::optional<QColor> *color : {&m_fill, &m_divider}) {
         if (color->has_value())
@@ -67,7 +68,7 @@ AdaptiveSidePanelLayout::AdaptiveSidePanelLayout(QWidget *primary, QWidget *side
                                                  AdaptiveSidePanelOptions options, QWidget *parent)
     : QWidget(parent), m_primary(primary), m_options(std::move(options))
 {
-    setObjectName(QStringLiteral("adaptive_side_panel_layout"));
+    setObjectName(MCPDebugKeys::adaptiveSidePanelLayout());
     if (m_primary)
         m_primary->setParent(this);
     m_scope = new AdaptiveSidePanelScope(sidePanel, m_options.sidePanelColor, m_options.dividerColor, this);

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/next_pass.h"
+#include "core/debug/keys/core.h"
 #include "core/log/log_redaction.h"
 #include "core/log/safe_logback_printer.h"
 
@@ -210,8 +211,8 @@ RotatingFileLogOutput::RotatingFileLogOutput()
     , m_state(std::make_unique<LogFileState>())
     , m_console(&RotatingFileLogOutput::printToStdout)
 {
-    m_thread->setObjectName(QStringLiteral("log-writer"));
-    m_worker->setObjectName(QStringLiteral("logFileWorker"));
+    m_thread->setObjectName(MCPDebugKeys::logWriter());
+    m_worker->setObjectName(MCPDebugKeys::logFileWorker());
     m_worker->moveToThread(m_thread.get());
     m_thread->start();
 }

@@ -1,5 +1,6 @@
 #include "core/navigation/leave_guard.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/dialogs/app_dialog.h"
 
@@ -78,7 +79,7 @@ void askDiscard(QWidget *page, ProviderContainer &container, std::function<void(
             if (proceed)
                 proceed();
         },
-        t("common.cancel", "取消"), QStringLiteral("unsaved_changes_discard"), QStringLiteral("unsaved_changes_cancel"));
+        t("common.cancel", "取消"), MCPDebugKeys::unsavedChangesDiscard(), MCPDebugKeys::unsavedChangesCancel());
 }
 
 } // namespace LeaveGuards

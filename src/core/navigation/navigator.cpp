@@ -1,5 +1,7 @@
 #include "core/navigation/navigator.h"
 
+#include "core/debug/keys/core.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -19,7 +21,7 @@ QPropertyAnimation *startFade(QWidget *page, std::chrono::milliseconds duration,
     if (duration.count() <= 0 || page->graphicsEffect())
         return nullptr;
     auto *effect = new QGraphicsOpacityEffect(page);
-    effect->setObjectName(QStringLiteral("page_fade_effect"));
+    effect->setObjectName(MCPDebugKeys::pageFadeEffect());
     effect->setOpacity(from);
     page->setGraphicsEffect(effect);
     auto *animation = new QPropertyAnimation(effect, "opacity", effect);

@@ -1,5 +1,6 @@
 #include "core/theme/theme_renderer.h"
 
+#include "core/debug/keys/core.h"
 #include "core/theme/theme_data.h"
 
 #include <QtGui/QPainter>
@@ -31,7 +32,7 @@ public:
     ThemeStyle()
         : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
     {
-        setObjectName(QStringLiteral("theme-fusion"));
+        setObjectName(MCPDebugKeys::themeFusion());
     }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
@@ -63,8 +64,8 @@ bool ThemeRenderer::isThemeStyle(const QStyle *style)
     // Behind an application style sheet the application's style is Qt's
     // wrapper, which owns ours.
     return style
-        && (style->objectName() == QLatin1String("theme-fusion")
-            || style->findChild<const QStyle *>(QStringLiteral("theme-fusion"), Qt::FindDirectChildrenOnly));
+        && (style->objectName() == MCPDebugKeys::themeFusion()
+            || style->findChild<const QStyle *>(MCPDebugKeys::themeFusion(), Qt::FindDirectChildrenOnly));
 }
 
 QPalette ThemeRenderer::palette(const ThemeData &theme)

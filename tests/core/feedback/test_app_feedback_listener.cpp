@@ -1,3 +1,4 @@
+#include "core/debug/keys/core.h"
 #include "core/feedback/app_feedback_listener.h"
 
 #include "core/feedback/app_feedback_notifier.h"
@@ -67,7 +68,7 @@ private Q_SLOTS:
         nextFrame();
         QVERIFY(bar());
         QCOMPARE(bar()->severity(), AppFeedbackSeverity::error);
-        QCOMPARE(texts(bar(), QStringLiteral("snack_bar_message")), QStringList{QStringLiteral("保存失败")});
+        QCOMPARE(texts(bar(), MCPDebugKeys::snackBarMessage()), QStringList{QStringLiteral("保存失败")});
         nextFrame();
         int shown = 0;
         for (const AppSnackBar *b : m_listener->findChildren<AppSnackBar *>())
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(bar());
         m_clock->advance(60s);
         QVERIFY(bar());
-        auto *action = bar()->findChild<QPushButton *>(QStringLiteral("snack_bar_action"));
+        auto *action = bar()->findChild<QPushButton *>(MCPDebugKeys::snackBarAction());
         QVERIFY(action);
         QCOMPARE(action->text(), QStringLiteral("查看"));
         action->click();
@@ -126,7 +127,7 @@ private Q_SLOTS:
         feedback().info(QStringLiteral("提示"), {.actionLabel = QStringLiteral("查看")});
         nextFrame();
         QVERIFY(bar());
-        QVERIFY(!bar()->findChild<QPushButton *>(QStringLiteral("snack_bar_action")));
+        QVERIFY(!bar()->findChild<QPushButton *>(MCPDebugKeys::snackBarAction()));
         m_clock->advance(3s);
         QVERIFY(!bar());
     }
@@ -144,7 +145,7 @@ private Q_SLOTS:
         // The first bar's time no longer counts.
         m_clock->advance(1500ms);
         QVERIFY(bar());
-        QCOMPARE(texts(bar(), QStringLiteral("snack_bar_message")), QStringList{QStringLiteral("二")});
+        QCOMPARE(texts(bar(), MCPDebugKeys::snackBarMessage()), QStringList{QStringLiteral("二")});
         m_clock->advance(1500ms);
         QVERIFY(!bar());
     }
@@ -181,11 +182,11 @@ private Q_SLOTS:
                           .retryState = AppFeedbackRetryState::automatic});
         nextFrame();
         QVERIFY(bar());
-        QCOMPARE(texts(bar(), QStringLiteral("snack_bar_guidance")),
+        QCOMPARE(texts(bar(), MCPDebugKeys::snackBarGuidance()),
                  (QStringList{QStringLiteral("数据状态：失败前已完成的结果仍会保留。"),
                               QStringLiteral("自动重试：系统正在重试同一操作，不会创建新的请求。"),
                               QStringLiteral("下一步：等待自动重试；长时间无变化时刷新状态或联系支持。")}));
-        auto *id = bar()->findChild<QLabel *>(QStringLiteral("snack_bar_diagnostic_id"));
+        auto *id = bar()->findChild<QLabel *>(MCPDebugKeys::snackBarDiagnosticId());
         QVERIFY(id);
         QCOMPARE(id->text(), QStringLiteral("QX-1234"));
         // The id stands alone on the last line.
@@ -194,18 +195,18 @@ private Q_SLOTS:
         for (const QLabel *label : labels)
             lowest = std::max(lowest, label->geometry().top());
         QCOMPARE(id->geometry().top(), lowest);
-        QVERIFY(bar()->findChild<QLabel *>(QStringLiteral("snack_bar_message"))->styleSheet().contains("0.78"));
+        QVERIFY(bar()->findChild<QLabel *>(MCPDebugKeys::snackBarMessage())->styleSheet().contains("0.78"));
     }
 
     void anErrorWithoutGuidanceOrIdShowsTitleAndMessageOnly()
     {
         AppSnackBar *b = AppSnackBar::error(QStringLiteral("失败"), {.title = QStringLiteral("标题")});
         std::unique_ptr<AppSnackBar> owner(b);
-        QVERIFY(b->findChildren<QLabel *>(QStringLiteral("snack_bar_guidance")).isEmpty());
-        QVERIFY(!b->findChild<QLabel *>(QStringLiteral("snack_bar_diagnostic_id")));
+        QVERIFY(b->findChildren<QLabel *>(MCPDebugKeys::snackBarGuidance()).isEmpty());
+        QVERIFY(!b->findChild<QLabel *>(MCPDebugKeys::snackBarDiagnosticId()));
         QCOMPARE(texts(b, QStringLiteral("snack_bar_title")), QStringList{QStringLiteral("标题")});
         std::unique_ptr<AppSnackBar> plain(AppSnackBar::success(QStringLiteral("好")));
-        QVERIFY(plain->findChild<QLabel *>(QStringLiteral("snack_bar_message"))->styleSheet().contains(", 1)"));
+        QVERIFY(plain->findChild<QLabel *>(MCPDebugKeys::snackBarMessage())->styleSheet().contains(", 1)"));
     }
 
     void theBarSitsRightOfTheSidebar()

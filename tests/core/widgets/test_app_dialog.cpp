@@ -1,3 +1,4 @@
+#include "core/debug/keys/core.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "support/app_test.h"
 
@@ -33,14 +34,14 @@ private Q_SLOTS:
         bool finished = false;
         QPointer<ResponsiveDialog> dialog = AppDialog::confirmNamedDanger(
             &m_window, QStringLiteral("删除空间"), QStringLiteral("此操作无法撤销"), QStringLiteral("Team"),
-            QStringLiteral("输入“Team”以确认"), QStringLiteral("name_field"),
+            QStringLiteral("输入“Team”以确认"), MCPDebugKeys::nameField(),
             [&](std::optional<bool> r) {
                 result = r;
                 finished = true;
             },
             QStringLiteral("删除"), QStringLiteral("取消"), QStringLiteral("confirm"), QStringLiteral("cancel"));
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("name_field"));
-        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("confirm"));
+        auto *field = dialog->findChild<QLineEdit *>(MCPDebugKeys::nameField());
+        auto *confirm = dialog->findChild<QPushButton *>(MCPDebugKeys::confirm());
         QVERIFY(field && confirm);
         QVERIFY(!confirm->isEnabled());
         for (const char *text : {"Team ", "team", "Tea"}) {
@@ -63,8 +64,8 @@ private Q_SLOTS:
                                                                  QString(), QStringLiteral("l"),
                                                                  QStringLiteral("f"), {}, QStringLiteral("删除"),
                                                                  QStringLiteral("取消"), QStringLiteral("ok"));
-        dialog->findChild<QLineEdit *>(QStringLiteral("f"))->setText(QString());
-        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("ok"))->isEnabled());
+        dialog->findChild<QLineEdit *>(MCPDebugKeys::f())->setText(QString());
+        QVERIFY(!dialog->findChild<QPushButton *>(MCPDebugKeys::ok())->isEnabled());
         dialog->reject();
     }
 

@@ -1,3 +1,4 @@
+#include "core/debug/keys/core.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -33,12 +34,12 @@ void TestSharedControls::segmentedButtonSelectsExactlyOne()
 {
     SegmentedButton segments;
     segments.addSegment(QStringLiteral("all"), QStringLiteral("全部"), QStringLiteral("seg_all"));
-    segments.addSegment(QStringLiteral("mine"), QStringLiteral("我的"), QStringLiteral("seg_mine"));
+    segments.addSegment(QStringLiteral("mine"), QStringLiteral("我的"), MCPDebugKeys::segMine());
     segments.addSegment(QStringLiteral("shared"), QStringLiteral("共享"));
     QCOMPARE(segments.count(), 3);
     QCOMPARE(segments.selected(), QStringLiteral("all"));
     QSignalSpy changes(&segments, &SegmentedButton::selectionChanged);
-    auto *mine = segments.findChild<QToolButton *>(QStringLiteral("seg_mine"));
+    auto *mine = segments.findChild<QToolButton *>(MCPDebugKeys::segMine());
     QVERIFY(mine);
     mine->click();
     QCOMPARE(changes.size(), 1);

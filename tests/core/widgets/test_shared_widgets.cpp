@@ -1,3 +1,4 @@
+#include "core/debug/keys/core.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context_x.h"
@@ -57,14 +58,14 @@ private Q_SLOTS:
     void emptyStates()
     {
         std::unique_ptr<EmptyState> search(EmptyState::search(QStringLiteral("没有结果")));
-        QCOMPARE(labelText(search.get(), "empty_state_subtitle"), QStringLiteral("请尝试其他关键词"));
+        QCOMPARE(labelText(search.get(), MCPDebugKeys::text::emptyStateSubtitle), QStringLiteral("请尝试其他关键词"));
         QCOMPARE(search->iconName(), QStringLiteral("search_off"));
         std::unique_ptr<EmptyState> blank(EmptyState::search(QStringLiteral("没有结果"), QString()));
-        QCOMPARE(labelText(blank.get(), "empty_state_subtitle"), QString());
+        QCOMPARE(labelText(blank.get(), MCPDebugKeys::text::emptyStateSubtitle), QString());
         std::unique_ptr<EmptyState> error(EmptyState::error(QStringLiteral("加载失败")));
-        QCOMPARE(labelText(error.get(), "empty_state_subtitle"), QStringLiteral("请检查网络连接后重试"));
+        QCOMPARE(labelText(error.get(), MCPDebugKeys::text::emptyStateSubtitle), QStringLiteral("请检查网络连接后重试"));
         std::unique_ptr<EmptyState> list(EmptyState::list(QStringLiteral("暂无"), new QPushButton(QStringLiteral("新建"))));
-        QCOMPARE(labelText(list.get(), "empty_state_subtitle"), QStringLiteral("<none>"));
+        QCOMPARE(labelText(list.get(), MCPDebugKeys::text::emptyStateSubtitle), QStringLiteral("<none>"));
         QVERIFY(list->findChild<QPushButton *>());
     }
 
@@ -129,16 +130,16 @@ private Q_SLOTS:
         FeatureGuideCard plain(QStringLiteral("提示"), QStringLiteral("说明"),
                                {{QStringLiteral("一"), QStringLiteral("a")}, {QStringLiteral("二"), QStringLiteral("b")}},
                                {.expandTooltip = QStringLiteral("展开"), .collapseTooltip = QStringLiteral("收起")});
-        QVERIFY(!plain.findChild<QToolButton *>(QStringLiteral("feature_guide_dismiss")));
+        QVERIFY(!plain.findChild<QToolButton *>(MCPDebugKeys::featureGuideDismiss()));
         QVERIFY(!plain.isExpanded());
-        auto *toggle = plain.findChild<QToolButton *>(QStringLiteral("feature_guide_toggle"));
+        auto *toggle = plain.findChild<QToolButton *>(MCPDebugKeys::featureGuideToggle());
         QCOMPARE(toggle->toolTip(), QStringLiteral("展开"));
         toggle->click();
         QVERIFY(plain.isExpanded());
         QCOMPARE(toggle->toolTip(), QStringLiteral("收起"));
         plain.resize(752, 400); // a body 720 wide: three steps a row
         plain.show();
-        const auto steps = plain.findChildren<QWidget *>(QStringLiteral("feature_guide_step"));
+        const auto steps = plain.findChildren<QWidget *>(MCPDebugKeys::featureGuideStep());
         QCOMPARE(steps.size(), 2);
         QCOMPARE(steps[0]->width(), 232);
         QCOMPARE(steps[1]->x(), 244);
@@ -149,7 +150,7 @@ private Q_SLOTS:
         bool dismissed = false;
         FeatureGuideCard closable(QStringLiteral("提示"), QString(), {},
                                   {.onDismiss = [&dismissed] { dismissed = true; }});
-        auto *dismiss = closable.findChild<QToolButton *>(QStringLiteral("feature_guide_dismiss"));
+        auto *dismiss = closable.findChild<QToolButton *>(MCPDebugKeys::featureGuideDismiss());
         QVERIFY(dismiss);
         QCOMPARE(dismiss->toolTip(), QString());
         dismiss->click();
@@ -214,13 +215,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&window) || true);
         field->setFocus();
         QVERIFY(!plain->ring());
-        QVERIFY(!plain->findChild<QWidget *>(QStringLiteral("desktop_focus_outline_decoration")));
+        QVERIFY(!plain->findChild<QWidget *>(MCPDebugKeys::desktopFocusOutlineDecoration()));
 
         const ThemeData aiCore = AppTheme::lightThemeFor(AppThemeFamily::aiCore, defaultThemeSeedColor());
         QVERIFY(aiCore.desktopInteraction);
         ThemeContextX::apply(aiCore);
         QTRY_VERIFY(plain->ring());
-        QCOMPARE(plain->ring()->objectName(), QStringLiteral("desktop_focus_outline_decoration"));
+        QCOMPARE(plain->ring()->objectName(), MCPDebugKeys::desktopFocusOutlineDecoration());
         QVERIFY(plain->ring()->testAttribute(Qt::WA_TransparentForMouseEvents));
         const int outset =
             static_cast<int>(std::ceil(aiCore.desktopInteraction->focusRingGap + aiCore.desktopInteraction->focusRingWidth));
@@ -299,21 +300,21 @@ private Q_SLOTS:
     void blockedViewTexts()
     {
         PermissionBlockedView login(AccessBlock{.reason = AccessBlockReason::unauthenticated}, {});
-        QCOMPARE(labelText(&login, "permission_blocked_title"), QStringLiteral("需要登录"));
-        QCOMPARE(labelText(&login, "permission_blocked_message"), QStringLiteral("请先登录账号，然后重新加载当前页面。"));
+        QCOMPARE(labelText(&login, MCPDebugKeys::text::permissionBlockedTitle), QStringLiteral("需要登录"));
+        QCOMPARE(labelText(&login, MCPDebugKeys::text::permissionBlockedMessage), QStringLiteral("请先登录账号，然后重新加载当前页面。"));
         PermissionBlockedView offline(
             AccessBlock{.reason = AccessBlockReason::nodeAgentUnavailable, .message = QStringLiteral("  Connection refused \n")},
             {});
-        QCOMPARE(labelText(&offline, "permission_blocked_title"), QStringLiteral("后台服务未连接"));
-        QCOMPARE(labelText(&offline, "permission_blocked_message"), QStringLiteral("Connection refused"));
+        QCOMPARE(labelText(&offline, MCPDebugKeys::text::permissionBlockedTitle), QStringLiteral("后台服务未连接"));
+        QCOMPARE(labelText(&offline, MCPDebugKeys::text::permissionBlockedMessage), QStringLiteral("Connection refused"));
         PermissionBlockedView blank(AccessBlock{.reason = AccessBlockReason::nodeAgentUnavailable, .message = QStringLiteral("  ")}, {});
-        QCOMPARE(labelText(&blank, "permission_blocked_message"), QStringLiteral("请确认本地处理服务已启动后重试。"));
-        auto *retry = offline.findChild<QPushButton *>(QStringLiteral("permission_blocked_retry"));
+        QCOMPARE(labelText(&blank, MCPDebugKeys::text::permissionBlockedMessage), QStringLiteral("请确认本地处理服务已启动后重试。"));
+        auto *retry = offline.findChild<QPushButton *>(MCPDebugKeys::permissionBlockedRetry());
         QVERIFY(retry);
         QCOMPARE(retry->text(), QStringLiteral("重新加载"));
         offline.resize(1000, 700);
         offline.show();
-        QVERIFY(offline.findChild<QLabel *>(QStringLiteral("permission_blocked_title"))->width() <= 760);
+        QVERIFY(offline.findChild<QLabel *>(MCPDebugKeys::permissionBlockedTitle())->width() <= 760);
     }
 
     void reloadRunsOnceAtATime()
@@ -332,7 +333,7 @@ private Q_SLOTS:
                                        if (fail)
                                            throw std::runtime_error("reload failed");
                                    });
-        auto *retry = view.findChild<QPushButton *>(QStringLiteral("permission_blocked_retry"));
+        auto *retry = view.findChild<QPushButton *>(MCPDebugKeys::permissionBlockedRetry());
         QCoro::Task<> first = view.reload();
         QVERIFY(view.isRetrying());
         QVERIFY(!retry->isEnabled());
@@ -365,9 +366,9 @@ private Q_SLOTS:
         m_now = microseconds(0);
         auto w = mark(AiCoreState::executing, 0.65, 192);
         QVERIFY(w->isCompositionLoaded());
-        QCOMPARE(w->objectName(), QStringLiteral("ai_core"));
-        QVERIFY(w->findChild<QWidget *>(QStringLiteral("ai_core_visual_surface")));
-        QVERIFY(w->findChild<QWidget *>(QStringLiteral("ai_core.brand_image")));
+        QCOMPARE(w->objectName(), MCPDebugKeys::aiCore());
+        QVERIFY(w->findChild<QWidget *>(MCPDebugKeys::aiCoreVisualSurface()));
+        QVERIFY(w->findChild<QWidget *>(MCPDebugKeys::aiCoreBrandImage()));
         QCOMPARE(w->accessibleName(), QStringLiteral("正在执行任务"));
         // The bundled animation: 600 frames, 10 s.
         QCOMPARE(w->controller().compositionDuration(), microseconds(seconds(10)));
@@ -420,15 +421,15 @@ private Q_SLOTS:
         auto still = mark(AiCoreState::thinking, 0.5);
         still->setAnimationsDisabled(true);
         m_now += seconds(2);
-        QVERIFY(still->findChild<QWidget *>(QStringLiteral("ai_core_animation")));
+        QVERIFY(still->findChild<QWidget *>(MCPDebugKeys::aiCoreAnimation()));
         QCOMPARE(still->currentFrame(), 0);
         QCOMPARE(still->glowOpacity(), 0.0);
 
         auto contrast = mark(AiCoreState::thinking, 0.5);
         contrast->setHighContrast(true);
-        QVERIFY(!contrast->findChild<QWidget *>(QStringLiteral("ai_core_animation")));
-        QVERIFY(contrast->findChild<QWidget *>(QStringLiteral("ai_core.brand_fallback")));
-        QVERIFY(!contrast->findChild<QWidget *>(QStringLiteral("ai_core.brand_image")));
+        QVERIFY(!contrast->findChild<QWidget *>(MCPDebugKeys::aiCoreAnimation()));
+        QVERIFY(contrast->findChild<QWidget *>(MCPDebugKeys::aiCoreBrandFallback()));
+        QVERIFY(!contrast->findChild<QWidget *>(MCPDebugKeys::aiCoreBrandImage()));
     }
 
     void aiCoreSignalLightsFollowStateAndActivity()

@@ -1,3 +1,4 @@
+#include "core/debug/keys/core.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_context_x.h"
@@ -64,7 +65,7 @@ private Q_SLOTS:
             &window, QStringLiteral("删除知识库"), QStringLiteral("删除后，知识库中的文档与索引将无法恢复。"),
             QStringLiteral("Research"), QStringLiteral("输入“Research”以确认"), QStringLiteral("name"), {},
             QStringLiteral("删除"), QStringLiteral("取消"), QStringLiteral("confirm"));
-        dialog->findChild<QLineEdit *>(QStringLiteral("name"))->setText(QStringLiteral("Research"));
+        dialog->findChild<QLineEdit *>(MCPDebugKeys::nameKey())->setText(QStringLiteral("Research"));
         dialog->adjustSize();
         const QImage image = dialog->grab().toImage();
         QVERIFY(!image.isNull());
@@ -85,7 +86,7 @@ private Q_SLOTS:
         const ThemeData theme = themeOf(family, dark);
         ThemeContextX::apply(theme);
         QWidget window;
-        window.setObjectName(QStringLiteral("page"));
+        window.setObjectName(MCPDebugKeys::page());
         window.setStyleSheet(QStringLiteral("#page { background: %1; }").arg(theme.dialog.background.name()));
         window.setAttribute(Qt::WA_StyledBackground);
         window.resize(1000, 700);

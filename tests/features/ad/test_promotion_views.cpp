@@ -1,6 +1,7 @@
 #include "promotion_harness.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/ad.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/navigation/navigator.h"
 #include "features/ad/ui/region/search_promotion_region.h"
@@ -25,12 +26,12 @@ using Opening = PromotionTile::Opening;
 
 bool promotionCardShown(PromotionTile *tile)
 {
-    return tile->findChild<QWidget *>(QStringLiteral("search_ad_band"))->isVisibleTo(tile);
+    return tile->findChild<QWidget *>(MCPDebugKeys::searchAdBand())->isVisibleTo(tile);
 }
 
 QPushButton *promotionOpenButton(QWidget *root)
 {
-    return root->findChild<QPushButton *>(QStringLiteral("search_ad_open"));
+    return root->findChild<QPushButton *>(MCPDebugKeys::searchAdOpen());
 }
 
 // A page with a focus node of its own and two promotion regions.
@@ -169,7 +170,7 @@ void TestPromotionViews::newPromotionReplacesTheOld()
     h.clock.advance(5s); // past the old expiry and the old open's (failed) answer
     QCOMPARE(tile.opening(), Opening::idle);
     QVERIFY(promotionCardShown(&tile));
-    QVERIFY(tile.findChild<QLabel *>(QStringLiteral("search_ad_open_failed"))->isHidden());
+    QVERIFY(tile.findChild<QLabel *>(MCPDebugKeys::searchAdOpenFailed())->isHidden());
     h.clock.advance(55s);
     QCOMPARE(tile.opening(), Opening::expired);
 }
@@ -212,7 +213,7 @@ void TestPromotionViews::resumeShowsDismissedRegions()
     h.start();
     RegionPage page(h);
     QTRY_VERIFY(page.first->tile() && page.second->tile());
-    auto *close = page.first->findChild<QToolButton *>(QStringLiteral("search_ad_close"));
+    auto *close = page.first->findChild<QToolButton *>(MCPDebugKeys::searchAdClose());
     close->setFocus();
     close->click();
     QVERIFY(page.first->isDismissed());
@@ -254,7 +255,7 @@ void TestPromotionViews::silentLauncherFailsAfterFiveSeconds()
     h.launchNever = true;
     PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)), nullptr);
     tile.show();
-    auto *failure = tile.findChild<QLabel *>(QStringLiteral("search_ad_open_failed"));
+    auto *failure = tile.findChild<QLabel *>(MCPDebugKeys::searchAdOpenFailed());
     promotionOpenButton(&tile)->click();
     h.clock.advance(4999ms);
     QCOMPARE(tile.opening(), Opening::pending);
@@ -309,7 +310,7 @@ void TestPromotionViews::settingsPageFollowsTheClock()
     const int timersBefore = h.clock.pendingTimerCount();
     auto *page = new PromotionSettingsPage(*h.container);
     QCOMPARE(h.clock.pendingTimerCount(), timersBefore + 1);
-    auto *remaining = page->findChild<QLabel *>(QStringLiteral("ad_pause_remaining"));
+    auto *remaining = page->findChild<QLabel *>(MCPDebugKeys::adPauseRemaining());
     QCOMPARE(remaining->text(), QStringLiteral("剩余 1440 分钟"));
     h.clock.advance(59s);
     QCOMPARE(remaining->text(), QStringLiteral("剩余 1440 分钟"));
@@ -337,13 +338,13 @@ void TestPromotionViews::settingsButtonReturnsFocus()
     navigator.resize(600, 400);
     navigator.show();
     QApplication::setActiveWindow(&navigator);
-    QCOMPARE(button->objectName(), QStringLiteral("ad_settings"));
+    QCOMPARE(button->objectName(), MCPDebugKeys::adSettings());
     QCOMPARE(button->toolTip(), QStringLiteral("推广设置"));
     button->setFocus();
     button->click();
     QCOMPARE(navigator.depth(), 2);
-    QCOMPARE(navigator.top()->objectName(), QStringLiteral("promotion_settings_page"));
-    navigator.top()->findChild<QToolButton *>(QStringLiteral("promotion_settings_back"))->click();
+    QCOMPARE(navigator.top()->objectName(), MCPDebugKeys::promotionSettingsPage());
+    navigator.top()->findChild<QToolButton *>(MCPDebugKeys::promotionSettingsBack())->click();
     QTRY_COMPARE(navigator.depth(), 1);
     QTRY_COMPARE(QApplication::focusWidget(), node);
 }
@@ -353,14 +354,14 @@ void TestPromotionViews::actionFeedback()
     PromotionTestSupport::PromotionHarness h;
     h.start();
     PromotionSettingsPage page(*h.container);
-    page.findChild<QPushButton *>(QStringLiteral("ad_pause"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::adPause())->click();
     QCOMPARE(lastPromotionNotice(h)->message, QStringLiteral("推广内容已暂停"));
-    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("ad_resume"))->isHidden());
+    QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::adResume())->isHidden());
 
     // A scope change while the pause saves: the outcome belongs to another profile.
     h.preferences->writeDelay = 1s;
     const int published = lastPromotionNotice(h)->id;
-    page.findChild<QPushButton *>(QStringLiteral("ad_pause"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::adPause())->click();
     QCOMPARE(h.state().phase, PromotionPhase::saving);
     h.container->notifier(PromotionTestSupport::testScopeProvider).set(PromotionScope{1, QStringLiteral("other")});
     h.clock.advance(1s);
@@ -373,7 +374,7 @@ void TestPromotionViews::actionFeedback()
     waitForTask(page.act(false));
     QCOMPARE(lastPromotionNotice(h)->severity, AppFeedbackSeverity::error);
     QCOMPARE(lastPromotionNotice(h)->message, QStringLiteral("推广设置读取或保存失败"));
-    auto *retry = page.findChild<QPushButton *>(QStringLiteral("ad_retry"));
+    auto *retry = page.findChild<QPushButton *>(MCPDebugKeys::adRetry());
     QVERIFY(!retry->isHidden());
     h.store.refuseWrites = false;
     retry->click();
@@ -433,7 +434,7 @@ void TestPromotionViews::tileScreens()
         tile.show();
         QCoreApplication::processEvents();
         // Widen the tile until its action area (inside border and padding) is exactly width.
-        QWidget *area = tile.findChild<QLabel *>(QStringLiteral("search_ad_price"))->parentWidget();
+        QWidget *area = tile.findChild<QLabel *>(MCPDebugKeys::searchAdPrice())->parentWidget();
         tile.resize(tile.width() + width - area->width(), 200);
         QCoreApplication::processEvents();
         tile.resize(tile.width(), tile.heightForWidth(tile.width()) > 0 ? tile.heightForWidth(tile.width())

@@ -1,4 +1,5 @@
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/auth.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/auth/ui/pages/auth_required_page.h"
 #include "features/auth/ui/pages/password_reset_dialog.h"
@@ -83,18 +84,18 @@ void TestAccountScreens::screens()
     fireAndForget(showAuthLoginDialog(h.scope, &window));
     QTRY_VERIFY(isAuthLoginDialogOpen());
     QWidget *dialog = openAuthLoginDialog();
-    QTRY_VERIFY(dialog->findChild<QLabel *>(QStringLiteral("auth_login_captcha_image_failed"))->isVisible());
+    QTRY_VERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::authLoginCaptchaImageFailed())->isVisible());
     settle();
     checkTexts(dialog, tag);
     QVERIFY(Screens::shoot(dialog, QStringLiteral("auth_login_dialog_login_%1.png").arg(suffix)));
     // A failed check shows its banner.
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("auth_login_submit")), Qt::LeftButton);
-    QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("auth_message_banner"))->isVisible());
+    QTest::mouseClick(dialog->findChild<QPushButton *>(MCPDebugKeys::authLoginSubmit()), Qt::LeftButton);
+    QVERIFY(dialog->findChild<QWidget *>(MCPDebugKeys::authMessageBanner())->isVisible());
     settle();
     checkTexts(dialog, tag);
     QVERIFY(Screens::shoot(dialog, QStringLiteral("auth_login_dialog_error_%1.png").arg(suffix)));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("auth_register_tab")), Qt::LeftButton);
-    QTRY_VERIFY(dialog->findChild<QLabel *>(QStringLiteral("auth_register_captcha_image_failed"))->isVisible());
+    QTest::mouseClick(dialog->findChild<QPushButton *>(MCPDebugKeys::authRegisterTab()), Qt::LeftButton);
+    QTRY_VERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::authRegisterCaptchaImageFailed())->isVisible());
     settle();
     checkTexts(dialog, tag);
     QVERIFY(Screens::shoot(dialog, QStringLiteral("auth_login_dialog_register_%1.png").arg(suffix)));

@@ -1,3 +1,4 @@
+#include "core/debug/keys/auth.h"
 #include "core/navigation/navigator.h"
 #include "features/auth/domain/models/auth_input_rules.h"
 #include "features/auth/ui/pages/auth_required_page.h"
@@ -70,11 +71,11 @@ void logInThroughTheDialog(AuthScreenHarness &h)
     QTRY_VERIFY(openLoginPage());
     LoginPage *page = openLoginPage();
     QTRY_VERIFY(h.client->count(QStringLiteral("createAuthCaptcha")) >= 1);
-    QTRY_VERIFY(child<QLabel>(page, QStringLiteral("auth_login_captcha_image"))->isVisible());
-    child<QLineEdit>(page, QStringLiteral("auth_login_email"))->setText(QStringLiteral("a@b.cd"));
-    child<QLineEdit>(page, QStringLiteral("auth_login_password"))->setText(QStringLiteral("pw"));
-    child<QLineEdit>(page, QStringLiteral("auth_login_captcha_answer"))->setText(QStringLiteral("1"));
-    QTest::mouseClick(child<QPushButton>(page, QStringLiteral("auth_login_submit")), Qt::LeftButton);
+    QTRY_VERIFY(child<QLabel>(page, MCPDebugKeys::authLoginCaptchaImage())->isVisible());
+    child<QLineEdit>(page, MCPDebugKeys::authLoginEmail())->setText(QStringLiteral("a@b.cd"));
+    child<QLineEdit>(page, MCPDebugKeys::authLoginPassword())->setText(QStringLiteral("pw"));
+    child<QLineEdit>(page, MCPDebugKeys::authLoginCaptchaAnswer())->setText(QStringLiteral("1"));
+    QTest::mouseClick(child<QPushButton>(page, MCPDebugKeys::authLoginSubmit()), Qt::LeftButton);
 }
 
 int successNotices(const AuthScreenHarness &h, const QString &message)
@@ -155,9 +156,9 @@ void TestAuthRequiredPage::emptyFeatureNameNamesTheCurrentFeature()
     AuthScreenHarness h({scriptedStatus()});
     RoutedPage t(h, QStringLiteral("/llm"), QStringLiteral("  "));
     QTRY_VERIFY(t.page->isShowingPrompt());
-    QCOMPARE(child<QLabel>(t.page, QStringLiteral("auth_required_message"))->text(),
+    QCOMPARE(child<QLabel>(t.page, MCPDebugKeys::authRequiredMessage())->text(),
              QStringLiteral("使用「当前功能」前，请先登录账号。登录成功后会自动返回刚才的页面。"));
-    QCOMPARE(child<QLabel>(t.page, QStringLiteral("auth_required_title"))->text(), QStringLiteral("需要登录"));
+    QCOMPARE(child<QLabel>(t.page, MCPDebugKeys::authRequiredTitle())->text(), QStringLiteral("需要登录"));
     QVERIFY(t.requested.isEmpty());
 }
 
@@ -180,7 +181,7 @@ void TestAuthRequiredPage::backHomeLeavesAtOnce()
     AuthScreenHarness h({scriptedStatus()});
     RoutedPage t(h, QStringLiteral("/llm"), QStringLiteral("AI"));
     QTRY_VERIFY(t.page->isShowingPrompt());
-    QTest::mouseClick(child<QPushButton>(t.page, QStringLiteral("auth_required_back_home")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(t.page, MCPDebugKeys::authRequiredBackHome()), Qt::LeftButton);
     QCOMPARE(t.requested, QStringList{QStringLiteral("/")});
 }
 
@@ -190,7 +191,7 @@ void TestAuthRequiredPage::loginAnnouncesAndReturnsOnce()
     h.client->loginResult = LoginResult{true, QString(), {}};
     RoutedPage t(h, QStringLiteral("/llm"), QStringLiteral("AI"));
     QTRY_VERIFY(t.page->isShowingPrompt());
-    QTest::mouseClick(child<QPushButton>(t.page, QStringLiteral("auth_required_login")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(t.page, MCPDebugKeys::authRequiredLogin()), Qt::LeftButton);
     script.loggedIn = true;
     logInThroughTheDialog(h);
     QTRY_VERIFY(!isAuthLoginDialogOpen());
@@ -224,7 +225,7 @@ void TestAuthRequiredPage::secondDialogRequestReturnsAtOnce()
     QPointer<QWidget> dialog = openAuthLoginDialog();
     waitForTask(showAuthLoginDialog(h.scope, &window, {.announceSuccess = true, .onSuccess = [&] { ++second; }}));
     QCOMPARE(openAuthLoginDialog(), dialog.data());
-    QCOMPARE(window.findChildren<QDialog *>(QStringLiteral("auth_login_dialog")).size(), 1);
+    QCOMPARE(window.findChildren<QDialog *>(MCPDebugKeys::authLoginDialog()).size(), 1);
     logInThroughTheDialog(h);
     QTRY_VERIFY(firstDone);
     QVERIFY(!dialog);
@@ -244,7 +245,7 @@ void TestAuthRequiredPage::fullPagePromptShowsContentOnceLoggedIn()
     window.show();
     QVERIFY(!widget->isShowingContent());
     QVERIFY(Screens::visibleTexts(widget).contains(QStringLiteral("使用「 会议 」功能前，请先登录您的账号")));
-    QTest::mouseClick(child<QPushButton>(widget, QStringLiteral("auth_required_login")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(widget, MCPDebugKeys::authRequiredLogin()), Qt::LeftButton);
     QTRY_VERIFY(isAuthLoginDialogOpen());
     h.root.notifier(testLoggedInFlag).set(true);
     QVERIFY(widget->isShowingContent());

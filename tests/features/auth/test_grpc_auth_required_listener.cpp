@@ -1,6 +1,7 @@
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/grpc_auth_required_events.h"
+#include "core/debug/keys/auth.h"
 #include "core/services/storage_setup_providers.h"
 #include "features/auth/ui/widgets/auth_login_dialog.h"
 #include "features/auth/ui/widgets/grpc_auth_required_listener.h"
@@ -36,7 +37,7 @@ Override fixedStatus()
 
 int openDialogs(const QWidget &window)
 {
-    return int(window.findChildren<QDialog *>(QStringLiteral("auth_login_dialog")).size());
+    return int(window.findChildren<QDialog *>(MCPDebugKeys::authLoginDialog()).size());
 }
 
 // Lets the listener's queued steps (one pass each) run.
@@ -306,11 +307,11 @@ void TestGrpcAuthRequiredListener::listenerLoginAnnouncesTheSummary()
     GrpcAuthRequiredEvents::notify();
     QTRY_VERIFY(isAuthLoginDialogOpen());
     QWidget *dialog = openAuthLoginDialog();
-    QTRY_VERIFY(dialog->findChild<QLabel *>(QStringLiteral("auth_login_captcha_image"))->isVisible());
-    dialog->findChild<QLineEdit *>(QStringLiteral("auth_login_email"))->setText(QStringLiteral("a@b.cd"));
-    dialog->findChild<QLineEdit *>(QStringLiteral("auth_login_password"))->setText(QStringLiteral("pw"));
-    dialog->findChild<QLineEdit *>(QStringLiteral("auth_login_captcha_answer"))->setText(QStringLiteral("1"));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("auth_login_submit")), Qt::LeftButton);
+    QTRY_VERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::authLoginCaptchaImage())->isVisible());
+    dialog->findChild<QLineEdit *>(MCPDebugKeys::authLoginEmail())->setText(QStringLiteral("a@b.cd"));
+    dialog->findChild<QLineEdit *>(MCPDebugKeys::authLoginPassword())->setText(QStringLiteral("pw"));
+    dialog->findChild<QLineEdit *>(MCPDebugKeys::authLoginCaptchaAnswer())->setText(QStringLiteral("1"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(MCPDebugKeys::authLoginSubmit()), Qt::LeftButton);
     QTRY_VERIFY(!isAuthLoginDialogOpen());
     QTRY_COMPARE(warnings(h).size(), 1);
     QCOMPARE(warnings(h).first().message, formatLoginCertificateSummary(h.client->loginResult));

@@ -49,7 +49,7 @@ struct PageUnderTest
     }
     QString errorBanner() const
     {
-        auto *banner = child<AuthMessageBanner>(page, QStringLiteral("auth_message_banner"));
+        auto *banner = child<AuthMessageBanner>(page, MCPDebugKeys::authMessageBanner());
         return banner->isVisible() ? banner->message() : QString();
     }
     QString successBanner() const
@@ -133,16 +133,16 @@ void TestLoginPage::loginChecks()
     QFETCH(QString, expected);
     AuthScreenHarness h;
     PageUnderTest t(h, captchaFails);
-    t.field(QStringLiteral("auth_login_email"))->setText(email);
-    t.field(QStringLiteral("auth_login_password"))->setText(password);
-    t.field(QStringLiteral("auth_login_captcha_answer"))->setText(answer);
-    t.tap(QStringLiteral("auth_login_submit"));
+    t.field(MCPDebugKeys::authLoginEmail())->setText(email);
+    t.field(MCPDebugKeys::authLoginPassword())->setText(password);
+    t.field(MCPDebugKeys::authLoginCaptchaAnswer())->setText(answer);
+    t.tap(MCPDebugKeys::authLoginSubmit());
     QCOMPARE(t.errorBanner(), expected == QLatin1String("unreachable") ? unreachableText() : expected);
     QCOMPARE(h.client->count(QStringLiteral("login")), 0);
     // The captcha and its answer stay for the corrected attempt.
     QCOMPARE(h.client->count(QStringLiteral("createAuthCaptcha")), 1);
-    QCOMPARE(t.field(QStringLiteral("auth_login_captcha_answer"))->text(), answer);
-    QCOMPARE(t.field(QStringLiteral("auth_login_password"))->text(), password);
+    QCOMPARE(t.field(MCPDebugKeys::authLoginCaptchaAnswer())->text(), answer);
+    QCOMPARE(t.field(MCPDebugKeys::authLoginPassword())->text(), password);
 }
 
 void TestLoginPage::registrationChecks_data()
@@ -176,7 +176,7 @@ void TestLoginPage::registrationChecks()
     QFETCH(QString, expected);
     AuthScreenHarness h;
     PageUnderTest t(h, captchaFails);
-    t.tap(QStringLiteral("auth_register_tab"));
+    t.tap(MCPDebugKeys::authRegisterTab());
     QCOMPARE(t.page->currentTab(), 1);
     if (!captchaFails)
         QTRY_COMPARE(t.captcha(QStringLiteral("auth_register"))->shownCaptchaId(), QStringLiteral("cap-2"));
@@ -210,10 +210,10 @@ void TestLoginPage::digestOfThePasswordAsTyped()
     AuthScreenHarness h;
     h.client->loginResult = LoginResult{false, QStringLiteral("验证码错误"), {}};
     PageUnderTest t(h);
-    t.field(QStringLiteral("auth_login_email"))->setText(QStringLiteral("a@b.c"));
-    t.field(QStringLiteral("auth_login_password"))->setText(password);
-    t.field(QStringLiteral("auth_login_captcha_answer"))->setText(QStringLiteral("abcd"));
-    t.tap(QStringLiteral("auth_login_submit"));
+    t.field(MCPDebugKeys::authLoginEmail())->setText(QStringLiteral("a@b.c"));
+    t.field(MCPDebugKeys::authLoginPassword())->setText(password);
+    t.field(MCPDebugKeys::authLoginCaptchaAnswer())->setText(QStringLiteral("abcd"));
+    t.tap(MCPDebugKeys::authLoginSubmit());
     QTRY_COMPARE(h.client->digests.size(), 1);
     const QByteArray sent = h.client->digests.first();
     QCOMPARE(sent, QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -237,16 +237,16 @@ void TestLoginPage::loginRequestRenewsTheCaptcha()
     AuthScreenHarness h;
     h.client->loginResult = LoginResult{success, success ? QString() : QStringLiteral("验证码错误"), {}};
     PageUnderTest t(h);
-    t.field(QStringLiteral("auth_login_email"))->setText(QStringLiteral("  ann@example.org "));
-    t.field(QStringLiteral("auth_login_password"))->setText(QStringLiteral("secret"));
-    t.field(QStringLiteral("auth_login_captcha_answer"))->setText(QStringLiteral(" x7k2 "));
-    t.tap(QStringLiteral("auth_login_submit"));
+    t.field(MCPDebugKeys::authLoginEmail())->setText(QStringLiteral("  ann@example.org "));
+    t.field(MCPDebugKeys::authLoginPassword())->setText(QStringLiteral("secret"));
+    t.field(MCPDebugKeys::authLoginCaptchaAnswer())->setText(QStringLiteral(" x7k2 "));
+    t.tap(MCPDebugKeys::authLoginSubmit());
     QTRY_COMPARE(t.captcha(QStringLiteral("auth_login"))->shownCaptchaId(), QStringLiteral("cap-2"));
     QCOMPARE(h.client->emails, QStringList{QStringLiteral("ann@example.org")});
     QCOMPARE(h.client->captchaIds, QStringList{QStringLiteral("cap-1")});
-    QCOMPARE(t.field(QStringLiteral("auth_login_password"))->text(), QString());
-    QCOMPARE(t.field(QStringLiteral("auth_login_captcha_answer"))->text(), QString());
-    QCOMPARE(t.field(QStringLiteral("auth_login_email"))->text(), QStringLiteral("  ann@example.org "));
+    QCOMPARE(t.field(MCPDebugKeys::authLoginPassword())->text(), QString());
+    QCOMPARE(t.field(MCPDebugKeys::authLoginCaptchaAnswer())->text(), QString());
+    QCOMPARE(t.field(MCPDebugKeys::authLoginEmail())->text(), QStringLiteral("  ann@example.org "));
     QTRY_COMPARE(t.successes, success ? 1 : 0);
     QCoreApplication::processEvents();
     QCOMPARE(t.successes, success ? 1 : 0);
@@ -260,9 +260,9 @@ void TestLoginPage::registrationSuccessOffersTheResend()
     h.client->registerResult.success = true;
     h.client->mailResult.success = true;
     PageUnderTest t(h);
-    t.tap(QStringLiteral("auth_register_tab"));
+    t.tap(MCPDebugKeys::authRegisterTab());
     QTRY_COMPARE(t.captcha(QStringLiteral("auth_register"))->shownCaptchaId(), QStringLiteral("cap-2"));
-    QVERIFY(!t.button(QStringLiteral("auth_resend_verification_after_registration"))->isVisible());
+    QVERIFY(!t.button(MCPDebugKeys::authResendVerificationAfterRegistration())->isVisible());
     t.field(QStringLiteral("auth_register_email"))->setText(QStringLiteral(" new@example.org"));
     t.field(QStringLiteral("auth_register_password"))->setText(QStringLiteral("12345678"));
     t.field(QStringLiteral("auth_register_confirm_password"))->setText(QStringLiteral("12345678"));
@@ -270,14 +270,14 @@ void TestLoginPage::registrationSuccessOffersTheResend()
     t.tap(QStringLiteral("auth_register_submit"));
     QTRY_COMPARE(t.successBanner(), QStringLiteral("注册成功，请查收验证邮件后激活账号"));
     QCOMPARE(t.page->currentTab(), 1);
-    QVERIFY(t.button(QStringLiteral("auth_resend_verification_after_registration"))->isVisible());
-    QCOMPARE(t.field(QStringLiteral("auth_login_email"))->text(), QStringLiteral("new@example.org"));
+    QVERIFY(t.button(MCPDebugKeys::authResendVerificationAfterRegistration())->isVisible());
+    QCOMPARE(t.field(MCPDebugKeys::authLoginEmail())->text(), QStringLiteral("new@example.org"));
     QCOMPARE(t.field(QStringLiteral("auth_register_password"))->text(), QString());
     QCOMPARE(t.field(QStringLiteral("auth_register_confirm_password"))->text(), QString());
     QTRY_COMPARE(t.captcha(QStringLiteral("auth_register"))->shownCaptchaId(), QStringLiteral("cap-3"));
 
     // The resend button goes to the registered address.
-    t.tap(QStringLiteral("auth_resend_verification_after_registration"));
+    t.tap(MCPDebugKeys::authResendVerificationAfterRegistration());
     QTRY_COMPARE(h.client->count(QStringLiteral("resendEmailVerification")), 1);
     QCOMPARE(h.client->emails.last(), QStringLiteral("new@example.org"));
     QTRY_COMPARE(t.successBanner(), QStringLiteral("验证邮件已重新发送"));
@@ -288,14 +288,14 @@ void TestLoginPage::resendDialogSendsOnlyAValidAddress()
     AuthScreenHarness h;
     h.client->mailResult.success = true;
     PageUnderTest t(h);
-    t.field(QStringLiteral("auth_login_email"))->setText(QStringLiteral("typed"));
-    t.tap(QStringLiteral("auth_open_resend_verification"));
+    t.field(MCPDebugKeys::authLoginEmail())->setText(QStringLiteral("typed"));
+    t.tap(MCPDebugKeys::authOpenResendVerification());
     QDialog *dialog = nullptr;
-    QTRY_VERIFY((dialog = t.window.findChild<QDialog *>(QStringLiteral("auth_resend_verification_dialog"))));
+    QTRY_VERIFY((dialog = t.window.findChild<QDialog *>(MCPDebugKeys::authResendVerificationDialog())));
     QPointer<QDialog> guard(dialog);
     auto *field = child<QLineEdit>(dialog, QStringLiteral("auth_resend_verification_email"));
     QCOMPARE(field->text(), QStringLiteral("typed"));
-    auto *send = child<QPushButton>(dialog, QStringLiteral("auth_resend_verification"));
+    auto *send = child<QPushButton>(dialog, MCPDebugKeys::authResendVerification());
     QTest::mouseClick(send, Qt::LeftButton);
     QCoreApplication::processEvents();
     QVERIFY(guard && guard->isVisible());
@@ -307,8 +307,8 @@ void TestLoginPage::resendDialogSendsOnlyAValidAddress()
     QCOMPARE(h.client->emails.last(), QStringLiteral("a@b.cd"));
     QTRY_COMPARE(t.successBanner(), QStringLiteral("验证邮件已重新发送"));
     // The address is now pending: the registration form offers it again.
-    t.tap(QStringLiteral("auth_register_tab"));
-    QVERIFY(t.button(QStringLiteral("auth_resend_verification_after_registration"))->isVisible());
+    t.tap(MCPDebugKeys::authRegisterTab());
+    QVERIFY(t.button(MCPDebugKeys::authResendVerificationAfterRegistration())->isVisible());
 }
 
 void TestLoginPage::enterInThePasswordLogsInOnce()
@@ -322,10 +322,10 @@ void TestLoginPage::enterInThePasswordLogsInOnce()
     layout->addWidget(page);
     dialog.resize(600, 640);
     dialog.show();
-    QTRY_VERIFY(child<QLabel>(page, QStringLiteral("auth_login_captcha_image"))->isVisible());
-    child<QLineEdit>(page, QStringLiteral("auth_login_email"))->setText(QStringLiteral("a@b.c"));
-    child<QLineEdit>(page, QStringLiteral("auth_login_captcha_answer"))->setText(QStringLiteral("1"));
-    auto *password = child<QLineEdit>(page, QStringLiteral("auth_login_password"));
+    QTRY_VERIFY(child<QLabel>(page, MCPDebugKeys::authLoginCaptchaImage())->isVisible());
+    child<QLineEdit>(page, MCPDebugKeys::authLoginEmail())->setText(QStringLiteral("a@b.c"));
+    child<QLineEdit>(page, MCPDebugKeys::authLoginCaptchaAnswer())->setText(QStringLiteral("1"));
+    auto *password = child<QLineEdit>(page, MCPDebugKeys::authLoginPassword());
     password->setText(QStringLiteral("pw"));
     password->setFocus();
     QTest::keyClick(password, Qt::Key_Return);
@@ -340,7 +340,7 @@ void TestLoginPage::secretFieldsHideWithBullets()
 {
     AuthScreenHarness h;
     PageUnderTest t(h);
-    auto *password = child<AuthTextField>(t.page, QStringLiteral("auth_login_password"));
+    auto *password = child<AuthTextField>(t.page, MCPDebugKeys::authLoginPassword());
     auto *registration = child<AuthTextField>(t.page, QStringLiteral("auth_register_password"));
     QCOMPARE(password->echoMode(), QLineEdit::Password);
     QVERIFY(password->inputMethodHints().testFlags(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase));
@@ -359,20 +359,20 @@ void TestLoginPage::editingClearsOnlyTheLocalMessage()
     AuthScreenHarness h;
     h.client->loginResult = LoginResult{false, QStringLiteral("账号或密码错误"), {}};
     PageUnderTest t(h);
-    t.tap(QStringLiteral("auth_login_submit"));
+    t.tap(MCPDebugKeys::authLoginSubmit());
     QCOMPARE(t.errorBanner(), QStringLiteral("请填写邮箱"));
-    QTest::keyClicks(t.field(QStringLiteral("auth_login_email")), QStringLiteral("a"));
+    QTest::keyClicks(t.field(MCPDebugKeys::authLoginEmail()), QStringLiteral("a"));
     QCOMPARE(t.errorBanner(), QString());
     // A message of the shared state stays while the user types.
-    t.field(QStringLiteral("auth_login_email"))->setText(QStringLiteral("a@b.c"));
-    t.field(QStringLiteral("auth_login_password"))->setText(QStringLiteral("pw"));
-    t.field(QStringLiteral("auth_login_captcha_answer"))->setText(QStringLiteral("1"));
-    t.tap(QStringLiteral("auth_login_submit"));
+    t.field(MCPDebugKeys::authLoginEmail())->setText(QStringLiteral("a@b.c"));
+    t.field(MCPDebugKeys::authLoginPassword())->setText(QStringLiteral("pw"));
+    t.field(MCPDebugKeys::authLoginCaptchaAnswer())->setText(QStringLiteral("1"));
+    t.tap(MCPDebugKeys::authLoginSubmit());
     QTRY_COMPARE(t.errorBanner(), QStringLiteral("账号或密码错误"));
-    QTest::keyClicks(t.field(QStringLiteral("auth_login_email")), QStringLiteral("x"));
+    QTest::keyClicks(t.field(MCPDebugKeys::authLoginEmail()), QStringLiteral("x"));
     QCOMPARE(t.errorBanner(), QStringLiteral("账号或密码错误"));
     // A tab tap clears every message.
-    t.tap(QStringLiteral("auth_register_tab"));
+    t.tap(MCPDebugKeys::authRegisterTab());
     QCOMPARE(t.errorBanner(), QString());
 }
 
@@ -381,28 +381,28 @@ void TestLoginPage::messageMovesNoField()
     AuthScreenHarness h;
     PageUnderTest t(h);
     const auto top = [&](const QString &name) { return t.field(name)->mapTo(t.page, QPoint(0, 0)).y(); };
-    const QStringList names = {QStringLiteral("auth_login_email"), QStringLiteral("auth_login_password"),
-                               QStringLiteral("auth_login_captcha_answer")};
+    const QStringList names = {MCPDebugKeys::authLoginEmail(), MCPDebugKeys::authLoginPassword(),
+                               MCPDebugKeys::authLoginCaptchaAnswer()};
     QList<int> before;
     for (const QString &name : names)
         before << top(name);
     QVERIFY(Screens::shoot(&t.window, QStringLiteral("login_form_before_submit.png")));
-    t.tap(QStringLiteral("auth_login_submit"));
+    t.tap(MCPDebugKeys::authLoginSubmit());
     QCOMPARE(t.errorBanner(), QStringLiteral("请填写邮箱"));
     QCoreApplication::processEvents();
     QVERIFY(Screens::shoot(&t.window, QStringLiteral("login_form_after_empty_submit.png")));
     for (qsizetype i = 0; i < names.size(); ++i)
         QCOMPARE(top(names[i]), before[i]);
     // Focus moving between fields and the message going leave them where they are.
-    t.field(QStringLiteral("auth_login_password"))->setFocus();
-    QTest::keyClicks(t.field(QStringLiteral("auth_login_email")), QStringLiteral("a"));
+    t.field(MCPDebugKeys::authLoginPassword())->setFocus();
+    QTest::keyClicks(t.field(MCPDebugKeys::authLoginEmail()), QStringLiteral("a"));
     QCOMPARE(t.errorBanner(), QString());
     QCoreApplication::processEvents();
     for (qsizetype i = 0; i < names.size(); ++i)
         QCOMPARE(top(names[i]), before[i]);
     // The message sits above the fields, whole.
-    auto *banner = child<AuthMessageBanner>(t.page, QStringLiteral("auth_message_banner"));
-    t.tap(QStringLiteral("auth_login_submit"));
+    auto *banner = child<AuthMessageBanner>(t.page, MCPDebugKeys::authMessageBanner());
+    t.tap(MCPDebugKeys::authLoginSubmit());
     QVERIFY(banner->isVisible());
     QVERIFY(banner->mapTo(t.page, QPoint(0, banner->height())).y() <= before[0]);
 }
@@ -411,7 +411,7 @@ void TestLoginPage::passwordResetIsFramedOverTheLogin()
 {
     AuthScreenHarness h;
     PageUnderTest t(h);
-    t.tap(QStringLiteral("auth_open_password_reset"));
+    t.tap(MCPDebugKeys::authOpenPasswordReset());
     ResponsiveDialog *reset = nullptr;
     QTRY_VERIFY((reset = t.page->findChild<ResponsiveDialog *>()) && reset->isVisible());
     // The window behind is dimmed and the dialog has an edge of its own.
@@ -427,7 +427,7 @@ void TestLoginPage::failedCaptchaShowsLoadFailed()
 {
     AuthScreenHarness h;
     PageUnderTest t(h, true);
-    auto *failed = child<QLabel>(t.page, QStringLiteral("auth_login_captcha_image_failed"));
+    auto *failed = child<QLabel>(t.page, MCPDebugKeys::authLoginCaptchaImageFailed());
     QTRY_VERIFY(failed->isVisible());
     QCOMPARE(failed->text(), QStringLiteral("加载失败"));
     auto *refresh = child<QWidget>(t.page, QStringLiteral("auth_login_captcha_refresh"));
@@ -456,11 +456,11 @@ void TestLoginPage::unreachableCaptchaSaysSo()
         setPublicFailureLookup([tables](const QString &key, const QString &fallback) { return tables->tr(key, fallback); });
         const auto restore = qScopeGuard([] { setPublicFailureLookup({}); });
         PageUnderTest t(h, true);
-        QTRY_VERIFY(child<QLabel>(t.page, QStringLiteral("auth_login_captcha_image_failed"))->isVisible());
-        t.field(QStringLiteral("auth_login_email"))->setText(QStringLiteral("a@b.c"));
-        t.field(QStringLiteral("auth_login_password"))->setText(QStringLiteral("secret"));
-        t.field(QStringLiteral("auth_login_captcha_answer"))->setText(QStringLiteral("ab12"));
-        t.tap(QStringLiteral("auth_login_submit"));
+        QTRY_VERIFY(child<QLabel>(t.page, MCPDebugKeys::authLoginCaptchaImageFailed())->isVisible());
+        t.field(MCPDebugKeys::authLoginEmail())->setText(QStringLiteral("a@b.c"));
+        t.field(MCPDebugKeys::authLoginPassword())->setText(QStringLiteral("secret"));
+        t.field(MCPDebugKeys::authLoginCaptchaAnswer())->setText(QStringLiteral("ab12"));
+        t.tap(MCPDebugKeys::authLoginSubmit());
         const QString banner = t.errorBanner();
         QCOMPARE(banner, unreachableText());
         QVERIFY(banner.startsWith(tables->tr(QStringLiteral("common.public_failure.grpc.connection"))));
@@ -476,8 +476,8 @@ void TestLoginPage::unreachableCaptchaSaysSo()
         h.client->failures.remove(QStringLiteral("createAuthCaptcha"));
         QTest::mouseClick(child<QToolButton>(t.page, QStringLiteral("auth_login_captcha_refresh")), Qt::LeftButton);
         QTRY_VERIFY(!t.captcha(QStringLiteral("auth_login"))->shownCaptchaId().isEmpty());
-        t.field(QStringLiteral("auth_login_password"))->setText(QStringLiteral("secret"));
-        t.tap(QStringLiteral("auth_login_submit"));
+        t.field(MCPDebugKeys::authLoginPassword())->setText(QStringLiteral("secret"));
+        t.tap(MCPDebugKeys::authLoginSubmit());
         QCOMPARE(t.errorBanner(), tables->tr(QStringLiteral("auth.captcha_required")));
     }
     if (dark)

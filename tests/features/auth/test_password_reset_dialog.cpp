@@ -1,3 +1,4 @@
+#include "core/debug/keys/auth.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/auth/ui/pages/login_page.h"
 #include "features/auth/ui/pages/password_reset_dialog.h"
@@ -64,7 +65,7 @@ void TestPasswordResetDialog::anInvalidAddressSendsNothing()
     AuthScreenHarness h;
     ResetUnderTest t(h, QString());
     QVERIFY(!t.frame->barrierDismissible());
-    QCOMPARE(t.dialog->primaryButton()->objectName(), QStringLiteral("auth_password_reset_request"));
+    QCOMPARE(t.dialog->primaryButton()->objectName(), MCPDebugKeys::authPasswordResetRequest());
     QVERIFY(!t.field(QStringLiteral("auth_password_reset_code"))->isVisible());
     t.press();
     QCOMPARE(t.dialog->message(), QStringLiteral("请输入有效的邮箱地址"));
@@ -79,10 +80,10 @@ void TestPasswordResetDialog::successWithoutMessageMovesOn()
     t.enterStepTwo(h);
     QCOMPARE(h.client->emails, QStringList{QStringLiteral("ann@example.org")});
     QCOMPARE(t.dialog->message(), QString());
-    QVERIFY(!child<QWidget>(t.frame, QStringLiteral("auth_password_reset_message"))->isVisible());
+    QVERIFY(!child<QWidget>(t.frame, MCPDebugKeys::authPasswordResetMessage())->isVisible());
     QVERIFY(!t.field(QStringLiteral("auth_password_reset_email"))->isEnabled());
     QVERIFY(t.field(QStringLiteral("auth_password_reset_code"))->isVisible());
-    QCOMPARE(t.dialog->primaryButton()->objectName(), QStringLiteral("auth_password_reset_complete"));
+    QCOMPARE(t.dialog->primaryButton()->objectName(), MCPDebugKeys::authPasswordResetComplete());
     QCOMPARE(t.dialog->primaryButton()->text(), QStringLiteral("重置密码"));
 }
 
@@ -193,9 +194,9 @@ void TestPasswordResetDialog::completedResetFillsTheLoginForm()
     auto *page = new LoginPage(h.scope, &window);
     page->resize(560, 640);
     window.show();
-    child<QLineEdit>(page, QStringLiteral("auth_login_email"))->setText(QStringLiteral("  ann@example.org "));
-    child<QLineEdit>(page, QStringLiteral("auth_login_password"))->setText(QStringLiteral("old"));
-    QTest::mouseClick(child<QPushButton>(page, QStringLiteral("auth_open_password_reset")), Qt::LeftButton);
+    child<QLineEdit>(page, MCPDebugKeys::authLoginEmail())->setText(QStringLiteral("  ann@example.org "));
+    child<QLineEdit>(page, MCPDebugKeys::authLoginPassword())->setText(QStringLiteral("old"));
+    QTest::mouseClick(child<QPushButton>(page, MCPDebugKeys::authOpenPasswordReset()), Qt::LeftButton);
     PasswordResetDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = window.findChild<PasswordResetDialog *>()));
     QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("auth_password_reset_email"))->text(), QStringLiteral("  ann@example.org "));
@@ -209,8 +210,8 @@ void TestPasswordResetDialog::completedResetFillsTheLoginForm()
     QPointer<PasswordResetDialog> guard(dialog);
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     QTRY_VERIFY(!guard);
-    QCOMPARE(child<QLineEdit>(page, QStringLiteral("auth_login_email"))->text(), QStringLiteral("ann@example.org"));
-    QCOMPARE(child<QLineEdit>(page, QStringLiteral("auth_login_password"))->text(), QString());
+    QCOMPARE(child<QLineEdit>(page, MCPDebugKeys::authLoginEmail())->text(), QStringLiteral("ann@example.org"));
+    QCOMPARE(child<QLineEdit>(page, MCPDebugKeys::authLoginPassword())->text(), QString());
     auto *banner = child<AuthMessageBanner>(page, QStringLiteral("auth_success_banner"));
     QVERIFY(banner->isVisible());
     QCOMPARE(banner->message(), QStringLiteral("密码已重置，请使用新密码登录"));

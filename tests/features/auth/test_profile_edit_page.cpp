@@ -1,3 +1,4 @@
+#include "core/debug/keys/auth.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/dialogs/app_dialog.h"
@@ -175,18 +176,18 @@ void TestProfileEditPage::inputChecks()
     if (dialog == QLatin1String("real_name")) {
         t.page->openRealNameDialog();
         key = QStringLiteral("profile_real_name_dialog");
-        fields = {QStringLiteral("profile_real_name_name"), QStringLiteral("profile_real_name_id")};
+        fields = {MCPDebugKeys::profileRealNameName(), MCPDebugKeys::profileRealNameId()};
         operation = QStringLiteral("verifyRealName");
     } else if (dialog == QLatin1String("password")) {
         t.page->openPasswordDialog();
         key = QStringLiteral("profile_password_dialog");
-        fields = {QStringLiteral("profile_password_current"), QStringLiteral("profile_password_new"),
-                  QStringLiteral("profile_password_confirm")};
+        fields = {MCPDebugKeys::profilePasswordCurrent(), MCPDebugKeys::profilePasswordNew(),
+                  MCPDebugKeys::profilePasswordConfirm()};
         operation = QStringLiteral("changePassword");
     } else {
         t.page->openDeleteAccountDialog();
         key = QStringLiteral("profile_delete_dialog");
-        fields = {QStringLiteral("profile_delete_password"), QStringLiteral("profile_delete_confirmation")};
+        fields = {MCPDebugKeys::profileDeletePassword(), MCPDebugKeys::profileDeleteConfirmation()};
         operation = QStringLiteral("deleteAccount");
     }
     QPointer<ResponsiveDialog> frame = t.dialog(key);
@@ -213,7 +214,7 @@ void TestProfileEditPage::idFieldKeepsOnlyWhatAnIdHolds()
 {
     ProfileEditUnderTest t;
     t.page->openRealNameDialog();
-    auto *id = t.dialog(QStringLiteral("profile_real_name_dialog"))->findChild<QLineEdit *>(QStringLiteral("profile_real_name_id"));
+    auto *id = t.dialog(QStringLiteral("profile_real_name_dialog"))->findChild<QLineEdit *>(MCPDebugKeys::profileRealNameId());
     id->setFocus();
     QTest::keyClicks(id, QStringLiteral("11a0-1"));
     QCOMPARE(id->text(), QStringLiteral("1101"));
@@ -284,7 +285,7 @@ void TestProfileEditPage::headerTilesNeedTheWidth()
     QVERIFY(!t.page->header()->showsMetrics());
     QVERIFY(!t.page->sectionsSideBySide());
     // The basic information comes first when stacked.
-    QVERIFY(t.find(QStringLiteral("profile_basic_info"))->y() < t.find(QStringLiteral("profile_security_column"))->y());
+    QVERIFY(t.find(QStringLiteral("profile_basic_info"))->y() < t.find(MCPDebugKeys::profileSecurityColumn())->y());
 }
 
 void TestProfileEditPage::realProvidersShowTheLoadFailure()
@@ -295,9 +296,9 @@ void TestProfileEditPage::realProvidersShowTheLoadFailure()
     page.resize(1000, 700);
     page.show();
     QTRY_COMPARE(page.view(), ProfileEditPage::View::loadFailed);
-    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("profile_load_failed_title"))->text(), QStringLiteral("个人资料加载失败"));
-    QVERIFY(page.findChild<QLabel *>(QStringLiteral("profile_load_failed_message"))->text().endsWith(QStringLiteral("（诊断编号：QX-2000）")));
-    for (QPushButton *button : page.findChild<QWidget *>(QStringLiteral("profile_load_failed"))->findChildren<QPushButton *>())
+    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::profileLoadFailedTitle())->text(), QStringLiteral("个人资料加载失败"));
+    QVERIFY(page.findChild<QLabel *>(MCPDebugKeys::profileLoadFailedMessage())->text().endsWith(QStringLiteral("（诊断编号：QX-2000）")));
+    for (QPushButton *button : page.findChild<QWidget *>(MCPDebugKeys::profileLoadFailed())->findChildren<QPushButton *>())
         QVERIFY(!button->isVisible());
     QVERIFY(!page.profileLoaded());
     settleProfileEdit();
@@ -309,8 +310,8 @@ void TestProfileEditPage::storedProfileFillsTheFields()
     {
         ProfileEditUnderTest t;
         // No stored profile: the name follows the status.
-        QCOMPARE(t.find<QLineEdit>(QStringLiteral("profile_display_name"))->text(), QStringLiteral("Ann Lee"));
-        QCOMPARE(t.find<QLineEdit>(QStringLiteral("profile_email"))->text(), QString());
+        QCOMPARE(t.find<QLineEdit>(MCPDebugKeys::profileDisplayName())->text(), QStringLiteral("Ann Lee"));
+        QCOMPARE(t.find<QLineEdit>(MCPDebugKeys::profileEmail())->text(), QString());
         QVERIFY(!t.page->profileLoaded());
     }
     ProfileEditUnderTest t;
@@ -318,8 +319,8 @@ void TestProfileEditPage::storedProfileFillsTheFields()
     auto *page = new ProfileEditPage(t.h.scope, t.clock);
     t.navigator.push(page);
     QTRY_VERIFY(page->profileLoaded());
-    QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("profile_display_name"))->text(), QStringLiteral("Ann Stored"));
-    QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("profile_email"))->text(), QStringLiteral("stored@example.org"));
+    QCOMPARE(page->findChild<QLineEdit *>(MCPDebugKeys::profileDisplayName())->text(), QStringLiteral("Ann Stored"));
+    QCOMPARE(page->findChild<QLineEdit *>(MCPDebugKeys::profileEmail())->text(), QStringLiteral("stored@example.org"));
 }
 
 void TestProfileEditPage::profileUpdates_data()
@@ -342,9 +343,9 @@ void TestProfileEditPage::profileUpdates()
         t.h.client->profile = UserProfile{QStringLiteral("Ann"), QStringLiteral("ann@example.org")};
     if (transportStatus)
         t.h.client->failures.insert(QStringLiteral("updateProfile"), transportStatus);
-    auto *name = t.find<QLineEdit>(QStringLiteral("profile_display_name"));
+    auto *name = t.find<QLineEdit>(MCPDebugKeys::profileDisplayName());
     name->setText(QStringLiteral("  Ann  "));
-    QTest::mouseClick(t.find<QPushButton>(QStringLiteral("profile_save")), Qt::LeftButton);
+    QTest::mouseClick(t.find<QPushButton>(MCPDebugKeys::profileSave()), Qt::LeftButton);
     QTRY_VERIFY(!t.h.feedback.empty());
     QCOMPARE(t.h.client->count(QStringLiteral("updateProfile")), 1);
     QCOMPARE(t.h.feedback.back().severity, answers ? AppFeedbackSeverity::success : AppFeedbackSeverity::error);
@@ -376,7 +377,7 @@ void TestProfileEditPage::realNameStates_data()
         << RealNameStatusResult{true, RealNameVerificationStatus::verified, QStringLiteral("Ann Lee"), QString(),
                                 QStringLiteral("2025-03-01 10:00"), {}}
         << QStringList{QStringLiteral("姓名: Ann Lee"), QStringLiteral("认证时间: 2025-03-01 10:00")}
-        << QStringList{QStringLiteral("profile_real_name_id")} << "";
+        << QStringList{MCPDebugKeys::profileRealNameId()} << "";
     QTest::newRow("rejected without reason")
         << RealNameStatusResult{true, RealNameVerificationStatus::rejected, {}, {}, {}, QString()}
         << QStringList{QStringLiteral("认证被拒"), QStringLiteral("您的实名认证申请未通过，请重新提交")} << QStringList{}
@@ -396,7 +397,7 @@ void TestProfileEditPage::realNameStates()
     ProfileEditUnderTest t;
     t.h.client->realName = result;
     t.h.scope.invalidate(realNameStatusProvider);
-    QWidget *section = t.find(QStringLiteral("profile_real_name_status"));
+    QWidget *section = t.find(MCPDebugKeys::profileRealNameStatus());
     QTRY_VERIFY(Screens::visibleTexts(section).contains(texts.first()));
     const QStringList shown = Screens::visibleTexts(section);
     for (const QString &text : texts)
@@ -424,15 +425,15 @@ void TestProfileEditPage::realNameLoadFailureOffersRefresh()
         throw StateError(QStringLiteral("status unavailable"));
         co_return RealNameStatusResult();
     })});
-    QWidget *section = t.find(QStringLiteral("profile_real_name_status"));
-    QTRY_VERIFY(section->findChild<QToolButton *>(QStringLiteral("profile_real_name_refresh")));
+    QWidget *section = t.find(MCPDebugKeys::profileRealNameStatus());
+    QTRY_VERIFY(section->findChild<QToolButton *>(MCPDebugKeys::profileRealNameRefresh()));
     const QStringList shown = Screens::visibleTexts(section);
     QVERIFY(shown.contains(QStringLiteral("加载失败")));
-    QVERIFY(section->findChild<QLabel *>(QStringLiteral("profile_real_name_error"))->text().contains(QStringLiteral("QX-2000")));
+    QVERIFY(section->findChild<QLabel *>(MCPDebugKeys::profileRealNameError())->text().contains(QStringLiteral("QX-2000")));
     // Only this section fails; the rest of the page stays.
     QCOMPARE(t.page->view(), ProfileEditPage::View::content);
     const int before = realNameLoads;
-    QTest::mouseClick(section->findChild<QToolButton *>(QStringLiteral("profile_real_name_refresh")), Qt::LeftButton);
+    QTest::mouseClick(section->findChild<QToolButton *>(MCPDebugKeys::profileRealNameRefresh()), Qt::LeftButton);
     QTRY_COMPARE(realNameLoads, before + 1);
 }
 
@@ -444,14 +445,14 @@ void TestProfileEditPage::submissionReloadsTheRealNameSection()
     t.h.client->realName = RealNameStatusResult{true, RealNameVerificationStatus::pending, {}, {}, {}, {}};
     t.page->openRealNameDialog();
     QPointer<ResponsiveDialog> frame = t.dialog(QStringLiteral("profile_real_name_dialog"));
-    frame->findChild<QLineEdit *>(QStringLiteral("profile_real_name_name"))->setText(QStringLiteral(" Ann Lee "));
-    frame->findChild<QLineEdit *>(QStringLiteral("profile_real_name_id"))->setText(QStringLiteral("11010519491231002X"));
+    frame->findChild<QLineEdit *>(MCPDebugKeys::profileRealNameName())->setText(QStringLiteral(" Ann Lee "));
+    frame->findChild<QLineEdit *>(MCPDebugKeys::profileRealNameId())->setText(QStringLiteral("11010519491231002X"));
     t.submit(frame, QStringLiteral("profile_real_name_dialog"));
     QTRY_COMPARE(t.lastMessage(), QStringLiteral("实名认证已提交"));
     QCOMPARE(t.h.feedback.back().severity, AppFeedbackSeverity::info);
     QTRY_VERIFY(!frame || !frame->isVisible());
     QTRY_VERIFY(t.h.client->count(QStringLiteral("getRealNameStatus")) >= 2);
-    QTRY_VERIFY(Screens::visibleTexts(t.find(QStringLiteral("profile_real_name_status"))).contains(QStringLiteral("审核中")));
+    QTRY_VERIFY(Screens::visibleTexts(t.find(MCPDebugKeys::profileRealNameStatus())).contains(QStringLiteral("审核中")));
 }
 
 void TestProfileEditPage::passwordChangeSendsTwoDigests()
@@ -460,9 +461,9 @@ void TestProfileEditPage::passwordChangeSendsTwoDigests()
     t.h.client->changePasswordResult = ChangePasswordResult{{true, QString()}};
     t.page->openPasswordDialog();
     QPointer<ResponsiveDialog> frame = t.dialog(QStringLiteral("profile_password_dialog"));
-    frame->findChild<QLineEdit *>(QStringLiteral("profile_password_current"))->setText(QStringLiteral("old secret"));
-    frame->findChild<QLineEdit *>(QStringLiteral("profile_password_new"))->setText(QStringLiteral("new secret 1"));
-    frame->findChild<QLineEdit *>(QStringLiteral("profile_password_confirm"))->setText(QStringLiteral("new secret 1"));
+    frame->findChild<QLineEdit *>(MCPDebugKeys::profilePasswordCurrent())->setText(QStringLiteral("old secret"));
+    frame->findChild<QLineEdit *>(MCPDebugKeys::profilePasswordNew())->setText(QStringLiteral("new secret 1"));
+    frame->findChild<QLineEdit *>(MCPDebugKeys::profilePasswordConfirm())->setText(QStringLiteral("new secret 1"));
     t.submit(frame, QStringLiteral("profile_password_dialog"));
     QTRY_COMPARE(t.lastMessage(), QStringLiteral("密码已修改"));
     QCOMPARE(t.h.client->digests, (QList<QByteArray>{passwordDigestOf(QStringLiteral("new secret 1")), passwordDigestOf(QStringLiteral("old secret"))}));
@@ -485,8 +486,8 @@ void TestProfileEditPage::deletion()
     t.h.client->deleteAccountResult = DeleteAccountResult{{success, QString()}};
     t.page->openDeleteAccountDialog();
     QPointer<ResponsiveDialog> frame = t.dialog(QStringLiteral("profile_delete_dialog"));
-    frame->findChild<QLineEdit *>(QStringLiteral("profile_delete_password"))->setText(QStringLiteral("my password"));
-    frame->findChild<QLineEdit *>(QStringLiteral("profile_delete_confirmation"))->setText(QStringLiteral("DELETE MY ACCOUNT"));
+    frame->findChild<QLineEdit *>(MCPDebugKeys::profileDeletePassword())->setText(QStringLiteral("my password"));
+    frame->findChild<QLineEdit *>(MCPDebugKeys::profileDeleteConfirmation())->setText(QStringLiteral("DELETE MY ACCOUNT"));
     t.submit(frame, QStringLiteral("profile_delete_dialog"));
     QTRY_COMPARE(t.lastMessage(), message);
     QCOMPARE(t.h.client->digests, QList<QByteArray>{passwordDigestOf(QStringLiteral("my password"))});
@@ -514,7 +515,7 @@ void TestProfileEditPage::screens()
     t.h.client->realName = RealNameStatusResult{true, RealNameVerificationStatus::verified, QStringLiteral("Ann Lee"),
                                                 QStringLiteral("11010519491231002X"), QStringLiteral("2025-03-01 10:00"), {}};
     t.h.scope.invalidate(realNameStatusProvider);
-    QTRY_VERIFY(t.find(QStringLiteral("profile_real_name_name")));
+    QTRY_VERIFY(t.find(MCPDebugKeys::profileRealNameName()));
     auto check = [&] {
         settleProfileEdit();
         const QStringList texts = Screens::visibleTexts(&t.navigator);

@@ -1,4 +1,5 @@
 #include "classifier_test_support.h"
+#include "core/debug/keys/classifier_manager.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/classifier_manager/ui/pages/classifier_management/classifier_management_page.h"
 #include "features/classifier_manager/ui/widgets/category_form_dialog.h"
@@ -105,7 +106,7 @@ void TestClassifierScreens::dialogs()
         dialog->addLabel();
         dialog->labelControllers().first()->setText(QStringLiteral("人工智能"));
         dialog->sampleTextControllers().first()->setPlainText(QStringLiteral("大模型正在改变软件开发"));
-        dialog->frame()->findChild<QPushButton *>("classifier_form_confirm")->click();
+        dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormConfirm())->click();
         settleClassifierScreens();
         QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("classifier_form_add_%1.png").arg(suffix)));
         dialog->frame()->reject();

@@ -121,16 +121,16 @@ void TestClassifierViews::categoryTile()
     QObject::connect(&tile, &CategoryTile::editRequested, [&edits] { ++edits; });
     QObject::connect(&tile, &CategoryTile::deleteRequested, [&deletes] { ++deletes; });
     QStringList chips;
-    for (QLabel *chip : tile.findChild<QWidget *>("classifier_label_chips")->findChildren<QLabel *>("classifier_chip"))
+    for (QLabel *chip : tile.findChild<QWidget *>(MCPDebugKeys::classifierLabelChips())->findChildren<QLabel *>(MCPDebugKeys::classifierChip()))
         chips.append(chip->text());
     QCOMPARE(chips, (QStringList{QStringLiteral("父类 / 子类"), QStringLiteral("独立")}));
-    QCOMPARE(tile.findChild<QLabel *>("classifier_sample_count")->text(), QStringLiteral("3 条示例"));
-    QCOMPARE(tile.findChild<QLabel *>("classifier_model_chip")->text(), QStringLiteral("本地 E5"));
-    QCOMPARE(tile.findChild<QWidget *>("classifier_shared_mark") != nullptr, shared);
-    tile.menu()->findChild<QAction *>("edit")->trigger();
+    QCOMPARE(tile.findChild<QLabel *>(MCPDebugKeys::classifierSampleCount())->text(), QStringLiteral("3 条示例"));
+    QCOMPARE(tile.findChild<QLabel *>(MCPDebugKeys::classifierModelChip())->text(), QStringLiteral("本地 E5"));
+    QCOMPARE(tile.findChild<QWidget *>(MCPDebugKeys::classifierSharedMark()) != nullptr, shared);
+    tile.menu()->findChild<QAction *>(MCPDebugKeys::edit())->trigger();
     QCOMPARE(edits, 1);
     QCOMPARE(deletes, 0);
-    tile.menu()->findChild<QAction *>("delete")->trigger();
+    tile.menu()->findChild<QAction *>(MCPDebugKeys::deleteKey())->trigger();
     QCOMPARE(deletes, 1);
     QCOMPARE(edits, 1);
 }
@@ -165,7 +165,7 @@ void TestClassifierViews::reviewTileAndSkeleton()
     for (ShimmerCardTile *card : cards)
         QCOMPARE(card->maximumHeight(), 64);
     fake.heldLists.complete(0, true);
-    QVERIFY(settle([&panel] { return panel.findChild<QWidget *>("classifier_category_empty") != nullptr; }));
+    QVERIFY(settle([&panel] { return panel.findChild<QWidget *>(MCPDebugKeys::classifierCategoryEmpty()) != nullptr; }));
 }
 
 void TestClassifierViews::reviewDialogApproves()
@@ -180,9 +180,9 @@ void TestClassifierViews::reviewDialogApproves()
     QWidget host;
     host.resize(1100, 800);
     ReviewDetailDialog *dialog = ReviewDetailDialog::open(&host, container, item);
-    QCOMPARE(dialog->findChild<QLabel *>("review_submit_time")->text(), QStringLiteral("2024-03-05 09:07"));
-    auto *approve = dialog->frame()->findChild<QPushButton *>("review_approve");
-    auto *reject = dialog->frame()->findChild<QPushButton *>("review_reject");
+    QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::reviewSubmitTime())->text(), QStringLiteral("2024-03-05 09:07"));
+    auto *approve = dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::reviewApprove());
+    auto *reject = dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::reviewReject());
     QCOMPARE(approve->text(), QStringLiteral("Approve"));
     approve->click();
     QVERIFY(dialog->isVoting());
@@ -192,11 +192,11 @@ void TestClassifierViews::reviewDialogApproves()
     fake.heldVotes.complete(0, true);
     QVERIFY(settle([dialog] { return dialog->result().has_value(); }));
     QCOMPARE(*dialog->result(), true);
-    auto *result = dialog->frame()->findChild<QLabel *>("review_result");
+    auto *result = dialog->frame()->findChild<QLabel *>(MCPDebugKeys::reviewResult());
     QVERIFY(result->isVisibleTo(dialog->frame()));
     QCOMPARE(result->text(), QStringLiteral("Approved"));
     QCOMPARE(result->property("statusColor").value<QColor>(), ThemeContextX::statusVisual(dialog).success);
-    QVERIFY(dialog->frame()->findChild<QPushButton *>("review_close")->isVisibleTo(dialog->frame()));
+    QVERIFY(dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::reviewClose())->isVisibleTo(dialog->frame()));
     QVERIFY(!approve->isVisibleTo(dialog->frame()) && !reject->isVisibleTo(dialog->frame()));
     QCOMPARE(notices.events.size(), 1);
     QCOMPARE(notices.events.first(), std::make_pair(AppFeedbackSeverity::success, QStringLiteral("Approved")));
@@ -204,7 +204,7 @@ void TestClassifierViews::reviewDialogApproves()
     QCOMPARE(left.size(), 1);
     QCOMPARE(left.first().id, QStringLiteral("rev-2"));
     QPointer<ResponsiveDialog> frame = dialog->frame();
-    frame->findChild<QPushButton *>("review_close")->click();
+    frame->findChild<QPushButton *>(MCPDebugKeys::reviewClose())->click();
     flush();
     QVERIFY(!frame);
 }
@@ -221,9 +221,9 @@ void TestClassifierViews::reviewDialogVoteFails()
     Notices notices(container);
     QWidget host;
     ReviewDetailDialog *dialog = ReviewDetailDialog::open(&host, container, item);
-    QCOMPARE(dialog->findChild<QLabel *>("review_submit_time")->text(), QStringLiteral("987-01-02 03:04"));
-    auto *approve = dialog->frame()->findChild<QPushButton *>("review_approve");
-    auto *reject = dialog->frame()->findChild<QPushButton *>("review_reject");
+    QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::reviewSubmitTime())->text(), QStringLiteral("987-01-02 03:04"));
+    auto *approve = dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::reviewApprove());
+    auto *reject = dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::reviewReject());
     reject->click();
     QVERIFY(!approve->isEnabled() && !reject->isEnabled());
     fake.heldVotes.complete(0, true);
@@ -231,7 +231,7 @@ void TestClassifierViews::reviewDialogVoteFails()
     QVERIFY(approve->isEnabled() && reject->isEnabled());
     QCOMPARE(approve->text(), QStringLiteral("Approve"));
     QVERIFY(!dialog->result());
-    QVERIFY(!dialog->frame()->findChild<QPushButton *>("review_close")->isVisibleTo(dialog->frame()));
+    QVERIFY(!dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::reviewClose())->isVisibleTo(dialog->frame()));
     QCOMPARE(notices.events.size(), 1);
     QCOMPARE(notices.events.first(),
              std::make_pair(AppFeedbackSeverity::error, QStringLiteral("Operation failed, please retry")));
@@ -249,14 +249,14 @@ void TestClassifierViews::formDialogRows()
     auto rows = [&container] { return container.read(categoryFormProvider).labels.size(); };
     QCOMPARE(dialog->labelControllers().size(), 1);
     QCOMPARE(dialog->sampleTextControllers().size(), 1);
-    QVERIFY(!visibleChild<QToolButton>(dialog, QStringLiteral("classifier_form_remove_label")));
-    dialog->findChild<QPushButton *>("classifier_form_add_label")->click();
-    dialog->findChild<QPushButton *>("classifier_form_add_label")->click();
+    QVERIFY(!visibleChild<QToolButton>(dialog, MCPDebugKeys::classifierFormRemoveLabel()));
+    dialog->findChild<QPushButton *>(MCPDebugKeys::classifierFormAddLabel())->click();
+    dialog->findChild<QPushButton *>(MCPDebugKeys::classifierFormAddLabel())->click();
     QCOMPARE(rows(), 3);
     QCOMPARE(dialog->labelControllers().size(), 3);
     const QList<LabelFormState> labels = container.read(categoryFormProvider).labels;
     QVERIFY(labels.at(1).id != labels.at(2).id);
-    QCOMPARE(dialog->findChildren<QToolButton *>("classifier_form_remove_label").size(), 3);
+    QCOMPARE(dialog->findChildren<QToolButton *>(MCPDebugKeys::classifierFormRemoveLabel()).size(), 3);
     dialog->labelControllers().at(2)->setText(QStringLiteral("第三"));
     QCOMPARE(container.read(categoryFormProvider).labels.at(2).name, QStringLiteral("第三"));
     dialog->removeLabel(1);
@@ -266,12 +266,12 @@ void TestClassifierViews::formDialogRows()
     QCOMPARE(container.read(categoryFormProvider).labels.at(1).name, QStringLiteral("第三"));
     dialog->removeLabel(0);
     QCOMPARE(dialog->labelControllers().size(), 1);
-    QVERIFY(!visibleChild<QToolButton>(dialog, QStringLiteral("classifier_form_remove_label")));
+    QVERIFY(!visibleChild<QToolButton>(dialog, MCPDebugKeys::classifierFormRemoveLabel()));
     dialog->removeLabel(0);
     QCOMPARE(rows(), 1);
     // Sample text rows: remove i takes exactly the text controller i shows.
-    dialog->findChild<QPushButton *>("classifier_form_add_text")->click();
-    dialog->findChild<QPushButton *>("classifier_form_add_text")->click();
+    dialog->findChild<QPushButton *>(MCPDebugKeys::classifierFormAddText())->click();
+    dialog->findChild<QPushButton *>(MCPDebugKeys::classifierFormAddText())->click();
     const QList<QPlainTextEdit *> texts = dialog->sampleTextControllers();
     texts.at(0)->setPlainText(QStringLiteral("一"));
     texts.at(1)->setPlainText(QStringLiteral("二"));
@@ -280,7 +280,7 @@ void TestClassifierViews::formDialogRows()
     dialog->removeSampleText(1);
     QCOMPARE(container.read(categoryFormProvider).sampleTexts, (QStringList{QStringLiteral("一"), QStringLiteral("三")}));
     QCOMPARE(dialog->sampleTextControllers().at(1)->toPlainText(), QStringLiteral("三"));
-    dialog->findChild<ToggleSwitch *>("classifier_form_share")->click();
+    dialog->findChild<ToggleSwitch *>(MCPDebugKeys::classifierFormShare())->click();
     QVERIFY(container.read(categoryFormProvider).shared);
     dialog->frame()->reject();
 }
@@ -293,28 +293,28 @@ void TestClassifierViews::formDialogThisEdition()
     host.resize(1100, 800);
     container.notifier(categoryFormProvider).reset();
     CategoryFormDialog *dialog = CategoryFormDialog::open(&host, container, std::nullopt, std::nullopt, {});
-    auto *error = dialog->findChild<QLabel *>("classifier_form_embedding_model_error");
+    auto *error = dialog->findChild<QLabel *>(MCPDebugKeys::classifierFormEmbeddingModelError());
     QVERIFY(settle([error, dialog] { return error->isVisibleTo(dialog) && !error->text().isEmpty(); }));
     QCOMPARE(error->text(), QStringLiteral("模型列表加载失败"));
-    auto *field = dialog->findChild<QLabel *>("classifier_form_embedding_model_text");
+    auto *field = dialog->findChild<QLabel *>(MCPDebugKeys::classifierFormEmbeddingModelText());
     QCOMPARE(field->toolTip(), publicErrorMessage(StateError(kGrpcServiceUnavailableText)));
     // At most two lines, cut with an ellipsis.
     QVERIFY2(field->text().count(u'\n') <= 1 && field->text().endsWith(QStringLiteral("…")), qPrintable(field->text()));
-    QVERIFY(!dialog->findChild<QComboBox *>("classifier_form_embedding_model")->isVisibleTo(dialog));
+    QVERIFY(!dialog->findChild<QComboBox *>(MCPDebugKeys::classifierFormEmbeddingModel())->isVisibleTo(dialog));
     dialog->labelControllers().first()->setText(QStringLiteral("科技"));
     dialog->sampleTextControllers().first()->setPlainText(QStringLiteral("人工智能正在改变世界"));
-    dialog->frame()->findChild<QPushButton *>("classifier_form_confirm")->click();
-    auto *banner = dialog->findChild<QLabel *>("classifier_form_error_text");
+    dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormConfirm())->click();
+    auto *banner = dialog->findChild<QLabel *>(MCPDebugKeys::classifierFormErrorText());
     QVERIFY(settle([banner, dialog] { return banner->isVisibleTo(dialog); }));
     QCOMPARE(banner->text(), QStringLiteral("请选择文本向量化模型"));
     QVERIFY(dialog->frame()->isVisible() || !dialog->frame()->result());
 
     // With a model (as an edit carries one) the confirm fails at the service.
     container.notifier(categoryFormProvider).setEmbeddingModel(EmbeddingModelRef{QStringLiteral("e5")});
-    dialog->frame()->findChild<QPushButton *>("classifier_form_confirm")->click();
+    dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormConfirm())->click();
     QVERIFY(settle([banner] { return banner->text().contains(QStringLiteral("QX-2000")); }));
     QCOMPARE(banner->text(), publicErrorMessage(StateError(kGrpcServiceUnavailableText)));
-    QVERIFY(dialog->frame()->findChild<QPushButton *>("classifier_form_confirm")->isEnabled());
+    QVERIFY(dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormConfirm())->isEnabled());
     dialog->frame()->reject();
 }
 
@@ -330,7 +330,7 @@ void TestClassifierViews::formDialogDefaultModel()
     // Adding: the first usable entry becomes the model after the current pass.
     container.notifier(categoryFormProvider).reset();
     CategoryFormDialog *adding = CategoryFormDialog::open(&host, container, std::nullopt, std::nullopt, {});
-    auto *combo = adding->findChild<QComboBox *>("classifier_form_embedding_model");
+    auto *combo = adding->findChild<QComboBox *>(MCPDebugKeys::classifierFormEmbeddingModel());
     QVERIFY(settle([&container] { return container.read(categoryFormProvider).embeddingModel.has_value(); }));
     QCOMPARE(container.read(categoryFormProvider).embeddingModel->id, QStringLiteral("e5"));
     QCOMPARE(combo->count(), 2);
@@ -345,12 +345,12 @@ void TestClassifierViews::formDialogDefaultModel()
     container.notifier(categoryFormProvider).loadForEdit(entry);
     CategoryFormDialog *editing = CategoryFormDialog::open(&host, container, entry, 0, {});
     flush();
-    QCOMPARE(editing->findChild<QComboBox *>("classifier_form_embedding_model")->currentIndex(), -1);
+    QCOMPARE(editing->findChild<QComboBox *>(MCPDebugKeys::classifierFormEmbeddingModel())->currentIndex(), -1);
     QCOMPARE(container.read(categoryFormProvider).embeddingModel, std::optional<EmbeddingModelRef>(entry.embeddingModel));
     QCOMPARE(editing->sampleTextControllers().size(), 0);
     QCOMPARE(editing->labelControllers().first()->text(), QStringLiteral("科学"));
-    editing->frame()->findChild<QPushButton *>("classifier_form_confirm")->click();
-    auto *banner = editing->findChild<QLabel *>("classifier_form_error_text");
+    editing->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormConfirm())->click();
+    auto *banner = editing->findChild<QLabel *>(MCPDebugKeys::classifierFormErrorText());
     QVERIFY(settle([banner, editing] { return banner->isVisibleTo(editing); }));
     QCOMPARE(banner->text(), QStringLiteral("请至少输入一条示例文本"));
     editing->frame()->reject();
@@ -374,7 +374,7 @@ void TestClassifierViews::formDialogCancel()
     for (QPlainTextEdit *edit : dialog->sampleTextControllers())
         controllers.append(edit);
     QCOMPARE(controllers.size(), 4);
-    dialog->frame()->findChild<QPushButton *>("classifier_form_cancel")->click();
+    dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormCancel())->click();
     QCOMPARE(closedWith, std::optional<bool>(false));
     flush();
     for (const QPointer<QWidget> &controller : controllers)
@@ -391,31 +391,31 @@ void TestClassifierViews::pagePanelsThisEdition()
     page.resize(1100, 720);
     QCOMPARE(page.selectedTab(), 0);
     QVERIFY(page.categoryPanel() && !page.reviewPanel());
-    QVERIFY(settle([&page] { return page.findChild<QWidget *>("classifier_category_error") != nullptr; }));
+    QVERIFY(settle([&page] { return page.findChild<QWidget *>(MCPDebugKeys::classifierCategoryError()) != nullptr; }));
     const QString generic = publicErrorMessage(StateError(kGrpcServiceUnavailableText));
-    auto *categoryError = page.findChild<QWidget *>("classifier_category_error");
-    QCOMPARE(categoryError->findChild<QLabel *>("classifier_error_title")->text(), QStringLiteral("加载失败"));
-    QCOMPARE(categoryError->findChild<QLabel *>("classifier_error_message")->text(), generic);
-    QCOMPARE(categoryError->findChild<QPushButton *>("classifier_category_error_retry")->text(), QStringLiteral("重试"));
+    auto *categoryError = page.findChild<QWidget *>(MCPDebugKeys::classifierCategoryError());
+    QCOMPARE(categoryError->findChild<QLabel *>(MCPDebugKeys::classifierErrorTitle())->text(), QStringLiteral("加载失败"));
+    QCOMPARE(categoryError->findChild<QLabel *>(MCPDebugKeys::classifierErrorMessage())->text(), generic);
+    QCOMPARE(categoryError->findChild<QPushButton *>(MCPDebugKeys::classifierCategoryErrorRetry())->text(), QStringLiteral("重试"));
     page.selectTab(1);
     QVERIFY(page.reviewPanel());
-    QVERIFY(settle([&page] { return page.findChild<QWidget *>("classifier_review_error") != nullptr; }));
-    auto *reviewError = page.findChild<QWidget *>("classifier_review_error");
-    QCOMPARE(reviewError->findChild<QLabel *>("classifier_error_title")->text(), QStringLiteral("审核条目读取失败"));
-    QCOMPARE(reviewError->findChild<QLabel *>("classifier_error_message")->text(), generic);
+    QVERIFY(settle([&page] { return page.findChild<QWidget *>(MCPDebugKeys::classifierReviewError()) != nullptr; }));
+    auto *reviewError = page.findChild<QWidget *>(MCPDebugKeys::classifierReviewError());
+    QCOMPARE(reviewError->findChild<QLabel *>(MCPDebugKeys::classifierErrorTitle())->text(), QStringLiteral("审核条目读取失败"));
+    QCOMPARE(reviewError->findChild<QLabel *>(MCPDebugKeys::classifierErrorMessage())->text(), generic);
     // Add: validation passes, the service fails, the banner shows the public text.
     ProviderContainer *scope = &container;
-    page.findChild<QPushButton *>("classifier_add_button")->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::classifierAddButton())->click();
     auto *dialog = page.findChild<CategoryFormDialog *>();
     QVERIFY(dialog);
     dialog->labelControllers().first()->setText(QStringLiteral("科技"));
     dialog->sampleTextControllers().first()->setPlainText(QStringLiteral("文本"));
     scope->notifier(categoryFormProvider).setEmbeddingModel(EmbeddingModelRef{QStringLiteral("e5")});
-    dialog->frame()->findChild<QPushButton *>("classifier_form_confirm")->click();
-    auto *banner = dialog->findChild<QLabel *>("classifier_form_error_text");
+    dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormConfirm())->click();
+    auto *banner = dialog->findChild<QLabel *>(MCPDebugKeys::classifierFormErrorText());
     QVERIFY(settle([banner] { return !banner->text().isEmpty(); }));
     QCOMPARE(banner->text(), generic);
-    dialog->frame()->findChild<QPushButton *>("classifier_form_cancel")->click();
+    dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormCancel())->click();
     flush();
     QVERIFY(notices.events.isEmpty());
 }
@@ -427,23 +427,23 @@ void TestClassifierViews::pageRetryFetchesAgain()
     fake.failReviews = true;
     ProviderContainer container(classifierOverrides(fake));
     ClassifierManagementPage page(container);
-    QVERIFY(settle([&page] { return page.findChild<QPushButton *>("classifier_category_error_retry") != nullptr; }));
+    QVERIFY(settle([&page] { return page.findChild<QPushButton *>(MCPDebugKeys::classifierCategoryErrorRetry()) != nullptr; }));
     QCOMPARE(fake.count(QStringLiteral("list")), 1);
     fake.failList = false;
     fake.categories = {category({label("a", "科学")})};
-    page.findChild<QPushButton *>("classifier_category_error_retry")->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::classifierCategoryErrorRetry())->click();
     QVERIFY(settle([&page] { return page.findChild<CategoryTile *>() != nullptr; }));
     QCOMPARE(fake.count(QStringLiteral("list")), 2);
     page.selectTab(1);
-    QVERIFY(settle([&page] { return page.findChild<QPushButton *>("classifier_review_error_retry") != nullptr; }));
+    QVERIFY(settle([&page] { return page.findChild<QPushButton *>(MCPDebugKeys::classifierReviewErrorRetry()) != nullptr; }));
     QCOMPARE(fake.count(QStringLiteral("reviews")), 1);
     fake.failReviews = false;
-    page.findChild<QPushButton *>("classifier_review_error_retry")->click();
-    QVERIFY(settle([&page] { return page.findChild<QWidget *>("classifier_review_empty") != nullptr; }));
+    page.findChild<QPushButton *>(MCPDebugKeys::classifierReviewErrorRetry())->click();
+    QVERIFY(settle([&page] { return page.findChild<QWidget *>(MCPDebugKeys::classifierReviewEmpty()) != nullptr; }));
     QCOMPARE(fake.count(QStringLiteral("reviews")), 2);
     // The empty list's refresh fetches again too.
     fake.reviews = {reviewItem("r1", QDateTime::currentDateTime())};
-    page.findChild<QToolButton *>("classifier_review_refresh")->click();
+    page.findChild<QToolButton *>(MCPDebugKeys::classifierReviewRefresh())->click();
     QVERIFY(settle([&page] { return page.findChild<ReviewItemTile *>() != nullptr; }));
     QCOMPARE(fake.count(QStringLiteral("reviews")), 3);
 }
@@ -482,9 +482,9 @@ void TestClassifierViews::pageInitialReview()
     flush();
     QVERIFY(!blank.reviewPanel()->lastOpenedReviewId());
     QVERIFY(quiet.events.isEmpty());
-    QVERIFY(!blank.findChild<ResponsiveDialog *>("review_detail_dialog"));
+    QVERIFY(!blank.findChild<ResponsiveDialog *>(MCPDebugKeys::reviewDetailDialog()));
     blank.setReviewId(QStringLiteral("cached"));
-    QVERIFY(settle([&blank] { return blank.findChild<ResponsiveDialog *>("review_detail_dialog") != nullptr; }));
+    QVERIFY(settle([&blank] { return blank.findChild<ResponsiveDialog *>(MCPDebugKeys::reviewDetailDialog()) != nullptr; }));
     QCOMPARE(fake.count(QStringLiteral("get:")), 0);
     QVERIFY(quiet.events.isEmpty());
 }
@@ -506,14 +506,14 @@ void TestClassifierViews::pageDeleteFlow()
     // A failing delete: an error notice with the public text, the list unchanged.
     fake.failDelete = true;
     ask = panel->showDeleteDialog(fake.categories.first());
-    ask->findChild<QPushButton *>("classifier_delete_confirm")->click();
+    ask->findChild<QPushButton *>(MCPDebugKeys::classifierDeleteConfirm())->click();
     QVERIFY(settle([&notices] { return !notices.events.isEmpty(); }));
     QCOMPARE(notices.events.last(),
              std::make_pair(AppFeedbackSeverity::error, publicErrorMessage(StateError(kGrpcServiceUnavailableText))));
     QCOMPARE(container.read(classifierListProvider).valueOrNull()->size(), 2);
     fake.failDelete = false;
     ask = panel->showDeleteDialog(fake.categories.first());
-    ask->findChild<QPushButton *>("classifier_delete_confirm")->click();
+    ask->findChild<QPushButton *>(MCPDebugKeys::classifierDeleteConfirm())->click();
     QVERIFY(settle([&notices] { return notices.events.size() == 2; }));
     QCOMPARE(notices.events.last(), std::make_pair(AppFeedbackSeverity::success, QStringLiteral("分类已删除")));
     QVERIFY(settle([&page] {
@@ -533,20 +533,20 @@ void TestClassifierViews::pageAddFlow()
     Notices notices(container);
     ClassifierManagementPage page(container);
     page.resize(1100, 800);
-    QVERIFY(settle([&page] { return page.findChild<QWidget *>("classifier_category_empty") != nullptr; }));
-    page.findChild<QPushButton *>("classifier_empty_add_button")->click();
+    QVERIFY(settle([&page] { return page.findChild<QWidget *>(MCPDebugKeys::classifierCategoryEmpty()) != nullptr; }));
+    page.findChild<QPushButton *>(MCPDebugKeys::classifierEmptyAddButton())->click();
     auto *dialog = page.findChild<CategoryFormDialog *>();
     QVERIFY(dialog);
     QVERIFY(settle([&container] { return container.read(categoryFormProvider).embeddingModel.has_value(); }));
     dialog->labelControllers().first()->setText(QStringLiteral("科技"));
     dialog->sampleTextControllers().first()->setPlainText(QStringLiteral("文本"));
-    auto *confirm = dialog->frame()->findChild<QPushButton *>("classifier_form_confirm");
-    auto *cancel = dialog->frame()->findChild<QPushButton *>("classifier_form_cancel");
+    auto *confirm = dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormConfirm());
+    auto *cancel = dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormCancel());
     confirm->click();
     QVERIFY(container.read(categoryFormProvider).isSubmitting);
     QVERIFY(!confirm->isEnabled() && !cancel->isEnabled());
     QVERIFY(confirm->text().isEmpty() && confirm->property("busy").toBool());
-    QVERIFY(!dialog->findChild<QComboBox *>("classifier_form_embedding_model")->isEnabled());
+    QVERIFY(!dialog->findChild<QComboBox *>(MCPDebugKeys::classifierFormEmbeddingModel())->isEnabled());
     QTest::keyClick(dialog->frame(), Qt::Key_Escape);
     QVERIFY(dialog->frame()->isVisible());
     QPointer<ResponsiveDialog> frame = dialog->frame();

@@ -84,7 +84,7 @@ QStringList cardNames(const QList<QWidget *> &cards)
 // The GPU rows of a card by label: the row widget.
 QWidget *gpuRow(QWidget *card, const QString &label)
 {
-    for (QWidget *row : card->findChildren<QWidget *>(QStringLiteral("GpuInfoRow"))) {
+    for (QWidget *row : card->findChildren<QWidget *>(MCPDebugKeys::gpuInfoRow())) {
         for (QLabel *text : row->findChildren<QLabel *>()) {
             if (text->text() == label)
                 return row;
@@ -173,7 +173,7 @@ void TestEnvironmentPages::liteEditionSections()
     QTRY_VERIFY(environmentShowsText(memory.get(), QStringLiteral("0.0%")));
     QCOMPARE(Screens::visibleTexts(memory.get()).count(QStringLiteral("0 B")), 3);
     // The refresh stays enabled while the record carries the message.
-    QVERIFY(memory->findChild<QToolButton *>(QStringLiteral("environment_refresh"))->isEnabled());
+    QVERIFY(memory->findChild<QToolButton *>(MCPDebugKeys::environmentRefresh())->isEnabled());
 }
 
 void TestEnvironmentPages::memoryBarFollowsUsage()
@@ -186,11 +186,11 @@ void TestEnvironmentPages::memoryBarFollowsUsage()
     std::unique_ptr<QWidget> page(createMemoryEnvPage(container));
     page->show();
     QProgressBar *bar = nullptr;
-    QTRY_VERIFY((bar = page->findChild<QProgressBar *>(QStringLiteral("environment_memory_bar"))));
+    QTRY_VERIFY((bar = page->findChild<QProgressBar *>(MCPDebugKeys::environmentMemoryBar())));
     QCOMPARE(bar->property("usageLevel").toInt(), int(MemoryUsageLevel::error));
     QCOMPARE(bar->value(), 901);
     QVERIFY(environmentShowsText(page.get(), QStringLiteral("90.1%")));
-    QVERIFY(page->findChild<QLabel *>(QStringLiteral("environment_message")) == nullptr);
+    QVERIFY(page->findChild<QLabel *>(MCPDebugKeys::environmentMessage()) == nullptr);
 }
 
 void TestEnvironmentPages::diskPartitions()
@@ -210,7 +210,7 @@ void TestEnvironmentPages::diskPartitions()
     std::unique_ptr<QWidget> empty(createDiskEnvPage(lite));
     empty->show();
     QTRY_VERIFY(environmentShowsText(empty.get(), QStringLiteral("后端服务未连接")));
-    QVERIFY(!empty->findChild<QLabel *>(QStringLiteral("environment_partitions_heading")));
+    QVERIFY(!empty->findChild<QLabel *>(MCPDebugKeys::environmentPartitionsHeading()));
 }
 
 void TestEnvironmentPages::refreshFetchesAgain()
@@ -225,7 +225,7 @@ void TestEnvironmentPages::refreshFetchesAgain()
     QTRY_VERIFY(environmentShowsText(page.get(), QStringLiteral("3.20 GHz")));
     QCOMPARE(service.fetches, 1);
     QToolButton *refresh = nullptr;
-    QTRY_VERIFY((refresh = page->findChild<QToolButton *>(QStringLiteral("environment_refresh"))));
+    QTRY_VERIFY((refresh = page->findChild<QToolButton *>(MCPDebugKeys::environmentRefresh())));
     refresh->click();
     QTRY_COMPARE(service.fetches, 2);
     QTRY_VERIFY(environmentShowsText(page.get(), QStringLiteral("Chip 9")));
@@ -238,7 +238,7 @@ void TestEnvironmentPages::errorViewRetries()
     std::unique_ptr<QWidget> view(EnvironmentSectionView::errorView(container, QStringLiteral("盘坏了"), [&] { ++retries; }));
     view->show();
     QVERIFY(environmentShowsText(view.get(), QStringLiteral("检测失败: 盘坏了")));
-    view->findChild<QPushButton *>(QStringLiteral("environment_retry"))->click();
+    view->findChild<QPushButton *>(MCPDebugKeys::environmentRetry())->click();
     QCOMPARE(retries, 1);
 }
 
@@ -252,13 +252,13 @@ void TestEnvironmentPages::failedNotifierShowsErrorView()
         std::unique_ptr<QWidget> page(create(container, nullptr));
         page->show();
         QPushButton *retry = nullptr;
-        QTRY_VERIFY2((retry = page->findChild<QPushButton *>(QStringLiteral("environment_retry"))), name);
-        QVERIFY(page->findChild<QLabel *>(QStringLiteral("environment_error_text"))->text().startsWith(
+        QTRY_VERIFY2((retry = page->findChild<QPushButton *>(MCPDebugKeys::environmentRetry())), name);
+        QVERIFY(page->findChild<QLabel *>(MCPDebugKeys::environmentErrorText())->text().startsWith(
             QStringLiteral("检测失败: ")));
         // The retry fetches again, without the unreadable state: the record comes.
         retry->click();
-        QTRY_VERIFY2(!page->findChild<QWidget *>(QStringLiteral("environment_error_view")), name);
-        QTRY_VERIFY(page->findChild<QToolButton *>(QStringLiteral("environment_refresh")));
+        QTRY_VERIFY2(!page->findChild<QWidget *>(MCPDebugKeys::environmentErrorView()), name);
+        QTRY_VERIFY(page->findChild<QToolButton *>(MCPDebugKeys::environmentRefresh()));
     }
 }
 
@@ -267,21 +267,21 @@ void TestEnvironmentPages::gpuCardsFollowDevices_data()
     QTest::addColumn<QList<GpuVendor>>("vendors");
     QTest::addColumn<QStringList>("cards");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("none") << QList<GpuVendor>{} << QStringList{"GpuStatusBanner", "GpuNvidiaEnvironmentCard"}
+    QTest::newRow("none") << QList<GpuVendor>{} << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard"}
                           << QStringLiteral("未检测到可用 GPU（NVIDIA / AMD / Intel / Apple）");
     QTest::newRow("amd and intel") << QList<GpuVendor>{GpuVendor::intel, GpuVendor::amd}
-                                   << QStringList{"GpuStatusBanner", "GpuNvidiaEnvironmentCard", "GpuAmdEnvironmentCard",
+                                   << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard", "GpuAmdEnvironmentCard",
                                                   "GpuIntelEnvironmentCard"}
                                    << QStringLiteral("检测到 AMD GPU，ROCm 未安装");
     QTest::newRow("apple only") << QList<GpuVendor>{GpuVendor::apple}
-                                << QStringList{"GpuStatusBanner", "GpuNvidiaEnvironmentCard", "GpuAppleEnvironmentCard"}
+                                << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard", "GpuAppleEnvironmentCard"}
                                 << QStringLiteral("检测到 Apple GPU（Metal 未就绪）");
     QTest::newRow("amd and apple") << QList<GpuVendor>{GpuVendor::apple, GpuVendor::amd}
-                                   << QStringList{"GpuStatusBanner", "GpuNvidiaEnvironmentCard", "GpuAmdEnvironmentCard",
+                                   << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard", "GpuAmdEnvironmentCard",
                                                   "GpuAppleEnvironmentCard"}
                                    << QStringLiteral("检测到 AMD GPU，ROCm 未安装");
     QTest::newRow("two intel") << QList<GpuVendor>{GpuVendor::intel, GpuVendor::intel}
-                               << QStringList{"GpuStatusBanner", "GpuNvidiaEnvironmentCard", "GpuIntelEnvironmentCard"}
+                               << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard", "GpuIntelEnvironmentCard"}
                                << QStringLiteral("检测到 Intel GPU");
 }
 
@@ -296,13 +296,13 @@ void TestEnvironmentPages::gpuCardsFollowDevices()
     page->resize(900, 1400);
     page->show();
     QLabel *headline = nullptr;
-    QTRY_VERIFY((headline = page->findChild<QLabel *>(QStringLiteral("gpu_status_summary"))));
+    QTRY_VERIFY((headline = page->findChild<QLabel *>(MCPDebugKeys::gpuStatusSummary())));
     QCOMPARE(headline->text(), summary);
-    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("gpu_status_message"))->text(), QStringLiteral("后端服务未连接"));
-    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("gpu_status_host"))->text(), QStringLiteral(" / "));
+    QCOMPARE(page->findChild<QLabel *>(MCPDebugKeys::gpuStatusMessage())->text(), QStringLiteral("后端服务未连接"));
+    QCOMPARE(page->findChild<QLabel *>(MCPDebugKeys::gpuStatusHost())->text(), QStringLiteral(" / "));
     // In the order of the column.
     QList<QWidget *> shown;
-    QWidget *body = headline->window()->findChild<QWidget *>(QStringLiteral("GpuStatusBanner"))->parentWidget();
+    QWidget *body = headline->window()->findChild<QWidget *>(MCPDebugKeys::gpuStatusBanner())->parentWidget();
     for (QObject *child : body->children()) {
         if (auto *widget = qobject_cast<QWidget *>(child); widget && widget->objectName().startsWith(QLatin1String("Gpu")))
             shown.append(widget);
@@ -319,26 +319,26 @@ void TestEnvironmentPages::gpuRowsAndBadges()
     QWidget *family = gpuRow(apple.get(), QStringLiteral("GPU Family"));
     QVERIFY(family);
     QCOMPARE(family->property("rowState").toInt(), int(GpuInfoState::unavailable));
-    QVERIFY(!family->findChild<QWidget *>(QStringLiteral("gpu_inline_guide")));
-    QVERIFY(gpuRow(apple.get(), QStringLiteral("Metal GPU"))->findChild<QWidget *>(QStringLiteral("gpu_inline_guide")));
+    QVERIFY(!family->findChild<QWidget *>(MCPDebugKeys::gpuInlineGuide()));
+    QVERIFY(gpuRow(apple.get(), QStringLiteral("Metal GPU"))->findChild<QWidget *>(MCPDebugKeys::gpuInlineGuide()));
 
     std::unique_ptr<QWidget> nvidia(GpuCards::nvidiaCard(container, gpu));
     QWidget *nvcc = gpuRow(nvidia.get(), QStringLiteral("CUDA 开发工具 (nvcc)"));
-    QCOMPARE(nvcc->findChild<QLabel *>(QStringLiteral("gpu_row_mark"))->property("mark").toString(), QStringLiteral("info"));
-    QCOMPARE(nvcc->findChild<QLabel *>(QStringLiteral("gpu_row_value"))->text(), QStringLiteral("未安装（可选）"));
-    QVERIFY(!nvcc->findChild<QPushButton *>(QStringLiteral("gpu_guide_link")));
+    QCOMPARE(nvcc->findChild<QLabel *>(MCPDebugKeys::gpuRowMark())->property("mark").toString(), QStringLiteral("info"));
+    QCOMPARE(nvcc->findChild<QLabel *>(MCPDebugKeys::gpuRowValue())->text(), QStringLiteral("未安装（可选）"));
+    QVERIFY(!nvcc->findChild<QPushButton *>(MCPDebugKeys::gpuGuideLink()));
     QWidget *nvml = gpuRow(nvidia.get(), QStringLiteral("NVML 库"));
-    QCOMPARE(nvml->findChild<QLabel *>(QStringLiteral("gpu_row_mark"))->property("mark").toString(), QStringLiteral("cross"));
-    QCOMPARE(nvml->findChild<QLabel *>(QStringLiteral("gpu_row_value"))->text(), QStringLiteral("不可用"));
-    QVERIFY(nvml->findChild<QPushButton *>(QStringLiteral("gpu_guide_link")));
+    QCOMPARE(nvml->findChild<QLabel *>(MCPDebugKeys::gpuRowMark())->property("mark").toString(), QStringLiteral("cross"));
+    QCOMPARE(nvml->findChild<QLabel *>(MCPDebugKeys::gpuRowValue())->text(), QStringLiteral("不可用"));
+    QVERIFY(nvml->findChild<QPushButton *>(MCPDebugKeys::gpuGuideLink()));
 
     GpuEnvironment detected = gpu;
     detected.nvmlAvailable = true;
     std::unique_ptr<QWidget> ready(GpuCards::nvidiaCard(container, detected));
     QWidget *nvmlReady = gpuRow(ready.get(), QStringLiteral("NVML 库"));
-    QCOMPARE(nvmlReady->findChild<QLabel *>(QStringLiteral("gpu_row_mark"))->property("mark").toString(),
+    QCOMPARE(nvmlReady->findChild<QLabel *>(MCPDebugKeys::gpuRowMark())->property("mark").toString(),
              QStringLiteral("check"));
-    QVERIFY(!nvmlReady->findChild<QWidget *>(QStringLiteral("gpu_inline_guide")));
+    QVERIFY(!nvmlReady->findChild<QWidget *>(MCPDebugKeys::gpuInlineGuide()));
 
     const std::pair<GpuVendor, const char *> colours[] = {
         {GpuVendor::nvidia, "#76B900"}, {GpuVendor::amd, "#ED1C24"}, {GpuVendor::intel, "#0071C5"}, {GpuVendor::apple, "#555555"}};
@@ -356,7 +356,7 @@ void TestEnvironmentPages::gpuLinksOpenOnlyWhenOpenable()
     FakePlatform platform;
     ProviderContainer container(environmentFallbackTexts());
     std::unique_ptr<QWidget> card(GpuCards::nvidiaCard(container, GpuEnvironment{}));
-    QPushButton *link = gpuRow(card.get(), QStringLiteral("cuDNN"))->findChild<QPushButton *>(QStringLiteral("gpu_guide_link"));
+    QPushButton *link = gpuRow(card.get(), QStringLiteral("cuDNN"))->findChild<QPushButton *>(MCPDebugKeys::gpuGuideLink());
     platform.opener->openable = false;
     link->click();
     QCoreApplication::processEvents();
@@ -393,14 +393,14 @@ void TestEnvironmentPages::environmentPageTabs()
         labels.append(tabs->tabText(i));
     QCOMPARE(labels, (QStringList{"系统", "CPU", "内存", "磁盘", "GPU", "软件"}));
     QCOMPARE(tabs->currentIndex(), 0);
-    QCOMPARE(tabs->widget(0)->objectName(), QStringLiteral("OsEnvPage"));
-    QCOMPARE(tabs->widget(5)->objectName(), QStringLiteral("SoftwareEnvPage"));
+    QCOMPARE(tabs->widget(0)->objectName(), MCPDebugKeys::osEnvPage());
+    QCOMPARE(tabs->widget(5)->objectName(), MCPDebugKeys::softwareEnvPage());
     const auto fetches = [&] {
         return QList<int>{os.fetches, cpu.fetches, memory.fetches, disk.fetches, gpu.fetches, software.fetches};
     };
     QTRY_COMPARE(fetches(), (QList<int>{1, 1, 1, 1, 1, 1}));
-    const char *refreshNames[] = {"environment_refresh", "environment_refresh", "environment_refresh",
-                                  "environment_refresh", "environment_refresh", "environment_software_refresh"};
+    const char *refreshNames[] = {MCPDebugKeys::text::environmentRefresh, MCPDebugKeys::text::environmentRefresh, MCPDebugKeys::text::environmentRefresh,
+                                  MCPDebugKeys::text::environmentRefresh, MCPDebugKeys::text::environmentRefresh, MCPDebugKeys::text::environmentSoftwareRefresh};
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         QToolButton *refresh = nullptr;
@@ -434,7 +434,7 @@ void TestEnvironmentPages::screenshots()
         std::unique_ptr<QWidget> page(create(container, nullptr));
         page->resize(900, 640);
         page->show();
-        QTRY_VERIFY(page->findChild<QLabel *>(QStringLiteral("environment_message")));
+        QTRY_VERIFY(page->findChild<QLabel *>(MCPDebugKeys::environmentMessage()));
         if (language == QLatin1String("en_US")) {
             for (const QString &text : Screens::visibleTexts(page.get()))
                 QVERIFY2(!Screens::hasHan(text), qPrintable(text));

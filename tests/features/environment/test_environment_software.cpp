@@ -1,4 +1,5 @@
 #include "base/errors.h"
+#include "core/debug/keys/environment.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/environment/presentation/providers/environment_providers.h"
@@ -479,10 +480,10 @@ void TestEnvironmentSoftware::progressWhileRunning()
     QCOMPARE(h.service.installs, (QList<QStringList>{{"nodejs"}}));
     QCOMPARE(h.service.installedEndpoints.size(), size_t(1));
     QCOMPARE(h.service.installedSteps.size(), size_t(1));
-    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("software_install_status_icon"))->property("icon").toString(),
+    QCOMPARE(dialog.findChild<QLabel *>(MCPDebugKeys::softwareInstallStatusIcon())->property("icon").toString(),
              QStringLiteral("download"));
-    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("software_install_status"))->text(), QStringLiteral("准备安装"));
-    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("software_install_progress"));
+    QCOMPARE(dialog.findChild<QLabel *>(MCPDebugKeys::softwareInstallStatus())->text(), QStringLiteral("准备安装"));
+    auto *bar = dialog.findChild<QProgressBar *>(MCPDebugKeys::softwareInstallProgress());
     QCOMPARE(bar->maximum(), 0); // indeterminate
     QVERIFY(!dialog.closeButton()->isEnabled());
 
@@ -504,7 +505,7 @@ void TestEnvironmentSoftware::progressWhileRunning()
     done.set_succeeded(true);
     h.service.events.add(done);
     QVERIFY(dialog.finished() && dialog.succeeded());
-    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("software_install_status_icon"))->property("icon").toString(),
+    QCOMPARE(dialog.findChild<QLabel *>(MCPDebugKeys::softwareInstallStatusIcon())->property("icon").toString(),
              QStringLiteral("check_circle"));
     QVERIFY(dialog.closeButton()->isEnabled());
 }
@@ -530,7 +531,7 @@ void TestEnvironmentSoftware::progressNeverHangs()
         h.service.events.close();
     QVERIFY(dialog.finished());
     QVERIFY(!dialog.succeeded());
-    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("software_install_status_icon"))->property("icon").toString(),
+    QCOMPARE(dialog.findChild<QLabel *>(MCPDebugKeys::softwareInstallStatusIcon())->property("icon").toString(),
              QStringLiteral("error"));
     QVERIFY(dialog.closeButton()->isEnabled());
     QVERIFY(!dialog.statusMessage().isEmpty());
@@ -574,15 +575,15 @@ void TestEnvironmentSoftware::sectionListsAndPassesActionItems()
     content->show();
     QVERIFY(Screens::visibleTexts(content.get()).contains(QStringLiteral("1/4 已安装")));
     QStringList entries;
-    for (QLabel *entry : content->findChildren<QLabel *>(QStringLiteral("software_action_entry")))
+    for (QLabel *entry : content->findChildren<QLabel *>(MCPDebugKeys::softwareActionEntry()))
         entries.append(entry->text());
     QCOMPARE(entries, (QStringList{"• Homebrew — 未安装", "• Node.js — 未安装", "• pip — 未安装"}));
     h.service.failPlan = true;
-    content->findChild<QPushButton *>(QStringLiteral("environment_software_auto_install"))->click();
+    content->findChild<QPushButton *>(MCPDebugKeys::environmentSoftwareAutoInstall())->click();
     QTRY_COMPARE(h.service.planRequests, (QList<QStringList>{{"package-manager", "nodejs", "pip"}}));
     QTRY_VERIFY(h.noticeIs(AppFeedbackSeverity::error, QStringLiteral("无法连接本地处理服务，请稍后重试")));
-    content->findChild<QPushButton *>(QStringLiteral("environment_software_retry"))->click();
-    content->findChild<QToolButton *>(QStringLiteral("environment_software_refresh"))->click();
+    content->findChild<QPushButton *>(MCPDebugKeys::environmentSoftwareRetry())->click();
+    content->findChild<QToolButton *>(MCPDebugKeys::environmentSoftwareRefresh())->click();
     QCOMPARE(h.refreshes, 2);
 }
 
@@ -595,7 +596,7 @@ void TestEnvironmentSoftware::copyingGuides()
     info.platform = QStringLiteral("linux");
     info.items = {repairSoftwareItem("pip", "pip", false, "python3 -m ensurepip"), repairSoftwareItem("nodejs", "Node.js", false, "安装 Node.js")};
     std::unique_ptr<QWidget> content(softwareEnvContent(h.container, info, {}));
-    content->findChild<QPushButton *>(QStringLiteral("environment_software_copy_guide"))->click();
+    content->findChild<QPushButton *>(MCPDebugKeys::environmentSoftwareCopyGuide())->click();
     QCOMPARE(platform.clipboard->currentText,
              QStringLiteral("# Node.js - 未安装\n安装 Node.js\n\n# pip - 未安装\npython3 -m ensurepip"));
     QVERIFY(h.noticeIs(AppFeedbackSeverity::success, QStringLiteral("安装指引已复制到剪贴板")));
@@ -613,12 +614,12 @@ void TestEnvironmentSoftware::readyRecordWithoutWork()
     auto *guide = content->findChild<SoftwareSetupGuide *>();
     QVERIFY(guide);
     QVERIFY(Screens::visibleTexts(guide).contains(QStringLiteral("环境已就绪")));
-    QCOMPARE(guide->findChildren<QWidget *>(QStringLiteral("software_capability_chip")).size(), 4);
-    QVERIFY(!guide->findChild<QWidget *>(QStringLiteral("software_action_list")));
+    QCOMPARE(guide->findChildren<QWidget *>(MCPDebugKeys::softwareCapabilityChip()).size(), 4);
+    QVERIFY(!guide->findChild<QWidget *>(MCPDebugKeys::softwareActionList()));
     QVERIFY(guide->findChildren<QPushButton *>().isEmpty());
     QMap<QString, bool> ready;
-    for (QWidget *chip : guide->findChildren<QWidget *>(QStringLiteral("software_capability_chip")))
-        ready.insert(chip->findChild<QLabel *>(QStringLiteral("software_capability_label"))->text(),
+    for (QWidget *chip : guide->findChildren<QWidget *>(MCPDebugKeys::softwareCapabilityChip()))
+        ready.insert(chip->findChild<QLabel *>(MCPDebugKeys::softwareCapabilityLabel())->text(),
                      chip->property("ready").toBool());
     QCOMPARE(ready.value(QStringLiteral("Mermaid 图表")), true);
     QCOMPARE(ready.value(QStringLiteral("MCP 自动安装")), false); // no Python
@@ -631,18 +632,18 @@ void TestEnvironmentSoftware::noticeStates()
     loggedOut.state = SoftwareEnvironmentState::loginRequired;
     loggedOut.message = QStringLiteral("登录后可查看和管理软件环境");
     std::unique_ptr<QWidget> locked(softwareEnvContent(h.container, loggedOut, {}));
-    QVERIFY(!locked->findChild<QToolButton *>(QStringLiteral("environment_software_refresh"))->isEnabled());
-    QCOMPARE(locked->findChild<QLabel *>(QStringLiteral("software_notice_icon"))->property("icon").toString(),
+    QVERIFY(!locked->findChild<QToolButton *>(MCPDebugKeys::environmentSoftwareRefresh())->isEnabled());
+    QCOMPARE(locked->findChild<QLabel *>(MCPDebugKeys::softwareNoticeIcon())->property("icon").toString(),
              QStringLiteral("lock"));
     QVERIFY(!locked->findChild<SoftwareSetupGuide *>());
 
     SoftwareInfo disconnected;
     disconnected.message = QStringLiteral("后端服务未连接");
     std::unique_ptr<QWidget> info(softwareEnvContent(h.container, disconnected, {}));
-    QVERIFY(info->findChild<QToolButton *>(QStringLiteral("environment_software_refresh"))->isEnabled());
-    QCOMPARE(info->findChild<QLabel *>(QStringLiteral("software_notice_icon"))->property("icon").toString(),
+    QVERIFY(info->findChild<QToolButton *>(MCPDebugKeys::environmentSoftwareRefresh())->isEnabled());
+    QCOMPARE(info->findChild<QLabel *>(MCPDebugKeys::softwareNoticeIcon())->property("icon").toString(),
              QStringLiteral("info"));
-    QCOMPARE(info->findChild<QLabel *>(QStringLiteral("software_notice_message"))->text(), disconnected.message);
+    QCOMPARE(info->findChild<QLabel *>(MCPDebugKeys::softwareNoticeMessage())->text(), disconnected.message);
     QVERIFY(!info->findChild<SoftwareSetupGuide *>());
 }
 

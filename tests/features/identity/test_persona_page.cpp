@@ -1,3 +1,4 @@
+#include "core/debug/keys/identity.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "features/identity/presentation/persona_providers.h"
@@ -68,7 +69,7 @@ struct PersonaPageUnderTest
     template <typename T = QWidget>
     T *find(const QString &key) const { return page->findChild<T *>(key); }
     QLineEdit *name() const { return find<QLineEdit>(QStringLiteral("persona_assistant_name")); }
-    QPushButton *saveButton() const { return find<QPushButton>(QStringLiteral("persona_save")); }
+    QPushButton *saveButton() const { return find<QPushButton>(MCPDebugKeys::personaSave()); }
     PersonaState state() { return h.root.read(personaProvider(kPageScope)); }
     void pressSave() const
     {
@@ -133,10 +134,10 @@ private Q_SLOTS:
     {
         PersonaPageUnderTest t;
         t.load(pageSnapshotOf(3, QStringLiteral("Nova")));
-        QTest::mouseClick(t.find<QPushButton>(QStringLiteral("persona_reset")), Qt::LeftButton);
+        QTest::mouseClick(t.find<QPushButton>(MCPDebugKeys::personaReset()), Qt::LeftButton);
         QCOMPARE(t.name()->text(), QStringLiteral("Orvane"));
         QCOMPARE(t.find<QLineEdit>(QStringLiteral("persona_user_address"))->text(), QString());
-        QCOMPARE(t.find<QPlainTextEdit>(QStringLiteral("persona_custom_instructions"))->toPlainText(), QString());
+        QCOMPARE(t.find<QPlainTextEdit>(MCPDebugKeys::personaCustomInstructions())->toPlainText(), QString());
         QCOMPARE(t.page->selectedPreset(), PersonaPreset::professional);
         QVERIFY(t.page->isDirty());
         QVERIFY(t.saveButton()->isEnabled());
@@ -173,7 +174,7 @@ private Q_SLOTS:
         PersonaPageUnderTest t;
         t.load(pageSnapshotOf(3, QStringLiteral("Nova")));
         t.name()->setText(QStringLiteral("   "));
-        t.find<QPlainTextEdit>(QStringLiteral("persona_custom_instructions"))->setFocus();
+        t.find<QPlainTextEdit>(MCPDebugKeys::personaCustomInstructions())->setFocus();
         QTest::mouseClick(t.saveButton(), Qt::LeftButton);
         QCOMPARE(t.feedback.size(), std::size_t(1));
         QCOMPARE(t.feedback.back().severity, AppFeedbackSeverity::error);
@@ -198,14 +199,14 @@ private Q_SLOTS:
         QTRY_COMPARE(t.h.gateway.personaRevisions, QList<qint64>{5});
         t.h.gateway.personaUpdates.fail(0, std::make_exception_ptr(IdentityFailure(IdentityFailureReason::revisionConflict)));
         QTRY_COMPARE(t.state().phase, PersonaPhase::conflict);
-        QWidget *summary = t.find(QStringLiteral("persona_error_summary"));
+        QWidget *summary = t.find(MCPDebugKeys::personaErrorSummary());
         QVERIFY(summary->isVisible());
         QTRY_VERIFY(summary->hasFocus());
         QCOMPARE(t.find<QLabel>(QStringLiteral("persona_error_title"))->text(), QStringLiteral("设置已在其他地方被修改"));
         QCOMPARE(t.name()->text(), QStringLiteral("Typed"));
         QVERIFY(t.page->isDirty());
         // Reload starts again from the loading view.
-        QTest::mouseClick(t.find<QPushButton>(QStringLiteral("persona_reload")), Qt::LeftButton);
+        QTest::mouseClick(t.find<QPushButton>(MCPDebugKeys::personaReload()), Qt::LeftButton);
         QCOMPARE(t.page->view(), PersonaPage::View::loading);
         QCOMPARE(t.h.gateway.personaGets.count(), 2);
     }
@@ -216,7 +217,7 @@ private Q_SLOTS:
         QTRY_COMPARE(t.h.gateway.personaGets.count(), 1);
         t.h.gateway.personaGets.fail(0, std::make_exception_ptr(StateError(QStringLiteral("down"))));
         QCOMPARE(t.page->view(), PersonaPage::View::loadFailed);
-        auto *retry = t.find<QPushButton>(QStringLiteral("persona_retry"));
+        auto *retry = t.find<QPushButton>(MCPDebugKeys::personaRetry());
         QCOMPARE(retry->text(), QStringLiteral("重试"));
         QTest::mouseClick(retry, Qt::LeftButton);
         QCOMPARE(t.h.gateway.personaGets.count(), 2);
@@ -253,7 +254,7 @@ private Q_SLOTS:
         t.page->resize(1000, 1180);
         t.load(pageSnapshotOf(3, QStringLiteral("Nova")));
         t.h.gateway.watches.back()->addError(std::make_exception_ptr(StateError(QStringLiteral("watch ended"))));
-        QTRY_VERIFY(t.find(QStringLiteral("persona_error_summary"))->isVisible());
+        QTRY_VERIFY(t.find(MCPDebugKeys::personaErrorSummary())->isVisible());
         settlePersonaPage();
         const QStringList texts = Screens::visibleTexts(t.page);
         QVERIFY(texts.contains(QStringLiteral("Design team")) || texts.join(u' ').contains(QStringLiteral("Design team")));

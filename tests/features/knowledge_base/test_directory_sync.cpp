@@ -1,4 +1,5 @@
 #include "core/async/async_result.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/knowledge_base/ui/directory_sync/directory_sync_dialog.h"
 #include "features/knowledge_base/ui/directory_sync/directory_sync_labels.h"
@@ -215,8 +216,8 @@ void TestDirectorySync::opensBusyThenLists()
     DirectorySyncDialog *dialog = DirectorySyncDialog::open(&window, container, QStringLiteral("kb-1"));
     QTRY_VERIFY(!dialog->isBusy());
     QCOMPARE(dialog->watches().size(), 2);
-    QVERIFY(dialog->findChild<QToolButton *>(QStringLiteral("kb-directory-sync-reconcile-a")));
-    QVERIFY(dialog->findChild<QToolButton *>(QStringLiteral("kb-directory-sync-delete-b")));
+    QVERIFY(dialog->findChild<QToolButton *>(MCPDebugKeys::kbDirectorySyncReconcileA()));
+    QVERIFY(dialog->findChild<QToolButton *>(MCPDebugKeys::kbDirectorySyncDeleteB()));
     QCOMPARE(service.listCalls, 1);
 }
 
@@ -232,24 +233,24 @@ void TestDirectorySync::chooseDetectSave()
     window.show();
     DirectorySyncDialog *dialog = DirectorySyncDialog::open(&window, container, QStringLiteral("kb-1"));
     QTRY_VERIFY(!dialog->isBusy());
-    auto *save = dialog->frame()->findChild<QPushButton *>(QStringLiteral("kb-directory-sync-save"));
+    auto *save = dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::kbDirectorySyncSave());
     QVERIFY(!save->isEnabled());
     platform.filePicker->answers = {{QStringLiteral("/mnt/share")}};
     waitForTask(dialog->chooseDirectory());
     QVERIFY(dialog->detection());
     QCOMPARE(dialog->mode(), pb::DIRECTORY_SYNC_MODE_NATIVE_EVENTS);
-    QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("kb-directory-sync-summary"))->isVisible());
-    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("kb-directory-sync-summary"))->text(),
+    QVERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::kbDirectorySyncSummary())->isVisible());
+    QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::kbDirectorySyncSummary())->text(),
              QStringLiteral("网络存储目录 · 判断可信度高 · 建议 混合模式"));
-    QVERIFY(dialog->findChild<QToolButton *>(QStringLiteral("kb-directory-network-help"))->isVisible());
-    auto *modes = dialog->findChild<QComboBox *>(QStringLiteral("kb-directory-sync-mode"));
+    QVERIFY(dialog->findChild<QToolButton *>(MCPDebugKeys::kbDirectoryNetworkHelp())->isVisible());
+    auto *modes = dialog->findChild<QComboBox *>(MCPDebugKeys::kbDirectorySyncMode());
     QCOMPARE(modes->count(), 3);
-    QVERIFY(dialog->findChild<QCheckBox *>(QStringLiteral("kb-directory-sync-delete-missing"))->isVisible());
+    QVERIFY(dialog->findChild<QCheckBox *>(MCPDebugKeys::kbDirectorySyncDeleteMissing())->isVisible());
     QVERIFY(save->isEnabled());
     waitForTask(dialog->save());
     QCOMPARE(service.putPaths, QStringList{QStringLiteral("/mnt/share")});
     QVERIFY(!dialog->detection());
-    QVERIFY(dialog->findChild<QLineEdit *>(QStringLiteral("kb-directory-sync-path"))->text().isEmpty());
+    QVERIFY(dialog->findChild<QLineEdit *>(MCPDebugKeys::kbDirectorySyncPath())->text().isEmpty());
     QVERIFY(!save->isEnabled());
     QVERIFY(!modes->isVisible());
     QCOMPARE(dialog->watches().size(), 1);
@@ -273,8 +274,8 @@ void TestDirectorySync::failingSecondDetection()
     waitForTask(dialog->chooseDirectory());
     // The first directory's detection does not stand for the second one.
     QVERIFY(!dialog->detection());
-    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("kb-directory-sync-path"))->text(), QStringLiteral("/second"));
-    QVERIFY(!dialog->frame()->findChild<QPushButton *>(QStringLiteral("kb-directory-sync-save"))->isEnabled());
+    QCOMPARE(dialog->findChild<QLineEdit *>(MCPDebugKeys::kbDirectorySyncPath())->text(), QStringLiteral("/second"));
+    QVERIFY(!dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::kbDirectorySyncSave())->isEnabled());
     QVERIFY(!dialog->errorText().isEmpty());
     waitForTask(dialog->save());
     QVERIFY(service.putPaths.isEmpty());
@@ -308,9 +309,9 @@ void TestDirectorySync::deleteAsksFirst()
     }
     auto task = dialog->deleteWatch(watchNamed("a"));
     ResponsiveDialog *confirm = openDialog(dialog);
-    QCOMPARE(confirm->findChild<QPushButton *>(QStringLiteral("kb-directory-sync-delete-confirm"))->text(),
+    QCOMPARE(confirm->findChild<QPushButton *>(MCPDebugKeys::kbDirectorySyncDeleteConfirm())->text(),
              QStringLiteral("停止并删除"));
-    confirm->findChild<QPushButton *>(QStringLiteral("kb-directory-sync-delete-confirm"))->click();
+    confirm->findChild<QPushButton *>(MCPDebugKeys::kbDirectorySyncDeleteConfirm())->click();
     waitForTask(std::move(task));
     QCOMPARE(service.deleted, QStringList{QStringLiteral("a")});
     QVERIFY(dialog->watches().isEmpty());
@@ -332,7 +333,7 @@ void TestDirectorySync::reconcileFailureShows()
     QCOMPARE(service.reconciled, QStringList{QStringLiteral("a")});
     QVERIFY(!dialog->isBusy());
     QVERIFY(!dialog->errorText().isEmpty());
-    QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("kb-directory-sync-error"))->isVisible());
+    QVERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::kbDirectorySyncError())->isVisible());
     QCOMPARE(dialog->watches().size(), 1);
 }
 
@@ -372,7 +373,7 @@ void TestDirectorySync::thisEdition()
     platform.filePicker->answers = {{QStringLiteral("/home/user/docs")}};
     waitForTask(dialog->chooseDirectory());
     QVERIFY(!dialog->detection());
-    QVERIFY(!dialog->frame()->findChild<QPushButton *>(QStringLiteral("kb-directory-sync-save"))->isEnabled());
+    QVERIFY(!dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::kbDirectorySyncSave())->isEnabled());
 }
 
 APP_TEST(TestDirectorySync)

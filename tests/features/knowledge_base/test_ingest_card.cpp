@@ -1,3 +1,4 @@
+#include "core/debug/keys/knowledge_base.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/navigation/navigator.h"
 #include "core/state/timer_factory_provider.h"
@@ -97,10 +98,10 @@ struct CardBanner
     void setBatch(const QString &id) { container->notifier(activeIngestBatchIdProvider(kCardKb)).set(id); }
     void confirmCancel()
     {
-        find<QPushButton>("knowledge-ingest-cancel")->click();
+        find<QPushButton>(MCPDebugKeys::text::knowledgeIngestCancel)->click();
         ResponsiveDialog *dialog = openDialog(card());
         QVERIFY(dialog);
-        dialog->findChild<QPushButton *>(QStringLiteral("knowledge-ingest-cancel-confirm"))->click();
+        dialog->findChild<QPushButton *>(MCPDebugKeys::knowledgeIngestCancelConfirm())->click();
     }
 };
 
@@ -162,8 +163,8 @@ void TestIngestCard::busyCardShowsThePipeline()
     b.stream->add(busyCardBatch());
     QVERIFY(b.card());
     QCOMPARE(b.card()->title(), QStringLiteral("文档导入处理中"));
-    QVERIFY(b.find<QWidget>("knowledge-ingest-ring")->isVisibleTo(b.card()));
-    auto *pipeline = b.find<IngestPipelineTimeline>("knowledge-ingest-pipeline");
+    QVERIFY(b.find<QWidget>(MCPDebugKeys::text::knowledgeIngestRing)->isVisibleTo(b.card()));
+    auto *pipeline = b.find<IngestPipelineTimeline>(MCPDebugKeys::text::knowledgeIngestPipeline);
     QVERIFY(pipeline->isVisibleTo(b.card()));
     const PipelineSnapshot snapshot = pipeline->snapshot();
     for (int i = 0; i < 5; ++i)
@@ -203,9 +204,9 @@ void TestIngestCard::terminalCards()
     }
     QVERIFY(b.card());
     QCOMPARE(b.card()->title(), title);
-    QVERIFY(!b.find<QWidget>("knowledge-ingest-ring")->isVisibleTo(b.card()));
-    QVERIFY(b.find<QWidget>("knowledge-ingest-end-mark")->isVisibleTo(b.card()));
-    QVERIFY(!b.find<QWidget>("knowledge-ingest-pipeline")->isVisibleTo(b.card()));
+    QVERIFY(!b.find<QWidget>(MCPDebugKeys::text::knowledgeIngestRing)->isVisibleTo(b.card()));
+    QVERIFY(b.find<QWidget>(MCPDebugKeys::text::knowledgeIngestEndMark)->isVisibleTo(b.card()));
+    QVERIFY(!b.find<QWidget>(MCPDebugKeys::text::knowledgeIngestPipeline)->isVisibleTo(b.card()));
     QCOMPARE(bool(b.find<StatusBadge>("knowledge-ingest-stat-failed")), failed > 0);
     QCOMPARE(bool(b.find<StatusBadge>("knowledge-ingest-stat-cancelled")), cancelled > 0);
 }
@@ -216,22 +217,22 @@ void TestIngestCard::percentIsRounded()
     IngestBatchProgress progress = busyCardBatch();
     progress.overallProgress = 99.6;
     b.stream->add(progress);
-    QCOMPARE(b.find<StatusBadge>("knowledge-ingest-percent")->text(), QStringLiteral("100%"));
+    QCOMPARE(b.find<StatusBadge>(MCPDebugKeys::text::knowledgeIngestPercent)->text(), QStringLiteral("100%"));
 }
 
 void TestIngestCard::cancelNeedsABatchId()
 {
     CardBanner b;
     b.stream->add(busyCardBatch());
-    auto *cancel = b.find<QPushButton>("knowledge-ingest-cancel");
+    auto *cancel = b.find<QPushButton>(MCPDebugKeys::text::knowledgeIngestCancel);
     QVERIFY(!cancel->isVisibleTo(b.card()));
     b.setBatch(QString());
     QVERIFY(!cancel->isVisibleTo(b.card()));
     // The batch id change restarts the following; the card keeps its place.
     b.setBatch(QStringLiteral("batch-1"));
     b.stream->add(busyCardBatch());
-    QVERIFY(b.find<QPushButton>("knowledge-ingest-cancel")->isVisibleTo(b.card()));
-    QCOMPARE(b.find<QPushButton>("knowledge-ingest-cancel")->text(), QStringLiteral("取消导入"));
+    QVERIFY(b.find<QPushButton>(MCPDebugKeys::text::knowledgeIngestCancel)->isVisibleTo(b.card()));
+    QCOMPARE(b.find<QPushButton>(MCPDebugKeys::text::knowledgeIngestCancel)->text(), QStringLiteral("取消导入"));
 }
 
 void TestIngestCard::fileTimelineTexts()
@@ -270,9 +271,9 @@ void TestIngestCard::expandToggleFlips()
 {
     CardBanner b;
     b.stream->add(busyCardBatch());
-    auto *expand = b.find<QToolButton>("knowledge-ingest-expand");
+    auto *expand = b.find<QToolButton>(MCPDebugKeys::text::knowledgeIngestExpand);
     QCOMPARE(expand->text(), QStringLiteral("查看 3 个文件详情"));
-    auto *files = b.find<QWidget>("knowledge-ingest-files");
+    auto *files = b.find<QWidget>(MCPDebugKeys::text::knowledgeIngestFiles);
     QVERIFY(!files->isVisibleTo(b.card()));
     expand->click();
     QVERIFY(b.card()->isExpanded());
@@ -321,7 +322,7 @@ void TestIngestCard::cancelOutcomes()
     QCOMPARE(event.severity, success ? AppFeedbackSeverity::success : AppFeedbackSeverity::error);
     QVERIFY2(event.message.startsWith(message), qPrintable(event.message));
     QVERIFY(!b.card()->isCancelling());
-    QVERIFY(b.find<QPushButton>("knowledge-ingest-cancel")->isEnabled());
+    QVERIFY(b.find<QPushButton>(MCPDebugKeys::text::knowledgeIngestCancel)->isEnabled());
 }
 
 void TestIngestCard::cancelThatThrows()
@@ -343,7 +344,7 @@ void TestIngestCard::cancelDeclinedDoesNothing()
     CardBanner b;
     b.setBatch(QStringLiteral("batch-9"));
     b.stream->add(busyCardBatch());
-    b.find<QPushButton>("knowledge-ingest-cancel")->click();
+    b.find<QPushButton>(MCPDebugKeys::text::knowledgeIngestCancel)->click();
     ResponsiveDialog *dialog = openDialog(b.card());
     QVERIFY(dialog);
     QVERIFY(Screens::visibleTexts(dialog).contains(QStringLiteral("取消当前导入？")));
@@ -360,7 +361,7 @@ void TestIngestCard::cancelDisablesTheButtonMeanwhile()
     b.cancelAnswer = CancelIngestBatchResult{CancelIngestBatchOutcome::cancelled, false};
     b.cancelWait = 500ms;
     b.confirmCancel();
-    auto *cancel = b.find<QPushButton>("knowledge-ingest-cancel");
+    auto *cancel = b.find<QPushButton>(MCPDebugKeys::text::knowledgeIngestCancel);
     QVERIFY(b.card()->isCancelling());
     QVERIFY(!cancel->isEnabled());
     // A second press does not start a second cancel.
@@ -378,7 +379,7 @@ void TestIngestCard::viewDetailsOpensTheTaskMonitor()
     CardBanner b;
     b.stream->add(busyCardBatch());
     QSignalSpy locations(b.navigator.get(), &Navigator::locationRequested);
-    auto *details = b.find<QPushButton>("knowledge-ingest-view-details");
+    auto *details = b.find<QPushButton>(MCPDebugKeys::text::knowledgeIngestViewDetails);
     QCOMPARE(details->text(), QStringLiteral("查看详细任务"));
     details->click();
     QCOMPARE(locations.size(), 1);

@@ -1,3 +1,4 @@
+#include "core/debug/keys/knowledge_base.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/timer_factory_provider.h"
 #include "core/widgets/access/permission_blocked_view.h"
@@ -64,7 +65,7 @@ struct Pool
     {
         return widget->findChild<T *>(QString::fromLatin1(name));
     }
-    QLineEdit *search() const { return find<QLineEdit>("knowledge_file_pool_search"); }
+    QLineEdit *search() const { return find<QLineEdit>(MCPDebugKeys::text::knowledgeFilePoolSearch); }
     std::size_t loads_() const { return loader.calls.size(); }
 };
 
@@ -164,7 +165,7 @@ void TestKBFilePool::clearWithNothingToClearDoesNothing()
 {
     Pool pool;
     pool.open();
-    auto *clear = pool.find<QAction>("knowledge_file_pool_search_clear");
+    auto *clear = pool.find<QAction>(MCPDebugKeys::text::knowledgeFilePoolSearchClear);
     QVERIFY(clear);
     QVERIFY(!clear->isVisible());
     pool.widget->clearSearch();
@@ -179,7 +180,7 @@ void TestKBFilePool::filterReloadsOnlyOnAChange()
     pool.open();
     pool.widget->toggleRecord(QStringLiteral("r1"));
     QCOMPARE(pool.widget->selectedIds(), QStringList{"r1"});
-    auto *filter = pool.find<SegmentedButton>("knowledge_file_pool_filter");
+    auto *filter = pool.find<SegmentedButton>(MCPDebugKeys::text::knowledgeFilePoolFilter);
     QCOMPARE(filter->selected(), QStringLiteral("all"));
     pool.find<QToolButton>("knowledge_file_pool_all_filter")->click();
     QCOMPARE(pool.loads_(), std::size_t(1));
@@ -199,15 +200,15 @@ void TestKBFilePool::loadMoreFollowsTheToken()
 {
     Pool pool({{pageOf({"r1", "r2"}, QStringLiteral("t2"), 3)}, {pageOf({"r3"}, std::nullopt, 3)}});
     pool.open();
-    auto *more = pool.find<QPushButton>("knowledge_file_pool_load_more");
+    auto *more = pool.find<QPushButton>(MCPDebugKeys::text::knowledgeFilePoolLoadMore);
     QVERIFY(more->isVisibleTo(pool.widget.get()));
-    QCOMPARE(pool.find<QLabel>("knowledge_file_pool_count")->text(), QStringLiteral("已加载 2 / 3"));
+    QCOMPARE(pool.find<QLabel>(MCPDebugKeys::text::knowledgeFilePoolCount)->text(), QStringLiteral("已加载 2 / 3"));
     more->click();
     QCOMPARE(pool.loads_(), std::size_t(2));
     QCOMPARE(pool.loader.calls[1].pageToken, std::optional<QString>(QStringLiteral("t2")));
     QCOMPARE(recordIds(*pool.widget), (QStringList{"r1", "r2", "r3"}));
     QVERIFY(!more->isVisibleTo(pool.widget.get()));
-    QVERIFY(!pool.find<QWidget>("knowledge_file_pool_footer")->isVisibleTo(pool.widget.get()));
+    QVERIFY(!pool.find<QWidget>(MCPDebugKeys::text::knowledgeFilePoolFooter)->isVisibleTo(pool.widget.get()));
 }
 
 void TestKBFilePool::failedFurtherPageKeepsTheRecords()
@@ -216,12 +217,12 @@ void TestKBFilePool::failedFurtherPageKeepsTheRecords()
                {{}, QStringLiteral("page failed")},
                {pageOf({"r3"}, std::nullopt, 4)}});
     pool.open();
-    pool.find<QPushButton>("knowledge_file_pool_load_more")->click();
+    pool.find<QPushButton>(MCPDebugKeys::text::knowledgeFilePoolLoadMore)->click();
     QCOMPARE(pool.widget->currentView(), KBFileRecordsWidget::View::content);
     QCOMPARE(recordIds(*pool.widget), (QStringList{"r1", "r2"}));
-    auto *retry = pool.find<QPushButton>("knowledge_file_pool_retry_more");
+    auto *retry = pool.find<QPushButton>(MCPDebugKeys::text::knowledgeFilePoolRetryMore);
     QVERIFY(retry->isVisibleTo(pool.widget.get()));
-    QVERIFY(!pool.find<QPushButton>("knowledge_file_pool_load_more")->isVisibleTo(pool.widget.get()));
+    QVERIFY(!pool.find<QPushButton>(MCPDebugKeys::text::knowledgeFilePoolLoadMore)->isVisibleTo(pool.widget.get()));
     retry->click();
     QCOMPARE(pool.loader.calls[2].pageToken, std::optional<QString>(QStringLiteral("t2")));
     QCOMPARE(recordIds(*pool.widget), (QStringList{"r1", "r2", "r3"}));
@@ -272,12 +273,12 @@ void TestKBFilePool::selectAllVisible()
 {
     Pool pool({{pageOf({"r1", "r2", "r3"})}});
     pool.open();
-    auto *all = pool.find<QCheckBox>("knowledge_file_pool_select_all");
+    auto *all = pool.find<QCheckBox>(MCPDebugKeys::text::knowledgeFilePoolSelectAll);
     QVERIFY(all->isEnabled());
     pool.widget->toggleRecord(QStringLiteral("r1"));
     pool.widget->toggleRecord(QStringLiteral("r3"));
     QVERIFY(!all->isChecked());
-    QCOMPARE(pool.find<QLabel>("knowledge_file_pool_count")->text(), QStringLiteral("已选择 2 项"));
+    QCOMPARE(pool.find<QLabel>(MCPDebugKeys::text::knowledgeFilePoolCount)->text(), QStringLiteral("已选择 2 项"));
     all->click();
     QCOMPARE(pool.widget->selectedIds(), (QStringList{"r1", "r3", "r2"}));
     QVERIFY(all->isChecked());
@@ -291,7 +292,7 @@ void TestKBFilePool::cancellingEitherConfirmationKeepsAll()
     Pool pool({{pageOf({"r1", "r2"})}});
     pool.open();
     pool.widget->toggleRecord(QStringLiteral("r2"));
-    auto *remove = pool.find<QPushButton>("knowledge_file_pool_delete");
+    auto *remove = pool.find<QPushButton>(MCPDebugKeys::text::knowledgeFilePoolDelete);
     QVERIFY(remove->isEnabled());
 
     remove->click();
@@ -301,10 +302,10 @@ void TestKBFilePool::cancellingEitherConfirmationKeepsAll()
     QVERIFY(!openDialog(pool.widget.get()));
 
     remove->click();
-    openDialog(pool.widget.get())->findChild<QPushButton *>("knowledge_file_pool_delete_first_confirm")->click();
+    openDialog(pool.widget.get())->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteFirstConfirm())->click();
     ResponsiveDialog *second = openDialog(pool.widget.get());
     QVERIFY(second);
-    QVERIFY(second->findChild<QPushButton *>("knowledge_file_pool_delete_second_confirm"));
+    QVERIFY(second->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteSecondConfirm()));
     second->reject();
 
     QVERIFY(pool.deleter.calls.empty());
@@ -325,13 +326,13 @@ void TestKBFilePool::deletionAfterBothConfirmations()
     pool.widget->toggleRecord(QStringLiteral("r2"));
     pool.widget->toggleRecord(QStringLiteral("r1"));
 
-    pool.find<QPushButton>("knowledge_file_pool_delete")->click();
-    QPushButton *first = openDialog(pool.widget.get())->findChild<QPushButton *>("knowledge_file_pool_delete_first_confirm");
+    pool.find<QPushButton>(MCPDebugKeys::text::knowledgeFilePoolDelete)->click();
+    QPushButton *first = openDialog(pool.widget.get())->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteFirstConfirm());
     QCOMPARE(first->text(), QStringLiteral("继续"));
     first->click();
     ResponsiveDialog *second = openDialog(pool.widget.get());
     QVERIFY(Screens::visibleTexts(second).join(QLatin1Char(' ')).contains(QStringLiteral("2 条文件记录")));
-    second->findChild<QPushButton *>("knowledge_file_pool_delete_second_confirm")->click();
+    second->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteSecondConfirm())->click();
 
     QCOMPARE(pool.deleter.calls.size(), std::size_t(1));
     QCOMPARE(pool.deleter.calls[0], (QStringList{"r2", "r1"}));
@@ -354,8 +355,8 @@ void TestKBFilePool::failedDeletionKeepsTheSelection()
     pool.open();
     pool.widget->toggleRecord(QStringLiteral("r1"));
     pool.widget->deleteSelected();
-    openDialog(pool.widget.get())->findChild<QPushButton *>("knowledge_file_pool_delete_first_confirm")->click();
-    openDialog(pool.widget.get())->findChild<QPushButton *>("knowledge_file_pool_delete_second_confirm")->click();
+    openDialog(pool.widget.get())->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteFirstConfirm())->click();
+    openDialog(pool.widget.get())->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteSecondConfirm())->click();
     QCOMPARE(pool.deleter.calls.size(), std::size_t(1));
     QCOMPARE(feedback.events.size(), std::size_t(1));
     QCOMPARE(feedback.events[0].severity, AppFeedbackSeverity::error);
@@ -375,12 +376,12 @@ void TestKBFilePool::liteEditionShowsSkeletonThenError()
     ProviderContainer container(std::move(overrides));
     KBFileRecordsWidget widget(container);
     QCOMPARE(widget.currentView(), KBFileRecordsWidget::View::error);
-    auto *title = widget.findChild<QLabel *>(QStringLiteral("knowledge_file_pool_error_title"));
+    auto *title = widget.findChild<QLabel *>(MCPDebugKeys::knowledgeFilePoolErrorTitle());
     QVERIFY(title);
     QCOMPARE(title->text(), QStringLiteral("文件池加载失败"));
-    auto *message = widget.findChild<QLabel *>(QStringLiteral("knowledge_file_pool_error_message"));
+    auto *message = widget.findChild<QLabel *>(MCPDebugKeys::knowledgeFilePoolErrorMessage());
     QVERIFY(message->text().endsWith(QStringLiteral("（诊断编号：QX-2000）")));
-    auto *retry = widget.findChild<QPushButton *>(QStringLiteral("knowledge_file_pool_retry"));
+    auto *retry = widget.findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolRetry());
     QCOMPARE(retry->text(), QStringLiteral("重试"));
 
     // Each retry passes through the skeleton to the same view.
@@ -391,7 +392,7 @@ void TestKBFilePool::liteEditionShowsSkeletonThenError()
     QCOMPARE(shown.at(0).at(0).toInt(), 0);
     QCOMPARE(shown.at(1).at(0).toInt(), 1);
     QCOMPARE(widget.currentView(), KBFileRecordsWidget::View::error);
-    QTRY_VERIFY(widget.findChild<QLabel *>(QStringLiteral("knowledge_file_pool_error_title")));
+    QTRY_VERIFY(widget.findChild<QLabel *>(MCPDebugKeys::knowledgeFilePoolErrorTitle()));
 }
 
 void TestKBFilePool::resultsAfterTheViewIsGoneAreDropped()
@@ -413,7 +414,7 @@ void TestKBFilePool::blockingFailureShowsTheBlockedView()
     QCOMPARE(pool.widget->currentView(), KBFileRecordsWidget::View::error);
     auto *blocked = pool.widget->findChild<PermissionBlockedView *>();
     QVERIFY(blocked);
-    QVERIFY(!pool.find<QLabel>("knowledge_file_pool_error_title"));
+    QVERIFY(!pool.find<QLabel>(MCPDebugKeys::text::knowledgeFilePoolErrorTitle));
     // Its reload loads the first page again.
     auto reload = blocked->reload();
     waitForTask(std::move(reload));

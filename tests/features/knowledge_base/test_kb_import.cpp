@@ -1,3 +1,5 @@
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/knowledge_base/data/services/local_path_source.h"
@@ -55,7 +57,7 @@ QPushButton *buttonIn(QWidget *dialog, const QString &key)
 
 QString titleOf(QWidget *dialog)
 {
-    auto *title = dialog ? dialog->findChild<QLabel *>(QStringLiteral("dialog_title")) : nullptr;
+    auto *title = dialog ? dialog->findChild<QLabel *>(MCPDebugKeys::dialogTitle()) : nullptr;
     return title ? title->text() : QString();
 }
 
@@ -533,7 +535,7 @@ void TestKBImport::dialogSelection()
     window.show();
     KBImportDialog *dialog = KBImportDialog::open(&window, container, QStringLiteral("kb"), QStringLiteral("kb"));
     waitForTask(dialog->scanPathsToList(paths));
-    QCheckBox *box = dialog->findChild<QCheckBox *>(QStringLiteral("kb-import-select-all"));
+    QCheckBox *box = dialog->findChild<QCheckBox *>(MCPDebugKeys::kbImportSelectAll());
     QCOMPARE(box->checkState(), Qt::Checked);
     dialog->toggle(0);
     dialog->toggle(1);
@@ -549,9 +551,9 @@ void TestKBImport::dialogSelection()
     QCOMPARE(dialog->selectedCount(), 0);
 
     dialog->toggle(2);
-    dialog->findChild<QWidget *>(QStringLiteral("kb-import-remove-selected"))
+    dialog->findChild<QWidget *>(MCPDebugKeys::kbImportRemoveSelected())
         ->metaObject()
-        ->invokeMethod(dialog->findChild<QWidget *>(QStringLiteral("kb-import-remove-selected")), "click");
+        ->invokeMethod(dialog->findChild<QWidget *>(MCPDebugKeys::kbImportRemoveSelected()), "click");
     QCOMPARE(dialog->files().size(), 2);
     dialog->clearList();
     QVERIFY(dialog->files().isEmpty());
@@ -565,11 +567,11 @@ void TestKBImport::dialogLimitsAndEmptyImport()
     QWidget window;
     window.show();
     KBImportDialog *dialog = KBImportDialog::open(&window, container, QStringLiteral("kb"), QStringLiteral("kb"));
-    auto *limits = dialog->findChild<QLabel *>(QStringLiteral("kb-import-capacity-unavailable"));
+    auto *limits = dialog->findChild<QLabel *>(MCPDebugKeys::kbImportCapacityUnavailable());
     QTRY_VERIFY(limits->isVisible());
     QCOMPARE(limits->text(), QStringLiteral("暂时无法读取导入容量限制，请稍后重试。"));
-    QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("kb-import-capacity-loading"))->isVisible());
-    auto *submit = dialog->frame()->findChild<QPushButton *>(QStringLiteral("kb-import-submit"));
+    QVERIFY(!dialog->findChild<QWidget *>(MCPDebugKeys::kbImportCapacityLoading())->isVisible());
+    auto *submit = dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::kbImportSubmit());
     QCOMPARE(submit->text(), QStringLiteral("导入 0 个文件"));
     QVERIFY(!submit->isEnabled());
     waitForTask(dialog->startUploadSelected());

@@ -1,3 +1,6 @@
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/document_tools.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/controls/segmented_button.h"
@@ -34,7 +37,7 @@ W *formChild(QWidget *root, const QString &name)
 
 QString formTitleOf(ResponsiveDialog *frame)
 {
-    return frame->findChild<QLabel *>(QStringLiteral("dialog_title"))->text();
+    return frame->findChild<QLabel *>(MCPDebugKeys::dialogTitle())->text();
 }
 
 // As typing does: replaces the text and emits the edit signals.
@@ -50,7 +53,7 @@ void typeIntoForm(QLineEdit *edit, const QString &text)
 
 void submitLabel(KnowledgeBaseFormDialog *dialog, const QString &text)
 {
-    auto *input = formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_label_input"));
+    auto *input = formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormLabelInput());
     input->setText(text);
     QTest::keyClick(input, Qt::Key_Return);
 }
@@ -63,7 +66,7 @@ QStringList noticeTexts(QWidget *root, const QString &key)
 
 ResponsiveDialog *declarationDialog(KnowledgeBaseFormDialog *dialog)
 {
-    return dialog->frame()->findChild<ResponsiveDialog *>(QStringLiteral("knowledge-sharing-declaration-dialog"));
+    return dialog->frame()->findChild<ResponsiveDialog *>(MCPDebugKeys::knowledgeSharingDeclarationDialog());
 }
 
 void addName(LocalizedTexts &texts, tc::Language language, const char *text)
@@ -137,8 +140,8 @@ void TestKnowledgeBaseForm::createWithOnlyName()
     QTRY_VERIFY(formChild<QWidget>(dialog, QStringLiteral("knowledge_base_form_embedding_provider-empty"))->isVisible());
     QCOMPARE(noticeTexts(dialog, QStringLiteral("knowledge_base_form_embedding_provider-empty")),
              QStringList(QStringLiteral("暂无可用的搜索理解服务，请先在设置中添加")));
-    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral(" 项目资料 "));
-    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    typeIntoForm(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName()), QStringLiteral(" 项目资料 "));
+    formChild<QPushButton>(frame, MCPDebugKeys::knowledgeBaseFormSave())->click();
     QTRY_VERIFY(!frame);
     QCOMPARE(h.save.values.size(), std::size_t(1));
     const KnowledgeBaseFormValues &values = h.save.values.front();
@@ -168,19 +171,19 @@ void TestKnowledgeBaseForm::typedWorkAsksBeforeClosing()
     KnowledgeBaseFormDialog *dialog = h.open();
     QPointer<ResponsiveDialog> frame = dialog->frame();
     QVERIFY(!dialog->hasUnsavedWork());
-    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("草稿"));
+    typeIntoForm(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName()), QStringLiteral("草稿"));
     QVERIFY(dialog->hasUnsavedWork());
-    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_cancel"))->click();
+    formChild<QPushButton>(frame, MCPDebugKeys::knowledgeBaseFormCancel())->click();
     QPushButton *keep = nullptr;
-    QTRY_VERIFY((keep = h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_cancel"))));
+    QTRY_VERIFY((keep = h.window.findChild<QPushButton *>(MCPDebugKeys::unsavedChangesCancel())));
     keep->click();
-    QTRY_VERIFY(!h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_cancel")));
+    QTRY_VERIFY(!h.window.findChild<QPushButton *>(MCPDebugKeys::unsavedChangesCancel()));
     QVERIFY(frame && frame->isVisible());
-    QCOMPARE(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->text(), QStringLiteral("草稿"));
+    QCOMPARE(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName())->text(), QStringLiteral("草稿"));
 
     QTest::keyClick(frame, Qt::Key_Escape);
     QPushButton *discard = nullptr;
-    QTRY_VERIFY((discard = h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_discard"))));
+    QTRY_VERIFY((discard = h.window.findChild<QPushButton *>(MCPDebugKeys::unsavedChangesDiscard())));
     discard->click();
     QTRY_VERIFY(!frame);
     QVERIFY(h.save.values.empty());
@@ -191,7 +194,7 @@ void TestKnowledgeBaseForm::titleAndButtonFollowEditing()
     FormHarness h;
     KnowledgeBaseFormDialog *create = h.open();
     QCOMPARE(formTitleOf(create->frame()), QStringLiteral("新建知识库"));
-    QCOMPARE(formChild<QPushButton>(create->frame(), QStringLiteral("knowledge_base_form_save"))->text(),
+    QCOMPARE(formChild<QPushButton>(create->frame(), MCPDebugKeys::knowledgeBaseFormSave())->text(),
              QStringLiteral("创建"));
     QCOMPARE(create->tabs()->tabText(0), QStringLiteral("基础配置"));
     QCOMPARE(create->tabs()->tabText(1), QStringLiteral("文本切分"));
@@ -200,9 +203,9 @@ void TestKnowledgeBaseForm::titleAndButtonFollowEditing()
     base.description = QStringLiteral("说明");
     KnowledgeBaseFormDialog *edit = h.open(base);
     QCOMPARE(formTitleOf(edit->frame()), QStringLiteral("编辑知识库"));
-    QCOMPARE(formChild<QPushButton>(edit->frame(), QStringLiteral("knowledge_base_form_save"))->text(),
+    QCOMPARE(formChild<QPushButton>(edit->frame(), MCPDebugKeys::knowledgeBaseFormSave())->text(),
              QStringLiteral("保存"));
-    QCOMPARE(formChild<QLineEdit>(edit, QStringLiteral("knowledge_base_form_name"))->text(), base.name);
+    QCOMPARE(formChild<QLineEdit>(edit, MCPDebugKeys::knowledgeBaseFormName())->text(), base.name);
     edit->frame()->reject();
     QVERIFY(h.save.values.empty());
 }
@@ -211,7 +214,7 @@ void TestKnowledgeBaseForm::labelsAndTrimmedName()
 {
     FormHarness h;
     KnowledgeBaseFormDialog *dialog = h.open();
-    auto *input = formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_label_input"));
+    auto *input = formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormLabelInput());
     submitLabel(dialog, QStringLiteral("a"));
     QCOMPARE(input->text(), QString());
     submitLabel(dialog, QStringLiteral("a"));
@@ -228,9 +231,9 @@ void TestKnowledgeBaseForm::labelsAndTrimmedName()
             chip->deleteButton()->click();
     }
     QCOMPARE(dialog->fields().labels, QStringList({"b"}));
-    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral(" 资料（一）、二 "));
+    typeIntoForm(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName()), QStringLiteral(" 资料（一）、二 "));
     QPointer<ResponsiveDialog> frame = dialog->frame();
-    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    formChild<QPushButton>(frame, MCPDebugKeys::knowledgeBaseFormSave())->click();
     QTRY_VERIFY(!frame);
     QCOMPARE(h.save.values.front().name, QStringLiteral("资料（一）、二"));
     QCOMPARE(h.save.values.front().labels, QStringList({"b"}));
@@ -240,8 +243,8 @@ void TestKnowledgeBaseForm::sharingDeclaration()
 {
     FormHarness h;
     KnowledgeBaseFormDialog *dialog = h.open();
-    auto *toggle = formChild<ToggleSwitch>(dialog, QStringLiteral("knowledge_base_form_network_sharing"));
-    const QStringList keys{QStringLiteral("knowledge-sharing-rights-confirmation"),
+    auto *toggle = formChild<ToggleSwitch>(dialog, MCPDebugKeys::knowledgeBaseFormNetworkSharing());
+    const QStringList keys{MCPDebugKeys::knowledgeSharingRightsConfirmation(),
                            QStringLiteral("knowledge-sharing-no-infringement-confirmation"),
                            QStringLiteral("knowledge-sharing-audit-confirmation"),
                            QStringLiteral("knowledge-sharing-takedown-confirmation")};
@@ -251,7 +254,7 @@ void TestKnowledgeBaseForm::sharingDeclaration()
     QTRY_VERIFY(declarationDialog(dialog));
     ResponsiveDialog *declaration = declarationDialog(dialog);
     QCOMPARE(formTitleOf(declaration), QStringLiteral("分享前声明"));
-    auto *approve = formChild<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"));
+    auto *approve = formChild<QPushButton>(declaration, MCPDebugKeys::knowledgeSharingDeclarationApprove());
     for (int i = 3; i >= 1; --i)
         formChild<QCheckBox>(declaration, keys.at(i))->click();
     QVERIFY(!approve->isEnabled());
@@ -261,7 +264,7 @@ void TestKnowledgeBaseForm::sharingDeclaration()
     QVERIFY(!approve->isEnabled());
     formChild<QCheckBox>(declaration, keys.at(2))->click();
     QVERIFY(approve->isEnabled());
-    formChild<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-cancel"))->click();
+    formChild<QPushButton>(declaration, MCPDebugKeys::knowledgeSharingDeclarationCancel())->click();
     QTRY_VERIFY(!declarationDialog(dialog));
     QTest::qWait(0);
     QVERIFY(!toggle->isChecked());
@@ -277,7 +280,7 @@ void TestKnowledgeBaseForm::sharingDeclaration()
     const QDateTime before = QDateTime::currentDateTime();
     for (const QString &key : keys)
         formChild<QCheckBox>(declaration, key)->click();
-    formChild<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"))->click();
+    formChild<QPushButton>(declaration, MCPDebugKeys::knowledgeSharingDeclarationApprove())->click();
     QTRY_VERIFY(dialog->fields().enableNetworkSharing);
     const QDateTime after = QDateTime::currentDateTime();
     QVERIFY(toggle->isChecked());
@@ -297,11 +300,11 @@ void TestKnowledgeBaseForm::sharingDeclaration()
     declaration = declarationDialog(dialog);
     for (const QString &key : keys)
         formChild<QCheckBox>(declaration, key)->click();
-    formChild<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"))->click();
+    formChild<QPushButton>(declaration, MCPDebugKeys::knowledgeSharingDeclarationApprove())->click();
     QTRY_VERIFY(dialog->fields().enableNetworkSharing);
-    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("共享资料"));
+    typeIntoForm(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName()), QStringLiteral("共享资料"));
     h.save.hold = true;
-    formChild<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"))->click();
+    formChild<QPushButton>(dialog->frame(), MCPDebugKeys::knowledgeBaseFormSave())->click();
     QTRY_VERIFY(dialog->isSaving());
     QVERIFY(!toggle->isEnabled());
     QCOMPARE(h.save.values.size(), std::size_t(1));
@@ -316,13 +319,13 @@ void TestKnowledgeBaseForm::declarationTagFollowsTheLocale()
 {
     FormHarness h({}, QStringLiteral("en_US"));
     KnowledgeBaseFormDialog *dialog = h.open();
-    formChild<ToggleSwitch>(dialog, QStringLiteral("knowledge_base_form_network_sharing"))->click();
+    formChild<ToggleSwitch>(dialog, MCPDebugKeys::knowledgeBaseFormNetworkSharing())->click();
     QTRY_VERIFY(declarationDialog(dialog));
     ResponsiveDialog *declaration = declarationDialog(dialog);
     QCOMPARE(formTitleOf(declaration), QStringLiteral("Before you share"));
     for (QCheckBox *box : declaration->findChildren<QCheckBox *>())
         box->click();
-    formChild<QPushButton>(declaration, QStringLiteral("knowledge-sharing-declaration-approve"))->click();
+    formChild<QPushButton>(declaration, MCPDebugKeys::knowledgeSharingDeclarationApprove())->click();
     QTRY_VERIFY(dialog->fields().networkSharingDeclaration);
     QCOMPARE(dialog->fields().networkSharingDeclaration->localeTag, QStringLiteral("en-US"));
     dialog->frame()->reject();
@@ -340,8 +343,8 @@ void TestKnowledgeBaseForm::chunkTabReportsAndValidates()
     // Not a number: nothing reported.
     size->clear();
     QCOMPARE(dialog->fields().chunkConfig, (ChunkConfig{ChunkSplitMode::paragraph, 600, 100}));
-    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("资料"));
-    auto *save = formChild<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"));
+    typeIntoForm(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName()), QStringLiteral("资料"));
+    auto *save = formChild<QPushButton>(dialog->frame(), MCPDebugKeys::knowledgeBaseFormSave());
     save->click();
     QCOMPARE(tab->sizeField()->error(), QStringLiteral("请输入分块大小（整数）"));
     QCOMPARE(dialog->tabs()->currentIndex(), 1);
@@ -418,20 +421,20 @@ void TestKnowledgeBaseForm::lockedSectionsSendStoredValues()
     QCOMPARE(noticeTexts(dialog, QStringLiteral("knowledge_base_form_analysis_locked")),
              QStringList({QStringLiteral("AI 模型抽取 已锁定"), QStringLiteral("llm-1 · qwen-plus"),
                           QStringLiteral("知识库已有 2 个文档，修改需重新分析或创建新版本")}));
-    QVERIFY(!dialog->findChild<SegmentedButton *>(QStringLiteral("knowledge_base_form_analysis_mode")));
+    QVERIFY(!dialog->findChild<SegmentedButton *>(MCPDebugKeys::knowledgeBaseFormAnalysisMode()));
     // The policies stay editable.
-    formChild<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_cost_policy"))
+    formChild<SegmentedButton>(dialog, MCPDebugKeys::knowledgeBaseFormCostPolicy())
         ->segment(QStringLiteral("localOnly"))
         ->click();
-    auto *conflict = formChild<QComboBox>(dialog, QStringLiteral("knowledge_base_form_conflict_policy"));
+    auto *conflict = formChild<QComboBox>(dialog, MCPDebugKeys::knowledgeBaseFormConflictPolicy());
     QCOMPARE(conflict->count(), 3);
     QCOMPARE(conflict->itemText(1), QStringLiteral("冲突时使用最新结果"));
     conflict->setCurrentIndex(2);
     Q_EMIT conflict->activated(2);
-    QCOMPARE(formChild<QLabel>(dialog, QStringLiteral("knowledge_base_form_cost_policy_description"))->text(),
+    QCOMPARE(formChild<QLabel>(dialog, MCPDebugKeys::knowledgeBaseFormCostPolicyDescription())->text(),
              QStringLiteral("不复用远端分析结果，不升级到云端 AI 抽取。"));
     QPointer<ResponsiveDialog> frame = dialog->frame();
-    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    formChild<QPushButton>(frame, MCPDebugKeys::knowledgeBaseFormSave())->click();
     QTRY_VERIFY(!frame);
     const KnowledgeBaseFormValues &values = h.save.values.front();
     QVERIFY(!values.embeddingConfig);
@@ -463,8 +466,8 @@ void TestKnowledgeBaseForm::ocrAndAnalysisChoices()
     KnowledgeBase base = baseWithDocuments(0);
     base.ocrConfig = OCRConfig{OCRType::unspecified, {}, std::nullopt};
     KnowledgeBaseFormDialog *dialog = h.open(base);
-    auto *ocrSwitch = formChild<ToggleSwitch>(dialog, QStringLiteral("knowledge_base_form_ocr_enabled"));
-    auto *ocrType = formChild<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_ocr_type"));
+    auto *ocrSwitch = formChild<ToggleSwitch>(dialog, MCPDebugKeys::knowledgeBaseFormOcrEnabled());
+    auto *ocrType = formChild<SegmentedButton>(dialog, MCPDebugKeys::knowledgeBaseFormOcrType());
     QVERIFY(!ocrSwitch->isChecked());
     QVERIFY(ocrType->isHidden());
     ocrSwitch->click();
@@ -477,7 +480,7 @@ void TestKnowledgeBaseForm::ocrAndAnalysisChoices()
     QTRY_VERIFY(formChild<QWidget>(dialog, QStringLiteral("knowledge_base_form_vlm_provider-empty"))->isVisibleTo(dialog));
 
     // The AI analysis takes the first enabled provider after the frame; choosing another stores its model.
-    formChild<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_analysis_mode"))
+    formChild<SegmentedButton>(dialog, MCPDebugKeys::knowledgeBaseFormAnalysisMode())
         ->segment(QStringLiteral("ai"))
         ->click();
     QTRY_COMPARE(dialog->fields().analysisAIProviderId, QStringLiteral("llm-1"));
@@ -492,8 +495,8 @@ void TestKnowledgeBaseForm::ocrAndAnalysisChoices()
     QCOMPARE(dialog->fields().analysisAIProviderId, QStringLiteral("llm-2"));
     QCOMPARE(dialog->fields().analysisAIModelId, QStringLiteral("qwen2"));
     QPointer<ResponsiveDialog> frame = dialog->frame();
-    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("图片资料"));
-    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    typeIntoForm(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName()), QStringLiteral("图片资料"));
+    formChild<QPushButton>(frame, MCPDebugKeys::knowledgeBaseFormSave())->click();
     QTRY_VERIFY(!frame);
     const KnowledgeBaseFormValues &values = h.save.values.front();
     QCOMPARE(values.ocrConfig, std::optional<OCRConfig>(OCRConfig{OCRType::vlm, {}, std::nullopt}));
@@ -516,7 +519,7 @@ void TestKnowledgeBaseForm::providerDropdownStates()
     QVERIFY(formChild<ProgressRing>(dialog, key + QStringLiteral("-loading"))->isVisibleTo(dialog));
     QVERIFY(!formChild<QWidget>(dialog, key + QStringLiteral("-combo"))->isVisibleTo(dialog));
 
-    formChild<SegmentedButton>(dialog, QStringLiteral("knowledge_base_form_analysis_mode"))
+    formChild<SegmentedButton>(dialog, MCPDebugKeys::knowledgeBaseFormAnalysisMode())
         ->segment(QStringLiteral("ai"))
         ->click();
     QTRY_VERIFY(formChild<QLabel>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-error"))->isVisibleTo(dialog));
@@ -548,7 +551,7 @@ void TestKnowledgeBaseForm::providerDropdownStates()
     QCOMPARE(editCombo->currentIndex(), -1);
     QCOMPARE(edit->fields().embeddingProviderId, QStringLiteral("gone"));
     QPointer<ResponsiveDialog> frame = edit->frame();
-    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    formChild<QPushButton>(frame, MCPDebugKeys::knowledgeBaseFormSave())->click();
     QTRY_VERIFY(!frame);
     QCOMPARE(h.save.values.back().embeddingConfig,
              std::optional<EmbeddingConfig>(EmbeddingConfig{QStringLiteral("gone"), 0}));
@@ -584,7 +587,7 @@ void TestKnowledgeBaseForm::documentTypes()
     KnowledgeBase base = baseWithDocuments(0);
     base.documentType = QStringLiteral("removed-type");
     KnowledgeBaseFormDialog *dialog = h.open(base);
-    auto *combo = formChild<QComboBox>(dialog, QStringLiteral("knowledge_base_document_type_combo"));
+    auto *combo = formChild<QComboBox>(dialog, MCPDebugKeys::knowledgeBaseDocumentTypeCombo());
     QTRY_COMPARE(combo->count(), 5);
     auto *model = qobject_cast<QStandardItemModel *>(combo->model());
     QVERIFY(!(model->item(2)->flags() & Qt::ItemIsEnabled));
@@ -605,7 +608,7 @@ void TestKnowledgeBaseForm::documentTypes()
     QCOMPARE(dialog->fields().documentType, QStringLiteral("report"));
     QCOMPARE(combo->currentIndex(), 4);
     QPointer<ResponsiveDialog> frame = dialog->frame();
-    formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"))->click();
+    formChild<QPushButton>(frame, MCPDebugKeys::knowledgeBaseFormSave())->click();
     QTRY_VERIFY(!frame);
     QCOMPARE(h.save.values.front().documentType, std::optional<QString>(QStringLiteral("report")));
 }
@@ -614,11 +617,11 @@ void TestKnowledgeBaseForm::documentTypesFailInThisEdition()
 {
     FormHarness h;
     KnowledgeBaseFormDialog *dialog = h.open();
-    auto *error = formChild<QLabel>(dialog, QStringLiteral("knowledge_base_document_type_error"));
+    auto *error = formChild<QLabel>(dialog, MCPDebugKeys::knowledgeBaseDocumentTypeError());
     QTRY_VERIFY(error->isVisibleTo(dialog));
     QVERIFY2(error->text().startsWith(QStringLiteral("加载失败: ")), qPrintable(error->text()));
     QVERIFY2(error->text().contains(QStringLiteral("QX-2000")), qPrintable(error->text()));
-    QVERIFY(!formChild<QComboBox>(dialog, QStringLiteral("knowledge_base_document_type_combo"))->isVisibleTo(dialog));
+    QVERIFY(!formChild<QComboBox>(dialog, MCPDebugKeys::knowledgeBaseDocumentTypeCombo())->isVisibleTo(dialog));
     dialog->frame()->reject();
 }
 
@@ -629,15 +632,15 @@ void TestKnowledgeBaseForm::failingSaveKeepsEntries()
     h.save.hold = true;
     KnowledgeBaseFormDialog *dialog = h.open();
     QPointer<ResponsiveDialog> frame = dialog->frame();
-    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QStringLiteral("项目资料"));
+    typeIntoForm(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName()), QStringLiteral("项目资料"));
     submitLabel(dialog, QStringLiteral("标签"));
-    auto *save = formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_save"));
-    auto *cancel = formChild<QPushButton>(frame, QStringLiteral("knowledge_base_form_cancel"));
+    auto *save = formChild<QPushButton>(frame, MCPDebugKeys::knowledgeBaseFormSave());
+    auto *cancel = formChild<QPushButton>(frame, MCPDebugKeys::knowledgeBaseFormCancel());
     save->click();
     QVERIFY(dialog->isSaving());
     QVERIFY(!save->isEnabled());
     QVERIFY(!cancel->isEnabled());
-    QVERIFY(formChild<ProgressRing>(frame, QStringLiteral("knowledge_base_form_save_progress"))->isVisibleTo(save));
+    QVERIFY(formChild<ProgressRing>(frame, MCPDebugKeys::knowledgeBaseFormSaveProgress())->isVisibleTo(save));
     QCOMPARE(save->text(), QString());
     // One save at a time; Escape does not close it meanwhile.
     save->click();
@@ -654,7 +657,7 @@ void TestKnowledgeBaseForm::failingSaveKeepsEntries()
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
     QVERIFY2(event->message.startsWith(QStringLiteral("操作失败：")), qPrintable(event->message));
     QVERIFY2(event->message.contains(QStringLiteral("QX-2000")), qPrintable(event->message));
-    QCOMPARE(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->text(), QStringLiteral("项目资料"));
+    QCOMPARE(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName())->text(), QStringLiteral("项目资料"));
     QCOMPARE(dialog->fields().labels, QStringList({QStringLiteral("标签")}));
     frame->reject();
 }
@@ -664,17 +667,17 @@ void TestKnowledgeBaseForm::saveOnChunkTabChecksName()
     FormHarness h;
     KnowledgeBaseFormDialog *dialog = h.open();
     dialog->tabs()->setCurrentIndex(1);
-    formChild<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"))->click();
+    formChild<QPushButton>(dialog->frame(), MCPDebugKeys::knowledgeBaseFormSave())->click();
     QTest::qWait(0);
     QVERIFY(h.save.values.empty());
     QCOMPARE(dialog->tabs()->currentIndex(), 0);
-    QCOMPARE(qobject_cast<FormTextField *>(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->parentWidget())
+    QCOMPARE(qobject_cast<FormTextField *>(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName())->parentWidget())
                  ->error(),
              QStringLiteral("请输入知识库名称"));
     // A name of 60 characters and one with a colon are refused too.
-    typeIntoForm(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name")), QString(60, QLatin1Char('n')));
-    formChild<QPushButton>(dialog->frame(), QStringLiteral("knowledge_base_form_save"))->click();
-    QCOMPARE(qobject_cast<FormTextField *>(formChild<QLineEdit>(dialog, QStringLiteral("knowledge_base_form_name"))->parentWidget())
+    typeIntoForm(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName()), QString(60, QLatin1Char('n')));
+    formChild<QPushButton>(dialog->frame(), MCPDebugKeys::knowledgeBaseFormSave())->click();
+    QCOMPARE(qobject_cast<FormTextField *>(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName())->parentWidget())
                  ->error(),
              QStringLiteral("名称不能超过 50 个字符"));
     QVERIFY(h.save.values.empty());

@@ -1,4 +1,5 @@
 #include "core/async/async_result.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/state/timer_factory_provider.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "core/widgets/controls/toggle_switch.h"
@@ -140,7 +141,7 @@ void TestKnowledgeBaseScreens::filePool()
         if (language == QLatin1String("en_US")) {
             // The public failure text is the system's own fixed Chinese text.
             QStringList texts = Screens::visibleTexts(&pool);
-            texts.removeAll(pool.findChild<QLabel *>(QStringLiteral("knowledge_file_pool_error_message"))->text());
+            texts.removeAll(pool.findChild<QLabel *>(MCPDebugKeys::knowledgeFilePoolErrorMessage())->text());
             QVERIFY2(!Screens::hasHan(texts.join(QString())), qPrintable(texts.join('|')));
         }
     }
@@ -199,7 +200,7 @@ void TestKnowledgeBaseScreens::ingestCard()
         window.show();
         stream->add(busyScreenBatch());
         QVERIFY(banner->card());
-        banner->card()->findChild<QToolButton *>(QStringLiteral("knowledge-ingest-expand"))->click();
+        banner->card()->findChild<QToolButton *>(MCPDebugKeys::knowledgeIngestExpand())->click();
         QTest::qWait(300); // the timeline's fade-in
         QVERIFY(Screens::shoot(&window, QStringLiteral("kb_ingest_busy_%1.png").arg(suffix)));
         if (language == QLatin1String("en_US"))
@@ -242,7 +243,7 @@ void TestKnowledgeBaseScreens::importDialog()
     {
         KBImportDialog *dialog = KBImportDialog::open(&window, container, QStringLiteral("kb-1"),
                                                       QStringLiteral("产品资料库"));
-        QTRY_VERIFY(dialog->findChild<QWidget *>(QStringLiteral("kb-import-capacity-unavailable"))->isVisible());
+        QTRY_VERIFY(dialog->findChild<QWidget *>(MCPDebugKeys::kbImportCapacityUnavailable())->isVisible());
         QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_import_dialog_empty_%1.png").arg(suffix)));
         waitForTask(dialog->scanPathsToList(paths));
         dialog->toggle(1);
@@ -357,16 +358,16 @@ void TestKnowledgeBaseScreens::knowledgeBaseForm()
                            kbConstantsServiceProvider.overrideWithValue(&constants)},
                           language, size);
             KnowledgeBaseFormDialog *dialog = h.open();
-            dialog->findChild<QLineEdit *>(QStringLiteral("knowledge_base_form_name"))->setText(QStringLiteral("Project notes"));
+            dialog->findChild<QLineEdit *>(MCPDebugKeys::knowledgeBaseFormName())->setText(QStringLiteral("Project notes"));
             for (const QString &label : {QStringLiteral("design"), QStringLiteral("2024")}) {
-                auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("knowledge_base_form_label_input"));
+                auto *input = dialog->findChild<QLineEdit *>(MCPDebugKeys::knowledgeBaseFormLabelInput());
                 input->setText(label);
                 QTest::keyClick(input, Qt::Key_Return);
             }
-            dialog->findChild<SegmentedButton *>(QStringLiteral("knowledge_base_form_analysis_mode"))
+            dialog->findChild<SegmentedButton *>(MCPDebugKeys::knowledgeBaseFormAnalysisMode())
                 ->segment(QStringLiteral("ai"))
                 ->click();
-            dialog->findChild<ToggleSwitch *>(QStringLiteral("knowledge_base_form_ocr_enabled"))->click();
+            dialog->findChild<ToggleSwitch *>(MCPDebugKeys::knowledgeBaseFormOcrEnabled())->click();
             QTRY_COMPARE(dialog->fields().embeddingProviderId, QStringLiteral("emb-1"));
             QTRY_COMPARE(dialog->fields().analysisAIProviderId, QStringLiteral("llm-1"));
             settleKnowledgeScreens();
@@ -377,17 +378,17 @@ void TestKnowledgeBaseScreens::knowledgeBaseForm()
             QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_form_basic_end_%1.png").arg(tag)));
             dialog->tabs()->setCurrentIndex(1);
             dialog->chunkTab()->sizeField()->lineEdit()->setText(QStringLiteral("0"));
-            dialog->frame()->findChild<QPushButton *>(QStringLiteral("knowledge_base_form_save"))->click();
+            dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::knowledgeBaseFormSave())->click();
             settleKnowledgeScreens();
             QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_form_chunking_%1.png").arg(tag)));
             expectOneLanguage(dialog->frame(), language);
             dialog->tabs()->setCurrentIndex(0);
             scrollBasicTab(dialog, false);
-            dialog->findChild<ToggleSwitch *>(QStringLiteral("knowledge_base_form_network_sharing"))->click();
+            dialog->findChild<ToggleSwitch *>(MCPDebugKeys::knowledgeBaseFormNetworkSharing())->click();
             ResponsiveDialog *declaration = nullptr;
             QTRY_VERIFY((declaration = dialog->frame()->findChild<ResponsiveDialog *>(
-                             QStringLiteral("knowledge-sharing-declaration-dialog"))));
-            declaration->findChild<QCheckBox *>(QStringLiteral("knowledge-sharing-rights-confirmation"))->click();
+                             MCPDebugKeys::knowledgeSharingDeclarationDialog())));
+            declaration->findChild<QCheckBox *>(MCPDebugKeys::knowledgeSharingRightsConfirmation())->click();
             settleKnowledgeScreens();
             QVERIFY(Screens::shoot(declaration, QStringLiteral("kb_form_declaration_%1.png").arg(tag)));
             expectOneLanguage(declaration, language);
@@ -405,7 +406,7 @@ void TestKnowledgeBaseScreens::knowledgeBaseForm()
             base.embeddingConfig = EmbeddingConfig{QStringLiteral("emb-1"), 1024};
             base.ocrConfig = OCRConfig{OCRType::vlm, {}, std::nullopt};
             KnowledgeBaseFormDialog *dialog = h.open(base);
-            QTRY_VERIFY(dialog->findChild<QLabel *>(QStringLiteral("knowledge_base_document_type_error"))->isVisible());
+            QTRY_VERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::knowledgeBaseDocumentTypeError())->isVisible());
             settleKnowledgeScreens();
             QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_form_edit_locked_%1.png").arg(tag)));
             scrollBasicTab(dialog, true);
@@ -469,7 +470,7 @@ void TestKnowledgeBaseScreens::indexPage()
         QTRY_COMPARE(page.list()->currentView(), KnowledgeBaseListWidget::View::error);
         settleKnowledgeScreens();
         QVERIFY(Screens::shoot(&page, QStringLiteral("kb_index_error_%1.png").arg(suffix)));
-        expectOneLanguage(&page, language, {QStringLiteral("knowledge_list_error_message")});
+        expectOneLanguage(&page, language, {MCPDebugKeys::knowledgeListErrorMessage()});
     }
     {
         // Loading: the answer waits on a clock that never moves.
@@ -567,10 +568,10 @@ void TestKnowledgeBaseScreens::detailView()
         expectOneLanguage(page->detail(), language, {QStringLiteral("kb_detail_files_error_message")});
         AnalysisResultConflictsDialog *conflicts =
             AnalysisResultConflictsDialog::open(&window, container, sampleBases(language).at(1));
-        QTRY_VERIFY(conflicts->findChild<QWidget *>(QStringLiteral("kb_analysis_conflicts_error")));
+        QTRY_VERIFY(conflicts->findChild<QWidget *>(MCPDebugKeys::kbAnalysisConflictsError()));
         settleKnowledgeScreens();
         QVERIFY(Screens::shoot(conflicts->frame(), QStringLiteral("kb_conflicts_error_%1.png").arg(suffix)));
-        expectOneLanguage(conflicts->frame(), language, {QStringLiteral("kb_analysis_conflicts_error_message")});
+        expectOneLanguage(conflicts->frame(), language, {MCPDebugKeys::kbAnalysisConflictsErrorMessage()});
         conflicts->frame()->reject();
     }
     if (dark)

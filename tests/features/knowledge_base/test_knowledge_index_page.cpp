@@ -1,3 +1,4 @@
+#include "core/debug/keys/knowledge_base.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -122,19 +123,19 @@ void TestKnowledgeIndexPage::cardContents()
     list.show();
     QTRY_COMPARE(list.cards().size(), 3);
     KnowledgeBaseCard *first = list.cards().at(0);
-    QCOMPARE(labelTexts(first, "knowledge_card_label").size(), 3);
-    QCOMPARE(labelTexts(first, "knowledge_card_more_labels"), QStringList{"+3"});
-    QCOMPARE(labelTexts(first, "knowledge_card_stat"), QStringList{"12 文档"});
-    QCOMPARE(labelTexts(first, "knowledge_card_description"), QStringList{"暂无描述"});
+    QCOMPARE(labelTexts(first, MCPDebugKeys::text::knowledgeCardLabel).size(), 3);
+    QCOMPARE(labelTexts(first, MCPDebugKeys::text::knowledgeCardMoreLabels), QStringList{"+3"});
+    QCOMPARE(labelTexts(first, MCPDebugKeys::text::knowledgeCardStat), QStringList{"12 文档"});
+    QCOMPARE(labelTexts(first, MCPDebugKeys::text::knowledgeCardDescription), QStringList{"暂无描述"});
     KnowledgeBaseCard *second = list.cards().at(1);
-    QCOMPARE(labelTexts(second, "knowledge_card_label").size(), 3);
-    QVERIFY(labelTexts(second, "knowledge_card_more_labels").isEmpty());
-    QCOMPARE(labelTexts(second, "knowledge_card_stat"), QStringList{"11/9 创建"});
-    QVERIFY(second->findChild<QLabel *>("knowledge_card_mark_outlined"));
+    QCOMPARE(labelTexts(second, MCPDebugKeys::text::knowledgeCardLabel).size(), 3);
+    QVERIFY(labelTexts(second, MCPDebugKeys::text::knowledgeCardMoreLabels).isEmpty());
+    QCOMPARE(labelTexts(second, MCPDebugKeys::text::knowledgeCardStat), QStringList{"11/9 创建"});
+    QVERIFY(second->findChild<QLabel *>(MCPDebugKeys::knowledgeCardMarkOutlined()));
     KnowledgeBaseCard *third = list.cards().at(2);
-    QVERIFY(third->findChild<QLabel *>("knowledge_card_mark_filled"));
-    QCOMPARE(labelTexts(third, "knowledge_card_index_built"), QStringList{"索引已构建"});
-    QCOMPARE(labelTexts(third, "knowledge_card_description"), QStringList{"Has a description"});
+    QVERIFY(third->findChild<QLabel *>(MCPDebugKeys::knowledgeCardMarkFilled()));
+    QCOMPARE(labelTexts(third, MCPDebugKeys::text::knowledgeCardIndexBuilt), QStringList{"索引已构建"});
+    QCOMPARE(labelTexts(third, MCPDebugKeys::text::knowledgeCardDescription), QStringList{"Has a description"});
     QCOMPARE(third->accessibleName(), QStringLiteral("Indexed"));
     // The whole card opens its base.
     QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(10, third->height() / 2));
@@ -196,14 +197,14 @@ void TestKnowledgeIndexPage::filePoolView()
     FakeKnowledgeBaseService service;
     FakeFileLoader loader;
     PageHarness harness(indexPageOverrides(&service, &loader, clock));
-    auto *create = harness.page->findChild<QPushButton *>("knowledge_create_header");
+    auto *create = harness.page->findChild<QPushButton *>(MCPDebugKeys::knowledgeCreateHeader());
     QVERIFY(create->isVisibleTo(harness.page));
-    harness.page->findChild<SegmentedButton *>("knowledge_view_selector")->segment("filePool")->click();
+    harness.page->findChild<SegmentedButton *>(MCPDebugKeys::knowledgeViewSelector())->segment("filePool")->click();
     QCOMPARE(harness.page->homeView(), KnowledgeIndexPage::HomeView::filePool);
     QVERIFY(!create->isVisibleTo(harness.page));
     QTRY_COMPARE(loader.calls.size(), size_t(1));
     const int listCalls = service.listCalls;
-    harness.page->findChild<QPushButton *>("knowledge_refresh")->click();
+    harness.page->findChild<QPushButton *>(MCPDebugKeys::knowledgeRefresh())->click();
     QCOMPARE(harness.page->reloadCount(), 1);
     QTRY_COMPARE(loader.calls.size(), size_t(2));
     QCOMPARE(service.listCalls, listCalls);
@@ -215,10 +216,10 @@ void TestKnowledgeIndexPage::createOpensTheDetail()
     FakeKnowledgeBaseService service;
     PageHarness harness(indexPageOverrides(&service, nullptr, clock));
     QTRY_COMPARE(harness.page->list()->currentView(), KnowledgeBaseListWidget::View::empty);
-    harness.page->findChild<QPushButton *>("knowledge_create_empty")->click();
+    harness.page->findChild<QPushButton *>(MCPDebugKeys::knowledgeCreateEmpty())->click();
     auto *form = harness.window.findChild<KnowledgeBaseFormDialog *>();
     QVERIFY(form);
-    form->findChild<QLineEdit *>("knowledge_base_form_name")->setText("New base");
+    form->findChild<QLineEdit *>(MCPDebugKeys::knowledgeBaseFormName())->setText("New base");
     waitForTask(form->handleSave());
     QTRY_VERIFY(harness.page->detail());
     QCOMPARE(harness.page->detail()->knowledgeBase().name, QStringLiteral("New base"));
@@ -231,17 +232,17 @@ void TestKnowledgeIndexPage::thisEditionShowsTheErrorView()
     PageHarness harness(indexPageOverrides(nullptr, nullptr, clock));
     KnowledgeBaseListWidget *list = harness.page->list();
     QTRY_COMPARE(list->currentView(), KnowledgeBaseListWidget::View::error);
-    QCOMPARE(harness.page->findChild<QLabel *>("knowledge_list_error_title")->text(), QStringLiteral("加载失败"));
-    QVERIFY(harness.page->findChild<QLabel *>("knowledge_list_error_message")->text().endsWith(
+    QCOMPARE(harness.page->findChild<QLabel *>(MCPDebugKeys::knowledgeListErrorTitle())->text(), QStringLiteral("加载失败"));
+    QVERIFY(harness.page->findChild<QLabel *>(MCPDebugKeys::knowledgeListErrorMessage())->text().endsWith(
         QStringLiteral("（诊断编号：QX-2000）")));
-    auto *retry = harness.page->findChild<QPushButton *>("knowledge_list_retry");
+    auto *retry = harness.page->findChild<QPushButton *>(MCPDebugKeys::knowledgeListRetry());
     QCOMPARE(retry->text(), QStringLiteral("重试"));
     // The list fails at once here: the retry shows a new error view.
     QPointer<QPushButton> oldRetry(retry);
     retry->click();
     QTRY_VERIFY(!oldRetry);
     QCOMPARE(list->currentView(), KnowledgeBaseListWidget::View::error);
-    QVERIFY(harness.page->findChild<QPushButton *>("knowledge_list_retry"));
+    QVERIFY(harness.page->findChild<QPushButton *>(MCPDebugKeys::knowledgeListRetry()));
 
     // Each retry asks the service again.
     FakeKnowledgeBaseService service;
@@ -251,11 +252,11 @@ void TestKnowledgeIndexPage::thisEditionShowsTheErrorView()
     QTRY_COMPARE(failing.page->list()->currentView(), KnowledgeBaseListWidget::View::error);
     QCOMPARE(service.listCalls, 1);
     for (int calls : {2, 3}) {
-        failing.page->findChild<QPushButton *>("knowledge_list_retry")->click();
+        failing.page->findChild<QPushButton *>(MCPDebugKeys::knowledgeListRetry())->click();
         QCOMPARE(service.listCalls, calls);
         QTRY_COMPARE(failing.page->list()->currentView(), KnowledgeBaseListWidget::View::error);
     }
-    QVERIFY(failing.page->findChild<QLabel *>("knowledge_list_error_message")->text().contains(QStringLiteral("QX-2000")));
+    QVERIFY(failing.page->findChild<QLabel *>(MCPDebugKeys::knowledgeListErrorMessage())->text().contains(QStringLiteral("QX-2000")));
 }
 
 void TestKnowledgeIndexPage::detailHeader()
@@ -267,16 +268,16 @@ void TestKnowledgeIndexPage::detailHeader()
     harness.container.notifier(selectedKnowledgeBaseProvider).select(plain);
     KnowledgeBaseDetailWidget *detail = harness.page->detail();
     QVERIFY(detail && detail->isVisibleTo(harness.page));
-    QVERIFY(!detail->findChild<QLabel *>("kb_detail_description"));
-    QVERIFY(detail->findChildren<QLabel *>("kb_detail_tag").isEmpty());
-    QVERIFY(detail->findChildren<QLabel *>("kb_detail_label_chip").isEmpty());
-    QVERIFY(!detail->findChild<QLabel *>("kb_detail_default_badge"));
-    QVERIFY(!detail->findChild<QLabel *>("kb_detail_indexed_badge"));
-    QVERIFY(detail->findChild<QLabel *>("kb_detail_mark_outlined"));
+    QVERIFY(!detail->findChild<QLabel *>(MCPDebugKeys::kbDetailDescription()));
+    QVERIFY(detail->findChildren<QLabel *>(MCPDebugKeys::kbDetailTag()).isEmpty());
+    QVERIFY(detail->findChildren<QLabel *>(MCPDebugKeys::kbDetailLabelChip()).isEmpty());
+    QVERIFY(!detail->findChild<QLabel *>(MCPDebugKeys::kbDetailDefaultBadge()));
+    QVERIFY(!detail->findChild<QLabel *>(MCPDebugKeys::kbDetailIndexedBadge()));
+    QVERIFY(detail->findChild<QLabel *>(MCPDebugKeys::kbDetailMarkOutlined()));
     // This edition: the file list fails.
     QTRY_COMPARE(detail->fileView(), KnowledgeBaseDetailWidget::FileView::error);
-    QCOMPARE(detail->findChild<QPushButton *>("kb_detail_files_retry")->text(), QStringLiteral("重试"));
-    detail->findChild<QToolButton *>("kb-detail-back")->click();
+    QCOMPARE(detail->findChild<QPushButton *>(MCPDebugKeys::kbDetailFilesRetry())->text(), QStringLiteral("重试"));
+    detail->findChild<QToolButton *>(MCPDebugKeys::kbDetailBack())->click();
     QVERIFY(!harness.container.read(selectedKnowledgeBaseProvider));
     QTRY_VERIFY(!harness.page->detail());
     QVERIFY(harness.page->list()->isVisibleTo(harness.page));
@@ -288,11 +289,11 @@ void TestKnowledgeIndexPage::detailHeader()
     full.isIndexed = true;
     harness.container.notifier(selectedKnowledgeBaseProvider).select(full);
     detail = harness.page->detail();
-    QCOMPARE(detail->findChildren<QLabel *>("kb_detail_tag").size(), 2);
-    QCOMPARE(detail->findChildren<QLabel *>("kb_detail_label_chip").size(), 2);
-    QVERIFY(detail->findChild<QLabel *>("kb_detail_description"));
-    QVERIFY(detail->findChild<QLabel *>("kb_detail_default_badge"));
-    QVERIFY(detail->findChild<QLabel *>("kb_detail_indexed_badge"));
+    QCOMPARE(detail->findChildren<QLabel *>(MCPDebugKeys::kbDetailTag()).size(), 2);
+    QCOMPARE(detail->findChildren<QLabel *>(MCPDebugKeys::kbDetailLabelChip()).size(), 2);
+    QVERIFY(detail->findChild<QLabel *>(MCPDebugKeys::kbDetailDescription()));
+    QVERIFY(detail->findChild<QLabel *>(MCPDebugKeys::kbDetailDefaultBadge()));
+    QVERIFY(detail->findChild<QLabel *>(MCPDebugKeys::kbDetailIndexedBadge()));
 }
 
 void TestKnowledgeIndexPage::detailImportCancelReloads()
@@ -310,8 +311,8 @@ void TestKnowledgeIndexPage::detailImportCancelReloads()
     KnowledgeBaseDetailWidget *detail = harness.page->detail();
     QTRY_COMPARE(detail->fileView(), KnowledgeBaseDetailWidget::FileView::content);
     QCOMPARE(loads, 1);
-    detail->findChild<QPushButton *>("knowledge_import_header")->click();
-    auto *cancel = harness.window.findChild<QPushButton *>("kb-import-cancel");
+    detail->findChild<QPushButton *>(MCPDebugKeys::knowledgeImportHeader())->click();
+    auto *cancel = harness.window.findChild<QPushButton *>(MCPDebugKeys::kbImportCancel());
     QVERIFY(cancel);
     cancel->click();
     QTRY_COMPARE(loads, 2);
@@ -329,14 +330,14 @@ void TestKnowledgeIndexPage::detailEdit()
     detail->openEdit();
     auto *form = harness.window.findChild<KnowledgeBaseFormDialog *>();
     QVERIFY(form);
-    form->findChild<QLineEdit *>("knowledge_base_form_name")->setText("Renamed");
+    form->findChild<QLineEdit *>(MCPDebugKeys::knowledgeBaseFormName())->setText("Renamed");
     waitForTask(form->handleSave());
     QCOMPARE(harness.container.read(selectedKnowledgeBaseProvider)->name, QStringLiteral("Docs"));
-    QCOMPARE(harness.page->detail()->findChild<QLabel *>("kb_detail_name")->text(), QStringLiteral("Docs"));
+    QCOMPARE(harness.page->detail()->findChild<QLabel *>(MCPDebugKeys::kbDetailName())->text(), QStringLiteral("Docs"));
     service.changeFailure.reset();
     waitForTask(form->handleSave());
     QCOMPARE(harness.container.read(selectedKnowledgeBaseProvider)->name, QStringLiteral("Renamed"));
-    QTRY_COMPARE(harness.page->detail()->findChild<QLabel *>("kb_detail_name")->text(), QStringLiteral("Renamed"));
+    QTRY_COMPARE(harness.page->detail()->findChild<QLabel *>(MCPDebugKeys::kbDetailName())->text(), QStringLiteral("Renamed"));
 }
 
 void TestKnowledgeIndexPage::formValuesCopy()
@@ -369,12 +370,12 @@ void TestKnowledgeIndexPage::conflictsDialog()
     AnalysisResultConflictsDialog *dialog =
         AnalysisResultConflictsDialog::open(&window, container, sampleKnowledgeBase("kb1", "Docs"));
     QPointer<ResponsiveDialog> frame(dialog->frame());
-    QTRY_VERIFY(dialog->findChild<QWidget *>("kb_analysis_conflicts_error"));
-    auto *retry = dialog->findChild<QPushButton *>("kb-analysis-conflicts-retry");
+    QTRY_VERIFY(dialog->findChild<QWidget *>(MCPDebugKeys::kbAnalysisConflictsError()));
+    auto *retry = dialog->findChild<QPushButton *>(MCPDebugKeys::kbAnalysisConflictsRetry());
     QCOMPARE(retry->text(), QStringLiteral("重试"));
     retry->click();
-    QTRY_VERIFY(dialog->findChild<QWidget *>("kb_analysis_conflicts_error"));
-    auto *close = frame->findChild<QPushButton *>("kb-analysis-conflicts-close");
+    QTRY_VERIFY(dialog->findChild<QWidget *>(MCPDebugKeys::kbAnalysisConflictsError()));
+    auto *close = frame->findChild<QPushButton *>(MCPDebugKeys::kbAnalysisConflictsClose());
     QCOMPARE(close->text(), QStringLiteral("关闭"));
     close->click();
     QTRY_VERIFY(!frame);
@@ -406,11 +407,11 @@ void TestKnowledgeIndexPage::newLookRebuildsCardsAndDetail()
     QCOMPARE(harness.page->list()->currentView(), KnowledgeBaseListWidget::View::grid);
 
     harness.container.notifier(selectedKnowledgeBaseProvider).select(sampleKnowledgeBase("kb1", "Docs"));
-    QPointer<QLabel> name(harness.page->detail()->findChild<QLabel *>("kb_detail_name"));
+    QPointer<QLabel> name(harness.page->detail()->findChild<QLabel *>(MCPDebugKeys::kbDetailName()));
     QVERIFY(name);
     Screens::applyLook(false);
     QTRY_VERIFY(!name);
-    QCOMPARE(harness.page->detail()->findChild<QLabel *>("kb_detail_name")->text(), QStringLiteral("Docs"));
+    QCOMPARE(harness.page->detail()->findChild<QLabel *>(MCPDebugKeys::kbDetailName())->text(), QStringLiteral("Docs"));
 }
 
 APP_TEST(TestKnowledgeIndexPage)

@@ -1,6 +1,7 @@
 #include "../plugin_manager/plugin_test_support.h"
 #include "core/async/async_result.h"
 #include "core/connection/connection_provider.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/knowledge_base/data/knowledge_quick_setup_preferences.h"
 #include "features/knowledge_base/presentation/providers/knowledge_engine_setup_provider.h"
@@ -205,10 +206,10 @@ void TestKnowledgeQuickSetup::runningPluginsNeedNoOperation()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(seen.at(i), (KnowledgeEngineSetupProgress{knowledgeEngineCapabilities().at(i).capability, i + 1, 3}));
     QVERIFY(dialog->isCompleted());
-    QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("knowledge_quick_setup_completed"))->isVisibleTo(dialog));
-    QVERIFY(!dialog->frame()->findChild<QPushButton *>(QStringLiteral("knowledge_quick_setup_later"))->isVisibleTo(dialog->frame()));
+    QVERIFY(dialog->findChild<QWidget *>(MCPDebugKeys::knowledgeQuickSetupCompleted())->isVisibleTo(dialog));
+    QVERIFY(!dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupLater())->isVisibleTo(dialog->frame()));
     QSignalSpy closed(dialog->frame(), &QDialog::finished);
-    dialog->frame()->findChild<QPushButton *>(QStringLiteral("knowledge_quick_setup_start"))->click();
+    dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupStart())->click();
     QCOMPARE(closed.count(), 1);
 }
 
@@ -319,7 +320,7 @@ void TestKnowledgeQuickSetup::missingComponentFailsFirst()
     KnowledgeQuickSetupDialog *dialog = KnowledgeQuickSetupDialog::open(&window, container);
     waitForTask(dialog->prepare());
     QCOMPARE(dialog->failureText(), QStringLiteral("插件市场中没有这些组件：") + components);
-    QVERIFY(dialog->frame()->findChild<QPushButton *>(QStringLiteral("knowledge_quick_setup_start"))->isEnabled());
+    QVERIFY(dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupStart())->isEnabled());
     dialog->frame()->reject();
 }
 
@@ -337,7 +338,7 @@ void TestKnowledgeQuickSetup::refusedStartShowsItsText()
     waitForTask(dialog->prepare());
     QCOMPARE(dialog->failureText(), QStringLiteral("端口被占用"));
     QVERIFY(service.installs.isEmpty());
-    QVERIFY(dialog->frame()->findChild<QPushButton *>(QStringLiteral("knowledge_quick_setup_start"))->isEnabled());
+    QVERIFY(dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupStart())->isEnabled());
     dialog->frame()->reject();
 }
 
@@ -351,7 +352,7 @@ void TestKnowledgeQuickSetup::thisEditionShowsServiceUnavailable()
     waitForTask(dialog->prepare());
     QVERIFY(dialog->failure());
     QCOMPARE(dialog->failureText(), i18n::tr(&container, QStringLiteral("kb.quick_setup.service_unavailable")));
-    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("knowledge_quick_setup_error_text"))->text(),
+    QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::knowledgeQuickSetupErrorText())->text(),
              dialog->failureText());
     dialog->frame()->reject();
 }
@@ -367,8 +368,8 @@ void TestKnowledgeQuickSetup::preparingBlocksClosing()
     window.show();
     KnowledgeQuickSetupDialog *dialog = KnowledgeQuickSetupDialog::open(&window, container);
     QPointer<ResponsiveDialog> frame(dialog->frame());
-    auto *later = frame->findChild<QPushButton *>(QStringLiteral("knowledge_quick_setup_later"));
-    auto *start = frame->findChild<QPushButton *>(QStringLiteral("knowledge_quick_setup_start"));
+    auto *later = frame->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupLater());
+    auto *start = frame->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupStart());
     start->click();
     QVERIFY(dialog->isPreparing());
     QVERIFY(!later->isEnabled());
@@ -397,14 +398,14 @@ void TestKnowledgeQuickSetup::promptOnce()
     QTRY_VERIFY(openedDialog(window));
     QCOMPARE(preferences->reads, 1);
     QVERIFY(!store.contains(kKnowledgeQuickSetupPromptKey)); // not before it closes
-    openedDialog(window)->frame()->findChild<QPushButton *>(QStringLiteral("knowledge_quick_setup_later"))->click();
+    openedDialog(window)->frame()->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupLater())->click();
     QTRY_COMPARE(preferences->marks, 1);
     QCOMPARE(store.getBool(kKnowledgeQuickSetupPromptKey), std::optional<bool>(true));
     QTRY_VERIFY(!openedDialog(window));
 
     // The guide card opens it at any time and leaves the key alone.
     store.values.clear();
-    page->findChild<QPushButton *>(QStringLiteral("knowledge_quick_setup_open"))->click();
+    page->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupOpen())->click();
     QVERIFY(openedDialog(window));
     openedDialog(window)->frame()->reject();
     QTRY_VERIFY(!openedDialog(window));

@@ -1,3 +1,4 @@
+#include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/controls/filter_chip.h"
 #include "core/widgets/controls/segmented_button.h"
@@ -104,7 +105,7 @@ struct PageRig
     QStackedWidget *results() const
     {
         for (auto *stack : page->findChildren<QStackedWidget *>()) {
-            if (stack->findChild<QWidget *>(QStringLiteral("search_welcome"), Qt::FindDirectChildrenOnly))
+            if (stack->findChild<QWidget *>(MCPDebugKeys::searchWelcome(), Qt::FindDirectChildrenOnly))
                 return stack;
         }
         return nullptr;
@@ -112,9 +113,9 @@ struct PageRig
     QString shown() const { return results()->currentWidget()->objectName(); }
     int cards() const
     {
-        return int(page->findChildren<QLabel *>(QStringLiteral("search_result")).size());
+        return int(page->findChildren<QLabel *>(MCPDebugKeys::searchResult()).size());
     }
-    QString hint() const { return find<QLabel>("search_scope_hint_text")->text(); }
+    QString hint() const { return find<QLabel>(MCPDebugKeys::text::searchScopeHintText)->text(); }
     QString tr(const char *key) const { return i18n::tr(const_cast<ProviderContainer *>(&root), QString::fromLatin1(key)); }
     void type(const QString &text)
     {
@@ -144,26 +145,26 @@ private Q_SLOTS:
     void loggedOutShowsNoResults()
     {
         PageRig rig(false);
-        QVERIFY(!rig.find<QWidget>("search_kb_filter")->isVisible());
+        QVERIFY(!rig.find<QWidget>(MCPDebugKeys::text::searchKbFilter)->isVisible());
         rig.type(QStringLiteral("q"));
-        QCOMPARE(rig.shown(), QStringLiteral("search_empty"));
+        QCOMPARE(rig.shown(), MCPDebugKeys::searchEmpty());
     }
 
     void loggedInShowsSkeletonThenFailureAndRetries()
     {
         PageRig rig(true);
-        QTest::mouseClick(rig.find<QPushButton>("search_submit"), Qt::LeftButton);
+        QTest::mouseClick(rig.find<QPushButton>(MCPDebugKeys::text::searchSubmit), Qt::LeftButton);
         QCOMPARE(rig.loaders.pages.count(), 0);
         rig.page->queryField()->setText(QStringLiteral("q"));
-        QTest::mouseClick(rig.find<QPushButton>("search_submit"), Qt::LeftButton);
-        QCOMPARE(rig.shown(), QStringLiteral("search_skeleton"));
-        QVERIFY(!rig.find<QPushButton>("search_submit")->isEnabled());
-        QVERIFY(rig.find<QWidget>("search_submit_ring")->isVisible());
+        QTest::mouseClick(rig.find<QPushButton>(MCPDebugKeys::text::searchSubmit), Qt::LeftButton);
+        QCOMPARE(rig.shown(), MCPDebugKeys::searchSkeleton());
+        QVERIFY(!rig.find<QPushButton>(MCPDebugKeys::text::searchSubmit)->isEnabled());
+        QVERIFY(rig.find<QWidget>(MCPDebugKeys::text::searchSubmitRing)->isVisible());
         rig.loaders.pages.fail(0, std::make_exception_ptr(StateError(QStringLiteral("gRPC service unavailable"))));
-        QCOMPARE(rig.shown(), QStringLiteral("search_failed"));
-        QVERIFY(rig.find<QPushButton>("search_submit")->isEnabled());
+        QCOMPARE(rig.shown(), MCPDebugKeys::searchFailed());
+        QVERIFY(rig.find<QPushButton>(MCPDebugKeys::text::searchSubmit)->isEnabled());
         rig.page->queryField()->setText(QStringLiteral("again"));
-        QTest::mouseClick(rig.find<QPushButton>("search_retry"), Qt::LeftButton);
+        QTest::mouseClick(rig.find<QPushButton>(MCPDebugKeys::text::searchRetry), Qt::LeftButton);
         QCOMPARE(rig.loaders.params.back().query, QStringLiteral("again"));
     }
 
@@ -171,12 +172,12 @@ private Q_SLOTS:
     {
         PageRig rig(true);
         rig.type(QStringLiteral("q"));
-        QAction *clear = rig.page->queryField()->findChild<QAction *>(QStringLiteral("search_clear"));
+        QAction *clear = rig.page->queryField()->findChild<QAction *>(MCPDebugKeys::searchClear());
         QVERIFY(clear && clear->isVisible());
         clear->trigger();
         QCOMPARE(rig.page->queryField()->text(), QString());
         QCOMPARE(rig.root.read(searchQueryProvider), QString());
-        QCOMPARE(rig.shown(), QStringLiteral("search_welcome"));
+        QCOMPARE(rig.shown(), MCPDebugKeys::searchWelcome());
         QVERIFY(rig.loaders.pageScopes[0]->isCancelled());
         QTRY_VERIFY(rig.page->queryField()->hasFocus());
     }
@@ -184,25 +185,25 @@ private Q_SLOTS:
     void controlsWriteTheirProviders()
     {
         PageRig rig(true);
-        auto *scopes = rig.find<SegmentedButton>("search_scope");
+        auto *scopes = rig.find<SegmentedButton>(MCPDebugKeys::text::searchScope);
         QVERIFY(!scopes->segment(QStringLiteral("dht"))->isEnabled());
         QTest::mouseClick(scopes->segment(QStringLiteral("lan")), Qt::LeftButton);
         QCOMPARE(rig.root.read(searchScopeProvider), SearchScope::lan);
-        QVERIFY(rig.find<QWidget>("search_lan_picker"));
-        QVERIFY(!rig.find<QWidget>("search_kb_filter"));
+        QVERIFY(rig.find<QWidget>(MCPDebugKeys::text::searchLanPicker));
+        QVERIFY(!rig.find<QWidget>(MCPDebugKeys::text::searchKbFilter));
         // Mode after a search: back to the empty state.
         rig.root.notifier(searchScopeProvider).set(SearchScope::local);
         rig.type(QStringLiteral("q"));
-        QTest::mouseClick(rig.find<SegmentedButton>("search_mode")->segment(QStringLiteral("semantic")), Qt::LeftButton);
+        QTest::mouseClick(rig.find<SegmentedButton>(MCPDebugKeys::text::searchMode)->segment(QStringLiteral("semantic")), Qt::LeftButton);
         QCOMPARE(rig.root.read(searchModeProvider), SearchMode::semantic);
-        QCOMPARE(rig.shown(), QStringLiteral("search_empty"));
+        QCOMPARE(rig.shown(), MCPDebugKeys::searchEmpty());
         rig.root.notifier(searchModeProvider).set(SearchMode::hybrid);
     }
 
     void controlsStackBelow600()
     {
         PageRig rig(true);
-        auto *bar = rig.find<SearchControlBar>("search_controls");
+        auto *bar = rig.find<SearchControlBar>(MCPDebugKeys::text::searchControls);
         QVERIFY(!bar->isStacked());
         rig.page->resize(599, 800);
         QTRY_VERIFY2(bar->isStacked(), qPrintable(QStringLiteral("page %1 bar %2 min %3").arg(rig.page->width()).arg(bar->width()).arg(rig.page->minimumSizeHint().width())));
@@ -221,14 +222,14 @@ private Q_SLOTS:
         PageRig rig(true);
         rig.knowledgeBases.listAnswers.push_back({{}, QStringLiteral("gRPC service unavailable"), {}});
         rig.root.invalidate(searchKbListProvider);
-        QTRY_VERIFY(rig.find<QWidget>("search_kb_filter_failed")->isVisible());
+        QTRY_VERIFY(rig.find<QWidget>(MCPDebugKeys::text::searchKbFilterFailed)->isVisible());
         const int calls = rig.knowledgeBases.listCalls;
         rig.knowledgeBases.listAnswers.push_back(
             {{knowledgeBaseNamed(QStringLiteral("k1")), knowledgeBaseNamed(QStringLiteral("k2"))}, std::nullopt, {}});
-        QTest::mouseClick(rig.find<QPushButton>("search_kb_filter_retry"), Qt::LeftButton);
+        QTest::mouseClick(rig.find<QPushButton>(MCPDebugKeys::text::searchKbFilterRetry), Qt::LeftButton);
         QCOMPARE(rig.knowledgeBases.listCalls, calls + 1);
         QTRY_VERIFY(rig.find<FilterChip>("search_kb_filter_k1"));
-        auto *all = rig.find<FilterChip>("search_kb_filter_all");
+        auto *all = rig.find<FilterChip>(MCPDebugKeys::text::searchKbFilterAll);
         QVERIFY(all->isChecked());
         QTest::mouseClick(rig.find<FilterChip>("search_kb_filter_k1"), Qt::LeftButton);
         QTest::mouseClick(rig.find<FilterChip>("search_kb_filter_k2"), Qt::LeftButton);
@@ -260,9 +261,9 @@ private Q_SLOTS:
         rig.root.notifier(searchScopeProvider).set(scope);
         QCOMPARE(rig.hint(), rig.tr(key.toLatin1().constData()));
         QVERIFY(!rig.hint().isEmpty());
-        QCOMPARE(rig.find<QLabel>("search_scope_hint_icon")->isVisible(), icon);
-        QCOMPARE(rig.find<QWidget>("search_kb_filter") != nullptr, scope == SearchScope::local);
-        QCOMPARE(rig.find<QWidget>("search_lan_picker") != nullptr, scope == SearchScope::lan);
+        QCOMPARE(rig.find<QLabel>(MCPDebugKeys::text::searchScopeHintIcon)->isVisible(), icon);
+        QCOMPARE(rig.find<QWidget>(MCPDebugKeys::text::searchKbFilter) != nullptr, scope == SearchScope::local);
+        QCOMPARE(rig.find<QWidget>(MCPDebugKeys::text::searchLanPicker) != nullptr, scope == SearchScope::lan);
         rig.root.notifier(searchScopeProvider).set(SearchScope::local);
         QCOMPARE(rig.hint(), rig.tr("search.scope.local_only_hint"));
     }
@@ -273,7 +274,7 @@ private Q_SLOTS:
         rig.page->resize(1280, 600);
         rig.type(QStringLiteral("q"));
         rig.loaders.pages.complete(0, pageOf(0, 30, true));
-        QCOMPARE(rig.shown(), QStringLiteral("search_result_list"));
+        QCOMPARE(rig.shown(), MCPDebugKeys::searchResultList());
         QCOMPARE(rig.cards(), 30);
         QScrollBar *bar = rig.page->resultsScroll()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 400);
@@ -299,7 +300,7 @@ private Q_SLOTS:
     void stackedSegmentsSpanTheWidth()
     {
         PageRig rig(true);
-        auto *bar = rig.find<SearchControlBar>("search_controls");
+        auto *bar = rig.find<SearchControlBar>(MCPDebugKeys::text::searchControls);
         const int sideBySide = bar->scopes()->width();
         QVERIFY(sideBySide < bar->width() / 2);
         rig.page->resize(599, 800);
@@ -317,13 +318,13 @@ private Q_SLOTS:
         PageRig rig(true);
         rig.knowledgeBases.listAnswers.push_back({{}, QStringLiteral("gRPC service unavailable"), {}});
         rig.root.invalidate(searchKbListProvider);
-        QTRY_VERIFY(rig.find<QWidget>("search_kb_filter_failed")->isVisible());
+        QTRY_VERIFY(rig.find<QWidget>(MCPDebugKeys::text::searchKbFilterFailed)->isVisible());
         rig.type(QStringLiteral("报告"));
         rig.loaders.pages.fail(0, std::make_exception_ptr(StateError(QStringLiteral("gRPC service unavailable"))));
-        QCOMPARE(rig.shown(), QStringLiteral("search_failed"));
+        QCOMPARE(rig.shown(), MCPDebugKeys::searchFailed());
         QVERIFY(Screens::hasHan(Screens::visibleTexts(rig.page.get()).join(QLatin1Char(' '))));
         waitForTask(rig.root.notifier(languageProvider).set(tessaramundelion::common::LANGUAGE_EN_US));
-        QTRY_COMPARE(rig.find<QLabel>("search_title")->text(), QStringLiteral("Knowledge Search"));
+        QTRY_COMPARE(rig.find<QLabel>(MCPDebugKeys::text::searchTitle)->text(), QStringLiteral("Knowledge Search"));
         rig.page->queryField()->clear();
         QStringList texts = Screens::visibleTexts(rig.page.get());
         QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1String(" | "))));
@@ -334,7 +335,7 @@ private Q_SLOTS:
         QVERIFY(!Screens::hasHan(rig.hint()));
         rig.root.notifier(searchQueryProvider).set(QString());
         rig.root.notifier(searchResultsProvider).clear();
-        QCOMPARE(rig.shown(), QStringLiteral("search_welcome"));
+        QCOMPARE(rig.shown(), MCPDebugKeys::searchWelcome());
         texts = Screens::visibleTexts(rig.page.get());
         QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1String(" | "))));
         QVERIFY(texts.contains(QStringLiteral("Hybrid Search")));
@@ -364,7 +365,7 @@ private Q_SLOTS:
         QCOMPARE(region->request().identity, identity(QStringLiteral("报告"), 1, QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
         QTRY_VERIFY(promotions.gateway->selects >= 2);
         const int before = promotions.gateway->selects;
-        QTest::mouseClick(rig.find<SegmentedButton>("search_mode")->segment(QStringLiteral("semantic")), Qt::LeftButton);
+        QTest::mouseClick(rig.find<SegmentedButton>(MCPDebugKeys::text::searchMode)->segment(QStringLiteral("semantic")), Qt::LeftButton);
         QCOMPARE(region->request().identity, identity(QStringLiteral("报告"), 2, QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
         QTRY_COMPARE(promotions.gateway->selects, before + 1);
         rig.root.notifier(searchModeProvider).set(SearchMode::hybrid);
@@ -390,7 +391,7 @@ private Q_SLOTS:
             rig.root.invalidate(searchKbListProvider);
             rig.type(QStringLiteral("报告"));
             rig.loaders.pages.fail(0, std::make_exception_ptr(StateError(QStringLiteral("gRPC service unavailable"))));
-            QTRY_VERIFY(rig.find<QWidget>("search_kb_filter_failed")->isVisible());
+            QTRY_VERIFY(rig.find<QWidget>(MCPDebugKeys::text::searchKbFilterFailed)->isVisible());
             QVERIFY(Screens::shoot(rig.page.get(), QStringLiteral("search_error_") + suffix + QStringLiteral(".png")));
             rig.root.notifier(searchScopeProvider).set(SearchScope::lan);
             rig.loaders.catalogues.fail(0, std::make_exception_ptr(StateError(QStringLiteral("x"))));

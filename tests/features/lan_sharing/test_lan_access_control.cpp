@@ -1,4 +1,6 @@
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "features/lan_sharing/lan_page_harness.h"
 #include "features/lan_sharing/presentation/providers/peer_access_control_providers.h"
 #include "features/lan_sharing/presentation/utils/lan_text_utils.h"
@@ -59,7 +61,7 @@ struct AccessHarness
     }
     ~AccessHarness() { closeDialogs(); }
 
-    QList<QFrame *> cards() const { return page->findChildren<QFrame *>(QStringLiteral("access-control-card")); }
+    QList<QFrame *> cards() const { return page->findChildren<QFrame *>(MCPDebugKeys::accessControlCard()); }
 };
 
 // An open rule dialog over a window.
@@ -87,11 +89,11 @@ struct PasswordDialogHarness
     }
     ~PasswordDialogHarness() { closeDialogs(); }
 
-    QLineEdit *nodeId() const { return dialog->findChild<QLineEdit *>(QStringLiteral("access-control-node-id")); }
-    QLineEdit *ip() const { return dialog->findChild<QLineEdit *>(QStringLiteral("access-control-ip")); }
-    QTextEdit *note() const { return dialog->findChild<QTextEdit *>(QStringLiteral("access-control-note")); }
-    QPushButton *save() const { return dialog->findChild<QPushButton *>(QStringLiteral("access-control-save")); }
-    QPushButton *cancel() const { return dialog->findChild<QPushButton *>(QStringLiteral("access-control-cancel")); }
+    QLineEdit *nodeId() const { return dialog->findChild<QLineEdit *>(MCPDebugKeys::accessControlNodeId()); }
+    QLineEdit *ip() const { return dialog->findChild<QLineEdit *>(MCPDebugKeys::accessControlIp()); }
+    QTextEdit *note() const { return dialog->findChild<QTextEdit *>(MCPDebugKeys::accessControlNote()); }
+    QPushButton *save() const { return dialog->findChild<QPushButton *>(MCPDebugKeys::accessControlSave()); }
+    QPushButton *cancel() const { return dialog->findChild<QPushButton *>(MCPDebugKeys::accessControlCancel()); }
 };
 
 } // namespace
@@ -151,7 +153,7 @@ private Q_SLOTS:
         QFETCH(qint64, secondsAgo);
         QFETCH(QString, text);
         AccessHarness h({rule("1", PeerAccessMode::allow, QStringLiteral("n1"), {}, {}, {}, kNow.addSecs(-secondsAgo))});
-        const auto *updated = h.page->findChild<QLabel *>(QStringLiteral("access-control-card-updated"));
+        const auto *updated = h.page->findChild<QLabel *>(MCPDebugKeys::accessControlCardUpdated());
         QVERIFY(updated);
         QCOMPARE(updated->text(), QStringLiteral("更新：") + text);
     }
@@ -163,12 +165,12 @@ private Q_SLOTS:
                          rule("a2", PeerAccessMode::allow, {}, QStringLiteral("fe80::1"), QStringLiteral("打印机"),
                               QStringLiteral("会议室"))});
         QCOMPARE(h.page->bodyState(), QStringLiteral("list"));
-        auto *deny = h.page->findChild<QWidget *>(QStringLiteral("access-control-section-deny"));
-        auto *allow = h.page->findChild<QWidget *>(QStringLiteral("access-control-section-allow"));
+        auto *deny = h.page->findChild<QWidget *>(MCPDebugKeys::accessControlSectionDeny());
+        auto *allow = h.page->findChild<QWidget *>(MCPDebugKeys::accessControlSectionAllow());
         QVERIFY(deny && allow);
         // The black list comes first, then the gap, then the white list.
         QVERIFY(deny->y() < allow->y());
-        QVERIFY(h.page->findChild<QWidget *>(QStringLiteral("access-control-section-gap")));
+        QVERIFY(h.page->findChild<QWidget *>(MCPDebugKeys::accessControlSectionGap()));
         const QList<QFrame *> cards = h.cards();
         QCOMPARE(cards.size(), 3);
         QStringList order;
@@ -176,13 +178,13 @@ private Q_SLOTS:
         std::sort(sorted.begin(), sorted.end(),
                   [&](QFrame *a, QFrame *b) { return a->mapTo(h.page, QPoint()).y() < b->mapTo(h.page, QPoint()).y(); });
         for (QFrame *card : sorted)
-            order << card->findChild<QLabel *>(QStringLiteral("access-control-card-label"))->text();
+            order << card->findChild<QLabel *>(MCPDebugKeys::accessControlCardLabel())->text();
         QCOMPARE(order, (QStringList{"deny-1", "allow-1", "打印机"}));
         // The node id is the first line: no separate node-id line.
-        QVERIFY(!sorted.at(0)->findChild<ElidedLabel *>(QStringLiteral("access-control-card-node-id")));
-        QCOMPARE(sorted.at(0)->findChild<ElidedLabel *>(QStringLiteral("access-control-card-ip"))->text(),
+        QVERIFY(!sorted.at(0)->findChild<ElidedLabel *>(MCPDebugKeys::accessControlCardNodeId()));
+        QCOMPARE(sorted.at(0)->findChild<ElidedLabel *>(MCPDebugKeys::accessControlCardIp())->text(),
                  QStringLiteral("IP 地址：10.0.0.9"));
-        QCOMPARE(sorted.at(2)->findChild<QLabel *>(QStringLiteral("access-control-card-note"))->text(),
+        QCOMPARE(sorted.at(2)->findChild<QLabel *>(MCPDebugKeys::accessControlCardNote())->text(),
                  QStringLiteral("备注：会议室"));
         const QList<QLabel *> counts = deny->findChildren<QLabel *>();
         QVERIFY(std::any_of(counts.begin(), counts.end(), [](QLabel *l) { return l->text() == QStringLiteral("1 条规则"); }));
@@ -191,18 +193,18 @@ private Q_SLOTS:
     void onlyAllowRules()
     {
         AccessHarness h({rule("a1", PeerAccessMode::allow, QStringLiteral("allow-1"))});
-        QVERIFY(!h.page->findChild<QWidget *>(QStringLiteral("access-control-section-deny")));
-        QVERIFY(!h.page->findChild<QWidget *>(QStringLiteral("access-control-section-gap")));
-        QVERIFY(h.page->findChild<QWidget *>(QStringLiteral("access-control-section-allow")));
+        QVERIFY(!h.page->findChild<QWidget *>(MCPDebugKeys::accessControlSectionDeny()));
+        QVERIFY(!h.page->findChild<QWidget *>(MCPDebugKeys::accessControlSectionGap()));
+        QVERIFY(h.page->findChild<QWidget *>(MCPDebugKeys::accessControlSectionAllow()));
     }
 
     void emptyAndFailedLoads()
     {
         AccessHarness h;
         QCOMPARE(h.page->bodyState(), QStringLiteral("empty"));
-        QVERIFY(h.page->findChild<QPushButton *>(QStringLiteral("access-control-empty-add")));
+        QVERIFY(h.page->findChild<QPushButton *>(MCPDebugKeys::accessControlEmptyAdd()));
         h.repository.listFailure = QStringLiteral("boom");
-        h.page->findChild<QToolButton *>(QStringLiteral("access-control-refresh"))->click();
+        h.page->findChild<QToolButton *>(MCPDebugKeys::accessControlRefresh())->click();
         settle();
         QCOMPARE(h.page->bodyState(), QStringLiteral("error"));
         auto *notice = h.page->findChild<LanPeerStateNotice *>();
@@ -210,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(notice->message(), publicErrorMessage(std::make_exception_ptr(StateError(QStringLiteral("boom")))));
         h.repository.listFailure.reset();
         h.repository.rules = {rule("1", PeerAccessMode::deny, QStringLiteral("n"))};
-        auto *retry = h.page->findChild<QPushButton *>(QStringLiteral("access-control-retry"));
+        auto *retry = h.page->findChild<QPushButton *>(MCPDebugKeys::accessControlRetry());
         QCOMPARE(retry->text(), QStringLiteral("重试"));
         retry->click();
         settle();
@@ -227,7 +229,7 @@ private Q_SLOTS:
         QCOMPARE(notice->title(), QStringLiteral("加载失败"));
         QVERIFY(notice->message().contains(QStringLiteral("QX-2000")) || !notice->message().isEmpty());
         QCOMPARE(notice->message(), publicErrorMessage(std::make_exception_ptr(StateError(QStringLiteral("x")))));
-        QVERIFY(page.findChild<QPushButton *>(QStringLiteral("access-control-retry")));
+        QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::accessControlRetry()));
     }
 
     void removal_data()
@@ -257,7 +259,7 @@ private Q_SLOTS:
         auto task = run();
         QTRY_VERIFY(qobject_cast<ResponsiveDialog *>(QApplication::activeModalWidget()));
         auto *dialog = qobject_cast<ResponsiveDialog *>(QApplication::activeModalWidget());
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialog_message"))->text(),
+        QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::dialogMessage())->text(),
                  QStringLiteral("确定要移除 deny-1 的访问控制吗？"));
         if (confirm) {
             for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
@@ -283,30 +285,30 @@ private Q_SLOTS:
     void cardMenuOpensEditor()
     {
         AccessHarness h({rule("d1", PeerAccessMode::deny, QStringLiteral("deny-1"), {}, QStringLiteral("旧名"))});
-        auto *menuButton = h.page->findChild<QToolButton *>(QStringLiteral("access-control-card-menu"));
+        auto *menuButton = h.page->findChild<QToolButton *>(MCPDebugKeys::accessControlCardMenu());
         QStringList values;
         for (QAction *action : menuButton->menu()->actions())
             values << action->data().toString();
         QCOMPARE(values, (QStringList{"edit", "remove"}));
         menuButton->menu()->actions().first()->trigger();
         settle();
-        ResponsiveDialog *dialog = shownDialog(QStringLiteral("access-control-dialog"));
+        ResponsiveDialog *dialog = shownDialog(MCPDebugKeys::accessControlDialog());
         QVERIFY(dialog);
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialog_title"))->text(), QStringLiteral("编辑访问规则"));
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("access-control-peer-name"))->text(), QStringLiteral("旧名"));
+        QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::dialogTitle())->text(), QStringLiteral("编辑访问规则"));
+        QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::accessControlPeerName())->text(), QStringLiteral("旧名"));
         const int lists = h.repository.lists;
-        dialog->findChild<QPushButton *>(QStringLiteral("access-control-save"))->click();
-        QTRY_VERIFY(!shownDialog(QStringLiteral("access-control-dialog")));
+        dialog->findChild<QPushButton *>(MCPDebugKeys::accessControlSave())->click();
+        QTRY_VERIFY(!shownDialog(MCPDebugKeys::accessControlDialog()));
         settle();
         QVERIFY(h.repository.lists > lists);
         QCOMPARE(lastFeedback(*h.container)->message, QStringLiteral("访问控制设置成功"));
         // The add button opens an empty editor without a node id.
-        h.page->findChild<QToolButton *>(QStringLiteral("access-control-add"))->click();
+        h.page->findChild<QToolButton *>(MCPDebugKeys::accessControlAdd())->click();
         settle();
-        dialog = shownDialog(QStringLiteral("access-control-dialog"));
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialog_title"))->text(), QStringLiteral("添加访问规则"));
-        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("access-control-node-id"))->text(), QString());
-        QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("access-control-peer-name")));
+        dialog = shownDialog(MCPDebugKeys::accessControlDialog());
+        QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::dialogTitle())->text(), QStringLiteral("添加访问规则"));
+        QCOMPARE(dialog->findChild<QLineEdit *>(MCPDebugKeys::accessControlNodeId())->text(), QString());
+        QVERIFY(!dialog->findChild<QLabel *>(MCPDebugKeys::accessControlPeerName()));
     }
 
     void newRuleForPeer()
@@ -315,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(h.nodeId()->text(), QStringLiteral("node-42"));
         QCOMPARE(h.form->selectedMode(), PeerAccessMode::deny);
         QCOMPARE(h.nodeId()->maxLength(), 128);
-        h.dialog->findChild<QToolButton *>(QStringLiteral("access-control-mode-allow"))->click();
+        h.dialog->findChild<QToolButton *>(MCPDebugKeys::accessControlModeAllow())->click();
         QCOMPARE(h.form->selectedMode(), PeerAccessMode::allow);
         h.ip()->setText(QStringLiteral("  192.168.1.20  "));
         h.note()->setPlainText(QStringLiteral("  办公电脑  "));

@@ -457,11 +457,11 @@ ComputeNodeInfo onlineNode(const QString &id, const QString &name, const QString
 void TestLanCompute::panelStates()
 {
     PanelHarness h;
-    QVERIFY(h.visibleChild(QStringLiteral("lan_compute_loading")));
+    QVERIFY(h.visibleChild(MCPDebugKeys::lanComputeLoading()));
     h.client->controller->close();
     for (int i = 0; i < 10; ++i)
         settle();
-    QCOMPARE(h.labels(QStringLiteral("lan_compute_state_text")), QStringList{QStringLiteral("算力共享未开启")});
+    QCOMPARE(h.labels(MCPDebugKeys::lanComputeStateText()), QStringList{QStringLiteral("算力共享未开启")});
     // The next attempt brings a real status.
     h.clock.advance(5s);
     settle();
@@ -476,23 +476,23 @@ void TestLanCompute::panelStates()
     status.nodes << offline;
     status.nodes[3].resources.gpu.available = false;
     h.show(status);
-    QCOMPARE(h.labels(QStringLiteral("lan_compute_node_label")),
+    QCOMPARE(h.labels(MCPDebugKeys::lanComputeNodeLabel()),
              (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
-    QCOMPARE(h.labels(QStringLiteral("lan_compute_status_text")), QStringList{QStringLiteral("4 个邻居节点在线")});
+    QCOMPARE(h.labels(MCPDebugKeys::lanComputeStatusText()), QStringList{QStringLiteral("4 个邻居节点在线")});
     const StatusVisualTheme visual = ThemeContextX::statusVisual(h.panel);
-    const QList<QWidget *> cpuCells = h.panel->findChildren<QWidget *>(QStringLiteral("lan_compute_metric_cpu"));
+    const QList<QWidget *> cpuCells = h.panel->findChildren<QWidget *>(MCPDebugKeys::lanComputeMetricCpu());
     QCOMPARE(cpuCells.size(), 4);
     const QColor expected[] = {visual.success, visual.warning, visual.error, ThemeContextX::semantic(h.panel).textTertiary};
     const QString values[] = {QStringLiteral("46%"), QStringLiteral("72%"), QStringLiteral("90%"), QStringLiteral("未知")};
     for (int i = 0; i < 4; ++i) {
-        auto *bar = cpuCells[i]->findChild<QProgressBar *>(QStringLiteral("lan_compute_metric_bar"));
+        auto *bar = cpuCells[i]->findChild<QProgressBar *>(MCPDebugKeys::lanComputeMetricBar());
         QCOMPARE(bar->property("barColor").value<QColor>(), expected[i]);
-        QCOMPARE(cpuCells[i]->findChild<QLabel *>(QStringLiteral("lan_compute_metric_value"))->text(), values[i]);
+        QCOMPARE(cpuCells[i]->findChild<QLabel *>(MCPDebugKeys::lanComputeMetricValue())->text(), values[i]);
     }
     QCOMPARE(cpuCells[3]->findChild<QProgressBar *>()->value(), 0);
-    QWidget *gpu = h.panel->findChildren<QWidget *>(QStringLiteral("lan_compute_metric_gpu")).at(3);
+    QWidget *gpu = h.panel->findChildren<QWidget *>(MCPDebugKeys::lanComputeMetricGpu()).at(3);
     QCOMPARE(gpu->toolTip(), QStringLiteral("GPU 未启用或未检测到"));
-    QCOMPARE(gpu->findChild<QLabel *>(QStringLiteral("lan_compute_metric_value"))->text(), QStringLiteral("未启用"));
+    QCOMPARE(gpu->findChild<QLabel *>(MCPDebugKeys::lanComputeMetricValue())->text(), QStringLiteral("未启用"));
 }
 
 void TestLanCompute::panelSearchAndPeers()
@@ -515,28 +515,28 @@ void TestLanCompute::panelSearchAndPeers()
                  << onlineNode(QStringLiteral("n2"), QStringLiteral("客厅"), QStringLiteral("10.0.0.3:7000"), 10);
     h.show(status);
     // Found by address: the peer's name and host. Equal names alone link nothing.
-    QCOMPARE(h.labels(QStringLiteral("lan_compute_node_label")),
+    QCOMPARE(h.labels(MCPDebugKeys::lanComputeNodeLabel()),
              (QStringList{QStringLiteral("书房 (10.0.0.2)"), QStringLiteral("客厅 (10.0.0.3)")}));
     QVERIFY(!findPeerForComputeNode(status.nodes[1], {byAddress, sameName}));
-    auto *search = qobject_cast<QLineEdit *>(h.visibleChild(QStringLiteral("lan_compute_node_search")));
+    auto *search = qobject_cast<QLineEdit *>(h.visibleChild(MCPDebugKeys::lanComputeNodeSearch()));
     QVERIFY(search);
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("zzz"));
     for (int i = 0; i < 5; ++i)
         settle();
-    QCOMPARE(h.labels(QStringLiteral("lan_compute_node_counter")), QStringList{QStringLiteral("0/2")});
-    QVERIFY(h.labels(QStringLiteral("lan_compute_node_label")).isEmpty());
-    QVERIFY(h.visibleChild(QStringLiteral("lan_compute_empty_row")));
-    QVERIFY(h.visibleChild(QStringLiteral("lan_compute_empty_row"))->findChildren<QLabel *>().last()->text() ==
+    QCOMPARE(h.labels(MCPDebugKeys::lanComputeNodeCounter()), QStringList{QStringLiteral("0/2")});
+    QVERIFY(h.labels(MCPDebugKeys::lanComputeNodeLabel()).isEmpty());
+    QVERIFY(h.visibleChild(MCPDebugKeys::lanComputeEmptyRow()));
+    QVERIFY(h.visibleChild(MCPDebugKeys::lanComputeEmptyRow())->findChildren<QLabel *>().last()->text() ==
             QStringLiteral("未找到匹配算力节点"));
-    search = qobject_cast<QLineEdit *>(h.visibleChild(QStringLiteral("lan_compute_node_search")));
+    search = qobject_cast<QLineEdit *>(h.visibleChild(MCPDebugKeys::lanComputeNodeSearch()));
     QCOMPARE(search->text(), QStringLiteral("zzz"));
     QVERIFY(search->hasFocus());
     // A peer's address answers the search too.
     search->setText(QStringLiteral("书房"));
     for (int i = 0; i < 5; ++i)
         settle();
-    QCOMPARE(h.labels(QStringLiteral("lan_compute_node_counter")), QStringList{QStringLiteral("1/2")});
+    QCOMPARE(h.labels(MCPDebugKeys::lanComputeNodeCounter()), QStringList{QStringLiteral("1/2")});
 }
 
 void TestLanCompute::disabledWithLocalNode()
@@ -546,10 +546,10 @@ void TestLanCompute::disabledWithLocalNode()
     status.localNode = onlineNode(QStringLiteral("me"), QStringLiteral("本地"), {}, 5);
     status.nodes << onlineNode(QStringLiteral("n1"), QStringLiteral("A"), {}, 10);
     h.show(status);
-    QCOMPARE(h.labels(QStringLiteral("lan_compute_status_text")), QStringList{QStringLiteral("已关闭（前往设置开启）")});
-    QVERIFY(!h.visibleChild(QStringLiteral("lan_compute_node_search")));
-    QVERIFY(h.visibleChild(QStringLiteral("lan_compute_local_tile")));
-    QVERIFY(h.visibleChild(QStringLiteral("lan_compute_audit_open")));
+    QCOMPARE(h.labels(MCPDebugKeys::lanComputeStatusText()), QStringList{QStringLiteral("已关闭（前往设置开启）")});
+    QVERIFY(!h.visibleChild(MCPDebugKeys::lanComputeNodeSearch()));
+    QVERIFY(h.visibleChild(MCPDebugKeys::lanComputeLocalTile()));
+    QVERIFY(h.visibleChild(MCPDebugKeys::lanComputeAuditOpen()));
     auto *dot = h.panel->findChild<ComputePulsingDot *>();
     QVERIFY(dot && !dot->isPulsing());
     // The audit button pushes the receipt page onto the navigator that shows the panel.
@@ -558,7 +558,7 @@ void TestLanCompute::disabledWithLocalNode()
     auto *root = new QWidget;
     navigator.setRoot(root);
     h.panel->setParent(root);
-    QTest::mouseClick(qobject_cast<QToolButton *>(h.visibleChild(QStringLiteral("lan_compute_audit_open"))), Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<QToolButton *>(h.visibleChild(MCPDebugKeys::lanComputeAuditOpen())), Qt::LeftButton);
     QVERIFY(qobject_cast<LanComputeAuditPage *>(navigator.top()));
 }
 
@@ -607,11 +607,11 @@ void TestLanCompute::poolChips()
     for (int i = 2; i <= 7; ++i)
         pool << poolEntry(QStringLiteral("m%1").arg(i), computepb::COMPUTE_COST_DOMAIN_FREE_LAN_COMPUTE);
     summary.setPool(pool, false);
-    const QList<QToolButton *> chips = summary.findChildren<QToolButton *>(QStringLiteral("lan_compute_model_chip"));
+    const QList<QToolButton *> chips = summary.findChildren<QToolButton *>(MCPDebugKeys::lanComputeModelChip());
     QCOMPARE(chips.size(), 4);
     QCOMPARE(chips.first()->accessibleName(), QStringLiteral("付费远端 · m1 (1/2)"));
     QCOMPARE(chips.at(1)->accessibleName(), QStringLiteral("免费 LAN · m2 (1/2)"));
-    QCOMPARE(summary.findChild<QLabel *>(QStringLiteral("lan_compute_model_more"))->text(), QStringLiteral("+3"));
+    QCOMPARE(summary.findChild<QLabel *>(MCPDebugKeys::lanComputeModelMore())->text(), QStringLiteral("+3"));
     ComputeModelPoolInfo withReplicas = pool.first();
     withReplicas.replicas = {{QStringLiteral("r1"), {QStringLiteral("cuda:0"), QStringLiteral("cuda:1")}},
                              {QStringLiteral("r2"), {}}};
@@ -643,32 +643,32 @@ void TestLanCompute::poolExplanation()
     summary.setPool({entry, other}, false);
     auto lineText = [&summary](const QString &name) {
         QWidget *line = summary.findChild<QWidget *>(name);
-        return line ? line->findChild<QLabel *>(QStringLiteral("lan_compute_explanation_text"))->text() : QString();
+        return line ? line->findChild<QLabel *>(MCPDebugKeys::lanComputeExplanationText())->text() : QString();
     };
     h.client->explainFailure = true;
-    summary.findChildren<QToolButton *>(QStringLiteral("lan_compute_model_chip")).first()->click();
+    summary.findChildren<QToolButton *>(MCPDebugKeys::lanComputeModelChip()).first()->click();
     settle();
-    QCOMPARE(lineText(QStringLiteral("lan_compute_explanation_line")), QStringLiteral("调度解释暂不可用"));
-    QCOMPARE(lineText(QStringLiteral("lan_compute_replica_line")), QStringLiteral("r1: 设备未知"));
+    QCOMPARE(lineText(MCPDebugKeys::lanComputeExplanationLine()), QStringLiteral("调度解释暂不可用"));
+    QCOMPARE(lineText(MCPDebugKeys::lanComputeReplicaLine()), QStringLiteral("r1: 设备未知"));
     // An answer: accepted from the ACCEPTED count, the reasons after it.
     h.client->explainFailure = false;
     h.client->holdExplanations = true;
     summary.selectModel(entry);
     settle();
-    QCOMPARE(lineText(QStringLiteral("lan_compute_explanation_line")), QStringLiteral("正在检查 m1 的调度状态"));
+    QCOMPARE(lineText(MCPDebugKeys::lanComputeExplanationLine()), QStringLiteral("正在检查 m1 的调度状态"));
     ComputeScheduleExplanation answer;
     answer.candidates = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     answer.reasonCounts = {{computepb::COMPUTE_SCHEDULE_REASON_ACCEPTED, 2},
                            {computepb::COMPUTE_SCHEDULE_REASON_NODE_DOWN, 1}};
     h.client->explanations.complete(0, answer);
     settle();
-    QCOMPARE(lineText(QStringLiteral("lan_compute_explanation_line")), QStringLiteral("可调度 2，过滤 1 · 节点离线 1"));
+    QCOMPARE(lineText(MCPDebugKeys::lanComputeExplanationLine()), QStringLiteral("可调度 2，过滤 1 · 节点离线 1"));
     // The selection survives an update that keeps it, and goes with one that drops it.
     summary.setPool({other, entry}, false);
-    QVERIFY(!lineText(QStringLiteral("lan_compute_explanation_line")).isEmpty());
+    QVERIFY(!lineText(MCPDebugKeys::lanComputeExplanationLine()).isEmpty());
     summary.setPool({other}, false);
-    QVERIFY(!summary.findChild<QWidget *>(QStringLiteral("lan_compute_explanation_line")));
-    QVERIFY(!summary.findChild<QWidget *>(QStringLiteral("lan_compute_replica_line")));
+    QVERIFY(!summary.findChild<QWidget *>(MCPDebugKeys::lanComputeExplanationLine()));
+    QVERIFY(!summary.findChild<QWidget *>(MCPDebugKeys::lanComputeReplicaLine()));
 }
 
 void TestLanCompute::auditFormats()

@@ -305,15 +305,15 @@ private Q_SLOTS:
         PageRig rig(1280);
         QVERIFY(QTest::qWaitForWindowActive(&rig.navigator));
         QCOMPARE(rig.page->bodyState(), QStringLiteral("loading"));
-        QVERIFY(!rig.page->findChild<QToolButton *>(QStringLiteral("lan_compute_audit_refresh"))->isEnabled());
+        QVERIFY(!rig.page->findChild<QToolButton *>(MCPDebugKeys::lanComputeAuditRefresh())->isEnabled());
         rig.audit.pages.fail(0, std::make_exception_ptr(StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版"))));
         QCOMPARE(rig.page->bodyState(), QStringLiteral("error"));
-        QCOMPARE(rig.page->findChild<QLabel *>(QStringLiteral("lan_compute_audit_error_text"))->text(),
+        QCOMPARE(rig.page->findChild<QLabel *>(MCPDebugKeys::lanComputeAuditErrorText())->text(),
                  QStringLiteral("执行记录加载失败"));
-        auto *retry = rig.page->findChild<QPushButton *>(QStringLiteral("lan_compute_audit_retry"));
+        auto *retry = rig.page->findChild<QPushButton *>(MCPDebugKeys::lanComputeAuditRetry());
         QCOMPARE(retry->text(), QStringLiteral("重试"));
         QTRY_VERIFY(retry->hasFocus());
-        QVERIFY(rig.page->findChild<QToolButton *>(QStringLiteral("lan_compute_audit_refresh"))->isEnabled());
+        QVERIFY(rig.page->findChild<QToolButton *>(MCPDebugKeys::lanComputeAuditRefresh())->isEnabled());
         QTest::mouseClick(retry, Qt::LeftButton);
         QCOMPARE(rig.page->bodyState(), QStringLiteral("loading"));
         rig.answer(kThree);
@@ -328,14 +328,14 @@ private Q_SLOTS:
         QCOMPARE(rig.page->shownExecutionId().value_or(QString()), QStringLiteral("a"));
         QCOMPARE(rig.page->highlightedExecutionId(), QStringLiteral("a"));
         QCOMPARE(rig.page->sideDetail()->record().executionId, QStringLiteral("a"));
-        auto *outcomes = rig.page->findChild<SegmentedButton *>(QStringLiteral("lan_compute_audit_outcome"));
+        auto *outcomes = rig.page->findChild<SegmentedButton *>(MCPDebugKeys::lanComputeAuditOutcome());
         QTest::mouseClick(outcomes->segment(QStringLiteral("failed")), Qt::LeftButton);
         QCOMPARE(rig.page->shownExecutionId().value_or(QString()), QStringLiteral("b"));
         QTest::mouseClick(outcomes->segment(QStringLiteral("all")), Qt::LeftButton);
         // A selection survives a filter that hides it.
         rig.page->activateRow(2);
         QCOMPARE(rig.page->shownExecutionId().value_or(QString()), QStringLiteral("c"));
-        auto *search = rig.page->findChild<QLineEdit *>(QStringLiteral("lan_compute_audit_search"));
+        auto *search = rig.page->findChild<QLineEdit *>(MCPDebugKeys::lanComputeAuditSearch());
         QTest::keyClicks(search, QStringLiteral("qwen-7b-b"));
         QCOMPARE(rig.page->filterModel()->rowCount(), 1);
         QCOMPARE(rig.page->shownExecutionId().value_or(QString()), QStringLiteral("b"));
@@ -345,10 +345,10 @@ private Q_SLOTS:
         // Nothing passes: the filtered empty view, no footer without more pages.
         QTest::keyClicks(search, QStringLiteral("nothing"));
         QCOMPARE(rig.page->bodyState(), QStringLiteral("empty"));
-        QCOMPARE(rig.page->findChild<QLabel *>(QStringLiteral("lan_compute_audit_empty_text"))->text(),
+        QCOMPARE(rig.page->findChild<QLabel *>(MCPDebugKeys::lanComputeAuditEmptyText())->text(),
                  QStringLiteral("没有匹配的执行记录"));
-        QVERIFY(!rig.page->findChild<QWidget *>(QStringLiteral("lan_compute_audit_footer"))->isVisible());
-        QVERIFY(rig.page->findChild<QLabel *>(QStringLiteral("lan_compute_audit_placeholder"))->isVisible());
+        QVERIFY(!rig.page->findChild<QWidget *>(MCPDebugKeys::lanComputeAuditFooter())->isVisible());
+        QVERIFY(rig.page->findChild<QLabel *>(MCPDebugKeys::lanComputeAuditPlaceholder())->isVisible());
     }
 
     void narrowPushesTheDetailPage()
@@ -370,7 +370,7 @@ private Q_SLOTS:
     {
         PageRig rig(1280);
         rig.answer(kThree.mid(0, 2), true);
-        auto *more = rig.page->findChild<QPushButton *>(QStringLiteral("lan_compute_audit_load_more"));
+        auto *more = rig.page->findChild<QPushButton *>(MCPDebugKeys::lanComputeAuditLoadMore());
         QVERIFY(more->isVisible());
         QCOMPARE(more->text(), QStringLiteral("加载更多"));
         QTest::mouseClick(more, Qt::LeftButton);
@@ -379,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(rig.page->filterModel()->rowCount(), 2);
         QVERIFY(more->isVisible());
         QCOMPARE(more->text(), QStringLiteral("重试"));
-        auto *error = rig.page->findChild<QLabel *>(QStringLiteral("lan_compute_audit_footer_error"));
+        auto *error = rig.page->findChild<QLabel *>(MCPDebugKeys::lanComputeAuditFooterError());
         QVERIFY(error->isVisible());
         QVERIFY(!error->text().isEmpty());
         QTest::mouseClick(more, Qt::LeftButton);
@@ -421,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(copy->isEnabled());
         QTest::mouseClick(copy, Qt::LeftButton);
         QCOMPARE(platform.clipboard->currentText, QStringLiteral("exec-1"));
-        QTest::mouseClick(detail.findChild<QPushButton *>(QStringLiteral("lan_compute_audit_copy_diagnostics")), Qt::LeftButton);
+        QTest::mouseClick(detail.findChild<QPushButton *>(MCPDebugKeys::lanComputeAuditCopyDiagnostics()), Qt::LeftButton);
         QCOMPARE(platform.clipboard->currentText, computeAuditDiagnosticSummary(record));
         QVERIFY(platform.clipboard->currentText.contains(QStringLiteral("\nprovider_certificate_sha256=\n")));
         const std::optional<AppFeedbackEvent> notice = rig.container->read(appFeedbackProvider);
@@ -461,7 +461,7 @@ private Q_SLOTS:
         rig.answer(kThree, true);
         QVERIFY(Screens::hasHan(Screens::visibleTexts(rig.page).join(QLatin1Char(' '))));
         waitForTask(rig.audit.container->notifier(languageProvider).set(tessaramundelion::common::LANGUAGE_EN_US));
-        QTRY_COMPARE(rig.page->findChild<QPushButton *>(QStringLiteral("lan_compute_audit_load_more"))->text(),
+        QTRY_COMPARE(rig.page->findChild<QPushButton *>(MCPDebugKeys::lanComputeAuditLoadMore())->text(),
                      QStringLiteral("Load more"));
         QTRY_VERIFY(rig.page->sideDetail()->row(QStringLiteral("Duration")));
         const QStringList texts = Screens::visibleTexts(rig.page);

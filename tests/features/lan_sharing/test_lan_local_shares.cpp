@@ -1,4 +1,6 @@
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "features/lan_sharing/lan_page_harness.h"
 #include "features/lan_sharing/presentation/utils/lan_text_utils.h"
 #include "features/lan_sharing/ui/pages/local_shares/local_shares_page.h"
@@ -45,21 +47,21 @@ struct SharesHarness
     // Starts a task that waits for a dialog, and answers the name dialog.
     void answerName(const std::optional<QString> &name)
     {
-        QTRY_VERIFY(shownDialog(QStringLiteral("local_share_name_dialog")));
-        ResponsiveDialog *dialog = shownDialog(QStringLiteral("local_share_name_dialog"));
+        QTRY_VERIFY(shownDialog(MCPDebugKeys::localShareNameDialog()));
+        ResponsiveDialog *dialog = shownDialog(MCPDebugKeys::localShareNameDialog());
         if (!name) {
-            dialog->findChild<QPushButton *>(QStringLiteral("local_share_name_cancel"))->click();
+            dialog->findChild<QPushButton *>(MCPDebugKeys::localShareNameCancel())->click();
             return;
         }
-        dialog->findChild<QLineEdit *>(QStringLiteral("local_share_name_field"))->setText(*name);
-        dialog->findChild<QPushButton *>(QStringLiteral("local_share_name_confirm"))->click();
+        dialog->findChild<QLineEdit *>(MCPDebugKeys::localShareNameField())->setText(*name);
+        dialog->findChild<QPushButton *>(MCPDebugKeys::localShareNameConfirm())->click();
     }
     QString proposedName()
     {
-        if (!QTest::qWaitFor([] { return shownDialog(QStringLiteral("local_share_name_dialog")) != nullptr; }))
+        if (!QTest::qWaitFor([] { return shownDialog(MCPDebugKeys::localShareNameDialog()) != nullptr; }))
             return QStringLiteral("<no dialog>");
-        return shownDialog(QStringLiteral("local_share_name_dialog"))
-            ->findChild<QLineEdit *>(QStringLiteral("local_share_name_field"))
+        return shownDialog(MCPDebugKeys::localShareNameDialog())
+            ->findChild<QLineEdit *>(MCPDebugKeys::localShareNameField())
             ->text();
     }
 };
@@ -198,10 +200,10 @@ private Q_SLOTS:
         auto *dialog = qobject_cast<ResponsiveDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         QVERIFY(h.service.deleted.isEmpty());
-        const auto *message = dialog->findChild<QLabel *>(QStringLiteral("dialog_message"));
+        const auto *message = dialog->findChild<QLabel *>(MCPDebugKeys::dialogMessage());
         QCOMPARE(message->text(), QStringLiteral("确定要移除共享「照片」吗？\n\n这不会删除本地文件，仅停止共享。"));
         if (confirm)
-            dialog->findChild<QPushButton *>(QStringLiteral("local_share_remove_confirm"))->click();
+            dialog->findChild<QPushButton *>(MCPDebugKeys::localShareRemoveConfirm())->click();
         else
             dialog->reject();
         QTRY_VERIFY(done);
@@ -253,9 +255,9 @@ private Q_SLOTS:
     {
         SharesHarness h;
         QPointer<ResponsiveDialog> sheet = h.page->showAddOptions();
-        QVERIFY(sheet->findChild<LocalShareSheetEntry *>(QStringLiteral("local_shares_add_folder")));
+        QVERIFY(sheet->findChild<LocalShareSheetEntry *>(MCPDebugKeys::localSharesAddFolder()));
         h.platform.filePicker->answers.push_back({});
-        Screens::tap(sheet->findChild<LocalShareSheetEntry *>(QStringLiteral("local_shares_add_files")));
+        Screens::tap(sheet->findChild<LocalShareSheetEntry *>(MCPDebugKeys::localSharesAddFiles()));
         settle();
         // The sheet closed (and goes) before the picker opened.
         QVERIFY(!sheet || !sheet->isVisible());
@@ -327,9 +329,9 @@ private Q_SLOTS:
             done = true;
         };
         auto task = run();
-        QTRY_VERIFY(shownDialog(QStringLiteral("local_share_name_dialog")));
-        shownDialog(QStringLiteral("local_share_name_dialog"))
-            ->findChild<QPushButton *>(QStringLiteral("local_share_name_confirm"))
+        QTRY_VERIFY(shownDialog(MCPDebugKeys::localShareNameDialog()));
+        shownDialog(MCPDebugKeys::localShareNameDialog())
+            ->findChild<QPushButton *>(MCPDebugKeys::localShareNameConfirm())
             ->click();
         QTRY_VERIFY(done);
         QCOMPARE(lastFeedback(container)->message, QStringLiteral("添加失败: ") + publicText);

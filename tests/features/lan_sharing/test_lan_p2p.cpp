@@ -1,4 +1,5 @@
 #include "core/connection/grpc_transport_error.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/widgets/controls/status_badge.h"
 #include "core/widgets/controls/toggle_switch.h"
@@ -310,29 +311,29 @@ void TestLanP2P::policyCardStates()
         P2PHarness h({{QStringLiteral("space-1"), QStringLiteral("研发空间"), false, false}});
         h.client->holdPolicy = true;
         auto *panel = h.show(new SpaceCapabilityPolicyPanel(*h.container));
-        auto *bar = panel->findChild<QProgressBar *>(QStringLiteral("lan_space_policy_loading"));
+        auto *bar = panel->findChild<QProgressBar *>(MCPDebugKeys::lanSpacePolicyLoading());
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->height(), 2);
         h.client->policyReplies.complete(0, SpaceCapabilityPolicy{QStringLiteral("space-1"), true});
-        QTRY_VERIFY(panel->findChild<ToggleSwitch *>(QStringLiteral("lan_space_policy_lan_switch"))->isVisible());
-        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("lan_space_policy_workspace"))->text(),
+        QTRY_VERIFY(panel->findChild<ToggleSwitch *>(MCPDebugKeys::lanSpacePolicyLanSwitch())->isVisible());
+        QCOMPARE(panel->findChild<QLabel *>(MCPDebugKeys::lanSpacePolicyWorkspace())->text(),
                  QStringLiteral("研发空间"));
-        QVERIFY(panel->findChild<ToggleSwitch *>(QStringLiteral("lan_space_policy_lan_switch"))->isChecked());
-        QVERIFY(!panel->findChild<ToggleSwitch *>(QStringLiteral("lan_space_policy_p2p_switch"))->isChecked());
-        for (const QFrame *tile : panel->findChildren<QFrame *>(QStringLiteral("lan_space_policy_tile")))
+        QVERIFY(panel->findChild<ToggleSwitch *>(MCPDebugKeys::lanSpacePolicyLanSwitch())->isChecked());
+        QVERIFY(!panel->findChild<ToggleSwitch *>(MCPDebugKeys::lanSpacePolicyP2pSwitch())->isChecked());
+        for (const QFrame *tile : panel->findChildren<QFrame *>(MCPDebugKeys::lanSpacePolicyTile()))
             QVERIFY(tile->width() <= 240);
     }
     {
         // A space the list lacks shows its id; a transport failure its line.
         P2PHarness h({{QStringLiteral("other"), QStringLiteral("别的"), false, false}});
         auto *panel = h.show(new SpaceCapabilityPolicyPanel(*h.container));
-        QTRY_VERIFY(panel->findChild<ToggleSwitch *>(QStringLiteral("lan_space_policy_lan_switch"))->isVisible());
-        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("lan_space_policy_workspace"))->text(), QStringLiteral("space-1"));
+        QTRY_VERIFY(panel->findChild<ToggleSwitch *>(MCPDebugKeys::lanSpacePolicyLanSwitch())->isVisible());
+        QCOMPARE(panel->findChild<QLabel *>(MCPDebugKeys::lanSpacePolicyWorkspace())->text(), QStringLiteral("space-1"));
     }
     P2PHarness h;
     h.client->policyTransportFailure = true;
     auto *panel = h.show(new SpaceCapabilityPolicyPanel(*h.container));
-    auto *error = panel->findChild<QLabel *>(QStringLiteral("lan_space_policy_error"));
+    auto *error = panel->findChild<QLabel *>(MCPDebugKeys::lanSpacePolicyError());
     QTRY_VERIFY(error->isVisible());
     QVERIFY2(error->text().startsWith(QStringLiteral("Space 能力开关加载失败: ")), qPrintable(error->text()));
     QTRY_VERIFY(log.contains(QStringLiteral("getPolicy 失败: code=UNAVAILABLE")));
@@ -344,7 +345,7 @@ void TestLanP2P::policyWrites()
     P2PHarness h;
     h.client->holdWrites = true;
     auto *panel = h.show(new SpaceCapabilityPolicyPanel(*h.container));
-    auto *compute = panel->findChild<ToggleSwitch *>(QStringLiteral("lan_space_policy_compute_switch"));
+    auto *compute = panel->findChild<ToggleSwitch *>(MCPDebugKeys::lanSpacePolicyComputeSwitch());
     QTRY_VERIFY(compute->isVisible());
     QVERIFY(!compute->isChecked());
     compute->click();
@@ -353,7 +354,7 @@ void TestLanP2P::policyWrites()
     QVERIFY(panel->isWriting());
     for (const ToggleSwitch *toggle : panel->findChildren<ToggleSwitch *>())
         QVERIFY(!toggle->isEnabled());
-    panel->findChild<ToggleSwitch *>(QStringLiteral("lan_space_policy_lan_switch"))->click();
+    panel->findChild<ToggleSwitch *>(MCPDebugKeys::lanSpacePolicyLanSwitch())->click();
     QCOMPARE(h.client->count(QStringLiteral("setPolicy")), 1);
     const lanpb::SpacePolicy sent = h.client->sentPolicies.first().policy();
     QCOMPARE(sent.space_id(), "space-1");
@@ -372,7 +373,7 @@ void TestLanP2P::failedPolicyWrite()
     P2PHarness h;
     h.client->failWrites = true;
     auto *panel = h.show(new SpaceCapabilityPolicyPanel(*h.container));
-    auto *p2p = panel->findChild<ToggleSwitch *>(QStringLiteral("lan_space_policy_p2p_switch"));
+    auto *p2p = panel->findChild<ToggleSwitch *>(MCPDebugKeys::lanSpacePolicyP2pSwitch());
     QTRY_VERIFY(p2p->isVisible());
     p2p->click();
     QTRY_COMPARE(h.count(AppFeedbackSeverity::error), 1);
@@ -501,10 +502,10 @@ void TestLanP2P::statusCard()
     panel->showStatus(status);
     settle();
     QVERIFY(panel->isCardShown());
-    QCOMPARE(panel->findChild<StatusBadge *>(QStringLiteral("p2p_status_badge"))->text(), QStringLiteral("离线"));
-    QVERIFY(panel->findChild<QWidget *>(QStringLiteral("p2p-advanced-diagnostics")));
-    QVERIFY(panel->findChild<QWidget *>(QStringLiteral("dht-operational-space-1")));
-    auto *peer = panel->findChild<QLabel *>(QStringLiteral("p2p_peer_id"));
+    QCOMPARE(panel->findChild<StatusBadge *>(MCPDebugKeys::p2pStatusBadge())->text(), QStringLiteral("离线"));
+    QVERIFY(panel->findChild<QWidget *>(MCPDebugKeys::p2pAdvancedDiagnostics()));
+    QVERIFY(panel->findChild<QWidget *>(MCPDebugKeys::dhtOperationalSpace1()));
+    auto *peer = panel->findChild<QLabel *>(MCPDebugKeys::p2pPeerId());
     QCOMPARE(peer->text(), QStringLiteral("本机共享标识：12D3KooWpeer"));
     QCOMPARE(peer->font().families().value(0), QStringLiteral("monospace"));
     QVERIFY(!labelTexts(panel).join('|').contains(QStringLiteral("辅助连接")));
@@ -609,9 +610,9 @@ void TestLanP2P::relays()
     h.client->endpoints = {{QStringLiteral("e1"), P2PEndpointType::relay, P2PEndpointSource::server, {},
                             QStringLiteral("/ip4/10.0.0.1/tcp/4001"), true, 1, 1}};
     auto *panel = h.show(new P2PRelayEndpointsPanel(*h.container));
-    QTRY_VERIFY(panel->findChild<QLabel *>(QStringLiteral("p2p_relay_source")));
-    QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("p2p_relay_source"))->text(), QStringLiteral("服务端下发"));
-    auto *toggle = panel->findChild<ToggleSwitch *>(QStringLiteral("p2p_relay_endpoint_switch_e1"));
+    QTRY_VERIFY(panel->findChild<QLabel *>(MCPDebugKeys::p2pRelaySource()));
+    QCOMPARE(panel->findChild<QLabel *>(MCPDebugKeys::p2pRelaySource())->text(), QStringLiteral("服务端下发"));
+    auto *toggle = panel->findChild<ToggleSwitch *>(MCPDebugKeys::p2pRelayEndpointSwitchE1());
     h.client->failWrites = true;
     toggle->click();
     QTRY_VERIFY(toggle->isEnabled());
@@ -623,16 +624,16 @@ void TestLanP2P::relays()
     QCOMPARE(h.client->calls.filter(QStringLiteral("enable:")).last(), QStringLiteral("enable:e1:0"));
 
     // A cancelled confirmation deletes nothing.
-    panel->findChild<QToolButton *>(QStringLiteral("p2p_relay_endpoint_delete_e1"))->click();
+    panel->findChild<QToolButton *>(MCPDebugKeys::p2pRelayEndpointDeleteE1())->click();
     QDialog *confirm = nullptr;
-    QTRY_VERIFY((confirm = panel->findChild<QDialog *>(QStringLiteral("p2p_relay_delete_dialog"))));
+    QTRY_VERIFY((confirm = panel->findChild<QDialog *>(MCPDebugKeys::p2pRelayDeleteDialog())));
     confirm->reject();
     settle();
     QCOMPARE(h.client->count(QStringLiteral("delete:")), 0);
-    QTRY_VERIFY(panel->findChild<QToolButton *>(QStringLiteral("p2p_relay_endpoint_delete_e1")));
-    panel->findChild<QToolButton *>(QStringLiteral("p2p_relay_endpoint_delete_e1"))->click();
-    QTRY_VERIFY((confirm = panel->findChild<QDialog *>(QStringLiteral("p2p_relay_delete_dialog"))));
-    confirm->findChild<QPushButton *>(QStringLiteral("p2p_relay_delete_confirm"))->click();
+    QTRY_VERIFY(panel->findChild<QToolButton *>(MCPDebugKeys::p2pRelayEndpointDeleteE1()));
+    panel->findChild<QToolButton *>(MCPDebugKeys::p2pRelayEndpointDeleteE1())->click();
+    QTRY_VERIFY((confirm = panel->findChild<QDialog *>(MCPDebugKeys::p2pRelayDeleteDialog())));
+    confirm->findChild<QPushButton *>(MCPDebugKeys::p2pRelayDeleteConfirm())->click();
     QTRY_COMPARE(h.client->count(QStringLiteral("delete:e1")), 1);
     QTRY_COMPARE(h.client->count(QStringLiteral("listEndpoints")), 3);
 }
@@ -641,13 +642,13 @@ void TestLanP2P::relayAddDialog()
 {
     P2PHarness h;
     auto *panel = h.show(new P2PRelayEndpointsPanel(*h.container));
-    QTRY_VERIFY(panel->findChild<QLabel *>(QStringLiteral("p2p_relay_empty")));
+    QTRY_VERIFY(panel->findChild<QLabel *>(MCPDebugKeys::p2pRelayEmpty()));
     ResponsiveDialog *dialog = panel->showAddRelayDialog();
-    auto *field = dialog->findChild<QPlainTextEdit *>(QStringLiteral("p2p_relay_address_field"));
-    auto *save = dialog->findChild<QPushButton *>(QStringLiteral("p2p_relay_save_button"));
+    auto *field = dialog->findChild<QPlainTextEdit *>(MCPDebugKeys::p2pRelayAddressField());
+    auto *save = dialog->findChild<QPushButton *>(MCPDebugKeys::p2pRelaySaveButton());
     field->setPlainText(QStringLiteral("   "));
     save->click();
-    QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("p2p_relay_address_error"))->isVisible());
+    QVERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::p2pRelayAddressError())->isVisible());
     QCOMPARE(h.client->count(QStringLiteral("upsert")), 0);
 
     h.client->failWrites = true;
@@ -668,8 +669,8 @@ void TestLanP2P::relayAddDialog()
     h.client->writeReplies.complete(0, true);
     QTRY_VERIFY(!dialog->isVisible());
     QCOMPARE(h.client->upserts.last().multiaddr(), "/ip4/1.2.3.4/tcp/4001");
-    QTRY_VERIFY(panel->findChild<QLabel *>(QStringLiteral("p2p_relay_source")));
-    QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("p2p_relay_source"))->text(), QStringLiteral("本机添加"));
+    QTRY_VERIFY(panel->findChild<QLabel *>(MCPDebugKeys::p2pRelaySource()));
+    QCOMPARE(panel->findChild<QLabel *>(MCPDebugKeys::p2pRelaySource())->text(), QStringLiteral("本机添加"));
 }
 
 void TestLanP2P::spaceP2PPolicy()
@@ -677,8 +678,8 @@ void TestLanP2P::spaceP2PPolicy()
     P2PHarness h;
     h.client->holdWrites = true;
     auto *section = h.show(new P2PSpacePolicySection(*h.container));
-    auto *publish = section->findChild<ToggleSwitch *>(QStringLiteral("p2p_space_publish_switch"));
-    auto *remote = section->findChild<ToggleSwitch *>(QStringLiteral("p2p_space_remote_access_switch"));
+    auto *publish = section->findChild<ToggleSwitch *>(MCPDebugKeys::p2pSpacePublishSwitch());
+    auto *remote = section->findChild<ToggleSwitch *>(MCPDebugKeys::p2pSpaceRemoteAccessSwitch());
     QTRY_VERIFY(publish->isVisible());
     QVERIFY(!publish->isChecked() && remote->isChecked());
     publish->click();
@@ -740,10 +741,10 @@ void TestLanP2P::screens()
     broken.cacheHits = 50;
     status.dhtSpaces = {broken, space(QStringLiteral("space-2"))};
     panel->showStatus(status);
-    QTRY_VERIFY(panel->findChild<ToggleSwitch *>(QStringLiteral("p2p_relay_endpoint_switch_e1")));
-    QTRY_VERIFY(column->findChild<ToggleSwitch *>(QStringLiteral("lan_space_policy_lan_switch"))->isVisible());
-    panel->findChild<LanExpandableSection *>(QStringLiteral("p2p-advanced-diagnostics"))->setExpanded(true);
-    panel->findChild<LanExpandableSection *>(QStringLiteral("dht-operational-space-1"))->setExpanded(true);
+    QTRY_VERIFY(panel->findChild<ToggleSwitch *>(MCPDebugKeys::p2pRelayEndpointSwitchE1()));
+    QTRY_VERIFY(column->findChild<ToggleSwitch *>(MCPDebugKeys::lanSpacePolicyLanSwitch())->isVisible());
+    panel->findChild<LanExpandableSection *>(MCPDebugKeys::p2pAdvancedDiagnostics())->setExpanded(true);
+    panel->findChild<LanExpandableSection *>(MCPDebugKeys::dhtOperationalSpace1())->setExpanded(true);
     settle();
     QTest::qWait(30);
     QVERIFY(Screens::shoot(&h.window, QStringLiteral("lan_p2p_panels_%1.png").arg(suffix)));

@@ -1,4 +1,5 @@
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/navigation/navigator.h"
 #include "features/lan_sharing/lan_page_harness.h"
 #include "features/lan_sharing/presentation/providers/peer_access_control_providers.h"
@@ -25,16 +26,16 @@ namespace {
 QStringList rowLabels(QWidget *dialog)
 {
     QStringList labels;
-    for (QWidget *row : dialog->findChildren<QWidget *>(QStringLiteral("lan_peer_info_row")))
-        labels << row->findChild<QLabel *>(QStringLiteral("lan_peer_info_label"))->text();
+    for (QWidget *row : dialog->findChildren<QWidget *>(MCPDebugKeys::lanPeerInfoRow()))
+        labels << row->findChild<QLabel *>(MCPDebugKeys::lanPeerInfoLabel())->text();
     return labels;
 }
 
 QString rowValue(QWidget *dialog, const QString &label)
 {
-    for (QWidget *row : dialog->findChildren<QWidget *>(QStringLiteral("lan_peer_info_row"))) {
-        if (row->findChild<QLabel *>(QStringLiteral("lan_peer_info_label"))->text() == label)
-            return row->findChild<QLabel *>(QStringLiteral("lan_peer_info_value"))->text();
+    for (QWidget *row : dialog->findChildren<QWidget *>(MCPDebugKeys::lanPeerInfoRow())) {
+        if (row->findChild<QLabel *>(MCPDebugKeys::lanPeerInfoLabel())->text() == label)
+            return row->findChild<QLabel *>(MCPDebugKeys::lanPeerInfoValue())->text();
     }
     return QStringLiteral("<no row>");
 }
@@ -122,7 +123,7 @@ private Q_SLOTS:
         // Choosing an item runs its action: the information dialog here.
         menu->actions().last()->trigger();
         settle();
-        QVERIFY(shownDialog(QStringLiteral("lan_peer_info_dialog")));
+        QVERIFY(shownDialog(MCPDebugKeys::lanPeerInfoDialog()));
         if (menu)
             menu->close();
     }
@@ -137,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(rowLabels(dialog), (QStringList{"状态", "原始名称", "地址", "节点 ID"}));
         QCOMPARE(rowValue(dialog, QStringLiteral("原始名称")), QStringLiteral("未知"));
         QCOMPARE(rowValue(dialog, QStringLiteral("状态")), QStringLiteral("离线"));
-        QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("lan_peer_info_kbs")));
+        QVERIFY(!dialog->findChild<QLabel *>(MCPDebugKeys::lanPeerInfoKbs()));
     }
 
     void infoDialogOfFullPeer()
@@ -148,11 +149,11 @@ private Q_SLOTS:
                  (QStringList{"状态", "备注名", "原始名称", "地址", "节点 ID", "最后在线", "通道能力"}));
         QCOMPARE(rowValue(dialog, QStringLiteral("最后在线")), QStringLiteral("2024-11-30 18:05"));
         QCOMPARE(rowValue(dialog, QStringLiteral("通道能力")), QStringLiteral("文件共享、模型算力"));
-        QCOMPARE(dialog->findChildren<QWidget *>(QStringLiteral("lan_peer_kb_tag")).size(), 5);
-        QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("lan_peer_info_kbs")));
-        dialog->findChild<QPushButton *>(QStringLiteral("lan_peer_info_close"))->click();
+        QCOMPARE(dialog->findChildren<QWidget *>(MCPDebugKeys::lanPeerKbTag()).size(), 5);
+        QVERIFY(dialog->findChild<QWidget *>(MCPDebugKeys::lanPeerInfoKbs()));
+        dialog->findChild<QPushButton *>(MCPDebugKeys::lanPeerInfoClose())->click();
         settle();
-        QVERIFY(!shownDialog(QStringLiteral("lan_peer_info_dialog")));
+        QVERIFY(!shownDialog(MCPDebugKeys::lanPeerInfoDialog()));
     }
 
     void nicknameTexts_data()
@@ -171,11 +172,11 @@ private Q_SLOTS:
         LanPeerInfo peer = lanPeer(nodeId, true, {}, QStringLiteral(""));
         peer.name.clear();
         ResponsiveDialog *dialog = h.page->showNicknameDialog(peer);
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("lan_nickname_node_id"))->text(), shown);
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("lan_nickname_original"))->text(),
+        QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::lanNicknameNodeId())->text(), shown);
+        QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::lanNicknameOriginal())->text(),
                  QStringLiteral("原始名称：未知"));
         // No nickname: no clear button.
-        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("lan_nickname_clear")));
+        QVERIFY(!dialog->findChild<QPushButton *>(MCPDebugKeys::lanNicknameClear()));
     }
 
     void nicknameOutcomes_data()
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QTest::newRow("empty field confirmed") << "" << "" << "lan_nickname_confirm" << QStringList{""};
         QTest::newRow("trimmed") << "" << "  会议室  " << "lan_nickname_confirm" << QStringList{"会议室"};
         QTest::newRow("enter") << "" << "前台" << "enter" << QStringList{"前台"};
-        QTest::newRow("clear") << "旧名" << "旧名" << "lan_nickname_clear" << QStringList{""};
+        QTest::newRow("clear") << "旧名" << "旧名" << MCPDebugKeys::text::lanNicknameClear << QStringList{""};
         QTest::newRow("cancel") << "旧名" << "新名" << "lan_nickname_cancel" << QStringList{};
     }
     void nicknameOutcomes()
@@ -201,7 +202,7 @@ private Q_SLOTS:
         peer.nickname = nickname;
         const int loads = h.configLoads();
         ResponsiveDialog *dialog = h.page->showNicknameDialog(peer);
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("lan_nickname_field"));
+        auto *field = dialog->findChild<QLineEdit *>(MCPDebugKeys::lanNicknameField());
         QCOMPARE(field->text(), nickname);
         field->setText(typed);
         if (button == QStringLiteral("enter"))
@@ -251,21 +252,21 @@ private Q_SLOTS:
             h.repository.findFailure = QStringLiteral("lookup broke");
         const LanPeerInfo peer = lanPeer(QStringLiteral("node-77"), true);
         h.page->handlePeerAction(peer, QStringLiteral("access_control"));
-        QTRY_VERIFY(shownDialog(QStringLiteral("access-control-dialog")));
-        ResponsiveDialog *dialog = shownDialog(QStringLiteral("access-control-dialog"));
+        QTRY_VERIFY(shownDialog(MCPDebugKeys::accessControlDialog()));
+        ResponsiveDialog *dialog = shownDialog(MCPDebugKeys::accessControlDialog());
         QCOMPARE(h.repository.finds, QStringList{QStringLiteral("node-77")});
         auto *form = dialog->findChild<PeerAccessControlDialog *>();
-        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("access-control-node-id"))->text(),
+        QCOMPARE(dialog->findChild<QLineEdit *>(MCPDebugKeys::accessControlNodeId())->text(),
                  QStringLiteral("node-77"));
         QCOMPARE(form->selectedMode(), PeerAccessMode::deny);
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("access-control-peer-name"))->text(),
+        QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::accessControlPeerName())->text(),
                  peer.displayNameWithAddress());
         const int loads = h.configLoads();
         if (save)
-            dialog->findChild<QPushButton *>(QStringLiteral("access-control-save"))->click();
+            dialog->findChild<QPushButton *>(MCPDebugKeys::accessControlSave())->click();
         else
-            dialog->findChild<QPushButton *>(QStringLiteral("access-control-cancel"))->click();
-        QTRY_VERIFY(!shownDialog(QStringLiteral("access-control-dialog")));
+            dialog->findChild<QPushButton *>(MCPDebugKeys::accessControlCancel())->click();
+        QTRY_VERIFY(!shownDialog(MCPDebugKeys::accessControlDialog()));
         settle();
         QCOMPARE(h.repository.saved.size(), save ? 1 : 0);
         QCOMPARE(h.configLoads() > loads, save);
@@ -300,27 +301,27 @@ private Q_SLOTS:
         h.page->refreshPeers();
         settle();
         // A row's information button, its browse button and its menu reach the actions.
-        auto *info = h.page->findChild<QToolButton *>(QStringLiteral("lan_peer_info"));
+        auto *info = h.page->findChild<QToolButton *>(MCPDebugKeys::lanPeerInfo());
         QVERIFY(info);
         info->click();
         settle();
-        ResponsiveDialog *dialog = shownDialog(QStringLiteral("lan_peer_info_dialog"));
+        ResponsiveDialog *dialog = shownDialog(MCPDebugKeys::lanPeerInfoDialog());
         QVERIFY(dialog);
         QCOMPARE(rowValue(dialog, QStringLiteral("节点 ID")), QStringLiteral("row-1"));
         dialog->reject();
-        auto *more = h.page->findChild<QToolButton *>(QStringLiteral("lan_peer_more"));
+        auto *more = h.page->findChild<QToolButton *>(MCPDebugKeys::lanPeerMore());
         more->menu()->actions().first()->trigger();
         settle();
-        QVERIFY(shownDialog(QStringLiteral("lan_nickname_dialog")));
+        QVERIFY(shownDialog(MCPDebugKeys::lanNicknameDialog()));
         closeDialogs();
         h.page->selectPeerView(LanPeerView::fileSharing);
         settle();
-        h.page->findChild<QToolButton *>(QStringLiteral("lan_peer_browse"))->click();
+        h.page->findChild<QToolButton *>(MCPDebugKeys::lanPeerBrowse())->click();
         QVERIFY(qobject_cast<RemoteBrowserPage *>(h.navigator->top()));
         h.navigator->pop();
         settle();
         // The app bar opens the local shares and access list pages and the topology.
-        for (const char *key : {"lan_manage_shares", "lan-access-control-manage", "lan_topology_open_page"}) {
+        for (const char *key : {"lan_manage_shares", "lan-access-control-manage", MCPDebugKeys::text::lanTopologyOpenPage}) {
             auto *button = h.page->findChild<QToolButton *>(QString::fromLatin1(key));
             QVERIFY(button->isEnabled());
             button->click();
@@ -336,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(card);
         Screens::tap(card);
         settle();
-        QVERIFY(shownDialog(QStringLiteral("lan_peer_info_dialog")));
+        QVERIFY(shownDialog(MCPDebugKeys::lanPeerInfoDialog()));
     }
 
     void screens_data() { Screens::addLanguageAndThemeRows(); }
@@ -352,7 +353,7 @@ private Q_SLOTS:
             settle();
             QVERIFY(Screens::shoot(dialog, QStringLiteral("lan_peer_info_%1.png").arg(suffix)));
             if (language == QLatin1String("en_US")) {
-                for (QLabel *label : dialog->findChildren<QLabel *>(QStringLiteral("lan_peer_info_label")))
+                for (QLabel *label : dialog->findChildren<QLabel *>(MCPDebugKeys::lanPeerInfoLabel()))
                     QVERIFY2(!Screens::hasHan(label->text()), qPrintable(label->text()));
             }
             dialog->reject();
@@ -367,7 +368,7 @@ private Q_SLOTS:
         {
             ResponsiveDialog *dialog = showPeerAccessControlDialog(h.container.get(), h.page, QStringLiteral("设计部工作站 (192.168.1.20)"),
                                                                    std::nullopt, {}, QStringLiteral("node-abc123"));
-            dialog->findChild<QLineEdit *>(QStringLiteral("access-control-ip"))->setText(QStringLiteral("10.0.0.256"));
+            dialog->findChild<QLineEdit *>(MCPDebugKeys::accessControlIp())->setText(QStringLiteral("10.0.0.256"));
             waitForTask(dialog->findChild<PeerAccessControlDialog *>()->submit());
             settle();
             QVERIFY(Screens::shoot(dialog, QStringLiteral("lan_access_control_dialog_%1.png").arg(suffix)));

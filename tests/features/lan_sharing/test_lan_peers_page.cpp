@@ -1,4 +1,5 @@
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/widgets/access/permission_blocked_view.h"
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/dialogs/app_dialog.h"
@@ -299,7 +300,7 @@ private Q_SLOTS:
         page.resize(1280, 820);
         page.show();
         settle();
-        auto *channel = page.findChild<LanCapabilityMetric *>(QStringLiteral("lan_capability_channel"));
+        auto *channel = page.findChild<LanCapabilityMetric *>(MCPDebugKeys::lanCapabilityChannel());
         QCOMPARE(channel->value(), QStringLiteral("未开启"));
         QCOMPARE(channel->caption(), QStringLiteral("开启后可发现和连接节点"));
         QVERIFY(channel->isChecked());
@@ -310,28 +311,28 @@ private Q_SLOTS:
             QVERIFY(!tile->isChecked());
         }
         QCOMPARE(page.lowerState(), QStringLiteral("closed"));
-        auto *prompt = page.findChild<QWidget *>(QStringLiteral("lan_setup_prompt"));
+        auto *prompt = page.findChild<QWidget *>(MCPDebugKeys::lanSetupPrompt());
         QVERIFY(prompt && prompt->isVisible());
-        const auto status = page.findChildren<QLabel *>(QStringLiteral("lan_status"));
+        const auto status = page.findChildren<QLabel *>(MCPDebugKeys::lanStatus());
         const bool announced = std::any_of(status.begin(), status.end(), [](QLabel *l) {
             return l->isVisible() && l->accessibleName() == QStringLiteral("LAN 通道已关闭");
         });
         QVERIFY(announced);
-        QVERIFY(page.findChild<QToolButton *>(QStringLiteral("lan_topology_open_page")));
+        QVERIFY(page.findChild<QToolButton *>(MCPDebugKeys::lanTopologyOpenPage()));
         // The switch asks for the password first.
-        page.findChild<QCheckBox *>(QStringLiteral("lan_channel_switch"))->click();
+        page.findChild<QCheckBox *>(MCPDebugKeys::lanChannelSwitch())->click();
         settle();
         LanPasswordDialog *form = openPasswordDialog();
         QVERIFY(form);
         form->cancelButton()->click();
         settle();
-        QVERIFY(!page.findChild<QCheckBox *>(QStringLiteral("lan_channel_switch"))->isChecked());
+        QVERIFY(!page.findChild<QCheckBox *>(MCPDebugKeys::lanChannelSwitch())->isChecked());
     }
 
     void switchOnWithPassword()
     {
         PageUnderTest t(false, {lanPeer(QStringLiteral("a"), true)}, 1280, false);
-        auto *channelSwitch = t.find<QCheckBox>(QStringLiteral("lan_channel_switch"));
+        auto *channelSwitch = t.find<QCheckBox>(MCPDebugKeys::lanChannelSwitch());
         channelSwitch->click();
         settle();
         LanPasswordDialog *form = openPasswordDialog();
@@ -349,8 +350,8 @@ private Q_SLOTS:
         settle();
         form = openPasswordDialog();
         QVERIFY(form);
-        form->findChild<QLineEdit *>(QStringLiteral("lan_password_input"))->setText(QStringLiteral("lanpass88"));
-        form->findChild<QLineEdit *>(QStringLiteral("lan_password_confirm_input"))->setText(QStringLiteral("lanpass88"));
+        form->findChild<QLineEdit *>(MCPDebugKeys::lanPasswordInput())->setText(QStringLiteral("lanpass88"));
+        form->findChild<QLineEdit *>(MCPDebugKeys::lanPasswordConfirmInput())->setText(QStringLiteral("lanpass88"));
         form->submitButton()->click();
         settle();
         QCOMPARE(t.h.configClient->passwords, QStringList{QStringLiteral("lanpass88")});
@@ -376,7 +377,7 @@ private Q_SLOTS:
         const int loads = t.h.configClient->count(QStringLiteral("loadConfig"));
         // The node agent takes the change.
         t.h.configClient->stored.enabled = false;
-        t.find<QCheckBox>(QStringLiteral("lan_channel_switch"))->click();
+        t.find<QCheckBox>(MCPDebugKeys::lanChannelSwitch())->click();
         settle();
         QCOMPARE(t.h.configClient->updates.size(), 1);
         t.h.clock.advance(2s);
@@ -419,7 +420,7 @@ private Q_SLOTS:
         if (lower == QStringLiteral("empty")) {
             auto *notice = t->page->findChild<LanPeerStateNotice *>();
             QCOMPARE(notice->title(), QStringLiteral("未发现 LAN 节点"));
-            QCOMPARE(t->page->findChild<QPushButton *>(QStringLiteral("lan_peers_refresh"))->text(), QStringLiteral("刷新"));
+            QCOMPARE(t->page->findChild<QPushButton *>(MCPDebugKeys::lanPeersRefresh())->text(), QStringLiteral("刷新"));
         }
         if (body == QStringLiteral("query_failed")) {
             auto *error = t->page->findChild<LanPeerQueryError *>();
@@ -428,7 +429,7 @@ private Q_SLOTS:
             QVERIFY(!error->message().isEmpty());
             const int before = t->tokenQueries(QString());
             t->h.nodes->failingTokens.clear();
-            error->findChild<QPushButton *>(QStringLiteral("lan_peer_query_retry"))->click();
+            error->findChild<QPushButton *>(MCPDebugKeys::lanPeerQueryRetry())->click();
             settle();
             QCOMPARE(t->tokenQueries(QString()), before + 1);
             QCOMPARE(t->page->queryBodyState(), QStringLiteral("rows"));
@@ -448,13 +449,13 @@ private Q_SLOTS:
                                                              QStringLiteral("t3"), 120));
         t.page->refreshPeers();
         settle();
-        QCOMPARE(t.find<QLabel>(QStringLiteral("lan_peer_filter_count"))->text(), QStringLiteral("50/120"));
-        auto *more = t.find<QPushButton>(QStringLiteral("lan_peer_load_more"));
+        QCOMPARE(t.find<QLabel>(MCPDebugKeys::lanPeerFilterCount())->text(), QStringLiteral("50/120"));
+        auto *more = t.find<QPushButton>(MCPDebugKeys::lanPeerLoadMore());
         QCOMPARE(more->text(), QStringLiteral("加载更多（50/120）"));
-        QCOMPARE(t.find<LanSummaryChip>(QStringLiteral("lan_peer_summary_total"))->text(),
+        QCOMPARE(t.find<LanSummaryChip>(MCPDebugKeys::lanPeerSummaryTotal())->text(),
                  QStringLiteral("显示 50/120 个节点"));
         // No space badge in the all view.
-        QVERIFY(!t.find<QLabel>(QStringLiteral("lan_peer_space_badge")));
+        QVERIFY(!t.find<QLabel>(MCPDebugKeys::lanPeerSpaceBadge()));
 
         // Loading more keeps the reader's place in the rows.
         t.page->findChild<LanPeerListView *>()->setScrollPosition(200);
@@ -471,23 +472,23 @@ private Q_SLOTS:
 
         // A failing later page keeps the rows; its retry asks only that page.
         t.h.nodes->failingTokens.insert(QStringLiteral("t3"), 13);
-        t.find<QPushButton>(QStringLiteral("lan_peer_load_more"))->click();
+        t.find<QPushButton>(MCPDebugKeys::lanPeerLoadMore())->click();
         settle();
         QCOMPARE(t.page->queryBodyState(), QStringLiteral("rows"));
         QCOMPARE(t.page->mergedPages().items.size(), 51);
-        auto *bar = t.find<ElidedLabel>(QStringLiteral("lan_peer_load_more_error_text"));
+        auto *bar = t.find<ElidedLabel>(MCPDebugKeys::lanPeerLoadMoreErrorText());
         QVERIFY(bar);
         QCOMPARE(bar->text(), QStringLiteral("加载更多失败：") + publicTextOf(13));
         const int firstAsked = t.tokenQueries(QString());
         const int thirdAsked = t.tokenQueries(QStringLiteral("t3"));
-        t.find<QPushButton>(QStringLiteral("lan_peer_load_more_retry"))->click();
+        t.find<QPushButton>(MCPDebugKeys::lanPeerLoadMoreRetry())->click();
         settle();
         QCOMPARE(t.tokenQueries(QStringLiteral("t3")), thirdAsked + 1);
         QCOMPARE(t.tokenQueries(QString()), firstAsked);
 
         // Each keystroke: one first-page query, pages back to the first.
         const int asked = int(t.h.nodes->queries.size());
-        QTest::keyClicks(t.find<QLineEdit>(QStringLiteral("lan_peer_local_search")), QStringLiteral("ab"));
+        QTest::keyClicks(t.find<QLineEdit>(MCPDebugKeys::lanPeerLocalSearch()), QStringLiteral("ab"));
         QCOMPARE(int(t.h.nodes->queries.size()), asked + 2);
         QCOMPARE(t.h.nodes->queries.at(asked).query, QStringLiteral("a"));
         QCOMPARE(t.h.nodes->queries.at(asked + 1).query, QStringLiteral("ab"));
@@ -500,9 +501,9 @@ private Q_SLOTS:
         settle();
         QCOMPARE(t.page->view(), LanPeerView::fileSharing);
         QCOMPARE(t.page->filterText(), QString());
-        QCOMPARE(t.find<QLineEdit>(QStringLiteral("lan_peer_local_search"))->text(), QString());
+        QCOMPARE(t.find<QLineEdit>(MCPDebugKeys::lanPeerLocalSearch())->text(), QString());
         QVERIFY(tile->isChecked());
-        QVERIFY(t.find<QLabel>(QStringLiteral("lan_peer_space_badge")));
+        QVERIFY(t.find<QLabel>(MCPDebugKeys::lanPeerSpaceBadge()));
         QCOMPARE(t.h.nodes->queries.last().view, LanPeerView::fileSharing);
     }
 
@@ -515,33 +516,33 @@ private Q_SLOTS:
         const auto visible = [&t](const char *name) {
             return t.find<QWidget>(QString::fromLatin1(name))->isVisibleTo(t.page.get());
         };
-        QVERIFY(visible("lan_p2p_panel_slot"));
-        QVERIFY(!visible("lan_compute_panel_slot"));
+        QVERIFY(visible(MCPDebugKeys::text::lanP2pPanelSlot));
+        QVERIFY(!visible(MCPDebugKeys::text::lanComputePanelSlot));
         t.page->selectPeerView(LanPeerView::compute);
         settle();
-        QVERIFY(visible("lan_compute_panel_slot"));
-        QVERIFY(!visible("lan_p2p_panel_slot"));
+        QVERIFY(visible(MCPDebugKeys::text::lanComputePanelSlot));
+        QVERIFY(!visible(MCPDebugKeys::text::lanP2pPanelSlot));
         for (const LanPeerView view : {LanPeerView::fileSharing, LanPeerView::kbSearch, LanPeerView::analysisAssetSync}) {
             t.page->selectPeerView(view);
             settle();
-            QVERIFY(!visible("lan_compute_panel_slot"));
-            QVERIFY(!visible("lan_p2p_panel_slot"));
+            QVERIFY(!visible(MCPDebugKeys::text::lanComputePanelSlot));
+            QVERIFY(!visible(MCPDebugKeys::text::lanP2pPanelSlot));
         }
         // File-sharing rows offer browsing; a compact width only the menu.
         t.page->selectPeerView(LanPeerView::fileSharing);
         settle();
-        QVERIFY(t.find<QToolButton>(QStringLiteral("lan_peer_browse")));
-        QVERIFY(t.find<QToolButton>(QStringLiteral("lan_peer_info")));
+        QVERIFY(t.find<QToolButton>(MCPDebugKeys::lanPeerBrowse()));
+        QVERIFY(t.find<QToolButton>(MCPDebugKeys::lanPeerInfo()));
         t.page->resize(500, 820);
         settle();
-        QVERIFY(!t.find<QToolButton>(QStringLiteral("lan_peer_browse")));
-        QVERIFY(!t.find<QToolButton>(QStringLiteral("lan_peer_info")));
-        QCOMPARE(t.page->findChildren<QToolButton *>(QStringLiteral("lan_peer_more")).size(), 3);
+        QVERIFY(!t.find<QToolButton>(MCPDebugKeys::lanPeerBrowse()));
+        QVERIFY(!t.find<QToolButton>(MCPDebugKeys::lanPeerInfo()));
+        QCOMPARE(t.page->findChildren<QToolButton *>(MCPDebugKeys::lanPeerMore()).size(), 3);
 
         // The header of a 500-high body stays within 320.
         t.page->resize(1280, 556);
         settle();
-        QVERIFY(t.find<QWidget>(QStringLiteral("lan_peers_header"))->height() <= 320);
+        QVERIFY(t.find<QWidget>(MCPDebugKeys::lanPeersHeader())->height() <= 320);
     }
 
     void searchOnPage()
@@ -549,13 +550,13 @@ private Q_SLOTS:
         PageUnderTest t(true, manyPeers(2));
         t.page->setSearchShown(true);
         settle();
-        auto *field = t.find<QLineEdit>(QStringLiteral("lan_search_field"));
+        auto *field = t.find<QLineEdit>(MCPDebugKeys::lanSearchField());
         QVERIFY(field->isVisible());
         field->setText(QStringLiteral("nobody"));
         t.h.nodes->peers.clear();
         QTest::keyClick(field, Qt::Key_Return);
         settle();
-        auto *message = t.find<QLabel>(QStringLiteral("lan_search_message"));
+        auto *message = t.find<QLabel>(MCPDebugKeys::lanSearchMessage());
         QCOMPARE(message->text(), QStringLiteral("未找到匹配节点"));
         QCOMPARE(message->property("tone").toString(), QStringLiteral("secondary"));
         QCOMPARE(t.page->lowerState(), QStringLiteral("search"));

@@ -1,4 +1,5 @@
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/navigation/navigator.h"
 #include "features/lan_sharing/lan_page_harness.h"
 #include "features/lan_sharing/ui/pages/remote_browser/remote_browser_page.h"
@@ -216,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(h.page->currentParams().shareId, QStringLiteral("share-photos"));
         QCOMPARE(h.page->currentParams().path, QStringLiteral("/2024"));
         QCOMPARE(h.page->breadcrumbs().size(), 2);
-        auto *root = h.page->findChild<QPushButton *>(QStringLiteral("remote_browser_root_chip"));
+        auto *root = h.page->findChild<QPushButton *>(MCPDebugKeys::remoteBrowserRootChip());
         QVERIFY(root);
         root->click();
         settle();
@@ -276,7 +277,7 @@ private Q_SLOTS:
         const int before = h.browser->count(QStringLiteral("listDirectory"));
         h.browser->listings.insert(FakeRemoteBrowserClient::keyOf(QStringLiteral("share-photos"), QStringLiteral("/")),
                                    {{file(QStringLiteral("x.jpg"), QStringLiteral("/x.jpg"))}});
-        h.page->findChild<QPushButton *>(QStringLiteral("remote_browser_retry"))->click();
+        h.page->findChild<QPushButton *>(MCPDebugKeys::remoteBrowserRetry())->click();
         settle();
         QCOMPARE(h.browser->count(QStringLiteral("listDirectory")), before + 1);
         QCOMPARE(h.page->bodyState(), QStringLiteral("list"));

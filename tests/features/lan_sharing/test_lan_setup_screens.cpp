@@ -1,3 +1,4 @@
+#include "core/debug/keys/lan_sharing.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/dialogs/app_dialog.h"
@@ -45,9 +46,9 @@ struct SetupDialogHarness
             result = std::move(value);
         });
         form = dialog->findChild<LanPasswordDialog *>();
-        password = dialog->findChild<QLineEdit *>(QStringLiteral("lan_password_input"));
-        confirm = dialog->findChild<QLineEdit *>(QStringLiteral("lan_password_confirm_input"));
-        error = dialog->findChild<QLabel *>(QStringLiteral("lan_password_error"));
+        password = dialog->findChild<QLineEdit *>(MCPDebugKeys::lanPasswordInput());
+        confirm = dialog->findChild<QLineEdit *>(MCPDebugKeys::lanPasswordConfirmInput());
+        error = dialog->findChild<QLabel *>(MCPDebugKeys::lanPasswordError());
     }
     ~SetupDialogHarness() { delete dialog.data(); }
 
@@ -74,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(h.form->isObscured());
         QCOMPARE(h.password->echoMode(), QLineEdit::Password);
         QCOMPARE(h.confirm->echoMode(), QLineEdit::Password);
-        auto *eye = h.dialog->findChild<QAction *>(QStringLiteral("lan_password_visibility"));
+        auto *eye = h.dialog->findChild<QAction *>(MCPDebugKeys::lanPasswordVisibility());
         QVERIFY(eye);
         QCOMPARE(eye->toolTip(), QStringLiteral("切换显示"));
         eye->trigger();

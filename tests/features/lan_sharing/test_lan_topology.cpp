@@ -1,4 +1,5 @@
 #include "core/connection/grpc_transport_error.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "features/lan_sharing/lan_page_harness.h"
@@ -187,9 +188,9 @@ private Q_SLOTS:
         QVERIFY(near(viewer.scale(), 0.35));
         viewer.reset();
         QVERIFY(viewer.transform().isIdentity());
-        QVERIFY(viewer.findChild<QWidget *>(QStringLiteral("lan_topology_zoom_in")));
-        QVERIFY(viewer.findChild<QWidget *>(QStringLiteral("lan_topology_zoom_out")));
-        QVERIFY(viewer.findChild<QWidget *>(QStringLiteral("lan_topology_zoom_reset")));
+        QVERIFY(viewer.findChild<QWidget *>(MCPDebugKeys::lanTopologyZoomIn()));
+        QVERIFY(viewer.findChild<QWidget *>(MCPDebugKeys::lanTopologyZoomOut()));
+        QVERIFY(viewer.findChild<QWidget *>(MCPDebugKeys::lanTopologyZoomReset()));
     }
 
     void pageStates()

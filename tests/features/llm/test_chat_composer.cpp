@@ -3,6 +3,7 @@
 
 #include "core/async/async_result.h"
 #include "core/connection/diagnostics/common_public_failure.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "features/identity/presentation/profile_identity_providers.h"
@@ -460,7 +461,7 @@ private Q_SLOTS:
     void failingMicrophoneStartShowsTheReason()
     {
         ComposerHarness h;
-        auto *microphone = h.input->findChild<SpeechInputControls *>(QStringLiteral("llm_speech_input_microphone"));
+        auto *microphone = h.input->findChild<SpeechInputControls *>(MCPDebugKeys::llmSpeechInputMicrophone());
         QVERIFY(microphone);
         QVERIFY(!microphone->isEnabled());
         QCOMPARE(microphone->toolTip(), QStringLiteral("开始语音输入"));

@@ -1,5 +1,6 @@
 #include "chat_test_fakes.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/navigation/navigator.h"
 #include "features/llm/presentation/screens/chat_screen_rules.h"
@@ -74,7 +75,7 @@ struct FilesPage
         harness.runs.emit(event);
         harness.clock.advance(std::chrono::milliseconds(40));
         drainEvents();
-        panel = page->findChild<ChatProjectFilesPanel *>(QStringLiteral("llm_project_files_panel"));
+        panel = page->findChild<ChatProjectFilesPanel *>(MCPDebugKeys::llmProjectFilesPanel());
     }
     ~FilesPage()
     {
@@ -83,7 +84,7 @@ struct FilesPage
     }
     QWidget *tile(const QString &title) const
     {
-        for (QWidget *tile : panel->findChildren<QWidget *>(QStringLiteral("llm_session_file_tile"))) {
+        for (QWidget *tile : panel->findChildren<QWidget *>(MCPDebugKeys::llmSessionFileTile())) {
             for (QLabel *label : tile->findChildren<QLabel *>()) {
                 if (label->text() == title)
                     return tile;
@@ -94,7 +95,7 @@ struct FilesPage
     QList<QAction *> actionsOf(const QString &title) const
     {
         QWidget *found = tile(title);
-        auto *button = found ? found->findChild<QToolButton *>(QStringLiteral("llm_session_file_actions")) : nullptr;
+        auto *button = found ? found->findChild<QToolButton *>(MCPDebugKeys::llmSessionFileActions()) : nullptr;
         return button && button->menu() ? button->menu()->actions() : QList<QAction *>{};
     }
     std::optional<AppFeedbackEvent> feedback() { return harness.container.read(appFeedbackProvider); }
@@ -142,11 +143,11 @@ private Q_SLOTS:
         // No title: the file name of the open path.
         QCOMPARE(window.page->title(), name);
         if (markdown) {
-            auto *view = window.page->findChild<QTextBrowser *>(QStringLiteral("llm_document_preview_markdown"));
+            auto *view = window.page->findChild<QTextBrowser *>(MCPDebugKeys::llmDocumentPreviewMarkdown());
             QVERIFY(view);
             QVERIFY(view->toPlainText().startsWith(QStringLiteral("Title")));
         } else {
-            auto *view = window.page->findChild<QPlainTextEdit *>(QStringLiteral("llm_document_preview_text"));
+            auto *view = window.page->findChild<QPlainTextEdit *>(MCPDebugKeys::llmDocumentPreviewText());
             QVERIFY(view);
             QVERIFY(view->isReadOnly());
             // What the reader sees: narrow and wide letters and digits take one width.
@@ -155,7 +156,7 @@ private Q_SLOTS:
             QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('0')));
             QCOMPARE(view->toPlainText(), QString::fromUtf8(content));
         }
-        auto *folder = window.page->findChild<QToolButton *>(QStringLiteral("llm_document_preview_open_directory"));
+        auto *folder = window.page->findChild<QToolButton *>(MCPDebugKeys::llmDocumentPreviewOpenDirectory());
         QVERIFY(folder->isEnabled());
     }
 
@@ -187,11 +188,11 @@ private Q_SLOTS:
         QVERIFY2(window.page->shownText().startsWith(QStringLiteral("无法读取文件：")),
                  qPrintable(window.page->shownText()));
         QCOMPARE(window.page->title(), QStringLiteral("我的笔记"));
-        auto *folder = window.page->findChild<QToolButton *>(QStringLiteral("llm_document_preview_open_directory"));
+        auto *folder = window.page->findChild<QToolButton *>(MCPDebugKeys::llmDocumentPreviewOpenDirectory());
         QVERIFY(!folder->isEnabled());
-        window.page->findChild<QToolButton *>(QStringLiteral("llm_document_preview_copy_path"))->click();
+        window.page->findChild<QToolButton *>(MCPDebugKeys::llmDocumentPreviewCopyPath())->click();
         QCOMPARE(platform.clipboard->currentText, QStringLiteral("missing-notes.txt"));
-        window.page->findChild<QToolButton *>(QStringLiteral("llm_document_preview_open_system_app"))->click();
+        window.page->findChild<QToolButton *>(MCPDebugKeys::llmDocumentPreviewOpenSystemApp())->click();
         QTRY_COMPARE(platform.opener->openedFiles, QStringList{QStringLiteral("missing-notes.txt")});
     }
 
@@ -231,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(shown.size() <= chat_screens::kPreviewMaxBytes);
         QVERIFY(shown.size() > chat_screens::kPreviewMaxBytes - 4);
         QVERIFY(head.startsWith(shown));
-        auto *note = window.page->findChild<QLabel *>(QStringLiteral("llm_document_preview_truncated"));
+        auto *note = window.page->findChild<QLabel *>(MCPDebugKeys::llmDocumentPreviewTruncated());
         QVERIFY(note);
         QCOMPARE(note->text(), QStringLiteral("文件较大，仅显示前 4.0 MB"));
         QVERIFY(Screens::shoot(&window.navigator, QStringLiteral("llm_document_preview_truncated_zh_CN.png")));

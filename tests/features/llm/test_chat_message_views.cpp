@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
@@ -155,7 +156,7 @@ private Q_SLOTS:
         auto *skeleton = list->findChild<ChatMessageSkeleton *>();
         QCOMPARE(skeleton->height(), height);
         QCOMPARE(skeleton->placeholderCount(), count);
-        QVERIFY(shown(list, QStringLiteral("llm_message_skeleton_progress")));
+        QVERIFY(shown(list, MCPDebugKeys::llmMessageSkeletonProgress()));
         h.runs.holds.release(QStringLiteral("listMessages"));
     }
 
@@ -167,13 +168,13 @@ private Q_SLOTS:
         auto *list = new ChatMessageList(h.container);
         auto window = hostWindow(list, 700, 500);
         QCOMPARE(list->state(), ChatMessageList::State::failure);
-        auto *text = list->findChild<QLabel *>(QStringLiteral("llm_messages_failure_text"));
+        auto *text = list->findChild<QLabel *>(MCPDebugKeys::llmMessagesFailureText());
         QCOMPARE(text->text(), chat_screens::shortErrorText(publicErrorMessage(h.runs.listError)));
         QVERIFY(!text->text().isEmpty());
         const qsizetype loads = h.runs.listThreads.size();
         h.runs.listError = nullptr;
         h.runs.pages = {messagePage(longThread(2))};
-        QTest::mouseClick(list->findChild<QToolButton *>(QStringLiteral("llm_messages_retry")), Qt::LeftButton);
+        QTest::mouseClick(list->findChild<QToolButton *>(MCPDebugKeys::llmMessagesRetry()), Qt::LeftButton);
         h.settle();
         settleFrames();
         QVERIFY(h.runs.listThreads.size() > loads);
@@ -188,7 +189,7 @@ private Q_SLOTS:
         auto *list = new ChatMessageList(h.container);
         auto window = hostWindow(list, 700, 500);
         QCOMPARE(list->state(), ChatMessageList::State::empty);
-        auto *chip = list->findChild<QToolButton *>(QStringLiteral("llm_messages_quick_prompt_1"));
+        auto *chip = list->findChild<QToolButton *>(MCPDebugKeys::llmMessagesQuickPrompt1());
         QVERIFY(chip && chip->isVisible());
         // Without a project: the warning, nothing sent.
         h.container.notifier(currentProjectProvider).setProject(std::nullopt);
@@ -225,7 +226,7 @@ private Q_SLOTS:
         auto *list = new ChatMessageList(h.container);
         auto window = hostWindow(list, 700, 500);
         UncaughtAsyncErrorSink previous = setUncaughtAsyncErrorSink([](std::exception_ptr) {});
-        QTest::mouseClick(list->findChild<QToolButton *>(QStringLiteral("llm_messages_quick_prompt_2")),
+        QTest::mouseClick(list->findChild<QToolButton *>(MCPDebugKeys::llmMessagesQuickPrompt2()),
                           Qt::LeftButton);
         h.settle();
         settleFrames();
@@ -285,7 +286,7 @@ private Q_SLOTS:
             piece(QStringLiteral("More streamed text that grows the answer. ").repeated(8) + QStringLiteral("\n\n"));
         QCOMPARE(topRow(), held);
         QVERIFY(view->maxExtent() > view->offset() + 400);
-        auto *jump = list->findChild<QToolButton *>(QStringLiteral("llm_scroll_to_bottom"));
+        auto *jump = list->findChild<QToolButton *>(MCPDebugKeys::llmScrollToBottom());
         QVERIFY(jump->isVisible());
 
         // A wheel scroll far from the bottom leaves following off...
@@ -321,7 +322,7 @@ private Q_SLOTS:
         QCOMPARE(view->offset(), view->maxExtent());
         ChatMessageBubble *last = view->builtRow(view->messageCount() - 1);
         QVERIFY(last);
-        QVERIFY(shown(last, QStringLiteral("llm_message_regenerate")));
+        QVERIFY(shown(last, MCPDebugKeys::llmMessageRegenerate()));
     }
 
     void answerStartingFarUpIsNotFollowed()
@@ -370,7 +371,7 @@ private Q_SLOTS:
             "```\nTail without a newline");
         ChatMessage streamed = viewMessage(MessageRole::assistant, QString(), MessageStatus::streaming);
         streamed.isStreaming = true;
-        auto *view = bubble->findChild<ChatMarkdownView *>(QStringLiteral("llm_message_text"));
+        auto *view = bubble->findChild<ChatMarkdownView *>(MCPDebugKeys::llmMessageText());
         QVERIFY(view);
         for (qsizetype end = 1; end <= full.size(); end += 3) {
             streamed.content = full.left(end);
@@ -425,10 +426,10 @@ private Q_SLOTS:
         auto window = hostWindow(bubble, 800, 400);
         bubble->setMessage(message);
         settleFrames();
-        QCOMPARE(shown(bubble, QStringLiteral("llm_message_text")), text);
-        QCOMPARE(shown(bubble, QStringLiteral("rag_references")), references);
-        QCOMPARE(shown(bubble, QStringLiteral("llm_message_regenerate")), actions);
-        QCOMPARE(shown(bubble, QStringLiteral("llm_run_cancelled_block")), cancelled);
+        QCOMPARE(shown(bubble, MCPDebugKeys::llmMessageText()), text);
+        QCOMPARE(shown(bubble, MCPDebugKeys::ragReferences()), references);
+        QCOMPARE(shown(bubble, MCPDebugKeys::llmMessageRegenerate()), actions);
+        QCOMPARE(shown(bubble, MCPDebugKeys::llmRunCancelledBlock()), cancelled);
     }
 
     void actionRow()
@@ -444,10 +445,10 @@ private Q_SLOTS:
         answer.rating = 1;
         bubble->setMessage(answer);
         settleFrames();
-        QCOMPARE(bubble->findChild<QLabel *>(QStringLiteral("llm_message_tokens"))->text(), QStringLiteral("42 tokens"));
-        QTest::mouseClick(bubble->findChild<QToolButton *>(QStringLiteral("llm_message_like")), Qt::LeftButton);
+        QCOMPARE(bubble->findChild<QLabel *>(MCPDebugKeys::llmMessageTokens())->text(), QStringLiteral("42 tokens"));
+        QTest::mouseClick(bubble->findChild<QToolButton *>(MCPDebugKeys::llmMessageLike()), Qt::LeftButton);
         settleFrames();
-        QTest::mouseClick(bubble->findChild<QToolButton *>(QStringLiteral("llm_message_dislike")), Qt::LeftButton);
+        QTest::mouseClick(bubble->findChild<QToolButton *>(MCPDebugKeys::llmMessageDislike()), Qt::LeftButton);
         settleFrames();
         QCOMPARE(h.runs.rated, (QStringList{QStringLiteral("a1=0@t"), QStringLiteral("a1=-1@t")}));
         // The branch button only while nothing is generated.
@@ -456,11 +457,11 @@ private Q_SLOTS:
         bubble->setGenerating(true);
         settleFrames();
         QVERIFY(!shown(bubble, fork));
-        QVERIFY(shown(bubble, QStringLiteral("llm_message_regenerate")));
+        QVERIFY(shown(bubble, MCPDebugKeys::llmMessageRegenerate()));
         // A usage record of 0 shows no count.
         answer.usage = UsageInfo{12, 30, 0};
         bubble->setMessage(answer);
-        QVERIFY(!bubble->findChild<QLabel *>(QStringLiteral("llm_message_tokens")));
+        QVERIFY(!bubble->findChild<QLabel *>(MCPDebugKeys::llmMessageTokens()));
     }
 
     void failureBlock()
@@ -474,9 +475,9 @@ private Q_SLOTS:
         failed.failure = AgentFailureInfo{LlmErrorCode(4003), AgentFailureOrigin::orchestration,
                                           AgentRecoveryAction::checkNetwork, false};
         bubble->setMessage(failed);
-        QCOMPARE(bubble->findChild<QLabel *>(QStringLiteral("llm_stream_failure_message"))->text(),
+        QCOMPARE(bubble->findChild<QLabel *>(MCPDebugKeys::llmStreamFailureMessage())->text(),
                  QStringLiteral("AI 请求超时，已有内容会保留，请稍后重试 请检查网络连接后重试。（诊断编号：QX-4003）"));
-        QVERIFY(!bubble->findChild<QWidget *>(QStringLiteral("llm_resume_watch")));
+        QVERIFY(!bubble->findChild<QWidget *>(MCPDebugKeys::llmResumeWatch()));
 
         ChatMessage interrupted
             = viewMessage(MessageRole::assistant, QStringLiteral("part"), MessageStatus::connectionInterrupted);
@@ -485,10 +486,10 @@ private Q_SLOTS:
                                                AgentRecoveryAction::retryRun, true};
         bubble->setMessage(interrupted);
         settleFrames();
-        QVERIFY(shown(bubble, QStringLiteral("llm_resume_watch")));
-        QVERIFY(shown(bubble, QStringLiteral("llm_stream_retry")));
-        QVERIFY(!shown(bubble, QStringLiteral("llm_message_regenerate")));
-        QCOMPARE(bubble->findChild<QLabel *>(QStringLiteral("llm_stream_failure_message"))->text(),
+        QVERIFY(shown(bubble, MCPDebugKeys::llmResumeWatch()));
+        QVERIFY(shown(bubble, MCPDebugKeys::llmStreamRetry()));
+        QVERIFY(!shown(bubble, MCPDebugKeys::llmMessageRegenerate()));
+        QCOMPARE(bubble->findChild<QLabel *>(MCPDebugKeys::llmStreamFailureMessage())->text(),
                  QStringLiteral("监听已停止，执行状态尚未确认。请检查连接或登录状态后恢复监听。"));
     }
 
@@ -513,11 +514,11 @@ private Q_SLOTS:
         auto window = hostWindow(bubble, 800, 300);
         bubble->setMessage(interrupted);
         settleFrames();
-        QTest::mouseClick(bubble->findChild<QToolButton *>(QStringLiteral("llm_resume_watch")), Qt::LeftButton);
+        QTest::mouseClick(bubble->findChild<QToolButton *>(MCPDebugKeys::llmResumeWatch()), Qt::LeftButton);
         h.settle();
         settleFrames();
         QCOMPARE(h.runs.reconciled, QStringList{QStringLiteral("t")});
-        auto *notice = window->findChild<QLabel *>(QStringLiteral("llm_page_notice"));
+        auto *notice = window->findChild<QLabel *>(MCPDebugKeys::llmPageNotice());
         QVERIFY(notice);
         QCOMPARE(notice->text(), QStringLiteral("原请求未启动，已阻止迟到执行。现在可以重新发送。"));
     }
@@ -537,7 +538,7 @@ private Q_SLOTS:
         settleFrames();
         int uncaught = 0;
         UncaughtAsyncErrorSink previous = setUncaughtAsyncErrorSink([&](std::exception_ptr) { ++uncaught; });
-        QTest::mouseClick(bubble->findChild<QToolButton *>(QStringLiteral("llm_message_regenerate")), Qt::LeftButton);
+        QTest::mouseClick(bubble->findChild<QToolButton *>(MCPDebugKeys::llmMessageRegenerate()), Qt::LeftButton);
         h.settle();
         settleFrames();
         setUncaughtAsyncErrorSink(previous);
@@ -643,18 +644,18 @@ private Q_SLOTS:
         auto *section = new WebSearchResultsSection(h.container, result, &storage);
         auto window = hostWindow(section, 800, 400);
         QVERIFY(!section->isExpanded());
-        QCOMPARE(section->findChild<QLabel *>(QStringLiteral("llm_web_search_count"))->text(),
+        QCOMPARE(section->findChild<QLabel *>(MCPDebugKeys::llmWebSearchCount())->text(),
                  QStringLiteral("网络搜索引用 (3)"));
-        QVERIFY(!section->findChild<QWidget *>(QStringLiteral("llm_web_search_provider")));
-        QVERIFY(!section->findChild<QWidget *>(QStringLiteral("llm_web_search_time")));
-        QTest::mouseClick(section->findChild<QToolButton *>(QStringLiteral("llm_web_search_header")), Qt::LeftButton);
+        QVERIFY(!section->findChild<QWidget *>(MCPDebugKeys::llmWebSearchProvider()));
+        QVERIFY(!section->findChild<QWidget *>(MCPDebugKeys::llmWebSearchTime()));
+        QTest::mouseClick(section->findChild<QToolButton *>(MCPDebugKeys::llmWebSearchHeader()), Qt::LeftButton);
         QVERIFY(section->isExpanded());
         QVERIFY(storage.value(chat_screens::webSearchStorageKey(result)));
         settleFrames();
-        QWidget *first = section->findChild<QWidget *>(QStringLiteral("llm_web_search_result_1"));
-        QCOMPARE(first->findChild<QLabel *>(QStringLiteral("llm_web_search_title"))->text(),
+        QWidget *first = section->findChild<QWidget *>(MCPDebugKeys::llmWebSearchResult1());
+        QCOMPARE(first->findChild<QLabel *>(MCPDebugKeys::llmWebSearchTitle())->text(),
                  QStringLiteral("https://example.org/a"));
-        QVERIFY(!first->findChild<QLabel *>(QStringLiteral("llm_web_search_url")));
+        QVERIFY(!first->findChild<QLabel *>(MCPDebugKeys::llmWebSearchUrl()));
         for (int i = 1; i <= 3; ++i)
             QTest::mouseClick(section->findChild<QWidget *>(QStringLiteral("llm_web_search_result_%1").arg(i)),
                               Qt::LeftButton);
@@ -687,7 +688,7 @@ private Q_SLOTS:
         window->resize(width, 300);
         settleFrames();
         QCOMPARE(section->width(), width);
-        auto *badge = section->findChild<QLabel *>(QStringLiteral("llm_web_search_provider"));
+        auto *badge = section->findChild<QLabel *>(MCPDebugKeys::llmWebSearchProvider());
         QVERIFY(badge);
         QCOMPARE(badge->maximumWidth(), limit);
         QVERIFY(badge->width() <= limit);
@@ -706,7 +707,7 @@ private Q_SLOTS:
         answer.ragResult = RAGResultInfo{{chunk}};
         auto *widget = new RAGReferencesWidget(h.container, answer);
         auto window = hostWindow(widget, 800, 400);
-        QWidget *item = widget->findChild<QWidget *>(QStringLiteral("rag_reference_1"));
+        QWidget *item = widget->findChild<QWidget *>(MCPDebugKeys::ragReference1());
         QVERIFY(item);
         const QPoint spot(3, item->height() / 2); // inside the item's inner space
         const QRgb resting = item->grab().toImage().pixel(spot);
@@ -734,19 +735,19 @@ private Q_SLOTS:
         answer.ragResult = RAGResultInfo{{scored, plain}};
         auto *widget = new RAGReferencesWidget(h.container, answer);
         auto window = hostWindow(widget, 800, 400);
-        QCOMPARE(widget->findChild<QLabel *>(QStringLiteral("rag_references_title"))->text(),
+        QCOMPARE(widget->findChild<QLabel *>(MCPDebugKeys::ragReferencesTitle())->text(),
                  QStringLiteral("引用来源 (2)"));
-        QWidget *first = widget->findChild<QWidget *>(QStringLiteral("rag_reference_1"));
-        QCOMPARE(first->findChild<QLabel *>(QStringLiteral("rag_reference_score"))->text(), QStringLiteral("相关度 42%"));
-        QWidget *second = widget->findChild<QWidget *>(QStringLiteral("rag_reference_2"));
-        QVERIFY(!second->findChild<QLabel *>(QStringLiteral("rag_reference_score")));
+        QWidget *first = widget->findChild<QWidget *>(MCPDebugKeys::ragReference1());
+        QCOMPARE(first->findChild<QLabel *>(MCPDebugKeys::ragReferenceScore())->text(), QStringLiteral("相关度 42%"));
+        QWidget *second = widget->findChild<QWidget *>(MCPDebugKeys::ragReference2());
+        QVERIFY(!second->findChild<QLabel *>(MCPDebugKeys::ragReferenceScore()));
         // Key epoch 2 is not current: the open mark, no download.
-        QVERIFY(second->findChild<QLabel *>(QStringLiteral("rag_reference_open")));
+        QVERIFY(second->findChild<QLabel *>(MCPDebugKeys::ragReferenceOpen()));
         QVERIFY(!second->findChild<RAGReferenceFileAction *>());
         // Compact: no open mark.
         window->resize(500, 400);
         settleFrames();
-        QVERIFY(!widget->findChild<QLabel *>(QStringLiteral("rag_reference_open")));
+        QVERIFY(!widget->findChild<QLabel *>(MCPDebugKeys::ragReferenceOpen()));
     }
 };
 
@@ -785,11 +786,11 @@ private Q_SLOTS:
         Running<std::optional<lan::P2PFileLawfulUseDeclaration>> dialog(
             showP2PFileLawfulUseDialog(&parent, &h.container, QStringLiteral("a_b_.pdf")));
         settleFrames();
-        auto *box = parent.findChild<QDialog *>(QStringLiteral("rag-p2p-lawful-use-dialog"));
+        auto *box = parent.findChild<QDialog *>(MCPDebugKeys::ragP2pLawfulUseDialog());
         QVERIFY(box);
-        auto *approve = box->findChild<QPushButton *>(QStringLiteral("rag-p2p-transfer-consent-approve"));
+        auto *approve = box->findChild<QPushButton *>(MCPDebugKeys::ragP2pTransferConsentApprove());
         QVERIFY(!approve->isEnabled());
-        box->findChild<QComboBox *>(QStringLiteral("rag-p2p-lawful-use-basis"))->setCurrentIndex(2);
+        box->findChild<QComboBox *>(MCPDebugKeys::ragP2pLawfulUseBasis())->setCurrentIndex(2);
         const QStringList checks = {QStringLiteral("rag-p2p-lawful-access-confirmation"),
                                     QStringLiteral("rag-p2p-no-redistribution-confirmation"),
                                     QStringLiteral("rag-p2p-cross-node-confirmation"),
@@ -918,7 +919,7 @@ private Q_SLOTS:
         // A cancelled confirmation sends nothing.
         Running<void> cancelled(ThreadBranchActions::forkFromMessageAsync(&view, &h.container, QStringLiteral("m")));
         settleFrames();
-        view.findChild<QPushButton *>(QStringLiteral("llm_thread_branch_cancel"))->click();
+        view.findChild<QPushButton *>(MCPDebugKeys::llmThreadBranchCancel())->click();
         settleFrames();
         QVERIFY(cancelled.done());
         QVERIFY(h.threads.forkSources.isEmpty());
@@ -926,7 +927,7 @@ private Q_SLOTS:
         h.threads.forkErrors.append(std::make_exception_ptr(StateError(QStringLiteral("no"))));
         Running<void> failing(ThreadBranchActions::forkFromMessageAsync(&view, &h.container, QStringLiteral("m")));
         settleFrames();
-        QList<QPushButton *> confirms = view.findChildren<QPushButton *>(QStringLiteral("llm_thread_branch_confirm"));
+        QList<QPushButton *> confirms = view.findChildren<QPushButton *>(MCPDebugKeys::llmThreadBranchConfirm());
         confirms.last()->click();
         h.settle();
         settleFrames();
@@ -948,11 +949,11 @@ private Q_SLOTS:
         Running<void> dismissed(ThreadBranchActions::showThreadPickerAsync(&view, &h.container));
         h.settle();
         settleFrames();
-        auto *dialog = view.findChild<ResponsiveDialog *>(QStringLiteral("llm_thread_branch_picker"));
+        auto *dialog = view.findChild<ResponsiveDialog *>(MCPDebugKeys::llmThreadBranchPicker());
         QVERIFY(dialog);
         auto *current = dialog->findChild<QRadioButton *>(MCPDebugKeys::llmThreadBranch(QStringLiteral("t")));
         QVERIFY(current && current->isChecked());
-        QCOMPARE(current->objectName(), QStringLiteral("llm_thread_branch_t"));
+        QCOMPARE(current->objectName(), MCPDebugKeys::llmThreadBranchT());
         dialog->tapOutside();
         settleFrames();
         QVERIFY(dismissed.done());
@@ -961,8 +962,8 @@ private Q_SLOTS:
         Running<void> chosen(ThreadBranchActions::showThreadPickerAsync(&view, &h.container));
         h.settle();
         settleFrames();
-        QList<ResponsiveDialog *> dialogs = view.findChildren<ResponsiveDialog *>(QStringLiteral("llm_thread_branch_picker"));
-        dialogs.last()->findChild<QRadioButton *>(QStringLiteral("llm_thread_branch_t2"))->click();
+        QList<ResponsiveDialog *> dialogs = view.findChildren<ResponsiveDialog *>(MCPDebugKeys::llmThreadBranchPicker());
+        dialogs.last()->findChild<QRadioButton *>(MCPDebugKeys::llmThreadBranchT2())->click();
         settleFrames();
         QVERIFY(chosen.done());
         QCOMPARE(h.container.read(currentProjectProvider).valueOrNull()->value().threadId, QStringLiteral("t2"));
@@ -1058,13 +1059,13 @@ private Q_SLOTS:
         auto *list = new ChatMessageList(h.container);
         auto window = hostWindow(list, 1000, 1400);
         QCOMPARE(list->state(), ChatMessageList::State::data);
-        QTest::mouseClick(list->findChild<QToolButton *>(QStringLiteral("llm_web_search_header")), Qt::LeftButton);
+        QTest::mouseClick(list->findChild<QToolButton *>(MCPDebugKeys::llmWebSearchHeader()), Qt::LeftButton);
         settleFrames();
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_message_list_%1.png").arg(suffix)));
         window->resize(560, 1400);
         settleFrames();
-        QVERIFY(!shown(list, QStringLiteral("rag_reference_open")));
+        QVERIFY(!shown(list, MCPDebugKeys::ragReferenceOpen()));
         QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_message_list_compact_%1.png").arg(suffix)));
         // The start panel and the failure panel.
         h.container.notifier(messageListProvider).setState(AsyncValue<QList<ChatMessage>>::data({}));
@@ -1091,7 +1092,7 @@ private Q_SLOTS:
         Running<std::optional<lan::P2PFileLawfulUseDeclaration>> dialog(
             showP2PFileLawfulUseDialog(&parent, &h.container, QStringLiteral("report.pdf")));
         settleFrames();
-        auto *box = parent.findChild<QDialog *>(QStringLiteral("rag-p2p-lawful-use-dialog"));
+        auto *box = parent.findChild<QDialog *>(MCPDebugKeys::ragP2pLawfulUseDialog());
         QVERIFY(box);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(box, QStringLiteral("llm_lawful_use_dialog_%1.png").arg(suffix)));

@@ -3,6 +3,8 @@
 
 #include "core/connection/connection_provider.h"
 #include "core/connection/node_agent_connection.h"
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/llm.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/access/permission_blocked_view.h"
@@ -143,24 +145,24 @@ private Q_SLOTS:
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
         QCOMPARE(page->initialPrompt(), std::optional<QString>(QStringLiteral("hello")));
-        QWidget *sidebar = findPageChild<QWidget>(page, "llm_task_sidebar");
+        QWidget *sidebar = findPageChild<QWidget>(page, MCPDebugKeys::text::llmTaskSidebar);
         QVERIFY(page->sidebarInline());
         QVERIFY(sidebar->isVisible());
         QCOMPARE(sidebar->width(), 320);
-        QVERIFY(findPageChild<QWidget>(page, "llm_new_task")->isEnabled());
-        QCOMPARE(findPageChild<QLabel>(page, "llm_session_title")->text(),
+        QVERIFY(findPageChild<QWidget>(page, MCPDebugKeys::text::llmNewTask)->isEnabled());
+        QCOMPARE(findPageChild<QLabel>(page, MCPDebugKeys::text::llmSessionTitle)->text(),
             harness.container.read(currentProjectProvider).valueOrNull()->value().title);
-        QVERIFY(!findPageChild<QWidget>(page, "llm_save_result")->isEnabled());
+        QVERIFY(!findPageChild<QWidget>(page, MCPDebugKeys::text::llmSaveResult)->isEnabled());
         // Toolbar full width 960 is wide.
         QVERIFY(page->isToolbarWide());
-        auto *toggle = findPageChild<QToolButton>(page, "llm_task_sidebar_toggle");
+        auto *toggle = findPageChild<QToolButton>(page, MCPDebugKeys::text::llmTaskSidebarToggle);
         QCOMPARE(toggle->toolTip(), QStringLiteral("隐藏项目列表"));
         toggle->click();
         QVERIFY(!sidebar->isVisible());
         QCOMPARE(toggle->toolTip(), QStringLiteral("显示项目列表"));
         toggle->click();
         QVERIFY(sidebar->isVisible());
-        auto *guide = findPageChild<FeatureGuideCard>(page, "llm_workspace_guide");
+        auto *guide = findPageChild<FeatureGuideCard>(page, MCPDebugKeys::text::llmWorkspaceGuide);
         QVERIFY(guide);
         QVERIFY(guide->isExpanded());
 
@@ -169,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(!page->sidebarInline());
         QVERIFY(!sidebar->isVisible());
         QVERIFY(!page->isToolbarWide());
-        QCOMPARE(findPageChild<QScrollArea>(page, "llm_toolbar_actions_viewport")->maximumWidth(), 260);
+        QCOMPARE(findPageChild<QScrollArea>(page, MCPDebugKeys::text::llmToolbarActionsViewport)->maximumWidth(), 260);
         // A window narrower than 900 has the drawer instead.
         toggle->click();
         QVERIFY(page->sidebarDrawerOpen());
@@ -187,7 +189,7 @@ private Q_SLOTS:
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
-        auto *save = findPageChild<QToolButton>(page, "llm_save_result");
+        auto *save = findPageChild<QToolButton>(page, MCPDebugKeys::text::llmSaveResult);
         QVERIFY(!save->isEnabled());
         harness.runs.pages = {messagePage({messageRecord(QStringLiteral("u1"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("hi")),
                                            messageRecord(QStringLiteral("a1"), llmpb::MESSAGE_ROLE_ASSISTANT,
@@ -246,7 +248,7 @@ private Q_SLOTS:
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 759, 900, &page);
-        auto *guide = findPageChild<FeatureGuideCard>(page, "llm_workspace_guide");
+        auto *guide = findPageChild<FeatureGuideCard>(page, MCPDebugKeys::text::llmWorkspaceGuide);
         QVERIFY(guide);
         QVERIFY(!guide->isExpanded());
         QVERIFY(page->guideShown());
@@ -290,8 +292,8 @@ private Q_SLOTS:
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
-        auto *button = findPageChild<ChatProjectFilesButton>(page, "llm_project_files_button");
-        auto *panel = findPageChild<ChatProjectFilesPanel>(page, "llm_project_files_panel");
+        auto *button = findPageChild<ChatProjectFilesButton>(page, MCPDebugKeys::text::llmProjectFilesButton);
+        auto *panel = findPageChild<ChatProjectFilesPanel>(page, MCPDebugKeys::text::llmProjectFilesPanel);
         QVERIFY(!button->isEnabled());
         QCOMPARE(button->toolTip(), QStringLiteral("本次聊天暂无文件"));
         QVERIFY(!panel->isVisible());
@@ -359,14 +361,14 @@ private Q_SLOTS:
         harness.container.notifier(currentProjectProvider).clear();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
-        findPageChild<QToolButton>(page, "llm_new_task")->click();
+        findPageChild<QToolButton>(page, MCPDebugKeys::text::llmNewTask)->click();
         QCoreApplication::processEvents();
-        auto *dialog = page->findChild<QDialog *>(QStringLiteral("llm_choose_workspace_dialog"));
+        auto *dialog = page->findChild<QDialog *>(MCPDebugKeys::llmChooseWorkspaceDialog());
         QVERIFY(dialog);
-        auto *workRow = dialog->findChild<QToolButton *>(QStringLiteral("llm_new_task_workspace_work_1"));
+        auto *workRow = dialog->findChild<QToolButton *>(MCPDebugKeys::llmNewTaskWorkspaceWork1());
         QVERIFY(workRow);
         QCOMPARE(workRow->text(), QStringLiteral("work"));
-        QCOMPARE(dialog->findChild<QToolButton *>(QStringLiteral("llm_new_task_workspace_b"))->text(),
+        QCOMPARE(dialog->findChild<QToolButton *>(MCPDebugKeys::llmNewTaskWorkspaceB())->text(),
                  QStringLiteral("Blank"));
         harness.threads.createError = failure(QStringLiteral("no threads here"));
         workRow->click();
@@ -388,7 +390,7 @@ private Q_SLOTS:
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
-        auto *selector = findPageChild<ElidingComboBox>(page, "llm_provider_selector");
+        auto *selector = findPageChild<ElidingComboBox>(page, MCPDebugKeys::text::llmProviderSelector);
         QTRY_VERIFY(selector->isVisible());
         QCOMPARE(selector->count(), 3);
         QCOMPARE(selector->currentIndex(), 0);
@@ -401,7 +403,7 @@ private Q_SLOTS:
         // Wide: 180 to 320.
         QCOMPARE(selector->minimumWidth(), 180);
         QCOMPARE(selector->maximumWidth(), 320);
-        QVERIFY(!findPageChild<QWidget>(page, "llm_no_provider_button")->isVisible());
+        QVERIFY(!findPageChild<QWidget>(page, MCPDebugKeys::text::llmNoProviderButton)->isVisible());
 
         // A failed switch shows the controller's text as a notice.
         harness.projects.updateError = failure(QStringLiteral("switch refused"));
@@ -433,9 +435,9 @@ private Q_SLOTS:
             harness.show();
             NavigatedPage shown(harness.container, QSize(1280, 850));
             QSignalSpy locations(&shown.navigator, &Navigator::locationRequested);
-            QWidget *button = findPageChild<QWidget>(shown.page, "llm_no_provider_button");
+            QWidget *button = findPageChild<QWidget>(shown.page, MCPDebugKeys::text::llmNoProviderButton);
             QTRY_VERIFY(button->isVisible());
-            QVERIFY(!findPageChild<QWidget>(shown.page, "llm_provider_selector")->isVisible());
+            QVERIFY(!findPageChild<QWidget>(shown.page, MCPDebugKeys::text::llmProviderSelector)->isVisible());
             QTest::mouseClick(button, Qt::LeftButton);
             QCOMPARE(locations.size(), 1);
             QCOMPARE(locations.first().first().toString(), QStringLiteral("/settings"));
@@ -445,11 +447,11 @@ private Q_SLOTS:
             harness.show();
             LLMChatPage *page = nullptr;
             auto window = openPage(harness.container, 1280, 850, &page);
-            auto *failed = findPageChild<QLabel>(page, "llm_provider_failed");
+            auto *failed = findPageChild<QLabel>(page, MCPDebugKeys::text::llmProviderFailed);
             QTRY_VERIFY(failed->isVisible());
             QCOMPARE(failed->toolTip(), QStringLiteral("模型服务列表加载失败"));
-            QVERIFY(!findPageChild<QWidget>(page, "llm_provider_selector")->isVisible());
-            QVERIFY(!findPageChild<QWidget>(page, "llm_no_provider_button")->isVisible());
+            QVERIFY(!findPageChild<QWidget>(page, MCPDebugKeys::text::llmProviderSelector)->isVisible());
+            QVERIFY(!findPageChild<QWidget>(page, MCPDebugKeys::text::llmNoProviderButton)->isVisible());
         }
     }
 
@@ -467,7 +469,7 @@ private Q_SLOTS:
         // Toolbar full width 1000 - 260 is compact.
         QVERIFY(!page->isToolbarWide());
         QVERIFY(settings->isVisible());
-        QCOMPARE(findPageChild<ElidingComboBox>(page, "llm_provider_selector")->maximumWidth(), 170);
+        QCOMPARE(findPageChild<ElidingComboBox>(page, MCPDebugKeys::text::llmProviderSelector)->maximumWidth(), 170);
     }
 
     void addWorkspaceWithAProvider()
@@ -477,16 +479,16 @@ private Q_SLOTS:
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
-        QTRY_VERIFY(findPageChild<QWidget>(page, "llm_provider_selector")->isVisible());
+        QTRY_VERIFY(findPageChild<QWidget>(page, MCPDebugKeys::text::llmProviderSelector)->isVisible());
         platform.filePicker->answers.push_back({QStringLiteral("   ")});
-        findPageChild<QToolButton>(page, "llm_add_workspace")->click();
+        findPageChild<QToolButton>(page, MCPDebugKeys::text::llmAddWorkspace)->click();
         QTRY_COMPARE(platform.filePicker->folderRequests.size(), 1);
         QCOMPARE(platform.filePicker->folderRequests.first().title, QStringLiteral("选择工作目录"));
         drainEvents();
         // A blank pick does nothing.
         QVERIFY(!harness.container.read(appFeedbackProvider));
         platform.filePicker->answers.push_back({QStringLiteral("/home/u/new-project/")});
-        findPageChild<QToolButton>(page, "llm_add_workspace")->click();
+        findPageChild<QToolButton>(page, MCPDebugKeys::text::llmAddWorkspace)->click();
         // This edition creates no project: the controller reports it.
         QTRY_VERIFY(harness.container.read(appFeedbackProvider));
         QVERIFY2(harness.container.read(appFeedbackProvider)->message.startsWith(QStringLiteral("创建项目失败：")),
@@ -502,19 +504,19 @@ private Q_SLOTS:
         harness.show();
         NavigatedPage shown(harness.container, QSize(1280, 850));
         QSignalSpy locations(&shown.navigator, &Navigator::locationRequested);
-        QTRY_VERIFY(findPageChild<QWidget>(shown.page, "llm_no_provider_button")->isVisible());
+        QTRY_VERIFY(findPageChild<QWidget>(shown.page, MCPDebugKeys::text::llmNoProviderButton)->isVisible());
         // New task with an empty list goes straight to adding a workspace.
-        auto *newTask = findPageChild<QToolButton>(shown.page, "llm_new_task");
+        auto *newTask = findPageChild<QToolButton>(shown.page, MCPDebugKeys::text::llmNewTask);
         QTRY_VERIFY(newTask->isEnabled());
         newTask->click();
-        QTRY_VERIFY(shown.page->findChild<QPushButton *>(QStringLiteral("llm_no_provider_cancel")));
-        shown.page->findChild<QPushButton *>(QStringLiteral("llm_no_provider_cancel"))->click();
+        QTRY_VERIFY(shown.page->findChild<QPushButton *>(MCPDebugKeys::llmNoProviderCancel()));
+        shown.page->findChild<QPushButton *>(MCPDebugKeys::llmNoProviderCancel())->click();
         QCoreApplication::processEvents();
         QCOMPARE(locations.size(), 0);
         QVERIFY(platform.filePicker->folderRequests.isEmpty());
-        findPageChild<QToolButton>(shown.page, "llm_add_workspace")->click();
-        QTRY_VERIFY(shown.page->findChild<QPushButton *>(QStringLiteral("llm_no_provider_go_settings")));
-        shown.page->findChild<QPushButton *>(QStringLiteral("llm_no_provider_go_settings"))->click();
+        findPageChild<QToolButton>(shown.page, MCPDebugKeys::text::llmAddWorkspace)->click();
+        QTRY_VERIFY(shown.page->findChild<QPushButton *>(MCPDebugKeys::llmNoProviderGoSettings()));
+        shown.page->findChild<QPushButton *>(MCPDebugKeys::llmNoProviderGoSettings())->click();
         QTRY_COMPARE(locations.size(), 1);
         QCOMPARE(locations.first().first().toString(), QStringLiteral("/settings"));
     }
@@ -525,11 +527,11 @@ private Q_SLOTS:
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 800, 600, &page);
-        QWidget *sidebar = findPageChild<QWidget>(page, "llm_task_sidebar");
-        QWidget *drawer = findPageChild<QWidget>(page, "llm_task_sidebar_drawer");
+        QWidget *sidebar = findPageChild<QWidget>(page, MCPDebugKeys::text::llmTaskSidebar);
+        QWidget *drawer = findPageChild<QWidget>(page, MCPDebugKeys::text::llmTaskSidebarDrawer);
         QVERIFY(page->hasSidebarDrawer());
         QVERIFY(!sidebar->isVisible());
-        auto *toggle = findPageChild<QToolButton>(page, "llm_task_sidebar_toggle");
+        auto *toggle = findPageChild<QToolButton>(page, MCPDebugKeys::text::llmTaskSidebarToggle);
         QCOMPARE(toggle->toolTip(), QStringLiteral("显示项目列表"));
         toggle->click();
         QVERIFY(page->sidebarDrawerOpen());
@@ -573,9 +575,9 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(page->width() < 900);
         QVERIFY(!page->hasSidebarDrawer());
-        findPageChild<QToolButton>(page, "llm_task_sidebar_toggle")->click();
+        findPageChild<QToolButton>(page, MCPDebugKeys::text::llmTaskSidebarToggle)->click();
         QVERIFY(!page->sidebarDrawerOpen());
-        QVERIFY(!findPageChild<QWidget>(page, "llm_task_sidebar")->isVisible());
+        QVERIFY(!findPageChild<QWidget>(page, MCPDebugKeys::text::llmTaskSidebar)->isVisible());
     }
 
     void blockedProjectListShowsTheBlockedView()
@@ -587,14 +589,14 @@ private Q_SLOTS:
         auto window = openPage(harness.container, 1280, 850, &page);
         QTRY_VERIFY(page->blockedView());
         QVERIFY(page->blockedView()->isVisible());
-        QVERIFY(!findPageChild<QWidget>(page, "llm_chat_toolbar")->isVisible());
+        QVERIFY(!findPageChild<QWidget>(page, MCPDebugKeys::text::llmChatToolbar)->isVisible());
         // Its retry loads the list again; a success brings the page back.
         harness.projects.listError = nullptr;
         const int loads = int(harness.projects.pageTokens.size());
-        page->blockedView()->findChild<QPushButton *>(QStringLiteral("permission_blocked_retry"))->click();
+        page->blockedView()->findChild<QPushButton *>(MCPDebugKeys::permissionBlockedRetry())->click();
         QTRY_VERIFY(!page->blockedView());
         QVERIFY(int(harness.projects.pageTokens.size()) > loads);
-        QTRY_VERIFY(findPageChild<QWidget>(page, "llm_chat_toolbar")->isVisible());
+        QTRY_VERIFY(findPageChild<QWidget>(page, MCPDebugKeys::text::llmChatToolbar)->isVisible());
     }
 
     void unclassifiedFailureKeepsThePage()
@@ -606,8 +608,8 @@ private Q_SLOTS:
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
         QVERIFY(!page->blockedView());
-        QVERIFY(findPageChild<QWidget>(page, "llm_chat_toolbar")->isVisible());
-        QVERIFY(!findPageChild<QWidget>(page, "llm_new_task")->isEnabled());
+        QVERIFY(findPageChild<QWidget>(page, MCPDebugKeys::text::llmChatToolbar)->isVisible());
+        QVERIFY(!findPageChild<QWidget>(page, MCPDebugKeys::text::llmNewTask)->isEnabled());
     }
 
     void screenshots_data() { Screens::addLanguageAndThemeRows(); }
@@ -633,13 +635,13 @@ private Q_SLOTS:
             for (const QSize size : {QSize(1280, 850), QSize(800, 600)}) {
                 LLMChatPage *page = nullptr;
                 auto window = openPage(harness.container, size.width(), size.height(), &page);
-                QTRY_VERIFY(findPageChild<QWidget>(page, "llm_provider_selector")->isVisible());
+                QTRY_VERIFY(findPageChild<QWidget>(page, MCPDebugKeys::text::llmProviderSelector)->isVisible());
                 QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_%1x%2_%3.png")
                                                          .arg(size.width())
                                                          .arg(size.height())
                                                          .arg(suffix)));
                 if (page->hasSidebarDrawer()) {
-                    findPageChild<QToolButton>(page, "llm_task_sidebar_toggle")->click();
+                    findPageChild<QToolButton>(page, MCPDebugKeys::text::llmTaskSidebarToggle)->click();
                     QVERIFY(page->sidebarDrawerOpen());
                     QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_%1x%2_drawer_%3.png")
                                                              .arg(size.width())
@@ -667,17 +669,17 @@ private Q_SLOTS:
         LogCapture log;
         ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
         NavigatedPage shown(container, QSize(1280, 850));
-        QTRY_VERIFY(findPageChild<QWidget>(shown.page, "llm_project_list_failure"));
-        auto *reason = findPageChild<QLabel>(shown.page, "llm_project_list_failure_reason");
+        QTRY_VERIFY(findPageChild<QWidget>(shown.page, MCPDebugKeys::text::llmProjectListFailure));
+        auto *reason = findPageChild<QLabel>(shown.page, MCPDebugKeys::text::llmProjectListFailureReason);
         QVERIFY(reason && reason->isVisible());
         QCOMPARE(reason->text(), kNodeAgentUnavailableText);
-        auto *retry = findPageChild<QPushButton>(shown.page, "llm_project_list_retry");
+        auto *retry = findPageChild<QPushButton>(shown.page, MCPDebugKeys::text::llmProjectListRetry);
         QVERIFY(retry && retry->isVisible());
         const QString failed = QStringLiteral("加载 Project 列表失败: ") + kNodeAgentUnavailableText;
         QTRY_COMPARE(log.lines().filter(failed).size(), 1);
         retry->click();
         QTRY_COMPARE(log.lines().filter(failed).size(), 2);
-        QTRY_VERIFY(findPageChild<QWidget>(shown.page, "llm_project_list_retry"));
+        QTRY_VERIFY(findPageChild<QWidget>(shown.page, MCPDebugKeys::text::llmProjectListRetry));
 
         // A typed message stays in the composer with the edition's text, not "still loading".
         auto *field = shown.page->findChild<ChatInputField *>();
@@ -705,7 +707,7 @@ private Q_SLOTS:
         auto *page = new LLMChatPage(container, std::nullopt);
         navigator->setRoot(page);
         FeedbackFrame frame(container, navigator, QSize(1280, 800));
-        QTRY_VERIFY(findPageChild<QWidget>(page, "llm_project_list_failure"));
+        QTRY_VERIFY(findPageChild<QWidget>(page, MCPDebugKeys::text::llmProjectListFailure));
         auto *field = page->findChild<ChatInputField *>();
         QVERIFY(field);
         typeAndSend(field, QStringLiteral("整理一下报告"));
@@ -727,7 +729,7 @@ private Q_SLOTS:
         harness.show();
         NavigatedPage shown(harness.container, QSize(1280, 850));
         QSignalSpy locations(&shown.navigator, &Navigator::locationRequested);
-        QWidget *button = findPageChild<QWidget>(shown.page, "llm_no_provider_button");
+        QWidget *button = findPageChild<QWidget>(shown.page, MCPDebugKeys::text::llmNoProviderButton);
         QTRY_VERIFY(button->isVisible());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(locations.size(), 1);

@@ -2,6 +2,7 @@
 #include "llm_catalog_fakes.h"
 
 #include "core/async/async_result.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -72,7 +73,7 @@ SkillSecretInputRequirement requirement(const QString &dependency, bool optional
 ResponsiveDialog *openComposerDialog()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("llm_skill_secret_dialog") && widget->isVisible())
+        if (widget->objectName() == MCPDebugKeys::llmSkillSecretDialog() && widget->isVisible())
             return qobject_cast<ResponsiveDialog *>(widget);
     }
     return nullptr;
@@ -135,7 +136,7 @@ private Q_SLOTS:
         bar->setGoalControl(goal);
         bar->setProject(agentProject(false));
         settleComposer();
-        auto *mode = bar->findChild<QToolButton *>(QStringLiteral("llm-collaboration-mode"));
+        auto *mode = bar->findChild<QToolButton *>(MCPDebugKeys::llmCollaborationMode());
         QVERIFY(mode);
         QVERIFY(!mode->isVisible());
         QVERIFY(!goal->isVisible());
@@ -144,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(mode->isVisible());
         QVERIFY(goal->isVisible());
         QVERIFY(goal->mapTo(bar, QPoint()).x() < bar->attachmentsButton()->x());
-        QAction *plan = mode->menu()->findChild<QAction *>(QStringLiteral("llm-collaboration-mode-plan"));
+        QAction *plan = mode->menu()->findChild<QAction *>(MCPDebugKeys::llmCollaborationModePlan());
         QVERIFY(plan);
         plan->trigger();
         QCOMPARE(container.read(runCollaborationModeProvider(QStringLiteral("t"))), RunCollaborationMode::plan);
@@ -190,14 +191,14 @@ private Q_SLOTS:
             composerOverrides(QStringLiteral("zh_CN"), { mcpFeatureGatewayProvider.overrideWithValue(&features) }));
         auto *bar = new ComposerContextBar(container);
         auto window = frame(bar, 800, 80);
-        auto *reasoning = bar->findChild<QToolButton *>(QStringLiteral("llm-reasoning-effort"));
-        QAction *off = reasoning->menu()->findChild<QAction *>(QStringLiteral("llm-reasoning-effort-disabled"));
-        QAction *automatic = reasoning->menu()->findChild<QAction *>(QStringLiteral("llm-reasoning-effort-automatic"));
+        auto *reasoning = bar->findChild<QToolButton *>(MCPDebugKeys::llmReasoningEffort());
+        QAction *off = reasoning->menu()->findChild<QAction *>(MCPDebugKeys::llmReasoningEffortDisabled());
+        QAction *automatic = reasoning->menu()->findChild<QAction *>(MCPDebugKeys::llmReasoningEffortAutomatic());
         QVERIFY(off && automatic);
         QVERIFY(automatic->isChecked());
         off->trigger();
         QCOMPARE(container.read(reasoningEffortProvider), RunReasoningEffort::disabled);
-        auto *search = bar->findChild<QToolButton *>(QStringLiteral("llm-web-search"));
+        auto *search = bar->findChild<QToolButton *>(MCPDebugKeys::llmWebSearch());
         QVERIFY(search);
         search->click();
         settleComposer();
@@ -217,7 +218,7 @@ private Q_SLOTS:
         authorize->setParent(window.get());
         auto *token = form->findChild<QLineEdit *>(MCPDebugKeys::llmSkillSecretInput(QStringLiteral("token")));
         auto *extra = form->findChild<QLineEdit *>(MCPDebugKeys::llmSkillSecretInput(QStringLiteral("extra")));
-        auto *confirm = form->findChild<QCheckBox *>(QStringLiteral("llm_skill_secret_confirm"));
+        auto *confirm = form->findChild<QCheckBox *>(MCPDebugKeys::llmSkillSecretConfirm());
         QVERIFY(token && extra && confirm);
         QCOMPARE(token->echoMode(), QLineEdit::Password);
         QVERIFY(!authorize->isEnabled());
@@ -237,7 +238,7 @@ private Q_SLOTS:
         QCOMPARE(answer->inputs.first().consumerSha256, QByteArray(32, '\x5a'));
         QVERIFY(token->text().isEmpty());
         QVERIFY(extra->text().isEmpty());
-        QVERIFY(form->findChild<QLabel *>(QStringLiteral("llm_skill_secret_digest"))
+        QVERIFY(form->findChild<QLabel *>(MCPDebugKeys::llmSkillSecretDigest())
                     ->text()
                     .endsWith(QStringLiteral("5a5a5a5a")));
     }
@@ -261,12 +262,12 @@ private Q_SLOTS:
             QVERIFY(dialog);
             auto *token = dialog->findChild<QLineEdit *>(MCPDebugKeys::llmSkillSecretInput(QStringLiteral("token")));
             token->setText(QStringLiteral("abc"));
-            dialog->findChild<QCheckBox *>(QStringLiteral("llm_skill_secret_confirm"))->setChecked(true);
+            dialog->findChild<QCheckBox *>(MCPDebugKeys::llmSkillSecretConfirm())->setChecked(true);
             QPointer<QLineEdit> field(token);
             if (authorizeIt)
-                dialog->findChild<QPushButton *>(QStringLiteral("llm_skill_secret_submit"))->click();
+                dialog->findChild<QPushButton *>(MCPDebugKeys::llmSkillSecretSubmit())->click();
             else
-                dialog->findChild<QPushButton *>(QStringLiteral("llm_skill_secret_cancel"))->click();
+                dialog->findChild<QPushButton *>(MCPDebugKeys::llmSkillSecretCancel())->click();
             QVERIFY(!field || field->text().isEmpty());
             settleComposer();
             QVERIFY(result->has_value());

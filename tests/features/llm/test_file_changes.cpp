@@ -1,6 +1,7 @@
 #include "base/errors.h"
 #include "chat_test_fakes.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
@@ -132,7 +133,7 @@ void cancelConfirmation()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         auto *dialog = qobject_cast<ResponsiveDialog *>(w);
-        if (dialog && dialog->isVisible() && dialog->objectName() != QLatin1String("file_review_dialog"))
+        if (dialog && dialog->isVisible() && dialog->objectName() != MCPDebugKeys::fileReviewDialog())
             dialog->reject();
     }
     drainEvents();
@@ -183,7 +184,7 @@ struct OpenReview
         window->resize(width, height);
         window->show();
         task.emplace(FileChangesReviewDialog::show(window.get(), container, std::move(set)));
-        dialog = openFileChangeDialog(QStringLiteral("file_review_dialog"));
+        dialog = openFileChangeDialog(MCPDebugKeys::fileReviewDialog());
         body = dialog ? dialog->findChild<FileChangesReviewDialog *>() : nullptr;
         drainEvents();
     }
@@ -208,10 +209,10 @@ struct CardRig
         card = new FileChangesSection(h.container, set, QStringLiteral("p"), nullptr);
         window = fileChangeHost(card, 420, 400);
         flow.emplace(card->showReviewDialog());
-        dialog = openFileChangeDialog(QStringLiteral("file_review_dialog"));
+        dialog = openFileChangeDialog(MCPDebugKeys::fileReviewDialog());
     }
     void finish() { waitForTask(std::move(*flow)); }
-    QToolButton *reviewButton() const { return card->findChild<QToolButton *>(QStringLiteral("llm_file_changes_review")); }
+    QToolButton *reviewButton() const { return card->findChild<QToolButton *>(MCPDebugKeys::llmFileChangesReview()); }
 };
 
 }  // namespace
@@ -229,22 +230,22 @@ private Q_SLOTS:
         const I18nService i18n = chatI18n(container);
         QWidget parent;
         QWidget *exact = file_changes::buildSingleContentView(i18n, Qt::red, lines(2000), QStringLiteral("x"), &parent);
-        QCOMPARE(listModel(exact, QStringLiteral("file_review_line_list"))->rowCount(), 2000);
-        QVERIFY(!exact->findChild<QWidget *>(QStringLiteral("file_review_truncated")));
+        QCOMPARE(listModel(exact, MCPDebugKeys::fileReviewLineList())->rowCount(), 2000);
+        QVERIFY(!exact->findChild<QWidget *>(MCPDebugKeys::fileReviewTruncated()));
         QWidget *over = file_changes::buildSingleContentView(i18n, Qt::red, lines(2001), QStringLiteral("x"), &parent);
-        QCOMPARE(listModel(over, QStringLiteral("file_review_line_list"))->rowCount(), 2000);
-        QCOMPARE(over->findChild<QLabel *>(QStringLiteral("file_review_truncated_text"))->text(),
+        QCOMPARE(listModel(over, MCPDebugKeys::fileReviewLineList())->rowCount(), 2000);
+        QCOMPARE(over->findChild<QLabel *>(MCPDebugKeys::fileReviewTruncatedText())->text(),
                  QStringLiteral("文件过大，仅展示前 2000 行"));
         // Unified: 80,000 characters whole, one more cut with the banner.
         FileChangeItem change = item(QStringLiteral("p"));
         QWidget *whole = file_changes::buildUnifiedDiff(i18n, change, QString(80000, QLatin1Char('+')), false, &parent);
-        QVERIFY(!whole->findChild<QWidget *>(QStringLiteral("file_review_truncated")));
+        QVERIFY(!whole->findChild<QWidget *>(MCPDebugKeys::fileReviewTruncated()));
         QWidget *cut = file_changes::buildUnifiedDiff(i18n, change, QString(80001, QLatin1Char('+')), false, &parent);
-        QCOMPARE(cut->findChild<QLabel *>(QStringLiteral("file_review_truncated_text"))->text(),
+        QCOMPARE(cut->findChild<QLabel *>(MCPDebugKeys::fileReviewTruncatedText())->text(),
                  QStringLiteral("内容过大，仅展示前 80K 字符"));
         QWidget *none = file_changes::buildUnifiedDiff(i18n, change, QString(), false, &parent);
-        QCOMPARE(listModel(none, QStringLiteral("file_review_line_list"))->rowCount(), 0);
-        QCOMPARE(labelTexts(none, QStringLiteral("file_review_column_label")), QStringList{QStringLiteral("（无差异内容）")});
+        QCOMPARE(listModel(none, MCPDebugKeys::fileReviewLineList())->rowCount(), 0);
+        QCOMPARE(labelTexts(none, MCPDebugKeys::fileReviewColumnLabel()), QStringList{QStringLiteral("（无差异内容）")});
     }
 
     void sideBySideNumbersRowsOfTheLongerText()
@@ -254,8 +255,8 @@ private Q_SLOTS:
         QWidget parent;
         QWidget *view = file_changes::buildSideBySide(
             i18n, item(QStringLiteral("p"), FileChangeAction::write, lines(10), lines(12)), &parent);
-        FileDiffLineModel *left = listModel(view->findChild<QWidget *>(QStringLiteral("file_review_left")), QStringLiteral("file_review_line_list"));
-        FileDiffLineModel *right = listModel(view->findChild<QWidget *>(QStringLiteral("file_review_right")), QStringLiteral("file_review_line_list"));
+        FileDiffLineModel *left = listModel(view->findChild<QWidget *>(MCPDebugKeys::fileReviewLeft()), MCPDebugKeys::fileReviewLineList());
+        FileDiffLineModel *right = listModel(view->findChild<QWidget *>(MCPDebugKeys::fileReviewRight()), MCPDebugKeys::fileReviewLineList());
         QCOMPARE(left->rowCount(), 12);
         QCOMPARE(right->rowCount(), 12);
         QCOMPARE(left->index(9).data().toString(), QStringLiteral("line 10"));
@@ -264,11 +265,11 @@ private Q_SLOTS:
         // A deleted file and a new one are single listings.
         QWidget *deleted = file_changes::buildSideBySide(
             i18n, item(QStringLiteral("p"), FileChangeAction::delete_, lines(3), {}), &parent);
-        QCOMPARE(labelTexts(deleted, QStringLiteral("file_review_column_label")), QStringList{QStringLiteral("将被删除")});
-        QCOMPARE(listModel(deleted, QStringLiteral("file_review_line_list"))->rowCount(), 3);
+        QCOMPARE(labelTexts(deleted, MCPDebugKeys::fileReviewColumnLabel()), QStringList{QStringLiteral("将被删除")});
+        QCOMPARE(listModel(deleted, MCPDebugKeys::fileReviewLineList())->rowCount(), 3);
         QWidget *fresh = file_changes::buildSideBySide(
             i18n, item(QStringLiteral("p"), FileChangeAction::write, {}, lines(2)), &parent);
-        QCOMPARE(labelTexts(fresh, QStringLiteral("file_review_column_label")), QStringList{QStringLiteral("新文件内容")});
+        QCOMPARE(labelTexts(fresh, MCPDebugKeys::fileReviewColumnLabel()), QStringList{QStringLiteral("新文件内容")});
     }
 
     void gitLogListsOnlyNonBlankLines()
@@ -276,8 +277,8 @@ private Q_SLOTS:
         ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
         QWidget parent;
         QWidget *view = file_changes::buildGitLogView(chatI18n(container), sampleChangeset().gitLog, &parent);
-        QCOMPARE(view->findChildren<QWidget *>(QStringLiteral("file_review_git_row")).size(), 2);
-        QCOMPARE(labelTexts(view, QStringLiteral("file_review_git_title")),
+        QCOMPARE(view->findChildren<QWidget *>(MCPDebugKeys::fileReviewGitRow()).size(), 2);
+        QCOMPARE(labelTexts(view, MCPDebugKeys::fileReviewGitTitle()),
                  QStringList{QStringLiteral("沙箱 Git 操作历史（2 次提交）")});
     }
 
@@ -291,11 +292,11 @@ private Q_SLOTS:
         for (const auto mode : {FileChangesReviewDialog::ViewMode::unified, FileChangesReviewDialog::ViewMode::sideBySide}) {
             review.body->setViewMode(mode);
             drainEvents();
-            auto *sizes = review.body->findChild<QLabel *>(QStringLiteral("file_review_binary_sizes"));
+            auto *sizes = review.body->findChild<QLabel *>(MCPDebugKeys::fileReviewBinarySizes());
             QVERIFY(sizes);
             QCOMPARE(sizes->text(), QStringLiteral("1.0 KB → 2.0 KB"));
         }
-        review.dialog->findChild<QToolButton *>(QStringLiteral("file_review_close"))->click();
+        review.dialog->findChild<QToolButton *>(MCPDebugKeys::fileReviewClose())->click();
         QCOMPARE(review.result(), std::optional<bool>());
     }
 
@@ -307,32 +308,32 @@ private Q_SLOTS:
             set.changes.append(item(QStringLiteral("lib/file_%1.txt").arg(i)));
         {
             OpenReview fifty(container, set);
-            QVERIFY(!fifty.body->findChild<QLineEdit *>(QStringLiteral("file_review_filter")));
+            QVERIFY(!fifty.body->findChild<QLineEdit *>(MCPDebugKeys::fileReviewFilter()));
             fifty.dialog->reject();
             QCOMPARE(fifty.result(), std::optional<bool>());
         }
         set.changes.append(item(QStringLiteral("app/src/x.cpp")));
         OpenReview review(container, set);
-        auto *filter = review.body->findChild<QLineEdit *>(QStringLiteral("file_review_filter"));
+        auto *filter = review.body->findChild<QLineEdit *>(MCPDebugKeys::fileReviewFilter());
         QVERIFY(filter);
         review.body->selectRow(3);
         QTest::keyClicks(filter, QStringLiteral("SRC/"));
         drainEvents();
         QCOMPARE(review.body->filtered(), QList<int>{50});
-        QCOMPARE(review.body->findChild<QListView *>(QStringLiteral("file_review_file_list"))->model()->rowCount(), 1);
-        QCOMPARE(review.body->findChild<QLabel *>(QStringLiteral("file_review_count"))->toolTip(), QStringLiteral("51 个文件"));
+        QCOMPARE(review.body->findChild<QListView *>(MCPDebugKeys::fileReviewFileList())->model()->rowCount(), 1);
+        QCOMPARE(review.body->findChild<QLabel *>(MCPDebugKeys::fileReviewCount())->toolTip(), QStringLiteral("51 个文件"));
         // The selection kept its position, now past the end: an empty panel.
         QCOMPARE(review.body->selectedIndex(), 3);
-        QVERIFY(review.body->findChild<QWidget *>(QStringLiteral("file_review_diff_empty")));
+        QVERIFY(review.body->findChild<QWidget *>(MCPDebugKeys::fileReviewDiffEmpty()));
         review.body->selectRow(0);
         drainEvents();
-        QVERIFY(!review.body->findChild<QWidget *>(QStringLiteral("file_review_diff_empty")));
-        QCOMPARE(review.body->findChild<QLabel *>(QStringLiteral("file_review_diff_path"))->toolTip(), QStringLiteral("app/src/x.cpp"));
+        QVERIFY(!review.body->findChild<QWidget *>(MCPDebugKeys::fileReviewDiffEmpty()));
+        QCOMPARE(review.body->findChild<QLabel *>(MCPDebugKeys::fileReviewDiffPath())->toolTip(), QStringLiteral("app/src/x.cpp"));
         filter->clear();
         QTest::keyClicks(filter, QStringLiteral("nothing"));
         drainEvents();
-        QVERIFY(review.body->findChild<QLabel *>(QStringLiteral("file_review_no_changes")));
-        QVERIFY(review.body->findChild<QLineEdit *>(QStringLiteral("file_review_filter")));
+        QVERIFY(review.body->findChild<QLabel *>(MCPDebugKeys::fileReviewNoChanges()));
+        QVERIFY(review.body->findChild<QLineEdit *>(MCPDebugKeys::fileReviewFilter()));
         review.dialog->reject();
         review.result();
     }
@@ -343,18 +344,18 @@ private Q_SLOTS:
         FileChangeset set = sampleChangeset();
         {
             OpenReview review(container, set);
-            QVERIFY(review.body->findChild<QToolButton *>(QStringLiteral("file_review_tab_gitLog")));
-            review.body->findChild<QToolButton *>(QStringLiteral("file_review_tab_gitLog"))->click();
+            QVERIFY(review.body->findChild<QToolButton *>(MCPDebugKeys::fileReviewTabGitLog()));
+            review.body->findChild<QToolButton *>(MCPDebugKeys::fileReviewTabGitLog())->click();
             drainEvents();
-            QVERIFY(!review.body->findChild<QListView *>(QStringLiteral("file_review_file_list")));
-            QVERIFY(review.body->findChild<QPushButton *>(QStringLiteral("file_review_approve"))->isVisible());
+            QVERIFY(!review.body->findChild<QListView *>(MCPDebugKeys::fileReviewFileList()));
+            QVERIFY(review.body->findChild<QPushButton *>(MCPDebugKeys::fileReviewApprove())->isVisible());
             review.dialog->reject();
             review.result();
         }
         set.gitLog.clear();
         OpenReview review(container, set);
-        QVERIFY(!review.body->findChild<QToolButton *>(QStringLiteral("file_review_tab_gitLog")));
-        QVERIFY(review.body->findChild<QToolButton *>(QStringLiteral("file_review_tab_sideBySide")));
+        QVERIFY(!review.body->findChild<QToolButton *>(MCPDebugKeys::fileReviewTabGitLog()));
+        QVERIFY(review.body->findChild<QToolButton *>(MCPDebugKeys::fileReviewTabSideBySide()));
         review.dialog->reject();
         review.result();
     }
@@ -364,8 +365,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("approve") << "file_review_approve" << "file_review_confirm_approve" << true;
-        QTest::newRow("reject") << "file_review_reject" << "file_review_confirm_reject" << false;
+        QTest::newRow("approve") << MCPDebugKeys::text::fileReviewApprove << "file_review_confirm_approve" << true;
+        QTest::newRow("reject") << MCPDebugKeys::text::fileReviewReject << "file_review_confirm_reject" << false;
     }
 
     void decisionsAskFirst()
@@ -396,8 +397,8 @@ private Q_SLOTS:
         set.changes = {item(QStringLiteral("big.txt"), FileChangeAction::write, lines(3000), changed.join(QLatin1Char('\n')))};
         OpenReview review(container, set);
         // Waits for the worker's result, however long the loaded machine takes.
-        QTRY_VERIFY_WITH_TIMEOUT(review.body->findChild<QWidget *>(QStringLiteral("file_review_unified_list")), 60000);
-        FileDiffLineModel *rows = listModel(review.body, QStringLiteral("file_review_unified_list"));
+        QTRY_VERIFY_WITH_TIMEOUT(review.body->findChild<QWidget *>(MCPDebugKeys::fileReviewUnifiedList()), 60000);
+        FileDiffLineModel *rows = listModel(review.body, MCPDebugKeys::fileReviewUnifiedList());
         QVERIFY(rows);
         QCOMPARE(rows->index(2).data().toString(), QStringLiteral("@@ -1498,7 +1498,7 @@"));
         QCOMPARE(rows->rowCount(), 3 + 8);
@@ -411,22 +412,22 @@ private Q_SLOTS:
         QHash<QString, bool> storage;
         auto *card = new FileChangesSection(h.container, sampleChangeset(), QStringLiteral("p"), &storage);
         auto window = fileChangeHost(card, 420, 400);
-        QCOMPARE(card->findChildren<QWidget *>(QStringLiteral("llm_file_changes_row")).size(), 5);
-        QCOMPARE(card->findChild<QLabel *>(QStringLiteral("llm_file_changes_more"))->text(), QStringLiteral("...还有 2 个文件"));
-        QVERIFY(labelTexts(card, QStringLiteral("llm_file_changes_path")).contains(QStringLiteral("src/old_name.cpp → src/new_name.cpp")));
-        QCOMPARE(labelTexts(card, QStringLiteral("llm_file_changes_summary")), QStringList{QStringLiteral("AI 修改了 7 个文件")});
-        QVERIFY(card->findChild<QWidget *>(QStringLiteral("llm_file_changes_diff")));
-        QVERIFY(card->findChild<QWidget *>(QStringLiteral("llm_file_changes_log")));
+        QCOMPARE(card->findChildren<QWidget *>(MCPDebugKeys::llmFileChangesRow()).size(), 5);
+        QCOMPARE(card->findChild<QLabel *>(MCPDebugKeys::llmFileChangesMore())->text(), QStringLiteral("...还有 2 个文件"));
+        QVERIFY(labelTexts(card, MCPDebugKeys::llmFileChangesPath()).contains(QStringLiteral("src/old_name.cpp → src/new_name.cpp")));
+        QCOMPARE(labelTexts(card, MCPDebugKeys::llmFileChangesSummary()), QStringList{QStringLiteral("AI 修改了 7 个文件")});
+        QVERIFY(card->findChild<QWidget *>(MCPDebugKeys::llmFileChangesDiff()));
+        QVERIFY(card->findChild<QWidget *>(MCPDebugKeys::llmFileChangesLog()));
         FileChangeset five = sampleChangeset();
         five.changes = five.changes.mid(0, 5);
         five.diff.clear();
         five.gitLog.clear();
         auto *small = new FileChangesSection(h.container, five, QStringLiteral("p"), &storage);
         auto other = fileChangeHost(small, 420, 300);
-        QCOMPARE(small->findChildren<QWidget *>(QStringLiteral("llm_file_changes_row")).size(), 5);
-        QVERIFY(!small->findChild<QLabel *>(QStringLiteral("llm_file_changes_more")));
-        QVERIFY(!small->findChild<QWidget *>(QStringLiteral("llm_file_changes_diff")));
-        QVERIFY(!small->findChild<QWidget *>(QStringLiteral("llm_file_changes_log")));
+        QCOMPARE(small->findChildren<QWidget *>(MCPDebugKeys::llmFileChangesRow()).size(), 5);
+        QVERIFY(!small->findChild<QLabel *>(MCPDebugKeys::llmFileChangesMore()));
+        QVERIFY(!small->findChild<QWidget *>(MCPDebugKeys::llmFileChangesDiff()));
+        QVERIFY(!small->findChild<QWidget *>(MCPDebugKeys::llmFileChangesLog()));
     }
 
     void cardResolvesTheStagingRun_data()
@@ -436,11 +437,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("approve R2") << "R2" << "file_review_approve" << "file_review_confirm_approve"
+        QTest::newRow("approve R2") << "R2" << MCPDebugKeys::text::fileReviewApprove << "file_review_confirm_approve"
                                     << QStringList{QStringLiteral("a2:0:p:R2")} << QStringLiteral("已应用 9 个文件变更");
-        QTest::newRow("reject R2") << "R2" << "file_review_reject" << "file_review_confirm_reject"
+        QTest::newRow("reject R2") << "R2" << MCPDebugKeys::text::fileReviewReject << "file_review_confirm_reject"
                                    << QStringList{QStringLiteral("a2:1:p:R2")} << QStringLiteral("已拒绝文件变更，暂存已清理");
-        QTest::newRow("none of R3") << "R3" << "file_review_approve" << "file_review_confirm_approve" << QStringList()
+        QTest::newRow("none of R3") << "R3" << MCPDebugKeys::text::fileReviewApprove << "file_review_confirm_approve" << QStringList()
                                     << QStringLiteral("操作失败: ")
                                            + publicErrorMessage(StateError(QStringLiteral("pending Run approval not found")));
     }
@@ -474,7 +475,7 @@ private Q_SLOTS:
         CardRig rig;
         rig.open(sampleChangeset());
         QVERIFY(rig.dialog);
-        rig.dialog->findChild<QToolButton *>(QStringLiteral("file_review_close"))->click();
+        rig.dialog->findChild<QToolButton *>(MCPDebugKeys::fileReviewClose())->click();
         rig.finish();
         QVERIFY(rig.workspace.calls.isEmpty());
         QVERIFY(rig.resolution.calls.isEmpty());
@@ -489,7 +490,7 @@ private Q_SLOTS:
         rig.workspace.approvalsFailure = std::make_exception_ptr(failure);
         rig.open(sampleChangeset());
         QVERIFY(rig.dialog);
-        rig.dialog->findChild<QPushButton *>(QStringLiteral("file_review_reject"))->click();
+        rig.dialog->findChild<QPushButton *>(MCPDebugKeys::fileReviewReject())->click();
         QVERIFY(answerConfirmation(QStringLiteral("file_review_confirm_reject")));
         rig.finish();
         QVERIFY(rig.resolution.calls.isEmpty());
@@ -533,8 +534,8 @@ private Q_SLOTS:
         QHash<QString, bool> storage;
         auto *card = new FileChangesSection(h.container, sampleChangeset(), QStringLiteral("p"), &storage);
         auto window = fileChangeHost(card, 460, 300);
-        card->findChild<QWidget *>(QStringLiteral("llm_file_changes_diff"))
-            ->findChild<QAbstractButton *>(QStringLiteral("llm_run_workspace_entry_header"))
+        card->findChild<QWidget *>(MCPDebugKeys::llmFileChangesDiff())
+            ->findChild<QAbstractButton *>(MCPDebugKeys::llmRunWorkspaceEntryHeader())
             ->click();
         drainEvents();
         window->resize(460, std::max(200, window->layout()->heightForWidth(460) > 0 ? window->layout()->heightForWidth(460)

@@ -1,3 +1,4 @@
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_service.h"
 #include "core/widgets/controls/toggle_switch.h"
@@ -475,17 +476,17 @@ private Q_SLOTS:
         QCOMPARE(in<QComboBox>(dialog, QStringLiteral("llm_goal_permission_profile"))->currentText(),
                  QStringLiteral("标准"));
         QCOMPARE(in<QComboBox>(dialog, QStringLiteral("llm_goal_permission_profile"))->count(), 3);
-        QVERIFY(in<ToggleSwitch>(dialog, QStringLiteral("llm_goal_constraints_mandatory"))->isChecked());
-        QCOMPARE(in<QLabel>(dialog, QStringLiteral("llm_goal_deadline_value"))->text(), QStringLiteral("未设置"));
-        QVERIFY(!in<QToolButton>(dialog, QStringLiteral("llm_goal_deadline_clear"))->isVisible());
-        QVERIFY(!in<ToggleSwitch>(dialog, QStringLiteral("llm_goal_unattended")));
-        QVERIFY(in<QLineEdit>(dialog, QStringLiteral("llm_goal_objective"))->hasFocus());
+        QVERIFY(in<ToggleSwitch>(dialog, MCPDebugKeys::llmGoalConstraintsMandatory())->isChecked());
+        QCOMPARE(in<QLabel>(dialog, MCPDebugKeys::llmGoalDeadlineValue())->text(), QStringLiteral("未设置"));
+        QVERIFY(!in<QToolButton>(dialog, MCPDebugKeys::llmGoalDeadlineClear())->isVisible());
+        QVERIFY(!in<ToggleSwitch>(dialog, MCPDebugKeys::llmGoalUnattended()));
+        QVERIFY(in<QLineEdit>(dialog, MCPDebugKeys::llmGoalObjective())->hasFocus());
 
         auto *submit = in<QPushButton>(dialog, QStringLiteral("llm_goal_editor_submit"));
         QVERIFY(!submit->isEnabled());
-        QTest::keyClicks(in<QLineEdit>(dialog, QStringLiteral("llm_goal_objective")), QStringLiteral("   "));
+        QTest::keyClicks(in<QLineEdit>(dialog, MCPDebugKeys::llmGoalObjective()), QStringLiteral("   "));
         QVERIFY(!submit->isEnabled());
-        QTest::keyClicks(in<QLineEdit>(dialog, QStringLiteral("llm_goal_objective")), QStringLiteral("Ship"));
+        QTest::keyClicks(in<QLineEdit>(dialog, MCPDebugKeys::llmGoalObjective()), QStringLiteral("Ship"));
         QVERIFY(submit->isEnabled());
         // The budget fields take digits only; an emptied one is sent as 0.
         auto *tokens = in<QLineEdit>(dialog, QStringLiteral("llm_goal_max_tokens"));
@@ -495,7 +496,7 @@ private Q_SLOTS:
         auto *runs = in<QLineEdit>(dialog, QStringLiteral("llm_goal_max_runs"));
         runs->clear();
         QTest::keyClicks(runs, QStringLiteral("12"));
-        in<QPlainTextEdit>(dialog, QStringLiteral("llm_goal_criteria"))->setPlainText(QStringLiteral("a\n\n  b \n"));
+        in<QPlainTextEdit>(dialog, MCPDebugKeys::llmGoalCriteria())->setPlainText(QStringLiteral("a\n\n  b \n"));
         submit->click();
         QTRY_VERIFY(fixture.editor->done);
         QVERIFY(fixture.editor->result);
@@ -530,15 +531,15 @@ private Q_SLOTS:
         GoalFixture fixture;
         ResponsiveDialog *dialog = fixture.openEditor(editedGoal());
         QVERIFY(dialog);
-        QCOMPARE(in<QLineEdit>(dialog, QStringLiteral("llm_goal_objective"))->text(), QStringLiteral("Ship the report"));
+        QCOMPARE(in<QLineEdit>(dialog, MCPDebugKeys::llmGoalObjective())->text(), QStringLiteral("Ship the report"));
         QCOMPARE(in<QComboBox>(dialog, QStringLiteral("llm_goal_priority"))->currentText(), QStringLiteral("高"));
         QCOMPARE(in<QComboBox>(dialog, QStringLiteral("llm_goal_constraint_kind"))->currentText(),
                  QStringLiteral("隐私"));
-        auto *unattended = in<ToggleSwitch>(dialog, QStringLiteral("llm_goal_unattended"));
+        auto *unattended = in<ToggleSwitch>(dialog, MCPDebugKeys::llmGoalUnattended());
         QVERIFY(unattended);
         QVERIFY(unattended->isChecked());
         unattended->click();
-        in<QPlainTextEdit>(dialog, QStringLiteral("llm_goal_criteria"))->setPlainText(QStringLiteral("y\nz"));
+        in<QPlainTextEdit>(dialog, MCPDebugKeys::llmGoalCriteria())->setPlainText(QStringLiteral("y\nz"));
         // Choosing a kind gives every constraint that kind.
         auto *kind = in<QComboBox>(dialog, QStringLiteral("llm_goal_constraint_kind"));
         kind->setCurrentIndex(kind->findData(int(llmpb::GOAL_CONSTRAINT_KIND_TIME)));
@@ -564,12 +565,12 @@ private Q_SLOTS:
         GoalFixture fixture;
         ResponsiveDialog *dialog = fixture.openEditor();
         QVERIFY(dialog);
-        QTest::keyClicks(in<QLineEdit>(dialog, QStringLiteral("llm_goal_objective")), QStringLiteral("Plan"));
-        in<QToolButton>(dialog, QStringLiteral("llm_goal_deadline_select"))->click();
+        QTest::keyClicks(in<QLineEdit>(dialog, MCPDebugKeys::llmGoalObjective()), QStringLiteral("Plan"));
+        in<QToolButton>(dialog, MCPDebugKeys::llmGoalDeadlineSelect())->click();
         drainEvents();
         ResponsiveDialog *picker = shownDialog(QStringLiteral("llm_goal_deadline_picker"));
         QVERIFY(picker);
-        auto *calendar = in<QCalendarWidget>(picker, QStringLiteral("llm_goal_deadline_calendar"));
+        auto *calendar = in<QCalendarWidget>(picker, MCPDebugKeys::llmGoalDeadlineCalendar());
         const QDate today = QDate::currentDate();
         QCOMPARE(calendar->minimumDate(), today);
         QCOMPARE(calendar->maximumDate(), QDateTime::currentDateTime().addSecs(315'360'000).date());
@@ -580,16 +581,16 @@ private Q_SLOTS:
         calendar->setSelectedDate(chosen);
         in<QPushButton>(picker, QStringLiteral("llm_goal_deadline_ok"))->click();
         QTRY_VERIFY(!shownDialog(QStringLiteral("llm_goal_deadline_picker")));
-        QTRY_COMPARE(in<QLabel>(dialog, QStringLiteral("llm_goal_deadline_value"))->text(),
+        QTRY_COMPARE(in<QLabel>(dialog, MCPDebugKeys::llmGoalDeadlineValue())->text(),
                      chosen.toString(QStringLiteral("yyyy年M月d日")));
-        auto *clear = in<QToolButton>(dialog, QStringLiteral("llm_goal_deadline_clear"));
+        auto *clear = in<QToolButton>(dialog, MCPDebugKeys::llmGoalDeadlineClear());
         QVERIFY(clear->isVisible());
 
         // A dismissed picker changes nothing.
-        in<QToolButton>(dialog, QStringLiteral("llm_goal_deadline_select"))->click();
+        in<QToolButton>(dialog, MCPDebugKeys::llmGoalDeadlineSelect())->click();
         drainEvents();
         picker = shownDialog(QStringLiteral("llm_goal_deadline_picker"));
-        QCOMPARE(in<QCalendarWidget>(picker, QStringLiteral("llm_goal_deadline_calendar"))->selectedDate(), chosen);
+        QCOMPARE(in<QCalendarWidget>(picker, MCPDebugKeys::llmGoalDeadlineCalendar())->selectedDate(), chosen);
         in<QPushButton>(picker, QStringLiteral("llm_goal_deadline_cancel"))->click();
         QTRY_VERIFY(!shownDialog(QStringLiteral("llm_goal_deadline_picker")));
         in<QPushButton>(dialog, QStringLiteral("llm_goal_editor_submit"))->click();
@@ -601,8 +602,8 @@ private Q_SLOTS:
         goal.deadline = goal_dialogs::deadlineOfDay(chosen);
         fixture.editor = std::make_shared<Opened<GoalEditorResult>>();
         dialog = fixture.openEditor(goal);
-        in<QToolButton>(dialog, QStringLiteral("llm_goal_deadline_clear"))->click();
-        QCOMPARE(in<QLabel>(dialog, QStringLiteral("llm_goal_deadline_value"))->text(), QStringLiteral("未设置"));
+        in<QToolButton>(dialog, MCPDebugKeys::llmGoalDeadlineClear())->click();
+        QCOMPARE(in<QLabel>(dialog, MCPDebugKeys::llmGoalDeadlineValue())->text(), QStringLiteral("未设置"));
         in<QPushButton>(dialog, QStringLiteral("llm_goal_editor_submit"))->click();
         QTRY_VERIFY(fixture.editor->done);
         QVERIFY(!fixture.editor->result->goal.deadline);
@@ -632,7 +633,7 @@ private Q_SLOTS:
             return in<QCheckBox>(dialog, MCPDebugKeys::llmGoalCriterionConfirm(QLatin1String(id)));
         };
         const auto verification = [&](const char *id) {
-            return in<QLabel>(card(id), QStringLiteral("llm_goal_criterion_verification"))->text();
+            return in<QLabel>(card(id), MCPDebugKeys::llmGoalCriterionVerification())->text();
         };
         QCOMPARE(verification("settled"), QStringLiteral("系统验证"));
         QVERIFY(evidence("settled")->isReadOnly());
@@ -643,7 +644,7 @@ private Q_SLOTS:
         QCOMPARE(verification("bare"), QStringLiteral("系统验证"));
         QVERIFY(!evidence("bare")->isReadOnly());
 
-        QTest::keyClicks(in<QPlainTextEdit>(dialog, QStringLiteral("llm_goal_outcome_summary")),
+        QTest::keyClicks(in<QPlainTextEdit>(dialog, MCPDebugKeys::llmGoalOutcomeSummary()),
                          QStringLiteral(" All done "));
         for (const char *id : {"settled", "open", "bare"})
             tick(id)->setChecked(true);
@@ -699,7 +700,7 @@ private Q_SLOTS:
         drainEvents();
         QVERIFY(Screens::shoot(editor, QStringLiteral("llm_goal_editor_%1.png").arg(suffix)));
         QVERIFY(shootWholeContent(editor, QStringLiteral("llm_goal_editor_content_%1.png").arg(suffix)));
-        in<QToolButton>(editor, QStringLiteral("llm_goal_deadline_select"))->click();
+        in<QToolButton>(editor, MCPDebugKeys::llmGoalDeadlineSelect())->click();
         drainEvents();
         ResponsiveDialog *picker = shownDialog(QStringLiteral("llm_goal_deadline_picker"));
         QVERIFY(picker);

@@ -3,6 +3,7 @@
 #include "llm_provider_fakes.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
 #include "features/llm/ui/widgets/chat/project_config/chat_settings_dialog.h"
@@ -254,7 +255,7 @@ QStringList checkedIds(QWidget *root, const QString &prefix)
 
 QAction *menuAction(GoalComposerControl *control, const QString &word)
 {
-    auto *menu = control->findChild<QMenu *>(QStringLiteral("llm_goal_actions_menu"));
+    auto *menu = control->findChild<QMenu *>(MCPDebugKeys::llmGoalActionsMenu());
     for (QAction *action : menu->actions()) {
         if (action->objectName() == QStringLiteral("llm_goal_action_") + word)
             return action;
@@ -265,7 +266,7 @@ QAction *menuAction(GoalComposerControl *control, const QString &word)
 QStringList menuWords(GoalComposerControl *control)
 {
     QStringList words;
-    auto *menu = control->findChild<QMenu *>(QStringLiteral("llm_goal_actions_menu"));
+    auto *menu = control->findChild<QMenu *>(MCPDebugKeys::llmGoalActionsMenu());
     for (QAction *action : menu->actions())
         words.append(action->objectName().mid(QStringLiteral("llm_goal_action_").size())
                      + (action->isEnabled() ? QString() : QStringLiteral("-")));
@@ -289,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(!showKnowledgeBasePicker(fixture.window.get(), fixture.container));
         QVERIFY(fixture.feedback()->id > before);
         QCOMPARE(fixture.lastMessage(), QStringLiteral("请先创建或选择一个项目"));
-        QVERIFY(!fixture.dialog("llm_skill_picker") && !fixture.dialog("llm_kb_picker"));
+        QVERIFY(!fixture.dialog(MCPDebugKeys::text::llmSkillPicker) && !fixture.dialog(MCPDebugKeys::text::llmKbPicker));
     }
 
     void liteEditionSkillPickerShowsTheError()
@@ -297,11 +298,11 @@ private Q_SLOTS:
         ConfigFixture fixture(true);
         fixture.setProject(projectWith({}));
         QVERIFY(showSkillPicker(fixture.window.get(), fixture.container));
-        auto *error = fixture.find<QLabel>(QStringLiteral("llm_skill_picker_error_text"));
-        QTRY_COMPARE(fixture.find<QStackedWidget>(QStringLiteral("llm_skill_picker_body"))->currentWidget()->objectName(),
-                     QStringLiteral("llm_skill_picker_error"));
+        auto *error = fixture.find<QLabel>(MCPDebugKeys::llmSkillPickerErrorText());
+        QTRY_COMPARE(fixture.find<QStackedWidget>(MCPDebugKeys::llmSkillPickerBody())->currentWidget()->objectName(),
+                     MCPDebugKeys::llmSkillPickerError());
         QCOMPARE(static_cast<ElidingLabel *>(error)->fullText(), QStringLiteral("加载技能失败: ") + liteText());
-        QVERIFY(fixture.find<QPushButton>(QStringLiteral("llm_skill_picker_retry")));
+        QVERIFY(fixture.find<QPushButton>(MCPDebugKeys::llmSkillPickerRetry()));
     }
 
     void skillPickerSpinsThenFailsAndRetries()
@@ -309,17 +310,17 @@ private Q_SLOTS:
         ConfigFixture fixture;
         fixture.setProject(projectWith({}));
         showSkillPicker(fixture.window.get(), fixture.container);
-        auto *body = fixture.find<QStackedWidget>(QStringLiteral("llm_skill_picker_body"));
-        QCOMPARE(body->currentWidget()->objectName(), QStringLiteral("llm_skill_picker_loading"));
+        auto *body = fixture.find<QStackedWidget>(MCPDebugKeys::llmSkillPickerBody());
+        QCOMPARE(body->currentWidget()->objectName(), MCPDebugKeys::llmSkillPickerLoading());
         QCOMPARE(fixture.skills.listCalls, 1);
         fixture.skills.lists.fail(0, failure(QStringLiteral("secret server text")));
-        QTRY_COMPARE(body->currentWidget()->objectName(), QStringLiteral("llm_skill_picker_error"));
+        QTRY_COMPARE(body->currentWidget()->objectName(), MCPDebugKeys::llmSkillPickerError());
         const QString shown =
-            static_cast<ElidingLabel *>(fixture.find<QLabel>(QStringLiteral("llm_skill_picker_error_text")))->fullText();
+            static_cast<ElidingLabel *>(fixture.find<QLabel>(MCPDebugKeys::llmSkillPickerErrorText()))->fullText();
         QVERIFY(!shown.contains(QStringLiteral("secret server text")));
-        fixture.find<QPushButton>(QStringLiteral("llm_skill_picker_retry"))->click();
+        fixture.find<QPushButton>(MCPDebugKeys::llmSkillPickerRetry())->click();
         QCOMPARE(fixture.skills.listCalls, 2);
-        QTRY_COMPARE(body->currentWidget()->objectName(), QStringLiteral("llm_skill_picker_loading"));
+        QTRY_COMPARE(body->currentWidget()->objectName(), MCPDebugKeys::llmSkillPickerLoading());
     }
 
     void skillPickerSeedsSearchesAndSaves()
@@ -329,15 +330,15 @@ private Q_SLOTS:
         showSkillPicker(fixture.window.get(), fixture.container);
         fixture.skills.lists.complete(0, sampleSkills());
         QTRY_VERIFY(fixture.find<QCheckBox>(QStringLiteral("llm_skill_picker_item_a")));
-        QWidget *dialog = fixture.dialog("llm_skill_picker");
+        QWidget *dialog = fixture.dialog(MCPDebugKeys::text::llmSkillPicker);
         // Only selectable, listed ids are seeded.
         QCOMPARE(checkedIds(dialog, QStringLiteral("llm_skill_picker_item_")), QStringList{"b"});
         QVERIFY(!fixture.find<QCheckBox>(QStringLiteral("llm_skill_picker_item_locked"))->isEnabled());
-        auto *confirm = fixture.find<QPushButton>(QStringLiteral("llm_skill_picker_confirm"));
+        auto *confirm = fixture.find<QPushButton>(MCPDebugKeys::llmSkillPickerConfirm());
         QCOMPARE(confirm->text(), QStringLiteral("确认 (1)"));
 
         // Select all covers the whole list, not only the filtered rows, and stays offered.
-        auto *search = fixture.find<QLineEdit>(QStringLiteral("llm_skill_picker_search"));
+        auto *search = fixture.find<QLineEdit>(MCPDebugKeys::llmSkillPickerSearch());
         search->setText(QStringLiteral("Skill B"));
         QVERIFY(!fixture.find<QCheckBox>(QStringLiteral("llm_skill_picker_item_a")));
         auto *selectAll = fixture.find<QPushButton>(QStringLiteral("llm_skill_picker_select_all"));
@@ -347,19 +348,19 @@ private Q_SLOTS:
         QVERIFY(selectAll->isVisibleTo(dialog));
         selectAll->click();
         QCOMPARE(confirm->text(), QStringLiteral("确认 (2)"));
-        auto *bar = fixture.find<QProgressBar>(QStringLiteral("llm_skill_picker_budget_bar"));
+        auto *bar = fixture.find<QProgressBar>(MCPDebugKeys::llmSkillPickerBudgetBar());
         QCOMPARE(bar->accessibleName(), QStringLiteral("Token 使用率 50%"));
         QCOMPARE(bar->value(), bar->maximum() / 2);
 
-        auto *body = fixture.find<QStackedWidget>(QStringLiteral("llm_skill_picker_body"));
+        auto *body = fixture.find<QStackedWidget>(MCPDebugKeys::llmSkillPickerBody());
         search->setText(QStringLiteral("   "));
-        QCOMPARE(body->currentWidget()->objectName(), QStringLiteral("llm_skill_picker_list"));
+        QCOMPARE(body->currentWidget()->objectName(), MCPDebugKeys::llmSkillPickerList());
         QVERIFY(fixture.find<QCheckBox>(QStringLiteral("llm_skill_picker_item_locked")));
         search->setText(QStringLiteral("KEYWORD"));
         QVERIFY(fixture.find<QCheckBox>(QStringLiteral("llm_skill_picker_item_a")));
         QVERIFY(!fixture.find<QCheckBox>(QStringLiteral("llm_skill_picker_item_b")));
         search->setText(QStringLiteral("zzz"));
-        QCOMPARE(body->currentWidget()->objectName(), QStringLiteral("llm_skill_picker_no_match"));
+        QCOMPARE(body->currentWidget()->objectName(), MCPDebugKeys::llmSkillPickerNoMatch());
         search->clear();
 
         // A reload never reseeds.
@@ -370,7 +371,7 @@ private Q_SLOTS:
         QCOMPARE(confirm->text(), QStringLiteral("确认 (2)"));
 
         confirm->click();
-        QTRY_VERIFY(!fixture.dialog("llm_skill_picker"));
+        QTRY_VERIFY(!fixture.dialog(MCPDebugKeys::text::llmSkillPicker));
         QTRY_COMPARE(fixture.projects.updates.size(), 1);
         QCOMPARE(fixture.projects.updates[0].first, QStringLiteral("p"));
         QCOMPARE(*fixture.projects.updates[0].second.selectedSkillIds, (QStringList{"b", "a"}));
@@ -383,13 +384,13 @@ private Q_SLOTS:
         showSkillPicker(fixture.window.get(), fixture.container);
         fixture.skills.lists.complete(0, { configScreenSkill("a", 4000), configScreenSkill("b", 4001) });
         QTRY_VERIFY(fixture.find<QCheckBox>(QStringLiteral("llm_skill_picker_item_a")));
-        auto *budget = fixture.find<QWidget>(QStringLiteral("llm_skill_picker_budget"));
+        auto *budget = fixture.find<QWidget>(MCPDebugKeys::llmSkillPickerBudget());
         QVERIFY(budget->accessibleName().startsWith(QStringLiteral("Token 预算超出")));
         fixture.find<QCheckBox>(QStringLiteral("llm_skill_picker_item_b"))->click();
         fixture.find<QCheckBox>(QStringLiteral("llm_skill_picker_item_b"))->click();
         QVERIFY(budget->accessibleName().startsWith(QStringLiteral("Token 预算超出")));
         fixture.projects.updateError = failure(QStringLiteral("store failed"));
-        fixture.find<QPushButton>(QStringLiteral("llm_skill_picker_confirm"))->click();
+        fixture.find<QPushButton>(MCPDebugKeys::llmSkillPickerConfirm())->click();
         QTRY_COMPARE(fixture.projects.updates.size(), 1);
         // Insertion order: b was ticked again last.
         QCOMPARE(*fixture.projects.updates[0].second.selectedSkillIds, (QStringList{"a", "b"}));
@@ -410,7 +411,7 @@ private Q_SLOTS:
         QVERIFY(fixture.lastMessage().startsWith(QStringLiteral("知识库加载失败: ")));
         QVERIFY(fixture.lastMessage().endsWith(publicErrorMessage(fixture.container.read(knowledgeBaseListProvider).error())));
         QCOMPARE(fixture.feedback()->actionLabel, QStringLiteral("重试"));
-        QVERIFY(!fixture.dialog("llm_kb_picker"));
+        QVERIFY(!fixture.dialog(MCPDebugKeys::text::llmKbPicker));
     }
 
     void knowledgeBaseLoadFailureUsesThePublicTextAndRetries()
@@ -422,7 +423,7 @@ private Q_SLOTS:
         Subscription keep = fixture.container.listen(knowledgeBaseListProvider, [](const auto *, const auto &) {});
         QVERIFY(!showKnowledgeBasePicker(fixture.window.get(), fixture.container));
         QCOMPARE(fixture.lastMessage(), QStringLiteral("知识库列表加载中，请稍候..."));
-        QVERIFY(!fixture.dialog("llm_kb_picker"));
+        QVERIFY(!fixture.dialog(MCPDebugKeys::text::llmKbPicker));
         fixture.clock.advance(std::chrono::milliseconds(10));
         QTRY_VERIFY(fixture.container.read(knowledgeBaseListProvider).hasError());
         QVERIFY(!showKnowledgeBasePicker(fixture.window.get(), fixture.container));
@@ -444,7 +445,7 @@ private Q_SLOTS:
         fixture.loadKnowledgeBases({y, z});
         fixture.setProject(projectWith({}, {"kb/x", "t1", "kb/y", "t2"}));
         QVERIFY(showKnowledgeBasePicker(fixture.window.get(), fixture.container));
-        QDialog *dialog = fixture.dialog("llm_kb_picker");
+        QDialog *dialog = fixture.dialog(MCPDebugKeys::text::llmKbPicker);
         QCOMPARE(checkedIds(dialog, QStringLiteral("llm_kb_picker_item_")), QStringList{"y"});
         QCOMPARE(static_cast<ElidingLabel *>(fixture.find<QLabel>(QStringLiteral("llm_kb_picker_subtitle_y")))->fullText(),
                  QStringLiteral("4 个文档 · notes"));
@@ -457,14 +458,14 @@ private Q_SLOTS:
         fixture.find<QCheckBox>(QStringLiteral("llm_kb_picker_item_y"))->click();
         fixture.find<QCheckBox>(QStringLiteral("llm_kb_picker_item_z"))->click();
         QVERIFY(!fixture.find<QPushButton>(QStringLiteral("llm_kb_picker_select_all"))->isVisibleTo(dialog));
-        fixture.find<QPushButton>(QStringLiteral("llm_kb_picker_confirm"))->click();
+        fixture.find<QPushButton>(MCPDebugKeys::llmKbPickerConfirm())->click();
         QTRY_COMPARE(fixture.projects.updates.size(), 1);
         QCOMPARE(*fixture.projects.updates[0].second.selectedToolIds, (QStringList{"t1", "t2", "kb/y", "kb/z"}));
 
         fixture.setProject(projectWith({}, {"kb/q"}));
         showKnowledgeBasePicker(fixture.window.get(), fixture.container);
-        QTRY_VERIFY(fixture.dialog("llm_kb_picker"));
-        fixture.find<QPushButton>(QStringLiteral("llm_kb_picker_confirm"))->click();
+        QTRY_VERIFY(fixture.dialog(MCPDebugKeys::text::llmKbPicker));
+        fixture.find<QPushButton>(MCPDebugKeys::llmKbPickerConfirm())->click();
         QTRY_COMPARE(fixture.projects.updates.size(), 2);
         QCOMPARE(*fixture.projects.updates[1].second.selectedToolIds, QStringList{"kb/q"});
     }
@@ -483,7 +484,7 @@ private Q_SLOTS:
         ChatProject q = *fixture.listed(QStringLiteral("q"));
         q.selectedToolIds = {"q-tool"};
         fixture.setProject(q);
-        fixture.find<QPushButton>(QStringLiteral("llm_kb_picker_confirm"))->click();
+        fixture.find<QPushButton>(MCPDebugKeys::llmKbPickerConfirm())->click();
         QTRY_COMPARE(fixture.projects.updates.size(), 1);
         QCOMPARE(fixture.projects.updates[0].first, QStringLiteral("p"));
         QCOMPARE(*fixture.projects.updates[0].second.selectedToolIds, (QStringList{"t1", "kb/a", "kb/b"}));
@@ -495,8 +496,8 @@ private Q_SLOTS:
         fixture.projects.updateError = failure(QStringLiteral("down"));
         fixture.setProject(p);
         showKnowledgeBasePicker(fixture.window.get(), fixture.container);
-        QTRY_VERIFY(fixture.dialog("llm_kb_picker"));
-        fixture.find<QPushButton>(QStringLiteral("llm_kb_picker_confirm"))->click();
+        QTRY_VERIFY(fixture.dialog(MCPDebugKeys::text::llmKbPicker));
+        fixture.find<QPushButton>(MCPDebugKeys::llmKbPickerConfirm())->click();
         QTRY_COMPARE(fixture.feedback()->severity, AppFeedbackSeverity::error);
         QCOMPARE(fixture.lastMessage(), publicErrorMessage(failure(QStringLiteral("down"))));
     }
@@ -509,12 +510,12 @@ private Q_SLOTS:
         fixture.setProject(projectWith({}));
         auto *control = new GoalComposerControl(fixture.container, false, fixture.window.get());
         fixture.window->layout()->addWidget(control);
-        auto *combo = control->findChild<QComboBox *>(QStringLiteral("llm_goal_selector"));
+        auto *combo = control->findChild<QComboBox *>(MCPDebugKeys::llmGoalSelector());
         QTRY_COMPARE(combo->count(), 3);
         QCOMPARE(combo->itemText(0), QStringLiteral("无目标"));
         QCOMPARE(combo->itemText(1), QStringLiteral("Ship it"));
-        auto *create = control->findChild<QToolButton *>(QStringLiteral("llm_create_goal"));
-        auto *actions = control->findChild<QToolButton *>(QStringLiteral("llm_goal_actions"));
+        auto *create = control->findChild<QToolButton *>(MCPDebugKeys::llmCreateGoal());
+        auto *actions = control->findChild<QToolButton *>(MCPDebugKeys::llmGoalActions());
         QVERIFY(create->isVisibleTo(control) && !actions->isVisibleTo(control));
 
         fixture.container.notifier(activeExecutionRunIdProvider).set(QStringLiteral("run-1"));
@@ -570,12 +571,12 @@ private Q_SLOTS:
         fixture.container.notifier(selectedGoalIdProvider).select(QStringLiteral("g1"));
         QTRY_VERIFY(menuAction(control, "cancel"));
         menuAction(control, "cancel")->trigger();
-        QTRY_VERIFY(fixture.dialog("llm_goal_cancel_dialog"));
-        fixture.dialog("llm_goal_cancel_dialog")->reject();
+        QTRY_VERIFY(fixture.dialog(MCPDebugKeys::text::llmGoalCancelDialog));
+        fixture.dialog(MCPDebugKeys::text::llmGoalCancelDialog)->reject();
         drainEvents();
         QCOMPARE(fixture.goals.statusChanges.size(), 1);
         menuAction(control, "cancel")->trigger();
-        QTRY_VERIFY(fixture.dialog("llm_goal_cancel_dialog"));
+        QTRY_VERIFY(fixture.dialog(MCPDebugKeys::text::llmGoalCancelDialog));
         fixture.find<QPushButton>(QStringLiteral("llm_goal_cancel_confirm"))->click();
         QTRY_COMPARE(fixture.goals.statusChanges.size(), 2);
         QCOMPARE(fixture.goals.statusChanges[1].status, GoalRuntimeStatus::cancelled);
@@ -598,7 +599,7 @@ private Q_SLOTS:
         fixture.goals.goals.insert(QStringLiteral("p"), {goalRecord("g1", GoalRuntimeStatus::active, "Ship it")});
         fixture.setProject(projectWith({}));
         auto *control = new GoalComposerControl(fixture.container, false, fixture.window.get());
-        auto *create = control->findChild<QToolButton *>(QStringLiteral("llm_create_goal"));
+        auto *create = control->findChild<QToolButton *>(MCPDebugKeys::llmCreateGoal());
         QTRY_VERIFY(create->isEnabled());
         // The default seam answers nothing: nothing is created.
         create->click();
@@ -634,10 +635,10 @@ private Q_SLOTS:
         ProviderContainer lite(Screens::languageOverrides(QStringLiteral("zh_CN")));
         lite.notifier(currentProjectProvider).setProject(projectWith({}));
         auto *control = new GoalComposerControl(lite, true, fixture.window.get());
-        auto *failed = control->findChild<QLabel *>(QStringLiteral("llm_goal_failed"));
+        auto *failed = control->findChild<QLabel *>(MCPDebugKeys::llmGoalFailed());
         QTRY_VERIFY(failed->isVisibleTo(control));
         QVERIFY(failed->toolTip().contains(QStringLiteral("QX-")));
-        QVERIFY(control->findChild<QToolButton *>(QStringLiteral("llm_create_goal"))->isVisibleTo(control));
+        QVERIFY(control->findChild<QToolButton *>(MCPDebugKeys::llmCreateGoal())->isVisibleTo(control));
         delete control;
     }
 
@@ -652,7 +653,7 @@ private Q_SLOTS:
         project.settings.maxTokens = 8192;
         project.settings.candidateMemoryTtlDays = 400;
         ChatSettingsDialog *dialog = open(fixture, project);
-        auto *steps = dialog->findChild<QComboBox *>(QStringLiteral("llm_agent_max_steps"));
+        auto *steps = dialog->findChild<QComboBox *>(MCPDebugKeys::llmAgentMaxSteps());
         QCOMPARE(steps->count(), 11);
         QCOMPARE(steps->itemText(10), QStringLiteral("自定义 (12)"));
         QCOMPARE(steps->currentIndex(), 10);
@@ -662,11 +663,11 @@ private Q_SLOTS:
         QTRY_COMPARE(steps->count(), 10);
         QCOMPARE(steps->currentText(), QStringLiteral("10"));
 
-        auto *tokens = dialog->findChild<QComboBox *>(QStringLiteral("llm_settings_max_tokens"));
+        auto *tokens = dialog->findChild<QComboBox *>(MCPDebugKeys::llmSettingsMaxTokens());
         QCOMPARE(tokens->currentText(), QStringLiteral("8K"));
         QCOMPARE(tokens->itemText(7), QStringLiteral("512K"));
         QCOMPARE(tokens->count(), 9);
-        auto *ttl = dialog->findChild<QComboBox *>(QStringLiteral("llm_settings_candidate_memory_ttl"));
+        auto *ttl = dialog->findChild<QComboBox *>(MCPDebugKeys::llmSettingsCandidateMemoryTtl());
         QCOMPARE(ttl->currentData().toInt(), 365);
     }
 
@@ -679,15 +680,15 @@ private Q_SLOTS:
         project.workspace.gitState = WorkspaceGitState::ready;
         ChatSettingsDialog *dialog = open(fixture, project);
         QCOMPARE(dialog->draft().candidateMemoryTtlDays, 1);
-        auto *section = dialog->findChild<QWidget *>(QStringLiteral("llm_agent_settings"));
+        auto *section = dialog->findChild<QWidget *>(MCPDebugKeys::llmAgentSettings());
         QVERIFY(!section->isVisibleTo(dialog));
-        dialog->findChild<QAbstractButton *>(QStringLiteral("llm_agent_mode_switch"))->click();
+        dialog->findChild<QAbstractButton *>(MCPDebugKeys::llmAgentModeSwitch())->click();
         QVERIFY(section->isVisibleTo(dialog));
         QCOMPARE(dialog->draft().agentMode, AgentMode::agent);
         // Not connected in this edition: no coding switch.
-        QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("llm_coding_enabled")));
-        QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("llm_planning_model_notice")));
-        QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("llm_agent_mode_notice")));
+        QVERIFY(!dialog->findChild<QWidget *>(MCPDebugKeys::llmCodingEnabled()));
+        QVERIFY(dialog->findChild<QWidget *>(MCPDebugKeys::llmPlanningModelNotice()));
+        QVERIFY(dialog->findChild<QWidget *>(MCPDebugKeys::llmAgentModeNotice()));
     }
 
     void chatSettingsRangeWarning()
@@ -696,11 +697,11 @@ private Q_SLOTS:
         ChatProject project = projectWith({});
         project.settings.frequencyPenalty = -2.5;
         ChatSettingsDialog *dialog = open(fixture, project);
-        fixture.find<QPushButton>(QStringLiteral("llm_settings_save"))->click();
+        fixture.find<QPushButton>(MCPDebugKeys::llmSettingsSave())->click();
         QTRY_COMPARE(fixture.lastMessage(), QStringLiteral("Frequency Penalty 需在 -2 ~ 2 之间"));
         QCOMPARE(fixture.feedback()->severity, AppFeedbackSeverity::warning);
         QVERIFY(fixture.projects.updates.isEmpty());
-        QVERIFY(fixture.dialog("llm_chat_settings_dialog"));
+        QVERIFY(fixture.dialog(MCPDebugKeys::text::llmChatSettingsDialog));
     }
 
     void reviewerDropsStaleAnswers()
@@ -709,10 +710,10 @@ private Q_SLOTS:
         fixture.providers = {ProviderDetail{"A", "Alpha", "m", true}, ProviderDetail{"B", "Beta", "m", true},
                              ProviderDetail{"C", "Off", "m", false}};
         ChatSettingsDialog *dialog = open(fixture, projectWith({}));
-        auto *box = dialog->findChild<QComboBox *>(QStringLiteral("approval_reviewer_provider"));
+        auto *box = dialog->findChild<QComboBox *>(MCPDebugKeys::approvalReviewerProvider());
         QTRY_COMPARE(box->count(), 3);
-        auto *line = dialog->findChild<QLabel *>(QStringLiteral("approval-reviewer-compatibility"));
-        auto *checking = dialog->findChild<QWidget *>(QStringLiteral("approval-reviewer-checking"));
+        auto *line = dialog->findChild<QLabel *>(MCPDebugKeys::approvalReviewerCompatibility());
+        auto *checking = dialog->findChild<QWidget *>(MCPDebugKeys::approvalReviewerChecking());
         QVERIFY(!line->isVisibleTo(dialog) && !checking->isVisibleTo(dialog));
         choose(box, "A");
         choose(box, "B");
@@ -737,12 +738,12 @@ private Q_SLOTS:
         ConfigFixture fixture;
         fixture.providers = {ProviderDetail{"A", "Alpha", "m", true}};
         ChatSettingsDialog *dialog = open(fixture, projectWith({}));
-        auto *box = dialog->findChild<QComboBox *>(QStringLiteral("approval_reviewer_provider"));
+        auto *box = dialog->findChild<QComboBox *>(MCPDebugKeys::approvalReviewerProvider());
         QTRY_COMPARE(box->count(), 2);
         choose(box, "A");
         fixture.reviewer.replies.fail(0, failure(QStringLiteral("x")));
         QTRY_COMPARE(dialog->reviewerCompatibility(), llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_UNAVAILABLE);
-        fixture.find<QPushButton>(QStringLiteral("llm_settings_save"))->click();
+        fixture.find<QPushButton>(MCPDebugKeys::llmSettingsSave())->click();
         QCOMPARE(fixture.reviewer.asked.size(), 2);
         fixture.reviewer.replies.fail(1, failure(QStringLiteral("x")));
         QTRY_COMPARE(fixture.lastMessage(), QStringLiteral("The reviewer compatibility check is unavailable."));
@@ -758,7 +759,7 @@ private Q_SLOTS:
         ChatProject project = projectWith({});
         project.approvalReviewer = {ApprovalReviewerMode::loopbackOllama, QStringLiteral("missing")};
         ChatSettingsDialog *dialog = open(fixture, project);
-        auto *box = dialog->findChild<QComboBox *>(QStringLiteral("approval_reviewer_provider"));
+        auto *box = dialog->findChild<QComboBox *>(MCPDebugKeys::approvalReviewerProvider());
         QTRY_COMPARE(box->count(), 3);
         QCOMPARE(box->currentText(), QStringLiteral("Configured local reviewer is unavailable"));
         // Checked after the first frame, without a notice.
@@ -767,7 +768,7 @@ private Q_SLOTS:
         QTRY_COMPARE(dialog->reviewerCompatibility(), llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_COMPATIBLE);
         QVERIFY(!fixture.feedback());
         fixture.projects.updateReply.set_success(true);
-        fixture.find<QPushButton>(QStringLiteral("llm_settings_save"))->click();
+        fixture.find<QPushButton>(MCPDebugKeys::llmSettingsSave())->click();
         QTRY_COMPARE(fixture.projects.updates.size(), 1);
         QCOMPARE(fixture.reviewer.asked.size(), 1);
         QCOMPARE(fixture.projects.updates[0].second.approvalReviewer->provider_id(), std::string("missing"));
@@ -777,13 +778,13 @@ private Q_SLOTS:
     {
         ConfigFixture fixture(true);
         ChatSettingsDialog *dialog = open(fixture, projectWith({}));
-        auto *save = fixture.find<QPushButton>(QStringLiteral("llm_settings_save"));
+        auto *save = fixture.find<QPushButton>(MCPDebugKeys::llmSettingsSave());
         save->click();
         QTRY_COMPARE(fixture.feedback() ? fixture.feedback()->severity : AppFeedbackSeverity::info,
                      AppFeedbackSeverity::error);
         QVERIFY(fixture.lastMessage().startsWith(QStringLiteral("保存失败: ")));
         QVERIFY(fixture.lastMessage().endsWith(QStringLiteral("（诊断编号：QX-2000）")));
-        QVERIFY(fixture.dialog("llm_chat_settings_dialog"));
+        QVERIFY(fixture.dialog(MCPDebugKeys::text::llmChatSettingsDialog));
         QVERIFY(!dialog->saving());
         QCOMPARE(save->text(), QStringLiteral("保存"));
         QVERIFY(save->isEnabled());
@@ -797,22 +798,22 @@ private Q_SLOTS:
         project.settings.temperature = 1.5;
         project.settings.frequencyPenalty = -1;
         ChatSettingsDialog *dialog = open(fixture, project);
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("llm_settings_temperature_value"))->text(),
+        QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::llmSettingsTemperatureValue())->text(),
                  QStringLiteral("1.5"));
         fixture.projects.holds.hold(QStringLiteral("updateProject"));
         fixture.projects.updateReply.set_success(true);
-        auto *save = fixture.find<QPushButton>(QStringLiteral("llm_settings_save"));
+        auto *save = fixture.find<QPushButton>(MCPDebugKeys::llmSettingsSave());
         save->click();
         QTRY_VERIFY(dialog->saving());
         QVERIFY(!save->isEnabled());
-        QVERIFY(fixture.find<QWidget>(QStringLiteral("llm_settings_save_progress"))->isVisibleTo(save));
+        QVERIFY(fixture.find<QWidget>(MCPDebugKeys::llmSettingsSaveProgress())->isVisibleTo(save));
         fixture.window->findChild<ChatSettingsDialog *>()->save();
         QCOMPARE(fixture.projects.updates.size(), 1);
         const ProjectUpdate sent = fixture.projects.updates[0].second;
         QCOMPARE(sent.settings->temperature(), 1.5f);
         QCOMPARE(sent.settings->frequency_penalty(), -1.0f);
         fixture.projects.holds.release(QStringLiteral("updateProject"));
-        QTRY_VERIFY(!fixture.dialog("llm_chat_settings_dialog"));
+        QTRY_VERIFY(!fixture.dialog(MCPDebugKeys::text::llmChatSettingsDialog));
         QCOMPARE(fixture.lastMessage(), QStringLiteral("设置已保存"));
         // Without a project in the answer, the local copy goes into the list.
         QCOMPARE(fixture.listed(QStringLiteral("p"))->settings.temperature, 1.5);
@@ -825,13 +826,13 @@ private Q_SLOTS:
         ChatProject project = *fixture.listed(QStringLiteral("p"));
         project.systemPrompt = QStringLiteral("old");
         ChatSettingsDialog *dialog = open(fixture, project);
-        dialog->findChild<QPlainTextEdit *>(QStringLiteral("llm_settings_system_prompt"))->setPlainText("new");
+        dialog->findChild<QPlainTextEdit *>(MCPDebugKeys::llmSettingsSystemPrompt())->setPlainText("new");
         fixture.projects.updateReply.set_success(false);
-        fixture.find<QPushButton>(QStringLiteral("llm_settings_save"))->click();
+        fixture.find<QPushButton>(MCPDebugKeys::llmSettingsSave())->click();
         QTRY_COMPARE(fixture.feedback() ? fixture.feedback()->severity : AppFeedbackSeverity::info,
                      AppFeedbackSeverity::error);
         QVERIFY(fixture.lastMessage().startsWith(QStringLiteral("保存失败: ")));
-        QVERIFY(fixture.dialog("llm_chat_settings_dialog"));
+        QVERIFY(fixture.dialog(MCPDebugKeys::text::llmChatSettingsDialog));
         QCOMPARE(*fixture.projects.updates[0].second.systemPrompt, QStringLiteral("new"));
         QCOMPARE(fixture.listed(QStringLiteral("p"))->systemPrompt, QString());
     }
@@ -842,12 +843,12 @@ private Q_SLOTS:
         ChatProject project = projectWith({});
         project.settings.temperature = 1.5;
         ChatSettingsDialog *dialog = open(fixture, project);
-        auto *slider = dialog->findChild<QSlider *>(QStringLiteral("llm_settings_temperature"));
+        auto *slider = dialog->findChild<QSlider *>(MCPDebugKeys::llmSettingsTemperature());
         QCOMPARE(slider->value(), 20);
         QCOMPARE(dialog->draft().temperature, 1.5);
         slider->triggerAction(QAbstractSlider::SliderSingleStepSub);
         QCOMPARE(dialog->draft().temperature, 0.95);
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("llm_settings_temperature_value"))->text(),
+        QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::llmSettingsTemperatureValue())->text(),
                  QStringLiteral("0.9"));
     }
 
@@ -876,9 +877,9 @@ private Q_SLOTS:
             skills.append(configScreenSkill("w", 1200, SkillCategory::workflow));
             fixture.skills.lists.complete(0, skills);
             QTRY_VERIFY(fixture.find<QCheckBox>(QStringLiteral("llm_skill_picker_item_a")));
-            QTRY_VERIFY(fixture.find<QWidget>(QStringLiteral("llm_skill_picker_sync_banner"))->isVisible());
+            QTRY_VERIFY(fixture.find<QWidget>(MCPDebugKeys::llmSkillPickerSyncBanner())->isVisible());
             drainEvents();
-            QDialog *picker = fixture.dialog("llm_skill_picker");
+            QDialog *picker = fixture.dialog(MCPDebugKeys::text::llmSkillPicker);
             QVERIFY(picker);
             qInfo() << "picker size" << picker->size();
             QVERIFY(Screens::shoot(picker, QStringLiteral("llm_skill_picker_") + suffix + QStringLiteral(".png")));
@@ -895,7 +896,7 @@ private Q_SLOTS:
             fixture.setProject(projectWith({}, {"kb/notes"}));
             showKnowledgeBasePicker(fixture.window.get(), fixture.container);
             drainEvents();
-            QVERIFY(Screens::shoot(fixture.dialog("llm_kb_picker"), QStringLiteral("llm_kb_picker_") + suffix + QStringLiteral(".png")));
+            QVERIFY(Screens::shoot(fixture.dialog(MCPDebugKeys::text::llmKbPicker), QStringLiteral("llm_kb_picker_") + suffix + QStringLiteral(".png")));
         }
         {
             ConfigFixture fixture(false, language);
@@ -926,7 +927,7 @@ private Q_SLOTS:
             QTRY_COMPARE(fixture.reviewer.asked.size(), 1);
             fixture.reviewer.replies.complete(0, llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_COMPATIBLE);
             drainEvents();
-            QDialog *shown = fixture.dialog("llm_chat_settings_dialog");
+            QDialog *shown = fixture.dialog(MCPDebugKeys::text::llmChatSettingsDialog);
             QVERIFY(Screens::shoot(shown, QStringLiteral("llm_chat_settings_") + suffix + QStringLiteral(".png")));
             auto *scroll = dialog->parentWidget()->parentWidget();
             if (auto *area = qobject_cast<QScrollArea *>(scroll))
@@ -949,7 +950,7 @@ private:
     static ChatSettingsDialog *open(ConfigFixture &fixture, const ChatProject &project)
     {
         fixture.settingsTask.emplace(showChatSettingsDialog(fixture.window.get(), fixture.container, project));
-        QDialog *dialog = fixture.dialog("llm_chat_settings_dialog");
+        QDialog *dialog = fixture.dialog(MCPDebugKeys::text::llmChatSettingsDialog);
         return dialog ? dialog->findChild<ChatSettingsDialog *>() : nullptr;
     }
 };

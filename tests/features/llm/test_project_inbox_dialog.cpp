@@ -2,6 +2,8 @@
 #include "llm_gateway_fakes.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/state/timer_factory_provider.h"
 #include "core/theme/theme_context_x.h"
@@ -52,7 +54,7 @@ struct InboxHarness
         project.threadId = QStringLiteral("t");
         fireAndForget(ProjectInboxDialog::show(&anchor, container, project));
         settleDialogs();
-        return visibleDialog(QStringLiteral("llm_project_inbox"));
+        return visibleDialog(MCPDebugKeys::llmProjectInbox());
     }
 
     FakeInboxGateway inbox;
@@ -64,7 +66,7 @@ struct InboxHarness
 
 int tileCount(QWidget *root)
 {
-    return int(root->findChildren<QWidget *>(QStringLiteral("llm_project_inbox_item")).size());
+    return int(root->findChildren<QWidget *>(MCPDebugKeys::llmProjectInboxItem()).size());
 }
 
 } // namespace
@@ -82,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(lastNoticeText(h.container), QStringLiteral("收件箱加载失败"));
         QVERIFY(inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_empty")));
         QVERIFY(inboxChild(dialog, QStringLiteral("llm_project_inbox_refresh"))->isEnabled());
-        QVERIFY(inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->isHidden());
+        QVERIFY(inboxChild<QLabel>(dialog, MCPDebugKeys::llmProjectInboxUnreadCount())->isHidden());
         dialog->reject();
         settleDialogs();
     }
@@ -97,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(h.inbox.lists[0].pageToken.isEmpty());
         QVERIFY(!h.inbox.lists[0].unreadOnly);
         QVERIFY(inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_all"))->isChecked());
-        QVERIFY(!inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_unread"))->isChecked());
+        QVERIFY(!inboxChild<QAbstractButton>(dialog, MCPDebugKeys::llmProjectInboxUnread())->isChecked());
         auto *goal = inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_goal"));
         goal->click();
         settleDialogs();
@@ -107,7 +109,7 @@ private Q_SLOTS:
         settleDialogs();
         QCOMPARE(h.inbox.lists.size(), 3);
         QCOMPARE(h.inbox.lists[2].kinds, QList<llmpb::ProjectInboxItemKind>{llmpb::PROJECT_INBOX_ITEM_KIND_GOAL});
-        inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_unread"))->click();
+        inboxChild<QAbstractButton>(dialog, MCPDebugKeys::llmProjectInboxUnread())->click();
         settleDialogs();
         QVERIFY(h.inbox.lists[3].unreadOnly);
         inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_all"))->click();
@@ -133,14 +135,14 @@ private Q_SLOTS:
         QVERIFY(inboxChild(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("read"))));
         QVERIFY(inboxChild(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("bare"))));
         QVERIFY(!inboxChild(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("bare"))));
-        QVERIFY(inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->isHidden());
+        QVERIFY(inboxChild<QLabel>(dialog, MCPDebugKeys::llmProjectInboxUnreadCount())->isHidden());
         QCOMPARE(tileCount(dialog), 2);
-        inboxChild<QPushButton>(dialog, QStringLiteral("llm_project_inbox_load_more"))->click();
+        inboxChild<QPushButton>(dialog, MCPDebugKeys::llmProjectInboxLoadMore())->click();
         settleDialogs();
         QCOMPARE(tileCount(dialog), 3);
         QCOMPARE(h.inbox.lists.last().pageToken, QStringLiteral("n2"));
-        QVERIFY(!inboxChild<QPushButton>(dialog, QStringLiteral("llm_project_inbox_load_more")));
-        QLabel *badge = inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"));
+        QVERIFY(!inboxChild<QPushButton>(dialog, MCPDebugKeys::llmProjectInboxLoadMore()));
+        QLabel *badge = inboxChild<QLabel>(dialog, MCPDebugKeys::llmProjectInboxUnreadCount());
         QVERIFY(!badge->isHidden());
         QCOMPARE(badge->text(), QStringLiteral("3"));
         dialog->reject();
@@ -168,12 +170,12 @@ private Q_SLOTS:
         h.inbox.holds.release(QStringLiteral("mark"));
         settleDialogs();
         QCOMPARE(
-            inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->text(), QStringLiteral("1"));
+            inboxChild<QLabel>(dialog, MCPDebugKeys::llmProjectInboxUnreadCount())->text(), QStringLiteral("1"));
         QCOMPARE(h.inbox.lists.size(), 2);
         h.inbox.holds.release(QStringLiteral("list"));
         settleDialogs();
         QCOMPARE(
-            inboxChild<QLabel>(dialog, QStringLiteral("llm_project_inbox_unread_count"))->text(), QStringLiteral("2"));
+            inboxChild<QLabel>(dialog, MCPDebugKeys::llmProjectInboxUnreadCount())->text(), QStringLiteral("2"));
         h.inbox.failures << QStringLiteral("mark");
         inboxChild(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("b")))->click();
         settleDialogs();
@@ -198,7 +200,7 @@ private Q_SLOTS:
         // From another thread: its source, which is not active here, so nothing happens.
         inboxChild(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("other")))->click();
         settleDialogs();
-        QVERIFY(visibleDialog(QStringLiteral("llm_project_inbox")));
+        QVERIFY(visibleDialog(MCPDebugKeys::llmProjectInbox()));
         QCOMPARE(int(h.threads.callsNamed(QStringLiteral("listProjectThreads"))[0].filter),
                  int(llmpb::THREAD_LIFECYCLE_FILTER_ACTIVE));
         QVERIFY(!h.container.read(appFeedbackProvider));
@@ -209,12 +211,12 @@ private Q_SLOTS:
         // From the current thread: the item's own thread, which is active.
         inboxChild(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("own")))->click();
         settleDialogs();
-        QVERIFY(!visibleDialog(QStringLiteral("llm_project_inbox")));
+        QVERIFY(!visibleDialog(MCPDebugKeys::llmProjectInbox()));
         h.threads.projectThreads = {dialogThread(QStringLiteral("source-thread"))};
         dialog = h.open();
         inboxChild(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("other")))->click();
         settleDialogs();
-        QVERIFY(!visibleDialog(QStringLiteral("llm_project_inbox")));
+        QVERIFY(!visibleDialog(MCPDebugKeys::llmProjectInbox()));
     }
 
     void aFilterChangeDuringALoadShowsOnlyTheNewestFilter()
@@ -228,7 +230,7 @@ private Q_SLOTS:
         ResponsiveDialog *dialog = h.open();
         h.inbox.holds.hold(QStringLiteral("list"));
         // A load-more and an unfiltered reload, then the sub-agent filter; the newest finishes first.
-        inboxChild<QPushButton>(dialog, QStringLiteral("llm_project_inbox_load_more"))->click();
+        inboxChild<QPushButton>(dialog, MCPDebugKeys::llmProjectInboxLoadMore())->click();
         settleDialogs();
         inboxChild<QAbstractButton>(dialog, QStringLiteral("llm_project_inbox_filter_all"))->click();
         settleDialogs();
@@ -304,7 +306,7 @@ struct MemoryHarness
         else
             fireAndForget(ProjectMemoryHistoryDialog::show(&anchor, container, QStringLiteral("p"), importGateway, source));
         settleDialogs();
-        return visibleDialog(QStringLiteral("llm_project_memory_history_dialog"));
+        return visibleDialog(MCPDebugKeys::llmProjectMemoryHistoryDialog());
     }
 
     FakePlatform platform;
@@ -330,7 +332,7 @@ ResponsiveDialog *confirmation()
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
         for (auto *dialog : widget->findChildren<ResponsiveDialog *>())
-            if (dialog->isVisible() && dialog->objectName() != QStringLiteral("llm_project_memory_history_dialog"))
+            if (dialog->isVisible() && dialog->objectName() != MCPDebugKeys::llmProjectMemoryHistoryDialog())
                 return dialog;
     return nullptr;
 }
@@ -370,7 +372,7 @@ private Q_SLOTS:
         const StatusVisualTheme status = ThemeContextX::statusVisual(dialog);
         const auto dotOf = [&](const QString &id) {
             QWidget *card = inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(id));
-            return inboxChild<QLabel>(card, QStringLiteral("thread_dialog_chip_dot"))
+            return inboxChild<QLabel>(card, MCPDebugKeys::threadDialogChipDot())
                 ->property("dotColor")
                 .value<QColor>();
         };
@@ -379,12 +381,12 @@ private Q_SLOTS:
         QCOMPARE(dotOf(QStringLiteral("revoked")), status.warning);
         QWidget *revoked
             = inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(QStringLiteral("revoked")));
-        QVERIFY(inboxChild<QLabel>(revoked, QStringLiteral("llm_project_memory_history_reason")));
-        QCOMPARE(inboxChild<QLabel>(revoked, QStringLiteral("llm_project_memory_history_replacement"))->text(),
+        QVERIFY(inboxChild<QLabel>(revoked, MCPDebugKeys::llmProjectMemoryHistoryReason()));
+        QCOMPARE(inboxChild<QLabel>(revoked, MCPDebugKeys::llmProjectMemoryHistoryReplacement())->text(),
             QStringLiteral("已被 newer 取代"));
         QVERIFY(!inboxChild<QLabel>(
             inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(QStringLiteral("active"))),
-            QStringLiteral("llm_project_memory_history_reason")));
+            MCPDebugKeys::llmProjectMemoryHistoryReason()));
         for (const QString &id : {QStringLiteral("active"), QStringLiteral("expired"), QStringLiteral("revoked")})
             QVERIFY(inboxChild(dialog, MCPDebugKeys::llmProjectMemoryForget(id)));
         dialog->reject();
@@ -396,7 +398,7 @@ private Q_SLOTS:
         MemoryHarness h;
         h.memories.fails = true;
         ResponsiveDialog *dialog = h.open();
-        QLabel *error = inboxChild<QLabel>(dialog, QStringLiteral("llm_project_memory_history_error"));
+        QLabel *error = inboxChild<QLabel>(dialog, MCPDebugKeys::llmProjectMemoryHistoryError());
         QVERIFY(error);
         QVERIFY2(error->text().contains(u"QX-2000"), qPrintable(error->text()));
         dialog->reject();
@@ -414,7 +416,7 @@ private Q_SLOTS:
         ResponsiveDialog *ask = confirmation();
         QVERIFY(ask);
         QVERIFY(!ask->barrierDismissible());
-        QPushButton *confirm = ask->findChild<QPushButton *>(QStringLiteral("llm_project_memory_forget_confirm"));
+        QPushButton *confirm = ask->findChild<QPushButton *>(MCPDebugKeys::llmProjectMemoryForgetConfirm());
         QVERIFY(confirm);
         QCOMPARE(confirm->property("variant").toString(), QStringLiteral("danger"));
         const int listedBefore = int(h.memories.listed.size());
@@ -437,12 +439,12 @@ private Q_SLOTS:
         settleDialogs();
         ResponsiveDialog *ask = confirmation();
         QVERIFY(ask);
-        const QString message = ask->findChild<QLabel *>(QStringLiteral("dialog_message"))->text();
+        const QString message = ask->findChild<QLabel *>(MCPDebugKeys::dialogMessage())->text();
         for (const QString &part : {QStringLiteral("5"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("3 条偏好"),
                                     QStringLiteral("30")})
             QVERIFY2(message.contains(part), qPrintable(message));
         QCOMPARE(h.importGateway->previews, QStringList{QStringLiteral("p")});
-        ask->findChild<QPushButton *>(QStringLiteral("llm_project_memory_import_confirm"))->click();
+        ask->findChild<QPushButton *>(MCPDebugKeys::llmProjectMemoryImportConfirm())->click();
         settleDialogs();
         QCOMPARE(h.importGateway->imports, QStringList{QStringLiteral("sha@p")});
         QCOMPARE(lastNoticeText(h.container), QStringLiteral("记忆已导入"));
@@ -533,7 +535,7 @@ private Q_SLOTS:
         settleDialogs();
         ResponsiveDialog *ask = confirmation();
         QVERIFY(ask);
-        ask->findChild<QPushButton *>(QStringLiteral("llm_project_memory_rebuild_confirm"))->click();
+        ask->findChild<QPushButton *>(MCPDebugKeys::llmProjectMemoryRebuildConfirm())->click();
         settleDialogs();
         QCOMPARE(lastNoticeText(h.container), QStringLiteral("已扫描 12 条，修复 2 条"));
         dialog->reject();

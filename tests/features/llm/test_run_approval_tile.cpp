@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/node_agent_connection.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/timer_factory_provider.h"
@@ -895,7 +896,7 @@ private Q_SLOTS:
         ask.questions = {question(QStringLiteral("n"), UserInputKind::integer)};
         auto *tile = new RunWorkspaceApprovalTile(h.container, ask);
         auto window = tileHost(tile);
-        auto *field = tile->findChild<QPlainTextEdit *>(QStringLiteral("llm_run_approval_answer_n"));
+        auto *field = tile->findChild<QPlainTextEdit *>(MCPDebugKeys::llmRunApprovalAnswerN());
         QVERIFY(field);
         field->setPlainText(QStringLiteral("12a"));
         decision(tile, QStringLiteral("a1"), "answer")->click();
@@ -922,7 +923,7 @@ private Q_SLOTS:
         auto *tile = new RunWorkspaceApprovalTile(h.container, ask);
         auto window = tileHost(tile);
         const auto chip = [&](const QString &label) -> FilterChip * {
-            for (FilterChip *c : tile->findChildren<FilterChip *>(QStringLiteral("llm_run_approval_option")))
+            for (FilterChip *c : tile->findChildren<FilterChip *>(MCPDebugKeys::llmRunApprovalOption()))
                 if (c->text() == label)
                     return c;
             return nullptr;
@@ -947,8 +948,8 @@ private Q_SLOTS:
         ask.questions = {yesNo};
         auto *tile = new RunWorkspaceApprovalTile(h.container, ask);
         auto window = tileHost(tile);
-        QVERIFY(tile->findChild<QWidget *>(QStringLiteral("llm_run_approval_options")));
-        QVERIFY(tile->findChild<QWidget *>(QStringLiteral("llm_run_approval_yes_no")));
+        QVERIFY(tile->findChild<QWidget *>(MCPDebugKeys::llmRunApprovalOptions()));
+        QVERIFY(tile->findChild<QWidget *>(MCPDebugKeys::llmRunApprovalYesNo()));
         QVERIFY(!tile->findChild<QPlainTextEdit *>());
         QVERIFY(!tile->findChild<QLineEdit *>());
     }
@@ -963,11 +964,11 @@ private Q_SLOTS:
         ask.questions = {secret, question(QStringLiteral("t"), UserInputKind::text)};
         auto *tile = new RunWorkspaceApprovalTile(h.container, ask);
         auto window = tileHost(tile);
-        auto *secretField = tile->findChild<QLineEdit *>(QStringLiteral("llm_run_approval_answer_s"));
+        auto *secretField = tile->findChild<QLineEdit *>(MCPDebugKeys::llmRunApprovalAnswerS());
         QVERIFY(secretField);
         QCOMPARE(secretField->echoMode(), QLineEdit::Password);
         secretField->setText(QStringLiteral(" token "));
-        auto *text = tile->findChild<QPlainTextEdit *>(QStringLiteral("llm_run_approval_answer_t"));
+        auto *text = tile->findChild<QPlainTextEdit *>(MCPDebugKeys::llmRunApprovalAnswerT());
         text->setPlainText(QStringLiteral("kept"));
         // A failed submission keeps what was typed.
         h.resolution.failure = QStringLiteral("down");
@@ -1026,9 +1027,9 @@ private Q_SLOTS:
         drainEvents();
         QCOMPARE(content->approvalTiles().size(), 1);
         RunWorkspaceApprovalTile *tile = content->approvalTiles().first();
-        QVERIFY(content->findChild<QWidget *>(QStringLiteral("llm_run_workspace_entry_pending_approvals"))->isVisible());
+        QVERIFY(content->findChild<QWidget *>(MCPDebugKeys::llmRunWorkspaceEntryPendingApprovals())->isVisible());
         QVERIFY(!content->connectorActions());
-        tile->findChild<QPlainTextEdit *>(QStringLiteral("llm_run_approval_answer_t"))->setPlainText(QStringLiteral("typed"));
+        tile->findChild<QPlainTextEdit *>(MCPDebugKeys::llmRunApprovalAnswerT())->setPlainText(QStringLiteral("typed"));
         // An unchanged approval keeps its tile and what was typed.
         inputs.connectorRecords = {llmpb::ConnectorActionAuditRecord()};
         inputs.sources.connectorRecordCount = 1;
@@ -1037,12 +1038,12 @@ private Q_SLOTS:
         QCOMPARE(content->approvalTiles().first(), tile);
         QCOMPARE(tile->answerText(QStringLiteral("t")), QStringLiteral("typed"));
         QVERIFY(content->connectorActions());
-        QVERIFY(content->findChild<QWidget *>(QStringLiteral("llm_run_workspace_entry_connector_actions"))->isVisible());
+        QVERIFY(content->findChild<QWidget *>(MCPDebugKeys::llmRunWorkspaceEntryConnectorActions())->isVisible());
         inputs.sources.workspace.approvals = {done};
         content->setInputs(inputs);
         drainEvents();
         QVERIFY(content->approvalTiles().isEmpty());
-        QVERIFY(!content->findChild<QWidget *>(QStringLiteral("llm_run_workspace_entry_pending_approvals"))->isVisible());
+        QVERIFY(!content->findChild<QWidget *>(MCPDebugKeys::llmRunWorkspaceEntryPendingApprovals())->isVisible());
     }
 
     void screens_data() { Screens::addLanguageAndThemeRows(); }
@@ -1132,9 +1133,9 @@ private Q_SLOTS:
         auto *running = new RunWorkspaceConnectorActions(h.container, {actionRecord("x", 4), actionRecord("y", 3)});
         auto runningWindow = tileHost(running);
         QVERIFY(running->isExpanded());
-        QVERIFY(!running->findChild<QPushButton *>(QStringLiteral("connector-action-start-y")));
-        QVERIFY(running->findChild<QPushButton *>(QStringLiteral("connector-action-cancel-y")));
-        QVERIFY(!running->findChild<QPushButton *>(QStringLiteral("connector-action-cancel-x")));
+        QVERIFY(!running->findChild<QPushButton *>(MCPDebugKeys::connectorActionStartY()));
+        QVERIFY(running->findChild<QPushButton *>(MCPDebugKeys::connectorActionCancelY()));
+        QVERIFY(!running->findChild<QPushButton *>(MCPDebugKeys::connectorActionCancelX()));
     }
 
     void cardTexts()
@@ -1142,18 +1143,18 @@ private Q_SLOTS:
         Harness h(QStringLiteral("en_US"));
         auto *section = new RunWorkspaceConnectorActions(h.container, {actionRecord("w", 2, true)});
         auto window = tileHost(section);
-        QVERIFY(section->findChild<QPushButton *>(QStringLiteral("connector-action-start-w")));
-        QVERIFY(section->findChild<QPushButton *>(QStringLiteral("connector-action-cancel-w")));
+        QVERIFY(section->findChild<QPushButton *>(MCPDebugKeys::connectorActionStartW()));
+        QVERIFY(section->findChild<QPushButton *>(MCPDebugKeys::connectorActionCancelW()));
         const I18nService i18n = run_workspace::i18nOf(h.container);
-        QCOMPARE(section->findChild<QLabel *>(QStringLiteral("connector_action_waiting"))->text(),
+        QCOMPARE(section->findChild<QLabel *>(MCPDebugKeys::connectorActionWaiting())->text(),
                  i18n.tr(QStringLiteral("connector.actions.approved_not_started")));
-        QCOMPARE(section->findChild<QLabel *>(QStringLiteral("connector_action_target"))->text(),
+        QCOMPARE(section->findChild<QLabel *>(MCPDebugKeys::connectorActionTarget())->text(),
                  i18n.tr(QStringLiteral("connector.actions.origin"), {},
                          {{QStringLiteral("value"), QStringLiteral("https://mail.example.org")}}));
-        const QString subtitle = section->findChild<QLabel *>(QStringLiteral("connector_action_event_subtitle"))->text();
+        const QString subtitle = section->findChild<QLabel *>(MCPDebugKeys::connectorActionEventSubtitle())->text();
         QVERIFY(subtitle.contains(QStringLiteral("cancel-1")));
         QVERIFY(!subtitle.contains(QStringLiteral("start-1")));
-        auto *events = section->findChild<run_workspace::ExpandableEntry *>(QStringLiteral("connector-action-events-w"));
+        auto *events = section->findChild<run_workspace::ExpandableEntry *>(MCPDebugKeys::connectorActionEventsW());
         QVERIFY(events && !events->isExpanded());
     }
 
@@ -1163,12 +1164,12 @@ private Q_SLOTS:
         auto *section = new RunWorkspaceConnectorActions(h.container, {actionRecord("a", 1), actionRecord("b", 1)});
         auto window = tileHost(section);
         h.connector.holds.hold(QStringLiteral("start"));
-        section->findChild<QPushButton *>(QStringLiteral("connector-action-start-a"))->click();
+        section->findChild<QPushButton *>(MCPDebugKeys::connectorActionStartA())->click();
         drainEvents();
         QCOMPARE(section->inFlight(), QSet<QString>{QStringLiteral("a")});
-        QVERIFY(!section->findChild<QPushButton *>(QStringLiteral("connector-action-start-a"))->isEnabled());
-        QVERIFY(!section->findChild<QPushButton *>(QStringLiteral("connector-action-cancel-a"))->isEnabled());
-        QVERIFY(section->findChild<QPushButton *>(QStringLiteral("connector-action-start-b"))->isEnabled());
+        QVERIFY(!section->findChild<QPushButton *>(MCPDebugKeys::connectorActionStartA())->isEnabled());
+        QVERIFY(!section->findChild<QPushButton *>(MCPDebugKeys::connectorActionCancelA())->isEnabled());
+        QVERIFY(section->findChild<QPushButton *>(MCPDebugKeys::connectorActionStartB())->isEnabled());
         QCOMPARE(h.connector.starts, QStringList{QStringLiteral("a/ap-1")});
         h.connector.holds.release(QStringLiteral("start"));
         drainEvents();
@@ -1184,12 +1185,12 @@ private Q_SLOTS:
         h.connector.failStart = true;
         auto *section = new RunWorkspaceConnectorActions(h.container, {actionRecord("a", 1)});
         auto window = tileHost(section);
-        section->findChild<QPushButton *>(QStringLiteral("connector-action-start-a"))->click();
+        section->findChild<QPushButton *>(MCPDebugKeys::connectorActionStartA())->click();
         drainEvents();
         QCOMPARE(h.notice(), run_workspace::i18nOf(h.container)
                                  .tr(QStringLiteral("connector.actions.failed"), {},
                                      {{QStringLiteral("error"), publicErrorMessage(StateError(kNodeAgentUnavailableText))}}));
-        QVERIFY(section->findChild<QPushButton *>(QStringLiteral("connector-action-start-a"))->isEnabled());
+        QVERIFY(section->findChild<QPushButton *>(MCPDebugKeys::connectorActionStartA())->isEnabled());
         QCOMPARE(h.reloadedActions(), 0);
     }
 
@@ -1206,7 +1207,7 @@ private Q_SLOTS:
         auto *section = new RunWorkspaceConnectorActions(
             h.container, {actionRecord("send-1", 2, true), actionRecord("run-2", 3), done});
         auto window = tileHost(section, 400);
-        if (auto *events = section->findChild<run_workspace::ExpandableEntry *>(QStringLiteral("connector-action-events-send-1")))
+        if (auto *events = section->findChild<run_workspace::ExpandableEntry *>(MCPDebugKeys::connectorActionEventsSend1()))
             events->setExpanded(true);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         fitHeight(window.get());

@@ -4,6 +4,7 @@
 
 #include "core/async/async_result.h"
 #include "core/config/feature_registry.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/connection/diagnostics/public_error_message.h"
@@ -217,7 +218,7 @@ ResponsiveDialog *openGuidanceDialog(QWidget &anchor, ProviderContainer &contain
     anchor.show();
     fireAndForget(showRunGuidanceDialog(&anchor, container, QStringLiteral("r1")));
     drain();
-    return openPanelDialog(QStringLiteral("llm_guide_run_dialog"));
+    return openPanelDialog(MCPDebugKeys::llmGuideRunDialog());
 }
 
 Override sameMachineAnswer(bool same)
@@ -344,12 +345,12 @@ private Q_SLOTS:
         auto *panel = new RunWorkspacePanel(container);
         auto window = panelHost(panel);
         QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
-        QVERIFY(findPanelChild<QWidget>(panel, QStringLiteral("llm_run_workspace_title"))->isVisible());
+        QVERIFY(findPanelChild<QWidget>(panel, MCPDebugKeys::llmRunWorkspaceTitle())->isVisible());
         QVERIFY(panelEntry(panel, "metrics")->isVisible());
         QVERIFY(panelEntry(panel, "connector_failure")->isVisible());
-        QCOMPARE(findPanelChild<QLabel>(panel, QStringLiteral("llm_connector_actions_failure_text"))->text(),
+        QCOMPARE(findPanelChild<QLabel>(panel, MCPDebugKeys::llmConnectorActionsFailureText())->text(),
             publicErrorMessage(StateError(kNodeAgentUnavailableText)));
-        QVERIFY(findPanelChild<QLabel>(panel, QStringLiteral("llm_connector_actions_failure_text"))
+        QVERIFY(findPanelChild<QLabel>(panel, MCPDebugKeys::llmConnectorActionsFailureText())
                     ->text()
                     .contains(u"QX-2000"));
         for (const char *other : {"plan", "memory_review", "cost", "sub_agents"})
@@ -358,7 +359,7 @@ private Q_SLOTS:
                  (QList<run_workspace::ContentEntry>{run_workspace::ContentEntry::metrics,
                                                      run_workspace::ContentEntry::connectorFailure}));
         // Zero counts for the rest.
-        const QList<QLabel *> chips = panel->findChildren<QLabel *>(QStringLiteral("llm_run_workspace_metric_text"));
+        const QList<QLabel *> chips = panel->findChildren<QLabel *>(MCPDebugKeys::llmRunWorkspaceMetricText());
         QCOMPARE(chips.size(), 6);
         QCOMPARE(chips.first()->text(), QStringLiteral("工具 0"));
     }
@@ -375,13 +376,13 @@ private Q_SLOTS:
         auto *panel = new RunWorkspacePanel(container);
         auto window = panelHost(panel);
         QCOMPARE(panel->view(), RunWorkspacePanel::View::error);
-        auto *error = findPanelChild<RunWorkspaceError>(panel, QStringLiteral("llm_run_workspace_error"));
+        auto *error = findPanelChild<RunWorkspaceError>(panel, MCPDebugKeys::llmRunWorkspaceError());
         QCOMPARE(error->message(), publicErrorMessage(StateError(kNodeAgentUnavailableText)));
         QVERIFY(error->message().contains(u"QX-2000"));
         script.builds.clear();
         // The failure view stays while the retry loads.
         script.workspaceGate = AsyncResult<bool>();
-        findPanelChild<QToolButton>(panel, QStringLiteral("llm_run_workspace_retry"))->click();
+        findPanelChild<QToolButton>(panel, MCPDebugKeys::llmRunWorkspaceRetry())->click();
         drain();
         QCOMPARE(script.builds, QStringList({"runs", "workspace", "plan", "cost", "graph", "memories", "approvals",
                                              "actions", "goals"}));
@@ -402,8 +403,8 @@ private Q_SLOTS:
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
         auto *panel = new RunWorkspacePanel(container);
         auto window = panelHost(panel);
-        auto *scroll = findPanelChild<QScrollArea>(panel, QStringLiteral("llm-run-workspace-content"));
-        auto *collapse = findPanelChild<QToolButton>(panel, QStringLiteral("llm-run-workspace-collapse"));
+        auto *scroll = findPanelChild<QScrollArea>(panel, MCPDebugKeys::llmRunWorkspaceContent());
+        auto *collapse = findPanelChild<QToolButton>(panel, MCPDebugKeys::llmRunWorkspaceCollapse());
         QVERIFY(scroll->isVisible());
         QCOMPARE(collapse->toolTip(), QStringLiteral("收起"));
         collapse->click();
@@ -422,13 +423,13 @@ private Q_SLOTS:
         drain();
         QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
         QVERIFY(!scroll->isVisible());
-        QVERIFY(findPanelChild<QWidget>(panel, QStringLiteral("llm_run_workspace_status_dot"))->isVisible());
+        QVERIFY(findPanelChild<QWidget>(panel, MCPDebugKeys::llmRunWorkspaceStatusDot())->isVisible());
         // The panel leaves; a new one starts expanded.
         window.reset();
         drain();
         auto *again = new RunWorkspacePanel(container);
         auto second = panelHost(again);
-        QVERIFY(findPanelChild<QScrollArea>(again, QStringLiteral("llm-run-workspace-content"))->isVisible());
+        QVERIFY(findPanelChild<QScrollArea>(again, MCPDebugKeys::llmRunWorkspaceContent())->isVisible());
     }
 
     void headerDotAndTile_data()
@@ -452,7 +453,7 @@ private Q_SLOTS:
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
         auto *panel = new RunWorkspacePanel(container);
         auto window = panelHost(panel);
-        auto *dot = findPanelChild<QLabel>(panel, QStringLiteral("llm_run_workspace_status_dot"));
+        auto *dot = findPanelChild<QLabel>(panel, MCPDebugKeys::llmRunWorkspaceStatusDot());
         const QColor colour = dot->property("dotColor").value<QColor>();
         const ThemeData &theme = ThemeContextX::of(panel);
         const QColor expected = tone == u"success"   ? ThemeContextX::statusVisual(panel).success
@@ -498,18 +499,18 @@ private Q_SLOTS:
                          RunPlanAttempt{QStringLiteral("a"), RunPlanAttemptOutcome::running, QStringLiteral("second")}};
         auto *section = new RunWorkspacePlanSection(container, plan);
         auto window = panelHost(section);
-        QCOMPARE(findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_revision"))->text(),
+        QCOMPARE(findPanelChild<QLabel>(section, MCPDebugKeys::llmRunPlanRevision())->text(),
             QStringLiteral("第 2 版 · 未知"));
-        auto *reconciliation = findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_reconciliation"));
+        auto *reconciliation = findPanelChild<QLabel>(section, MCPDebugKeys::llmRunPlanReconciliation());
         QCOMPARE(reconciliation->text(), QStringLiteral("x"));
         QVERIFY(drawnIn(reconciliation, ThemeContextX::of(section).colorScheme.error));
-        QVERIFY(!findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_note")));
-        const QList<QLabel *> statuses = section->findChildren<QLabel *>(QStringLiteral("llm_run_plan_node_status"));
+        QVERIFY(!findPanelChild<QLabel>(section, MCPDebugKeys::llmRunPlanNote()));
+        const QList<QLabel *> statuses = section->findChildren<QLabel *>(MCPDebugKeys::llmRunPlanNodeStatus());
         QCOMPARE(statuses.size(), 2);
         // A pending step whose last attempt runs.
         QCOMPARE(statuses.at(0)->text(), QStringLiteral("进行中"));
         QCOMPARE(statuses.at(1)->text(), QStringLiteral("待开始"));
-        const QList<QLabel *> subtitles = section->findChildren<QLabel *>(QStringLiteral("llm_run_plan_node_subtitle"));
+        const QList<QLabel *> subtitles = section->findChildren<QLabel *>(MCPDebugKeys::llmRunPlanNodeSubtitle());
         QCOMPARE(subtitles.size(), 1);
         QCOMPARE(subtitles.first()->text(), QStringLiteral("second"));
 
@@ -522,24 +523,24 @@ private Q_SLOTS:
         // A new revision keeps the group's state.
         QVERIFY(!section->isExpanded());
         section->setExpanded(true);
-        QVERIFY(drawnIn(findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_reconciliation")),
+        QVERIFY(drawnIn(findPanelChild<QLabel>(section, MCPDebugKeys::llmRunPlanReconciliation()),
             ThemeContextX::of(section).colorScheme.primary));
-        QCOMPARE(findPanelChild<QLabel>(section, QStringLiteral("llm_run_plan_note"))->text(), QStringLiteral("note"));
+        QCOMPARE(findPanelChild<QLabel>(section, MCPDebugKeys::llmRunPlanNote())->text(), QStringLiteral("note"));
 
         // The history: empty, read once across two openings.
-        findPanelChild<QToolButton>(section, QStringLiteral("llm_run_plan_history"))->click();
+        findPanelChild<QToolButton>(section, MCPDebugKeys::llmRunPlanHistory())->click();
         drain();
-        ResponsiveDialog *dialog = openPanelDialog(QStringLiteral("llm_run_plan_history_dialog"));
+        ResponsiveDialog *dialog = openPanelDialog(MCPDebugKeys::llmRunPlanHistoryDialog());
         QVERIFY(dialog);
-        QCOMPARE(findPanelChild<QLabel>(dialog, QStringLiteral("llm_run_plan_history_empty"))->text(),
+        QCOMPARE(findPanelChild<QLabel>(dialog, MCPDebugKeys::llmRunPlanHistoryEmpty())->text(),
             QStringLiteral("暂无计划修订记录"));
         dialog->reject();
         drain();
-        findPanelChild<QToolButton>(section, QStringLiteral("llm_run_plan_history"))->click();
+        findPanelChild<QToolButton>(section, MCPDebugKeys::llmRunPlanHistory())->click();
         drain();
-        dialog = openPanelDialog(QStringLiteral("llm_run_plan_history_dialog"));
+        dialog = openPanelDialog(MCPDebugKeys::llmRunPlanHistoryDialog());
         QVERIFY(dialog);
-        QVERIFY(findPanelChild<QLabel>(dialog, QStringLiteral("llm_run_plan_history_empty")));
+        QVERIFY(findPanelChild<QLabel>(dialog, MCPDebugKeys::llmRunPlanHistoryEmpty()));
         QCOMPARE(gateway.calls, QStringList{QStringLiteral("planRevisions:r1")});
         dialog->reject();
         drain();
@@ -548,8 +549,8 @@ private Q_SLOTS:
         plan.runId.clear();
         section->setPlan(plan);
         drain();
-        QVERIFY(!findPanelChild<QToolButton>(section, QStringLiteral("llm_run_plan_history")));
-        QVERIFY(!findPanelChild<QToolButton>(section, QStringLiteral("llm_run_plan_correct")));
+        QVERIFY(!findPanelChild<QToolButton>(section, MCPDebugKeys::llmRunPlanHistory()));
+        QVERIFY(!findPanelChild<QToolButton>(section, MCPDebugKeys::llmRunPlanCorrect()));
     }
 
     void historyFailureShowsThePublicText()
@@ -559,9 +560,9 @@ private Q_SLOTS:
         anchor.show();
         fireAndForget(showRunPlanRevisionDialog(&anchor, container, QStringLiteral("r1")));
         drain(20);
-        ResponsiveDialog *dialog = openPanelDialog(QStringLiteral("llm_run_plan_history_dialog"));
+        ResponsiveDialog *dialog = openPanelDialog(MCPDebugKeys::llmRunPlanHistoryDialog());
         QVERIFY(dialog);
-        auto *error = findPanelChild<QLabel>(dialog, QStringLiteral("llm_run_plan_history_error"));
+        auto *error = findPanelChild<QLabel>(dialog, MCPDebugKeys::llmRunPlanHistoryError());
         QVERIFY(error);
         QVERIFY2(error->text().contains(u"QX-2000"), qPrintable(error->text()));
         dialog->reject();
@@ -601,9 +602,9 @@ private Q_SLOTS:
         QWidget anchor;
         ResponsiveDialog *dialog = openGuidanceDialog(anchor, harness.container);
         QVERIFY(dialog);
-        findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"))->setPlainText(typed);
-        findPanelChild<QComboBox>(dialog, QStringLiteral("llm_guide_run_mode"))->setCurrentIndex(mode);
-        findPanelChild<QPushButton>(dialog, QStringLiteral("llm_guide_run_submit"))->click();
+        findPanelChild<QPlainTextEdit>(dialog, MCPDebugKeys::llmGuideRunInput())->setPlainText(typed);
+        findPanelChild<QComboBox>(dialog, MCPDebugKeys::llmGuideRunMode())->setCurrentIndex(mode);
+        findPanelChild<QPushButton>(dialog, MCPDebugKeys::llmGuideRunSubmit())->click();
         drain(20);
         if (!sent) {
             QVERIFY(submitted.isEmpty());
@@ -622,8 +623,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("closer");
         QTest::addColumn<int>("sentAttachments");
-        QTest::newRow("attach toggle keeps") << QStringLiteral("llm_guide_run_attach") << 1;
-        QTest::newRow("panel close drops") << QStringLiteral("chat_attachment_close") << 0;
+        QTest::newRow("attach toggle keeps") << MCPDebugKeys::llmGuideRunAttach() << 1;
+        QTest::newRow("panel close drops") << MCPDebugKeys::chatAttachmentClose() << 0;
     }
     void guidancePanelCloseDropsAttachments()
     {
@@ -653,21 +654,21 @@ private Q_SLOTS:
         QWidget anchor;
         ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
-        findPanelChild<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
+        findPanelChild<QToolButton>(dialog, MCPDebugKeys::llmGuideRunAttach())->click();
         drain();
         findPanelChild<QAbstractButton>(dialog, QStringLiteral("chat_attachment_pick_files"))->click();
         drain();
-        QCOMPARE(dialog->findChildren<QWidget *>(QStringLiteral("chat_attachment_chip")).size(), 1);
+        QCOMPARE(dialog->findChildren<QWidget *>(MCPDebugKeys::chatAttachmentChip()).size(), 1);
         findPanelChild<QAbstractButton>(dialog, closer)->click();
         drain();
-        QVERIFY(!findPanelChild<QWidget>(dialog, QStringLiteral("chat_attachment_panel")));
+        QVERIFY(!findPanelChild<QWidget>(dialog, MCPDebugKeys::chatAttachmentPanel()));
         // Reopened, the panel shows what is still pending.
-        findPanelChild<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
+        findPanelChild<QToolButton>(dialog, MCPDebugKeys::llmGuideRunAttach())->click();
         drain();
-        QCOMPARE(dialog->findChildren<QWidget *>(QStringLiteral("chat_attachment_chip")).size(), sentAttachments);
-        findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"))
+        QCOMPARE(dialog->findChildren<QWidget *>(MCPDebugKeys::chatAttachmentChip()).size(), sentAttachments);
+        findPanelChild<QPlainTextEdit>(dialog, MCPDebugKeys::llmGuideRunInput())
             ->setPlainText(QStringLiteral("see notes"));
-        findPanelChild<QPushButton>(dialog, QStringLiteral("llm_guide_run_submit"))->click();
+        findPanelChild<QPushButton>(dialog, MCPDebugKeys::llmGuideRunSubmit())->click();
         drain(20);
         QCOMPARE(sent, QList<int>{sentAttachments});
     }
@@ -682,9 +683,9 @@ private Q_SLOTS:
         QWidget anchor;
         ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
-        auto *caption = findPanelChild<QLabel>(dialog, QStringLiteral("llm_guide_run_input_label"));
+        auto *caption = findPanelChild<QLabel>(dialog, MCPDebugKeys::llmGuideRunInputLabel());
         QVERIFY(caption);
-        auto *field = findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_run_input"));
+        auto *field = findPanelChild<QPlainTextEdit>(dialog, MCPDebugKeys::llmGuideRunInput());
         const QString label =
             container.read(effectiveI18nProvider)->tr(QStringLiteral("llm.guidance.content"), QStringLiteral("补充说明"));
         QCOMPARE(caption->text(), label);
@@ -714,7 +715,7 @@ private Q_SLOTS:
         QWidget anchor;
         ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
-        findPanelChild<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
+        findPanelChild<QToolButton>(dialog, MCPDebugKeys::llmGuideRunAttach())->click();
         drain();
         QVERIFY(findPanelChild<QWidget>(dialog, QStringLiteral("chat_attachment_pick_files")));
         QVERIFY(!findPanelChild<QWidget>(dialog, QStringLiteral("chat_attachment_pick_folder")));
@@ -788,9 +789,9 @@ private Q_SLOTS:
         QVERIFY(!findPanelChild<QToolButton>(running, MCPDebugKeys::llmGuideSubAgent(QStringLiteral("a"))));
         QVERIFY(idle->findChildren<QToolButton *>().isEmpty());
         QVERIFY(findPanelChild<QToolButton>(backgrounded, MCPDebugKeys::llmGuideSubAgent(QStringLiteral("c"))));
-        QCOMPARE(findPanelChild<QLabel>(backgrounded, QStringLiteral("run_workspace_tile_status"))->text(),
+        QCOMPARE(findPanelChild<QLabel>(backgrounded, MCPDebugKeys::runWorkspaceTileStatus())->text(),
             QStringLiteral("后台运行"));
-        QCOMPARE(findPanelChild<QLabel>(running, QStringLiteral("run_workspace_tile_detail"))->text(),
+        QCOMPARE(findPanelChild<QLabel>(running, MCPDebugKeys::runWorkspaceTileDetail())->text(),
             QStringLiteral("等待进度更新"));
         // Four distinct ids for two tiles.
         const QSet<QString> ids{running->interruptRequestId(), running->guidanceRequestId(),
@@ -825,13 +826,13 @@ private Q_SLOTS:
         for (const QString &typed : {QStringLiteral("   "), QStringLiteral("  more detail  ")}) {
             findPanelChild<QToolButton>(tile, key)->click();
             drain();
-            ResponsiveDialog *dialog = openPanelDialog(QStringLiteral("llm_guide_sub_agent_dialog"));
+            ResponsiveDialog *dialog = openPanelDialog(MCPDebugKeys::llmGuideSubAgentDialog());
             QVERIFY(dialog);
-            auto *field = findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_guide_sub_agent_input"));
+            auto *field = findPanelChild<QPlainTextEdit>(dialog, MCPDebugKeys::llmGuideSubAgentInput());
             field->setPlainText(QString(16001, u'x'));
             QCOMPARE(field->toPlainText().size(), 16000);
             field->setPlainText(typed);
-            findPanelChild<QPushButton>(dialog, QStringLiteral("llm_guide_sub_agent_submit"))->click();
+            findPanelChild<QPushButton>(dialog, MCPDebugKeys::llmGuideSubAgentSubmit())->click();
             drain();
         }
         // Blank guidance sends nothing; the text goes trimmed with the run version.
@@ -886,28 +887,28 @@ private Q_SLOTS:
         auto window = panelHost(section);
         const ThemeData &theme = ThemeContextX::of(section);
         QVERIFY(
-            drawnIn(findPanelChild<QLabel>(section, QStringLiteral("run_cost_settlement")), theme.colorScheme.error));
-        QCOMPARE(findPanelChild<QLabel>(section, QStringLiteral("run_cost_settlement"))->text(),
+            drawnIn(findPanelChild<QLabel>(section, MCPDebugKeys::runCostSettlement()), theme.colorScheme.error));
+        QCOMPARE(findPanelChild<QLabel>(section, MCPDebugKeys::runCostSettlement())->text(),
             QStringLiteral("部分结算 · 预留 9 · 已结算 0 · 已释放 0"));
-        QVERIFY(!findPanelChild<QLabel>(section, QStringLiteral("run_cost_uncollected_failure")));
-        const QList<QLabel *> names = section->findChildren<QLabel *>(QStringLiteral("run_cost_entry_name"));
+        QVERIFY(!findPanelChild<QLabel>(section, MCPDebugKeys::runCostUncollectedFailure()));
+        const QList<QLabel *> names = section->findChildren<QLabel *>(MCPDebugKeys::runCostEntryName());
         QCOMPARE(names.at(0)->text(), QStringLiteral("meter.one"));
         QCOMPARE(names.at(2)->text(), known.name);
-        const QList<QLabel *> details = section->findChildren<QLabel *>(QStringLiteral("run_cost_entry_detail"));
+        const QList<QLabel *> details = section->findChildren<QLabel *>(MCPDebugKeys::runCostEntryDetail());
         QCOMPARE(details.at(0)->text(), QStringLiteral("1 项"));
         QCOMPARE(details.at(1)->text(), QStringLiteral("3.0 MiB"));
-        const QList<QLabel *> lines = section->findChildren<QLabel *>(QStringLiteral("run_cost_entry_settlement"));
+        const QList<QLabel *> lines = section->findChildren<QLabel *>(MCPDebugKeys::runCostEntrySettlement());
         QVERIFY(!drawnIn(lines.at(1), theme.colorScheme.error));
         QVERIFY(drawnIn(lines.at(2), theme.colorScheme.error));
 
         summary.uncollectedAmount = 5;
         section->setSummary(summary);
         drain();
-        auto *warning = findPanelChild<QLabel>(section, QStringLiteral("run_cost_uncollected_failure"));
+        auto *warning = findPanelChild<QLabel>(section, MCPDebugKeys::runCostUncollectedFailure());
         QVERIFY(warning);
         QVERIFY(warning->text().contains(u"5 积分"));
         QVERIFY(warning->text().contains(u"QX-8009"));
-        QVERIFY(findPanelChild<QLabel>(section, QStringLiteral("run_cost_settlement"))->text().endsWith(u" · 未收 5"));
+        QVERIFY(findPanelChild<QLabel>(section, MCPDebugKeys::runCostSettlement())->text().endsWith(u" · 未收 5"));
     }
 
     void memoryCorrectionDialog()
@@ -922,11 +923,11 @@ private Q_SLOTS:
         };
         fireAndForget(run());
         drain();
-        ResponsiveDialog *dialog = openPanelDialog(QStringLiteral("llm_project_memory_correction_dialog"));
+        ResponsiveDialog *dialog = openPanelDialog(MCPDebugKeys::llmProjectMemoryCorrectionDialog());
         QVERIFY(dialog);
         QVERIFY(!dialog->barrierDismissible());
-        auto *field = findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_project_memory_correction_text"));
-        auto *submit = findPanelChild<QPushButton>(dialog, QStringLiteral("llm_project_memory_correction_submit"));
+        auto *field = findPanelChild<QPlainTextEdit>(dialog, MCPDebugKeys::llmProjectMemoryCorrectionText());
+        auto *submit = findPanelChild<QPushButton>(dialog, MCPDebugKeys::llmProjectMemoryCorrectionSubmit());
         QCOMPARE(field->toPlainText(), QStringLiteral("old fact"));
         for (const QString &text : {QStringLiteral("  old fact "), QStringLiteral("   ")}) {
             field->setPlainText(text);
@@ -951,7 +952,7 @@ private Q_SLOTS:
                                    .secondaryText = QStringLiteral("why")};
         auto *section = new ProjectMemoryReviewSection(harness.container, {memory});
         auto window = panelHost(section);
-        QVERIFY(findPanelChild<QLabel>(section, QStringLiteral("llm_project_memory_secondary")));
+        QVERIFY(findPanelChild<QLabel>(section, MCPDebugKeys::llmProjectMemorySecondary()));
         // Without a project: the busy mark, then nothing.
         findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->click();
         QVERIFY(section->isBusy(QStringLiteral("m1")));
@@ -964,9 +965,9 @@ private Q_SLOTS:
         // Cancel calls nothing.
         findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryCorrect(QStringLiteral("m1")))->click();
         drain();
-        ResponsiveDialog *dialog = openPanelDialog(QStringLiteral("llm_project_memory_correction_dialog"));
+        ResponsiveDialog *dialog = openPanelDialog(MCPDebugKeys::llmProjectMemoryCorrectionDialog());
         QVERIFY(dialog);
-        findPanelChild<QPushButton>(dialog, QStringLiteral("llm_project_memory_correction_cancel"))->click();
+        findPanelChild<QPushButton>(dialog, MCPDebugKeys::llmProjectMemoryCorrectionCancel())->click();
         drain(20);
         QVERIFY(!section->isBusy(QStringLiteral("m1")));
         QVERIFY(!harness.container.read(appFeedbackProvider));
@@ -986,10 +987,10 @@ private Q_SLOTS:
         const int beforeCorrection = noticeId(harness.container);
         findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryCorrect(QStringLiteral("m1")))->click();
         drain();
-        dialog = openPanelDialog(QStringLiteral("llm_project_memory_correction_dialog"));
-        findPanelChild<QPlainTextEdit>(dialog, QStringLiteral("llm_project_memory_correction_text"))
+        dialog = openPanelDialog(MCPDebugKeys::llmProjectMemoryCorrectionDialog());
+        findPanelChild<QPlainTextEdit>(dialog, MCPDebugKeys::llmProjectMemoryCorrectionText())
             ->setPlainText(QStringLiteral("other"));
-        findPanelChild<QPushButton>(dialog, QStringLiteral("llm_project_memory_correction_submit"))->click();
+        findPanelChild<QPushButton>(dialog, MCPDebugKeys::llmProjectMemoryCorrectionSubmit())->click();
         drain(20);
         QVERIFY(noticeId(harness.container) > beforeCorrection);
         QVERIFY2(panelNotice(harness.container).contains(u"QX-2000"), qPrintable(panelNotice(harness.container)));
@@ -1034,7 +1035,7 @@ private Q_SLOTS:
         harness.show();
         auto *page = new LLMChatPage(harness.container, std::nullopt);
         auto window = panelHost(page, 1600, 850);
-        auto *panel = findPanelChild<RunWorkspacePanel>(page, QStringLiteral("llm_run_workspace_panel"));
+        auto *panel = findPanelChild<RunWorkspacePanel>(page, MCPDebugKeys::llmRunWorkspacePanel());
         QVERIFY(panel);
         QVERIFY(panel->isVisible());
         QCOMPARE(panel->width(), 358);
@@ -1060,19 +1061,19 @@ private Q_SLOTS:
         harness.show();
         auto *page = new LLMChatPage(harness.container, std::nullopt);
         auto window = panelHost(page, 800, 800);
-        auto *beside = findPanelChild<RunWorkspacePanel>(page, QStringLiteral("llm_run_workspace_panel"));
+        auto *beside = findPanelChild<RunWorkspacePanel>(page, MCPDebugKeys::llmRunWorkspacePanel());
         QVERIFY(beside);
         QVERIFY(!beside->isVisible());
-        auto *open = findPanelChild<QToolButton>(page, QStringLiteral("llm_open_run_workspace"));
+        auto *open = findPanelChild<QToolButton>(page, MCPDebugKeys::llmOpenRunWorkspace());
         QVERIFY(open);
         QVERIFY(open->isVisible());
         QCOMPARE(open->toolTip(), QStringLiteral("执行工作区"));
         // The guide gives way to the run workspace.
-        auto *guide = page->findChild<QWidget *>(QStringLiteral("llm_workspace_guide"));
+        auto *guide = page->findChild<QWidget *>(MCPDebugKeys::llmWorkspaceGuide());
         QVERIFY(!guide || !guide->isVisibleTo(window.get()));
         open->click();
         drain();
-        auto *sheet = window->findChild<QDialog *>(QStringLiteral("llm_run_workspace_sheet"));
+        auto *sheet = window->findChild<QDialog *>(MCPDebugKeys::llmRunWorkspaceSheet());
         QVERIFY(sheet);
         QVERIFY(sheet->isVisible());
         QVERIFY(sheet->isModal());
@@ -1085,7 +1086,7 @@ private Q_SLOTS:
         QVERIFY(Screens::shoot(sheet, QStringLiteral("llm_run_workspace_sheet_zh_CN.png")));
         sheet->reject();
         drain();
-        QVERIFY(!window->findChild<QDialog *>(QStringLiteral("llm_run_workspace_sheet")));
+        QVERIFY(!window->findChild<QDialog *>(MCPDebugKeys::llmRunWorkspaceSheet()));
         // Wide again: the panel stands beside and the button goes.
         window->resize(1600, 850);
         drain();
@@ -1115,14 +1116,14 @@ private Q_SLOTS:
                                       ContentEntry::conceptGraph, ContentEntry::technicalDetails,
                                       ContentEntry::artifacts}));
         const std::pair<const char *, const char *> placed[] = {
-            {"execution_route", "llm_execution_routes"},
-            {"instruction_sources", "llm_run_instruction_sources"},
-            {"context_window", "llm_run_context_window"},
-            {"execution_timing", "llm_run_execution_timing"},
-            {"runtime_metrics", "llm_run_runtime_metrics"},
-            {"concept_graph", "llm_run_concept_graph"},
-            {"technical_details", "llm_run_technical_details"},
-            {"artifacts", "llm_run_artifacts"},
+            {"execution_route", MCPDebugKeys::text::llmExecutionRoutes},
+            {"instruction_sources", MCPDebugKeys::text::llmRunInstructionSources},
+            {"context_window", MCPDebugKeys::text::llmRunContextWindow},
+            {"execution_timing", MCPDebugKeys::text::llmRunExecutionTiming},
+            {"runtime_metrics", MCPDebugKeys::text::llmRunRuntimeMetrics},
+            {"concept_graph", MCPDebugKeys::text::llmRunConceptGraph},
+            {"technical_details", MCPDebugKeys::text::llmRunTechnicalDetails},
+            {"artifacts", MCPDebugKeys::text::llmRunArtifacts},
         };
         int lastTop = panelEntry(panel, "metrics")->y();
         for (const auto &[place, section] : placed) {
@@ -1135,7 +1136,7 @@ private Q_SLOTS:
         QCOMPARE(
             panelEntry(panel, "execution_route")->findChildren<run_workspace::ExecutionRouteReceiptTile *>().size(), 1);
         auto *details
-            = findPanelChild<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"));
+            = findPanelChild<run_workspace::ExpandableEntry>(panel, MCPDebugKeys::llmRunTechnicalDetails());
         QVERIFY(!details->isExpanded());
         const QList<run_workspace::RunWorkspaceToolCallTile *> calls =
             details->findChildren<run_workspace::RunWorkspaceToolCallTile *>();
@@ -1143,12 +1144,12 @@ private Q_SLOTS:
         QCOMPARE(calls.at(0)->statusText(), QStringLiteral("已完成"));
         QCOMPARE(calls.at(1)->statusText(), QStringLiteral("执行中"));
         QVERIFY(calls.at(0)->accessibleName().startsWith(QStringLiteral("read_file，已完成")));
-        QCOMPARE(calls.at(0)->objectName(), QStringLiteral("llm_run_tool_call_tile"));
+        QCOMPARE(calls.at(0)->objectName(), MCPDebugKeys::llmRunToolCallTile());
         // Tool calls only: no artifact under technical details.
         QVERIFY(details->findChildren<run_workspace::RunWorkspaceArtifactTile *>().isEmpty());
         QCOMPARE(panelEntry(panel, "artifacts")->findChildren<run_workspace::RunWorkspaceArtifactTile *>().size(), 1);
         QCOMPARE(
-            findPanelChild<run_workspace::RunWorkspaceContextWindow>(panel, QStringLiteral("llm_run_context_window"))
+            findPanelChild<run_workspace::RunWorkspaceContextWindow>(panel, MCPDebugKeys::llmRunContextWindow())
                 ->bar()
                 ->value(),
             375);
@@ -1160,13 +1161,13 @@ private Q_SLOTS:
         container.invalidate(currentRunWorkspaceProvider);
         drain();
         QCOMPARE(panelEntry(panel, "artifacts")->findChildren<run_workspace::RunWorkspaceArtifactTile *>().size(), 2);
-        QVERIFY(findPanelChild<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"))
+        QVERIFY(findPanelChild<run_workspace::ExpandableEntry>(panel, MCPDebugKeys::llmRunTechnicalDetails())
                     ->isExpanded());
         // New tool calls rebuild the entry and keep it open.
         script.workspace.toolCalls.removeLast();
         container.invalidate(currentRunWorkspaceProvider);
         drain();
-        details = findPanelChild<run_workspace::ExpandableEntry>(panel, QStringLiteral("llm_run_technical_details"));
+        details = findPanelChild<run_workspace::ExpandableEntry>(panel, MCPDebugKeys::llmRunTechnicalDetails());
         QCOMPARE(details->findChildren<run_workspace::RunWorkspaceToolCallTile *>().size(), 1);
         QVERIFY(details->isExpanded());
     }
@@ -1297,7 +1298,7 @@ private Q_SLOTS:
         anchor.resize(1000, 800);
         ResponsiveDialog *dialog = openGuidanceDialog(anchor, container);
         QVERIFY(dialog);
-        findPanelChild<QToolButton>(dialog, QStringLiteral("llm_guide_run_attach"))->click();
+        findPanelChild<QToolButton>(dialog, MCPDebugKeys::llmGuideRunAttach())->click();
         drain();
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(dialog, QStringLiteral("llm_run_guidance_dialog_") + suffix + QStringLiteral(".png")));
@@ -1310,7 +1311,7 @@ private Q_SLOTS:
             co_await ask;
         }(&anchor, container, fact));
         drain();
-        dialog = openPanelDialog(QStringLiteral("llm_project_memory_correction_dialog"));
+        dialog = openPanelDialog(MCPDebugKeys::llmProjectMemoryCorrectionDialog());
         QVERIFY(dialog);
         QVERIFY(Screens::shoot(dialog, QStringLiteral("llm_memory_correction_dialog_") + suffix + QStringLiteral(".png")));
         dialog->reject();

@@ -1,3 +1,4 @@
+#include "core/debug/keys/llm.h"
 #include "core/i18n/i18n_service.h"
 #include "features/llm/ui/widgets/chat/workspace/concept_graph_section.h"
 #include "features/llm/ui/widgets/chat/workspace/execution_route_section.h"
@@ -582,7 +583,7 @@ private Q_SLOTS:
             QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.objectName(), QStringLiteral("llm_execution_routes"));
             QCOMPARE(section.accessibleName(), QStringLiteral("执行路由"));
-            auto *button = section.findChild<QToolButton *>(QStringLiteral("llm_execution_routes_retry"));
+            auto *button = section.findChild<QToolButton *>(MCPDebugKeys::llmExecutionRoutesRetry());
             QVERIFY(button);
             QVERIFY(!button->isEnabled());
             QCOMPARE(section.statusCards().size(), 1);
@@ -636,7 +637,7 @@ private Q_SLOTS:
             auto *column = qobject_cast<QVBoxLayout *>(section.layout());
             QVERIFY(column->indexOf(paused) < column->indexOf(section.receiptTiles().at(0)));
             QCOMPARE(section.receiptTiles().size(), 2);
-            QCOMPARE(section.receiptTiles().at(0)->objectName(), QStringLiteral("llm_execution_route_receipt_r1"));
+            QCOMPARE(section.receiptTiles().at(0)->objectName(), MCPDebugKeys::llmExecutionRouteReceiptR1());
         }
         {
             run_workspace::ExecutionRouteSection section(
@@ -663,7 +664,7 @@ private Q_SLOTS:
         r.chargeDisposition = RouteDhtChargeDisposition::paid;
         r.maximumChargeUnits = 0;
         run_workspace::ExecutionRouteReceiptTile tile(kSectionFallbacks, r);
-        QCOMPARE(tile.objectName(), QStringLiteral("llm_execution_route_receipt_route_receipt_7"));
+        QCOMPARE(tile.objectName(), MCPDebugKeys::llmExecutionRouteReceiptRouteReceipt7());
         QCOMPARE(tile.iconName(), QStringLiteral("lan"));
         QVERIFY(tile.subtitleParts().contains(QStringLiteral("付费共享算力")));
         QVERIFY(!tile.subtitleParts().join(QString()).contains(QStringLiteral("电量")));
@@ -680,7 +681,7 @@ private Q_SLOTS:
         info.limitTokens = 0;
         {
             run_workspace::RunWorkspaceContextWindow section(kSectionFallbacks, info);
-            QCOMPARE(section.objectName(), QStringLiteral("llm_run_context_window"));
+            QCOMPARE(section.objectName(), MCPDebugKeys::llmRunContextWindow());
             QVERIFY(!section.entry()->isExpanded());
             QCOMPARE(section.summary(), QStringLiteral("48000 / 0 Tokens"));
             QCOMPARE(run_workspace::barFraction(section.bar()), 0.0);
@@ -700,7 +701,7 @@ private Q_SLOTS:
         RunExecutionTiming t = timing();
         t.totalDurationMs = 0;
         run_workspace::RunWorkspaceExecutionTiming section(kSectionFallbacks, t);
-        QCOMPARE(section.objectName(), QStringLiteral("llm_run_execution_timing"));
+        QCOMPARE(section.objectName(), MCPDebugKeys::llmRunExecutionTiming());
         QVERIFY(!section.entry()->isExpanded());
         const QList<run_workspace::TimingPhaseRow *> rows = section.rows();
         QCOMPARE(rows.size(), 6);

@@ -1,5 +1,6 @@
 #include "chat_test_fakes.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/reduced_motion_provider.h"
@@ -284,37 +285,37 @@ private Q_SLOTS:
         harness.show();
         ProjectList *list = nullptr;
         auto window = openList(harness, &list);
-        auto *row = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t"));
+        auto *row = list->findChild<TaskSidebarThreadRow *>(MCPDebugKeys::llmThreadTreeNodeT());
         QVERIFY(row);
         QVERIFY(row->accessibleSelected()); // p's own current thread
-        auto *project = list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"));
+        auto *project = list->findChild<ProjectSidebarProjectRow *>(MCPDebugKeys::llmProjectRowP());
         QVERIFY(project);
         QCOMPARE(project->subtitleText(), QStringLiteral("1 个任务"));
         QVERIFY(project->accessibleLabel().endsWith(QStringLiteral("，包含当前任务")));
         QCOMPARE(project->accessibleActionNames().size(), 4);
         // No pinned or recent section headings for an empty projection besides the recent one for t.
-        QVERIFY(list->findChild<QLabel *>(QStringLiteral("llm_task_sidebar_section_projects")));
-        QVERIFY(!list->findChild<QLabel *>(QStringLiteral("llm_task_sidebar_section_pinned")));
+        QVERIFY(list->findChild<QLabel *>(MCPDebugKeys::llmTaskSidebarSectionProjects()));
+        QVERIFY(!list->findChild<QLabel *>(MCPDebugKeys::llmTaskSidebarSectionPinned()));
 
         // Collapsing survives a reload of the list.
         project->activate();
         settle(list);
-        QVERIFY(!list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t")));
+        QVERIFY(!list->findChild<TaskSidebarThreadRow *>(MCPDebugKeys::llmThreadTreeNodeT()));
         harness.container.invalidate(projectListProvider);
         harness.settle();
         settle(list);
-        QVERIFY(!list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t")));
+        QVERIFY(!list->findChild<TaskSidebarThreadRow *>(MCPDebugKeys::llmThreadTreeNodeT()));
         // Right on the collapsed project expands it and moves into the tree.
-        project = list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"));
+        project = list->findChild<ProjectSidebarProjectRow *>(MCPDebugKeys::llmProjectRowP());
         project->setFocus();
         QTest::keyClick(project, Qt::Key_Right);
         settle(list);
-        row = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t"));
+        row = list->findChild<TaskSidebarThreadRow *>(MCPDebugKeys::llmThreadTreeNodeT());
         QVERIFY(row);
         QTRY_VERIFY(row->hasFocus());
         // Left on the tree row goes back to the project row.
         QTest::keyClick(row, Qt::Key_Left);
-        QVERIFY(list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"))->hasFocus());
+        QVERIFY(list->findChild<ProjectSidebarProjectRow *>(MCPDebugKeys::llmProjectRowP())->hasFocus());
     }
 
     void actionsButtonOnlyWhenUseful_data()
@@ -331,7 +332,7 @@ private Q_SLOTS:
         harness.show();
         ProjectList *list = nullptr;
         auto window = openList(harness, &list);
-        auto *other = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_u"));
+        auto *other = list->findChild<TaskSidebarThreadRow *>(MCPDebugKeys::llmThreadTreeNodeU());
         QVERIFY(other);
         QVERIFY(!other->actionsVisible());
         QVERIFY(other->actionsButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -374,12 +375,12 @@ private Q_SLOTS:
         harness.show();
         ProjectList *list = nullptr;
         auto window = openList(harness, &list);
-        auto *row = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t"));
+        auto *row = list->findChild<TaskSidebarThreadRow *>(MCPDebugKeys::llmThreadTreeNodeT());
         QVERIFY(row);
         row->triggerAccessibleAction(3); // delete
         QTRY_VERIFY(list->findChild<QDialog *>());
         QDialog *dialog = list->findChild<QDialog *>();
-        QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("llm_thread_lifecycle_t_delete_confirm")));
+        QVERIFY(dialog->findChild<QPushButton *>(MCPDebugKeys::llmThreadLifecycleTDeleteConfirm()));
         dialog->reject();
     }
 
@@ -406,13 +407,13 @@ private Q_SLOTS:
             harness.projects.updateError = failure(QStringLiteral("boom"));
         ProjectList *list = nullptr;
         auto window = openList(harness, &list);
-        auto *project = list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"));
+        auto *project = list->findChild<ProjectSidebarProjectRow *>(MCPDebugKeys::llmProjectRowP());
         QVERIFY(project);
         QTest::keyClick(project, Qt::Key_F2);
-        auto *dialog = list->findChild<QDialog *>(QStringLiteral("llm_project_rename_dialog"));
+        auto *dialog = list->findChild<QDialog *>(MCPDebugKeys::llmProjectRenameDialog());
         QVERIFY(dialog);
-        dialog->findChild<QLineEdit *>(QStringLiteral("llm_project_rename_field"))->setText(name);
-        dialog->findChild<QPushButton *>(QStringLiteral("llm_project_rename_confirm"))->click();
+        dialog->findChild<QLineEdit *>(MCPDebugKeys::llmProjectRenameField())->setText(name);
+        dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectRenameConfirm())->click();
         harness.settle();
         settle(list);
         QCOMPARE(int(harness.projects.updatedIds.size()), updates);
@@ -429,7 +430,7 @@ private Q_SLOTS:
         harness.projects.purgeReport.set_retry_allowed(true);
         ProjectList *list = nullptr;
         auto window = openList(harness, &list);
-        auto *project = list->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_p"));
+        auto *project = list->findChild<ProjectSidebarProjectRow *>(MCPDebugKeys::llmProjectRowP());
         QVERIFY(project);
         auto openDialog = [&]() -> QDialog * {
             for (int i = 0; i < 10; ++i) {
@@ -445,7 +446,7 @@ private Q_SLOTS:
         project->triggerAccessibleAction(3);
         QDialog *dialog = openDialog();
         QVERIFY(dialog);
-        QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("llm_project_delete_name_p")));
+        QVERIFY(!dialog->findChild<QLineEdit *>(MCPDebugKeys::llmProjectDeleteNameP()));
         dialog->reject();
         QCoreApplication::processEvents();
         harness.container.notifier(isGeneratingProvider).set(false);
@@ -453,24 +454,24 @@ private Q_SLOTS:
         project->triggerAccessibleAction(3);
         dialog = openDialog();
         QVERIFY(dialog);
-        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("llm_project_delete_confirm_p"));
+        auto *confirm = dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectDeleteConfirmP());
         QVERIFY(!confirm->isEnabled());
-        dialog->findChild<QLineEdit *>(QStringLiteral("llm_project_delete_name_p"))->setText(QStringLiteral("P"));
+        dialog->findChild<QLineEdit *>(MCPDebugKeys::llmProjectDeleteNameP())->setText(QStringLiteral("P"));
         confirm->click();
-        QTRY_VERIFY((dialog = openDialog()) && dialog->findChild<QPushButton *>(QStringLiteral("llm_project_delete_execute_p")));
-        dialog->findChild<QPushButton *>(QStringLiteral("llm_project_delete_execute_p"))->click();
+        QTRY_VERIFY((dialog = openDialog()) && dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectDeleteExecuteP()));
+        dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectDeleteExecuteP())->click();
         // The incomplete report offers a retry, which resends the same id.
-        QTRY_VERIFY((dialog = openDialog()) && dialog->findChild<QPushButton *>(QStringLiteral("llm_project_purge_retry")));
+        QTRY_VERIFY((dialog = openDialog()) && dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectPurgeRetry()));
         QCOMPARE(harness.projects.deleteRequestIds.size(), 1);
         harness.projects.purgeReport.set_status(llmpb::PROJECT_PURGE_STATUS_COMPLETED);
-        dialog->findChild<QPushButton *>(QStringLiteral("llm_project_purge_retry"))->click();
+        dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectPurgeRetry())->click();
         QTRY_COMPARE(harness.projects.deleteRequestIds.size(), 2);
         QCOMPARE(harness.projects.deleteRequestIds[0], harness.projects.deleteRequestIds[1]);
         QVERIFY(!QUuid::fromString(harness.projects.deleteRequestIds[0]).isNull());
         // A completed purge shows no further dialog.
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        QVERIFY(!openDialog() || !openDialog()->findChild<QPushButton *>(QStringLiteral("llm_project_purge_close")));
+        QVERIFY(!openDialog() || !openDialog()->findChild<QPushButton *>(MCPDebugKeys::llmProjectPurgeClose()));
     }
 
     void dispositionDialog()
@@ -482,9 +483,9 @@ private Q_SLOTS:
         bool done = false;
         ResponsiveDialog *dialog = ProjectDeletionDispositionDialog::show(&parent, harness.container, project,
                                                                           [&](auto value) { answer = value; done = true; });
-        QVERIFY(!dialog->findChild<QRadioButton *>(QStringLiteral("llm_project_delete_disposition_delete_managed")));
-        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("llm_project_delete_retained")));
-        dialog->findChild<QPushButton *>(QStringLiteral("llm_project_delete_execute_p"))->click();
+        QVERIFY(!dialog->findChild<QRadioButton *>(MCPDebugKeys::llmProjectDeleteDispositionDeleteManaged()));
+        QVERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::llmProjectDeleteRetained()));
+        dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectDeleteExecuteP())->click();
         QVERIFY(done);
         QCOMPARE(answer, std::optional(llmpb::PROJECT_WORKSPACE_DISPOSITION_KEEP));
 
@@ -492,9 +493,9 @@ private Q_SLOTS:
         done = false;
         dialog = ProjectDeletionDispositionDialog::show(&parent, harness.container, project,
                                                         [&](auto value) { answer = value; done = true; });
-        auto *managed = dialog->findChild<QRadioButton *>(QStringLiteral("llm_project_delete_disposition_delete_managed"));
+        auto *managed = dialog->findChild<QRadioButton *>(MCPDebugKeys::llmProjectDeleteDispositionDeleteManaged());
         QVERIFY(managed);
-        auto *execute = dialog->findChild<QPushButton *>(QStringLiteral("llm_project_delete_execute_p"));
+        auto *execute = dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectDeleteExecuteP());
         const QString keepLabel = execute->text();
         managed->setChecked(true);
         QVERIFY(execute->text() != keepLabel);
@@ -510,11 +511,11 @@ private Q_SLOTS:
         ResponsiveDialog *dialog = ThreadPurgeDialog::show(&parent, harness.container,
                                                            threadRecord(QStringLiteral("p"), QStringLiteral("t")),
                                                            [&](auto value) { answer = value; });
-        auto *current = dialog->findChild<QRadioButton *>(QStringLiteral("llm_thread_lifecycle_t_purge_current"));
+        auto *current = dialog->findChild<QRadioButton *>(MCPDebugKeys::llmThreadLifecycleTPurgeCurrent());
         QVERIFY(current && current->isChecked());
-        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("llm_thread_lifecycle_t_purge_confirm"));
+        auto *confirm = dialog->findChild<QPushButton *>(MCPDebugKeys::llmThreadLifecycleTPurgeConfirm());
         const QString currentLabel = confirm->text();
-        dialog->findChild<QRadioButton *>(QStringLiteral("llm_thread_lifecycle_t_purge_subtree"))->setChecked(true);
+        dialog->findChild<QRadioButton *>(MCPDebugKeys::llmThreadLifecycleTPurgeSubtree())->setChecked(true);
         QVERIFY(confirm->text() != currentLabel);
         confirm->click();
         QCOMPARE(answer, std::optional(llmpb::THREAD_PURGE_SCOPE_SUBTREE));
@@ -523,8 +524,8 @@ private Q_SLOTS:
         llmpb::ProjectPurgeReport report;
         bool retry = true;
         dialog = ProjectPurgeResultDialog::show(&parent, harness.container, report, [&](bool again) { retry = again; });
-        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("llm_project_purge_retry")));
-        dialog->findChild<QPushButton *>(QStringLiteral("llm_project_purge_close"))->click();
+        QVERIFY(!dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectPurgeRetry()));
+        dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectPurgeClose())->click();
         QVERIFY(!retry);
     }
 
@@ -538,7 +539,7 @@ private Q_SLOTS:
         const ThreadLifecyclePendingReconciliation item = putPendingArchive(harness);
         QCoreApplication::processEvents();
         QVERIFY(banner.isVisible());
-        QVERIFY(banner.findChild<QToolButton *>(QStringLiteral("llm_thread_lifecycle_retry_sidebar_x")));
+        QVERIFY(banner.findChild<QToolButton *>(MCPDebugKeys::llmThreadLifecycleRetrySidebarX()));
         auto &filtered = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("dialog"), QStringLiteral("p"), &holder);
         QVERIFY(!filtered.isVisibleTo(&holder));
     }
@@ -551,7 +552,7 @@ private Q_SLOTS:
         holder.show();
         const ThreadLifecyclePendingReconciliation item = putPendingArchive(harness);
         QCoreApplication::processEvents();
-        const QString key = QStringLiteral("llm_thread_lifecycle_retry_sidebar_x");
+        const QString key = MCPDebugKeys::llmThreadLifecycleRetrySidebarX();
         harness.threads.holds.hold(QStringLiteral("mutateThreadLifecycle"));
         auto *button = banner.findChild<QToolButton *>(key);
         QVERIFY(button && button->isEnabled());
@@ -584,14 +585,14 @@ private Q_SLOTS:
         window.resize(320, 700);
         window.show();
         settle(list);
-        auto *shimmer = list->findChild<QWidget *>(QStringLiteral("llm_project_list_shimmer"));
+        auto *shimmer = list->findChild<QWidget *>(MCPDebugKeys::llmProjectListShimmer());
         QVERIFY(shimmer);
         QVERIFY(qobject_cast<ShimmerLoading *>(shimmer));
         QCOMPARE(shimmer->findChildren<ShimmerListTile *>().size(), 6);
         harness.projects.holds.release(QStringLiteral("listProjects"));
         harness.settle();
         settle(list);
-        QVERIFY(!list->findChild<QWidget *>(QStringLiteral("llm_project_list_shimmer")));
+        QVERIFY(!list->findChild<QWidget *>(MCPDebugKeys::llmProjectListShimmer()));
     }
 
     void homeAndEndGoByScreenPosition()
@@ -603,7 +604,7 @@ private Q_SLOTS:
         harness.show();
         ProjectList *list = nullptr;
         auto window = openList(harness, &list, 320);
-        auto *scroll = list->findChild<QScrollArea *>(QStringLiteral("llm_task_sidebar_scroll"));
+        auto *scroll = list->findChild<QScrollArea *>(MCPDebugKeys::llmTaskSidebarScroll());
         QVERIFY(scroll);
         QList<TaskSidebarRow *> rows;
         for (TaskSidebarRow *row : list->findChildren<TaskSidebarRow *>())
@@ -616,7 +617,7 @@ private Q_SLOTS:
         TaskSidebarRow *top = *std::min_element(rows.begin(), rows.end(), byY);
         TaskSidebarRow *bottom = *std::max_element(rows.begin(), rows.end(), byY);
         QVERIFY(top != bottom);
-        TaskSidebarRow *middle = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_n3"));
+        TaskSidebarRow *middle = list->findChild<TaskSidebarThreadRow *>(MCPDebugKeys::llmThreadTreeNodeN3());
         QVERIFY(middle && middle != top && middle != bottom);
         middle->setFocus();
         QTest::keyClick(middle, Qt::Key_End);
@@ -652,14 +653,14 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         if (length == 1) {
             QVERIFY(!crumb->isVisible());
-            QVERIFY(!crumb->findChild<QWidget *>(QStringLiteral("llm_thread_breadcrumb")));
+            QVERIFY(!crumb->findChild<QWidget *>(MCPDebugKeys::llmThreadBreadcrumb()));
             return;
         }
         QTRY_VERIFY(crumb->isVisible());
-        QVERIFY(crumb->findChild<QWidget *>(QStringLiteral("llm_thread_breadcrumb")));
+        QVERIFY(crumb->findChild<QWidget *>(MCPDebugKeys::llmThreadBreadcrumb()));
         QCOMPARE(crumb->findChildren<QToolButton *>().size(), 3);
-        QCOMPARE(crumb->findChildren<QLabel *>(QStringLiteral("llm_thread_breadcrumb_chevron")).size(), 2);
-        auto *root = crumb->findChild<QToolButton *>(QStringLiteral("llm_thread_breadcrumb_a2"));
+        QCOMPARE(crumb->findChildren<QLabel *>(MCPDebugKeys::llmThreadBreadcrumbChevron()).size(), 2);
+        auto *root = crumb->findChild<QToolButton *>(MCPDebugKeys::llmThreadBreadcrumbA2());
         QVERIFY(root);
         QCOMPARE(root->text(), QStringLiteral("上级 2"));
         // Choosing the root selects it; its own chain has one task, so the bar goes.
@@ -703,24 +704,24 @@ private Q_SLOTS:
         harness.container.invalidate(projectTaskListProvider(QStringLiteral("q")));
         harness.settle();
         settle(list);
-        QTRY_VERIFY(list->findChild<QToolButton *>(QStringLiteral("llm_project_task_retry_q")));
-        QVERIFY(!list->findChild<QToolButton *>(QStringLiteral("llm_project_task_retry_p")));
-        QVERIFY(!list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_v")));
+        QTRY_VERIFY(list->findChild<QToolButton *>(MCPDebugKeys::llmProjectTaskRetryQ()));
+        QVERIFY(!list->findChild<QToolButton *>(MCPDebugKeys::llmProjectTaskRetryP()));
+        QVERIFY(!list->findChild<TaskSidebarThreadRow *>(MCPDebugKeys::llmThreadTreeNodeV()));
         harness.threads.failingProjects.clear();
         const qsizetype pCalls = harness.threads.userThreadCalls.count(QStringLiteral("p"));
         const qsizetype qCalls = harness.threads.userThreadCalls.count(QStringLiteral("q"));
         // The retry redraws the tree from inside its own click: the pressed
         // button leaves the tree at once but lives until the click is over.
-        QPointer<QToolButton> retry = list->findChild<QToolButton *>(QStringLiteral("llm_project_task_retry_q"));
+        QPointer<QToolButton> retry = list->findChild<QToolButton *>(MCPDebugKeys::llmProjectTaskRetryQ());
         retry->click();
         QVERIFY(retry);
-        QVERIFY(!list->findChild<QToolButton *>(QStringLiteral("llm_project_task_retry_q")));
+        QVERIFY(!list->findChild<QToolButton *>(MCPDebugKeys::llmProjectTaskRetryQ()));
         harness.settle();
         settle(list);
-        QTRY_VERIFY(list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_v")));
+        QTRY_VERIFY(list->findChild<TaskSidebarThreadRow *>(MCPDebugKeys::llmThreadTreeNodeV()));
         QCOMPARE(harness.threads.userThreadCalls.count(QStringLiteral("q")), qCalls + 1);
         QCOMPARE(harness.threads.userThreadCalls.count(QStringLiteral("p")), pCalls);
-        QVERIFY(list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_t")));
+        QVERIFY(list->findChild<TaskSidebarThreadRow *>(MCPDebugKeys::llmThreadTreeNodeT()));
     }
 
     void backgroundRunsOfOtherTasksAreWatched()

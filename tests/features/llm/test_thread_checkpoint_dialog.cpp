@@ -1,6 +1,7 @@
 #include "thread_dialog_fakes.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/state/timer_factory_provider.h"
 #include "features/llm/ui/widgets/chat/thread_dialogs/thread_checkpoint_dialog.h"
@@ -47,13 +48,13 @@ struct CheckpointHarness
     {
         fireAndForget(ThreadCheckpointDialog::show(&anchor, container, checkpointProject()));
         settleDialogs();
-        return visibleDialog(QStringLiteral("llm_checkpoint_history"));
+        return visibleDialog(MCPDebugKeys::llmCheckpointHistory());
     }
 
     template <typename T = QToolButton>
     T *control(const QString &name)
     {
-        ResponsiveDialog *dialog = visibleDialog(QStringLiteral("llm_checkpoint_history"));
+        ResponsiveDialog *dialog = visibleDialog(MCPDebugKeys::llmCheckpointHistory());
         return dialog ? dialog->findChild<T *>(name) : nullptr;
     }
 
@@ -102,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(!h.control<QWidget>(QStringLiteral("llm_checkpoint_loading")));
         QVERIFY(h.control<QLabel>(QStringLiteral("llm_checkpoint_empty")));
         QVERIFY(h.control(QStringLiteral("llm_checkpoint_compact"))->isEnabled());
-        visibleDialog(QStringLiteral("llm_checkpoint_history"))->reject();
+        visibleDialog(MCPDebugKeys::llmCheckpointHistory())->reject();
         settleDialogs();
     }
 
@@ -114,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(lastNoticeText(h.container), QStringLiteral("检查点加载失败"));
         QVERIFY(h.gateway.callsNamed(QStringLiteral("listThreadCheckpoints")).isEmpty());
         QVERIFY(!h.control(QStringLiteral("llm_checkpoint_compact"))->isEnabled());
-        visibleDialog(QStringLiteral("llm_checkpoint_history"))->reject();
+        visibleDialog(MCPDebugKeys::llmCheckpointHistory())->reject();
         settleDialogs();
     }
 
@@ -140,10 +141,10 @@ private Q_SLOTS:
             QVERIFY(!h.control(MCPDebugKeys::llmCheckpointRetry(id)));
         }
         QWidget *active = h.control<QWidget>(MCPDebugKeys::llmCheckpointItem(QStringLiteral("active")));
-        QVERIFY(active->findChild<QWidget *>(QStringLiteral("llm_checkpoint_active_chip")));
+        QVERIFY(active->findChild<QWidget *>(MCPDebugKeys::llmCheckpointActiveChip()));
         QWidget *done = h.control<QWidget>(MCPDebugKeys::llmCheckpointItem(QStringLiteral("done")));
-        QVERIFY(!done->findChild<QWidget *>(QStringLiteral("llm_checkpoint_active_chip")));
-        visibleDialog(QStringLiteral("llm_checkpoint_history"))->reject();
+        QVERIFY(!done->findChild<QWidget *>(MCPDebugKeys::llmCheckpointActiveChip()));
+        visibleDialog(MCPDebugKeys::llmCheckpointHistory())->reject();
         settleDialogs();
     }
 
@@ -184,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(compacts[0].requestId, compacts[1].requestId);
         QVERIFY(compacts[2].requestId != compacts[1].requestId);
         QCOMPARE(QUuid(compacts[2].requestId).version(), QUuid::Random);
-        visibleDialog(QStringLiteral("llm_checkpoint_history"))->reject();
+        visibleDialog(MCPDebugKeys::llmCheckpointHistory())->reject();
         settleDialogs();
     }
 
@@ -200,11 +201,11 @@ private Q_SLOTS:
         QVERIFY(h.open());
         h.control(MCPDebugKeys::llmCheckpointPreview(QStringLiteral("c1")))->click();
         settleDialogs();
-        ResponsiveDialog *preview = visibleDialog(QStringLiteral("llm_checkpoint_preview_dialog"));
+        ResponsiveDialog *preview = visibleDialog(MCPDebugKeys::llmCheckpointPreviewDialog());
         QVERIFY(preview);
         // Eligible: no blocker lines although the list has one, and restore offered.
-        QVERIFY(preview->findChildren<QLabel *>(QStringLiteral("llm_checkpoint_blocker")).isEmpty());
-        QCOMPARE(preview->findChild<QLabel *>(QStringLiteral("llm_checkpoint_preview_permission"))->text(),
+        QVERIFY(preview->findChildren<QLabel *>(MCPDebugKeys::llmCheckpointBlocker()).isEmpty());
+        QCOMPARE(preview->findChild<QLabel *>(MCPDebugKeys::llmCheckpointPreviewPermission())->text(),
                  QStringLiteral("保留当前权限配置：unspecified"));
         // The preview holds the busy marker: other actions wait.
         QVERIFY(!h.control(QStringLiteral("llm_checkpoint_compact"))->isEnabled());
@@ -217,7 +218,7 @@ private Q_SLOTS:
         preview->findChild<QPushButton *>(restoreKey)->click();
         settleDialogs();
         QCOMPARE(lastNoticeText(h.container), QStringLiteral("已恢复到检查点"));
-        QVERIFY(!visibleDialog(QStringLiteral("llm_checkpoint_preview_dialog")));
+        QVERIFY(!visibleDialog(MCPDebugKeys::llmCheckpointPreviewDialog()));
         const QList<DialogThreadGateway::Call> restores = h.gateway.callsNamed(QStringLiteral("restore"));
         QCOMPARE(restores.size(), 2);
         QCOMPARE(restores[0].requestId, restores[1].requestId);
@@ -229,11 +230,11 @@ private Q_SLOTS:
         QVERIFY(h.control(QStringLiteral("llm_checkpoint_compact"))->isEnabled());
         h.control(MCPDebugKeys::llmCheckpointPreview(QStringLiteral("c1")))->click();
         settleDialogs();
-        visibleDialog(QStringLiteral("llm_checkpoint_preview_dialog"))->findChild<QPushButton *>(restoreKey)->click();
+        visibleDialog(MCPDebugKeys::llmCheckpointPreviewDialog())->findChild<QPushButton *>(restoreKey)->click();
         settleDialogs();
         QCOMPARE(h.gateway.callsNamed(QStringLiteral("restore")).size(), 3);
         QVERIFY(h.gateway.callsNamed(QStringLiteral("restore"))[2].requestId != restores[1].requestId);
-        visibleDialog(QStringLiteral("llm_checkpoint_history"))->reject();
+        visibleDialog(MCPDebugKeys::llmCheckpointHistory())->reject();
         settleDialogs();
     }
 
@@ -248,18 +249,18 @@ private Q_SLOTS:
         QVERIFY(h.open());
         h.control(MCPDebugKeys::llmCheckpointPreview(QStringLiteral("c1")))->click();
         settleDialogs();
-        ResponsiveDialog *preview = visibleDialog(QStringLiteral("llm_checkpoint_preview_dialog"));
+        ResponsiveDialog *preview = visibleDialog(MCPDebugKeys::llmCheckpointPreviewDialog());
         QVERIFY(preview);
-        const QList<QLabel *> blockers = preview->findChildren<QLabel *>(QStringLiteral("llm_checkpoint_blocker"));
+        const QList<QLabel *> blockers = preview->findChildren<QLabel *>(MCPDebugKeys::llmCheckpointBlocker());
         QCOMPARE(blockers.size(), 2);
         QCOMPARE(blockers[0]->text(), QStringLiteral("• 任务正在运行"));
         QCOMPARE(blockers[1]->text(), QStringLiteral("• 消息内容与检查点不一致"));
         QVERIFY(!preview->findChild<QPushButton *>(MCPDebugKeys::llmCheckpointRestore(QStringLiteral("c1"))));
-        QVERIFY(preview->findChild<QLabel *>(QStringLiteral("llm_checkpoint_preview_permission"))->text().endsWith(u"team"));
-        preview->findChild<QPushButton *>(QStringLiteral("llm_checkpoint_preview_cancel"))->click();
+        QVERIFY(preview->findChild<QLabel *>(MCPDebugKeys::llmCheckpointPreviewPermission())->text().endsWith(u"team"));
+        preview->findChild<QPushButton *>(MCPDebugKeys::llmCheckpointPreviewCancel())->click();
         settleDialogs();
         QVERIFY(h.control(QStringLiteral("llm_checkpoint_compact"))->isEnabled());
-        visibleDialog(QStringLiteral("llm_checkpoint_history"))->reject();
+        visibleDialog(MCPDebugKeys::llmCheckpointHistory())->reject();
         settleDialogs();
     }
 
@@ -282,7 +283,7 @@ private Q_SLOTS:
         h.gateway.holds.release(QStringLiteral("compact"));
         settleDialogs();
         QVERIFY(h.control(QStringLiteral("llm_checkpoint_refresh"))->isEnabled());
-        visibleDialog(QStringLiteral("llm_checkpoint_history"))->reject();
+        visibleDialog(MCPDebugKeys::llmCheckpointHistory())->reject();
         settleDialogs();
     }
 
@@ -294,12 +295,12 @@ private Q_SLOTS:
         h.gateway.holds.hold(QStringLiteral("preview"));
         h.control(MCPDebugKeys::llmCheckpointPreview(QStringLiteral("c1")))->click();
         settleDialogs();
-        visibleDialog(QStringLiteral("llm_checkpoint_history"))->reject();
+        visibleDialog(MCPDebugKeys::llmCheckpointHistory())->reject();
         settleDialogs();
         h.gateway.holds.release(QStringLiteral("preview"));
         settleDialogs();
-        QVERIFY(!visibleDialog(QStringLiteral("llm_checkpoint_preview_dialog")));
-        QVERIFY(!visibleDialog(QStringLiteral("llm_checkpoint_history")));
+        QVERIFY(!visibleDialog(MCPDebugKeys::llmCheckpointPreviewDialog()));
+        QVERIFY(!visibleDialog(MCPDebugKeys::llmCheckpointHistory()));
     }
 
     void onlyTheNewestLoadApplies()
@@ -321,7 +322,7 @@ private Q_SLOTS:
         QVERIFY(h.control<QWidget>(MCPDebugKeys::llmCheckpointItem(QStringLiteral("new"))));
         QVERIFY(!h.control<QWidget>(MCPDebugKeys::llmCheckpointItem(QStringLiteral("old"))));
         QVERIFY(!h.container.read(appFeedbackProvider));
-        visibleDialog(QStringLiteral("llm_checkpoint_history"))->reject();
+        visibleDialog(MCPDebugKeys::llmCheckpointHistory())->reject();
         settleDialogs();
     }
 };

@@ -1,6 +1,7 @@
 #include "thread_dialog_fakes.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/state/timer_factory_provider.h"
 #include "core/theme/theme_context_x.h"
@@ -59,7 +60,7 @@ struct CollaborationHarness
         project.threadId = threadId;
         fireAndForget(ThreadCollaborationDialog::show(&anchor, container, project));
         settleDialogs();
-        return visibleDialog(QStringLiteral("llm_thread_collaboration_dialog"));
+        return visibleDialog(MCPDebugKeys::llmThreadCollaborationDialog());
     }
 
     void page(const QString &token, QList<llmpb::AgentMessage> messages, const QString &next = {})
@@ -81,7 +82,7 @@ template <typename T = QToolButton> T *collaborationChild(QWidget *root, const Q
 
 int itemCount(QWidget *root)
 {
-    return int(root->findChildren<QWidget *>(QStringLiteral("llm_thread_collaboration_item")).size());
+    return int(root->findChildren<QWidget *>(MCPDebugKeys::llmThreadCollaborationItem()).size());
 }
 
 } // namespace
@@ -215,7 +216,7 @@ private Q_SLOTS:
         panel->setExpanded(true);
         settleDialogs();
         QCOMPARE(itemCount(panel), 0);
-        QVERIFY(!collaborationChild<QLabel>(panel, QStringLiteral("llm_thread_collaboration_empty")));
+        QVERIFY(!collaborationChild<QLabel>(panel, MCPDebugKeys::llmThreadCollaborationEmpty()));
         QVERIFY(collaborationChild(panel, QStringLiteral("llm_thread_collaboration_load_more")));
     }
 
@@ -253,7 +254,7 @@ private Q_SLOTS:
         ThreadCollaborationActivity *panel = h.activity();
         panel->setExpanded(true);
         settleDialogs();
-        QVERIFY(collaborationChild<QLabel>(panel, QStringLiteral("llm_thread_collaboration_failed")));
+        QVERIFY(collaborationChild<QLabel>(panel, MCPDebugKeys::llmThreadCollaborationFailed()));
         QVERIFY(h.svc.thread->watches.isEmpty());
         QCOMPARE(h.svc.clock.pendingTimerCount(), 0);
     }
@@ -271,10 +272,10 @@ private Q_SLOTS:
         ThreadCollaborationActivity *panel = h.activity();
         panel->setExpanded(true);
         settleDialogs();
-        const QList<QWidget *> items = panel->findChildren<QWidget *>(QStringLiteral("llm_thread_collaboration_item"));
+        const QList<QWidget *> items = panel->findChildren<QWidget *>(MCPDebugKeys::llmThreadCollaborationItem());
         QCOMPARE(items.size(), 4);
         const auto title = [&](int i) {
-            return collaborationChild<QLabel>(items[i], QStringLiteral("llm_thread_collaboration_title"))->text();
+            return collaborationChild<QLabel>(items[i], MCPDebugKeys::llmThreadCollaborationTitle())->text();
         };
         QVERIFY2(!title(0).contains(u"已读") && !title(0).contains(u"未读"), qPrintable(title(0)));
         QVERIFY(!collaborationChild(items[0], MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("out"))));
@@ -282,7 +283,7 @@ private Q_SLOTS:
             collaborationChild(items[0], MCPDebugKeys::llmThreadCollaborationOpen(QStringLiteral("b")))->isEnabled());
         QVERIFY2(title(1).endsWith(u"已读"), qPrintable(title(1)));
         QVERIFY(!collaborationChild(items[1], MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("in"))));
-        QLabel *icon = collaborationChild<QLabel>(items[2], QStringLiteral("llm_thread_collaboration_icon"));
+        QLabel *icon = collaborationChild<QLabel>(items[2], MCPDebugKeys::llmThreadCollaborationIcon());
         QCOMPARE(icon->property("iconName").toString(), QStringLiteral("warning"));
         QCOMPARE(icon->property("iconColor").value<QColor>(), ThemeContextX::of(panel).colorScheme.error);
         QVERIFY(collaborationChild(items[2], MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("att"))));
@@ -307,10 +308,10 @@ private Q_SLOTS:
         QCOMPARE(h.threads.callsNamed(QStringLiteral("listProjectThreads")).size(), 2);
         QCOMPARE(int(h.threads.callsNamed(QStringLiteral("listProjectThreads")).last().filter),
                  int(llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED));
-        QVERIFY(visibleDialog(QStringLiteral("llm_thread_collaboration_dialog")));
+        QVERIFY(visibleDialog(MCPDebugKeys::llmThreadCollaborationDialog()));
         collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationOpen(QStringLiteral("b")))->click();
         settleDialogs();
-        QVERIFY(!visibleDialog(QStringLiteral("llm_thread_collaboration_dialog")));
+        QVERIFY(!visibleDialog(MCPDebugKeys::llmThreadCollaborationDialog()));
     }
 
     void theDialogStartsOnUserGuidanceWithWakeOn()
@@ -322,32 +323,32 @@ private Q_SLOTS:
                                                  QStringLiteral("t"))};
         ResponsiveDialog *dialog = h.openDialog();
         QVERIFY(dialog);
-        auto *kind = collaborationChild<QComboBox>(dialog, QStringLiteral("llm_thread_message_kind"));
+        auto *kind = collaborationChild<QComboBox>(dialog, MCPDebugKeys::llmThreadMessageKind());
         QCOMPARE(kind->currentData().toInt(), int(llmpb::AGENT_MESSAGE_KIND_USER_GUIDANCE));
         QCOMPARE(kind->count(), 7);
         QCOMPARE(kind->itemData(0, Qt::UserRole + 1).toString(), QStringLiteral("llm_thread_message_kind_agent_message_kind_delegation"));
-        QVERIFY(collaborationChild<ToggleSwitch>(dialog, QStringLiteral("llm_thread_trigger_turn"))->isChecked());
-        QCOMPARE(collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->text(),
+        QVERIFY(collaborationChild<ToggleSwitch>(dialog, MCPDebugKeys::llmThreadTriggerTurn())->isChecked());
+        QCOMPARE(collaborationChild<QPushButton>(dialog, MCPDebugKeys::llmThreadSend())->text(),
             QStringLiteral("发送并继续目标会话"));
-        auto *target = collaborationChild<QComboBox>(dialog, QStringLiteral("llm_thread_target"));
+        auto *target = collaborationChild<QComboBox>(dialog, MCPDebugKeys::llmThreadTarget());
         QCOMPARE(target->count(), 2);
         QCOMPARE(target->itemText(0), QStringLiteral("a · 会话"));
         QCOMPARE(target->itemData(0, Qt::UserRole + 1).toString(), QStringLiteral("llm_thread_target_a"));
         QCOMPARE(target->itemText(1), QStringLiteral("检查 · 子 Agent · 子会话"));
         QCOMPARE(target->currentIndex(), -1);
         // Wake off: the button and the notice say "delivered only".
-        collaborationChild<ToggleSwitch>(dialog, QStringLiteral("llm_thread_trigger_turn"))->click();
-        QCOMPARE(collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->text(),
+        collaborationChild<ToggleSwitch>(dialog, MCPDebugKeys::llmThreadTriggerTurn())->click();
+        QCOMPARE(collaborationChild<QPushButton>(dialog, MCPDebugKeys::llmThreadSend())->text(),
             QStringLiteral("仅投递消息"));
         Q_EMIT target->activated(0);
-        collaborationChild<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))
+        collaborationChild<QPlainTextEdit>(dialog, MCPDebugKeys::llmThreadMessage())
             ->setPlainText(QStringLiteral("请同步进度"));
-        collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->click();
+        collaborationChild<QPushButton>(dialog, MCPDebugKeys::llmThreadSend())->click();
         settleDialogs();
         // The target is read, but this edition has no send request: the form
         // reports the failure and stays, never "消息已发送".
         QVERIFY2(lastNoticeText(h.container).startsWith(u"发送失败："), qPrintable(lastNoticeText(h.container)));
-        QVERIFY(visibleDialog(QStringLiteral("llm_thread_collaboration_dialog")));
+        QVERIFY(visibleDialog(MCPDebugKeys::llmThreadCollaborationDialog()));
         QCOMPARE(h.svc.thread->reads.size(), 1);
         QCOMPARE(h.svc.thread->reads[0].thread_id(), "a");
         dialog->reject();
@@ -360,10 +361,10 @@ private Q_SLOTS:
         h.threads.projectThreads = {dialogThread(QStringLiteral("t"))};
         ResponsiveDialog *dialog = h.openDialog();
         QVERIFY(dialog);
-        QCOMPARE(collaborationChild<QComboBox>(dialog, QStringLiteral("llm_thread_target"))->count(), 0);
-        collaborationChild<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))
+        QCOMPARE(collaborationChild<QComboBox>(dialog, MCPDebugKeys::llmThreadTarget())->count(), 0);
+        collaborationChild<QPlainTextEdit>(dialog, MCPDebugKeys::llmThreadMessage())
             ->setPlainText(QStringLiteral("   "));
-        collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->click();
+        collaborationChild<QPushButton>(dialog, MCPDebugKeys::llmThreadSend())->click();
         settleDialogs();
         QLabel *targetError = collaborationChild<QLabel>(dialog, QStringLiteral("llm_thread_target_error"));
         QVERIFY(!targetError->isHidden());
@@ -382,11 +383,11 @@ private Q_SLOTS:
         h.threads.projectThreads = {dialogThread(QStringLiteral("t")), dialogThread(QStringLiteral("a"))};
         ResponsiveDialog *dialog = h.openDialog();
         QVERIFY(dialog);
-        QWidget *form = collaborationChild<QWidget>(dialog, QStringLiteral("llm_thread_collaboration_form"));
-        Q_EMIT collaborationChild<QComboBox>(dialog, QStringLiteral("llm_thread_target"))->activated(0);
-        collaborationChild<QPlainTextEdit>(dialog, QStringLiteral("llm_thread_message"))
+        QWidget *form = collaborationChild<QWidget>(dialog, MCPDebugKeys::llmThreadCollaborationForm());
+        Q_EMIT collaborationChild<QComboBox>(dialog, MCPDebugKeys::llmThreadTarget())->activated(0);
+        collaborationChild<QPlainTextEdit>(dialog, MCPDebugKeys::llmThreadMessage())
             ->setPlainText(QStringLiteral("继续"));
-        auto *send = collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"));
+        auto *send = collaborationChild<QPushButton>(dialog, MCPDebugKeys::llmThreadSend());
         h.svc.thread->failures << QStringLiteral("send") << QStringLiteral("send") << QStringLiteral("send");
         send->click();
         settleDialogs();
@@ -397,7 +398,7 @@ private Q_SLOTS:
         send->click();
         settleDialogs();
         QCOMPARE(form->property("pendingRequestId").toString(), first);
-        auto *kind = collaborationChild<QComboBox>(dialog, QStringLiteral("llm_thread_message_kind"));
+        auto *kind = collaborationChild<QComboBox>(dialog, MCPDebugKeys::llmThreadMessageKind());
         Q_EMIT kind->activated(0);
         QVERIFY(form->property("pendingRequestId").toString().isEmpty());
         send->click();
@@ -416,7 +417,7 @@ private Q_SLOTS:
         ResponsiveDialog *dialog = h.openDialog(QStringLiteral("  "));
         QVERIFY(dialog);
         QVERIFY(!collaborationChild(dialog, QStringLiteral("llm_thread_copy_id"))->isEnabled());
-        QVERIFY(!collaborationChild<QPushButton>(dialog, QStringLiteral("llm_thread_send"))->isEnabled());
+        QVERIFY(!collaborationChild<QPushButton>(dialog, MCPDebugKeys::llmThreadSend())->isEnabled());
         QVERIFY(!dialog->findChild<ThreadCollaborationActivity *>());
         QLabel *error = collaborationChild<QLabel>(dialog, QStringLiteral("llm_thread_target_error"));
         QCOMPARE(error->text(), QStringLiteral("无法加载项目会话"));

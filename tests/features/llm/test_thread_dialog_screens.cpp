@@ -1,6 +1,7 @@
 #include "thread_dialog_fakes.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/state/timer_factory_provider.h"
 #include "features/llm/ui/widgets/chat/thread_dialogs/project_inbox_dialog.h"
@@ -81,7 +82,7 @@ private Q_SLOTS:
             FakeClock clock;
             ScreenHarness h(language, {timerFactoryProvider.overrideWithValue(&clock)});
             fireAndForget(ThreadCheckpointDialog::show(&h.anchor, h.container, screenProject()));
-            QVERIFY(shootDialog(QStringLiteral("llm_checkpoint_history"), QStringLiteral("llm_checkpoint_dialog_empty_%1.png").arg(suffix)));
+            QVERIFY(shootDialog(MCPDebugKeys::llmCheckpointHistory(), QStringLiteral("llm_checkpoint_dialog_empty_%1.png").arg(suffix)));
         }
         DialogThreadGateway gateway;
         gateway.userThreads = {dialogThread(QStringLiteral("thread-7f3a"), QStringLiteral("发布准备"), 6)};
@@ -113,14 +114,14 @@ private Q_SLOTS:
         ScreenHarness h(language, {threadGatewayProvider.overrideWithValue(&gateway), timerFactoryProvider.overrideWithValue(&clock)});
         fireAndForget(ThreadCheckpointDialog::show(&h.anchor, h.container, screenProject()));
         settleDialogs();
-        QVERIFY(Screens::shoot(visibleDialog(QStringLiteral("llm_checkpoint_history")),
+        QVERIFY(Screens::shoot(visibleDialog(MCPDebugKeys::llmCheckpointHistory()),
                                QStringLiteral("llm_checkpoint_dialog_%1.png").arg(suffix)));
-        visibleDialog(QStringLiteral("llm_checkpoint_history"))
+        visibleDialog(MCPDebugKeys::llmCheckpointHistory())
             ->findChild<QToolButton *>(MCPDebugKeys::llmCheckpointPreview(QStringLiteral("cp-2")))
             ->click();
-        QVERIFY(shootDialog(QStringLiteral("llm_checkpoint_preview_dialog"),
+        QVERIFY(shootDialog(MCPDebugKeys::llmCheckpointPreviewDialog(),
                             QStringLiteral("llm_checkpoint_preview_%1.png").arg(suffix)));
-        visibleDialog(QStringLiteral("llm_checkpoint_history"))->reject();
+        visibleDialog(MCPDebugKeys::llmCheckpointHistory())->reject();
         settleDialogs();
         Screens::applyLook(false);
     }
@@ -143,11 +144,11 @@ private Q_SLOTS:
                                        timerFactoryProvider.overrideWithValue(&svc.clock)});
             fireAndForget(ThreadCollaborationDialog::show(&h.anchor, h.container, screenProject()));
             settleDialogs();
-            ResponsiveDialog *dialog = visibleDialog(QStringLiteral("llm_thread_collaboration_dialog"));
+            ResponsiveDialog *dialog = visibleDialog(MCPDebugKeys::llmThreadCollaborationDialog());
             QVERIFY(dialog);
             dialog->findChild<ThreadCollaborationActivity *>()->setExpanded(true);
-            dialog->findChild<QPushButton *>(QStringLiteral("llm_thread_send"))->click();
-            QVERIFY(shootDialog(QStringLiteral("llm_thread_collaboration_dialog"),
+            dialog->findChild<QPushButton *>(MCPDebugKeys::llmThreadSend())->click();
+            QVERIFY(shootDialog(MCPDebugKeys::llmThreadCollaborationDialog(),
                                 QStringLiteral("llm_collaboration_dialog_failed_%1.png").arg(suffix)));
         }
         CollaborationService svc;
@@ -171,15 +172,15 @@ private Q_SLOTS:
                                    timerFactoryProvider.overrideWithValue(&svc.clock)});
         fireAndForget(ThreadCollaborationDialog::show(&h.anchor, h.container, screenProject()));
         settleDialogs();
-        ResponsiveDialog *dialog = visibleDialog(QStringLiteral("llm_thread_collaboration_dialog"));
+        ResponsiveDialog *dialog = visibleDialog(MCPDebugKeys::llmThreadCollaborationDialog());
         QVERIFY(dialog);
         dialog->findChild<ThreadCollaborationActivity *>()->setExpanded(true);
-        auto *target = dialog->findChild<QComboBox *>(QStringLiteral("llm_thread_target"));
+        auto *target = dialog->findChild<QComboBox *>(MCPDebugKeys::llmThreadTarget());
         target->setCurrentIndex(0);
         Q_EMIT target->activated(0);
-        dialog->findChild<QPlainTextEdit *>(QStringLiteral("llm_thread_message"))
+        dialog->findChild<QPlainTextEdit *>(MCPDebugKeys::llmThreadMessage())
             ->setPlainText(QStringLiteral("请在审查后把结论发回这里。"));
-        QVERIFY(shootDialog(QStringLiteral("llm_thread_collaboration_dialog"),
+        QVERIFY(shootDialog(MCPDebugKeys::llmThreadCollaborationDialog(),
                             QStringLiteral("llm_collaboration_dialog_%1.png").arg(suffix)));
         Screens::applyLook(false);
     }
@@ -195,7 +196,7 @@ private Q_SLOTS:
         {
             ScreenHarness h(language, {timerFactoryProvider.overrideWithValue(&clock)});
             fireAndForget(ProjectInboxDialog::show(&h.anchor, h.container, screenProject()));
-            QVERIFY(shootDialog(QStringLiteral("llm_project_inbox"), QStringLiteral("llm_project_inbox_empty_%1.png").arg(suffix)));
+            QVERIFY(shootDialog(MCPDebugKeys::llmProjectInbox(), QStringLiteral("llm_project_inbox_empty_%1.png").arg(suffix)));
         }
         FakeInboxGateway inbox;
         llmpb::ProjectInboxItem goal = inboxItem(QStringLiteral("i1"), llmpb::PROJECT_INBOX_ITEM_KIND_GOAL, QStringLiteral("t1"));
@@ -209,7 +210,7 @@ private Q_SLOTS:
         inbox.pages.insert({}, ProjectInboxPage{{goal, agent, message}, QStringLiteral("n2"), 2});
         ScreenHarness h(language, {projectInboxGatewayProvider.overrideWithValue(&inbox), timerFactoryProvider.overrideWithValue(&clock)});
         fireAndForget(ProjectInboxDialog::show(&h.anchor, h.container, screenProject()));
-        QVERIFY(shootDialog(QStringLiteral("llm_project_inbox"), QStringLiteral("llm_project_inbox_%1.png").arg(suffix)));
+        QVERIFY(shootDialog(MCPDebugKeys::llmProjectInbox(), QStringLiteral("llm_project_inbox_%1.png").arg(suffix)));
         Screens::applyLook(false);
     }
 
@@ -224,7 +225,7 @@ private Q_SLOTS:
         {
             ScreenHarness h(language, {timerFactoryProvider.overrideWithValue(&clock)});
             fireAndForget(ProjectMemoryHistoryDialog::show(&h.anchor, h.container, QStringLiteral("p")));
-            QVERIFY(shootDialog(QStringLiteral("llm_project_memory_history_dialog"),
+            QVERIFY(shootDialog(MCPDebugKeys::llmProjectMemoryHistoryDialog(),
                                 QStringLiteral("llm_memory_history_failed_%1.png").arg(suffix)));
         }
         MemoryListGateway memories;
@@ -239,7 +240,7 @@ private Q_SLOTS:
         ScreenHarness h(language, {runWorkspaceGatewayProvider.overrideWithValue(&memories),
                                    timerFactoryProvider.overrideWithValue(&clock)});
         fireAndForget(ProjectMemoryHistoryDialog::show(&h.anchor, h.container, QStringLiteral("p")));
-        QVERIFY(shootDialog(QStringLiteral("llm_project_memory_history_dialog"),
+        QVERIFY(shootDialog(MCPDebugKeys::llmProjectMemoryHistoryDialog(),
                             QStringLiteral("llm_memory_history_%1.png").arg(suffix)));
         Screens::applyLook(false);
     }

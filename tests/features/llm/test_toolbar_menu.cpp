@@ -2,6 +2,7 @@
 #include "voice_test_fakes.h"
 
 #include "core/connection/node_agent_connection.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -302,9 +303,9 @@ private Q_SLOTS:
                                       "diagnostic_export", "remote_control", "settings", "usage_analytics"}));
         QCOMPARE(keys, (QStringList{"", "llm_thread_tool_approval_policy", "llm_thread_permission_profile",
                                     "llm_export_conversation_menu_item", "", "llm_thread_collaboration",
-                                    "llm_thread_branches", "llm_thread_lifecycle", "llm_project_inbox",
+                                    "llm_thread_branches", MCPDebugKeys::text::llmThreadLifecycle, MCPDebugKeys::text::llmProjectInbox,
                                     "llm_thread_memory_mode", "llm_project_memory_history_menu",
-                                    "llm_checkpoint_history", "", "llm_remote_control", "", "llm.usage.menu"}));
+                                    MCPDebugKeys::text::llmCheckpointHistory, "", "llm_remote_control", "", "llm.usage.menu"}));
         QCOMPARE(toolbar_screens::kMenuDividerAfter, 14);
     }
 
@@ -510,7 +511,7 @@ private Q_SLOTS:
     {
         ChatHarness harness(still());
         MenuWindow window(harness.container);
-        QCOMPARE(window.menu->objectName(), QStringLiteral("llm_toolbar_menu"));
+        QCOMPARE(window.menu->objectName(), MCPDebugKeys::llmToolbarMenu());
         QStringList values;
         for (QAction *action : window.menu->entriesMenu()->actions())
             values << (action->isSeparator() ? QStringLiteral("|") : action->data().toString());
@@ -548,9 +549,9 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<UsageAnalyticsPage *>(window.navigator.top()));
 
         auto exporting = window.menu->choose(QStringLiteral("diagnostic_export"));
-        ResponsiveDialog *dialog = openToolbarDialog(window.root, QStringLiteral("diagnostic-export-dialog"));
+        ResponsiveDialog *dialog = openToolbarDialog(window.root, MCPDebugKeys::diagnosticExportDialog());
         QVERIFY(dialog);
-        dialog->findChild<QPushButton *>(QStringLiteral("diagnostic-export-cancel"))->click();
+        dialog->findChild<QPushButton *>(MCPDebugKeys::diagnosticExportCancel())->click();
         waitForTask(std::move(exporting));
     }
 
@@ -601,7 +602,7 @@ private Q_SLOTS:
         auto running = window.menu->choose(QStringLiteral("thread_tool_approval"));
         ResponsiveDialog *dialog = openToolbarDialog(window.root, QStringLiteral("llm_thread_tool_approval_dialog"));
         QVERIFY(dialog);
-        QVERIFY(dialog->findChild<QRadioButton *>(QStringLiteral("llm_tool_approval_choice_ask_for_risky"))->isChecked());
+        QVERIFY(dialog->findChild<QRadioButton *>(MCPDebugKeys::llmToolApprovalChoiceAskForRisky())->isChecked());
         dialog->findChild<QRadioButton *>(QStringLiteral("llm_tool_approval_choice_") + choice)->click();
         waitForTask(std::move(running));
         if (choice == QStringLiteral("ask_for_risky")) {
@@ -642,9 +643,9 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QList<QRadioButton *> rows = dialog->findChildren<QRadioButton *>();
         QCOMPARE(rows.size(), 5);
-        QVERIFY(dialog->findChild<QRadioButton *>(QStringLiteral("llm_permission_profile_choice_standard"))->isChecked());
+        QVERIFY(dialog->findChild<QRadioButton *>(MCPDebugKeys::llmPermissionProfileChoiceStandard())->isChecked());
         // The repeated id replaced the first in its place.
-        QCOMPARE(rows[3]->objectName(), QStringLiteral("llm_permission_profile_choice_c1"));
+        QCOMPARE(rows[3]->objectName(), MCPDebugKeys::llmPermissionProfileChoiceC1());
         QCOMPARE(rows[3]->text(), QStringLiteral("New name"));
         QCOMPARE(rows[4]->text(), QStringLiteral("Other"));
         // The current one: no call, no notice.
@@ -656,7 +657,7 @@ private Q_SLOTS:
         running = window.menu->choose(QStringLiteral("thread_permission_profile"));
         dialog = openToolbarDialog(window.root, QStringLiteral("llm_thread_permission_profile_dialog"));
         QVERIFY(dialog);
-        dialog->findChild<QRadioButton *>(QStringLiteral("llm_permission_profile_choice_c1"))->click();
+        dialog->findChild<QRadioButton *>(MCPDebugKeys::llmPermissionProfileChoiceC1())->click();
         waitForTask(std::move(running));
         QCOMPARE(harness.threads.settings.size(), 1);
         QCOMPARE(harness.threads.settings[0].value, QStringLiteral("configured:c1"));
@@ -676,9 +677,9 @@ private Q_SLOTS:
         harness.show();
         MenuWindow window(harness.container);
         auto running = window.menu->choose(QStringLiteral("thread_memory"));
-        ResponsiveDialog *dialog = openToolbarDialog(window.root, QStringLiteral("llm_thread_memory_dialog"));
+        ResponsiveDialog *dialog = openToolbarDialog(window.root, MCPDebugKeys::llmThreadMemoryDialog());
         QVERIFY(dialog);
-        QPushButton *flip = dialog->findChild<QPushButton *>(QStringLiteral("llm_thread_memory_switch"));
+        QPushButton *flip = dialog->findChild<QPushButton *>(MCPDebugKeys::llmThreadMemorySwitch());
         QCOMPARE(flip->text(), i18n::tr(&harness.container, QStringLiteral("llm.thread_memory.disable")));
         harness.threads.settingError = failure(QStringLiteral("lite"));
         flip->click();
@@ -779,9 +780,9 @@ private Q_SLOTS:
                     QStringLiteral("llm_tool_approval_dialog_%1.png"));
         shootDialog(QStringLiteral("thread_permission_profile"), QStringLiteral("llm_thread_permission_profile_dialog"),
                     QStringLiteral("llm_permission_profile_dialog_%1.png"));
-        shootDialog(QStringLiteral("thread_memory"), QStringLiteral("llm_thread_memory_dialog"),
+        shootDialog(QStringLiteral("thread_memory"), MCPDebugKeys::llmThreadMemoryDialog(),
                     QStringLiteral("llm_thread_memory_dialog_%1.png"));
-        shootDialog(QStringLiteral("diagnostic_export"), QStringLiteral("diagnostic-export-dialog"),
+        shootDialog(QStringLiteral("diagnostic_export"), MCPDebugKeys::diagnosticExportDialog(),
                     QStringLiteral("llm_diagnostic_export_dialog_%1.png"));
 
         llmpb::Thread pinned = threadRecord(QStringLiteral("p"), QStringLiteral("t"));
@@ -792,7 +793,7 @@ private Q_SLOTS:
         other.set_message_count(12);
         harness.threads.projectThreads[llmpb::THREAD_LIFECYCLE_FILTER_ACTIVE] = {pinned, other};
         auto running = window.menu->choose(QStringLiteral("thread_lifecycle"));
-        ResponsiveDialog *lifecycle = openToolbarDialog(window.root, QStringLiteral("llm_thread_lifecycle"));
+        ResponsiveDialog *lifecycle = openToolbarDialog(window.root, MCPDebugKeys::llmThreadLifecycle());
         QVERIFY(lifecycle);
         auto *view = lifecycle->findChild<ThreadLifecycleView *>();
         QTRY_VERIFY(!view->loading());
@@ -863,8 +864,8 @@ private Q_SLOTS:
         f.open();
         QTRY_COMPARE(f.harness.threads.holds.waiting(QStringLiteral("listProjectThreads")), 1);
         QVERIFY(f.view->loading());
-        f.view->findChild<QAbstractButton *>(QStringLiteral("llm_thread_lifecycle_filter_deleted"))->click();
-        f.view->findChild<QAbstractButton *>(QStringLiteral("llm_thread_lifecycle_filter_active"))->click();
+        f.view->findChild<QAbstractButton *>(MCPDebugKeys::llmThreadLifecycleFilterDeleted())->click();
+        f.view->findChild<QAbstractButton *>(MCPDebugKeys::llmThreadLifecycleFilterActive())->click();
         QCOMPARE(f.harness.threads.holds.waiting(QStringLiteral("listProjectThreads")), 3);
         // The newest ends first, the older ones afterwards: they are dropped.
         f.harness.threads.holds.releaseLast(QStringLiteral("listProjectThreads"));
@@ -873,8 +874,8 @@ private Q_SLOTS:
         pump();
         QCOMPARE(f.view->threads().size(), 1);
         QCOMPARE(f.view->threads()[0].thread_id(), std::string("a1"));
-        QVERIFY(f.view->findChild<QAbstractButton *>(QStringLiteral("llm_thread_lifecycle_filter_active"))->isChecked());
-        QVERIFY(!f.view->findChild<QAbstractButton *>(QStringLiteral("llm_thread_lifecycle_filter_deleted"))->isChecked());
+        QVERIFY(f.view->findChild<QAbstractButton *>(MCPDebugKeys::llmThreadLifecycleFilterActive())->isChecked());
+        QVERIFY(!f.view->findChild<QAbstractButton *>(MCPDebugKeys::llmThreadLifecycleFilterDeleted())->isChecked());
         QCOMPARE(f.harness.threads.projectThreadCalls.size(), 3);
         QCOMPARE(f.harness.threads.projectThreadCalls[1].filter, llmpb::THREAD_LIFECYCLE_FILTER_DELETED);
     }
@@ -886,7 +887,7 @@ private Q_SLOTS:
         f.open();
         f.settle();
         QVERIFY(f.view->threads().isEmpty());
-        QVERIFY(f.view->findChild<QLabel *>(QStringLiteral("llm_thread_lifecycle_empty"))->isVisible());
+        QVERIFY(f.view->findChild<QLabel *>(MCPDebugKeys::llmThreadLifecycleEmpty())->isVisible());
         QCOMPARE(toolbarNotice(f.harness.container),
             i18n::tr(&f.harness.container, QStringLiteral("llm.thread_lifecycle.load_failed")));
     }
@@ -913,9 +914,9 @@ private Q_SLOTS:
         QCOMPARE(names(QStringLiteral("de")), (QStringList{"restore", "purge"}));
         QCOMPARE(names(QStringLiteral("t")), (QStringList{"pin", "archive"}));
         QStringList subtitles;
-        for (QWidget *label : f.view->findChildren<QWidget *>(QStringLiteral("llm_thread_lifecycle_subtitle")))
+        for (QWidget *label : f.view->findChildren<QWidget *>(MCPDebugKeys::llmThreadLifecycleSubtitle()))
             subtitles << label->property("fullText").toString();
-        QVERIFY(f.view->findChild<QWidget *>(QStringLiteral("llm_thread_lifecycle_row_t")));
+        QVERIFY(f.view->findChild<QWidget *>(MCPDebugKeys::llmThreadLifecycleRowT()));
     }
 
     void oneOperationAtATime()
@@ -1028,7 +1029,7 @@ private Q_SLOTS:
         window.show();
         const auto run = [&](std::function<void(ResponsiveDialog *)> act) {
             auto asking = DiagnosticExportDialog::show(&window, container);
-            ResponsiveDialog *dialog = openToolbarDialog(&window, QStringLiteral("diagnostic-export-dialog"));
+            ResponsiveDialog *dialog = openToolbarDialog(&window, MCPDebugKeys::diagnosticExportDialog());
             act(dialog);
             return waitForTask(std::move(asking));
         };
@@ -1036,7 +1037,7 @@ private Q_SLOTS:
             return d->findChild<QCheckBox *>(QString::fromLatin1(key));
         };
         const auto confirm = [](ResponsiveDialog *d) {
-            return d->findChild<QPushButton *>(QStringLiteral("diagnostic-export-confirm"));
+            return d->findChild<QPushButton *>(MCPDebugKeys::diagnosticExportConfirm());
         };
         QCOMPARE(run([&](ResponsiveDialog *d) { confirm(d)->click(); }),
                  std::optional(DiagnosticExportOptions{true, true, false}));
@@ -1046,7 +1047,7 @@ private Q_SLOTS:
                      QVERIFY(!confirm(d)->isEnabled());
                      box(d, "diagnostic-export-internal-trace")->click();
                      QVERIFY(confirm(d)->isEnabled());
-                     QVERIFY(d->findChild<QLabel *>(QStringLiteral("diagnostic-export-warning")));
+                     QVERIFY(d->findChild<QLabel *>(MCPDebugKeys::diagnosticExportWarning()));
                      confirm(d)->click();
                  }),
                  std::optional(DiagnosticExportOptions{false, false, true}));
@@ -1054,7 +1055,7 @@ private Q_SLOTS:
         QCOMPARE(run([&](ResponsiveDialog *d) {
                      QVERIFY(box(d, "diagnostic-export-visible-messages")->isChecked());
                      QVERIFY(!box(d, "diagnostic-export-internal-trace")->isChecked());
-                     d->findChild<QPushButton *>(QStringLiteral("diagnostic-export-cancel"))->click();
+                     d->findChild<QPushButton *>(MCPDebugKeys::diagnosticExportCancel())->click();
                  }),
                  std::nullopt);
     }
@@ -1125,20 +1126,20 @@ private Q_SLOTS:
     {
         Fixture f(Screens::languageOverrides(QStringLiteral("zh_CN")));
         auto downloading = f.button->perform(toolbar_screens::SpeechAction::download);
-        ResponsiveDialog *dialog = openToolbarDialog(&f.window, QStringLiteral("llm_system_tts_download_dialog"));
+        ResponsiveDialog *dialog = openToolbarDialog(&f.window, MCPDebugKeys::llmSystemTtsDownloadDialog());
         QVERIFY(dialog);
         QTRY_VERIFY(f.gateway.download.hasListener());
         f.gateway.download.add(
             bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_DOWNLOADING, 524288, 2097152));
         pump();
-        auto *bar = dialog->findChild<QProgressBar *>(QStringLiteral("llm_system_tts_download_bar"));
+        auto *bar = dialog->findChild<QProgressBar *>(MCPDebugKeys::llmSystemTtsDownloadBar());
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->value(), 250);
-        const QString bytes = dialog->findChild<QLabel *>(QStringLiteral("llm_system_tts_download_bytes"))->text();
+        const QString bytes = dialog->findChild<QLabel *>(MCPDebugKeys::llmSystemTtsDownloadBytes())->text();
         QVERIFY2(bytes.contains(QStringLiteral("0.5")) && bytes.contains(QStringLiteral("2.0"))
                      && bytes.contains(QStringLiteral("25")),
                  qPrintable(bytes));
-        QPushButton *close = dialog->findChild<QPushButton *>(QStringLiteral("llm_system_tts_download_close"));
+        QPushButton *close = dialog->findChild<QPushButton *>(MCPDebugKeys::llmSystemTtsDownloadClose());
         QVERIFY(!close->isVisible());
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(dialog, &escape);
@@ -1150,10 +1151,10 @@ private Q_SLOTS:
         f.gateway.download.add(bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED, 524288, 2097152));
         pump();
         QCOMPARE(
-            dialog->findChild<QWidget *>(QStringLiteral("llm_system_tts_download_stage_0"))->property("mark").toInt(),
+            dialog->findChild<QWidget *>(MCPDebugKeys::llmSystemTtsDownloadStage0())->property("mark").toInt(),
             int(toolbar_screens::StageMark::failed));
         QTRY_VERIFY(close->isVisible());
-        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("llm_system_tts_download_failed"))->isVisible());
+        QVERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::llmSystemTtsDownloadFailed())->isVisible());
         close->click();
         waitForTask(std::move(downloading));
         QVERIFY(!f.container.notifier(systemTTSProvider).downloadProgress());
@@ -1163,10 +1164,10 @@ private Q_SLOTS:
     {
         Fixture f;
         auto downloading = f.button->perform(toolbar_screens::SpeechAction::download);
-        ResponsiveDialog *dialog = openToolbarDialog(&f.window, QStringLiteral("llm_system_tts_download_dialog"));
+        ResponsiveDialog *dialog = openToolbarDialog(&f.window, MCPDebugKeys::llmSystemTtsDownloadDialog());
         QVERIFY(dialog);
         QTRY_VERIFY(f.gateway.download.hasListener());
-        QPushButton *close = dialog->findChild<QPushButton *>(QStringLiteral("llm_system_tts_download_close"));
+        QPushButton *close = dialog->findChild<QPushButton *>(MCPDebugKeys::llmSystemTtsDownloadClose());
         QVERIFY(!close->isVisible());
         f.gateway.download.addError(std::make_exception_ptr(StateError(QStringLiteral("lite"))));
         QTRY_VERIFY(close->isVisible());
@@ -1185,14 +1186,14 @@ private Q_SLOTS:
         f.container.invalidate(systemTTSProvider);
         QTRY_VERIFY(!f.container.read(systemTTSProvider).isLoading());
         auto downloading = f.button->perform(toolbar_screens::SpeechAction::download);
-        ResponsiveDialog *dialog = openToolbarDialog(&f.window, QStringLiteral("llm_system_tts_download_dialog"));
+        ResponsiveDialog *dialog = openToolbarDialog(&f.window, MCPDebugKeys::llmSystemTtsDownloadDialog());
         QVERIFY(dialog);
         QTRY_VERIFY(f.gateway.download.hasListener());
         f.gateway.download.add(bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_VERIFYING, 1572864, 3145728));
         pump();
         QVERIFY(Screens::shoot(dialog, QStringLiteral("llm_system_tts_download_%1%2.png").arg(language, dark ? "_dark" : "")));
         f.gateway.download.add(bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED, 1572864, 3145728));
-        QPushButton *close = dialog->findChild<QPushButton *>(QStringLiteral("llm_system_tts_download_close"));
+        QPushButton *close = dialog->findChild<QPushButton *>(MCPDebugKeys::llmSystemTtsDownloadClose());
         QTRY_VERIFY(close->isVisible());
         close->click();
         waitForTask(std::move(downloading));
@@ -1250,13 +1251,13 @@ private Q_SLOTS:
         f.client->holds.release(QStringLiteral("listDevices"));
         QTRY_COMPARE(page->deviceLoad(), RemoteControlSettingsPage::DeviceLoad::failed);
         QVERIFY(page->failureText().contains(QStringLiteral("QX-")));
-        QVERIFY(page->findChild<QWidget *>(QStringLiteral("remote_control_devices_failed"))->isVisible());
+        QVERIFY(page->findChild<QWidget *>(MCPDebugKeys::remoteControlDevicesFailed())->isVisible());
 
         f.client->listError = nullptr;
         f.client->devices = {device("dev-1", llmpb::RemoteSessionState(9)),
                              device("dev-2", llmpb::REMOTE_SESSION_STATE_ONLINE, true)};
         f.client->holds.hold(QStringLiteral("listDevices"));
-        page->findChild<QPushButton *>(QStringLiteral("remote_control_devices_retry"))->click();
+        page->findChild<QPushButton *>(MCPDebugKeys::remoteControlDevicesRetry())->click();
         pump();
         QCOMPARE(page->deviceLoad(), RemoteControlSettingsPage::DeviceLoad::loading);
         f.client->holds.release(QStringLiteral("listDevices"));
@@ -1264,14 +1265,14 @@ private Q_SLOTS:
         pump();
         QWidget *first = page->findChild<QWidget *>(MCPDebugKeys::remoteControlDevice(QStringLiteral("dev-1")));
         QVERIFY(first);
-        QCOMPARE(first->findChild<QLabel *>(QStringLiteral("remote_control_device_label"))->text(), QStringLiteral("dev-1"));
-        const QString subtitle = first->findChild<QLabel *>(QStringLiteral("remote_control_device_subtitle"))->text();
+        QCOMPARE(first->findChild<QLabel *>(MCPDebugKeys::remoteControlDeviceLabel())->text(), QStringLiteral("dev-1"));
+        const QString subtitle = first->findChild<QLabel *>(MCPDebugKeys::remoteControlDeviceSubtitle())->text();
         QVERIFY(subtitle.startsWith(i18n::tr(&f.container, QStringLiteral("remote_control.platform.unknown"))));
         QVERIFY(subtitle.contains(i18n::tr(&f.container, QStringLiteral("remote_control.presence.never_connected"))));
         QVERIFY(subtitle.contains(i18n::tr(&f.container, QStringLiteral("remote_control.time.never"))));
         QVERIFY(first->findChild<QToolButton *>(MCPDebugKeys::remoteControlRevoke(QStringLiteral("dev-1"))));
         QWidget *revoked = page->findChild<QWidget *>(MCPDebugKeys::remoteControlDevice(QStringLiteral("dev-2")));
-        QVERIFY(revoked->findChild<QLabel *>(QStringLiteral("remote_control_device_blocked")));
+        QVERIFY(revoked->findChild<QLabel *>(MCPDebugKeys::remoteControlDeviceBlocked()));
         QVERIFY(!revoked->findChild<QToolButton *>(MCPDebugKeys::remoteControlRevoke(QStringLiteral("dev-2"))));
     }
 
@@ -1281,7 +1282,7 @@ private Q_SLOTS:
         std::unique_ptr<RemoteControlSettingsPage> page(f.open());
         f.client->holds.hold(QStringLiteral("createPairing"));
         f.client->pairingErrors = {std::make_exception_ptr(StateError(QStringLiteral("lite")))};
-        auto *create = page->findChild<QPushButton *>(QStringLiteral("remote_control_create_pairing"));
+        auto *create = page->findChild<QPushButton *>(MCPDebugKeys::remoteControlCreatePairing());
         create->click();
         create->click();
         waitForTask(page->createPairing());
@@ -1303,7 +1304,7 @@ private Q_SLOTS:
         QCOMPARE(f.client->pairings[0].pairingCode.size(), 10);
         QVERIFY(page->challenge());
         QVERIFY(!page->draft());
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("remote_control_pairing_code"))->text(),
+        QCOMPARE(page->findChild<QLabel *>(MCPDebugKeys::remoteControlPairingCode())->text(),
                  f.client->pairings[1].pairingCode);
         QCOMPARE(create->text(), i18n::tr(&f.container, QStringLiteral("remote_control.pairing.replace")));
 
@@ -1311,7 +1312,7 @@ private Q_SLOTS:
         QCOMPARE(f.client->pairings.size(), 3);
         QVERIFY(f.client->pairings[2].id != f.client->pairings[1].id);
 
-        page->findChild<QPushButton *>(QStringLiteral("remote_control_copy_pairing_code"))->click();
+        page->findChild<QPushButton *>(MCPDebugKeys::remoteControlCopyPairingCode())->click();
         QCOMPARE(f.platform.clipboard->text(), f.client->pairings[2].pairingCode);
         QCOMPARE(toolbarNotice(f.container), i18n::tr(&f.container, QStringLiteral("remote_control.copy.success")));
     }
@@ -1412,7 +1413,7 @@ private Q_SLOTS:
         Fixture f;
         f.succeeding = {7};
         UsageAnalyticsPage *page = f.open();
-        auto *range = page->findChild<SegmentedButton *>(QStringLiteral("llm.usage.range"));
+        auto *range = page->findChild<SegmentedButton *>(MCPDebugKeys::llmUsageRange());
         QCOMPARE(range->selected(), QStringLiteral("30"));
         QCOMPARE(range->count(), 3);
         int checked = 0;
@@ -1421,19 +1422,19 @@ private Q_SLOTS:
         QCOMPARE(checked, 1);
         QTRY_COMPARE(page->shown(), UsageAnalyticsPage::Shown::error);
         QVERIFY(page->errorText().contains(QStringLiteral("QX-")));
-        QCOMPARE(page->findChild<QPushButton *>(QStringLiteral("llm_usage_retry"))->text(), QStringLiteral("重试"));
+        QCOMPARE(page->findChild<QPushButton *>(MCPDebugKeys::llmUsageRetry())->text(), QStringLiteral("重试"));
 
         range->segment(QStringLiteral("90"))->click();
         QTRY_COMPARE(page->shown(), UsageAnalyticsPage::Shown::error);
         range->segment(QStringLiteral("7"))->click();
         QTRY_COMPARE(page->shown(), UsageAnalyticsPage::Shown::result);
         QVERIFY(page->resultPlace()->isVisible());
-        QVERIFY(page->resultPlace()->findChild<UsageAnalyticsBody *>(QStringLiteral("llm.usage.content")));
+        QVERIFY(page->resultPlace()->findChild<UsageAnalyticsBody *>(MCPDebugKeys::llmUsageContent()));
         QCOMPARE(f.calls, (QList<int>{30, 90, 7}));
 
         range->segment(QStringLiteral("90"))->click();
         QCOMPARE(page->shown(), UsageAnalyticsPage::Shown::error);
-        page->findChild<QToolButton *>(QStringLiteral("llm.usage.refresh"))->click();
+        page->findChild<QToolButton *>(MCPDebugKeys::llmUsageRefresh())->click();
         QTRY_COMPARE(f.calls.size(), 4);
         pump();
         QCOMPARE(f.calls.last(), 90);
@@ -1444,7 +1445,7 @@ private Q_SLOTS:
         QCOMPARE(f.calls.size(), 4);
 
         range->segment(QStringLiteral("30"))->click();
-        page->findChild<QPushButton *>(QStringLiteral("llm_usage_retry"))->click();
+        page->findChild<QPushButton *>(MCPDebugKeys::llmUsageRetry())->click();
         QTRY_COMPARE(f.calls.size(), 5);
         QCOMPARE(f.calls.last(), 30);
         pump();

@@ -1,3 +1,4 @@
+#include "core/debug/keys/llm.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/reduced_motion_provider.h"
 #include "features/llm/presentation/screens/usage_analytics_rules.h"
@@ -192,15 +193,15 @@ private Q_SLOTS:
         UsageAnalytics a = report(7);
         a.daily[4].inputTokens = 1234567;
         BodyFixture f(a);
-        QCOMPARE(f.body->objectName(), QStringLiteral("llm.usage.content"));
-        QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(f.find<QLabel>(QStringLiteral("llm_usage_scope")));
+        QCOMPARE(f.body->objectName(), MCPDebugKeys::llmUsageContent());
+        QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(f.find<QLabel>(MCPDebugKeys::llmUsageScope()));
         QCOMPARE(heading->role(), QAccessible::Heading);
         QCOMPARE(heading->text(QAccessible::Name), QStringLiteral("统计范围"));
         auto *details = f.find<run_workspace::ExpandableEntry>(QStringLiteral("llm.usage.daily.details"));
         QVERIFY(details);
         QVERIFY(!details->isExpanded());
         QStringList rows;
-        for (QLabel *label : details->findChildren<QLabel *>(QStringLiteral("llm_usage_data_row")))
+        for (QLabel *label : details->findChildren<QLabel *>(MCPDebugKeys::llmUsageDataRow()))
             rows.append(label->text());
         QCOMPARE(rows.size(), 7);
         QVERIFY2(rows.at(4).startsWith(QStringLiteral("2025-03-05")), qPrintable(rows.at(4)));
@@ -269,11 +270,11 @@ private Q_SLOTS:
         QCOMPARE(bars->barSets().size(), 2);
         QCOMPARE(bars->barSets().at(0)->count(), 6);
         QCOMPARE(bars->barSets().at(0)->at(0), 250000.0);
-        const QString scope = f.find<QLabel>(QStringLiteral("llm_usage_model_scope"))->text();
+        const QString scope = f.find<QLabel>(MCPDebugKeys::llmUsageModelScope())->text();
         QVERIFY2(scope.contains(QLatin1String("6")) && scope.contains(QLatin1String("9")), qPrintable(scope));
         auto *details = f.find<QWidget>(QStringLiteral("llm.usage.model.details"));
-        QCOMPARE(details->findChildren<QLabel *>(QStringLiteral("llm_usage_data_row")).size(), 9);
-        QVERIFY(details->findChildren<QLabel *>(QStringLiteral("llm_usage_data_row")).last()->text().startsWith(
+        QCOMPARE(details->findChildren<QLabel *>(MCPDebugKeys::llmUsageDataRow()).size(), 9);
+        QVERIFY(details->findChildren<QLabel *>(MCPDebugKeys::llmUsageDataRow()).last()->text().startsWith(
             QStringLiteral("#9 Vendor 8")));
 
         BodyFixture none(report(3));
@@ -288,17 +289,17 @@ private Q_SLOTS:
             a.tools.append({QStringLiteral("tool_%1").arg(i), 10 + i, 8});
         a.skills = {{QStringLiteral("skill-id-1"), QString(), 4}, {QStringLiteral("skill-id-2"), QStringLiteral("Writer"), 2}};
         BodyFixture f(a);
-        QCOMPARE(f.body->findChildren<QWidget *>(QStringLiteral("llm_usage_tool_row")).size(), 8);
+        QCOMPARE(f.body->findChildren<QWidget *>(MCPDebugKeys::llmUsageToolRow()).size(), 8);
         const QString toolScope = f.find<QLabel>(QStringLiteral("llm_usage_tools_scope"))->text();
         QVERIFY2(toolScope.contains(QLatin1String("8")) && toolScope.contains(QLatin1String("10")), qPrintable(toolScope));
-        const QList<QWidget *> skills = f.body->findChildren<QWidget *>(QStringLiteral("llm_usage_skill_row"));
+        const QList<QWidget *> skills = f.body->findChildren<QWidget *>(MCPDebugKeys::llmUsageSkillRow());
         QCOMPARE(skills.size(), 2);
-        QCOMPARE(skills.first()->findChild<QLabel *>(QStringLiteral("llm_usage_activity_title"))->toolTip(),
+        QCOMPARE(skills.first()->findChild<QLabel *>(MCPDebugKeys::llmUsageActivityTitle())->toolTip(),
                  QStringLiteral("skill-id-1"));
         // The subtitle counts completed and the rest.
         const QStringList toolTexts = [&] {
             QStringList texts;
-            for (QLabel *l : f.body->findChildren<QWidget *>(QStringLiteral("llm_usage_tool_row")).first()->findChildren<QLabel *>())
+            for (QLabel *l : f.body->findChildren<QWidget *>(MCPDebugKeys::llmUsageToolRow()).first()->findChildren<QLabel *>())
                 texts.append(l->text());
             return texts;
         }();
@@ -328,9 +329,9 @@ private Q_SLOTS:
         BodyFixture f(a, width);
         QCOMPARE(f.body->summaryTilesPerRow(), perRow);
         QCOMPARE(f.body->activitySideBySide(), sideBySide);
-        const QList<QWidget *> tiles = f.body->findChildren<QWidget *>(QStringLiteral("llm_usage_metric"));
+        const QList<QWidget *> tiles = f.body->findChildren<QWidget *>(MCPDebugKeys::llmUsageMetric());
         QCOMPARE(tiles.size(), 4);
-        QCOMPARE(tiles.at(0)->findChild<QLabel *>(QStringLiteral("llm_usage_metric_value"))->text(),
+        QCOMPARE(tiles.at(0)->findChild<QLabel *>(MCPDebugKeys::llmUsageMetricValue())->text(),
                  QStringLiteral("1234567"));
         // Tiles of one row share its width.
         QCOMPARE(tiles.at(0)->y() == tiles.at(perRow - 1)->y(), true);

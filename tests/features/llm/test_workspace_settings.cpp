@@ -1,5 +1,6 @@
 #include "chat_test_fakes.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "features/llm/presentation/providers/llm_workspace_root_provider.h"
 #include "features/llm/ui/widgets/workspace_settings_button.h"
@@ -46,7 +47,7 @@ struct WorkspaceFixture
         window->show();
         return button;
     }
-    QDialog *dialog() const { return window->findChild<QDialog *>(QStringLiteral("llm_workspace_dialog")); }
+    QDialog *dialog() const { return window->findChild<QDialog *>(MCPDebugKeys::llmWorkspaceDialog()); }
     template <typename T>
     T *inDialog(const char *name) const
     {
@@ -93,8 +94,8 @@ private Q_SLOTS:
         QTRY_COMPARE(button->toolTip(), tooltip);
         button->click();
         QTRY_VERIFY(fixture.dialog());
-        QCOMPARE(fixture.inDialog<QPlainTextEdit>("llm_workspace_path_field")->toPlainText(), stored.value_or(QString()));
-        QCOMPARE(fixture.inDialog<QPushButton>("llm_workspace_open_current") != nullptr,
+        QCOMPARE(fixture.inDialog<QPlainTextEdit>(MCPDebugKeys::text::llmWorkspacePathField)->toPlainText(), stored.value_or(QString()));
+        QCOMPARE(fixture.inDialog<QPushButton>(MCPDebugKeys::text::llmWorkspaceOpenCurrent) != nullptr,
                  stored.has_value() && !stored->isEmpty());
     }
 
@@ -106,19 +107,19 @@ private Q_SLOTS:
         QTRY_COMPARE(button->toolTip(), QStringLiteral("AI 工作区：/w"));
         button->click();
         QTRY_VERIFY(fixture.dialog());
-        auto *field = fixture.inDialog<QPlainTextEdit>("llm_workspace_path_field");
+        auto *field = fixture.inDialog<QPlainTextEdit>(MCPDebugKeys::text::llmWorkspacePathField);
         field->setPlainText(QStringLiteral(" /x "));
-        fixture.inDialog<QPushButton>("llm_workspace_open_current")->click();
+        fixture.inDialog<QPushButton>(MCPDebugKeys::text::llmWorkspaceOpenCurrent)->click();
         QTRY_COMPARE(fixture.platform.opener->openedDirectories, QStringList{QStringLiteral("/w")});
         // The picker starts in the trimmed folder; a cancel leaves the field alone.
-        fixture.inDialog<QPushButton>("llm_workspace_choose_dir")->click();
+        fixture.inDialog<QPushButton>(MCPDebugKeys::text::llmWorkspaceChooseDir)->click();
         QTRY_COMPARE(fixture.platform.filePicker->folderRequests.size(), 1);
         QCOMPARE(fixture.platform.filePicker->folderRequests.first().initialDirectory, QStringLiteral("/x"));
         QCOMPARE(fixture.platform.filePicker->folderRequests.first().title, QStringLiteral("选择 AI 工作区"));
         QCoreApplication::processEvents();
         QCOMPARE(field->toPlainText(), QStringLiteral(" /x "));
         const int readsBefore = fixture.store.reads;
-        fixture.inDialog<QPushButton>("llm_workspace_save")->click();
+        fixture.inDialog<QPushButton>(MCPDebugKeys::text::llmWorkspaceSave)->click();
         QTRY_VERIFY(!fixture.dialog());
         QCOMPARE(fixture.store.writes, QStringList{kRootKey + QStringLiteral("=/x")});
         QTRY_VERIFY(fixture.feedback());
@@ -134,9 +135,9 @@ private Q_SLOTS:
         fixture.platform.filePicker->answers.push_back({QStringLiteral("/picked/folder")});
         fixture.open(QSize(800, 600))->click();
         QTRY_VERIFY(fixture.dialog());
-        QVERIFY(!fixture.inDialog<QPushButton>("llm_workspace_open_current"));
-        fixture.inDialog<QPushButton>("llm_workspace_choose_dir")->click();
-        QTRY_COMPARE(fixture.inDialog<QPlainTextEdit>("llm_workspace_path_field")->toPlainText(),
+        QVERIFY(!fixture.inDialog<QPushButton>(MCPDebugKeys::text::llmWorkspaceOpenCurrent));
+        fixture.inDialog<QPushButton>(MCPDebugKeys::text::llmWorkspaceChooseDir)->click();
+        QTRY_COMPARE(fixture.inDialog<QPlainTextEdit>(MCPDebugKeys::text::llmWorkspacePathField)->toPlainText(),
                      QStringLiteral("/picked/folder"));
         QCOMPARE(fixture.platform.filePicker->folderRequests.first().initialDirectory, QString());
     }
@@ -147,15 +148,15 @@ private Q_SLOTS:
         fixture.store.accept = false;
         fixture.open(QSize(800, 600))->click();
         QTRY_VERIFY(fixture.dialog());
-        fixture.inDialog<QPlainTextEdit>("llm_workspace_path_field")->setPlainText(QStringLiteral("/typed"));
-        fixture.inDialog<QPushButton>("llm_workspace_save")->click();
+        fixture.inDialog<QPlainTextEdit>(MCPDebugKeys::text::llmWorkspacePathField)->setPlainText(QStringLiteral("/typed"));
+        fixture.inDialog<QPushButton>(MCPDebugKeys::text::llmWorkspaceSave)->click();
         QTRY_VERIFY(fixture.feedback());
         QCOMPARE(fixture.feedback()->message, QStringLiteral("AI 工作区保存失败"));
         QCOMPARE(fixture.feedback()->severity, AppFeedbackSeverity::error);
         QVERIFY(fixture.dialog());
         QVERIFY(fixture.dialog()->isVisible());
-        QCOMPARE(fixture.inDialog<QPlainTextEdit>("llm_workspace_path_field")->toPlainText(), QStringLiteral("/typed"));
-        fixture.inDialog<QPushButton>("llm_workspace_cancel")->click();
+        QCOMPARE(fixture.inDialog<QPlainTextEdit>(MCPDebugKeys::text::llmWorkspacePathField)->toPlainText(), QStringLiteral("/typed"));
+        fixture.inDialog<QPushButton>(MCPDebugKeys::text::llmWorkspaceCancel)->click();
         QTRY_VERIFY(!fixture.dialog());
         QCoreApplication::processEvents();
         // Cancel changes nothing and says nothing more.
@@ -191,7 +192,7 @@ private Q_SLOTS:
         WorkspaceFixture fixture;
         fixture.open(QSize(800, windowHeight))->click();
         QTRY_VERIFY(fixture.dialog());
-        QCOMPARE(fixture.inDialog<QScrollArea>("llm_workspace_content")->maximumHeight(), limit);
+        QCOMPARE(fixture.inDialog<QScrollArea>(MCPDebugKeys::text::llmWorkspaceContent)->maximumHeight(), limit);
     }
 
     void screenshots_data() { Screens::addLanguageAndThemeRows(); }

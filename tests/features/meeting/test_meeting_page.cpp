@@ -1,3 +1,4 @@
+#include "core/debug/keys/meeting.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/auth/ui/widgets/auth_required_widget.h"
 #include "features/meeting/ui/pages/meeting_page.h"
@@ -150,7 +151,7 @@ void TestMeetingPage::loggedOutShowsLoginPrompt()
     QVERIFY(banner);
     QVERIFY(banner->findChild<AuthRequiredWidget *>());
     QVERIFY(hasLabel(banner, QStringLiteral("权限状态已变化；你仍可立即关闭本机麦克风。")));
-    QVERIFY(banner->findChild<QPushButton *>(QStringLiteral("meeting_emergency_stop_button")));
+    QVERIFY(banner->findChild<QPushButton *>(MCPDebugKeys::meetingEmergencyStopButton()));
     h.set(recordingLastErrorProvider, std::optional<QString>(QStringLiteral("麦克风断开")));
     QVERIFY(hasLabel(banner, QStringLiteral("麦克风断开")));
 }
@@ -161,13 +162,13 @@ void TestMeetingPage::unknownSelectionIsCreated()
     h.client->listAnswers << pageOf({meetingWith(QStringLiteral("m1"), meetingpb::MEETING_STATUS_COMPLETED)});
     QVERIFY(h.listLoaded());
     h.select(QStringLiteral("ghost"));
-    QCOMPARE(h.find<QLabel>(QStringLiteral("meeting_detail_title"))->text(), QStringLiteral("会议"));
+    QCOMPARE(h.find<QLabel>(MCPDebugKeys::meetingDetailTitle())->text(), QStringLiteral("会议"));
     auto *controls = h.page->findChild<RecordingControls *>();
     QVERIFY(controls);
     QCOMPARE(controls->statusValue(), 1);
-    QVERIFY(!h.shown(QStringLiteral("meeting_summary_panel")));
+    QVERIFY(!h.shown(MCPDebugKeys::meetingSummaryPanel()));
     h.select(QStringLiteral("m1"));
-    QCOMPARE(h.find<QLabel>(QStringLiteral("meeting_detail_title"))->text(), QStringLiteral("周会"));
+    QCOMPARE(h.find<QLabel>(MCPDebugKeys::meetingDetailTitle())->text(), QStringLiteral("周会"));
     QCOMPARE(controls->statusValue(), 4);
 }
 
@@ -189,16 +190,16 @@ void TestMeetingPage::summaryFollowsStatus()
     h.client->listAnswers << pageOf(statusMeetings());
     QVERIFY(h.listLoaded());
     h.select(id);
-    QCOMPARE(h.shown(QStringLiteral("meeting_toggle_summary_button")), toggle);
-    QCOMPARE(h.shown(QStringLiteral("meeting_summary_panel")), !toggle);
+    QCOMPARE(h.shown(MCPDebugKeys::meetingToggleSummaryButton()), toggle);
+    QCOMPARE(h.shown(MCPDebugKeys::meetingSummaryPanel()), !toggle);
     if (toggle) {
-        h.find<QToolButton>(QStringLiteral("meeting_toggle_summary_button"))->click();
+        h.find<QToolButton>(MCPDebugKeys::meetingToggleSummaryButton())->click();
         QVERIFY(h.container->read(meetingUIProvider).showSummary);
-        QVERIFY(h.shown(QStringLiteral("meeting_summary_panel")));
-        QCOMPARE(h.find(QStringLiteral("meeting_summary_panel"))->property("summaryKey").toString(),
+        QVERIFY(h.shown(MCPDebugKeys::meetingSummaryPanel()));
+        QCOMPARE(h.find(MCPDebugKeys::meetingSummaryPanel())->property("summaryKey").toString(),
                  QStringLiteral("summary_") + id);
-        h.find<QToolButton>(QStringLiteral("meeting_toggle_summary_button"))->click();
-        QVERIFY(!h.shown(QStringLiteral("meeting_summary_panel")));
+        h.find<QToolButton>(MCPDebugKeys::meetingToggleSummaryButton())->click();
+        QVERIFY(!h.shown(MCPDebugKeys::meetingSummaryPanel()));
     }
 }
 
@@ -212,10 +213,10 @@ void TestMeetingPage::compactDrawerStaysOpen()
     h.select(QStringLiteral("created"));
     QVERIFY(!h.shown(QStringLiteral("meeting_side_list")));
     QVERIFY(!h.page->drawer());
-    h.find<QToolButton>(QStringLiteral("meeting_toggle_list_button"))->click();
+    h.find<QToolButton>(MCPDebugKeys::meetingToggleListButton())->click();
     QWidget *drawer = h.page->drawer();
     QVERIFY(drawer && drawer->isVisible());
-    auto *row = drawer->findChild<QWidget *>(QStringLiteral("meeting_list_tile_paused"));
+    auto *row = drawer->findChild<QWidget *>(MCPDebugKeys::meetingListTilePaused());
     QVERIFY(row);
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 10));
     QCOMPARE(h.container->read(selectedMeetingIdProvider), std::optional<QString>(QStringLiteral("paused")));
@@ -246,20 +247,20 @@ void TestMeetingPage::hiddenListEmptyStateThenCreate()
     QVERIFY(h.listLoaded());
     h.container->notifier(meetingUIProvider).toggleList();
     QVERIFY(!h.shown(QStringLiteral("meeting_side_list")));
-    QVERIFY(h.shown(QStringLiteral("meeting_empty_state")));
-    QVERIFY(!h.shown(QStringLiteral("meeting_detail")));
+    QVERIFY(h.shown(MCPDebugKeys::meetingEmptyState()));
+    QVERIFY(!h.shown(MCPDebugKeys::meetingDetail()));
     h.client->createAnswers << created(QStringLiteral("new"), QStringLiteral("新会议"));
-    h.find<QPushButton>(QStringLiteral("meeting_create_empty_button"))->click();
-    QDialog *dialog = MeetingViewHarness::openDialog(QStringLiteral("meeting_create_dialog"));
+    h.find<QPushButton>(MCPDebugKeys::meetingCreateEmptyButton())->click();
+    QDialog *dialog = MeetingViewHarness::openDialog(MCPDebugKeys::meetingCreateDialog());
     QVERIFY(dialog);
-    dialog->findChild<QLineEdit *>(QStringLiteral("meeting_create_title_field"))->setText(QStringLiteral("  新会议 "));
-    dialog->findChild<QPushButton *>(QStringLiteral("meeting_create_submit_button"))->click();
+    dialog->findChild<QLineEdit *>(MCPDebugKeys::meetingCreateTitleField())->setText(QStringLiteral("  新会议 "));
+    dialog->findChild<QPushButton *>(MCPDebugKeys::meetingCreateSubmitButton())->click();
     QVERIFY(pumpUntil([&] { return h.container->read(selectedMeetingIdProvider).has_value(); }));
     QCOMPARE(h.client->createRequests.value(0).title(), std::string("新会议"));
-    QVERIFY(pumpUntil([&] { return !MeetingViewHarness::openDialog(QStringLiteral("meeting_create_dialog")); }));
-    QVERIFY(h.shown(QStringLiteral("meeting_detail")));
-    QVERIFY(h.shown(QStringLiteral("meeting_toggle_list_button")));
-    QCOMPARE(h.find<QLabel>(QStringLiteral("meeting_detail_title"))->text(), QStringLiteral("新会议"));
+    QVERIFY(pumpUntil([&] { return !MeetingViewHarness::openDialog(MCPDebugKeys::meetingCreateDialog()); }));
+    QVERIFY(h.shown(MCPDebugKeys::meetingDetail()));
+    QVERIFY(h.shown(MCPDebugKeys::meetingToggleListButton()));
+    QCOMPARE(h.find<QLabel>(MCPDebugKeys::meetingDetailTitle())->text(), QStringLiteral("新会议"));
 }
 
 void TestMeetingPage::liteListErrorState()
@@ -269,11 +270,11 @@ void TestMeetingPage::liteListErrorState()
     page->resize(1000, 760);
     h.window.show();
     QVERIFY(pumpUntil([&] { return h.container->read(meetingListProvider).hasError(); }));
-    auto *message = page->findChild<QLabel *>(QStringLiteral("meeting_list_error_message"));
+    auto *message = page->findChild<QLabel *>(MCPDebugKeys::meetingListErrorMessage());
     QVERIFY(message);
     QCOMPARE(message->text(), QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版"));
-    QVERIFY(page->findChild<QPushButton *>(QStringLiteral("meeting_list_retry_button")));
-    QVERIFY(page->findChild<QWidget *>(QStringLiteral("meeting_empty_state"))->isVisibleTo(page));
+    QVERIFY(page->findChild<QPushButton *>(MCPDebugKeys::meetingListRetryButton()));
+    QVERIFY(page->findChild<QWidget *>(MCPDebugKeys::meetingEmptyState())->isVisibleTo(page));
 }
 
 void TestMeetingPage::dateLabels_data()
@@ -314,15 +315,15 @@ void TestMeetingPage::statusIcons()
     for (const auto &[id, icon] : expected) {
         QWidget *row = h.find(QStringLiteral("meeting_list_tile_") + id);
         QVERIFY2(row, qPrintable(id));
-        auto *label = row->findChild<QLabel *>(QStringLiteral("meeting_list_status_icon"));
+        auto *label = row->findChild<QLabel *>(MCPDebugKeys::meetingListStatusIcon());
         QCOMPARE(label->property("iconName").toString(), icon);
         QCOMPARE(label->property("iconSize").toInt(), id == QLatin1String("rec") ? 12 : 16);
     }
     const QString withDuration =
-        h.find(QStringLiteral("meeting_list_tile_rec"))->findChild<QLabel *>(QStringLiteral("meeting_list_tile_subtitle"))->text();
+        h.find(QStringLiteral("meeting_list_tile_rec"))->findChild<QLabel *>(MCPDebugKeys::meetingListTileSubtitle())->text();
     QVERIFY2(withDuration.endsWith(QStringLiteral("1h2m")), qPrintable(withDuration));
     const QString dateOnly =
-        h.find(QStringLiteral("meeting_list_tile_done"))->findChild<QLabel *>(QStringLiteral("meeting_list_tile_subtitle"))->text();
+        h.find(QStringLiteral("meeting_list_tile_done"))->findChild<QLabel *>(MCPDebugKeys::meetingListTileSubtitle())->text();
     QVERIFY2(!dateOnly.contains(QLatin1Char(' ')), qPrintable(dateOnly));
 }
 
@@ -336,12 +337,12 @@ void TestMeetingPage::refreshShowsSkeleton()
         QWidget *w = side->findChild<QWidget *>(name);
         return w && w->isVisibleTo(side);
     };
-    QVERIFY(shownIn(QStringLiteral("meeting_list_empty")));
-    side->findChild<QToolButton *>(QStringLiteral("meeting_refresh_list_button"))->click();
-    QVERIFY(pumpUntil([&] { return shownIn(QStringLiteral("meeting_list_skeleton")); }));
-    QCOMPARE(side->findChild<QWidget *>(QStringLiteral("meeting_list_skeleton"))->findChildren<ShimmerListTile *>().size(), 12);
+    QVERIFY(shownIn(MCPDebugKeys::meetingListEmpty()));
+    side->findChild<QToolButton *>(MCPDebugKeys::meetingRefreshListButton())->click();
+    QVERIFY(pumpUntil([&] { return shownIn(MCPDebugKeys::meetingListSkeleton()); }));
+    QCOMPARE(side->findChild<QWidget *>(MCPDebugKeys::meetingListSkeleton())->findChildren<ShimmerListTile *>().size(), 12);
     h.clock.advance(std::chrono::milliseconds(100));
-    QVERIFY(pumpUntil([&] { return shownIn(QStringLiteral("meeting_list_empty")); }));
+    QVERIFY(pumpUntil([&] { return shownIn(MCPDebugKeys::meetingListEmpty()); }));
     QCOMPARE(h.client->listRequests.size(), 2);
 }
 
@@ -351,7 +352,7 @@ void TestMeetingPage::deleteFlow()
     h.client->listAnswers << pageOf(statusMeetings());
     QVERIFY(h.listLoaded());
     h.select(QStringLiteral("done"));
-    auto *panel = h.find<MeetingListPanel>(QStringLiteral("meeting_list_panel"));
+    auto *panel = h.find<MeetingListPanel>(MCPDebugKeys::meetingListPanel());
     h.set(recordingMeetingIdProvider, std::optional<QString>(QStringLiteral("done")));
     panel->confirmDelete(h.container->read(meetingListProvider).value().at(2));
     QCOMPARE(h.last(AppFeedbackSeverity::warning)->message, QStringLiteral("正在录制中，无法删除"));
@@ -375,8 +376,8 @@ void TestMeetingPage::nearEndLoadsOnce()
     h.client->listAnswers << pageOf(many, QStringLiteral("t2"));
     QVERIFY(h.listLoaded());
     QCoreApplication::processEvents();
-    auto *list = h.find<QListWidget>(QStringLiteral("meeting_list"));
-    QVERIFY(list->findChild<QProgressBar *>(QStringLiteral("meeting_list_more_spinner")));
+    auto *list = h.find<QListWidget>(MCPDebugKeys::meetingList());
+    QVERIFY(list->findChild<QProgressBar *>(MCPDebugKeys::meetingListMoreSpinner()));
     QCOMPARE(h.client->listRequests.size(), 1);
     h.client->holdTimers = &h.clock;
     QScrollBar *bar = list->verticalScrollBar();
@@ -395,9 +396,9 @@ void TestMeetingPage::createRejectsBlankTitle()
     PageHarness h;
     QVERIFY(h.listLoaded());
     h.page->showCreateDialog();
-    QDialog *dialog = MeetingViewHarness::openDialog(QStringLiteral("meeting_create_dialog"));
-    dialog->findChild<QLineEdit *>(QStringLiteral("meeting_create_title_field"))->setText(QStringLiteral("   "));
-    dialog->findChild<QPushButton *>(QStringLiteral("meeting_create_submit_button"))->click();
+    QDialog *dialog = MeetingViewHarness::openDialog(MCPDebugKeys::meetingCreateDialog());
+    dialog->findChild<QLineEdit *>(MCPDebugKeys::meetingCreateTitleField())->setText(QStringLiteral("   "));
+    dialog->findChild<QPushButton *>(MCPDebugKeys::meetingCreateSubmitButton())->click();
     QCOMPARE(h.last(AppFeedbackSeverity::warning)->message, QStringLiteral("请输入会议标题"));
     QVERIFY(h.client->createRequests.isEmpty());
     QVERIFY(dialog->isVisible());
@@ -411,17 +412,17 @@ void TestMeetingPage::createBusyThenFailure()
     h.client->failures.insert(QStringLiteral("createMeeting"),
                               std::make_exception_ptr(std::runtime_error("boom")));
     h.page->showCreateDialog();
-    QDialog *dialog = MeetingViewHarness::openDialog(QStringLiteral("meeting_create_dialog"));
-    auto *title = dialog->findChild<QLineEdit *>(QStringLiteral("meeting_create_title_field"));
-    auto *description = dialog->findChild<QPlainTextEdit *>(QStringLiteral("meeting_create_description_field"));
-    auto *submit = dialog->findChild<QPushButton *>(QStringLiteral("meeting_create_submit_button"));
-    auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("meeting_create_cancel_button"));
+    QDialog *dialog = MeetingViewHarness::openDialog(MCPDebugKeys::meetingCreateDialog());
+    auto *title = dialog->findChild<QLineEdit *>(MCPDebugKeys::meetingCreateTitleField());
+    auto *description = dialog->findChild<QPlainTextEdit *>(MCPDebugKeys::meetingCreateDescriptionField());
+    auto *submit = dialog->findChild<QPushButton *>(MCPDebugKeys::meetingCreateSubmitButton());
+    auto *cancel = dialog->findChild<QPushButton *>(MCPDebugKeys::meetingCreateCancelButton());
     title->setText(QStringLiteral("评审"));
     description->setPlainText(QStringLiteral("说明"));
     submit->click();
     QVERIFY(!submit->isEnabled());
     QVERIFY(!cancel->isEnabled());
-    QVERIFY(dialog->findChild<QProgressBar *>(QStringLiteral("meeting_create_spinner"))->isVisible());
+    QVERIFY(dialog->findChild<QProgressBar *>(MCPDebugKeys::meetingCreateSpinner())->isVisible());
     h.clock.advance(std::chrono::milliseconds(100));
     QVERIFY(pumpUntil([&] { return submit->isEnabled(); }));
     QCOMPARE(h.last(AppFeedbackSeverity::error)->message, QStringLiteral("创建失败，请检查后端连接"));

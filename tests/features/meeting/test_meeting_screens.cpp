@@ -1,3 +1,4 @@
+#include "core/debug/keys/meeting.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/meeting/presentation/providers/utterance_providers.h"
 #include "features/meeting/ui/pages/meeting_page.h"
@@ -171,7 +172,7 @@ void TestMeetingScreens::screens()
         QVERIFY(h.settled());
         ScreenHarness::settle(page);
         QVERIFY(Screens::shoot(&h.window, QStringLiteral("meeting_narrow_%1.png").arg(suffix)));
-        page->findChild<QToolButton *>(QStringLiteral("meeting_toggle_list_button"))->click();
+        page->findChild<QToolButton *>(MCPDebugKeys::meetingToggleListButton())->click();
         pump();
         QVERIFY(Screens::shoot(&h.window, QStringLiteral("meeting_narrow_drawer_%1.png").arg(suffix)));
     }

@@ -1,3 +1,4 @@
+#include "core/debug/keys/meeting.h"
 #include "features/meeting/presentation/providers/utterance_providers.h"
 #include "features/meeting/ui/widgets/meeting_summary_panel.h"
 
@@ -132,12 +133,12 @@ void TestMeetingSummary::withoutCapability()
     SummaryHarness h;
     QVERIFY(h.prepare(QStringLiteral("m2"), false));
     h.open(true);
-    QCOMPARE(h.find<QLabel>(QStringLiteral("meeting_summary_hint_main"))->text(),
+    QCOMPARE(h.find<QLabel>(MCPDebugKeys::meetingSummaryHintMain())->text(),
              QStringLiteral("未配置默认 LLM，请先在 AI Provider 或全局模型配置中选择会议纪要模型"));
-    QCOMPARE(h.find<QLabel>(QStringLiteral("meeting_summary_hint_second"))->text(),
+    QCOMPARE(h.find<QLabel>(MCPDebugKeys::meetingSummaryHintSecond())->text(),
              QStringLiteral("配置完成后刷新会议页面即可生成"));
-    QVERIFY(!h.button(QStringLiteral("meeting_generate_summary_button"))->isEnabled());
-    QVERIFY(!h.button(QStringLiteral("meeting_copy_summary_button"))->isEnabled());
+    QVERIFY(!h.button(MCPDebugKeys::meetingGenerateSummaryButton())->isEnabled());
+    QVERIFY(!h.button(MCPDebugKeys::meetingCopySummaryButton())->isEnabled());
     QVERIFY(pumpUntil([&] { return h.last(AppFeedbackSeverity::info).has_value(); }));
     QCOMPARE(h.last(AppFeedbackSeverity::info)->message, QStringLiteral("请先在 AI Provider 或全局模型配置中选择默认 LLM"));
     QVERIFY(h.client->summaryRequests.isEmpty());
@@ -148,21 +149,21 @@ void TestMeetingSummary::storedSummaryCopyAndEdit()
     SummaryHarness h;
     QVERIFY(h.prepare(QStringLiteral("m1"), true));
     h.open();
-    QCOMPARE(h.button(QStringLiteral("meeting_generate_summary_button"))->text(), QStringLiteral("重新生成"));
-    QVERIFY(h.find(QStringLiteral("meeting_edit_summary_button"))->isVisible());
-    h.button(QStringLiteral("meeting_copy_summary_button"))->click();
+    QCOMPARE(h.button(MCPDebugKeys::meetingGenerateSummaryButton())->text(), QStringLiteral("重新生成"));
+    QVERIFY(h.find(MCPDebugKeys::meetingEditSummaryButton())->isVisible());
+    h.button(MCPDebugKeys::meetingCopySummaryButton())->click();
     QCOMPARE(h.platform.clipboard->text(), QStringLiteral("要点一\n要点二"));
     QCOMPARE(h.last(AppFeedbackSeverity::success)->message, QStringLiteral("已复制纪要"));
 
-    h.find<QToolButton>(QStringLiteral("meeting_edit_summary_button"))->click();
-    auto *editor = h.find<QPlainTextEdit>(QStringLiteral("meeting_summary_editor"));
+    h.find<QToolButton>(MCPDebugKeys::meetingEditSummaryButton())->click();
+    auto *editor = h.find<QPlainTextEdit>(MCPDebugKeys::meetingSummaryEditor());
     QVERIFY(editor->isVisible());
     editor->setPlainText(QStringLiteral("改过的"));
-    h.find<QToolButton>(QStringLiteral("meeting_edit_summary_button"))->click();
-    QVERIFY(h.find<QLabel>(QStringLiteral("meeting_summary_text"))->text().contains(QStringLiteral(">改过的<")));
+    h.find<QToolButton>(MCPDebugKeys::meetingEditSummaryButton())->click();
+    QVERIFY(h.find<QLabel>(MCPDebugKeys::meetingSummaryText())->text().contains(QStringLiteral(">改过的<")));
     h.container->notifier(selectedMeetingIdProvider).select(QStringLiteral("m2"));
     QCOMPARE(h.panel->summary(), QString());
-    QCOMPARE(h.button(QStringLiteral("meeting_generate_summary_button"))->text(), QStringLiteral("AI 生成"));
+    QCOMPARE(h.button(MCPDebugKeys::meetingGenerateSummaryButton())->text(), QStringLiteral("AI 生成"));
     h.container->notifier(selectedMeetingIdProvider).select(QStringLiteral("m1"));
     QCOMPARE(h.panel->summary(), QStringLiteral("要点一\n要点二"));
 }
@@ -172,7 +173,7 @@ void TestMeetingSummary::toolbarWraps()
     SummaryHarness h;
     QVERIFY(h.prepare(QStringLiteral("m1"), true));
     h.open(false, 500);
-    QWidget *toolbar = h.find(QStringLiteral("meeting_summary_toolbar"));
+    QWidget *toolbar = h.find(MCPDebugKeys::meetingSummaryToolbar());
     QVERIFY(toolbar->property("wrapped").toBool());
     h.panel->resize(900, 300);
     QCoreApplication::processEvents();
@@ -184,8 +185,8 @@ void TestMeetingSummary::generationStreams()
     SummaryHarness h;
     QVERIFY(h.prepare(QStringLiteral("m2"), true, true));
     h.open();
-    h.find<QLineEdit>(QStringLiteral("meeting_summary_prompt_field"))->setText(QStringLiteral("   "));
-    QPushButton *generate = h.button(QStringLiteral("meeting_generate_summary_button"));
+    h.find<QLineEdit>(MCPDebugKeys::meetingSummaryPromptField())->setText(QStringLiteral("   "));
+    QPushButton *generate = h.button(MCPDebugKeys::meetingGenerateSummaryButton());
     QVERIFY(generate->isEnabled());
     generate->click();
     QCOMPARE(h.client->summaryRequests.size(), 1);
@@ -196,7 +197,7 @@ void TestMeetingSummary::generationStreams()
     QVERIFY(h.panel->isGenerating());
     QVERIFY(!generate->isEnabled());
     QCOMPARE(generate->text().trimmed(), QStringLiteral("生成中..."));
-    QVERIFY(!h.find(QStringLiteral("meeting_edit_summary_button"))->isVisible());
+    QVERIFY(!h.find(MCPDebugKeys::meetingEditSummaryButton())->isVisible());
     h.client->summaries().add(delta("第一"));
     h.client->summaries().add(delta("段", true));
     QVERIFY(!h.panel->isGenerating());
@@ -218,7 +219,7 @@ void TestMeetingSummary::generationFailureRestores()
     SummaryHarness h;
     QVERIFY(h.prepare(QStringLiteral("m1"), true, true));
     h.open();
-    h.button(QStringLiteral("meeting_generate_summary_button"))->click();
+    h.button(MCPDebugKeys::meetingGenerateSummaryButton())->click();
     QVERIFY(h.panel->isGenerating());
     h.client->summaries().add(delta("半"));
     if (record) {
@@ -230,7 +231,7 @@ void TestMeetingSummary::generationFailureRestores()
     }
     QVERIFY(!h.panel->isGenerating());
     QCOMPARE(h.panel->summary(), QStringLiteral("要点一\n要点二"));
-    QVERIFY(h.button(QStringLiteral("meeting_generate_summary_button"))->isEnabled());
+    QVERIFY(h.button(MCPDebugKeys::meetingGenerateSummaryButton())->isEnabled());
     const auto error = h.last(AppFeedbackSeverity::error);
     QVERIFY(error);
     QVERIFY(!error->message.isEmpty());
@@ -259,7 +260,7 @@ void TestMeetingSummary::exportFormats()
     response.add_exported_paths("b");
     h.client->exportAnswers << response;
     h.platform.filePicker->answers.push_back({QStringLiteral("/tmp/out")});
-    auto *button = h.find<MeetingExportButton>(QStringLiteral("meeting_export_button"));
+    auto *button = h.find<MeetingExportButton>(MCPDebugKeys::meetingExportButton());
     QVERIFY(button->isEnabled());
     QAction *entry = button->menu()->findChild<QAction *>(QStringLiteral("meeting_export_") + value);
     QVERIFY(entry);
@@ -278,7 +279,7 @@ void TestMeetingSummary::exportCancelled()
     SummaryHarness h;
     QVERIFY(h.prepare(QStringLiteral("m1"), true));
     h.open();
-    auto *button = h.find<MeetingExportButton>(QStringLiteral("meeting_export_button"));
+    auto *button = h.find<MeetingExportButton>(MCPDebugKeys::meetingExportButton());
     waitForTask(button->exportAs(QStringLiteral("md")));
     QCOMPARE(h.platform.filePicker->folderRequests.size(), 1);
     QCOMPARE(h.platform.filePicker->folderRequests.constFirst().title, QStringLiteral("选择导出目录"));

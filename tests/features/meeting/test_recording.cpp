@@ -753,8 +753,8 @@ private Q_SLOTS:
         MeetingBlockedRecordingSafety banner(*h.container, blocked);
         banner.resize(640, 400);
         banner.show();
-        auto *text = banner.findChild<QLabel *>(QStringLiteral("meeting_recording_safety_text"));
-        auto *stop = banner.findChild<QPushButton *>(QStringLiteral("meeting_emergency_stop_button"));
+        auto *text = banner.findChild<QLabel *>(MCPDebugKeys::meetingRecordingSafetyText());
+        auto *stop = banner.findChild<QPushButton *>(MCPDebugKeys::meetingEmergencyStopButton());
         QVERIFY(text && stop);
         QCOMPARE(text->text(), QStringLiteral("权限状态已变化；你仍可立即关闭本机麦克风。"));
         QCOMPARE(stop->text(), QStringLiteral("关闭麦克风"));

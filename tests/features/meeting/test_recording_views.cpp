@@ -1,4 +1,5 @@
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/meeting.h"
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/controls/toggle_switch.h"
 #include "features/meeting/ui/widgets/audio_processing_settings.h"
@@ -44,7 +45,7 @@ struct BarHarness : MeetingViewHarness
     }
 
     template <typename W = QWidget> W *find(const QString &name) const { return bar->findChild<W *>(name); }
-    QPushButton *start() const { return find<QPushButton>(QStringLiteral("meeting_start_recording_button")); }
+    QPushButton *start() const { return find<QPushButton>(MCPDebugKeys::meetingStartRecordingButton()); }
     // Scripted start to recording on m1.
     void record() { driveLiveStart(controller(), *client, *endpoint, QStringLiteral("m1")); }
 
@@ -152,9 +153,9 @@ void TestRecordingViews::recordingHereShowsTimerAndActions()
     const StatusVisualTheme palette = ThemeContextX::statusVisual(h.bar);
     QCOMPARE(timerText(h.bar), QStringLiteral("05:07"));
     QCOMPARE(h.bar->timerColor(), palette.error);
-    QCOMPARE(h.find<QLabel>(QStringLiteral("meeting_recording_timer"))->font().family(), QStringLiteral("monospace"));
+    QCOMPARE(h.find<QLabel>(MCPDebugKeys::meetingRecordingTimer())->font().family(), QStringLiteral("monospace"));
     QVERIFY(!h.start()->isVisible());
-    QVERIFY(h.find(QStringLiteral("meeting_interpretation_button"))->isVisible());
+    QVERIFY(h.find(MCPDebugKeys::meetingInterpretationButton())->isVisible());
     auto *pause = h.find<RecordingControlButton>(QStringLiteral("meeting_pause_recording_button"));
     auto *resume = h.find<RecordingControlButton>(QStringLiteral("meeting_resume_recording_button"));
     auto *stop = h.find<RecordingControlButton>(QStringLiteral("meeting_stop_recording_button"));
@@ -174,7 +175,7 @@ void TestRecordingViews::recordingHereShowsTimerAndActions()
     // Recording, but no meeting id recorded: no buttons at all.
     h.set(recordingMeetingIdProvider, std::optional<QString>());
     pump();
-    for (const QString &key : { QStringLiteral("meeting_start_recording_button"),
+    for (const QString &key : { MCPDebugKeys::meetingStartRecordingButton(),
              QStringLiteral("meeting_stop_recording_button"), QStringLiteral("meeting_resume_recording_button") })
         QVERIFY2(!h.find(key)->isVisible(), qPrintable(key));
 }
@@ -185,7 +186,7 @@ void TestRecordingViews::interpretationWithoutSnapshot()
     h.set(recordingMeetingIdProvider, std::optional<QString>(QStringLiteral("m1")));
     h.set(recordingStateProvider, RecordingState::recording);
     pump();
-    auto *toggle = h.find<QToolButton>(QStringLiteral("meeting_interpretation_button"));
+    auto *toggle = h.find<QToolButton>(MCPDebugKeys::meetingInterpretationButton());
     QVERIFY(!toggle->isEnabled());
     QCOMPARE(h.bar->interpretationIconName(), QStringLiteral("volume_off"));
     QCOMPARE(toggle->toolTip(), QStringLiteral("请先开启双语字幕并安装语音模型"));
@@ -227,7 +228,7 @@ void TestRecordingViews::outputSelectorFollowsHeadphone()
 {
     BarHarness h;
     QWidget *input = h.find(QStringLiteral("meeting_input_device_selector"));
-    QWidget *output = h.find(QStringLiteral("meeting_output_device_selector"));
+    QWidget *output = h.find(MCPDebugKeys::meetingOutputDeviceSelector());
     QVERIFY(input->isVisible() && !output->isVisible());
     h.set(headphoneLiveTranslationProvider, true);
     pump();
@@ -244,7 +245,7 @@ void TestRecordingViews::compactBarWrapsSelectors()
     pump();
     QVERIFY(h.bar->isCompactLayout());
     QWidget *input = h.find(QStringLiteral("meeting_input_device_selector"));
-    QWidget *output = h.find(QStringLiteral("meeting_output_device_selector"));
+    QWidget *output = h.find(MCPDebugKeys::meetingOutputDeviceSelector());
     const int full = h.bar->contentsRect().width() - 32;
     QCOMPARE(input->width(), full);
     QCOMPARE(output->width(), full);
@@ -287,7 +288,7 @@ void TestRecordingViews::startFailureShowsNoticeAndErrorLine()
     const QString shown = h.last(AppFeedbackSeverity::error)->message;
     QVERIFY2(shown.startsWith(QStringLiteral("启动录制失败：")), qPrintable(shown));
     QVERIFY(pumpUntil([&] { return h.bar->errorText() == shown; }));
-    QCOMPARE(h.find<QLabel>(QStringLiteral("meeting_recording_error"))->accessibleName(), shown);
+    QCOMPARE(h.find<QLabel>(MCPDebugKeys::meetingRecordingError())->accessibleName(), shown);
     QVERIFY(h.start()->isVisible() && h.start()->isEnabled());
 }
 
@@ -347,7 +348,7 @@ void TestRecordingViews::stopFlow()
             !h.client->calls.contains(QStringLiteral("controlLiveSession")) || h.client->controlRequests.size() == 1);
         return;
     }
-    question->findChild<QPushButton *>(QStringLiteral("meeting_confirm_stop_button"))->click();
+    question->findChild<QPushButton *>(MCPDebugKeys::meetingConfirmStopButton())->click();
     QVERIFY(pumpUntil([&] { return h.container->read(recordingStateProvider) == RecordingState::idle; }));
     pump();
     QDialog *ask = MeetingViewHarness::openDialog();
@@ -356,8 +357,8 @@ void TestRecordingViews::stopFlow()
     } else {
         QVERIFY(ask);
         QVERIFY(Screens::visibleTexts(ask).contains(QStringLiteral("生成会议总结")));
-        QCOMPARE(ask->focusWidget(), ask->findChild<QPushButton *>(QStringLiteral("meeting_summary_now_button")));
-        ask->findChild<QPushButton *>(summary == QLatin1String("now") ? QStringLiteral("meeting_summary_now_button")
+        QCOMPARE(ask->focusWidget(), ask->findChild<QPushButton *>(MCPDebugKeys::meetingSummaryNowButton()));
+        ask->findChild<QPushButton *>(summary == QLatin1String("now") ? MCPDebugKeys::meetingSummaryNowButton()
                                                                       : QStringLiteral("meeting_summary_later_button"))
             ->click();
         pump();
@@ -384,14 +385,14 @@ void TestRecordingViews::headphoneSettlesSource()
     MeetingViewHarness h;
     h.set(meetingTargetLanguageProvider, target);
     AudioProcessingSettingsDialog::open(&h.window, *h.container);
-    QDialog *dialog = MeetingViewHarness::openDialog(QStringLiteral("meeting_audio_settings_dialog"));
+    QDialog *dialog = MeetingViewHarness::openDialog(MCPDebugKeys::meetingAudioSettingsDialog());
     QVERIFY(dialog);
-    dialog->findChild<ToggleSwitch *>(QStringLiteral("meeting_headphone_switch"))->click();
+    dialog->findChild<ToggleSwitch *>(MCPDebugKeys::meetingHeadphoneSwitch())->click();
     QVERIFY(h.container->read(headphoneLiveTranslationProvider));
     QVERIFY(h.container->read(bilingualSubtitlesProvider));
     QCOMPARE(h.container->read(meetingSourceLanguageProvider), source);
     QVERIFY(h.container->read(meetingSourceLanguageExplicitProvider));
-    QVERIFY(dialog->findChild<ToggleSwitch *>(QStringLiteral("meeting_bilingual_switch"))->isChecked());
+    QVERIFY(dialog->findChild<ToggleSwitch *>(MCPDebugKeys::meetingBilingualSwitch())->isChecked());
     // An explicit source stays when bilingual subtitles go on again.
     mas::setBilingual(*h.container, false);
     mas::chooseSource(*h.container, QStringLiteral("ja-JP"));
@@ -404,7 +405,7 @@ void TestRecordingViews::sourceMovesTarget()
     MeetingViewHarness h;
     AudioProcessingSettingsDialog::open(&h.window, *h.container);
     QDialog *dialog = MeetingViewHarness::openDialog();
-    auto *source = dialog->findChild<QComboBox *>(QStringLiteral("meeting_source_language"));
+    auto *source = dialog->findChild<QComboBox *>(MCPDebugKeys::meetingSourceLanguage());
     const int english = source->findData(QStringLiteral("en-US"));
     QVERIFY(english >= 0);
     source->setCurrentIndex(english);
@@ -413,7 +414,7 @@ void TestRecordingViews::sourceMovesTarget()
     QCOMPARE(h.container->read(meetingTargetLanguageProvider), QStringLiteral("zh-CN"));
     QVERIFY(h.container->read(meetingSourceLanguageExplicitProvider));
     // The target menu never offers the source.
-    auto *target = dialog->findChild<QComboBox *>(QStringLiteral("meeting_target_language"));
+    auto *target = dialog->findChild<QComboBox *>(MCPDebugKeys::meetingTargetLanguage());
     QCOMPARE(target->findData(QStringLiteral("en-US")), -1);
     QCOMPARE(target->currentData().toString(), QStringLiteral("zh-CN"));
 }
@@ -423,15 +424,15 @@ void TestRecordingViews::bilingualOffHidesTranslation()
     MeetingViewHarness h;
     AudioProcessingSettingsDialog::open(&h.window, *h.container);
     QDialog *dialog = MeetingViewHarness::openDialog();
-    auto *bilingual = dialog->findChild<ToggleSwitch *>(QStringLiteral("meeting_bilingual_switch"));
-    auto *source = dialog->findChild<QComboBox *>(QStringLiteral("meeting_source_language"));
-    auto *target = dialog->findChild<QComboBox *>(QStringLiteral("meeting_target_language"));
-    auto *engine = dialog->findChild<QComboBox *>(QStringLiteral("meeting_translation_engine"));
+    auto *bilingual = dialog->findChild<ToggleSwitch *>(MCPDebugKeys::meetingBilingualSwitch());
+    auto *source = dialog->findChild<QComboBox *>(MCPDebugKeys::meetingSourceLanguage());
+    auto *target = dialog->findChild<QComboBox *>(MCPDebugKeys::meetingTargetLanguage());
+    auto *engine = dialog->findChild<QComboBox *>(MCPDebugKeys::meetingTranslationEngine());
     QVERIFY(target->isHidden() || !target->isVisibleTo(dialog));
     QCOMPARE(source->itemText(0), QStringLiteral("自动检测"));
     QCOMPARE(source->currentData().toString(), QStringLiteral("auto"));
 
-    dialog->findChild<ToggleSwitch *>(QStringLiteral("meeting_headphone_switch"))->click();
+    dialog->findChild<ToggleSwitch *>(MCPDebugKeys::meetingHeadphoneSwitch())->click();
     QVERIFY(target->isVisibleTo(dialog) && engine->isVisibleTo(dialog));
     QCOMPARE(source->findData(QStringLiteral("auto")), -1);
     QCOMPARE(source->currentData().toString(), QStringLiteral("zh-CN"));
@@ -442,7 +443,7 @@ void TestRecordingViews::bilingualOffHidesTranslation()
     QVERIFY(!target->isVisibleTo(dialog) && !engine->isVisibleTo(dialog));
     QCOMPARE(source->itemText(0), QStringLiteral("自动检测"));
     QCOMPARE(source->currentData().toString(), QStringLiteral("zh-CN"));
-    QVERIFY(!dialog->findChild<ToggleSwitch *>(QStringLiteral("meeting_headphone_switch"))->isChecked());
+    QVERIFY(!dialog->findChild<ToggleSwitch *>(MCPDebugKeys::meetingHeadphoneSwitch())->isChecked());
 }
 
 void TestRecordingViews::engineMenuFollowsCapabilities()
@@ -468,7 +469,7 @@ void TestRecordingViews::engineMenuFollowsCapabilities()
         QVERIFY(pumpUntil([&] { return !h.container->read(meetingCapabilitiesProvider).isLoading(); }));
         pump();
         QDialog *dialog = MeetingViewHarness::openDialog();
-        auto *engine = dialog->findChild<QComboBox *>(QStringLiteral("meeting_translation_engine"));
+        auto *engine = dialog->findChild<QComboBox *>(MCPDebugKeys::meetingTranslationEngine());
         auto *model = qobject_cast<QStandardItemModel *>(engine->model());
         QCOMPARE(engine->count(), 8);
         QStringList labels;
@@ -510,10 +511,10 @@ void TestRecordingViews::settingsButtonNamesMode()
     pump(1);
     QCOMPARE(button.text(), QStringLiteral("耳机实时翻译"));
     button.click();
-    QDialog *dialog = MeetingViewHarness::openDialog(QStringLiteral("meeting_audio_settings_dialog"));
+    QDialog *dialog = MeetingViewHarness::openDialog(MCPDebugKeys::meetingAudioSettingsDialog());
     QVERIFY(dialog);
     QVERIFY(Screens::visibleTexts(dialog).contains(QStringLiteral("会议音频与字幕")));
-    dialog->findChild<QPushButton *>(QStringLiteral("meeting_audio_settings_ok"))->click();
+    dialog->findChild<QPushButton *>(MCPDebugKeys::meetingAudioSettingsOk())->click();
     QVERIFY(pumpUntil([&] { return !MeetingViewHarness::openDialog(); }));
     QVERIFY(h.container->read(headphoneLiveTranslationProvider));
 }

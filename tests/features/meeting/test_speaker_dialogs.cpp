@@ -1,4 +1,6 @@
 #include "core/connection/diagnostics/common_public_failure.h"
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/meeting.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -163,7 +165,7 @@ void TestSpeakerDialogs::liteShowsEmptyState()
     SpeakerHarness h({}, true);
     h.open();
     QVERIFY(h.settled());
-    auto *empty = h.dialog->findChild<EmptyState *>(QStringLiteral("meeting_speaker_empty"));
+    auto *empty = h.dialog->findChild<EmptyState *>(MCPDebugKeys::meetingSpeakerEmpty());
     QVERIFY(empty && empty->isVisible());
     const QStringList texts = Screens::visibleTexts(h.dialog->frame());
     QVERIFY(texts.contains(QStringLiteral("暂无说话人")));
@@ -178,8 +180,8 @@ void TestSpeakerDialogs::liteShowsEmptyState()
     speaker.id = QStringLiteral("s1");
     speaker.displayName = QStringLiteral("张三");
     ResponsiveDialog *edit = h.dialog->showEditDialog(speaker);
-    edit->findChild<QLineEdit *>(QStringLiteral("meeting_speaker_name_field"))->setText(QStringLiteral("李四"));
-    edit->findChild<QPushButton *>(QStringLiteral("meeting_speaker_edit_save"))->click();
+    edit->findChild<QLineEdit *>(MCPDebugKeys::meetingSpeakerNameField())->setText(QStringLiteral("李四"));
+    edit->findChild<QPushButton *>(MCPDebugKeys::meetingSpeakerEditSave())->click();
     QVERIFY(pumpUntil([&] { return h.last(AppFeedbackSeverity::error).has_value(); }));
     const QString message = h.last(AppFeedbackSeverity::error)->message;
     QVERIFY2(message.startsWith(QStringLiteral("更新说话人失败: ")), qPrintable(message));
@@ -195,18 +197,18 @@ void TestSpeakerDialogs::loadingThenList()
     h.open();
     pump();
     QVERIFY(h.dialog->isLoading());
-    auto *ring = h.dialog->findChild<ProgressRing *>(QStringLiteral("meeting_speaker_loading"));
+    auto *ring = h.dialog->findChild<ProgressRing *>(MCPDebugKeys::meetingSpeakerLoading());
     QVERIFY(ring && ring->isVisible());
     h.clock.advance(std::chrono::milliseconds(100));
     QVERIFY(h.settled());
     QCOMPARE(h.dialog->speakers().size(), 1);
     QCOMPARE(QString::fromStdString(h.client->speakerListRequests[0].meeting_id()), QStringLiteral("m1"));
-    QWidget *row = h.dialog->findChild<QWidget *>(QStringLiteral("meeting_speaker_row_s1"));
+    QWidget *row = h.dialog->findChild<QWidget *>(MCPDebugKeys::meetingSpeakerRowS1());
     QVERIFY(row && row->isVisible());
-    QCOMPARE(row->findChild<QLabel *>(QStringLiteral("meeting_speaker_avatar"))->property("avatarText").toString(),
+    QCOMPARE(row->findChild<QLabel *>(MCPDebugKeys::meetingSpeakerAvatar())->property("avatarText").toString(),
         QStringLiteral("?"));
-    QCOMPARE(row->findChild<QLabel *>(QStringLiteral("meeting_speaker_badge"))->text(), QStringLiteral("已注册"));
-    QCOMPARE(row->findChild<QLabel *>(QStringLiteral("meeting_speaker_subtitle"))->text(),
+    QCOMPARE(row->findChild<QLabel *>(MCPDebugKeys::meetingSpeakerBadge())->text(), QStringLiteral("已注册"));
+    QCOMPARE(row->findChild<QLabel *>(MCPDebugKeys::meetingSpeakerSubtitle())->text(),
         QStringLiteral("2 条发言  ·  10分0秒"));
     QVERIFY(h.tool(MCPDebugKeys::meetingSpeakerEdit(QStringLiteral("s1"))));
     QVERIFY(!h.tool(MCPDebugKeys::meetingSpeakerMerge(QStringLiteral("s1"))));
@@ -222,19 +224,19 @@ void TestSpeakerDialogs::mergeNeedsTwoSpeakers()
     QVERIFY(h.settled());
     for (const QString &id : { QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3") })
         QVERIFY(h.tool(MCPDebugKeys::meetingSpeakerMerge(id)));
-    QWidget *row = h.dialog->findChild<QWidget *>(QStringLiteral("meeting_speaker_row_s2"));
-    QCOMPARE(row->findChild<QLabel *>(QStringLiteral("meeting_speaker_badge"))->text(), QStringLiteral("自动识别"));
+    QWidget *row = h.dialog->findChild<QWidget *>(MCPDebugKeys::meetingSpeakerRowS2());
+    QCOMPARE(row->findChild<QLabel *>(MCPDebugKeys::meetingSpeakerBadge())->text(), QStringLiteral("自动识别"));
     QCOMPARE(
-        row->findChild<QLabel *>(QStringLiteral("meeting_speaker_avatar"))->property("avatarColor").value<QColor>(),
+        row->findChild<QLabel *>(MCPDebugKeys::meetingSpeakerAvatar())->property("avatarColor").value<QColor>(),
         QColor::fromRgba(kMeetingFallbackColor));
 
     h.tool(MCPDebugKeys::meetingSpeakerMerge(QStringLiteral("s2")))->click();
-    QDialog *merge = MeetingViewHarness::openDialog(QStringLiteral("meeting_speaker_merge_dialog"));
+    QDialog *merge = MeetingViewHarness::openDialog(MCPDebugKeys::meetingSpeakerMergeDialog());
     QVERIFY(merge);
     QVERIFY(Screens::visibleTexts(merge).contains(QStringLiteral("将「李四」合并到：")));
-    QVERIFY(!merge->findChild<QPushButton *>(QStringLiteral("meeting_speaker_merge_target_s2")));
-    QVERIFY(merge->findChild<QPushButton *>(QStringLiteral("meeting_speaker_merge_target_s1")));
-    QVERIFY(merge->findChild<QPushButton *>(QStringLiteral("meeting_speaker_merge_target_s3")));
+    QVERIFY(!merge->findChild<QPushButton *>(MCPDebugKeys::meetingSpeakerMergeTargetS2()));
+    QVERIFY(merge->findChild<QPushButton *>(MCPDebugKeys::meetingSpeakerMergeTargetS1()));
+    QVERIFY(merge->findChild<QPushButton *>(MCPDebugKeys::meetingSpeakerMergeTargetS3()));
 }
 
 void TestSpeakerDialogs::rename_data()
@@ -254,12 +256,12 @@ void TestSpeakerDialogs::rename()
     h.open();
     QVERIFY(h.settled());
     h.tool(MCPDebugKeys::meetingSpeakerEdit(QStringLiteral("s1")))->click();
-    QDialog *edit = MeetingViewHarness::openDialog(QStringLiteral("meeting_speaker_edit_dialog"));
+    QDialog *edit = MeetingViewHarness::openDialog(MCPDebugKeys::meetingSpeakerEditDialog());
     QVERIFY(edit);
-    auto *field = edit->findChild<QLineEdit *>(QStringLiteral("meeting_speaker_name_field"));
+    auto *field = edit->findChild<QLineEdit *>(MCPDebugKeys::meetingSpeakerNameField());
     QCOMPARE(field->text(), QStringLiteral("张三"));
     field->setText(QStringLiteral("  主持人  "));
-    edit->findChild<QPushButton *>(QStringLiteral("meeting_speaker_edit_save"))->click();
+    edit->findChild<QPushButton *>(MCPDebugKeys::meetingSpeakerEditSave())->click();
     QVERIFY(pumpUntil([&] { return h.client->speakerUpdateRequests.size() == 1; }));
     const meetingpb::UpdateSpeakerRequest &request = h.client->speakerUpdateRequests[0];
     QCOMPARE(request.display_name(), std::string("主持人"));
@@ -286,8 +288,8 @@ void TestSpeakerDialogs::blankRenameKeepsDialog()
     h.open();
     QVERIFY(h.settled());
     ResponsiveDialog *edit = h.dialog->showEditDialog(h.dialog->speakers().first());
-    edit->findChild<QLineEdit *>(QStringLiteral("meeting_speaker_name_field"))->setText(QStringLiteral("   "));
-    edit->findChild<QPushButton *>(QStringLiteral("meeting_speaker_edit_save"))->click();
+    edit->findChild<QLineEdit *>(MCPDebugKeys::meetingSpeakerNameField())->setText(QStringLiteral("   "));
+    edit->findChild<QPushButton *>(MCPDebugKeys::meetingSpeakerEditSave())->click();
     pump();
     QVERIFY(edit->isVisible());
     QVERIFY(h.client->speakerUpdateRequests.isEmpty());
@@ -315,8 +317,8 @@ void TestSpeakerDialogs::merge()
     h.open();
     QVERIFY(h.settled());
     h.dialog->showMergeDialog(h.dialog->speakers().first());
-    QDialog *merge = MeetingViewHarness::openDialog(QStringLiteral("meeting_speaker_merge_dialog"));
-    merge->findChild<QPushButton *>(QStringLiteral("meeting_speaker_merge_target_s2"))->click();
+    QDialog *merge = MeetingViewHarness::openDialog(MCPDebugKeys::meetingSpeakerMergeDialog());
+    merge->findChild<QPushButton *>(MCPDebugKeys::meetingSpeakerMergeTargetS2())->click();
     QVERIFY(pumpUntil([&] { return h.client->speakerMergeRequests.size() == 1; }));
     QCOMPARE(h.client->speakerMergeRequests[0].source_speaker_id(), std::string("s1"));
     QCOMPARE(h.client->speakerMergeRequests[0].target_speaker_id(), std::string("s2"));
@@ -340,9 +342,9 @@ void TestSpeakerDialogs::narrowTitleStacksButton()
         h.open();
         QVERIFY(h.settled());
         pump();
-        QWidget *title = h.dialog->frame()->findChild<QWidget *>(QStringLiteral("meeting_speaker_dialog_title"));
-        auto *button = title->findChild<QPushButton *>(QStringLiteral("meeting_speaker_preregister_button"));
-        auto *text = title->findChild<QLabel *>(QStringLiteral("dialog_title"));
+        QWidget *title = h.dialog->frame()->findChild<QWidget *>(MCPDebugKeys::meetingSpeakerDialogTitle());
+        auto *button = title->findChild<QPushButton *>(MCPDebugKeys::meetingSpeakerPreregisterButton());
+        auto *text = title->findChild<QLabel *>(MCPDebugKeys::dialogTitle());
         const QRect group = text->parentWidget()->geometry();
         QCOMPARE(title->width() < 360, width == 380);
         if (width == 380)
@@ -358,8 +360,8 @@ void TestSpeakerDialogs::registrationNeedsName()
 {
     SpeakerHarness h;
     RegisterSpeakerDialog *dialog = RegisterSpeakerDialog::open(&h.window, *h.container, QStringLiteral("m1"), {});
-    dialog->findChild<QLineEdit *>(QStringLiteral("meeting_register_speaker_name"))->setText(QStringLiteral("   "));
-    dialog->frame()->findChild<QPushButton *>(QStringLiteral("meeting_register_speaker_submit"))->click();
+    dialog->findChild<QLineEdit *>(MCPDebugKeys::meetingRegisterSpeakerName())->setText(QStringLiteral("   "));
+    dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerSubmit())->click();
     pump();
     QCOMPARE(h.last(AppFeedbackSeverity::warning)->message, QStringLiteral("请输入说话人名称"));
     QVERIFY(h.client->registerRequests.isEmpty());
@@ -372,7 +374,7 @@ void TestSpeakerDialogs::sampleIsPickedAndShown()
     QTemporaryDir dir;
     h.platform.filePicker->answers.push_back({ writeSample(dir, QStringLiteral("voice.pcm"), 2048) });
     RegisterSpeakerDialog *dialog = RegisterSpeakerDialog::open(&h.window, *h.container, QStringLiteral("m1"), {});
-    auto *hint = dialog->findChild<QLabel *>(QStringLiteral("meeting_register_speaker_format_hint"));
+    auto *hint = dialog->findChild<QLabel *>(MCPDebugKeys::meetingRegisterSpeakerFormatHint());
     QVERIFY(hint->isVisible());
     waitForTask(dialog->pickAudioFile());
     QVERIFY(dialog->sample().has_value());
@@ -380,17 +382,17 @@ void TestSpeakerDialogs::sampleIsPickedAndShown()
     const QStringList extensions = h.platform.filePicker->fileRequests[0].extensions;
     QCOMPARE(extensions, (QStringList { "wav", "mp3", "ogg", "flac", "m4a", "raw", "pcm" }));
     QCOMPARE(dialog->sample()->size(), 2048);
-    QCOMPARE(dialog->findChild<ElidingLabel *>(QStringLiteral("meeting_register_speaker_pick_label"))->fullText(),
+    QCOMPARE(dialog->findChild<ElidingLabel *>(MCPDebugKeys::meetingRegisterSpeakerPickLabel())->fullText(),
         QStringLiteral("voice.pcm (2.0 KB)"));
     QVERIFY(!hint->isVisible());
 
     // A cancelled pick keeps the sample.
-    dialog->findChild<QPushButton *>(QStringLiteral("meeting_register_speaker_pick"))->click();
+    dialog->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerPick())->click();
     pump();
     QCOMPARE(dialog->sampleName(), std::optional<QString>(QStringLiteral("voice.pcm")));
 
     // The registration carries the sample at 16000 Hz with no format.
-    dialog->findChild<QLineEdit *>(QStringLiteral("meeting_register_speaker_name"))->setText(QStringLiteral(" 张三 "));
+    dialog->findChild<QLineEdit *>(MCPDebugKeys::meetingRegisterSpeakerName())->setText(QStringLiteral(" 张三 "));
     fireAndForget(dialog->registerSpeaker());
     QVERIFY(pumpUntil([&] { return h.client->registerRequests.size() == 1; }));
     const meetingpb::SpeakerRegistration &registration = h.client->registerRequests[0].registration();
@@ -413,7 +415,7 @@ void TestSpeakerDialogs::oversizedSampleIsRefused()
     QVERIFY2(h.last(AppFeedbackSeverity::warning)->message.contains(QStringLiteral("10 MiB")),
         qPrintable(h.last(AppFeedbackSeverity::warning)->message));
     QVERIFY(!dialog->sample());
-    QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("meeting_register_speaker_format_hint"))->isVisible());
+    QVERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::meetingRegisterSpeakerFormatHint())->isVisible());
 
     // Exactly the limit is accepted.
     h.platform.filePicker->answers.push_back(
@@ -433,11 +435,11 @@ void TestSpeakerDialogs::liteRegistrationKeepsInput()
         = RegisterSpeakerDialog::open(&h.window, *h.container, QStringLiteral("m1"), [&] { ++registered; });
     waitForTask(dialog->pickAudioFile());
     QVERIFY(dialog->sample().has_value());
-    QCOMPARE(dialog->findChild<ElidingLabel *>(QStringLiteral("meeting_register_speaker_pick_label"))->fullText(),
+    QCOMPARE(dialog->findChild<ElidingLabel *>(MCPDebugKeys::meetingRegisterSpeakerPickLabel())->fullText(),
         QStringLiteral("voice.wav (12.5 KB)"));
-    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("meeting_register_speaker_name"));
+    auto *name = dialog->findChild<QLineEdit *>(MCPDebugKeys::meetingRegisterSpeakerName());
     name->setText(QStringLiteral("张三"));
-    dialog->frame()->findChild<QPushButton *>(QStringLiteral("meeting_register_speaker_submit"))->click();
+    dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerSubmit())->click();
     QVERIFY(pumpUntil([&] { return h.last(AppFeedbackSeverity::error).has_value(); }));
     const QString message = h.last(AppFeedbackSeverity::error)->message;
     QVERIFY2(message.startsWith(QStringLiteral("注册异常: ")) && message.contains(QStringLiteral("QX-2000")),
@@ -446,7 +448,7 @@ void TestSpeakerDialogs::liteRegistrationKeepsInput()
     QCOMPARE(name->text(), QStringLiteral("张三"));
     QVERIFY(dialog->sample().has_value());
     QVERIFY(!dialog->isRegistering());
-    QVERIFY(dialog->frame()->findChild<QPushButton *>(QStringLiteral("meeting_register_speaker_submit"))->isEnabled());
+    QVERIFY(dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerSubmit())->isEnabled());
     QCOMPARE(registered, 0);
 }
 
@@ -457,18 +459,18 @@ void TestSpeakerDialogs::registrationSucceeds()
         {}) << speakerPage({ speakerRecord(QStringLiteral("s9"), QStringLiteral("张三"), 0, 0, true) });
     h.open();
     QVERIFY(h.settled());
-    h.dialog->findChild<QPushButton *>(QStringLiteral("meeting_speaker_empty_preregister_button"))->click();
-    QDialog *frame = MeetingViewHarness::openDialog(QStringLiteral("meeting_register_speaker_dialog"));
+    h.dialog->findChild<QPushButton *>(MCPDebugKeys::meetingSpeakerEmptyPreregisterButton())->click();
+    QDialog *frame = MeetingViewHarness::openDialog(MCPDebugKeys::meetingRegisterSpeakerDialog());
     QVERIFY(frame);
     auto *dialog = frame->findChild<RegisterSpeakerDialog *>();
     h.client->holdTimers = &h.clock;
-    dialog->findChild<QLineEdit *>(QStringLiteral("meeting_register_speaker_name"))->setText(QStringLiteral("张三"));
-    frame->findChild<QPushButton *>(QStringLiteral("meeting_register_speaker_submit"))->click();
+    dialog->findChild<QLineEdit *>(MCPDebugKeys::meetingRegisterSpeakerName())->setText(QStringLiteral("张三"));
+    frame->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerSubmit())->click();
     pump();
     QVERIFY(dialog->isRegistering());
-    auto *submit = frame->findChild<QPushButton *>(QStringLiteral("meeting_register_speaker_submit"));
+    auto *submit = frame->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerSubmit());
     QVERIFY(!submit->isEnabled() && submit->text().isEmpty() && !submit->icon().isNull());
-    QVERIFY(!frame->findChild<QPushButton *>(QStringLiteral("meeting_register_speaker_cancel"))->isEnabled());
+    QVERIFY(!frame->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerCancel())->isEnabled());
     // A second press while it runs sends nothing more.
     fireAndForget(dialog->registerSpeaker());
     h.clock.advance(std::chrono::milliseconds(100));

@@ -1,3 +1,4 @@
+#include "core/debug/keys/meeting.h"
 #include "features/meeting/presentation/providers/utterance_providers.h"
 #include "features/meeting/ui/widgets/utterance_delegate.h"
 #include "features/meeting/ui/widgets/utterance_list.h"
@@ -328,11 +329,11 @@ void TestUtteranceView::emptyMeeting()
     TranscriptHarness h;
     h.open({});
     QVERIFY(h.settled());
-    QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_empty")) != nullptr; }));
-    QCOMPARE(h.find<QLabel>(QStringLiteral("meeting_utterance_state_title"))->text(), QStringLiteral("暂无发言记录"));
-    QCOMPARE(h.find<QLabel>(QStringLiteral("meeting_utterance_state_detail"))->text(),
+    QVERIFY(pumpUntil([&] { return h.find(MCPDebugKeys::meetingUtteranceEmpty()) != nullptr; }));
+    QCOMPARE(h.find<QLabel>(MCPDebugKeys::meetingUtteranceStateTitle())->text(), QStringLiteral("暂无发言记录"));
+    QCOMPARE(h.find<QLabel>(MCPDebugKeys::meetingUtteranceStateDetail())->text(),
              QStringLiteral("开始录制后，发言将实时显示在这里"));
-    QVERIFY(!h.find(QStringLiteral("meeting_utterance_toolbar"))->isVisibleTo(h.list));
+    QVERIFY(!h.find(MCPDebugKeys::meetingUtteranceToolbar())->isVisibleTo(h.list));
     h.platform.clipboard->setText(QStringLiteral("before"));
     h.list->copyAll();
     QCOMPARE(h.platform.clipboard->text(), QStringLiteral("before"));
@@ -344,9 +345,9 @@ void TestUtteranceView::countAndCopyAll()
     TranscriptHarness h;
     h.open({spoken("u1", 1, "甲", "你好", 5000), spoken("u2", 2, "乙", "开始吧", 65000), spoken("u3", 3, "甲", "好", 125000)});
     QVERIFY(h.settled());
-    QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_toolbar"))->isVisibleTo(h.list); }));
-    QCOMPARE(h.find<QLabel>(QStringLiteral("meeting_utterance_count"))->text(), QStringLiteral("3 条发言"));
-    h.find<QPushButton>(QStringLiteral("meeting_copy_all_utterances_button"))->click();
+    QVERIFY(pumpUntil([&] { return h.find(MCPDebugKeys::meetingUtteranceToolbar())->isVisibleTo(h.list); }));
+    QCOMPARE(h.find<QLabel>(MCPDebugKeys::meetingUtteranceCount())->text(), QStringLiteral("3 条发言"));
+    h.find<QPushButton>(MCPDebugKeys::meetingCopyAllUtterancesButton())->click();
     QCOMPARE(h.platform.clipboard->text(), QStringLiteral("[00:05] 甲: 你好\n[01:05] 乙: 开始吧\n[02:05] 甲: 好\n"));
     QCOMPARE(h.last(AppFeedbackSeverity::success)->message, QStringLiteral("已复制全部发言"));
 }
@@ -368,10 +369,10 @@ void TestUtteranceView::liteError()
 {
     TranscriptHarness h(true);
     h.open({});
-    QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_error")) != nullptr; }));
-    QCOMPARE(h.find<QLabel>(QStringLiteral("meeting_utterance_state_title"))->text(), QStringLiteral("发言记录加载失败"));
-    QVERIFY(h.find<QLabel>(QStringLiteral("meeting_utterance_state_detail"))->text().contains(QStringLiteral("QX-2000")));
-    QCOMPARE(h.find<QPushButton>(QStringLiteral("meeting_utterance_retry_button"))->text(), QStringLiteral("重试"));
+    QVERIFY(pumpUntil([&] { return h.find(MCPDebugKeys::meetingUtteranceError()) != nullptr; }));
+    QCOMPARE(h.find<QLabel>(MCPDebugKeys::meetingUtteranceStateTitle())->text(), QStringLiteral("发言记录加载失败"));
+    QVERIFY(h.find<QLabel>(MCPDebugKeys::meetingUtteranceStateDetail())->text().contains(QStringLiteral("QX-2000")));
+    QCOMPARE(h.find<QPushButton>(MCPDebugKeys::meetingUtteranceRetryButton())->text(), QStringLiteral("重试"));
 }
 
 void TestUtteranceView::editSendsTypedText()
@@ -381,14 +382,14 @@ void TestUtteranceView::editSendsTypedText()
     QVERIFY(h.settled());
     QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_u1_edit")) != nullptr; }));
     h.find<QToolButton>(QStringLiteral("meeting_utterance_u1_edit"))->click();
-    QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_edit_field")) != nullptr; }));
-    h.find<QPlainTextEdit>(QStringLiteral("meeting_utterance_edit_field"))->setPlainText(QString());
+    QVERIFY(pumpUntil([&] { return h.find(MCPDebugKeys::meetingUtteranceEditField()) != nullptr; }));
+    h.find<QPlainTextEdit>(MCPDebugKeys::meetingUtteranceEditField())->setPlainText(QString());
     h.client->failures.insert(QStringLiteral("updateUtterance"), std::make_exception_ptr(std::runtime_error("down")));
     h.find<QToolButton>(QStringLiteral("meeting_utterance_u1_edit_confirm"))->click();
     QVERIFY(pumpUntil([&] { return !h.client->editRequests.isEmpty(); }));
     QCOMPARE(h.client->editRequests.constFirst().text(), std::string());
     QCoreApplication::processEvents();
-    QVERIFY(h.find(QStringLiteral("meeting_utterance_edit_field")));
+    QVERIFY(h.find(MCPDebugKeys::meetingUtteranceEditField()));
 }
 
 void TestUtteranceView::editKeepsTypedTextAndEnds()
@@ -398,27 +399,27 @@ void TestUtteranceView::editKeepsTypedTextAndEnds()
     QVERIFY(h.settled());
     QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_u1_edit")) != nullptr; }));
     h.find<QToolButton>(QStringLiteral("meeting_utterance_u1_edit"))->click();
-    QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_edit_field")) != nullptr; }));
+    QVERIFY(pumpUntil([&] { return h.find(MCPDebugKeys::meetingUtteranceEditField()) != nullptr; }));
     QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_u1_copy")) == nullptr; }));
-    auto *field = h.find<QPlainTextEdit>(QStringLiteral("meeting_utterance_edit_field"));
+    auto *field = h.find<QPlainTextEdit>(MCPDebugKeys::meetingUtteranceEditField());
     QCOMPARE(field->toPlainText(), QStringLiteral("你好"));
     field->setPlainText(QStringLiteral("你好呀"));
     // The other line is edited from outside: the field keeps what was typed.
     auto other = h.container->notifier(utteranceListProvider).editUtterance(QStringLiteral("u2"), QStringLiteral("回头见"));
     QVERIFY(pumpUntil([&] { return h.list->model()->item(1).text == QStringLiteral("回头见"); }));
-    QCOMPARE(h.find<QPlainTextEdit>(QStringLiteral("meeting_utterance_edit_field"))->toPlainText(), QStringLiteral("你好呀"));
+    QCOMPARE(h.find<QPlainTextEdit>(MCPDebugKeys::meetingUtteranceEditField())->toPlainText(), QStringLiteral("你好呀"));
     h.find<QToolButton>(QStringLiteral("meeting_utterance_u1_edit_confirm"))->click();
     QVERIFY(pumpUntil([&] { return !h.list->model()->isEditing(QStringLiteral("u1")); }));
     QCOMPARE(h.client->editRequests.constLast().text(), std::string("你好呀"));
     QCOMPARE(h.list->model()->item(0).text, QStringLiteral("你好呀"));
     QVERIFY(h.list->model()->item(0).isEdited);
-    QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_edit_field")) == nullptr; }));
+    QVERIFY(pumpUntil([&] { return h.find(MCPDebugKeys::meetingUtteranceEditField()) == nullptr; }));
     QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_u1_copy")) != nullptr; }));
     // Cancel puts the line's text back and ends editing without a request.
     const qsizetype sent = h.client->editRequests.size();
     h.find<QToolButton>(QStringLiteral("meeting_utterance_u2_edit"))->click();
     QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_u2_edit_cancel")) != nullptr; }));
-    h.find<QPlainTextEdit>(QStringLiteral("meeting_utterance_edit_field"))->setPlainText(QStringLiteral("不要了"));
+    h.find<QPlainTextEdit>(MCPDebugKeys::meetingUtteranceEditField())->setPlainText(QStringLiteral("不要了"));
     h.find<QToolButton>(QStringLiteral("meeting_utterance_u2_edit_cancel"))->click();
     QVERIFY(pumpUntil([&] { return !h.list->model()->isEditing(QStringLiteral("u2")); }));
     QCOMPARE(h.client->editRequests.size(), sent);
@@ -462,7 +463,7 @@ void TestUtteranceView::followsUntilScrolledAway()
     QVERIFY(h.settled());
     QVERIFY(h.atEnd());
     QVERIFY(h.list->isFollowing());
-    auto *bottom = h.find<QPushButton>(QStringLiteral("meeting_scroll_utterances_bottom_button"));
+    auto *bottom = h.find<QPushButton>(MCPDebugKeys::meetingScrollUtterancesBottomButton());
     QVERIFY(!bottom->isVisibleTo(h.list));
     // Within 100 px of the end the list still follows.
     h.bar()->setValue(h.bar()->maximum() - 99);
@@ -531,7 +532,7 @@ void TestUtteranceView::buttonsOnlyForRowsOnScreen()
     QVERIFY(h.atEnd());
     QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_u500_copy")) != nullptr; }));
     QVERIFY(!h.find(QStringLiteral("meeting_utterance_u1_copy")));
-    const int boxes = int(h.list->findChildren<QWidget *>(QStringLiteral("meeting_utterance_actions")).size());
+    const int boxes = int(h.list->findChildren<QWidget *>(MCPDebugKeys::meetingUtteranceActions()).size());
     QVERIFY(boxes > 0 && boxes < 20);
     h.bar()->setValue(0);
     QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_u1_copy")) != nullptr

@@ -1,3 +1,4 @@
+#include "core/debug/keys/plugin_manager.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_client.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_queries.h"
@@ -87,8 +88,8 @@ private Q_SLOTS:
         NoticeLog notices(*container);
         SynonymsView view(*container, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showAddSynonymDialog();
-        QPointer<QLineEdit> mainWord = child<QLineEdit>(dialog, "analysis-synonym-main-word-input");
-        QPointer<QPlainTextEdit> synonyms = child<QPlainTextEdit>(dialog, "analysis-synonym-synonyms-input");
+        QPointer<QLineEdit> mainWord = child<QLineEdit>(dialog, MCPDebugKeys::text::analysisSynonymMainWordInput);
+        QPointer<QPlainTextEdit> synonyms = child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisSynonymSynonymsInput);
         synonyms->setPlainText(QStringLiteral("乙"));
         child<QPushButton>(dialog, "analysis-synonym-confirm-button")->click();
         QVERIFY(dialog->isVisible());
@@ -116,13 +117,13 @@ private Q_SLOTS:
         NoticeLog notices(*container);
         SynonymsView view(*container, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showEditSynonymDialog(SynonymGroup{"g1", "甲", {"乙", "丙"}});
-        auto *synonyms = child<QPlainTextEdit>(dialog, "analysis-synonym-synonyms-input");
+        auto *synonyms = child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisSynonymSynonymsInput);
         QCOMPARE(synonyms->toPlainText(), QStringLiteral("乙, 丙"));
-        child<QLineEdit>(dialog, "analysis-synonym-main-word-input")->clear();
+        child<QLineEdit>(dialog, MCPDebugKeys::text::analysisSynonymMainWordInput)->clear();
         child<QPushButton>(dialog, "analysis-synonym-confirm-button")->click();
         QVERIFY(dialog->isVisible());
         QCOMPARE(notices.last(), QStringLiteral("请输入主词和同义词"));
-        child<QLineEdit>(dialog, "analysis-synonym-main-word-input")->setText(QStringLiteral("甲"));
+        child<QLineEdit>(dialog, MCPDebugKeys::text::analysisSynonymMainWordInput)->setText(QStringLiteral("甲"));
         child<QPushButton>(dialog, "analysis-synonym-confirm-button")->click();
         QTRY_VERIFY(operationDone(*container));
         const auto request = server.requests<pb::UpsertSynonymGroupRequest>().front();
@@ -182,22 +183,22 @@ private Q_SLOTS:
         auto container = loopbackDictionaryContainer(server);
         AnalysisTextAssetsView view(*container, schemaConfig());
         ResponsiveDialog *dialog = view.showAssetDialog(std::nullopt, schemaConfig().defaultContent);
-        QPointer<QLineEdit> id = child<QLineEdit>(dialog, "analysis-asset-id-input");
-        QPointer<QLineEdit> name = child<QLineEdit>(dialog, "analysis-asset-name-input");
-        QPointer<QLineEdit> fileName = child<QLineEdit>(dialog, "analysis-asset-file-name-input");
-        QPointer<QPlainTextEdit> content = child<QPlainTextEdit>(dialog, "analysis-asset-content-input");
+        QPointer<QLineEdit> id = child<QLineEdit>(dialog, MCPDebugKeys::text::analysisAssetIdInput);
+        QPointer<QLineEdit> name = child<QLineEdit>(dialog, MCPDebugKeys::text::analysisAssetNameInput);
+        QPointer<QLineEdit> fileName = child<QLineEdit>(dialog, MCPDebugKeys::text::analysisAssetFileNameInput);
+        QPointer<QPlainTextEdit> content = child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisAssetContentInput);
         QCOMPARE(content->toPlainText(), QStringLiteral("# schema\n"));
         QCOMPARE(id->text(), QStringLiteral("default-kg"));
         QVERIFY(!id->isReadOnly());
         id->setText(QStringLiteral("   "));
-        child<QPushButton>(dialog, "analysis-asset-save-button")->click();
+        child<QPushButton>(dialog, MCPDebugKeys::text::analysisAssetSaveButton)->click();
         QVERIFY(dialog->isVisible());
         QCOMPARE(server.calls(QStringLiteral("UpsertAnalysisAsset")), 0);
 
         id->setText(QStringLiteral(" kg "));
         fileName->setText(QStringLiteral("  f.txt "));
         content->setPlainText(QStringLiteral("\n A \n\n"));
-        child<QPushButton>(dialog, "analysis-asset-save-button")->click();
+        child<QPushButton>(dialog, MCPDebugKeys::text::analysisAssetSaveButton)->click();
         QTRY_VERIFY(operationDone(*container));
         const auto request = server.requests<pb::UpsertFacadeAnalysisAssetRequest>().front();
         QCOMPARE(request.asset_id(), "kg");
@@ -214,9 +215,9 @@ private Q_SLOTS:
         AnalysisTextAssetsView view(container, schemaConfig());
         AnalysisTextAsset asset = sampleAssets(pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA).at(1);
         ResponsiveDialog *dialog = view.showAssetDialog(asset, QStringLiteral("x"));
-        QVERIFY(child<QLineEdit>(dialog, "analysis-asset-id-input")->isReadOnly());
-        QCOMPARE(child<QLineEdit>(dialog, "analysis-asset-file-name-input")->text(), QStringLiteral("kg_schema.txt"));
-        QPointer<QLineEdit> id = child<QLineEdit>(dialog, "analysis-asset-id-input");
+        QVERIFY(child<QLineEdit>(dialog, MCPDebugKeys::text::analysisAssetIdInput)->isReadOnly());
+        QCOMPARE(child<QLineEdit>(dialog, MCPDebugKeys::text::analysisAssetFileNameInput)->text(), QStringLiteral("kg_schema.txt"));
+        QPointer<QLineEdit> id = child<QLineEdit>(dialog, MCPDebugKeys::text::analysisAssetIdInput);
         dialog->close();
         disposeClosed();
         QVERIFY(!id);
@@ -273,7 +274,7 @@ private Q_SLOTS:
         auto *predicate = child<QComboBox>(dialog, "analysis-rule-predicate-select");
         QCOMPARE(predicate->count(), 3);
         QCOMPARE(predicate->currentData().toString(), QString());
-        QVERIFY(child<QLineEdit>(dialog, "analysis-rule-asset-id-input")->isReadOnly());
+        QVERIFY(child<QLineEdit>(dialog, MCPDebugKeys::text::analysisRuleAssetIdInput)->isReadOnly());
         child<QPushButton>(dialog, MCPDebugKeys::analysisRuleSave("relationWindow"))->click();
         QTRY_VERIFY(operationDone(*container));
         auto request = server.requests<pb::UpsertFacadeAnalysisAssetRequest>().front();
@@ -346,7 +347,7 @@ private Q_SLOTS:
             }
         };
         SynonymsView synonyms(container, QStringLiteral("zh"));
-        QTRY_VERIFY(synonyms.findChild<QLabel *>(QStringLiteral("analysis-synonym-count")));
+        QTRY_VERIFY(synonyms.findChild<QLabel *>(MCPDebugKeys::analysisSynonymCount()));
         settleAndShoot(&synonyms, QStringLiteral("analysis_synonyms"), {900, 560});
         AnalysisTextAssetsView assets(container, schemaConfig());
         QTRY_VERIFY(assets.findChild<AnalysisAssetTile *>());
@@ -376,7 +377,7 @@ private Q_SLOTS:
             QTRY_VERIFY(failing.findChild<EmptyState *>());
             settleAndShoot(&failing, QStringLiteral("analysis_rule_assets_error"), {700, 360});
             SynonymsView failingSynonyms(liteContainer, QStringLiteral("zh"));
-            QTRY_VERIFY(failingSynonyms.findChild<QLabel *>(QStringLiteral("analysis-synonyms-error")));
+            QTRY_VERIFY(failingSynonyms.findChild<QLabel *>(MCPDebugKeys::analysisSynonymsError()));
             settleAndShoot(&failingSynonyms, QStringLiteral("analysis_synonyms_error"), {700, 360});
         }
         disposeClosed();

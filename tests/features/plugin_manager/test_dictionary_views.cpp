@@ -1,3 +1,4 @@
+#include "core/debug/keys/plugin_manager.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_client.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_queries.h"
@@ -108,16 +109,16 @@ private Q_SLOTS:
     {
         ProviderContainer lite({activeSpaceIdProvider.overrideWithValue(QString())});
         DictionaryManagementTab tab(lite);
-        QTRY_VERIFY(tab.findChild<QLabel *>(QStringLiteral("dictionary-language-error")));
-        QCOMPARE(tab.findChild<QLabel *>(QStringLiteral("dictionary-language-error"))->text(), QStringLiteral("加载失败"));
+        QTRY_VERIFY(tab.findChild<QLabel *>(MCPDebugKeys::dictionaryLanguageError()));
+        QCOMPARE(tab.findChild<QLabel *>(MCPDebugKeys::dictionaryLanguageError())->text(), QStringLiteral("加载失败"));
         QCOMPARE(tab.builtLanguage(), QStringLiteral("zh"));
         QStringList labels;
         for (int i = 0; i < tab.tabs()->count(); ++i)
             labels << tab.tabs()->tabText(i);
         QCOMPARE(labels, (QStringList{"自定义词典", "停用词", "同义词", "实体词典", "实体别名", "关系谓词", "实体规则",
                              "关系规则", "依存规则", "KG Schema", "模型配置"}));
-        QTRY_VERIFY(tab.findChild<QLabel *>(QStringLiteral("analysis-dictionaries-error")));
-        QTRY_VERIFY(tab.findChild<QLabel *>(QStringLiteral("analysis-stopwords-error")));
+        QTRY_VERIFY(tab.findChild<QLabel *>(MCPDebugKeys::analysisDictionariesError()));
+        QTRY_VERIFY(tab.findChild<QLabel *>(MCPDebugKeys::analysisStopwordsError()));
     }
 
     void languagesPickAndRebuild()
@@ -142,13 +143,13 @@ private Q_SLOTS:
             }));
         auto c = dictionaryViewsContainer(nullptr, std::move(overrides));
         DictionaryManagementTab tab(*c);
-        auto *ring = tab.findChild<ProgressRing *>(QStringLiteral("dictionary-language-loading"));
+        auto *ring = tab.findChild<ProgressRing *>(MCPDebugKeys::dictionaryLanguageLoading());
         QVERIFY(ring);
         QCOMPARE(ring->size(), QSize(20, 20));
         QCOMPARE(tab.tabs()->count(), 11);
         gate->resolve({{"zh", "中文", ""}, {"en", "English", ""}});
-        QTRY_VERIFY(tab.findChild<QComboBox *>(QStringLiteral("dictionary-language-select")));
-        auto *combo = tab.findChild<QComboBox *>(QStringLiteral("dictionary-language-select"));
+        QTRY_VERIFY(tab.findChild<QComboBox *>(MCPDebugKeys::dictionaryLanguageSelect()));
+        auto *combo = tab.findChild<QComboBox *>(MCPDebugKeys::dictionaryLanguageSelect());
         QCOMPARE(combo->count(), 2);
         QCOMPARE(combo->currentData().toString(), QStringLiteral("zh"));
         QTRY_COMPARE(asked->size(), size_t(9));
@@ -168,8 +169,8 @@ private Q_SLOTS:
         QTRY_COMPARE(asked->size(), size_t(9));
         for (const auto &[type, language] : *asked)
             QCOMPARE(language, QStringLiteral("en"));
-        QTRY_VERIFY(tab.findChild<QComboBox *>(QStringLiteral("dictionary-language-select")));
-        QCOMPARE(tab.findChild<QComboBox *>(QStringLiteral("dictionary-language-select"))->currentData().toString(),
+        QTRY_VERIFY(tab.findChild<QComboBox *>(MCPDebugKeys::dictionaryLanguageSelect()));
+        QCOMPARE(tab.findChild<QComboBox *>(MCPDebugKeys::dictionaryLanguageSelect())->currentData().toString(),
             QStringLiteral("en"));
     }
 };
@@ -185,16 +186,16 @@ private Q_SLOTS:
         lists->dictionaries = {sampleDictionary("d1", false)};
         auto c = dictionaryViewsContainer(nullptr, fakeListOverrides(lists));
         CustomDictionaryView view(*c, QStringLiteral("zh"));
-        QTRY_VERIFY(view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-toolbar")));
-        QCOMPARE(view.findChildren<QFrame *>(QStringLiteral("analysis-dictionary-card")).size(), 1);
-        QVERIFY(!view.findChild<QWidget *>(QStringLiteral("analysis-dictionaries-empty")));
-        QCOMPARE(child<QLabel>(&view, "analysis-dictionary-disabled-badge")->text(), QStringLiteral("已禁用"));
-        QCOMPARE(child<QLabel>(&view, "analysis-dictionary-facts")->text(), QStringLiteral("12 个词条 · 0 B"));
+        QTRY_VERIFY(view.findChild<QFrame *>(MCPDebugKeys::analysisDictionaryToolbar()));
+        QCOMPARE(view.findChildren<QFrame *>(MCPDebugKeys::analysisDictionaryCard()).size(), 1);
+        QVERIFY(!view.findChild<QWidget *>(MCPDebugKeys::analysisDictionariesEmpty()));
+        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisDictionaryDisabledBadge)->text(), QStringLiteral("已禁用"));
+        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisDictionaryFacts)->text(), QStringLiteral("12 个词条 · 0 B"));
 
         lists->dictionaries.clear();
         c->invalidate(dictionariesProvider);
-        QTRY_VERIFY(view.findChild<QWidget *>(QStringLiteral("analysis-dictionaries-empty")));
-        QTRY_VERIFY(!view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-toolbar")));
+        QTRY_VERIFY(view.findChild<QWidget *>(MCPDebugKeys::analysisDictionariesEmpty()));
+        QTRY_VERIFY(!view.findChild<QFrame *>(MCPDebugKeys::analysisDictionaryToolbar()));
     }
 
     void selectingResetsSearchAndBackKeepsIt()
@@ -205,10 +206,10 @@ private Q_SLOTS:
         lists->entryTotal = 120;
         auto c = dictionaryViewsContainer(nullptr, fakeListOverrides(lists));
         CustomDictionaryView view(*c, QStringLiteral("zh"));
-        QTRY_VERIFY(view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-card")));
+        QTRY_VERIFY(view.findChild<QFrame *>(MCPDebugKeys::analysisDictionaryCard()));
         view.selectDictionary(QStringLiteral("d1"));
-        QTRY_VERIFY(view.findChild<QTableWidget *>(QStringLiteral("analysis-entries-table")));
-        auto *search = child<QLineEdit>(&view, "analysis-entry-search");
+        QTRY_VERIFY(view.findChild<QTableWidget *>(MCPDebugKeys::analysisEntriesTable()));
+        auto *search = child<QLineEdit>(&view, MCPDebugKeys::text::analysisEntrySearch);
         search->setText(QStringLiteral("词 "));
         QCOMPARE(lists->entryKeys.size(), 1); // typing alone does not search
         QMetaObject::invokeMethod(search, "returnPressed");
@@ -227,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(view.pageIndex(), 0);
         QCOMPARE(search->text(), QString());
         QTRY_COMPARE(lists->entryKeys.last(), (DictionaryEntriesKey{"d2", "", 50, 0}));
-        QCOMPARE(child<QLabel>(&view, "analysis-dictionary-editor-name")->text(), QStringLiteral("医学词典 d2"));
+        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisDictionaryEditorName)->text(), QStringLiteral("医学词典 d2"));
     }
 
     void footerPages_data()
@@ -251,15 +252,15 @@ private Q_SLOTS:
         lists->entryTotal = total;
         auto c = dictionaryViewsContainer(nullptr, fakeListOverrides(lists));
         CustomDictionaryView view(*c, QStringLiteral("zh"));
-        QTRY_VERIFY(view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-card")));
+        QTRY_VERIFY(view.findChild<QFrame *>(MCPDebugKeys::analysisDictionaryCard()));
         view.selectDictionary(QStringLiteral("d1"));
-        QTRY_VERIFY(view.findChild<QLabel *>(QStringLiteral("analysis-entries-page")));
-        QCOMPARE(child<QLabel>(&view, "analysis-entries-page")->text(), page);
-        QCOMPARE(child<QToolButton>(&view, "analysis-entries-next")->isEnabled(), next);
-        QVERIFY(!child<QToolButton>(&view, "analysis-entries-previous")->isEnabled());
-        QCOMPARE(child<QLabel>(&view, "analysis-entries-summary")->text(),
+        QTRY_VERIFY(view.findChild<QLabel *>(MCPDebugKeys::analysisEntriesPage()));
+        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisEntriesPage)->text(), page);
+        QCOMPARE(child<QToolButton>(&view, MCPDebugKeys::text::analysisEntriesNext)->isEnabled(), next);
+        QVERIFY(!child<QToolButton>(&view, MCPDebugKeys::text::analysisEntriesPrevious)->isEnabled());
+        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisEntriesSummary)->text(),
             QStringLiteral("共 %1 条，第 1 页").arg(total));
-        auto *table = child<QTableWidget>(&view, "analysis-entries-table");
+        auto *table = child<QTableWidget>(&view, MCPDebugKeys::text::analysisEntriesTable);
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("n"));
         QCOMPARE(table->item(1, 1)->text(), QStringLiteral("-"));
         QCOMPARE(table->item(1, 2)->text(), QStringLiteral("2.0"));
@@ -271,12 +272,12 @@ private Q_SLOTS:
         lists->dictionaries = {sampleDictionary("d1")};
         auto c = dictionaryViewsContainer(nullptr, fakeListOverrides(lists));
         CustomDictionaryView view(*c, QStringLiteral("zh"));
-        QTRY_VERIFY(view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-card")));
+        QTRY_VERIFY(view.findChild<QFrame *>(MCPDebugKeys::analysisDictionaryCard()));
         view.selectDictionary(QStringLiteral("d1"));
-        QTRY_VERIFY(view.findChild<EmptyState *>(QStringLiteral("analysis-entries-empty")));
+        QTRY_VERIFY(view.findChild<EmptyState *>(MCPDebugKeys::analysisEntriesEmpty()));
         QVERIFY(Screens::visibleTexts(&view).join('|').contains(QStringLiteral("暂无词条，点击\"添加词条\"开始")) ||
                 !view.isVisible());
-        QCOMPARE(view.findChild<EmptyState *>(QStringLiteral("analysis-entries-empty"))->iconName(),
+        QCOMPARE(view.findChild<EmptyState *>(MCPDebugKeys::analysisEntriesEmpty())->iconName(),
             EmptyState::search(QString())->iconName());
     }
 
@@ -287,13 +288,13 @@ private Q_SLOTS:
         lists->dictionaries = {sampleDictionary("d1"), sampleDictionary("d2")};
         auto c = dictionaryViewsContainer(nullptr, fakeListOverrides(lists));
         CustomDictionaryView view(*c, QStringLiteral("zh"));
-        QTRY_VERIFY(view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-card")));
+        QTRY_VERIFY(view.findChild<QFrame *>(MCPDebugKeys::analysisDictionaryCard()));
         view.selectDictionary(QStringLiteral("d2"));
         QVERIFY(view.selectedDictionaryId());
         lists->dictionaries = {sampleDictionary("d1")};
         c->invalidate(dictionariesProvider);
         QTRY_VERIFY(!view.selectedDictionaryId());
-        QTRY_COMPARE(view.findChildren<QFrame *>(QStringLiteral("analysis-dictionary-card")).size(), 1);
+        QTRY_COMPARE(view.findChildren<QFrame *>(MCPDebugKeys::analysisDictionaryCard()).size(), 1);
     }
 
     void dialogsValidateAndSend()
@@ -304,13 +305,13 @@ private Q_SLOTS:
         auto c = dictionaryViewsContainer(&server, fakeListOverrides(lists));
         NoticeLog notices(*c);
         CustomDictionaryView view(*c, QStringLiteral("zh"));
-        QTRY_VERIFY(view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-card")));
+        QTRY_VERIFY(view.findChild<QFrame *>(MCPDebugKeys::analysisDictionaryCard()));
 
         ResponsiveDialog *create = view.showCreateDictionaryDialog();
         child<QPushButton>(create, "analysis-dictionary-create-confirm")->click();
         QVERIFY(create->isVisible());
         QCOMPARE(notices.last(), QStringLiteral("请输入词典名称"));
-        child<QLineEdit>(create, "analysis-dictionary-name-input")->setText(QStringLiteral("  "));
+        child<QLineEdit>(create, MCPDebugKeys::text::analysisDictionaryNameInput)->setText(QStringLiteral("  "));
         child<QPushButton>(create, "analysis-dictionary-create-confirm")->click();
         QVERIFY(!create->isVisible());
         QTRY_VERIFY(operationDone(*c));
@@ -320,11 +321,11 @@ private Q_SLOTS:
 
         view.selectDictionary(QStringLiteral("d1"));
         ResponsiveDialog *add = view.showAddEntryDialog();
-        QCOMPARE(child<QLineEdit>(add, "analysis-entry-weight-input")->text(), QStringLiteral("1.0"));
+        QCOMPARE(child<QLineEdit>(add, MCPDebugKeys::text::analysisEntryWeightInput)->text(), QStringLiteral("1.0"));
         child<QPushButton>(add, "analysis-entry-confirm")->click();
         QCOMPARE(notices.last(), QStringLiteral("请输入词条"));
-        child<QLineEdit>(add, "analysis-entry-word-input")->setText(QStringLiteral("新词"));
-        child<QLineEdit>(add, "analysis-entry-weight-input")->setText(QStringLiteral("abc"));
+        child<QLineEdit>(add, MCPDebugKeys::text::analysisEntryWordInput)->setText(QStringLiteral("新词"));
+        child<QLineEdit>(add, MCPDebugKeys::text::analysisEntryWeightInput)->setText(QStringLiteral("abc"));
         child<QPushButton>(add, "analysis-entry-confirm")->click();
         QTRY_COMPARE(server.calls("AddDictionaryEntries"), 1);
         auto entry = server.requests<pb::AddDictionaryEntriesRequest>().front().entries(0);
@@ -332,9 +333,9 @@ private Q_SLOTS:
         QCOMPARE(entry.pos(), "");
 
         ResponsiveDialog *edit = view.showEditEntryDialog(DictionaryEntry{"旧词", std::nullopt, 0.75});
-        QCOMPARE(child<QLineEdit>(edit, "analysis-entry-weight-input")->text(), QStringLiteral("0.75"));
-        QVERIFY(child<QLineEdit>(edit, "analysis-entry-word-input")->isReadOnly());
-        QCOMPARE(child<QLineEdit>(edit, "analysis-entry-pos-input")->text(), QString());
+        QCOMPARE(child<QLineEdit>(edit, MCPDebugKeys::text::analysisEntryWeightInput)->text(), QStringLiteral("0.75"));
+        QVERIFY(child<QLineEdit>(edit, MCPDebugKeys::text::analysisEntryWordInput)->isReadOnly());
+        QCOMPARE(child<QLineEdit>(edit, MCPDebugKeys::text::analysisEntryPosInput)->text(), QString());
         edit->close();
         QCOMPARE(CustomDictionaryView::weightText(1), QStringLiteral("1.0"));
 
@@ -359,11 +360,11 @@ private Q_SLOTS:
         lists->dictionaries = {sampleDictionary("d1")};
         auto c = dictionaryViewsContainer(&server, fakeListOverrides(lists));
         CustomDictionaryView view(*c, QStringLiteral("zh"));
-        QTRY_VERIFY(view.findChild<ToggleSwitch *>(QStringLiteral("analysis-dictionary-enabled-switch")));
+        QTRY_VERIFY(view.findChild<ToggleSwitch *>(MCPDebugKeys::analysisDictionaryEnabledSwitch()));
         bool sawLoading = false;
         Subscription s = c->listen(analysisOperationProvider,
             [&](const DictionaryOperationState *, const DictionaryOperationState &next) { sawLoading |= next.isLoading; });
-        child<ToggleSwitch>(&view, "analysis-dictionary-enabled-switch")->click();
+        child<ToggleSwitch>(&view, MCPDebugKeys::text::analysisDictionaryEnabledSwitch)->click();
         QTRY_COMPARE(server.calls("UpdateDictionaryEnabled"), 1);
         QTRY_VERIFY(operationDone(*c));
         QVERIFY(!sawLoading);
@@ -390,7 +391,7 @@ private Q_SLOTS:
         child<QPushButton>(dialog, "analysis-dictionary-import-confirm")->click();
         QVERIFY(dialog->isVisible());
         QCOMPARE(notices.last(), QStringLiteral("请选择要导入的文件"));
-        child<QLineEdit>(dialog, "analysis-dictionary-import-name")->setText(name);
+        child<QLineEdit>(dialog, MCPDebugKeys::text::analysisDictionaryImportName)->setText(name);
         platform.filePicker->answers.push_back({path});
         child<QPushButton>(dialog, "analysis-dictionary-import-pick")->click();
         QTRY_COMPARE(child<QLineEdit>(dialog, "analysis-dictionary-import-path")->text(), path);
@@ -408,7 +409,7 @@ private Q_SLOTS:
         CustomDictionaryView view(lite, QStringLiteral("zh"));
         platform.filePicker->answers.push_back({QStringLiteral("   ")});
         ResponsiveDialog *dialog = view.showExportDialog(sampleDictionary("d1"));
-        QCOMPARE(child<QLabel>(dialog, "analysis-dictionary-export-count")->text(), QStringLiteral("词条数：12"));
+        QCOMPARE(child<QLabel>(dialog, MCPDebugKeys::text::analysisDictionaryExportCount)->text(), QStringLiteral("词条数：12"));
         child<QPushButton>(dialog, "analysis-dictionary-export-confirm")->click();
         QTRY_COMPARE(platform.filePicker->saveRequests.size(), 1);
         const SavePathRequest request = platform.filePicker->saveRequests.front();
@@ -434,15 +435,15 @@ private Q_SLOTS:
         ProviderContainer c({importTemplateLoaderProvider.overrideWithValue(&missing)});
         CustomDictionaryView view(c, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showImportTemplateDialog();
-        QTRY_VERIFY(dialog->findChild<QLabel *>(QStringLiteral("analysis-template-text")));
-        QCOMPARE(child<QLabel>(dialog, "analysis-template-text")->text(), QStringLiteral("（模板加载失败）"));
+        QTRY_VERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::analysisTemplateText()));
+        QCOMPARE(child<QLabel>(dialog, MCPDebugKeys::text::analysisTemplateText)->text(), QStringLiteral("（模板加载失败）"));
         dialog->close();
 
         ProviderContainer real;
         CustomDictionaryView other(real, QStringLiteral("zh"));
         dialog = other.showImportTemplateDialog();
-        QTRY_VERIFY(dialog->findChild<QLabel *>(QStringLiteral("analysis-template-text")));
-        QVERIFY(child<QLabel>(dialog, "analysis-template-text")->text().contains(QStringLiteral("机器学习")));
+        QTRY_VERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::analysisTemplateText()));
+        QVERIFY(child<QLabel>(dialog, MCPDebugKeys::text::analysisTemplateText)->text().contains(QStringLiteral("机器学习")));
     }
 };
 
@@ -460,16 +461,16 @@ private Q_SLOTS:
         QTRY_COMPARE(view.model()->rowCount(), 2);
         QCOMPARE(view.model()->wordsOfRow(0), (QStringList{"the", "The", "a", "an"}));
         QCOMPARE(view.model()->wordsOfRow(1), (QStringList{"of", "then"}));
-        auto *count = child<QLabel>(&view, "analysis-stopword-count");
+        auto *count = child<QLabel>(&view, MCPDebugKeys::text::analysisStopwordCount);
         QCOMPARE(plainTextOf(count), QStringLiteral("共 6 个停用词"));
-        auto *filter = child<QLineEdit>(&view, "analysis-stopword-filter");
+        auto *filter = child<QLineEdit>(&view, MCPDebugKeys::text::analysisStopwordFilter);
         filter->setText(QStringLiteral("the"));
         QCOMPARE(view.model()->filteredCount(), 2);
         QCOMPARE(view.model()->wordsOfRow(0), (QStringList{"the", "then"}));
         QCOMPARE(plainTextOf(count), QStringLiteral("共 6 个停用词 (显示 2 个)"));
         filter->setText(QStringLiteral("the "));
         QCOMPARE(view.model()->filteredCount(), 0);
-        QCOMPARE(child<QLabel>(&view, "analysis-stopword-empty")->text(), QStringLiteral("未找到匹配的停用词"));
+        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisStopwordEmpty)->text(), QStringLiteral("未找到匹配的停用词"));
         QCOMPARE(plainTextOf(count), QStringLiteral("共 6 个停用词 (显示 0 个)"));
         // The query survives a reload of the list.
         lists->stopwords << "theme";
@@ -480,7 +481,7 @@ private Q_SLOTS:
         lists->stopwords.clear();
         c->invalidate(stopwordsProvider);
         QTRY_COMPARE(view.model()->totalCount(), 0);
-        QCOMPARE(child<QLabel>(&view, "analysis-stopword-empty")->text(), QStringLiteral("暂无停用词"));
+        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisStopwordEmpty)->text(), QStringLiteral("暂无停用词"));
     }
 
     void chipCloseRemovesThatWord()
@@ -512,16 +513,16 @@ private Q_SLOTS:
         NoticeLog notices(*c);
         StopwordsView view(*c, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showAddStopwordDialog();
-        child<QPlainTextEdit>(dialog, "analysis-stopword-add-input")->setPlainText(QStringLiteral("   "));
-        child<QPushButton>(dialog, "analysis-stopword-add-confirm")->click();
+        child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisStopwordAddInput)->setPlainText(QStringLiteral("   "));
+        child<QPushButton>(dialog, MCPDebugKeys::text::analysisStopwordAddConfirm)->click();
         QVERIFY(dialog->isVisible());
         QCOMPARE(notices.last(), QStringLiteral("请输入停用词"));
-        child<QPlainTextEdit>(dialog, "analysis-stopword-add-input")->setPlainText(QStringLiteral("a b\tc"));
+        child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisStopwordAddInput)->setPlainText(QStringLiteral("a b\tc"));
         dialog->tapOutside();
         QVERIFY(!dialog->isVisible());
         dialog = view.showAddStopwordDialog();
-        QCOMPARE(child<QPlainTextEdit>(dialog, "analysis-stopword-add-input")->toPlainText(), QStringLiteral("a b\tc"));
-        child<QPushButton>(dialog, "analysis-stopword-add-confirm")->click();
+        QCOMPARE(child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisStopwordAddInput)->toPlainText(), QStringLiteral("a b\tc"));
+        child<QPushButton>(dialog, MCPDebugKeys::text::analysisStopwordAddConfirm)->click();
         QTRY_VERIFY(operationDone(*c));
         const auto request = server.requests<pb::AddStopwordsRequest>().front();
         QCOMPARE(request.words_size(), 3);
@@ -530,7 +531,7 @@ private Q_SLOTS:
         QCOMPARE(request.words(2), "c");
         QCOMPARE(c->read(analysisOperationProvider).message, QStringLiteral("已添加 3 个停用词"));
         dialog = view.showAddStopwordDialog();
-        QCOMPARE(child<QPlainTextEdit>(dialog, "analysis-stopword-add-input")->toPlainText(), QString());
+        QCOMPARE(child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisStopwordAddInput)->toPlainText(), QString());
         QCOMPARE(StopwordsView::splitStopwords(QStringLiteral("x  y\nz")), (QStringList{"x", "y", "z"}));
     }
 
@@ -607,14 +608,14 @@ private Q_SLOTS:
             lite.push_back(activeSpaceIdProvider.overrideWithValue(QString()));
             ProviderContainer liteContainer(std::move(lite));
             DictionaryManagementTab page(liteContainer);
-            QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("analysis-dictionaries-error")));
+            QTRY_VERIFY(page.findChild<QLabel *>(MCPDebugKeys::analysisDictionariesError()));
             shootIt(&page, QStringLiteral("dictionary_tab_lite"), {980, 560});
         }
         CustomDictionaryView view(c, QStringLiteral("zh"));
-        QTRY_VERIFY(view.findChild<QFrame *>(QStringLiteral("analysis-dictionary-card")));
+        QTRY_VERIFY(view.findChild<QFrame *>(MCPDebugKeys::analysisDictionaryCard()));
         shootIt(&view, QStringLiteral("dictionary_list"), {900, 420});
         view.selectDictionary(QStringLiteral("d1"));
-        QTRY_VERIFY(view.findChild<QTableWidget *>(QStringLiteral("analysis-entries-table")));
+        QTRY_VERIFY(view.findChild<QTableWidget *>(MCPDebugKeys::analysisEntriesTable()));
         shootIt(&view, QStringLiteral("dictionary_editor"), {900, 520});
         const auto shootDialog = [&](ResponsiveDialog *dialog, const QString &name) {
             flushEvents();
@@ -626,11 +627,11 @@ private Q_SLOTS:
         shootDialog(view.showAddEntryDialog(), QStringLiteral("dictionary_entry_dialog"));
         shootDialog(view.showBatchAddDialog(), QStringLiteral("dictionary_batch_dialog"));
         ResponsiveDialog *templ = view.showImportTemplateDialog();
-        QTRY_VERIFY(templ->findChild<QLabel *>(QStringLiteral("analysis-template-text")));
+        QTRY_VERIFY(templ->findChild<QLabel *>(MCPDebugKeys::analysisTemplateText()));
         shootDialog(templ, QStringLiteral("dictionary_template_dialog"));
         StopwordsView stopwords(c, QStringLiteral("zh"));
         QTRY_VERIFY(stopwords.model()->rowCount() > 0);
-        child<QLineEdit>(&stopwords, "analysis-stopword-filter")->setText(QStringLiteral("and1"));
+        child<QLineEdit>(&stopwords, MCPDebugKeys::text::analysisStopwordFilter)->setText(QStringLiteral("and1"));
         shootIt(&stopwords, QStringLiteral("stopwords"), {760, 420});
         shootDialog(stopwords.showAddStopwordDialog(), QStringLiteral("stopword_add_dialog"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,5 +1,7 @@
 #include "core/async/background.h"
 #include "core/connection/node_agent_connection.h"
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/settings.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "features/settings/data/services/plugin_notice_service.h"
 #include "features/settings/ui/pages/licenses_page.h"
@@ -101,10 +103,10 @@ void TestPluginNotices::liteCardCannotVerify()
     h.page->openLicenses();
     auto *page = qobject_cast<OpenSourceLicensesPage *>(h.navigator->top());
     QVERIFY(page);
-    auto *card = page->findChild<PluginNoticesCard *>(QStringLiteral("plugin_notices_card"));
+    auto *card = page->findChild<PluginNoticesCard *>(MCPDebugKeys::pluginNoticesCard());
     QVERIFY(card);
     QTRY_VERIFY(card->isUnavailable());
-    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("plugin_notices_state"))->text(),
+    QCOMPARE(card->findChild<QLabel *>(MCPDebugKeys::pluginNoticesState())->text(),
              QStringLiteral("本版本不含插件，没有需要核验的插件许可证通知；本应用所用组件的许可见下方列表。"));
     QVERIFY(card->findChildren<QPushButton *>().isEmpty());
 }
@@ -118,10 +120,10 @@ void TestPluginNotices::bundleTiles()
                        bundle("asr", "s", {"a.txt"})};
     SettingsHarness h({pluginNoticeServiceProvider.overrideWithValue(static_cast<PluginNoticeService *>(&service))});
     h.page->openLicenses();
-    auto *card = h.navigator->top()->findChild<PluginNoticesCard *>(QStringLiteral("plugin_notices_card"));
+    auto *card = h.navigator->top()->findChild<PluginNoticesCard *>(MCPDebugKeys::pluginNoticesCard());
     QTRY_COMPARE(card->bundles().size(), 3);
-    QCOMPARE(card->findChildren<QFrame *>(QStringLiteral("plugin_notices_divider")).size(), 2);
-    const QList<QLabel *> summaries = card->findChildren<QLabel *>(QStringLiteral("plugin_notice_summary"));
+    QCOMPARE(card->findChildren<QFrame *>(MCPDebugKeys::pluginNoticesDivider()).size(), 2);
+    const QList<QLabel *> summaries = card->findChildren<QLabel *>(MCPDebugKeys::pluginNoticeSummary());
     QCOMPARE(summaries.size(), 3);
     QCOMPARE(summaries[0]->text(), QStringLiteral("审核主体 aaaaaaaaaaaa · 2 份文档"));
     QCOMPARE(summaries[1]->text(), QStringLiteral("审核主体 123456789012 · 0 份文档"));
@@ -134,7 +136,7 @@ void TestPluginNotices::bundleTiles()
     // walks every widget.
     Screens::applyLook(true);
     Screens::applyLook(false);
-    QCOMPARE(card->findChildren<QLabel *>(QStringLiteral("plugin_notice_summary")).size(), 3);
+    QCOMPARE(card->findChildren<QLabel *>(MCPDebugKeys::pluginNoticeSummary()).size(), 3);
 }
 
 void TestPluginNotices::openChecksTheDocument_data()
@@ -165,15 +167,15 @@ void TestPluginNotices::openChecksTheDocument()
     }
     SettingsHarness h({pluginNoticeServiceProvider.overrideWithValue(static_cast<PluginNoticeService *>(&service))});
     h.page->openLicenses();
-    auto *card = h.navigator->top()->findChild<PluginNoticesCard *>(QStringLiteral("plugin_notices_card"));
+    auto *card = h.navigator->top()->findChild<PluginNoticesCard *>(MCPDebugKeys::pluginNoticesCard());
     QTRY_COMPARE(card->bundles().size(), 1);
     card->findChild<QPushButton *>(MCPDebugKeys::pluginNoticeOpen("cuda", "subject"))->click();
     QTRY_COMPARE(service.read.size(), 1);
     if (shown) {
         QTRY_VERIFY(SettingsHarness::openDialog());
-        QCOMPARE(SettingsHarness::openDialog()->findChild<QPlainTextEdit *>("plugin_notice_document")->toPlainText(),
+        QCOMPARE(SettingsHarness::openDialog()->findChild<QPlainTextEdit *>(MCPDebugKeys::pluginNoticeDocument())->toPlainText(),
                  QString::fromUtf8(content));
-        QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>("dialog_title")->text().startsWith("CUDA"));
+        QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>(MCPDebugKeys::dialogTitle())->text().startsWith("CUDA"));
         QVERIFY(h.feedback.empty());
         return;
     }

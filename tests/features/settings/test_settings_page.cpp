@@ -64,22 +64,22 @@ private Q_SLOTS:
 void TestSettingsPage::listOrderAndPromotionRoundTrip()
 {
     SettingsHarness h({signedInAs(QStringLiteral("alice"))});
-    QWidget *list = h.find(QStringLiteral("settings_page_list"));
+    QWidget *list = h.find(MCPDebugKeys::settingsPageList());
     QVERIFY(list);
     QStringList order;
     for (int i = 0; i < list->layout()->count(); ++i) {
         if (QWidget *w = list->layout()->itemAt(i)->widget())
             order << w->objectName();
     }
-    QCOMPARE(order, (QStringList{QStringLiteral("settings_promotion_tile"), QStringLiteral("settings_account_section"),
-                                 QStringLiteral("settings_appearance_section"), QStringLiteral("settings_about_section")}));
+    QCOMPARE(order, (QStringList{MCPDebugKeys::settingsPromotionTile(), MCPDebugKeys::settingsAccountSection(),
+                                 MCPDebugKeys::settingsAppearanceSection(), MCPDebugKeys::settingsAboutSection()}));
     QTRY_COMPARE(h.page->displayName(), QStringLiteral("alice"));
-    QTRY_VERIFY(h.find<QLabel>(QStringLiteral("settings_account_avatar")));
-    QTRY_COMPARE(h.find<QLabel>(QStringLiteral("settings_account_avatar"))->text(), QStringLiteral("A"));
+    QTRY_VERIFY(h.find<QLabel>(MCPDebugKeys::settingsAccountAvatar()));
+    QTRY_COMPARE(h.find<QLabel>(MCPDebugKeys::settingsAccountAvatar())->text(), QStringLiteral("A"));
 
-    h.find<SettingsTile>(QStringLiteral("settings_promotion_tile"))->tap();
+    h.find<SettingsTile>(MCPDebugKeys::settingsPromotionTile())->tap();
     QVERIFY(qobject_cast<PromotionSettingsPage *>(h.navigator->top()));
-    auto *back = h.navigator->top()->findChild<QToolButton *>(QStringLiteral("promotion_settings_back"));
+    auto *back = h.navigator->top()->findChild<QToolButton *>(MCPDebugKeys::promotionSettingsBack());
     QVERIFY(back);
     back->click();
     QTRY_COMPARE(h.navigator->top(), h.page.data());
@@ -116,13 +116,13 @@ void TestSettingsPage::signedInEntriesNavigate()
     SettingsHarness h({signedInAs(QStringLiteral("alice")),
                        profileIdentityScopeProvider.overrideWithValue(std::optional<ProfileIdentityScope>())});
     QTRY_VERIFY(h.find(QStringLiteral("settings_account_edit_profile")));
-    QWidget *entries = h.find(QStringLiteral("settings_account_entries"));
-    QCOMPARE(tileKeys(entries), (QStringList{QStringLiteral("settings_account_header"),
+    QWidget *entries = h.find(MCPDebugKeys::settingsAccountEntries());
+    QCOMPARE(tileKeys(entries), (QStringList{MCPDebugKeys::settingsAccountHeader(),
                                              QStringLiteral("settings_account_edit_profile"),
                                              QStringLiteral("settings_account_spaces"),
                                              QStringLiteral("settings_refresh_authorization"),
                                              QStringLiteral("settings_account_logout")}));
-    QVERIFY(h.find<SettingsTile>(QStringLiteral("settings_account_header"))->subtitle().isEmpty());
+    QVERIFY(h.find<SettingsTile>(MCPDebugKeys::settingsAccountHeader())->subtitle().isEmpty());
     h.find<SettingsTile>(QStringLiteral("settings_account_edit_profile"))->tap();
     h.find<SettingsTile>(QStringLiteral("settings_account_spaces"))->tap();
     QCOMPARE(h.locations, (QStringList{QStringLiteral("/settings/profile"), QStringLiteral("/settings/spaces")}));
@@ -162,11 +162,11 @@ void TestSettingsPage::logoutDialogStartsUnchecked()
     for (int round = 0; round < 2; ++round) {
         h.find<SettingsTile>(QStringLiteral("settings_account_logout"))->tap();
         QTRY_VERIFY(SettingsHarness::openDialog());
-        auto *box = SettingsHarness::openDialog()->findChild<QCheckBox *>(QStringLiteral("settings_logout_remove_certs"));
+        auto *box = SettingsHarness::openDialog()->findChild<QCheckBox *>(MCPDebugKeys::settingsLogoutRemoveCerts());
         QVERIFY(box);
         QVERIFY2(!box->isChecked(), "the remove-certificates box starts unchecked");
         box->setChecked(true);
-        SettingsHarness::dialogButton(QStringLiteral("settings_logout_cancel"))->click();
+        SettingsHarness::dialogButton(MCPDebugKeys::settingsLogoutCancel())->click();
         QTRY_VERIFY(!SettingsHarness::openDialog());
     }
     QVERIFY(h.feedback.empty());
@@ -177,8 +177,8 @@ void TestSettingsPage::liteLogoutReportsTheGenericError()
     SettingsHarness h({signedInAs(QStringLiteral("alice"))});
     QTRY_VERIFY(h.find(QStringLiteral("settings_account_logout")));
     h.find<SettingsTile>(QStringLiteral("settings_account_logout"))->tap();
-    QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("settings_logout_confirm")));
-    SettingsHarness::dialogButton(QStringLiteral("settings_logout_confirm"))->click();
+    QTRY_VERIFY(SettingsHarness::dialogButton(MCPDebugKeys::settingsLogoutConfirm()));
+    SettingsHarness::dialogButton(MCPDebugKeys::settingsLogoutConfirm())->click();
     QTRY_VERIFY(h.last(AppFeedbackSeverity::error));
     // The channel's state error becomes the generic message with its diagnostic id.
     const QString generic = publicErrorMessage(std::make_exception_ptr(StateError(QStringLiteral("x"))));
@@ -194,9 +194,9 @@ void TestSettingsPage::logoutAfterThePageClosedIsSilent()
     SettingsHarness h({signedInAs(QStringLiteral("alice")), authGrpcServiceProvider.overrideWithValue(&service)});
     QTRY_VERIFY(h.find(QStringLiteral("settings_account_logout")));
     h.find<SettingsTile>(QStringLiteral("settings_account_logout"))->tap();
-    QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("settings_logout_confirm")));
-    SettingsHarness::openDialog()->findChild<QCheckBox *>(QStringLiteral("settings_logout_remove_certs"))->setChecked(true);
-    SettingsHarness::dialogButton(QStringLiteral("settings_logout_confirm"))->click();
+    QTRY_VERIFY(SettingsHarness::dialogButton(MCPDebugKeys::settingsLogoutConfirm()));
+    SettingsHarness::openDialog()->findChild<QCheckBox *>(MCPDebugKeys::settingsLogoutRemoveCerts())->setChecked(true);
+    SettingsHarness::dialogButton(MCPDebugKeys::settingsLogoutConfirm())->click();
     QTRY_COMPARE(client->count(QStringLiteral("logout")), 1);
     QCOMPARE(client->removeCerts, std::optional<bool>(true));
     delete h.page.data();
@@ -212,13 +212,13 @@ void TestSettingsPage::loggedOutEntryOpensTheLoginDialog()
     SettingsHarness h;
     QTRY_VERIFY(h.find(QStringLiteral("settings_account_login")));
     QCOMPARE(h.page->displayName(), QStringLiteral("Guest"));
-    QCOMPARE(h.find<SettingsTile>(QStringLiteral("settings_account_header"))->subtitle(), h.t(QStringLiteral("auth.not_logged_in")));
-    QVERIFY(!h.find(QStringLiteral("settings_account_verified")));
-    QCOMPARE(tileKeys(h.find(QStringLiteral("settings_account_entries"))),
-             (QStringList{QStringLiteral("settings_account_header"), QStringLiteral("settings_account_login")}));
+    QCOMPARE(h.find<SettingsTile>(MCPDebugKeys::settingsAccountHeader())->subtitle(), h.t(QStringLiteral("auth.not_logged_in")));
+    QVERIFY(!h.find(MCPDebugKeys::settingsAccountVerified()));
+    QCOMPARE(tileKeys(h.find(MCPDebugKeys::settingsAccountEntries())),
+             (QStringList{MCPDebugKeys::settingsAccountHeader(), QStringLiteral("settings_account_login")}));
     h.find<SettingsTile>(QStringLiteral("settings_account_login"))->tap();
     QTRY_VERIFY(SettingsHarness::openDialog());
-    QCOMPARE(SettingsHarness::openDialog()->objectName(), QStringLiteral("auth_login_dialog"));
+    QCOMPARE(SettingsHarness::openDialog()->objectName(), MCPDebugKeys::authLoginDialog());
 }
 
 APP_TEST(TestSettingsPage)

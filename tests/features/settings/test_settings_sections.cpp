@@ -1,3 +1,6 @@
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/settings.h"
+#include "core/debug/keys/shell.h"
 #include "core/theme/app_theme.h"
 #include "features/settings/presentation/providers/developer_settings_providers.h"
 #include "core/widgets/controls/toggle_switch.h"
@@ -86,7 +89,7 @@ void TestSettingsSections::themeChangesWithAnUnwritableFolder()
     // A folder below a plain file can never be made.
     SettingsHarness h({supportDirectoryResolverProvider.overrideWithValue(
         SupportDirectoryResolver([file] { return file + QStringLiteral("/sub"); }))});
-    choose(h.find<QComboBox>(QStringLiteral("settings_theme_mode_dropdown")), int(ThemeMode::dark));
+    choose(h.find<QComboBox>(MCPDebugKeys::settingsThemeModeDropdown()), int(ThemeMode::dark));
     QCOMPARE(h.scope.read(themeModeProvider), ThemeMode::dark);
     QTest::qWait(0);
     QTRY_COMPARE(h.scope.read(themeModeProvider), ThemeMode::dark);
@@ -97,7 +100,7 @@ void TestSettingsSections::languageChangeSwitchesAtOnce()
 {
     SettingsHarness h;
     h.agentSettings.accept = true;
-    auto *tile = h.find<SettingsTile>(QStringLiteral("settings_language_tile"));
+    auto *tile = h.find<SettingsTile>(MCPDebugKeys::settingsLanguageTile());
     QComboBox *language = SettingsSectionBuilder::dropdownOf(tile);
     QCOMPARE(language->count(), 3);
     QCOMPARE(language->accessibleName(), h.t(QStringLiteral("settings.appearance.language")));
@@ -107,14 +110,14 @@ void TestSettingsSections::languageChangeSwitchesAtOnce()
     // Announced in the new language.
     QTRY_COMPARE(h.last(AppFeedbackSeverity::success)->message,
                  I18nService::load(tc::LANGUAGE_EN_US).tr(QStringLiteral("settings.language.changed")));
-    QTRY_COMPARE(h.find<SettingsTile>(QStringLiteral("settings_language_tile"))->title(),
+    QTRY_COMPARE(h.find<SettingsTile>(MCPDebugKeys::settingsLanguageTile())->title(),
                  I18nService::load(tc::LANGUAGE_EN_US).tr(QStringLiteral("settings.appearance.language")));
     QCOMPARE(h.languageStore.values.value(kBootstrapLanguageKey).toInt(), int(tc::LANGUAGE_EN_US));
 
     // The current language chosen again is stored and reported again.
     const size_t before = h.feedback.size();
     const int writes = int(h.agentSettings.writes.size());
-    choose(SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(QStringLiteral("settings_language_tile"))),
+    choose(SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(MCPDebugKeys::settingsLanguageTile())),
            int(tc::LANGUAGE_EN_US));
     QTRY_COMPARE(h.feedback.size(), before + 1);
     QCOMPARE(h.feedback.back().severity, AppFeedbackSeverity::success);
@@ -124,7 +127,7 @@ void TestSettingsSections::languageChangeSwitchesAtOnce()
 void TestSettingsSections::languageRefusedByTheNodeAgentIsLocalOnly()
 {
     SettingsHarness h;
-    choose(SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(QStringLiteral("settings_language_tile"))),
+    choose(SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(MCPDebugKeys::settingsLanguageTile())),
            int(tc::LANGUAGE_ZH_TW));
     QCOMPARE(h.scope.read(languageProvider), tc::LANGUAGE_ZH_TW);
     QTRY_VERIFY(h.last(AppFeedbackSeverity::warning));
@@ -137,12 +140,12 @@ void TestSettingsSections::dropDownsReadTheNewLanguage()
 {
     SettingsHarness h;
     h.agentSettings.accept = true;
-    choose(SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(QStringLiteral("settings_language_tile"))),
+    choose(SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(MCPDebugKeys::settingsLanguageTile())),
            int(tc::LANGUAGE_ZH_TW));
     const I18nService traditional = I18nService::load(tc::LANGUAGE_ZH_TW);
-    QTRY_COMPARE(h.find<SettingsTile>(QStringLiteral("settings_language_tile"))->title(),
+    QTRY_COMPARE(h.find<SettingsTile>(MCPDebugKeys::settingsLanguageTile())->title(),
                  traditional.tr(QStringLiteral("settings.appearance.language")));
-    auto *mode = h.find<QComboBox>(QStringLiteral("settings_theme_mode_dropdown"));
+    auto *mode = h.find<QComboBox>(MCPDebugKeys::settingsThemeModeDropdown());
     QVERIFY(mode);
     const QStringList modes{traditional.tr(QStringLiteral("settings.theme.system")),
                             traditional.tr(QStringLiteral("settings.theme.light")),
@@ -154,7 +157,7 @@ void TestSettingsSections::dropDownsReadTheNewLanguage()
     auto *family = h.find<QComboBox>(QStringLiteral("settings_theme_family_dropdown"));
     QCOMPARE(family->itemText(0), traditional.tr(QStringLiteral("settings.theme_family.minimal")));
     QComboBox *language =
-        SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(QStringLiteral("settings_language_tile")));
+        SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(MCPDebugKeys::settingsLanguageTile()));
     QCOMPARE(language->currentText(), traditional.tr(QStringLiteral("settings.language.zh_TW")));
     QCOMPARE(language->itemText(0), traditional.tr(QStringLiteral("settings.language.zh_CN")));
     QVERIFY(Screens::shoot(&h.window, QStringLiteral("settings_switched_to_zh_TW.png")));
@@ -168,7 +171,7 @@ void TestSettingsSections::languageWithoutServiceIsNoWarning()
     h.agentSettings.accept = false;
     h.agentSettings.hasService = false;
     LogCapture log;
-    choose(SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(QStringLiteral("settings_language_tile"))),
+    choose(SettingsSectionBuilder::dropdownOf(h.find<SettingsTile>(MCPDebugKeys::settingsLanguageTile())),
            int(tc::LANGUAGE_EN_US));
     QTRY_VERIFY(h.last(AppFeedbackSeverity::success));
     QVERIFY(!h.last(AppFeedbackSeverity::warning));
@@ -208,8 +211,8 @@ void TestSettingsSections::flagsReadExactly()
 void TestSettingsSections::developerSwitchesReportRefusals()
 {
     SettingsHarness h;
-    ToggleSwitch *developer = SettingsSectionBuilder::switchOf(h.find<SettingsTile>(QStringLiteral("settings_developer_mode_tile")));
-    auto *experimental = h.find<ToggleSwitch>(QStringLiteral("settings_experimental_features_switch"));
+    ToggleSwitch *developer = SettingsSectionBuilder::switchOf(h.find<SettingsTile>(MCPDebugKeys::settingsDeveloperModeTile()));
+    auto *experimental = h.find<ToggleSwitch>(MCPDebugKeys::settingsExperimentalFeaturesSwitch());
     QVERIFY(developer && experimental);
     QTRY_VERIFY(developer->isEnabled() && experimental->isEnabled());
     QVERIFY(!developer->isChecked() && !experimental->isChecked());
@@ -231,7 +234,7 @@ void TestSettingsSections::switchIsDisabledWhileItsFlagReloads()
 {
     SettingsHarness h;
     h.agentSettings.accept = true;
-    ToggleSwitch *developer = SettingsSectionBuilder::switchOf(h.find<SettingsTile>(QStringLiteral("settings_developer_mode_tile")));
+    ToggleSwitch *developer = SettingsSectionBuilder::switchOf(h.find<SettingsTile>(MCPDebugKeys::settingsDeveloperModeTile()));
     QTRY_VERIFY(developer->isEnabled());
     h.agentSettings.holdReads = true;
     developer->click();
@@ -260,7 +263,7 @@ void TestSettingsSections::nodeAgentOfferedFirstThenInterface()
     auto *tile = h.find<SettingsTile>(QStringLiteral("settings_check_update"));
     tile->tap();
     QVERIFY(h.page->isCheckingForUpdates());
-    QVERIFY(h.find<ProgressRing>(QStringLiteral("settings_check_update_progress"))->isVisible());
+    QVERIFY(h.find<ProgressRing>(MCPDebugKeys::settingsCheckUpdateProgress())->isVisible());
     QVERIFY(!tile->isEnabled());
     tile->tap();
     QCOMPARE(h.updates.calls.count(QStringLiteral("checkAll")), 1);
@@ -268,7 +271,7 @@ void TestSettingsSections::nodeAgentOfferedFirstThenInterface()
                                         offered(ClientComponent::nodeAgent, QStringLiteral("1.0.0"), QStringLiteral("2.0.0"))});
     QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("settings_apply_update_nodeagent")));
     QVERIFY(!SettingsHarness::dialogButton(QStringLiteral("settings_apply_update_ui")));
-    QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>(QStringLiteral("dialog_message"))->text().contains(
+    QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>(MCPDebugKeys::dialogMessage())->text().contains(
         QStringLiteral("1.0.0 → 2.0.0\nrel-2.0.0")));
     SettingsHarness::openDialog()->findChildren<QPushButton *>().first()->click();
     QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("settings_apply_update_ui")));
@@ -315,7 +318,7 @@ void TestSettingsSections::noUpdateShowsTheInformation()
     h.find<SettingsTile>(QStringLiteral("settings_check_update"))->tap();
     QTRY_VERIFY(SettingsHarness::openDialog());
     QVERIFY(h.page->isCheckingForUpdates());
-    QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>(QStringLiteral("dialog_message"))->text() ==
+    QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>(MCPDebugKeys::dialogMessage())->text() ==
             h.t(QStringLiteral("settings.about.no_update")));
     SettingsHarness::openDialog()->findChildren<QPushButton *>().first()->click();
     QTRY_VERIFY(!h.page->isCheckingForUpdates());

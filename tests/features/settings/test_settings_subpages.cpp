@@ -1,3 +1,4 @@
+#include "core/debug/keys/settings.h"
 #include "core/log/app_log_service.h"
 #include "core/log/log_preferences.h"
 #include "core/widgets/controls/toggle_switch.h"
@@ -110,8 +111,8 @@ void TestSettingsSubpages::licencesListEveryBundledText()
     QVERIFY(!page->title().isEmpty() && page->title() != QStringLiteral("app.title"));
     const QList<BundledLicense> licenses = bundledLicenses();
     QVERIFY(licenses.size() >= 10);
-    auto *list = page->findChild<QListWidget *>(QStringLiteral("licenses_list"));
-    auto *text = page->findChild<QPlainTextEdit *>(QStringLiteral("licenses_text"));
+    auto *list = page->findChild<QListWidget *>(MCPDebugKeys::licensesList());
+    auto *text = page->findChild<QPlainTextEdit *>(MCPDebugKeys::licensesText());
     QCOMPARE(list->count(), licenses.size());
     QVERIFY(text->isReadOnly());
     QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -128,8 +129,8 @@ void TestSettingsSubpages::scopeCardsCarryTheirKeys()
     SubpageHost host({}, 1100);
     auto *page = new VersionScopeAndDataPage(host.scope, QStringLiteral("/data"));
     host.show(page);
-    for (const char *key : {"version_scope_variant_card", "version_scope_core_card", "version_scope_remote_card",
-                            "version_scope_processing_card", "version_scope_processing_local", "version_scope_processing_lan",
+    for (const char *key : {MCPDebugKeys::text::versionScopeVariantCard, "version_scope_core_card", "version_scope_remote_card",
+                            "version_scope_processing_card", "version_scope_processing_local", MCPDebugKeys::text::versionScopeProcessingLan,
                             "version_scope_processing_dht", "version_scope_processing_cloud",
                             "version_scope_experimental_card", "version_scope_dht_notice", "version_scope_mcp_notice",
                             "version_scope_known_limits_card", "version_scope_data_card", "version_scope_app_data_path",
@@ -139,7 +140,7 @@ void TestSettingsSubpages::scopeCardsCarryTheirKeys()
     for (QLabel *label : page->findChildren<QLabel *>()) {
         QVERIFY2(!label->text().startsWith(QStringLiteral("settings.")), qPrintable(label->text()));
     }
-    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("version_scope_output_path_value"))->text(),
+    QCOMPARE(page->findChild<QLabel *>(MCPDebugKeys::versionScopeOutputPathValue())->text(),
              host.t(QStringLiteral("settings.scope.data.output_location.value")));
 }
 
@@ -162,7 +163,7 @@ void TestSettingsSubpages::scopeDataPath()
     auto *page = new VersionScopeAndDataPage(host.scope, given ? std::optional<QString>(path) : std::nullopt);
     host.show(page);
     const QString expected = shown.isEmpty() ? host.t(QStringLiteral("settings.scope.data.path.unavailable")) : shown;
-    auto *value = page->findChild<QLabel *>(QStringLiteral("version_scope_app_data_path_value"));
+    auto *value = page->findChild<QLabel *>(MCPDebugKeys::versionScopeAppDataPathValue());
     QCOMPARE(value->text(), expected);
     QVERIFY(value->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
@@ -179,8 +180,8 @@ void TestSettingsSubpages::scopeLayoutFollowsTheWidth()
     QVERIFY(!page->chipsUnderHeader());
     host.window.resize(420, 900);
     QTRY_VERIFY(page->chipsUnderHeader());
-    auto *chip = page->findChild<QWidget *>(QStringLiteral("version_scope_processing_lan"))
-                     ->findChild<QLabel *>(QStringLiteral("version_scope_state_chip"));
+    auto *chip = page->findChild<QWidget *>(MCPDebugKeys::versionScopeProcessingLan())
+                     ->findChild<QLabel *>(MCPDebugKeys::versionScopeStateChip());
     QTRY_VERIFY(chip->geometry().top() > 20);
 }
 
@@ -211,7 +212,7 @@ void TestSettingsSubpages::logRetentionIsStoredAndMirrored()
     auto *page = new LogSettingsPage(host.scope);
     host.show(page);
     QTRY_COMPARE(page->view(), LogSettingsPage::View::content);
-    auto *retention = page->findChild<QComboBox *>(QStringLiteral("log_settings_retention"));
+    auto *retention = page->findChild<QComboBox *>(MCPDebugKeys::logSettingsRetention());
     const int index = retention->findData(30);
     QVERIFY(index >= 0);
     Q_EMIT retention->activated(index);
@@ -223,17 +224,17 @@ void TestSettingsSubpages::logRetentionIsStoredAndMirrored()
     QVERIFY(mirror.open(QIODevice::ReadOnly));
     const QJsonObject json = QJsonDocument::fromJson(mirror.readAll()).object();
     QCOMPARE(json.value(QStringLiteral("retentionDays")).toInt(), 30);
-    retention = page->findChild<QComboBox *>(QStringLiteral("log_settings_retention"));
+    retention = page->findChild<QComboBox *>(MCPDebugKeys::logSettingsRetention());
     QCOMPARE(retention->currentText(), QStringLiteral("30 天"));
 
-    auto *level = page->findChild<QComboBox *>(QStringLiteral("log_settings_level"));
+    auto *level = page->findChild<QComboBox *>(MCPDebugKeys::logSettingsLevel());
     Q_EMIT level->activated(level->findText(QStringLiteral("WARNING")));
     QTRY_VERIFY(!page->isSaving());
     QCOMPARE(QSettings(logs.tmp.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat)
                  .value(QStringLiteral("logging.level"))
                  .toString(),
              QStringLiteral("warning"));
-    QCOMPARE(page->findChild<QComboBox *>(QStringLiteral("log_settings_level"))->currentText(), QStringLiteral("WARNING"));
+    QCOMPARE(page->findChild<QComboBox *>(MCPDebugKeys::logSettingsLevel())->currentText(), QStringLiteral("WARNING"));
 }
 
 void TestSettingsSubpages::logClearCancelledDeletesNothing()
@@ -244,10 +245,10 @@ void TestSettingsSubpages::logClearCancelledDeletesNothing()
     auto *page = new LogSettingsPage(host.scope);
     host.show(page);
     QTRY_COMPARE(page->view(), LogSettingsPage::View::content);
-    page->findChild<QPushButton *>(QStringLiteral("log_settings_clear"))->click();
+    page->findChild<QPushButton *>(MCPDebugKeys::logSettingsClear())->click();
     QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("log_settings_clear_cancel")));
     // Watch for a new snapshot: the usage line would be rewritten.
-    auto *usage = page->findChild<QLabel *>(QStringLiteral("log_settings_usage"));
+    auto *usage = page->findChild<QLabel *>(MCPDebugKeys::logSettingsUsage());
     usage->setText(QStringLiteral("marker"));
     SettingsHarness::dialogButton(QStringLiteral("log_settings_clear_cancel"))->click();
     QTRY_VERIFY(!SettingsHarness::openDialog());
@@ -268,12 +269,12 @@ void TestSettingsSubpages::logClearConfirmedDeletesTheLogs()
     auto *page = new LogSettingsPage(host.scope);
     host.show(page);
     QTRY_COMPARE(page->view(), LogSettingsPage::View::content);
-    page->findChild<QPushButton *>(QStringLiteral("log_settings_clear"))->click();
+    page->findChild<QPushButton *>(MCPDebugKeys::logSettingsClear())->click();
     QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("log_settings_clear_confirm")));
     SettingsHarness::dialogButton(QStringLiteral("log_settings_clear_confirm"))->click();
     const QString zero = host.t(QStringLiteral("settings.logs.files_value"), {{QStringLiteral("count"), 0}});
-    QTRY_VERIFY2(page->findChild<QLabel *>(QStringLiteral("log_settings_usage"))->text().endsWith(zero),
-                 qPrintable(page->findChild<QLabel *>(QStringLiteral("log_settings_usage"))->text()));
+    QTRY_VERIFY2(page->findChild<QLabel *>(MCPDebugKeys::logSettingsUsage())->text().endsWith(zero),
+                 qPrintable(page->findChild<QLabel *>(MCPDebugKeys::logSettingsUsage())->text()));
     QVERIFY(QDir(logs.logs()).entryList({QStringLiteral("*.log")}, QDir::Files).isEmpty());
     QVERIFY(QFile::exists(QDir(logs.logs()).filePath(QStringLiteral("notes.txt"))));
 }
@@ -290,7 +291,7 @@ void TestSettingsSubpages::logPreviewStartsWithTheNewestLines()
     auto *page = new LogSettingsPage(host.scope);
     host.show(page);
     QTRY_COMPARE(page->view(), LogSettingsPage::View::content);
-    auto *preview = page->findChild<QPlainTextEdit *>(QStringLiteral("log_settings_preview"));
+    auto *preview = page->findChild<QPlainTextEdit *>(MCPDebugKeys::logSettingsPreview());
     QTRY_VERIFY(preview->isVisible());
     QVERIFY(preview->toPlainText().startsWith(QStringLiteral("=== daskel.log ===")));
     QVERIFY(preview->isReadOnly());
@@ -300,7 +301,7 @@ void TestSettingsSubpages::logPreviewStartsWithTheNewestLines()
     QTRY_COMPARE(bar->value(), bar->maximum());
     QVERIFY(page->cardsSideBySide());
     const qint64 total = lines.size() + 1536 - lines.size() % 1536;
-    QVERIFY(page->findChild<QLabel *>(QStringLiteral("log_settings_usage"))->text().contains(formatBytes(total, LogSettingsPage::sizeStyle)));
+    QVERIFY(page->findChild<QLabel *>(MCPDebugKeys::logSettingsUsage())->text().contains(formatBytes(total, LogSettingsPage::sizeStyle)));
 }
 
 // A last line wider than the box leaves every line shown from its start.
@@ -316,7 +317,7 @@ void TestSettingsSubpages::logPreviewKeepsLinesWhole()
     auto *page = new LogSettingsPage(host.scope);
     host.show(page);
     QTRY_COMPARE(page->view(), LogSettingsPage::View::content);
-    auto *preview = page->findChild<QPlainTextEdit *>(QStringLiteral("log_settings_preview"));
+    auto *preview = page->findChild<QPlainTextEdit *>(MCPDebugKeys::logSettingsPreview());
     QTRY_VERIFY(preview->isVisible());
     QScrollBar *vertical = preview->verticalScrollBar();
     QTRY_COMPARE(vertical->value(), vertical->maximum());
@@ -332,12 +333,12 @@ void TestSettingsSubpages::logsWithoutAFolder()
     host.show(page);
     QTRY_COMPARE(page->view(), LogSettingsPage::View::content);
     QVERIFY(!page->cardsSideBySide());
-    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("log_settings_directory"))->text(),
+    QCOMPARE(page->findChild<QLabel *>(MCPDebugKeys::logSettingsDirectory())->text(),
              host.t(QStringLiteral("settings.logs.unavailable")));
-    const QString usage = page->findChild<QLabel *>(QStringLiteral("log_settings_usage"))->text();
+    const QString usage = page->findChild<QLabel *>(MCPDebugKeys::logSettingsUsage())->text();
     QVERIFY2(usage.contains(QStringLiteral(": 0 B · ")), qPrintable(usage));
     QVERIFY(usage.endsWith(host.t(QStringLiteral("settings.logs.files_value"), {{QStringLiteral("count"), 0}})));
-    auto *empty = page->findChild<QLabel *>(QStringLiteral("log_settings_empty"));
+    auto *empty = page->findChild<QLabel *>(MCPDebugKeys::logSettingsEmpty());
     QVERIFY(empty->isVisible());
     QCOMPARE(empty->text(), host.t(QStringLiteral("settings.logs.empty")));
 }
@@ -349,16 +350,16 @@ void TestSettingsSubpages::logControlsDisabledWhileSaving()
     auto *page = new LogSettingsPage(host.scope);
     host.show(page);
     QTRY_COMPARE(page->view(), LogSettingsPage::View::content);
-    auto *size = page->findChild<QComboBox *>(QStringLiteral("log_settings_max_size"));
-    auto *enabled = page->findChild<ToggleSwitch *>(QStringLiteral("log_settings_enabled"));
+    auto *size = page->findChild<QComboBox *>(MCPDebugKeys::logSettingsMaxSize());
+    auto *enabled = page->findChild<ToggleSwitch *>(MCPDebugKeys::logSettingsEnabled());
     QVERIFY(size->isEnabled() && enabled->isEnabled());
     QCoro::Task<> save = page->update(logs.service.config().copyWith({.maxFileSizeMb = 20}));
     // The save is under way: its first step ran before the first wait.
     QVERIFY(page->isSaving());
-    for (const char *key : {"log_settings_level", "log_settings_max_size", "log_settings_file_count", "log_settings_retention"})
+    for (const char *key : {MCPDebugKeys::text::logSettingsLevel, MCPDebugKeys::text::logSettingsMaxSize, "log_settings_file_count", MCPDebugKeys::text::logSettingsRetention})
         QVERIFY2(!page->findChild<QComboBox *>(QString::fromLatin1(key))->isEnabled(), key);
     QVERIFY(!enabled->isEnabled());
-    QVERIFY(page->findChild<QPushButton *>(QStringLiteral("log_settings_clear"))->isEnabled());
+    QVERIFY(page->findChild<QPushButton *>(MCPDebugKeys::logSettingsClear())->isEnabled());
     waitForTask(std::move(save));
     QVERIFY(!page->isSaving());
     QVERIFY(size->isEnabled() && enabled->isEnabled());

@@ -1,4 +1,5 @@
 #include "app/orvane_app.h"
+#include "core/debug/keys/shell.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/shell/ui/router/app_router.h"
@@ -135,7 +136,7 @@ void TestKeyboardFocus::shortcutKeepsFocusOnThePage()
     control->show();
     // A new window puts the focus on the sidebar's first item.
     if (fromSidebar)
-        control = h.app->findChild<QWidget *>(QStringLiteral("nav_root"));
+        control = h.app->findChild<QWidget *>(MCPDebugKeys::navRoot());
     QVERIFY(control);
     control->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), control.data());

@@ -1,6 +1,10 @@
 #include "app/orvane_app.h"
 #include "app/window_state_service.h"
 #include "core/async/clock.h"
+#include "core/debug/keys/auth.h"
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/document_tools.h"
+#include "core/debug/keys/shell.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/dialogs/app_dialog.h"
@@ -97,7 +101,7 @@ QString openDialogTitle()
     for (QWidget *top : QApplication::topLevelWidgets()) {
         for (auto *dialog : top->findChildren<ResponsiveDialog *>()) {
             if (dialog->isVisible())
-                return dialog->findChild<QLabel *>(QStringLiteral("dialog_title"))->text();
+                return dialog->findChild<QLabel *>(MCPDebugKeys::dialogTitle())->text();
         }
     }
     return {};
@@ -125,14 +129,14 @@ void TestLeaveGuards::markdownEditorAsksOnEveryRoute_data()
     QTest::addColumn<Route>("leave");
     QTest::addColumn<QString>("pathAfter");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("sidebar") << Route([](GuardHarness &h) { clickSidebar(h, QStringLiteral("nav_image_tools")); })
+    QTest::newRow("sidebar") << Route([](GuardHarness &h) { clickSidebar(h, MCPDebugKeys::navImageTools()); })
                              << QStringLiteral("/image-tools") << false;
     QTest::newRow("shortcut") << Route([](GuardHarness &h) {
         QTest::keyClick(h.app.get(), Qt::Key_1, Qt::ControlModifier);
     }) << QStringLiteral("/") << false;
     QTest::newRow("back") << Route([](GuardHarness &h) {
         auto *editor = h.router().currentPage();
-        QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("document_tool_back")), Qt::LeftButton);
+        QTest::mouseClick(editor->findChild<QWidget *>(MCPDebugKeys::documentToolBack()), Qt::LeftButton);
     }) << QStringLiteral("/document-tools") << false;
     QTest::newRow("window close") << Route([](GuardHarness &h) { h.requestClose(); }) << QStringLiteral("/document-tools")
                                   << true;
@@ -214,19 +218,19 @@ void TestLeaveGuards::typedPagesAsk()
         auto *diff = h.push(new TextDiffPage(h.scope));
         shown = diff;
         field = diff->panel(DiffSide::right)->editor();
-        leave = [](GuardHarness &g) { clickSidebar(g, QStringLiteral("nav_image_tools")); };
+        leave = [](GuardHarness &g) { clickSidebar(g, MCPDebugKeys::navImageTools()); };
         pathAfter = QStringLiteral("/image-tools");
     } else if (page == QLatin1String("transform")) {
         h.router().go(QStringLiteral("/document-tools"));
         auto *transform = h.push(new TextTransformPage(h.scope));
         shown = transform;
-        field = transform->findChild<QPlainTextEdit *>(QStringLiteral("text_transform_input"));
+        field = transform->findChild<QPlainTextEdit *>(MCPDebugKeys::textTransformInput());
         leave = [](GuardHarness &g) { QTest::keyClick(g.app.get(), Qt::Key_3, Qt::ControlModifier); };
         pathAfter = QStringLiteral("/image-tools");
     } else if (page == QLatin1String("profile")) {
         h.router().go(QStringLiteral("/settings/profile"));
         shown = h.router().currentPage();
-        field = shown->findChild<QLineEdit *>(QStringLiteral("profile_display_name"));
+        field = shown->findChild<QLineEdit *>(MCPDebugKeys::profileDisplayName());
         leave = [](GuardHarness &g) { clickSidebar(g, QStringLiteral("nav_settings")); };
         pathAfter = QStringLiteral("/settings");
     } else {
@@ -248,14 +252,14 @@ void TestLeaveGuards::typedPagesAsk()
     QTRY_COMPARE(openDialogTitle(), QStringLiteral("未保存的更改"));
     QCOMPARE(h.path(), before);
     QCOMPARE(h.router().currentPage(), shown);
-    QTest::mouseClick(button(h.app.get(), QStringLiteral("unsaved_changes_cancel")), Qt::LeftButton);
+    QTest::mouseClick(button(h.app.get(), MCPDebugKeys::unsavedChangesCancel()), Qt::LeftButton);
     QTRY_COMPARE(openDialogTitle(), QString());
     QCOMPARE(h.path(), before);
     QCOMPARE(h.closed, 0);
 
     leave(h);
     QTRY_COMPARE(openDialogTitle(), QStringLiteral("未保存的更改"));
-    QTest::mouseClick(button(h.app.get(), QStringLiteral("unsaved_changes_discard")), Qt::LeftButton);
+    QTest::mouseClick(button(h.app.get(), MCPDebugKeys::unsavedChangesDiscard()), Qt::LeftButton);
     if (pathAfter.isEmpty())
         QTRY_COMPARE(h.closed, 1);
     else

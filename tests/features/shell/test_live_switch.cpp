@@ -1,5 +1,10 @@
 #include "shell_harness.h"
 
+#include "core/debug/keys/app.h"
+#include "core/debug/keys/document_tools.h"
+#include "core/debug/keys/image_tools.h"
+#include "core/debug/keys/settings.h"
+#include "core/debug/keys/shell.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -303,13 +308,13 @@ void TestLiveSwitch::screensStayInOneLanguage()
     };
 
     harness.router().go(QStringLiteral("/image-tools"));
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::imageToolsPage());
     check(QStringLiteral("image tools"), harness.router().currentPage());
     for (const QString &id : kImageToolIds)
         checkPage(id, ImageToolsPage::createToolPage(harness.scope, id));
 
     harness.router().go(QStringLiteral("/document-tools"));
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::documentToolsPage());
     check(QStringLiteral("document tools"), harness.router().currentPage());
     for (const DocumentToolGroup &group : DocumentToolsPage::groups(ThemeContextX::of(), &harness.scope)) {
         for (const DocumentToolEntry &tool : group.tools)
@@ -317,7 +322,7 @@ void TestLiveSwitch::screensStayInOneLanguage()
     }
 
     harness.router().go(QStringLiteral("/settings"));
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("SettingsPage"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::settingsPage());
     check(QStringLiteral("settings"), harness.router().currentPage());
     checkPage(QStringLiteral("log settings"), new LogSettingsPage(harness.scope));
     checkPage(QStringLiteral("licences"), new OpenSourceLicensesPage(harness.scope));
@@ -343,19 +348,19 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
     ShellHarness harness(QSize(1280, 850), false, {}, language);
     AppRouter &router = harness.router();
     router.go(QStringLiteral("/document-tools"));
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::documentToolsPage());
     const int documentsBranch = router.currentBranch();
     router.go(QStringLiteral("/llm"));
     QTRY_VERIFY(router.currentPage());
     const QString chatName = harness.pageName();
     const int chatBranch = router.currentBranch();
     router.go(QStringLiteral("/image-tools"));
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::imageToolsPage());
     const int imagesBranch = router.currentBranch();
     auto *catalogue = qobject_cast<ImageToolsPage *>(router.currentPage());
     QVERIFY(catalogue);
     QVERIFY(catalogue->navigateToTool(QStringLiteral("compress")));
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("image_compress_page"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::imageCompressPage());
     QVERIFY(!ThemeContextX::of().colorScheme.isDark());
 
     // Each stop is shown again with the stack its branch kept, so the pages
@@ -366,8 +371,8 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
         QString page;
         QString shot;
     };
-    const QList<Stop> stops{{imagesBranch, QStringLiteral("image_compress_page"), QStringLiteral("compress")},
-                            {documentsBranch, QStringLiteral("document_tools_page"), QStringLiteral("document_tools")},
+    const QList<Stop> stops{{imagesBranch, MCPDebugKeys::imageCompressPage(), QStringLiteral("compress")},
+                            {documentsBranch, MCPDebugKeys::documentToolsPage(), QStringLiteral("document_tools")},
                             {chatBranch, chatName, QStringLiteral("chat")}};
     for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
         const bool dark = mode == ThemeMode::dark;
@@ -388,7 +393,7 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
         // The catalogue below the tool page follows too.
         router.goBranch(imagesBranch);
         Navigator::of(catalogue)->pop();
-        QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
+        QTRY_COMPARE(harness.pageName(), MCPDebugKeys::imageToolsPage());
         QWidget *page = router.currentPage();
         QTRY_VERIFY2(dark ? pageLightness(harness, page) < 80 : pageLightness(harness, page) > 200, "catalogue");
         QStringList weak;
@@ -397,7 +402,7 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
         if (dark)
             Screens::shoot(harness.app.get(), QStringLiteral("live_dark_catalogue_%1.png").arg(language));
         QVERIFY(catalogue->navigateToTool(QStringLiteral("compress")));
-        QTRY_COMPARE(harness.pageName(), QStringLiteral("image_compress_page"));
+        QTRY_COMPARE(harness.pageName(), MCPDebugKeys::imageCompressPage());
     }
 }
 
@@ -438,11 +443,11 @@ void TestLiveSwitch::themeSwitchReachesOpenToolPages()
     auto *convert = qobject_cast<ConvertPage *>(router.currentPage());
     const QString convertName = harness.pageName();
     router.go(QStringLiteral("/document-tools"));
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::documentToolsPage());
     const int documentsBranch = router.currentBranch();
     QWidget *documents = router.currentPage();
     router.go(QStringLiteral("/image-tools"));
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::imageToolsPage());
     const int imagesBranch = router.currentBranch();
     QWidget *catalogue = router.currentPage();
 
@@ -525,21 +530,21 @@ void TestLiveSwitch::languageSwitchReachesOpenPages()
     ShellHarness harness;
     AppRouter &router = harness.router();
     router.go(QStringLiteral("/document-tools"));
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::documentToolsPage());
     QWidget *documents = router.currentPage();
     router.go(QStringLiteral("/image-tools"));
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("image_tools_page"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::imageToolsPage());
     QWidget *images = router.currentPage();
-    auto *search = images->findChild<QLineEdit *>(QStringLiteral("image_tools_search"));
+    auto *search = images->findChild<QLineEdit *>(MCPDebugKeys::imageToolsSearch());
     QCOMPARE(search->placeholderText(), QStringLiteral("搜索图片工具..."));
 
     auto set = harness.scope.notifier(languageProvider).set(tessaramundelion::common::LANGUAGE_EN_US);
     QTRY_COMPARE(search->placeholderText(), QStringLiteral("Search image tools..."));
-    QTRY_COMPARE(images->findChild<QLabel *>(QStringLiteral("image_tools_title"))->text(), QStringLiteral("Image tools"));
+    QTRY_COMPARE(images->findChild<QLabel *>(MCPDebugKeys::imageToolsTitle())->text(), QStringLiteral("Image tools"));
     QTRY_VERIFY(foreignTexts(shownTexts(images), QStringLiteral("en_US")).isEmpty());
     QCOMPARE(harness.shell()->findChild<AppTopBar *>()->title(), QStringLiteral("Image Tools"));
     router.go(QStringLiteral("/document-tools"));
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("document_tools_page"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::documentToolsPage());
     QTRY_VERIFY2(foreignTexts(shownTexts(documents), QStringLiteral("en_US")).isEmpty(),
                  qPrintable(foreignTexts(shownTexts(documents), QStringLiteral("en_US")).join(QLatin1Char(','))));
 }
@@ -550,12 +555,12 @@ void TestLiveSwitch::settingsDropDownsFollowALiveSwitch()
 {
     ShellHarness harness;
     harness.router().go(QStringLiteral("/settings"));
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("SettingsPage"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::settingsPage());
     QWidget *settings = harness.router().currentPage();
-    auto *mode = settings->findChild<QComboBox *>(QStringLiteral("settings_theme_mode_dropdown"));
+    auto *mode = settings->findChild<QComboBox *>(MCPDebugKeys::settingsThemeModeDropdown());
     QVERIFY(mode);
     QCOMPARE(mode->itemText(0), QStringLiteral("跟随系统"));
-    auto *language = settings->findChild<QWidget *>(QStringLiteral("settings_language_tile"))->findChild<QComboBox *>();
+    auto *language = settings->findChild<QWidget *>(MCPDebugKeys::settingsLanguageTile())->findChild<QComboBox *>();
     QVERIFY(language);
     const int traditional = language->findData(int(tessaramundelion::common::LANGUAGE_ZH_TW));
     QVERIFY(traditional >= 0);
@@ -574,17 +579,17 @@ void TestLiveSwitch::settingsDropDownsFollowALiveSwitch()
 void TestLiveSwitch::aboutBoxNamesVersionAndEdition()
 {
     ShellHarness harness(QSize(1280, 850), false, {}, QStringLiteral("en_US"));
-    harness.app->findChild<QAction *>(QStringLiteral("menu_about"))->trigger();
+    harness.app->findChild<QAction *>(MCPDebugKeys::menuAbout())->trigger();
     QMessageBox *box = nullptr;
-    QTRY_VERIFY((box = harness.app->findChild<QMessageBox *>(QStringLiteral("about_dialog"))));
+    QTRY_VERIFY((box = harness.app->findChild<QMessageBox *>(MCPDebugKeys::aboutDialog())));
     QCOMPARE(box->text(), QStringLiteral("Orvane"));
     QVERIFY2(box->informativeText().contains(QStringLiteral("Version 1.0.0")), qPrintable(box->informativeText()));
     QVERIFY2(box->informativeText().contains(QStringLiteral("Lite edition")), qPrintable(box->informativeText()));
-    auto *licences = box->findChild<QPushButton *>(QStringLiteral("about_licenses"));
+    auto *licences = box->findChild<QPushButton *>(MCPDebugKeys::aboutLicenses());
     QVERIFY(licences);
     QCOMPARE(licences->text(), QStringLiteral("Open-source licences"));
     licences->click();
-    QTRY_COMPARE(harness.pageName(), QStringLiteral("licenses_page"));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::licensesPage());
 }
 
 void TestLiveSwitch::brandAndUserPillShowWhole_data()
@@ -601,7 +606,7 @@ void TestLiveSwitch::brandAndUserPillShowWhole()
     QFETCH(QString, language);
     ShellHarness harness(QSize(1280, 850), false, {}, language);
     QCoreApplication::processEvents();
-    auto *slogan = harness.shell()->findChild<QLabel *>(QStringLiteral("navigation_brand_slogan"));
+    auto *slogan = harness.shell()->findChild<QLabel *>(MCPDebugKeys::navigationBrandSlogan());
     QVERIFY(slogan && slogan->isVisible());
     const QRect needed = slogan->fontMetrics().boundingRect(slogan->rect(), Qt::TextWordWrap | Qt::AlignCenter,
                                                            slogan->text());
@@ -609,7 +614,7 @@ void TestLiveSwitch::brandAndUserPillShowWhole()
              qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(needed.width()).arg(needed.height())
                             .arg(slogan->width()).arg(slogan->height())));
 
-    auto *pill = harness.shell()->findChild<UserMenuButton *>(QStringLiteral("user_menu_button"));
+    auto *pill = harness.shell()->findChild<UserMenuButton *>(MCPDebugKeys::userMenuButton());
     QVERIFY(pill && pill->isVisible());
     QFont nameFont = pill->font();
     nameFont.setPixelSize(14);

@@ -64,7 +64,7 @@ QList<QWidget *> visibleTiles(QWidget *home)
 {
     QList<QWidget *> tiles;
     for (QWidget *w : home->findChildren<QWidget *>()) {
-        if (w->objectName().startsWith(QLatin1String("home_feature_")) && w->objectName() != QLatin1String("home_feature_grid")
+        if (w->objectName().startsWith(QLatin1String("home_feature_")) && w->objectName() != MCPDebugKeys::homeFeatureGrid()
             && w->isVisibleTo(home))
             tiles.append(w);
     }
@@ -125,42 +125,42 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("value");
-    QTest::newRow("home") << "/" << 0 << "home_page" << "" << "";
-    QTest::newRow("search") << "/file-index" << 1 << "SearchPage" << "" << "";
-    QTest::newRow("image") << "/image-tools" << 2 << "image_tools_page" << "" << "";
-    QTest::newRow("document") << "/document-tools" << 3 << "document_tools_page" << "" << "";
-    QTest::newRow("video") << "/video-tools" << 4 << "video_tools_page" << "" << "";
-    QTest::newRow("convert") << "/convert" << 5 << "convert_page" << "" << "";
-    QTest::newRow("llm") << "/llm?prompt=hi%20there" << 6 << "llm_chat_page" << "prompt" << "hi there";
-    QTest::newRow("knowledge") << "/knowledge-base" << 7 << "KnowledgeIndexPage" << "" << "";
-    QTest::newRow("terminal tab") << "/task-monitor?view=terminal" << 8 << "task_monitor_page" << "initialTab"
+    QTest::newRow("home") << "/" << 0 << MCPDebugKeys::text::homePage << "" << "";
+    QTest::newRow("search") << "/file-index" << 1 << MCPDebugKeys::text::searchPage << "" << "";
+    QTest::newRow("image") << "/image-tools" << 2 << MCPDebugKeys::text::imageToolsPage << "" << "";
+    QTest::newRow("document") << "/document-tools" << 3 << MCPDebugKeys::text::documentToolsPage << "" << "";
+    QTest::newRow("video") << "/video-tools" << 4 << MCPDebugKeys::text::videoToolsPage << "" << "";
+    QTest::newRow("convert") << "/convert" << 5 << MCPDebugKeys::text::convertPage << "" << "";
+    QTest::newRow("llm") << "/llm?prompt=hi%20there" << 6 << MCPDebugKeys::text::llmChatPage << "prompt" << "hi there";
+    QTest::newRow("knowledge") << "/knowledge-base" << 7 << MCPDebugKeys::text::knowledgeIndexPage << "" << "";
+    QTest::newRow("terminal tab") << "/task-monitor?view=terminal" << 8 << MCPDebugKeys::text::taskMonitorPage << "initialTab"
                                   << "1";
-    QTest::newRow("Terminal is not terminal") << "/task-monitor?view=Terminal" << 8 << "task_monitor_page"
+    QTest::newRow("Terminal is not terminal") << "/task-monitor?view=Terminal" << 8 << MCPDebugKeys::text::taskMonitorPage
                                               << "initialTab" << "0";
-    QTest::newRow("other view") << "/task-monitor?view=other" << 8 << "task_monitor_page" << "initialTab" << "0";
-    QTest::newRow("knowledge base id") << "/task-monitor?knowledgeBaseId=kb1" << 8 << "task_monitor_page"
+    QTest::newRow("other view") << "/task-monitor?view=other" << 8 << MCPDebugKeys::text::taskMonitorPage << "initialTab" << "0";
+    QTest::newRow("knowledge base id") << "/task-monitor?knowledgeBaseId=kb1" << 8 << MCPDebugKeys::text::taskMonitorPage
                                        << "knowledgeBaseId" << "kb1";
-    QTest::newRow("file processor") << "/file-processor" << 8 << "task_monitor_page" << "knowledgeBaseId" << "";
-    QTest::newRow("lan") << "/lan-sharing" << 9 << "lan_peers_page" << "" << "";
-    QTest::newRow("meeting") << "/meeting" << 10 << "MeetingPage" << "" << "";
-    QTest::newRow("voice") << "/voice-production" << 11 << "voice_production_page" << "" << "";
-    QTest::newRow("translation") << "/translation" << 12 << "translation_page" << "" << "";
-    QTest::newRow("text analysis") << "/text-analysis" << 13 << "text_analysis_page" << "tab" << "0";
-    QTest::newRow("classifier") << "/text-analysis/classifier" << 13 << "text_analysis_page" << "tab" << "1";
-    QTest::newRow("classifier review") << "/text-analysis/classifier?reviewId=R7" << 13 << "text_analysis_page"
+    QTest::newRow("file processor") << "/file-processor" << 8 << MCPDebugKeys::text::taskMonitorPage << "knowledgeBaseId" << "";
+    QTest::newRow("lan") << "/lan-sharing" << 9 << MCPDebugKeys::text::lanPeersPage << "" << "";
+    QTest::newRow("meeting") << "/meeting" << 10 << MCPDebugKeys::text::meetingPage << "" << "";
+    QTest::newRow("voice") << "/voice-production" << 11 << MCPDebugKeys::text::voiceProductionPage << "" << "";
+    QTest::newRow("translation") << "/translation" << 12 << MCPDebugKeys::text::translationPage << "" << "";
+    QTest::newRow("text analysis") << "/text-analysis" << 13 << MCPDebugKeys::text::textAnalysisPage << "tab" << "0";
+    QTest::newRow("classifier") << "/text-analysis/classifier" << 13 << MCPDebugKeys::text::textAnalysisPage << "tab" << "1";
+    QTest::newRow("classifier review") << "/text-analysis/classifier?reviewId=R7" << 13 << MCPDebugKeys::text::textAnalysisPage
                                        << "reviewId" << "R7";
-    QTest::newRow("environment") << "/environment" << 14 << "EnvironmentPage" << "" << "";
-    QTest::newRow("gpu") << "/environment/gpu" << 14 << "GpuEnvPage" << "" << "";
+    QTest::newRow("environment") << "/environment" << 14 << MCPDebugKeys::text::environmentPage << "" << "";
+    QTest::newRow("gpu") << "/environment/gpu" << 14 << MCPDebugKeys::text::gpuEnvPage << "" << "";
     QTest::newRow("cpu") << "/environment/cpu" << 14 << "CpuEnvPage" << "" << "";
     QTest::newRow("memory") << "/environment/memory" << 14 << "MemoryEnvPage" << "" << "";
     QTest::newRow("disk") << "/environment/disk" << 14 << "DiskEnvPage" << "" << "";
-    QTest::newRow("os") << "/environment/os" << 14 << "OsEnvPage" << "" << "";
-    QTest::newRow("settings") << "/settings" << 15 << "SettingsPage" << "" << "";
-    QTest::newRow("support") << "/settings/support" << 15 << "support_page" << "" << "";
-    QTest::newRow("profile") << "/settings/profile" << 15 << "ProfileEditPage" << "" << "";
-    QTest::newRow("spaces") << "/settings/spaces" << 15 << "space_management_page" << "" << "";
-    QTest::newRow("persona") << "/settings/persona" << 15 << "PersonaPage" << "" << "";
-    QTest::newRow("auth required") << "/auth/required?returnTo=/llm" << 15 << "AuthRequiredPage" << "" << "";
+    QTest::newRow("os") << "/environment/os" << 14 << MCPDebugKeys::text::osEnvPage << "" << "";
+    QTest::newRow("settings") << "/settings" << 15 << MCPDebugKeys::text::settingsPage << "" << "";
+    QTest::newRow("support") << "/settings/support" << 15 << MCPDebugKeys::text::supportPage << "" << "";
+    QTest::newRow("profile") << "/settings/profile" << 15 << MCPDebugKeys::text::profileEditPage << "" << "";
+    QTest::newRow("spaces") << "/settings/spaces" << 15 << MCPDebugKeys::text::spaceManagementPage << "" << "";
+    QTest::newRow("persona") << "/settings/persona" << 15 << MCPDebugKeys::text::personaPage << "" << "";
+    QTest::newRow("auth required") << "/auth/required?returnTo=/llm" << 15 << MCPDebugKeys::text::authRequiredPage << "" << "";
 }
 
 void TestShell::routesOpenTheirBranch()
@@ -211,12 +211,12 @@ void TestShell::unmatchedLocationShowsNotFound()
     QCOMPARE(harness.visits, QList<TelemetryRouteId>{tc::TELEMETRY_ROUTE_ID_HOME});
     harness.router().go(QStringLiteral("/nowhere?x=1"));
     QVERIFY(harness.router().showsNotFound());
-    QCOMPARE(harness.router().currentPage()->findChild<QLabel *>("not_found_title")->text(), QStringLiteral("Page not found"));
-    QCOMPARE(harness.router().currentPage()->findChild<QLabel *>("not_found_location")->text(),
+    QCOMPARE(harness.router().currentPage()->findChild<QLabel *>(MCPDebugKeys::notFoundTitle())->text(), QStringLiteral("Page not found"));
+    QCOMPARE(harness.router().currentPage()->findChild<QLabel *>(MCPDebugKeys::notFoundLocation())->text(),
              QStringLiteral("/nowhere?x=1"));
     harness.router().go(QStringLiteral("/elsewhere"));
     QCOMPARE(harness.visits, (QList<TelemetryRouteId>{tc::TELEMETRY_ROUTE_ID_HOME, tc::TELEMETRY_ROUTE_ID_NOT_FOUND}));
-    auto *back = harness.router().currentPage()->findChild<QPushButton *>("not_found_back_home");
+    auto *back = harness.router().currentPage()->findChild<QPushButton *>(MCPDebugKeys::notFoundBackHome());
     QCOMPARE(back->text(), QStringLiteral("Back to Home"));
     QTest::mouseClick(back, Qt::LeftButton);
     QVERIFY(!harness.router().showsNotFound());
@@ -258,7 +258,7 @@ void TestShell::locationsWaitForStorageReadiness()
     clock.advance(std::chrono::milliseconds(100));
     // Readiness false still resolves the requested location unchanged.
     QTRY_COMPARE(router.location().path, QStringLiteral("/convert"));
-    QCOMPARE(router.currentPage()->objectName(), QStringLiteral("convert_page"));
+    QCOMPARE(router.currentPage()->objectName(), MCPDebugKeys::convertPage());
 }
 
 void TestShell::chatPageIsUpdatedInPlace()
@@ -282,20 +282,20 @@ void TestShell::branchKeepsItsStack()
     ShellHarness harness;
     harness.router().go(QStringLiteral("/settings/profile"));
     QWidget *profile = harness.router().currentPage();
-    QCOMPARE(profile->objectName(), QStringLiteral("ProfileEditPage"));
+    QCOMPARE(profile->objectName(), MCPDebugKeys::profileEditPage());
     auto *pushed = new QLabel(QStringLiteral("detail"));
-    pushed->setObjectName(QStringLiteral("pushed_detail"));
+    pushed->setObjectName(MCPDebugKeys::pushedDetail());
     QVERIFY(Navigator::pushFrom(profile, pushed));
     harness.router().go(QStringLiteral("/"));
-    QCOMPARE(harness.pageName(), QStringLiteral("home_page"));
+    QCOMPARE(harness.pageName(), MCPDebugKeys::homePage());
     harness.router().goBranch(15);
-    QCOMPARE(harness.pageName(), QStringLiteral("pushed_detail"));
+    QCOMPARE(harness.pageName(), MCPDebugKeys::pushedDetail());
     QCOMPARE(harness.router().location().path, QStringLiteral("/settings/profile"));
     QVERIFY(harness.router().branchNavigator(15)->pop());
     QCOMPARE(harness.router().currentPage(), profile);
     // A page's own navigation reaches the router.
     QVERIFY(Navigator::go(profile, QStringLiteral("/convert")));
-    QCOMPARE(harness.pageName(), QStringLiteral("convert_page"));
+    QCOMPARE(harness.pageName(), MCPDebugKeys::convertPage());
 }
 
 void TestShell::topBarTitleAtMediumWidths_data()
@@ -335,18 +335,18 @@ void TestShell::sidebarGroupsAndHighlight()
     ShellHarness harness;
     NavigationSidebar *sidebar = harness.sidebar();
     QCOMPARE(sidebar->items().size(), 5);
-    QCOMPARE(sidebar->findChildren<QWidget *>(QStringLiteral("sidebar_group_divider")).size(), 2);
-    QVERIFY(sidebar->findChild<QWidget *>(QStringLiteral("nav_image_tools")));
+    QCOMPARE(sidebar->findChildren<QWidget *>(MCPDebugKeys::sidebarGroupDivider()).size(), 2);
+    QVERIFY(sidebar->findChild<QWidget *>(MCPDebugKeys::navImageTools()));
     harness.router().go(QStringLiteral("/settings/profile"));
     QCOMPARE(sidebar->selectedIndex(), 4);
     QVERIFY(sidebar->items().at(4)->isSelected());
     QCOMPARE(harness.shell()->findChild<AppTopBar *>()->title(), QStringLiteral("设置"));
     // Pressing settings on the profile page goes to the settings home; pressing it again changes nothing.
     QTest::mouseClick(sidebar->items().at(4), Qt::LeftButton);
-    QCOMPARE(harness.pageName(), QStringLiteral("SettingsPage"));
+    QCOMPARE(harness.pageName(), MCPDebugKeys::settingsPage());
     const int visits = int(harness.visits.size());
     QTest::mouseClick(sidebar->items().at(4), Qt::LeftButton);
-    QCOMPARE(harness.pageName(), QStringLiteral("SettingsPage"));
+    QCOMPARE(harness.pageName(), MCPDebugKeys::settingsPage());
     QCOMPARE(harness.visits.size(), visits);
     // A page the sidebar does not list: no item is current, the top bar names the page.
     harness.router().go(QStringLiteral("/llm"));
@@ -363,23 +363,23 @@ void TestShell::narrowWindowStartsCollapsed()
     QVERIFY(!shell->isExpanded());
     QCOMPARE(harness.sidebar()->width(), 80);
     QVERIFY(!harness.sidebar()->showsLabels());
-    QVERIFY(!shell->findChild<QWidget *>(QStringLiteral("sidebar_resize_handle"))->isVisible());
-    QVERIFY(shell->findChild<QWidget *>(QStringLiteral("shell_divider_line"))->isVisible());
+    QVERIFY(!shell->findChild<QWidget *>(MCPDebugKeys::sidebarResizeHandle())->isVisible());
+    QVERIFY(shell->findChild<QWidget *>(MCPDebugKeys::shellDividerLine())->isVisible());
     QTRY_COMPARE(harness.scope.read(appShellLayoutMetricsProvider).contentLeftInset, 81.0);
     // Widening expands it while the user has not chosen.
     harness.app->resize(1000, 700);
     QTRY_VERIFY(shell->isExpanded());
     QTRY_COMPARE(harness.scope.read(appShellLayoutMetricsProvider).contentLeftInset, 256.0);
-    QTest::mouseClick(harness.sidebar()->findChild<QToolButton *>(QStringLiteral("sidebar_collapse_toggle")),
+    QTest::mouseClick(harness.sidebar()->findChild<QToolButton *>(MCPDebugKeys::sidebarCollapseToggle()),
                       Qt::LeftButton);
     QVERIFY(!shell->isExpanded());
     harness.app->resize(1300, 800);
     QTest::qWait(0);
     QVERIFY(!shell->isExpanded());
     // Keys on the resize handle.
-    QTest::mouseClick(harness.sidebar()->findChild<QToolButton *>(QStringLiteral("sidebar_collapse_toggle")),
+    QTest::mouseClick(harness.sidebar()->findChild<QToolButton *>(MCPDebugKeys::sidebarCollapseToggle()),
                       Qt::LeftButton);
-    QWidget *handle = shell->findChild<QWidget *>(QStringLiteral("sidebar_resize_handle"));
+    QWidget *handle = shell->findChild<QWidget *>(MCPDebugKeys::sidebarResizeHandle());
     shell->setSidebarWidth(390);
     QTest::keyClick(handle, Qt::Key_Right, Qt::ShiftModifier);
     QCOMPARE(shell->sidebarWidth(), 400.0);
@@ -402,16 +402,16 @@ void TestShell::shortcutsOpenTheirPaths()
         QTest::keyClick(harness.app.get(), Qt::Key(Qt::Key_1 + n), Qt::ControlModifier);
         QCOMPARE(harness.router().location().path, paths.at(n));
         if (n == 1)
-            QCOMPARE(harness.pageName(), QStringLiteral("SearchPage"));
+            QCOMPARE(harness.pageName(), MCPDebugKeys::searchPage());
     }
     QTest::keyClick(harness.app.get(), Qt::Key_Comma, Qt::ControlModifier);
     QCOMPARE(harness.router().location().path, QStringLiteral("/settings"));
     QTest::keyClick(harness.app.get(), Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(harness.router().location().path, QStringLiteral("/file-index"));
-    QCOMPARE(harness.pageName(), QStringLiteral("SearchPage"));
+    QCOMPARE(harness.pageName(), MCPDebugKeys::searchPage());
     QVERIFY(!AppShortcutBindings::locationFor({AppIntentKind::goBranch, 9}));
     // The menu's preferences item goes to the settings too.
-    harness.app->menuBar()->findChild<QAction *>(QStringLiteral("menu_preferences"))->trigger();
+    harness.app->menuBar()->findChild<QAction *>(MCPDebugKeys::menuPreferences())->trigger();
     QCOMPARE(harness.router().location().path, QStringLiteral("/settings"));
 }
 
@@ -431,12 +431,12 @@ void TestShell::failingPageShowsErrorPanel()
     ConsoleCapture log;
     const auto logGuard = captureLog(log);
     router.go(QStringLiteral("/image-tools"));
-    QCOMPARE(router.currentPage()->objectName(), QStringLiteral("page_error_panel"));
-    QVERIFY(!router.currentPage()->findChild<QLabel *>("page_error_title")->text().isEmpty());
+    QCOMPARE(router.currentPage()->objectName(), MCPDebugKeys::pageErrorPanel());
+    QVERIFY(!router.currentPage()->findChild<QLabel *>(MCPDebugKeys::pageErrorTitle())->text().isEmpty());
     QTRY_COMPARE(int(log.lines().filter(QStringLiteral("构建视图失败")).size()), 1);
     QCOMPARE(int(log.lines().filter(QStringLiteral("error_type=StateError")).size()), 1);
     router.go(QStringLiteral("/document-tools"));
-    QCOMPARE(router.currentPage()->objectName(), QStringLiteral("document_tools_page"));
+    QCOMPARE(router.currentPage()->objectName(), MCPDebugKeys::documentToolsPage());
     QCOMPARE(router.shellPage()->sidebar()->selectedIndex(), 2);
 }
 
@@ -445,7 +445,7 @@ void TestShell::languageSwitchRelabels()
     ShellHarness harness;
     QCOMPARE(harness.sidebar()->items().at(0)->label(), QStringLiteral("首页"));
     QCOMPARE(harness.app->windowTitle(), QStringLiteral("Orvane"));
-    auto *quit = harness.app->menuBar()->findChild<QAction *>(QStringLiteral("menu_quit"));
+    auto *quit = harness.app->menuBar()->findChild<QAction *>(MCPDebugKeys::menuQuit());
     QCOMPARE(quit->text(), QStringLiteral("退出 Orvane"));
     harness.router().go(QStringLiteral("/document-tools"));
     auto set = harness.scope.notifier(languageProvider).set(tc::LANGUAGE_EN_US);
@@ -453,32 +453,32 @@ void TestShell::languageSwitchRelabels()
     QCOMPARE(quit->text(), QStringLiteral("Quit Orvane"));
     QCOMPARE(harness.shell()->findChild<AppTopBar *>()->title(), QStringLiteral("Document Tools"));
     QCOMPARE(harness.app->locale().language(), QLocale::English);
-    QCOMPARE(harness.router().currentPage()->objectName(), QStringLiteral("document_tools_page"));
+    QCOMPARE(harness.router().currentPage()->objectName(), MCPDebugKeys::documentToolsPage());
 }
 
 void TestShell::homeFiltersTiles()
 {
     ShellHarness harness;
     QWidget *home = harness.router().currentPage();
-    QCOMPARE(home->objectName(), QStringLiteral("home_page"));
+    QCOMPARE(home->objectName(), MCPDebugKeys::homePage());
     QCOMPARE(visibleTiles(home).size(), 4);
-    QVERIFY(home->findChild<QWidget *>(QStringLiteral("home_feature_image_tools")));
-    QVERIFY(home->findChild<QWidget *>(QStringLiteral("home_feature_settings")));
-    auto *field = home->findChild<QLineEdit *>(QStringLiteral("home_search_field"));
-    auto *clear = home->findChild<QToolButton *>(QStringLiteral("home_search_clear"));
-    auto *title = home->findChild<QLabel *>(QStringLiteral("home_section_title"));
+    QVERIFY(home->findChild<QWidget *>(MCPDebugKeys::homeFeatureImageTools()));
+    QVERIFY(home->findChild<QWidget *>(MCPDebugKeys::homeFeatureSettings()));
+    auto *field = home->findChild<QLineEdit *>(MCPDebugKeys::homeSearchField());
+    auto *clear = home->findChild<QToolButton *>(MCPDebugKeys::homeSearchClear());
+    auto *title = home->findChild<QLabel *>(MCPDebugKeys::homeSectionTitle());
     QVERIFY(!clear->isVisible());
     QCOMPARE(title->text(), QStringLiteral("快速操作"));
     QTest::keyClicks(field, QStringLiteral("PDF"));
     QCOMPARE(visibleTiles(home).size(), 1);
-    QCOMPARE(visibleTiles(home).first()->objectName(), QStringLiteral("home_feature_document_tools"));
+    QCOMPARE(visibleTiles(home).first()->objectName(), MCPDebugKeys::homeFeatureDocumentTools());
     QVERIFY(clear->isVisible());
     QCOMPARE(title->text(), QStringLiteral("搜索 \"PDF\""));
     field->clear();
     QTest::keyClicks(field, QStringLiteral("  "));
     QCOMPARE(visibleTiles(home).size(), 0);
-    QVERIFY(home->findChild<QWidget *>(QStringLiteral("home_empty_state"))->isVisible());
-    QVERIFY(home->findChild<QLabel *>(QStringLiteral("home_empty_subtitle"))->text().contains(QStringLiteral("“  ”")));
+    QVERIFY(home->findChild<QWidget *>(MCPDebugKeys::homeEmptyState())->isVisible());
+    QVERIFY(home->findChild<QLabel *>(MCPDebugKeys::homeEmptySubtitle())->text().contains(QStringLiteral("“  ”")));
     QCOMPARE(title->text(), QStringLiteral("搜索 \"  \""));
     QTest::mouseClick(clear, Qt::LeftButton);
     QVERIFY(!clear->isVisible());
@@ -492,14 +492,14 @@ void TestShell::homeFiltersTiles()
     QCOMPARE(homeGridMetrics(1599), (HomeGridMetrics{320, 1.4}));
     QCOMPARE(homeGridMetrics(1600), (HomeGridMetrics{400, 1.6}));
     // A tile opens its route.
-    QTest::mouseClick(home->findChild<QWidget *>(QStringLiteral("home_feature_convert")), Qt::LeftButton);
+    QTest::mouseClick(home->findChild<QWidget *>(MCPDebugKeys::homeFeatureConvert()), Qt::LeftButton);
     QCOMPARE(harness.router().location().path, QStringLiteral("/convert"));
 }
 
 void TestShell::userMenuSignedOut()
 {
     ShellHarness harness;
-    auto *button = harness.shell()->findChild<UserMenuButton *>(QStringLiteral("user_menu_button"));
+    auto *button = harness.shell()->findChild<UserMenuButton *>(MCPDebugKeys::userMenuButton());
     QVERIFY(button);
     QTRY_VERIFY(harness.scope.read(authStatusProvider).hasError());
     QCOMPARE(button->model().displayName, QStringLiteral("未登录"));
@@ -514,7 +514,7 @@ void TestShell::userMenuSignedOut()
             entries << action->objectName();
     }
     QCOMPARE(entries, (QStringList{"user_menu_header", "user_menu_workspaces_heading", "user_menu_item_workspace:public",
-                                   "user_menu_item_settings", "user_menu_item_login"}));
+                                   MCPDebugKeys::text::userMenuItemSettings, "user_menu_item_login"}));
     QCOMPARE(menu->actions().count(), 8); // three dividers
     // The sign-in state is read once, as the name.
     QStringList signedOutTexts;
@@ -522,11 +522,11 @@ void TestShell::userMenuSignedOut()
         if (label->text() == QStringLiteral("未登录"))
             signedOutTexts << label->objectName();
     }
-    QCOMPARE(signedOutTexts, QStringList{QStringLiteral("user_menu_header_name")});
+    QCOMPARE(signedOutTexts, QStringList{MCPDebugKeys::userMenuHeaderName()});
     harness.router().go(QStringLiteral("/convert"));
     button->select(QStringLiteral("workspace:public"));
     QCOMPARE(harness.router().location().path, QStringLiteral("/convert"));
-    menu->findChild<QAction *>(QStringLiteral("user_menu_item_settings"))->trigger();
+    menu->findChild<QAction *>(MCPDebugKeys::userMenuItemSettings())->trigger();
     QCOMPARE(harness.router().location().path, QStringLiteral("/settings"));
     button->select(QStringLiteral("login"));
     QPointer<QWidget> dialog = openAuthLoginDialog();
@@ -639,8 +639,8 @@ void TestShell::savedThemeFromFirstFrame()
     QCoreApplication::processEvents();
     const QImage image = harness.app->grab().toImage();
     image.save(QStringLiteral(SCREENSHOT_DIR) + QStringLiteral("/saved_theme_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
-    for (const char *name : {"navigation_brand_title", "navigation_brand_slogan", "home_welcome_desc",
-                             "status_bar_version"}) {
+    for (const char *name : {MCPDebugKeys::text::navigationBrandTitle, MCPDebugKeys::text::navigationBrandSlogan, MCPDebugKeys::text::homeWelcomeDesc,
+                             MCPDebugKeys::text::statusBarVersion}) {
         auto *label = harness.app->findChild<QLabel *>(QString::fromLatin1(name));
         QVERIFY2(label && label->isVisible() && !label->text().isEmpty(), name);
         const double contrast = drawnContrast(image, harness.app.get(), label);

@@ -1,3 +1,4 @@
+#include "core/debug/keys/shell.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -122,15 +123,15 @@ void TestUserMenuAccounts::signedInMenuOffersTheAccountEntries()
             entries << action->objectName();
     }
     QCOMPARE(entries, (QStringList{"user_menu_header", "user_menu_workspaces_heading", "user_menu_item_workspace:s1",
-                                   "user_menu_item_edit", "user_menu_item_sync_certs", "user_menu_item_switch_profile",
-                                   "user_menu_item_manage_profiles", "user_menu_item_settings",
+                                   "user_menu_item_edit", MCPDebugKeys::text::userMenuItemSyncCerts, "user_menu_item_switch_profile",
+                                   "user_menu_item_manage_profiles", MCPDebugKeys::text::userMenuItemSettings,
                                    "user_menu_item_unbind_device", "user_menu_item_logout"}));
     // The space row carries its trust badge; the subtitles are shown.
-    QVERIFY(menu->findChild<QWidget *>(QStringLiteral("user_menu_trust_badge")));
-    auto *subtitle = menu->findChild<QLabel *>(QStringLiteral("user_menu_item_switch_profile_row_subtitle"));
+    QVERIFY(menu->findChild<QWidget *>(MCPDebugKeys::userMenuTrustBadge()));
+    auto *subtitle = menu->findChild<QLabel *>(MCPDebugKeys::userMenuItemSwitchProfileRowSubtitle());
     QVERIFY(subtitle);
     QCOMPARE(subtitle->text(), QStringLiteral("退出当前账号并重新验证目标账号"));
-    QVERIFY(menu->findChild<QAction *>(QStringLiteral("user_menu_item_sync_certs"))->isEnabled());
+    QVERIFY(menu->findChild<QAction *>(MCPDebugKeys::userMenuItemSyncCerts())->isEnabled());
     menu->close();
     h.button->select(QStringLiteral("edit"));
     QCOMPARE(h.locations, QStringList{QStringLiteral("/settings/profile")});
@@ -195,7 +196,7 @@ void TestUserMenuAccounts::currentProfileCannotBeDeleted()
                                    {QStringLiteral("p2"), QStringLiteral("bob@example.org"), QString(), false}};
     h.button->select(QStringLiteral("manage_profiles"));
     QDialog *manager = nullptr;
-    QTRY_VERIFY((manager = h.window.findChild<QDialog *>(QStringLiteral("user_menu_profile_manager"))));
+    QTRY_VERIFY((manager = h.window.findChild<QDialog *>(MCPDebugKeys::userMenuProfileManager())));
     auto *current = manager->findChild<QToolButton *>(MCPDebugKeys::userMenuDeleteProfile(QStringLiteral("p1")));
     auto *other = manager->findChild<QToolButton *>(MCPDebugKeys::userMenuDeleteProfile(QStringLiteral("p2")));
     QVERIFY(current && other);

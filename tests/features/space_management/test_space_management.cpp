@@ -1,3 +1,4 @@
+#include "core/debug/keys/space_management.h"
 #include "features/space_management/space_management_doubles.h"
 
 #include "base/errors.h"
@@ -183,13 +184,13 @@ private Q_SLOTS:
         QTRY_VERIFY(page.findChild<QWidget *>(MCPDebugKeys::spaceCard("s-owner")));
         // Public: a globe and no menu for a member.
         auto *publicCard = page.findChild<QWidget *>(MCPDebugKeys::spaceCard("public"));
-        QCOMPARE(publicCard->findChild<QLabel *>("space_management_avatar")->property("icon").toString(),
+        QCOMPARE(publicCard->findChild<QLabel *>(MCPDebugKeys::spaceManagementAvatar())->property("icon").toString(),
                  QStringLiteral("public"));
         QVERIFY(!page.findChild<QToolButton *>(MCPDebugKeys::spaceActions("public")));
         QCOMPARE(menuValues(&page, MCPDebugKeys::spaceActions("s-owner")), (QStringList{"invite", "rename", "delete"}));
         QCOMPARE(menuValues(&page, MCPDebugKeys::spaceActions("s-admin")), (QStringList{"invite", "rename", "leave"}));
         QCOMPARE(menuValues(&page, MCPDebugKeys::spaceActions("s-member")), (QStringList{"leave"}));
-        QCOMPARE(page.findChild<QWidget *>(MCPDebugKeys::spaceCard("s-owner"))->findChild<QLabel *>("space_management_avatar")->property("icon").toString(),
+        QCOMPARE(page.findChild<QWidget *>(MCPDebugKeys::spaceCard("s-owner"))->findChild<QLabel *>(MCPDebugKeys::spaceManagementAvatar())->property("icon").toString(),
                  QStringLiteral("lock"));
         // A manager of the public space still invites, nothing more.
         QCOMPARE(spaceActionValues(spaceSummary("public", "p", spacepb::SPACE_ROLE_OWNER)), QStringList{"invite"});
@@ -197,18 +198,18 @@ private Q_SLOTS:
         // Member counts.
         const auto subtitle = [&](const char *id) {
             return page.findChild<QWidget *>(MCPDebugKeys::spaceCard(id))
-                ->findChild<QLabel *>("space_management_space_subtitle")
+                ->findChild<QLabel *>(MCPDebugKeys::spaceManagementSpaceSubtitle())
                 ->text();
         };
         QCOMPARE(subtitle("s-admin"), QStringLiteral("管理员 · 人数 8 / 不限"));
         QCOMPARE(subtitle("s-owner"), QStringLiteral("所有者 · 人数 5 / 20"));
         // Machines: the current one cannot be unbound; a nameless one shows its id.
         auto *current = page.findChild<QWidget *>(MCPDebugKeys::loginMachineCard("node-1"));
-        QVERIFY(!current->findChild<QToolButton *>("space_management_machine_unbind"));
-        QVERIFY(current->findChild<QLabel *>("space_management_machine_subtitle")->text().startsWith(QStringLiteral("当前机器")));
+        QVERIFY(!current->findChild<QToolButton *>(MCPDebugKeys::spaceManagementMachineUnbind()));
+        QVERIFY(current->findChild<QLabel *>(MCPDebugKeys::spaceManagementMachineSubtitle())->text().startsWith(QStringLiteral("当前机器")));
         auto *other = page.findChild<QWidget *>(MCPDebugKeys::loginMachineCard("node-2"));
-        QVERIFY(other->findChild<QToolButton *>("space_management_machine_unbind"));
-        QCOMPARE(other->findChild<QLabel *>("space_management_machine_title")->text(), QStringLiteral("node-2"));
+        QVERIFY(other->findChild<QToolButton *>(MCPDebugKeys::spaceManagementMachineUnbind()));
+        QCOMPARE(other->findChild<QLabel *>(MCPDebugKeys::spaceManagementMachineTitle())->text(), QStringLiteral("node-2"));
     }
 
     void quotaBars_data()
@@ -231,12 +232,12 @@ private Q_SLOTS:
         h.client->overview.mutable_quota()->set_private_space_used(used);
         h.client->overview.mutable_quota()->set_private_space_limit(limit);
         SpaceManagementPage page(*h.container);
-        QTRY_VERIFY(page.findChild<QWidget *>("space_management_quota_spaces"));
-        auto *card = page.findChild<QWidget *>("space_management_quota_spaces");
-        QCOMPARE(card->findChild<QProgressBar *>("space_management_quota_bar")->value(), value);
-        QCOMPARE(card->findChild<QLabel *>("space_management_quota_usage")->text(), text);
+        QTRY_VERIFY(page.findChild<QWidget *>(MCPDebugKeys::spaceManagementQuotaSpaces()));
+        auto *card = page.findChild<QWidget *>(MCPDebugKeys::spaceManagementQuotaSpaces());
+        QCOMPARE(card->findChild<QProgressBar *>(MCPDebugKeys::spaceManagementQuotaBar())->value(), value);
+        QCOMPARE(card->findChild<QLabel *>(MCPDebugKeys::spaceManagementQuotaUsage())->text(), text);
         // No private space left: create is off and says why.
-        auto *create = page.findChild<QPushButton *>("space_management_create");
+        auto *create = page.findChild<QPushButton *>(MCPDebugKeys::spaceManagementCreate());
         QCOMPARE(create->isEnabled(), used < limit);
         QCOMPARE(create->toolTip().contains(text), !(used < limit));
     }
@@ -299,7 +300,7 @@ private Q_SLOTS:
         QTRY_VERIFY(h.client->calls.contains(QStringLiteral("leaveSpace:s-member")));
         settle();
         page.findChild<QWidget *>(MCPDebugKeys::loginMachineCard("node-2"))
-            ->findChild<QToolButton *>("space_management_machine_unbind")
+            ->findChild<QToolButton *>(MCPDebugKeys::spaceManagementMachineUnbind())
             ->click();
         dialog = openDialog();
         QVERIFY(dialog);
@@ -316,10 +317,10 @@ private Q_SLOTS:
         std::optional<std::optional<QString>> result;
         ResponsiveDialog *dialog = promptSpaceText(h.container.get(), &host, "名称", "创建空间", {},
                                                    [&result](std::optional<QString> text) { result = text; });
-        auto *field = dialog->findChild<QLineEdit *>("space_management_prompt_field");
+        auto *field = dialog->findChild<QLineEdit *>(MCPDebugKeys::spaceManagementPromptField());
         QCOMPARE(field->maxLength(), 100);
         field->setText(QStringLiteral("   "));
-        dialog->findChild<QPushButton *>("space_management_prompt_confirm")->click();
+        dialog->findChild<QPushButton *>(MCPDebugKeys::spaceManagementPromptConfirm())->click();
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(!result);
         QVERIFY(dialog->isVisible());
@@ -330,8 +331,8 @@ private Q_SLOTS:
         dialog = promptSpaceText(h.container.get(), &host, "名称", "重命名", "旧名", [&result](std::optional<QString> text) {
             result = text;
         });
-        QCOMPARE(dialog->findChild<QLineEdit *>("space_management_prompt_field")->text(), QStringLiteral("旧名"));
-        dialog->findChild<QPushButton *>("space_management_prompt_cancel")->click();
+        QCOMPARE(dialog->findChild<QLineEdit *>(MCPDebugKeys::spaceManagementPromptField())->text(), QStringLiteral("旧名"));
+        dialog->findChild<QPushButton *>(MCPDebugKeys::spaceManagementPromptCancel())->click();
         QCOMPARE(result, std::optional<std::optional<QString>>(std::optional<QString>()));
     }
 
@@ -343,7 +344,7 @@ private Q_SLOTS:
         ProviderContainer container(overrides);
         SpaceManagementPage page(container);
         QTRY_VERIFY(page.findChild<SpaceManagementErrorView *>());
-        QVERIFY(page.findChild<QPushButton *>("space_management_retry"));
+        QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::spaceManagementRetry()));
     }
 };
 
@@ -366,23 +367,23 @@ private Q_SLOTS:
         SpaceHarness h;
         fillMembers(*h.client);
         SpaceMembersDialog view(*h.container, spaceSummary("s-owner", "产品研发部", spacepb::SPACE_ROLE_OWNER), true);
-        QTRY_VERIFY(view.findChild<QWidget *>("space_member_u_owner"));
+        QTRY_VERIFY(view.findChild<QWidget *>(MCPDebugKeys::spaceMemberUOwner()));
         const auto row = [&](const char *name) { return view.findChild<QWidget *>(name); };
         const auto values = [&](const char *name) {
             QStringList v;
-            for (QAction *a : row(name)->findChild<QToolButton *>("space_member_menu")->menu()->actions())
+            for (QAction *a : row(name)->findChild<QToolButton *>(MCPDebugKeys::spaceMemberMenu())->menu()->actions())
                 v << a->data().toString();
             return v;
         };
-        QCOMPARE(values("space_member_u_owner"), QStringList{"remark"});
+        QCOMPARE(values(MCPDebugKeys::text::spaceMemberUOwner), QStringList{"remark"});
         QCOMPARE(values("space_member_u_remark"),
                  (QStringList{"remark", "role_admin", "role_member", "role_viewer", "remove"}));
-        QCOMPARE(row("space_member_u_remark")->findChild<QLabel *>("space_member_title")->text(), QStringLiteral("设计负责人"));
-        QCOMPARE(row("space_member_u_remark")->findChild<QLabel *>("space_member_subtitle")->text(),
+        QCOMPARE(row("space_member_u_remark")->findChild<QLabel *>(MCPDebugKeys::spaceMemberTitle())->text(), QStringLiteral("设计负责人"));
+        QCOMPARE(row("space_member_u_remark")->findChild<QLabel *>(MCPDebugKeys::spaceMemberSubtitle())->text(),
                  QStringLiteral("李雷 · 成员"));
-        QCOMPARE(row("space_member_u_owner")->findChild<QLabel *>("space_member_subtitle")->text(), QStringLiteral("所有者"));
-        QCOMPARE(row("space_member_u_bare")->findChild<QLabel *>("space_member_avatar")->text(), QStringLiteral("?"));
-        QCOMPARE(row("space_member_u_bare")->findChild<QLabel *>("space_member_title")->text(), QStringLiteral("u-bare"));
+        QCOMPARE(row(MCPDebugKeys::text::spaceMemberUOwner)->findChild<QLabel *>(MCPDebugKeys::spaceMemberSubtitle())->text(), QStringLiteral("所有者"));
+        QCOMPARE(row("space_member_u_bare")->findChild<QLabel *>(MCPDebugKeys::spaceMemberAvatar())->text(), QStringLiteral("?"));
+        QCOMPARE(row("space_member_u_bare")->findChild<QLabel *>(MCPDebugKeys::spaceMemberTitle())->text(), QStringLiteral("u-bare"));
         QCOMPARE(spaceMemberMenuValues(h.client->members.at(1), false), QStringList{"remark"});
     }
 
@@ -406,7 +407,7 @@ private Q_SLOTS:
         QVERIFY(remark);
         QCOMPARE(remark->findChild<QLineEdit *>()->text(), QStringLiteral("设计负责人"));
         remark->findChild<QLineEdit *>()->clear();
-        remark->findChild<QPushButton *>("space_member_remark_confirm")->click();
+        remark->findChild<QPushButton *>(MCPDebugKeys::spaceMemberRemarkConfirm())->click();
         QTRY_COMPARE(h.client->remarks, QStringList{QString()});
         QTRY_COMPARE(int(h.client->calls.count(QStringLiteral("listMembers:s-owner"))), lists + 1);
         QTRY_COMPARE(h.client->overviews, overviews + 1);
@@ -447,7 +448,7 @@ private Q_SLOTS:
             QVERIFY(Screens::shoot(&page, QStringLiteral("space_management_narrow_%1.png").arg(suffix)));
             ResponsiveDialog *dialog = SpaceMembersDialog::show(*h.container, &page,
                                                                 spaceSummary("s-owner", "产品研发部", spacepb::SPACE_ROLE_OWNER), true);
-            QTRY_VERIFY(dialog->findChild<QWidget *>("space_member_u_owner"));
+            QTRY_VERIFY(dialog->findChild<QWidget *>(MCPDebugKeys::spaceMemberUOwner()));
             settle();
             QVERIFY(Screens::shoot(dialog, QStringLiteral("space_members_dialog_%1.png").arg(suffix)));
             dialog->reject();

@@ -23,7 +23,7 @@ private Q_SLOTS:
         view->resize(480, 360);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *retry = window.findChild<QPushButton *>(QStringLiteral("space_management_retry"));
+        auto *retry = window.findChild<QPushButton *>(MCPDebugKeys::spaceManagementRetry());
         QVERIFY(retry);
         QCOMPARE(retry->text(), QStringLiteral("重试"));
         QTRY_VERIFY(retry->hasFocus());

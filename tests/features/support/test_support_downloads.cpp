@@ -1,3 +1,5 @@
+#include "core/debug/keys/document_tools.h"
+#include "core/debug/keys/support.h"
 #include "core/utils/format_utils.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/support/presentation/completed_download_entries.h"
@@ -181,7 +183,7 @@ void TestSupportDownloads::liteShowsTheGenericErrorWithRetry()
     QTRY_VERIFY(!tab->isLoading());
     QCOMPARE(listView(tab)->face(), SupportListView::Face::error);
     QVERIFY2(tab->errorText().contains(QStringLiteral("QX-2000")), qPrintable(tab->errorText()));
-    auto *retry = tab->findChild<QPushButton *>(QStringLiteral("support_downloads_retry"));
+    auto *retry = tab->findChild<QPushButton *>(MCPDebugKeys::supportDownloadsRetry());
     QCOMPARE(retry->text(), h.t("support.retry"));
 }
 
@@ -192,7 +194,7 @@ void TestSupportDownloads::retryLoadsAgain()
     CompletedDownloadsTab *tab = h.open();
     QTRY_COMPARE(listView(tab)->face(), SupportListView::Face::error);
     QCOMPARE(h.downloads->calls, 1);
-    tab->findChild<QPushButton *>(QStringLiteral("support_downloads_retry"))->click();
+    tab->findChild<QPushButton *>(MCPDebugKeys::supportDownloadsRetry())->click();
     QTRY_COMPARE(h.downloads->calls, 2);
     QTRY_VERIFY(!tab->isLoading());
     QCOMPARE(listView(tab)->face(), SupportListView::Face::error);
@@ -219,12 +221,12 @@ void TestSupportDownloads::failedReloadKeepsTheEntries()
     h.deliveries->deliveries = {deliveryReceipt("d1", 20)};
     CompletedDownloadsTab *tab = h.open();
     QTRY_COMPARE(tab->entries().size(), 2);
-    auto *row = tab->findChild<SupportListRow *>(QStringLiteral("completed_download_t1"));
+    auto *row = tab->findChild<SupportListRow *>(MCPDebugKeys::completedDownloadT1());
     QVERIFY(row);
     QCOMPARE(row->title(), QStringLiteral("t1.bin"));
     QVERIFY2(row->subtitle().contains(QStringLiteral("1.5 KiB")) && row->subtitle().contains(QLatin1Char('2')),
              qPrintable(row->subtitle()));
-    QVERIFY(tab->findChild<QToolButton *>(QStringLiteral("file_report_entry_d1")));
+    QVERIFY(tab->findChild<QToolButton *>(MCPDebugKeys::fileReportEntryD1()));
 
     h.downloads->fail = true;
     QTest::keyClick(tab, Qt::Key_F5);
@@ -241,19 +243,19 @@ void TestSupportDownloads::entryReportsOpenTheirDialog()
     h.deliveries->deliveries = {deliveryReceipt("d1", 20)};
     CompletedDownloadsTab *tab = h.open();
     QTRY_COMPARE(tab->entries().size(), 2);
-    tab->findChild<QToolButton *>(QStringLiteral("file_report_entry_t1"))->click();
-    QDialog *dialog = openDialog(QStringLiteral("file_report_dialog"));
+    tab->findChild<QToolButton *>(MCPDebugKeys::fileReportEntryT1())->click();
+    QDialog *dialog = openDialog(MCPDebugKeys::fileReportDialog());
     QVERIFY(dialog);
-    QComboBox *providers = downloadsDialogCombo(dialog, "file_report_provider");
+    QComboBox *providers = downloadsDialogCombo(dialog, MCPDebugKeys::text::fileReportProvider);
     QCOMPARE(providers->count(), 2);
     QCOMPARE(providers->itemText(0), QStringLiteral("p1"));
     closeDialogs();
-    tab->findChild<QToolButton *>(QStringLiteral("file_report_entry_d1"))->click();
-    dialog = openDialog(QStringLiteral("file_report_dialog"));
+    tab->findChild<QToolButton *>(MCPDebugKeys::fileReportEntryD1())->click();
+    dialog = openDialog(MCPDebugKeys::fileReportDialog());
     QVERIFY(dialog);
-    QVERIFY(!downloadsDialogCombo(dialog, "file_report_provider"));
-    QCOMPARE(downloadsDialogCombo(dialog, "file_report_reason")->currentData().toInt(), int(supportpb::FILE_REPORT_REASON_MALWARE));
-    QCOMPARE(downloadsDialogCombo(dialog, "file_report_reason")->count(), 7);
+    QVERIFY(!downloadsDialogCombo(dialog, MCPDebugKeys::text::fileReportProvider));
+    QCOMPARE(downloadsDialogCombo(dialog, MCPDebugKeys::text::fileReportReason)->currentData().toInt(), int(supportpb::FILE_REPORT_REASON_MALWARE));
+    QCOMPARE(downloadsDialogCombo(dialog, MCPDebugKeys::text::fileReportReason)->count(), 7);
 }
 
 void TestSupportDownloads::providerIdsAreCleaned()
@@ -263,7 +265,7 @@ void TestSupportDownloads::providerIdsAreCleaned()
     h.window.show();
     ResponsiveDialog *dialog = showFileReportDialog(h.scope, &h.window, {"b", "a", "b"}, "t1", {}, &h.repository);
     QVERIFY(dialog);
-    QComboBox *providers = downloadsDialogCombo(dialog, "file_report_provider");
+    QComboBox *providers = downloadsDialogCombo(dialog, MCPDebugKeys::text::fileReportProvider);
     QCOMPARE(providers->count(), 2);
     QCOMPARE(providers->itemText(0), QStringLiteral("b"));
     QCOMPARE(providers->itemText(1), QStringLiteral("a"));
@@ -311,8 +313,8 @@ void TestSupportDownloads::reportSubmission()
     ResponsiveDialog *dialog = showLANFileReportDialog(
         h.scope, &h.window, deliveryReceipt("d1", 1), &h.repository, [&result](bool submitted) { result = submitted; });
     QVERIFY(dialog);
-    auto *details = dialog->findChild<QPlainTextEdit *>(QStringLiteral("file_report_details"));
-    auto *submit = dialog->findChild<QPushButton *>(QStringLiteral("file_report_submit"));
+    auto *details = dialog->findChild<QPlainTextEdit *>(MCPDebugKeys::fileReportDetails());
+    auto *submit = dialog->findChild<QPushButton *>(MCPDebugKeys::fileReportSubmit());
     details->setPlainText("   ");
     submit->click();
     QCoreApplication::processEvents();
@@ -320,7 +322,7 @@ void TestSupportDownloads::reportSubmission()
 
     // This edition's failure: the notice, and the dialog keeps its inputs.
     details->setPlainText(" a virus ");
-    downloadsDialogCombo(dialog, "file_report_reason")->setCurrentIndex(4);
+    downloadsDialogCombo(dialog, MCPDebugKeys::text::fileReportReason)->setCurrentIndex(4);
     submit->click();
     QTRY_VERIFY(h.last(AppFeedbackSeverity::error).has_value());
     QVERIFY(h.last(AppFeedbackSeverity::error)->message.contains(QStringLiteral("QX-2000")));
@@ -341,7 +343,7 @@ void TestSupportDownloads::reportSubmission()
     result.reset();
     dialog = showFileReportDialog(h.scope, &h.window, {"p1"}, "t1",
                                   [&result](bool submitted) { result = submitted; }, &h.repository);
-    dialog->findChild<QPushButton *>(QStringLiteral("file_report_cancel"))->click();
+    dialog->findChild<QPushButton *>(MCPDebugKeys::fileReportCancel())->click();
     QCOMPARE(result, std::optional<bool>(false));
 }
 
@@ -356,18 +358,18 @@ void TestSupportDownloads::typedDetailsAskBeforeClosing()
                                                     [&result](bool submitted) { result = submitted; }, &h.repository);
     QVERIFY(dialog);
     QPointer<ResponsiveDialog> shown(dialog);
-    dialog->findChild<QPlainTextEdit *>(QStringLiteral("file_report_details"))->setPlainText(QStringLiteral("odd file"));
-    dialog->findChild<QPushButton *>(QStringLiteral("file_report_cancel"))->click();
+    dialog->findChild<QPlainTextEdit *>(MCPDebugKeys::fileReportDetails())->setPlainText(QStringLiteral("odd file"));
+    dialog->findChild<QPushButton *>(MCPDebugKeys::fileReportCancel())->click();
     QPushButton *keep = nullptr;
-    QTRY_VERIFY((keep = h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_cancel"))));
+    QTRY_VERIFY((keep = h.window.findChild<QPushButton *>(MCPDebugKeys::unsavedChangesCancel())));
     keep->click();
-    QTRY_VERIFY(!h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_cancel")));
+    QTRY_VERIFY(!h.window.findChild<QPushButton *>(MCPDebugKeys::unsavedChangesCancel()));
     QVERIFY(shown && shown->isVisible());
     QVERIFY(!result.has_value());
 
     QTest::keyClick(dialog, Qt::Key_Escape);
     QPushButton *discard = nullptr;
-    QTRY_VERIFY((discard = h.window.findChild<QPushButton *>(QStringLiteral("unsaved_changes_discard"))));
+    QTRY_VERIFY((discard = h.window.findChild<QPushButton *>(MCPDebugKeys::unsavedChangesDiscard())));
     discard->click();
     QTRY_COMPARE(result, std::optional<bool>(false));
     QTRY_VERIFY(!shown || !shown->isVisible());

@@ -20,8 +20,8 @@ namespace {
 
 void fillSupportForm(SupportHarness &h, const QString &subject, const QString &content)
 {
-    h.find<QLineEdit>("support_feedback_subject")->setText(subject);
-    h.find<QPlainTextEdit>("support_feedback_content")->setPlainText(content);
+    h.find<QLineEdit>(MCPDebugKeys::text::supportFeedbackSubject)->setText(subject);
+    h.find<QPlainTextEdit>(MCPDebugKeys::text::supportFeedbackContent)->setPlainText(content);
 }
 
 void selectComboData(QComboBox *box, int value)
@@ -60,8 +60,8 @@ void TestSupportPage::openingLoadsNothing()
     QCOMPARE(page->currentTab(), int(SupportPage::submitTab));
     QCoreApplication::processEvents();
     QCOMPARE(h.repository.listCalls(), 0);
-    QVERIFY(!h.find<QToolButton>("support_refresh")->isVisible());
-    QCOMPARE(h.find<QTabBar>("support_tabs")->count(), 4);
+    QVERIFY(!h.find<QToolButton>(MCPDebugKeys::text::supportRefresh)->isVisible());
+    QCOMPARE(h.find<QTabBar>(MCPDebugKeys::text::supportTabs)->count(), 4);
 }
 
 void TestSupportPage::liteCaseTabsShowTheGenericError()
@@ -115,7 +115,7 @@ void TestSupportPage::refreshShowsOnCaseTabsAndWaitsForTheLoad()
     SupportHarness h;
     h.repository.holdLists = true;
     SupportPage *page = h.openPage();
-    auto *refresh = h.find<QToolButton>("support_refresh");
+    auto *refresh = h.find<QToolButton>(MCPDebugKeys::text::supportRefresh);
     page->setCurrentTab(SupportPage::receivedTab);
     QVERIFY(refresh->isVisible());
     QVERIFY(page->isLoading());
@@ -140,12 +140,12 @@ void TestSupportPage::backPopsOrGoesToSettings()
 {
     SupportHarness h;
     h.openPage();
-    h.find<QToolButton>("support_back")->click();
+    h.find<QToolButton>(MCPDebugKeys::text::supportBack)->click();
     QCOMPARE(h.locations, QStringList{QStringLiteral("/settings")});
 
     h.navigator->push(new SupportPage(h.scope));
     QCOMPARE(h.navigator->depth(), 2);
-    qobject_cast<SupportPage *>(h.navigator->top())->findChild<QToolButton *>("support_back")->click();
+    qobject_cast<SupportPage *>(h.navigator->top())->findChild<QToolButton *>(MCPDebugKeys::supportBack())->click();
     QTRY_COMPARE(h.navigator->depth(), 1);
     QCOMPARE(h.locations.size(), 1);
 }
@@ -173,10 +173,10 @@ void TestSupportPage::incompleteFormsDoNothing()
     SupportHarness h;
     h.openPage();
     fillSupportForm(h, subject, content);
-    h.find<QCheckBox>("support_feedback_diagnostics")->setChecked(diagnostics);
-    selectComboData(h.find<QComboBox>("support-diagnostic-operation-kind"), kind);
-    h.find<QLineEdit>("support-diagnostic-operation-id")->setText(operationId);
-    h.find<QPushButton>("support_feedback_submit")->click();
+    h.find<QCheckBox>(MCPDebugKeys::text::supportFeedbackDiagnostics)->setChecked(diagnostics);
+    selectComboData(h.find<QComboBox>(MCPDebugKeys::text::supportDiagnosticOperationKind), kind);
+    h.find<QLineEdit>(MCPDebugKeys::text::supportDiagnosticOperationId)->setText(operationId);
+    h.find<QPushButton>(MCPDebugKeys::text::supportFeedbackSubmit)->click();
     QCoreApplication::processEvents();
     QVERIFY(h.repository.calls.isEmpty());
     QVERIFY(h.feedback.empty());
@@ -187,9 +187,9 @@ void TestSupportPage::diagnosticsOffClearsTheOperation()
     SupportHarness h;
     h.repository.failSubmissions = false;
     h.openPage();
-    auto *diagnostics = h.find<QCheckBox>("support_feedback_diagnostics");
-    auto *kind = h.find<QComboBox>("support-diagnostic-operation-kind");
-    auto *operation = h.find<QLineEdit>("support-diagnostic-operation-id");
+    auto *diagnostics = h.find<QCheckBox>(MCPDebugKeys::text::supportFeedbackDiagnostics);
+    auto *kind = h.find<QComboBox>(MCPDebugKeys::text::supportDiagnosticOperationKind);
+    auto *operation = h.find<QLineEdit>(MCPDebugKeys::text::supportDiagnosticOperationId);
     QVERIFY(!kind->isVisible());
     diagnostics->setChecked(true);
     QVERIFY(kind->isVisible());
@@ -200,7 +200,7 @@ void TestSupportPage::diagnosticsOffClearsTheOperation()
     QCOMPARE(operation->text(), QString());
     QCOMPARE(kind->currentData().toInt(), int(supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED));
     fillSupportForm(h, "subject", "content");
-    h.find<QPushButton>("support_feedback_submit")->click();
+    h.find<QPushButton>(MCPDebugKeys::text::supportFeedbackSubmit)->click();
     QTRY_VERIFY(h.repository.feedback.has_value());
     QVERIFY(!h.repository.feedback->includeDiagnostics);
     QVERIFY(!h.repository.feedback->operation.has_value());
@@ -211,14 +211,14 @@ void TestSupportPage::liteSubmissionKeepsTheForm()
     SupportHarness h({}, QStringLiteral("zh_CN"), false);
     SupportPage *page = h.openPage();
     fillSupportForm(h, "  Crash  ", "It crashed");
-    h.find<QPushButton>("support_feedback_submit")->click();
+    h.find<QPushButton>(MCPDebugKeys::text::supportFeedbackSubmit)->click();
     QTRY_VERIFY(h.last(AppFeedbackSeverity::error).has_value());
     QVERIFY(h.last(AppFeedbackSeverity::error)->message.contains(QStringLiteral("QX-2000")));
     QTRY_VERIFY(!page->isSubmitting());
-    QCOMPARE(h.find<QLineEdit>("support_feedback_subject")->text(), QStringLiteral("  Crash  "));
-    QCOMPARE(h.find<QPlainTextEdit>("support_feedback_content")->toPlainText(), QStringLiteral("It crashed"));
+    QCOMPARE(h.find<QLineEdit>(MCPDebugKeys::text::supportFeedbackSubject)->text(), QStringLiteral("  Crash  "));
+    QCOMPARE(h.find<QPlainTextEdit>(MCPDebugKeys::text::supportFeedbackContent)->toPlainText(), QStringLiteral("It crashed"));
     QCOMPARE(page->currentTab(), int(SupportPage::submitTab));
-    QVERIFY(h.find<QPushButton>("support_feedback_submit")->isEnabled());
+    QVERIFY(h.find<QPushButton>(MCPDebugKeys::text::supportFeedbackSubmit)->isEnabled());
 }
 
 void TestSupportPage::successfulSubmissionClearsTheForm()
@@ -226,16 +226,16 @@ void TestSupportPage::successfulSubmissionClearsTheForm()
     SupportHarness h;
     h.repository.failSubmissions = false;
     SupportPage *page = h.openPage();
-    auto *category = h.find<QComboBox>("support_feedback_category");
+    auto *category = h.find<QComboBox>(MCPDebugKeys::text::supportFeedbackCategory);
     QCOMPARE(category->currentData().toInt(), int(supportpb::APP_FEEDBACK_CATEGORY_BUG));
     selectComboData(category, supportpb::APP_FEEDBACK_CATEGORY_PERFORMANCE);
     fillSupportForm(h, "  Slow search ", " It takes long ");
-    h.find<QLineEdit>("support_feedback_email")->setText(" me@example.org ");
-    h.find<QCheckBox>("support_search_quality_diagnostics")->setChecked(true);
-    h.find<QCheckBox>("support_feedback_diagnostics")->setChecked(true);
-    selectComboData(h.find<QComboBox>("support-diagnostic-operation-kind"), supportpb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK);
-    h.find<QLineEdit>("support-diagnostic-operation-id")->setText(" op-3 ");
-    h.find<QPushButton>("support_feedback_submit")->click();
+    h.find<QLineEdit>(MCPDebugKeys::text::supportFeedbackEmail)->setText(" me@example.org ");
+    h.find<QCheckBox>(MCPDebugKeys::text::supportSearchQualityDiagnostics)->setChecked(true);
+    h.find<QCheckBox>(MCPDebugKeys::text::supportFeedbackDiagnostics)->setChecked(true);
+    selectComboData(h.find<QComboBox>(MCPDebugKeys::text::supportDiagnosticOperationKind), supportpb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK);
+    h.find<QLineEdit>(MCPDebugKeys::text::supportDiagnosticOperationId)->setText(" op-3 ");
+    h.find<QPushButton>(MCPDebugKeys::text::supportFeedbackSubmit)->click();
     QTRY_COMPARE(page->currentTab(), int(SupportPage::mineTab));
 
     const AppFeedbackSubmission &sent = *h.repository.feedback;
@@ -250,12 +250,12 @@ void TestSupportPage::successfulSubmissionClearsTheForm()
     QCOMPARE(QUuid::fromString(sent.requestId).version(), QUuid::Random);
 
     QCOMPARE(h.last(AppFeedbackSeverity::success)->message, h.t("support.submit.success"));
-    QCOMPARE(h.find<QLineEdit>("support_feedback_subject")->text(), QString());
-    QCOMPARE(h.find<QPlainTextEdit>("support_feedback_content")->toPlainText(), QString());
-    QCOMPARE(h.find<QLineEdit>("support_feedback_email")->text(), QString());
-    QCOMPARE(h.find<QLineEdit>("support-diagnostic-operation-id")->text(), QString());
-    QVERIFY(!h.find<QCheckBox>("support_search_quality_diagnostics")->isChecked());
-    QVERIFY(!h.find<QCheckBox>("support_feedback_diagnostics")->isChecked());
+    QCOMPARE(h.find<QLineEdit>(MCPDebugKeys::text::supportFeedbackSubject)->text(), QString());
+    QCOMPARE(h.find<QPlainTextEdit>(MCPDebugKeys::text::supportFeedbackContent)->toPlainText(), QString());
+    QCOMPARE(h.find<QLineEdit>(MCPDebugKeys::text::supportFeedbackEmail)->text(), QString());
+    QCOMPARE(h.find<QLineEdit>(MCPDebugKeys::text::supportDiagnosticOperationId)->text(), QString());
+    QVERIFY(!h.find<QCheckBox>(MCPDebugKeys::text::supportSearchQualityDiagnostics)->isChecked());
+    QVERIFY(!h.find<QCheckBox>(MCPDebugKeys::text::supportFeedbackDiagnostics)->isChecked());
     QCOMPARE(category->currentData().toInt(), int(supportpb::APP_FEEDBACK_CATEGORY_PERFORMANCE));
     QTRY_VERIFY(!page->isSubmitting());
     QVERIFY(h.repository.listCalls() >= 2);
@@ -272,12 +272,12 @@ void TestSupportPage::loadFeedsTheInbox()
     QTRY_COMPARE(h.scope.read(supportInboxProvider), (SupportInboxState{2, 2}));
     auto *list = h.find<SupportListView>("support_mine_list");
     QCOMPARE(list->face(), SupportListView::Face::rows);
-    auto *row = list->findChild<SupportListRow *>(QStringLiteral("support_case_m2"));
+    auto *row = list->findChild<SupportListRow *>(MCPDebugKeys::supportCaseM2());
     QVERIFY(row);
     QCOMPARE(row->title(), QStringLiteral("Case m2"));
     QCOMPARE(row->subtitle(), h.t("support.status.submitted") + QStringLiteral(" · summary of m2"));
     QCOMPARE(row->iconName(), QStringLiteral("mark_email_read"));
-    QCOMPARE(list->findChild<SupportListRow *>(QStringLiteral("support_case_m1"))->iconName(),
+    QCOMPARE(list->findChild<SupportListRow *>(MCPDebugKeys::supportCaseM1())->iconName(),
              QStringLiteral("mark_email_unread"));
 
     // A failed load afterwards keeps the lists and the counts.
@@ -309,11 +309,11 @@ void TestSupportPage::openedCaseIsAcknowledgedOnce()
     page->setCurrentTab(SupportPage::mineTab);
     QTRY_VERIFY(!page->isLoading());
     const int loads = h.repository.listCalls();
-    auto *row = h.find<SupportListRow>("support_case_m1");
+    auto *row = h.find<SupportListRow>(MCPDebugKeys::text::supportCaseM1);
     QTest::mouseClick(row, Qt::LeftButton);
-    QTRY_VERIFY(openDialog(QStringLiteral("support_case_detail")));
+    QTRY_VERIFY(openDialog(MCPDebugKeys::supportCaseDetail()));
     QVERIFY(!h.repository.calls.join(',').contains(QStringLiteral("ack:")));
-    openDialog()->findChild<QPushButton *>(QStringLiteral("support_case_detail_close"))->click();
+    openDialog()->findChild<QPushButton *>(MCPDebugKeys::supportCaseDetailClose())->click();
     if (acknowledged) {
         QCoreApplication::processEvents();
         QVERIFY(!h.repository.calls.join(',').contains(QStringLiteral("ack:")));
@@ -344,7 +344,7 @@ void TestSupportPage::caseDetailShowsWhatTheCaseCarries()
     page->setCurrentTab(SupportPage::receivedTab);
     QTRY_VERIFY(h.find<SupportListRow>("support_case_r1"));
     QTest::mouseClick(h.find<SupportListRow>("support_case_r1"), Qt::LeftButton);
-    QTRY_VERIFY(openDialog(QStringLiteral("support_case_detail")));
+    QTRY_VERIFY(openDialog(MCPDebugKeys::supportCaseDetail()));
     QStringList texts;
     for (const QLabel *label : openDialog()->findChildren<QLabel *>())
         texts << label->text();
@@ -363,7 +363,7 @@ void TestSupportPage::caseDetailShowsWhatTheCaseCarries()
     h.repository.fetched.set_success(false);
     QTest::mouseClick(h.find<SupportListRow>("support_case_r1"), Qt::LeftButton);
     QCoreApplication::processEvents();
-    QVERIFY(!openDialog(QStringLiteral("support_case_detail")));
+    QVERIFY(!openDialog(MCPDebugKeys::supportCaseDetail()));
 }
 
 APP_TEST(TestSupportPage)

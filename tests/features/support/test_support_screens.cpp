@@ -1,3 +1,4 @@
+#include "core/debug/keys/support.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/support/ui/pages/support_page.h"
 #include "features/support/ui/widgets/completed_downloads_tab.h"
@@ -45,7 +46,7 @@ void TestSupportScreens::pages()
     // This edition: the form, and the case tab's error.
     SupportHarness lite({}, language, false);
     SupportPage *page = lite.openPage();
-    lite.find<QCheckBox>("support_feedback_diagnostics")->setChecked(true);
+    lite.find<QCheckBox>(MCPDebugKeys::text::supportFeedbackDiagnostics)->setChecked(true);
     QTest::qWait(30);
     QVERIFY(Screens::shoot(&lite.window, QStringLiteral("support_submit_%1.png").arg(suffix)));
     page->setCurrentTab(SupportPage::mineTab);
@@ -72,12 +73,12 @@ void TestSupportScreens::pages()
     QTest::qWait(30);
     QVERIFY(Screens::shoot(&h.window, QStringLiteral("support_mine_cases_%1.png").arg(suffix)));
     QTest::mouseClick(h.find<SupportListRow>("support_case_a2"), Qt::LeftButton);
-    QTRY_VERIFY(openDialog(QStringLiteral("support_case_detail")));
+    QTRY_VERIFY(openDialog(MCPDebugKeys::supportCaseDetail()));
     QVERIFY(Screens::shoot(openDialog(), QStringLiteral("support_case_detail_%1.png").arg(suffix)));
     closeDialogs();
     ResponsiveDialog *report = showFileReportDialog(h.scope, &h.window, {QStringLiteral("peer-alpha-0123456789")},
                                                     QStringLiteral("t1"), {}, &h.repository);
-    report->findChild<QPlainTextEdit *>(QStringLiteral("file_report_details"))->setPlainText(QStringLiteral("…"));
+    report->findChild<QPlainTextEdit *>(MCPDebugKeys::fileReportDetails())->setPlainText(QStringLiteral("…"));
     QTest::qWait(30);
     QVERIFY(Screens::shoot(report, QStringLiteral("support_file_report_%1.png").arg(suffix)));
     // A theme change while rows are shown rebuilds them without deleting

@@ -1,3 +1,4 @@
+#include "core/debug/keys/task_monitor.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/widgets/controls/filter_chip.h"
 #include "features/shell/ui/widgets/app_status_bar.h"
@@ -317,7 +318,7 @@ void TestTaskMonitorViews::rowActions()
     h.publish({makeTask("t", MonitorTaskStatus(status))});
     UnifiedTaskTile tile(h.container, "t");
     QCOMPARE(tile.actions()->visibleActions(), actions);
-    QVERIFY(tile.findChild<QToolButton *>(QStringLiteral("task_graph_t")));
+    QVERIFY(tile.findChild<QToolButton *>(MCPDebugKeys::taskGraphT()));
 }
 
 void TestTaskMonitorViews::rowSubtitles()
@@ -358,7 +359,7 @@ void TestTaskMonitorViews::deleteNamesAnUntitledTaskByItsId()
     auto *tile = new UnifiedTaskTile(h.container, "task-without-title", &window);
     window.show();
     actionButton(tile, "delete")->click();
-    QDialog *dialog = window.findChild<QDialog *>("task_monitor_delete_dialog");
+    QDialog *dialog = window.findChild<QDialog *>(MCPDebugKeys::taskMonitorDeleteDialog());
     QVERIFY(dialog);
     QVERIFY(Screens::visibleTexts(dialog).join("\n").contains("task-without-title"));
     dialog->reject();
@@ -468,7 +469,7 @@ void TestTaskMonitorViews::failedPurgeKeepsTheHistory()
     QDialog *dialog = window.findChild<QDialog *>("task_monitor_purge_dialog");
     QVERIFY(dialog);
     QToolButton *confirm = nullptr;
-    QPushButton *confirmButton = dialog->findChild<QPushButton *>("task_monitor_confirm_clear");
+    QPushButton *confirmButton = dialog->findChild<QPushButton *>(MCPDebugKeys::taskMonitorConfirmClear());
     Q_UNUSED(confirm);
     QVERIFY(confirmButton);
     confirmButton->click();

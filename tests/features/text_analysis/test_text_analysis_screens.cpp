@@ -1,3 +1,5 @@
+#include "core/debug/keys/lan_sharing.h"
+#include "core/debug/keys/text_analysis.h"
 #include "features/lan_sharing/lan_page_harness.h"
 #include "features/text_analysis/text_analysis_doubles.h"
 
@@ -310,8 +312,8 @@ private Q_SLOTS:
                 form = top->findChild<LanPasswordDialog *>();
         }
         QVERIFY(form);
-        form->findChild<QLineEdit *>(QStringLiteral("lan_password_input"))->setText(QStringLiteral("lanpass88"));
-        form->findChild<QLineEdit *>(QStringLiteral("lan_password_confirm_input"))->setText(QStringLiteral("lanpass88"));
+        form->findChild<QLineEdit *>(MCPDebugKeys::lanPasswordInput())->setText(QStringLiteral("lanpass88"));
+        form->findChild<QLineEdit *>(MCPDebugKeys::lanPasswordConfirmInput())->setText(QStringLiteral("lanpass88"));
         form->submitButton()->click();
         settle();
         QCOMPARE(h.lan->configClient->passwords, QStringList{QStringLiteral("lanpass88")});
@@ -348,9 +350,9 @@ private Q_SLOTS:
         pull->click();
         settleTab(tab);
         QCOMPARE(h.client->pulls.size(), 1);
-        QCOMPARE(child<QLabel>(&tab, "text_analysis_asset_sync_progress_title")->text(), QStringLiteral("正在同步"));
-        const QStringList buttons{"text_analysis_asset_sync_compare", "text_analysis_asset_sync_pull_selected",
-                                  "text_analysis_asset_sync_pull_all", "text_analysis_asset_sync_scope",
+        QCOMPARE(child<QLabel>(&tab, MCPDebugKeys::text::textAnalysisAssetSyncProgressTitle)->text(), QStringLiteral("正在同步"));
+        const QStringList buttons{"text_analysis_asset_sync_compare", MCPDebugKeys::text::textAnalysisAssetSyncPullSelected,
+                                  MCPDebugKeys::text::textAnalysisAssetSyncPullAll, "text_analysis_asset_sync_scope",
                                   "text_analysis_asset_sync_policy"};
         for (const QString &name : buttons)
             QVERIFY2(!child<QWidget>(&tab, name)->isEnabled(), qPrintable(name));
@@ -361,7 +363,7 @@ private Q_SLOTS:
         h.client->pullReplies.complete(0, true);
         settleTab(tab);
         QVERIFY(!child<QWidget>(&tab, "text_analysis_asset_sync_progress"));
-        QVERIFY(child<QWidget>(&tab, "text_analysis_asset_sync_pull_all")->isEnabled());
+        QVERIFY(child<QWidget>(&tab, MCPDebugKeys::text::textAnalysisAssetSyncPullAll)->isEnabled());
     }
 
     void policyChangesTheModifiedButtons()
@@ -383,7 +385,7 @@ private Q_SLOTS:
         child<SegmentedButton>(&tab, "text_analysis_asset_sync_scope")->segment(QStringLiteral("relations"))->click();
         settleTab(tab);
         QCOMPARE(tab.detailPanel()->query()->scope, AnalysisAssetSyncScope::relations);
-        child<QPushButton>(&tab, "text_analysis_asset_sync_pull_all")->click();
+        child<QPushButton>(&tab, MCPDebugKeys::text::textAnalysisAssetSyncPullAll)->click();
         settleTab(tab);
         QVERIFY(h.client->syncs.last().allEligible);
         QCOMPARE(h.client->syncs.last().types.size(), size_t(4));
@@ -395,9 +397,9 @@ private Q_SLOTS:
         AnalysisAssetSyncDetailPanel panel(h.container());
         panel.setContext(lanPeer(QStringLiteral("kept"), true, {Cap::analysisAssetSync}), QStringLiteral("public"),
                          QStringLiteral("zh"));
-        QTRY_VERIFY(child<QPushButton>(&panel, "text_analysis_asset_sync_pull_all"));
-        QVERIFY(!child<QPushButton>(&panel, "text_analysis_asset_sync_pull_all")->isEnabled());
-        QVERIFY(child<QPushButton>(&panel, "text_analysis_asset_sync_pull_selected")->isEnabled());
+        QTRY_VERIFY(child<QPushButton>(&panel, MCPDebugKeys::text::textAnalysisAssetSyncPullAll));
+        QVERIFY(!child<QPushButton>(&panel, MCPDebugKeys::text::textAnalysisAssetSyncPullAll)->isEnabled());
+        QVERIFY(child<QPushButton>(&panel, MCPDebugKeys::text::textAnalysisAssetSyncPullSelected)->isEnabled());
     }
 
     void onlyLocalAssets()

@@ -1,4 +1,5 @@
 #include "base/errors.h"
+#include "core/debug/keys/translation.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/widgets/access/permission_blocked_view.h"
 #include "core/widgets/controls/segmented_button.h"
@@ -207,7 +208,7 @@ private Q_SLOTS:
             container.notifier(translationModeProvider).set(TranslationMode::llm);
             auto page = openPage(container);
             QComboBox *combo = nullptr;
-            QTRY_VERIFY((combo = page->findChild<QComboBox *>(QStringLiteral("translation_llm_provider"))) &&
+            QTRY_VERIFY((combo = page->findChild<QComboBox *>(MCPDebugKeys::translationLlmProvider())) &&
                         combo->isVisible());
             QCOMPARE(combo->count(), 2);
             QCOMPARE(combo->currentData().toString(), QStringLiteral("p1"));
@@ -225,7 +226,7 @@ private Q_SLOTS:
             container.notifier(translationModeProvider).set(TranslationMode::llm);
             auto page = openPage(container);
             QLabel *error = nullptr;
-            QTRY_VERIFY((error = page->findChild<QLabel *>(QStringLiteral("translation_llm_provider_error"))) &&
+            QTRY_VERIFY((error = page->findChild<QLabel *>(MCPDebugKeys::translationLlmProviderError())) &&
                         error->isVisible());
             QVERIFY(error->toolTip().startsWith(QStringLiteral("加载 Provider 失败: ")));
         }
@@ -277,7 +278,7 @@ private Q_SLOTS:
         QTRY_COMPARE(fake.client->heldBatches.count(), 1);
         QCOMPARE(button->text(), QStringLiteral("翻译中…"));
         QVERIFY(!button->isEnabled());
-        QVERIFY(tab->findChild<QWidget *>(QStringLiteral("translation_result_busy"))->isVisible());
+        QVERIFY(tab->findChild<QWidget *>(MCPDebugKeys::translationResultBusy())->isVisible());
         QVERIFY(tab->cards().at(0)->editor()->isEnabled());
         fake.client->heldBatches.complete(0, batchAnswerOf({QStringLiteral("r1"), QStringLiteral("r2")}, "en"));
         QTRY_VERIFY(!container.read(textTranslationProvider).isTranslating);
@@ -289,7 +290,7 @@ private Q_SLOTS:
         tab->copyAllButton()->click();
         QCOMPARE(platform.clipboard->currentText, QStringLiteral("r1\n\nr2"));
         QCOMPARE(lastInfo(container), QStringLiteral("已复制全部译文"));
-        tab->cards().at(1)->findChild<QToolButton *>(QStringLiteral("translation_card_copy"))->click();
+        tab->cards().at(1)->findChild<QToolButton *>(MCPDebugKeys::translationCardCopy())->click();
         QCOMPARE(platform.clipboard->currentText, QStringLiteral("r2"));
         QCOMPARE(lastInfo(container), QStringLiteral("已复制"));
 
@@ -323,7 +324,7 @@ private Q_SLOTS:
         auto page = openPage(container);
         TranslationHistoryPanel *history = historyPanel(textTab(*page));
         QVERIFY(Screens::visibleTexts(history).contains(QStringLiteral("暂无翻译历史")));
-        QVERIFY(!history->findChild<QWidget *>(QStringLiteral("translation_history_header")));
+        QVERIFY(!history->findChild<QWidget *>(MCPDebugKeys::translationHistoryHeader()));
 
         auto &notifier = container.notifier(textTranslationProvider);
         notifier.updateText(0, QStringLiteral("a"));
@@ -331,15 +332,15 @@ private Q_SLOTS:
         notifier.updateText(1, QStringLiteral("b"));
         waitForTask(notifier.translate());
         settleTranslationEvents();
-        QTRY_VERIFY(history->findChild<QLabel *>(QStringLiteral("translation_history_title")));
+        QTRY_VERIFY(history->findChild<QLabel *>(MCPDebugKeys::translationHistoryTitle()));
         const QStringList texts = Screens::visibleTexts(history);
         QVERIFY2(texts.contains(QStringLiteral("翻译历史（2 条）")), qPrintable(texts.join('|')));
         QCOMPARE(texts.count(QStringLiteral("0ms")), 2);
 
         FakePlatform platform;
-        history->findChild<QToolButton *>(QStringLiteral("translation_history_copy"))->click();
+        history->findChild<QToolButton *>(MCPDebugKeys::translationHistoryCopy())->click();
         QCOMPARE(platform.clipboard->currentText, QStringLiteral("T:a"));
-        history->findChild<QPushButton *>(QStringLiteral("translation_history_clear"))->click();
+        history->findChild<QPushButton *>(MCPDebugKeys::translationHistoryClear())->click();
         settleTranslationEvents();
         QVERIFY(container.read(textTranslationProvider).history.isEmpty());
         QTRY_VERIFY(Screens::visibleTexts(history).contains(QStringLiteral("暂无翻译历史")));

@@ -1,3 +1,4 @@
+#include "core/debug/keys/translation.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/translation/presentation/providers/file_translation_notifier.h"
@@ -526,12 +527,12 @@ private Q_SLOTS:
         detectButton(tab)->click();
         QTRY_VERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_confidence")));
         settleTranslationEvents();
-        QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_confidence"))->text(), top);
-        const QList<QWidget *> bars = tab->findChildren<QWidget *>(QStringLiteral("translation_detect_bar"));
+        QCOMPARE(tab->findChild<QLabel *>(MCPDebugKeys::translationDetectTopConfidence())->text(), top);
+        const QList<QWidget *> bars = tab->findChildren<QWidget *>(MCPDebugKeys::translationDetectBar());
         QCOMPARE(bars.size(), 2);
-        QCOMPARE(bars.at(0)->findChild<QLabel *>(QStringLiteral("translation_detect_bar_value"))->text(), bar);
+        QCOMPARE(bars.at(0)->findChild<QLabel *>(MCPDebugKeys::translationDetectBarValue())->text(), bar);
         QCOMPARE(bars.at(0)->findChild<QProgressBar *>()->value(), fill);
-        QCOMPARE(bars.at(1)->findChild<QLabel *>(QStringLiteral("translation_detect_bar_value"))->text(),
+        QCOMPARE(bars.at(1)->findChild<QLabel *>(MCPDebugKeys::translationDetectBarValue())->text(),
                  QStringLiteral("5.0%"));
     }
 
@@ -556,8 +557,8 @@ private Q_SLOTS:
         settleTranslationEvents();
         tab = tabWidgetOf<LanguageDetectTab>(*page);
         QCOMPARE(tab->input()->toPlainText(), QStringLiteral("Bonjour"));
-        QVERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_name")));
-        QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_name"))->text(), QStringLiteral("法语"));
+        QVERIFY(tab->findChild<QLabel *>(MCPDebugKeys::translationDetectTopName()));
+        QCOMPARE(tab->findChild<QLabel *>(MCPDebugKeys::translationDetectTopName())->text(), QStringLiteral("法语"));
     }
 };
 

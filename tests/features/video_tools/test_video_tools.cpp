@@ -1,3 +1,5 @@
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/video_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -141,14 +143,14 @@ void TestVideoTools::homeOpensInfo()
     navigator.setRoot(home);
     navigator.resize(1000, 700);
     navigator.show();
-    auto *card = home->findChild<ToolCard *>(QStringLiteral("video_lite_tool_info"));
+    auto *card = home->findChild<ToolCard *>(MCPDebugKeys::videoLiteToolInfo());
     QVERIFY(card);
     QCOMPARE(home->findChildren<ToolCard *>().size(), 1);
     QCOMPARE(card->title(), QStringLiteral("Basic Video Information"));
     tap(card);
     QCOMPARE(navigator.depth(), 2);
-    QCOMPARE(navigator.top()->objectName(), QStringLiteral("video_info_lite_page"));
-    navigator.top()->findChild<QAbstractButton *>(QStringLiteral("image_tool_back"))->click();
+    QCOMPARE(navigator.top()->objectName(), MCPDebugKeys::videoInfoLitePage());
+    navigator.top()->findChild<QAbstractButton *>(MCPDebugKeys::imageToolBack())->click();
     QCOMPARE(navigator.depth(), 1);
 }
 
@@ -166,13 +168,13 @@ void TestVideoTools::pickShowsFacts()
     VideoInfoLitePage page(container);
     page.resize(1000, 700);
     page.show();
-    QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_pick_file")));
-    QVERIFY(!page.findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
+    QVERIFY(page.findChild<QWidget *>(MCPDebugKeys::videoLitePickFile()));
+    QVERIFY(!page.findChild<QWidget *>(MCPDebugKeys::videoLiteInfoCard()));
     m_platform.filePicker->answers.push_back({path});
     waitForTask(page.pickFile());
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, VideoInfoLitePage::videoExtensions());
-    QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_selected_file")));
-    QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
+    QVERIFY(page.findChild<QWidget *>(MCPDebugKeys::videoLiteSelectedFile()));
+    QVERIFY(page.findChild<QWidget *>(MCPDebugKeys::videoLiteInfoCard()));
     QCOMPARE(page.rowValue(0), QStringLiteral("clip.tar.MP4"));
     QCOMPARE(page.rowValue(1), QStringLiteral("MP4"));
     QCOMPARE(page.rowValue(2), QStringLiteral("1.5 KB"));
@@ -184,7 +186,7 @@ void TestVideoTools::pickShowsFacts()
 
     const QString hidden = writeFile(dir, QStringLiteral(".mkv"), 1023);
     m_platform.filePicker->answers.push_back({hidden});
-    page.findChild<QPushButton *>(QStringLiteral("video_info_reselect"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::videoInfoReselect())->click();
     QTRY_COMPARE(page.rowValue(0), QStringLiteral(".mkv"));
     QCOMPARE(page.rowValue(1), QStringLiteral("Unknown"));
     QCOMPARE(page.rowValue(2), QStringLiteral("1023 B"));
@@ -202,7 +204,7 @@ void TestVideoTools::pickLeavesPageOnCancelOrMissing()
     m_platform.filePicker->answers.push_back({dir.filePath("vanished.mp4")});
     waitForTask(page.pickFile());
     QVERIFY(!page.selectedPath());
-    QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_pick_file")));
+    QVERIFY(page.findChild<QWidget *>(MCPDebugKeys::videoLitePickFile()));
     m_platform.filePicker->answers.push_back({path});
     waitForTask(page.pickFile());
     QCOMPARE(*page.selectedPath(), path);
@@ -250,19 +252,19 @@ void TestVideoTools::compactLayout()
     waitForTask(page.pickFile());
     QTRY_VERIFY(page.isCompact());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("video_info_value_0"))->isVisible());
-    auto *label = page.findChild<QLabel *>(QStringLiteral("video_info_label_0"));
-    auto *value = page.findChild<QLabel *>(QStringLiteral("video_info_value_0"));
+    QTRY_VERIFY(page.findChild<QLabel *>(MCPDebugKeys::videoInfoValue0())->isVisible());
+    auto *label = page.findChild<QLabel *>(MCPDebugKeys::videoInfoLabel0());
+    auto *value = page.findChild<QLabel *>(MCPDebugKeys::videoInfoValue0());
     QVERIFY(label->mapTo(&page, QPoint()).y() < value->mapTo(&page, QPoint()).y());
-    auto *name = page.findChild<QLabel *>(QStringLiteral("video_info_selected_name"));
-    auto *reselect = page.findChild<QPushButton *>(QStringLiteral("video_info_reselect"));
+    auto *name = page.findChild<QLabel *>(MCPDebugKeys::videoInfoSelectedName());
+    auto *reselect = page.findChild<QPushButton *>(MCPDebugKeys::videoInfoReselect());
     QVERIFY(reselect->mapTo(&page, QPoint()).y() > name->mapTo(&page, QPoint()).y() + name->height() - 1);
 
     page.resize(900, 700);
     QTRY_VERIFY(!page.isCompact());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    label = page.findChild<QLabel *>(QStringLiteral("video_info_label_0"));
-    value = page.findChild<QLabel *>(QStringLiteral("video_info_value_0"));
+    label = page.findChild<QLabel *>(MCPDebugKeys::videoInfoLabel0());
+    value = page.findChild<QLabel *>(MCPDebugKeys::videoInfoValue0());
     QTRY_COMPARE(label->mapTo(&page, QPoint()).y(), value->mapTo(&page, QPoint()).y());
     QCOMPARE(label->width(), 80);
 }
@@ -338,7 +340,7 @@ void TestVideoTools::notAVideoIsNamed()
     m_platform.filePicker->answers.push_back({text});
     waitForTask(page->pickFile());
     QVERIFY(!page->selectedPath());
-    QVERIFY(!page->findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
+    QVERIFY(!page->findChild<QWidget *>(MCPDebugKeys::videoLiteInfoCard()));
     std::optional<AppFeedbackEvent> notice = container.read(appFeedbackProvider);
     QVERIFY(notice);
     QCOMPARE(notice->severity, AppFeedbackSeverity::warning);
@@ -390,10 +392,10 @@ void TestVideoTools::screenshots()
         page.resize(1280, 850);
         page.show();
         QVERIFY(shoot(&page, QStringLiteral("video_info_empty_%1.png").arg(suffix)));
-        QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_pick_file"))->height() < 240);
+        QVERIFY(page.findChild<QWidget *>(MCPDebugKeys::videoLitePickFile())->height() < 240);
         m_platform.filePicker->answers.push_back({path});
         waitForTask(page.pickFile());
-        QTRY_VERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_info_card"))->isVisible());
+        QTRY_VERIFY(page.findChild<QWidget *>(MCPDebugKeys::videoLiteInfoCard())->isVisible());
         QVERIFY(shoot(&page, QStringLiteral("video_info_selected_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
             QVERIFY2(!hasHan(visibleTexts(&page).join(QString())), qPrintable(visibleTexts(&page).join('|')));

@@ -1,6 +1,7 @@
 #include "base/errors.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/node_agent_connection.h"
+#include "core/debug/keys/voice_production.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/utils/file_utils_providers.h"
 #include "core/widgets/controls/segmented_button.h"
@@ -243,10 +244,10 @@ private Q_SLOTS:
         QCOMPARE(page.findChild<QLabel *>(QStringLiteral("voice_production_error_text"))->text(), genericMessage());
         QVERIFY(newProjectButton(&page)->isVisible());
 
-        page.findChild<QPushButton *>(QStringLiteral("voice_production_retry"))->click();
+        page.findChild<QPushButton *>(MCPDebugKeys::voiceProductionRetry())->click();
         QTRY_COMPARE(fake.client->heldLists.count(), 2);
         settle();
-        QVERIFY(page.findChild<QWidget *>(QStringLiteral("voice_production_loading")));
+        QVERIFY(page.findChild<QWidget *>(MCPDebugKeys::voiceProductionLoading()));
         fake.client->heldLists.complete(1, pageOf({QStringLiteral("Demo")}));
         QTRY_COMPARE(page.cards().size(), 1);
 
@@ -257,7 +258,7 @@ private Q_SLOTS:
         QTRY_VERIFY(container.read(projectListProvider).error.has_value());
         settle();
         QCOMPARE(page.cards().size(), 1);
-        QVERIFY(!page.findChild<QLabel *>(QStringLiteral("voice_production_error_text")));
+        QVERIFY(!page.findChild<QLabel *>(MCPDebugKeys::voiceProductionErrorText()));
         page.refreshButton()->click();
         QTRY_COMPARE(fake.client->heldLists.count(), 4);
     }

@@ -1,6 +1,7 @@
 #include "core/widgets/access/permission_blocked_view.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/core.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/centred_page_scroll.h"
 #include "core/theme/theme_context_x.h"
@@ -18,7 +19,7 @@ PermissionBlockedView::PermissionBlockedView(AccessBlock block, Reload onReload,
                                              QWidget *parent)
     : QWidget(parent), m_block(std::move(block)), m_onReload(std::move(onReload)), m_container(container)
 {
-    setObjectName(QStringLiteral("permission_blocked_view"));
+    setObjectName(MCPDebugKeys::permissionBlockedView());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new CentredPageScroll(this);
@@ -32,22 +33,22 @@ PermissionBlockedView::PermissionBlockedView(AccessBlock block, Reload onReload,
     m_badge->setAlignment(Qt::AlignCenter);
     column->addWidget(m_badge, 0, Qt::AlignHCenter);
     m_title = new QLabel(title(), m_content);
-    m_title->setObjectName(QStringLiteral("permission_blocked_title"));
+    m_title->setObjectName(MCPDebugKeys::permissionBlockedTitle());
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
     m_message = new QLabel(message(), m_content);
-    m_message->setObjectName(QStringLiteral("permission_blocked_message"));
+    m_message->setObjectName(MCPDebugKeys::permissionBlockedMessage());
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     column->addWidget(m_message);
     m_reload = new QPushButton(i18n::tr(m_container, QStringLiteral("permission_blocked.reload"),
                                         QStringLiteral("重新加载")),
                                m_content);
-    m_reload->setObjectName(QStringLiteral("permission_blocked_retry"));
+    m_reload->setObjectName(MCPDebugKeys::permissionBlockedRetry());
     m_reload->setProperty("variant", QStringLiteral("outlined"));
     m_spinner = new ProgressRing(QColor(), 18, 2, m_reload);
-    m_spinner->setObjectName(QStringLiteral("permission_blocked_progress"));
+    m_spinner->setObjectName(MCPDebugKeys::permissionBlockedProgress());
     m_spinner->move(12, 0);
     m_spinner->setVisible(false);
     auto *actions = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "core/widgets/ai_core/ai_core_widget.h"
 
+#include "core/debug/keys/core.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -129,7 +130,7 @@ AiCoreWidget::AiCoreWidget(Options options, QWidget *parent)
               std::chrono::steady_clock::now().time_since_epoch());
       })
 {
-    setObjectName(QStringLiteral("ai_core"));
+    setObjectName(MCPDebugKeys::aiCore());
     setFixedSize(m_options.size, m_options.size);
     // Repainted on its own, apart from its surroundings.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -277,7 +278,7 @@ void AiCoreWidget::rebuildLayers()
     const int size = m_options.size;
     const double radius = 0.22 * size;
     delete m_surface;
-    m_surface = new PaintedLayer(this, QStringLiteral("ai_core_visual_surface"), [this, radius](QPainter &p,
+    m_surface = new PaintedLayer(this, MCPDebugKeys::aiCoreVisualSurface(), [this, radius](QPainter &p,
                                                                                               const QRect &area) {
         const ThemeData &theme = ThemeContextX::of(this);
         const AiCorePresentation presentation = aiCorePresentationOf(theme, m_options.state, m_options.container);
@@ -340,7 +341,7 @@ void AiCoreWidget::rebuildLayers()
     m_animationLayer = nullptr;
     if (!m_highContrast) {
         m_animationLayer =
-            new PaintedLayer(m_surface, QStringLiteral("ai_core_animation"), [this](QPainter &p, const QRect &area) {
+            new PaintedLayer(m_surface, MCPDebugKeys::aiCoreAnimation(), [this](QPainter &p, const QRect &area) {
                 const QImage frame = renderAnimationFrame();
                 if (!frame.isNull())
                     p.drawImage(QRectF(area), frame);

@@ -1,5 +1,6 @@
 #include "core/widgets/cards/context_menu_region.h"
 
+#include "core/debug/keys/core.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
@@ -51,7 +52,7 @@ QMenu *ContextMenuRegion::popup(QWidget *owner, const std::vector<ContextMenuEnt
                                 int iconSize)
 {
     auto *menu = new QMenu(owner);
-    menu->setObjectName(QStringLiteral("context_menu"));
+    menu->setObjectName(MCPDebugKeys::contextMenu());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QColor iconColor = ThemeContextX::of(owner).colorScheme.onSurfaceVariant;
     for (const ContextMenuEntry &entry : entries) {

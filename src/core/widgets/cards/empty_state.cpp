@@ -1,5 +1,6 @@
 #include "core/widgets/cards/empty_state.h"
 
+#include "core/debug/keys/core.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
@@ -11,23 +12,23 @@ EmptyState::EmptyState(const QString &icon, const QString &title, const std::opt
                        QWidget *action, QWidget *parent)
     : QWidget(parent), m_iconName(icon)
 {
-    setObjectName(QStringLiteral("empty_state"));
+    setObjectName(MCPDebugKeys::emptyState());
     auto *outer = new QVBoxLayout(this);
     outer->addStretch();
     auto *column = new QVBoxLayout;
     column->setSpacing(12);
     m_icon = new QLabel(this);
-    m_icon->setObjectName(QStringLiteral("empty_state_icon"));
+    m_icon->setObjectName(MCPDebugKeys::emptyStateIcon());
     m_icon->setAlignment(Qt::AlignCenter);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
     m_title = new QLabel(title, this);
-    m_title->setObjectName(QStringLiteral("empty_state_title"));
+    m_title->setObjectName(MCPDebugKeys::emptyStateTitle());
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
     if (subtitle) {
         m_subtitle = new QLabel(*subtitle, this);
-        m_subtitle->setObjectName(QStringLiteral("empty_state_subtitle"));
+        m_subtitle->setObjectName(MCPDebugKeys::emptyStateSubtitle());
         m_subtitle->setAlignment(Qt::AlignCenter);
         m_subtitle->setWordWrap(true);
         column->addWidget(m_subtitle);

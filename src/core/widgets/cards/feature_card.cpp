@@ -1,5 +1,6 @@
 #include "core/widgets/cards/feature_card.h"
 
+#include "core/debug/keys/core.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
@@ -23,10 +24,10 @@ FeatureCard::FeatureCard(const QString &icon, const QString &title, const QStrin
     column->addWidget(m_icon);
     column->addStretch(1);
     m_title = new QLabel(title, this);
-    m_title->setObjectName(QStringLiteral("feature_card_title"));
+    m_title->setObjectName(MCPDebugKeys::featureCardTitle());
     column->addWidget(m_title);
     m_description = new QLabel(description, this);
-    m_description->setObjectName(QStringLiteral("feature_card_description"));
+    m_description->setObjectName(MCPDebugKeys::featureCardDescription());
     m_description->setWordWrap(true);
     column->addWidget(m_description);
     applyTheme();

@@ -1,5 +1,6 @@
 #include "core/widgets/cards/feature_guide_card.h"
 
+#include "core/debug/keys/core.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
@@ -27,7 +28,7 @@ FeatureGuideCard::FeatureGuideCard(const QString &title, const QString &descript
     : QFrame(parent), m_expanded(options.initiallyExpanded), m_expandTooltip(options.expandTooltip),
       m_collapseTooltip(options.collapseTooltip)
 {
-    setObjectName(QStringLiteral("feature_guide_card"));
+    setObjectName(MCPDebugKeys::featureGuideCard());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(8);
@@ -37,16 +38,16 @@ FeatureGuideCard::FeatureGuideCard(const QString &title, const QString &descript
     m_bulb = new QLabel(this);
     header->addWidget(m_bulb);
     m_title = new QLabel(title, this);
-    m_title->setObjectName(QStringLiteral("feature_guide_title"));
+    m_title->setObjectName(MCPDebugKeys::featureGuideTitle());
     header->addWidget(m_title, 1);
     m_toggle = new QToolButton(this);
-    m_toggle->setObjectName(QStringLiteral("feature_guide_toggle"));
+    m_toggle->setObjectName(MCPDebugKeys::featureGuideToggle());
     m_toggle->setAutoRaise(true);
     header->addWidget(m_toggle);
     connect(m_toggle, &QToolButton::clicked, this, &FeatureGuideCard::toggle);
     if (options.onDismiss) {
         m_dismiss = new QToolButton(this);
-        m_dismiss->setObjectName(QStringLiteral("feature_guide_dismiss"));
+        m_dismiss->setObjectName(MCPDebugKeys::featureGuideDismiss());
         m_dismiss->setAutoRaise(true);
         m_dismiss->setToolTip(options.dismissTooltip);
         header->addWidget(m_dismiss);
@@ -55,7 +56,7 @@ FeatureGuideCard::FeatureGuideCard(const QString &title, const QString &descript
     column->addLayout(header);
 
     m_body = new QWidget(this);
-    m_body->setObjectName(QStringLiteral("feature_guide_body"));
+    m_body->setObjectName(MCPDebugKeys::featureGuideBody());
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(12);
@@ -66,7 +67,7 @@ FeatureGuideCard::FeatureGuideCard(const QString &title, const QString &descript
     body->addWidget(m_stepArea);
     for (size_t i = 0; i < steps.size(); ++i) {
         auto *tile = new QWidget(m_stepArea);
-        tile->setObjectName(QStringLiteral("feature_guide_step"));
+        tile->setObjectName(MCPDebugKeys::featureGuideStep());
         auto *row = new QHBoxLayout(tile);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);

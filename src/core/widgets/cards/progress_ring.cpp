@@ -1,5 +1,7 @@
 #include "core/widgets/cards/progress_ring.h"
 
+#include "core/debug/keys/core.h"
+
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 
@@ -10,7 +12,7 @@ ProgressRing::ProgressRing(const QColor &color, int side, double stroke, QWidget
     , m_color(color)
     , m_stroke(stroke)
 {
-    setObjectName(QStringLiteral("progress_ring"));
+    setObjectName(MCPDebugKeys::progressRing());
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_spin = new SpinClock(this, [this] { update(); });

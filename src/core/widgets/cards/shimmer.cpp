@@ -1,5 +1,6 @@
 #include "core/widgets/cards/shimmer.h"
 
+#include "core/debug/keys/core.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 
@@ -25,7 +26,7 @@ void paintCard(QWidget *widget)
 ShimmerLoading::ShimmerLoading(QWidget *child, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("shimmer_loading"));
+    setObjectName(MCPDebugKeys::shimmerLoading());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (child)
@@ -77,7 +78,7 @@ ShimmerLoading *ShimmerLoading::enclosing(const QWidget *widget)
 ShimmerBox::ShimmerBox(std::optional<double> width, double height, double radius, QWidget *parent)
     : QWidget(parent), m_radius(radius)
 {
-    setObjectName(QStringLiteral("shimmer_box"));
+    setObjectName(MCPDebugKeys::shimmerBox());
     setFixedHeight(static_cast<int>(std::lround(height)));
     if (width && std::isfinite(*width))
         setFixedWidth(static_cast<int>(std::lround(*width)));
@@ -105,7 +106,7 @@ void ShimmerBox::paintEvent(QPaintEvent *)
 ShimmerListTile::ShimmerListTile(double leadingSize, double firstLineWidth, double secondLineWidth, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("shimmer_list_tile"));
+    setObjectName(MCPDebugKeys::shimmerListTile());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
@@ -124,7 +125,7 @@ ShimmerListTile::~ShimmerListTile() = default;
 ShimmerCardTile::ShimmerCardTile(double height, QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("shimmer_card_tile"));
+    setObjectName(MCPDebugKeys::shimmerCardTile());
     setFixedHeight(static_cast<int>(std::lround(height)));
     const int vertical = height >= 72 ? 16 : 12;
     auto *layout = new QVBoxLayout(this);
@@ -142,7 +143,7 @@ void ShimmerCardTile::paintEvent(QPaintEvent *)
 ShimmerGridCard::ShimmerGridCard(QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("shimmer_grid_card"));
+    setObjectName(MCPDebugKeys::shimmerGridCard());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);

@@ -1,5 +1,7 @@
 #include "core/widgets/cards/tool_card.h"
 
+#include "core/debug/keys/convert.h"
+#include "core/debug/keys/core.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/wrap_layout.h"
@@ -74,7 +76,7 @@ ToolCard::ToolCard(const QString &icon, const QString &title, const QString &des
                    QWidget *parent)
     : TappableCard(std::move(onTap), parent), m_iconName(icon), m_title(title), m_description(description)
 {
-    setObjectName(QStringLiteral("tool_card"));
+    setObjectName(MCPDebugKeys::toolCard());
     setFixedWidth(width);
     setAccessibleName(semanticLabel.value_or(title));
     auto *column = new QVBoxLayout(this);
@@ -160,7 +162,7 @@ ToolSection::ToolSection(const QString &title, const QString &icon, const QColor
                          std::vector<ToolCard *> tools, QWidget *parent)
     : QWidget(parent), m_title(title), m_iconName(icon), m_accent(accent), m_tools(std::move(tools))
 {
-    setObjectName(QStringLiteral("tool_section"));
+    setObjectName(MCPDebugKeys::toolSection());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -173,7 +175,7 @@ ToolSection::ToolSection(const QString &title, const QString &icon, const QColor
     m_icon->setFixedSize(36, 36);
     m_icon->setAlignment(Qt::AlignCenter);
     row->addWidget(m_icon);
-    m_titleLabel = elidedLabel(m_header, title, "tool_section_title");
+    m_titleLabel = elidedLabel(m_header, title, MCPDebugKeys::text::toolSectionTitle);
     row->addWidget(m_titleLabel, 1);
     column->addWidget(m_header);
     auto *grid = new QWidget(this);

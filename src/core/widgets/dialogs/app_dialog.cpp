@@ -1,5 +1,6 @@
 #include "core/widgets/dialogs/app_dialog.h"
 
+#include "core/debug/keys/core.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/widgets/dialogs/dialog_await.h"
 #include "core/theme/theme_context_x.h"
@@ -31,7 +32,7 @@ public:
         : QWidget(window)
         , m_dialog(dialog)
     {
-        setObjectName(QStringLiteral("dialog_scrim"));
+        setObjectName(MCPDebugKeys::dialogScrim());
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(window->rect());
         window->installEventFilter(this);
@@ -91,7 +92,7 @@ ResponsiveDialog::ResponsiveDialog(QWidget *parent, bool barrierDismissible)
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(16);
     m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("dialog_title"));
+    m_title->setObjectName(MCPDebugKeys::dialogTitle());
     m_title->setWordWrap(true);
     m_title->hide();
     layout->addWidget(m_title);
@@ -209,7 +210,7 @@ QWidget *messageBox(QWidget *parent, const QString &message, double preferred)
     auto *label = new QLabel(message);
     label->setWordWrap(true);
     label->setContentsMargins(0, 0, 4, 0);
-    label->setObjectName(QStringLiteral("dialog_message"));
+    label->setObjectName(MCPDebugKeys::dialogMessage());
     QScrollArea *scroll = responsiveDialogScrollArea(parent, preferred);
     scroll->setWidget(label);
     const int maxHeight = scroll->maximumHeight();

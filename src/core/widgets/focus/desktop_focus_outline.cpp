@@ -1,5 +1,6 @@
 #include "core/widgets/focus/desktop_focus_outline.h"
 
+#include "core/debug/keys/core.h"
 #include "core/theme/theme_context_x.h"
 
 #include <QtGui/QPainter>
@@ -18,7 +19,7 @@ public:
     explicit FocusRing(QWidget *parent, std::function<void(QPainter &, const QRectF &)> paint)
         : QWidget(parent), m_paint(std::move(paint))
     {
-        setObjectName(QStringLiteral("desktop_focus_outline_decoration"));
+        setObjectName(MCPDebugKeys::desktopFocusOutlineDecoration());
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
     }

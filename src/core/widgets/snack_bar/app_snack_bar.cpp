@@ -1,5 +1,6 @@
 #include "core/widgets/snack_bar/app_snack_bar.h"
 
+#include "core/debug/keys/core.h"
 #include "core/feedback/snack_bar_rules.h"
 #include "core/theme/text_scaler.h"
 #include "core/theme/theme_context_x.h"
@@ -52,7 +53,7 @@ QLabel *textLabel(QWidget *parent, const QString &text, const char *name)
 AppSnackBar::AppSnackBar(AppFeedbackSeverity severity, const QString &message, SnackBarOptions options)
     : m_severity(severity), m_margin(options.margin), m_action(std::move(options.action))
 {
-    setObjectName(QStringLiteral("app_snack_bar"));
+    setObjectName(MCPDebugKeys::appSnackBar());
     setAttribute(Qt::WA_StyledBackground, false);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 16, 14);
@@ -70,27 +71,27 @@ AppSnackBar::AppSnackBar(AppFeedbackSeverity severity, const QString &message, S
         column->addWidget(m_title);
         column->addSpacing(2);
     }
-    m_message = textLabel(this, message, "snack_bar_message");
+    m_message = textLabel(this, message, MCPDebugKeys::text::snackBarMessage);
     column->addWidget(m_message);
     if (!options.guidanceLines.isEmpty()) {
         column->addSpacing(6);
         for (const QString &line : options.guidanceLines) {
             column->addSpacing(2);
-            QLabel *label = textLabel(this, line, "snack_bar_guidance");
+            QLabel *label = textLabel(this, line, MCPDebugKeys::text::snackBarGuidance);
             m_guidance.append(label);
             column->addWidget(label);
         }
     }
     if (options.diagnosticId) {
         column->addSpacing(2);
-        m_diagnosticId = textLabel(this, *options.diagnosticId, "snack_bar_diagnostic_id");
+        m_diagnosticId = textLabel(this, *options.diagnosticId, MCPDebugKeys::text::snackBarDiagnosticId);
         column->addWidget(m_diagnosticId);
     }
     row->addLayout(column, 1);
 
     if (m_action) {
         m_actionButton = new QPushButton(m_action->label, this);
-        m_actionButton->setObjectName(QStringLiteral("snack_bar_action"));
+        m_actionButton->setObjectName(MCPDebugKeys::snackBarAction());
         m_actionButton->setProperty("variant", QStringLiteral("text"));
         row->addWidget(m_actionButton, 0, Qt::AlignVCenter);
         connect(m_actionButton, &QPushButton::clicked, this, [this] {

@@ -1,5 +1,6 @@
 #include "core/widgets/tools/tool_layout.h"
 
+#include "core/debug/keys/core.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/navigation/navigator.h"
@@ -25,7 +26,7 @@ ImageToolLayout::ImageToolLayout(ProviderContainer &container, const ThemeData &
     QWidget *body, QWidget *settingsPanel, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("image_tool_layout"));
+    setObjectName(MCPDebugKeys::imageToolLayout());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_tool_layout { background: %1; }").arg(cssColor(theme.colorScheme.surface)));
     m_column = new QVBoxLayout(this);
@@ -68,20 +69,20 @@ QWidget *ImageToolLayout::buildAppBar(
     const ColorScheme &scheme = theme.colorScheme;
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     auto *bar = new QWidget(page);
-    bar->setObjectName(QStringLiteral("image_tool_app_bar"));
+    bar->setObjectName(MCPDebugKeys::imageToolAppBar());
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(10);
     auto *back = makeIconButton(QStringLiteral("arrow_back"),
         i18n::tr(&container, QStringLiteral("image_tools.common.back"), QStringLiteral("Back")), scheme.onSurface, bar);
-    back->setObjectName(QStringLiteral("image_tool_back"));
+    back->setObjectName(MCPDebugKeys::imageToolBack());
     QObject::connect(back, &QToolButton::clicked, page, [page] {
         if (Navigator *navigator = Navigator::of(page))
             navigator->pop();
     });
     row->addWidget(back);
     auto *tile = new QWidget(bar);
-    tile->setObjectName(QStringLiteral("image_tool_app_bar_icon"));
+    tile->setObjectName(MCPDebugKeys::imageToolAppBarIcon());
     tile->setAttribute(Qt::WA_StyledBackground);
     tile->setStyleSheet(QStringLiteral("#image_tool_app_bar_icon { border-radius: 10px; background: "
                                        "qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); }")
@@ -93,7 +94,7 @@ QWidget *ImageToolLayout::buildAppBar(
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     auto *title = makeTextLabel(options.title, theme.textTheme.titleLarge, scheme.onSurface, bar);
-    title->setObjectName(QStringLiteral("image_tool_title"));
+    title->setObjectName(MCPDebugKeys::imageToolTitle());
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);

@@ -1,5 +1,6 @@
 #include "convert_screen_support.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/convert.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/state/providers.h"
@@ -143,12 +144,12 @@ void TestConvertPages::singleStartTwiceAndOpen()
     page.settingsPanel()->formatSelector()->chip(QStringLiteral("PNG"))->click();
     waitForTask(page.start());
     QSignalSpy finished(&page, &ImageConvertPage::conversionFinished);
-    QPushButton *start = page.findChild<QPushButton *>(QStringLiteral("convert_lite_start_image_convert"));
+    QPushButton *start = page.findChild<QPushButton *>(MCPDebugKeys::convertLiteStartImageConvert());
     start->click();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
     QCOMPARE(*page.lastResult()->outputPath, dir.filePath("a_converted_1.png"));
     QVERIFY(QFileInfo::exists(dir.filePath("a_converted.png")));
-    auto *card = page.findChild<ConvertResultCard *>(QStringLiteral("convert_lite_image_result_card"));
+    auto *card = page.findChild<ConvertResultCard *>(MCPDebugKeys::convertLiteImageResultCard());
     QVERIFY(card);
     QTRY_VERIFY(card->isVisible());
     card->openFileButton()->click();
@@ -157,10 +158,10 @@ void TestConvertPages::singleStartTwiceAndOpen()
     QTRY_COMPARE(m_platform.opener->revealedPaths.last(), dir.filePath("a_converted_1.png"));
     QCOMPARE(ConvertScreens::lastFeedback(container)->severity, AppFeedbackSeverity::success);
     QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("图片转换完成"));
-    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("convert_result_message"))->text(), QStringLiteral("转换成功"));
+    QCOMPARE(card->findChild<QLabel *>(MCPDebugKeys::convertResultMessage())->text(), QStringLiteral("转换成功"));
     QVERIFY(card->sizePanel());
     // Scrolled down so the result card shows.
-    QScrollArea *scroll = page.findChild<QScrollArea *>(QStringLiteral("convert_main_scroll"));
+    QScrollArea *scroll = page.findChild<QScrollArea *>(MCPDebugKeys::convertMainScroll());
     QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     page.grab().save(Screens::screenshotPath(QStringLiteral("convert_single_result.png")));
@@ -224,9 +225,9 @@ void TestConvertPages::singleFailureAndSuccess()
     waitForTask(page.start());
     QVERIFY(page.isResultShown());
     QVERIFY(!page.lastResult()->success);
-    auto *card = page.findChild<ConvertResultCard *>(QStringLiteral("convert_lite_image_result_card"));
+    auto *card = page.findChild<ConvertResultCard *>(MCPDebugKeys::convertLiteImageResultCard());
     QVERIFY(card);
-    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("convert_result_message"))->text(), QStringLiteral("无法解析图片文件"));
+    QCOMPARE(card->findChild<QLabel *>(MCPDebugKeys::convertResultMessage())->text(), QStringLiteral("无法解析图片文件"));
     QVERIFY(!card->sizePanel());
     QVERIFY(!card->openFileButton());
     QVERIFY(!card->openFolderButton());
@@ -265,13 +266,13 @@ void TestConvertPages::singleKeepsUiThreadFree()
             return;
         ++ticks;
         // While it runs: the start button, folder button and name field are locked, the busy panel shows.
-        auto *start = page.findChild<QPushButton *>(QStringLiteral("convert_lite_start_image_convert"));
+        auto *start = page.findChild<QPushButton *>(MCPDebugKeys::convertLiteStartImageConvert());
         busyLooks << QStringLiteral("%1 %2 %3 %4 %5")
                          .arg(start->text())
                          .arg(start->isEnabled())
-                         .arg(page.findChild<QPushButton *>(QStringLiteral("convert_lite_pick_image_output_dir"))->isEnabled())
+                         .arg(page.findChild<QPushButton *>(MCPDebugKeys::convertLitePickImageOutputDir())->isEnabled())
                          .arg(page.nameField()->isReadOnly())
-                         .arg(page.findChild<QWidget *>(QStringLiteral("convert_progress_indicator"))->isVisible());
+                         .arg(page.findChild<QWidget *>(MCPDebugKeys::convertProgressIndicator())->isVisible());
     });
     timer.start();
     waitForTask(page.start());
@@ -279,9 +280,9 @@ void TestConvertPages::singleKeepsUiThreadFree()
     QVERIFY(page.lastResult()->success);
     QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
     QCOMPARE(busyLooks.first(), QStringLiteral("转换中... 0 0 1 1"));
-    QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("convert_lite_start_image_convert"))->text(),
+    QCOMPARE(page.findChild<QPushButton *>(MCPDebugKeys::convertLiteStartImageConvert())->text(),
              QStringLiteral("开始转换"));
-    QVERIFY(!page.findChild<QWidget *>(QStringLiteral("convert_progress_indicator"))->isVisible());
+    QVERIFY(!page.findChild<QWidget *>(MCPDebugKeys::convertProgressIndicator())->isVisible());
 }
 
 void TestConvertPages::batchList()
@@ -298,8 +299,8 @@ void TestConvertPages::batchList()
     QAbstractItemModelTester tester(page.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     page.resize(1280, 860);
     page.show();
-    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("convert_lite_batch_start_convert"))->isEnabled());
-    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("batch_image_list_hint"))->text(), QStringLiteral("拖拽图片文件到这里"));
+    QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::convertLiteBatchStartConvert())->isEnabled());
+    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::batchImageListHint())->text(), QStringLiteral("拖拽图片文件到这里"));
 
     // Picked twice in one answer: listed once.
     m_platform.filePicker->answers.push_back({one, two, one});
@@ -334,7 +335,7 @@ void TestConvertPages::batchList()
     QCOMPARE(batchStatuses(page), (QStringList{"已完成", "已完成"}));
     QCOMPARE(ConvertScreens::lastFeedback(container)->severity, AppFeedbackSeverity::success);
     QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("批量转换完成，共处理 2 个文件"));
-    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("batch_image_summary"))->text(), QStringLiteral("完成：2，失败：0"));
+    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::batchImageSummary())->text(), QStringLiteral("完成：2，失败：0"));
     // Converted entries show their open button; it opens the written file.
     BatchImageFileGrid *grid = page.grid();
     QTRY_VERIFY(!grid->openButtonRect(1).isEmpty());
@@ -343,7 +344,7 @@ void TestConvertPages::batchList()
     page.grab().save(Screens::screenshotPath(QStringLiteral("convert_batch_after_run.png")));
 
     // Clear forgets the output folder too.
-    page.findChild<QPushButton *>(QStringLiteral("batch_image_clear"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::batchImageClear())->click();
     QVERIFY(page.files().isEmpty());
     QVERIFY(!page.outputFolder());
     QVERIFY(!page.isResultShown());
@@ -396,7 +397,7 @@ void TestConvertPages::batchScan()
         std::exception_ptr caught;
         const UncaughtAsyncErrorSink previous = setUncaughtAsyncErrorSink([&caught](std::exception_ptr e) { caught = e; });
         m_platform.filePicker->answers.push_back({empty.path()});
-        page.findChild<QPushButton *>(QStringLiteral("convert_lite_batch_pick_folder"))->click();
+        page.findChild<QPushButton *>(MCPDebugKeys::convertLiteBatchPickFolder())->click();
         QTRY_VERIFY(caught);
         setUncaughtAsyncErrorSink(previous);
         ::chmod(QFile::encodeName(locked).constData(), 0700);
@@ -426,10 +427,10 @@ void TestConvertPages::batchCancelDuringSecond()
             QCOMPARE(page.files().size(), 5);
         }
         if (row == 1) {
-            QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("convert_lite_batch_start_convert"))->isEnabled());
-            QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("convert_lite_batch_pick_files"))->isEnabled());
-            page.findChild<QPushButton *>(QStringLiteral("convert_lite_batch_cancel_convert"))->click();
-            QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("convert_lite_batch_cancel_convert"))->text(),
+            QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::convertLiteBatchStartConvert())->isEnabled());
+            QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::convertLiteBatchPickFiles())->isEnabled());
+            page.findChild<QPushButton *>(MCPDebugKeys::convertLiteBatchCancelConvert())->click();
+            QCOMPARE(page.findChild<QPushButton *>(MCPDebugKeys::convertLiteBatchCancelConvert())->text(),
                      QStringLiteral("取消中..."));
         }
     });
@@ -550,7 +551,7 @@ void TestConvertPages::batchManyEntriesStayLight()
     QCOMPARE(grid->height(), grid->heightForWidth(grid->width()));
     QVERIFY(grid->tileSize().width() <= 320);
     // The page scrolls to the last rows and the view shows the last entry there.
-    auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("convert_main_scroll"));
+    auto *scroll = page.findChild<QScrollArea *>(MCPDebugKeys::convertMainScroll());
     QVERIFY(scroll);
     QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 100000);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

@@ -1,3 +1,4 @@
+#include "core/debug/keys/convert.h"
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
 #include "features/convert/ui/pages/batch_image_convert/pages/batch_image_convert_page.h"
@@ -54,7 +55,7 @@ void TestConvertScreens::screens()
         ConvertPage page(container);
         page.resize(1280, 850);
         page.show();
-        QTRY_VERIFY(page.findChild<QWidget *>(QStringLiteral("convert_lite_tool_detect_format"))->isVisible());
+        QTRY_VERIFY(page.findChild<QWidget *>(MCPDebugKeys::convertLiteToolDetectFormat())->isVisible());
         QVERIFY(Screens::shoot(&page, QStringLiteral("convert_home_%1.png").arg(tag)));
     }
     {
@@ -65,7 +66,7 @@ void TestConvertScreens::screens()
         QSignalSpy finished(&page, &ImageConvertPage::conversionFinished);
         waitForTask(page.start());
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
-        QTRY_VERIFY(page.findChild<ConvertResultCard *>(QStringLiteral("convert_lite_image_result_card")));
+        QTRY_VERIFY(page.findChild<ConvertResultCard *>(MCPDebugKeys::convertLiteImageResultCard()));
         QVERIFY(Screens::shoot(&page, QStringLiteral("convert_single_%1.png").arg(tag)));
     }
     {
@@ -81,7 +82,7 @@ void TestConvertScreens::screens()
         QTRY_VERIFY(page.isResultShown());
         QVERIFY(Screens::shoot(&page, QStringLiteral("convert_batch_%1.png").arg(tag)));
         // The tonal button is filled in the theme's secondary container colour.
-        auto *pickFiles = page.findChild<QPushButton *>(QStringLiteral("convert_lite_batch_pick_files"));
+        auto *pickFiles = page.findChild<QPushButton *>(MCPDebugKeys::convertLiteBatchPickFiles());
         const QImage button = pickFiles->grab().toImage();
         const QColor fill = ThemeContextX::of(pickFiles).colorScheme.secondaryContainer;
         QCOMPARE(button.pixelColor(8, button.height() / 2).rgb(), fill.rgb());

@@ -1,4 +1,6 @@
 #include "convert_screen_support.h"
+#include "core/debug/keys/convert.h"
+#include "core/debug/keys/core.h"
 #include "core/navigation/navigator.h"
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
@@ -65,24 +67,24 @@ void TestConvertWidgets::homeCardsAndGroups()
     ConvertPage page(container);
     page.resize(1100, 760);
     page.show();
-    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("convert_lite_title"))->text(), QStringLiteral("格式转换"));
+    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::convertLiteTitle())->text(), QStringLiteral("格式转换"));
     const QList<ToolSection *> sections = page.findChildren<ToolSection *>();
     QCOMPARE(sections.size(), 2);
-    QCOMPARE(sections.at(0)->findChild<QLabel *>(QStringLiteral("tool_section_title"))->text(),
+    QCOMPARE(sections.at(0)->findChild<QLabel *>(MCPDebugKeys::toolSectionTitle())->text(),
              QStringLiteral("图片格式转换"));
-    QCOMPARE(sections.at(1)->findChild<QLabel *>(QStringLiteral("tool_section_title"))->text(),
+    QCOMPARE(sections.at(1)->findChild<QLabel *>(MCPDebugKeys::toolSectionTitle())->text(),
              QStringLiteral("通用工具"));
-    const QList<std::pair<int, QString>> cards{{0, "convert_lite_tool_convert_image"},
+    const QList<std::pair<int, QString>> cards{{0, MCPDebugKeys::text::convertLiteToolConvertImage},
                                                {0, "convert_lite_tool_batch_convert_image"},
-                                               {1, "convert_lite_tool_supported_formats"},
-                                               {1, "convert_lite_tool_detect_format"}};
+                                               {1, MCPDebugKeys::text::convertLiteToolSupportedFormats},
+                                               {1, MCPDebugKeys::text::convertLiteToolDetectFormat}};
     for (const auto &[section, key] : cards) {
         auto *card = sections.at(section)->findChild<ToolCard *>(key);
         QVERIFY2(card, qPrintable(key));
         QVERIFY(card->isVisible());
         QCOMPARE(card->width(), 180);
     }
-    QCOMPARE(sections.at(0)->findChild<ToolCard *>("convert_lite_tool_convert_image")->accessibleName(),
+    QCOMPARE(sections.at(0)->findChild<ToolCard *>(MCPDebugKeys::convertLiteToolConvertImage())->accessibleName(),
              QStringLiteral("转换图片格式"));
     QTRY_VERIFY(sections.at(1)->isVisible());
     page.grab().save(Screens::screenshotPath(QStringLiteral("convert_home.png")));
@@ -96,14 +98,14 @@ void TestConvertWidgets::homeOpensTools()
     navigator.setRoot(home);
     navigator.resize(1100, 760);
     navigator.show();
-    const QList<std::pair<QString, QString>> tools{{"convert_lite_tool_convert_image", "image_convert_page"},
-                                                   {"convert_lite_tool_batch_convert_image", "batch_image_convert_page"},
-                                                   {"convert_lite_tool_detect_format", "format_detection_page"}};
+    const QList<std::pair<QString, QString>> tools{{MCPDebugKeys::text::convertLiteToolConvertImage, MCPDebugKeys::text::imageConvertPage},
+                                                   {"convert_lite_tool_batch_convert_image", MCPDebugKeys::text::batchImageConvertPage},
+                                                   {MCPDebugKeys::text::convertLiteToolDetectFormat, MCPDebugKeys::text::formatDetectionPage}};
     for (const auto &[key, pageName] : tools) {
         Screens::tap(home->findChild<ToolCard *>(key));
         QCOMPARE(navigator.depth(), 2);
         QCOMPARE(navigator.top()->objectName(), pageName);
-        navigator.top()->findChild<QAbstractButton *>(QStringLiteral("image_tool_back"))->click();
+        navigator.top()->findChild<QAbstractButton *>(MCPDebugKeys::imageToolBack())->click();
         QCOMPARE(navigator.depth(), 1);
     }
     // Unknown ids, and the formats card's id, push nothing and open nothing.
@@ -113,13 +115,13 @@ void TestConvertWidgets::homeOpensTools()
         QVERIFY(!navigator.findChild<ResponsiveDialog *>());
     }
     // The formats card opens the dialog.
-    Screens::tap(home->findChild<ToolCard *>(QStringLiteral("convert_lite_tool_supported_formats")));
+    Screens::tap(home->findChild<ToolCard *>(MCPDebugKeys::convertLiteToolSupportedFormats()));
     QCOMPARE(navigator.depth(), 1);
-    auto *dialog = navigator.findChild<ResponsiveDialog *>(QStringLiteral("supported_formats_dialog"));
+    auto *dialog = navigator.findChild<ResponsiveDialog *>(MCPDebugKeys::supportedFormatsDialog());
     QVERIFY(dialog);
     QVERIFY(dialog->isModal());
     QPointer<ResponsiveDialog> guard(dialog);
-    dialog->findChild<QPushButton *>(QStringLiteral("supported_formats_close"))->click();
+    dialog->findChild<QPushButton *>(MCPDebugKeys::supportedFormatsClose())->click();
     QTRY_VERIFY(!guard);
 }
 
@@ -131,13 +133,13 @@ void TestConvertWidgets::homeFormatsListWebP()
     page.show();
     QPointer<ResponsiveDialog> dialog = page.showSupportedFormats();
     QVERIFY(dialog);
-    auto *tabs = dialog->findChild<QTabBar *>(QStringLiteral("supported_formats_tabs"));
+    auto *tabs = dialog->findChild<QTabBar *>(MCPDebugKeys::supportedFormatsTabs());
     QVERIFY(tabs);
     QCOMPARE(tabs->count(), 2);
     auto chipsOf = [&](int tab) {
         QStringList chips;
         const auto pages = dialog->findChild<QStackedWidget *>();
-        for (QLabel *chip : pages->widget(tab)->findChildren<QLabel *>(QStringLiteral("supported_format_chip")))
+        for (QLabel *chip : pages->widget(tab)->findChildren<QLabel *>(MCPDebugKeys::supportedFormatChip()))
             chips << chip->text();
         return chips;
     };
@@ -171,22 +173,22 @@ void TestConvertWidgets::formatsDialog()
     ResponsiveDialog *dialog = showSupportedFormatsDialog(&window, formatGroups, QStringLiteral("提示"), categories);
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialog_title"))->text(), QStringLiteral("支持的格式"));
-    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("supported_formats_hint"))->text(), QStringLiteral("提示"));
-    auto *tabBar = dialog->findChild<QTabBar *>(QStringLiteral("supported_formats_tabs"));
+    QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::dialogTitle())->text(), QStringLiteral("支持的格式"));
+    QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::supportedFormatsHint())->text(), QStringLiteral("提示"));
+    auto *tabBar = dialog->findChild<QTabBar *>(MCPDebugKeys::supportedFormatsTabs());
     if (tabs == 0) {
         QVERIFY(!tabBar);
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("supported_formats_heading"))->text(), categories.first());
+        QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::supportedFormatsHeading())->text(), categories.first());
         QStringList chips;
-        for (QLabel *chip : dialog->findChildren<QLabel *>(QStringLiteral("supported_format_chip")))
+        for (QLabel *chip : dialog->findChildren<QLabel *>(MCPDebugKeys::supportedFormatChip()))
             chips << chip->text();
         QCOMPARE(chips, (QStringList{"JPEG", "PNG", "GIF", "BMP", "TIFF"}));
     } else {
         QVERIFY(tabBar);
         QCOMPARE(tabBar->count(), tabs);
-        QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("supported_formats_heading")));
+        QVERIFY(!dialog->findChild<QLabel *>(MCPDebugKeys::supportedFormatsHeading()));
     }
-    QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("supported_formats_close"))->text(), QStringLiteral("关闭"));
+    QCOMPARE(dialog->findChild<QPushButton *>(MCPDebugKeys::supportedFormatsClose())->text(), QStringLiteral("关闭"));
     if (tabs == 0)
         dialog->grab().save(Screens::screenshotPath(QStringLiteral("convert_supported_formats.png")));
     dialog->close();
@@ -270,11 +272,11 @@ void TestConvertWidgets::dropZoneStates()
     zone.setFile(photo, [&clears] { ++clears; });
     QTRY_VERIFY(zone.showsThumbnail());
     QVERIFY(!zone.showsBrokenImage());
-    QCOMPARE(zone.findChild<QLabel *>(QStringLiteral("convert_drop_zone_file_name"))->text(), QStringLiteral("photo.png"));
+    QCOMPARE(zone.findChild<QLabel *>(MCPDebugKeys::convertDropZoneFileName())->text(), QStringLiteral("photo.png"));
     QVERIFY(zone.clearButton()->isVisible());
     zone.clearButton()->click();
     QCOMPARE(clears, 1);
-    zone.findChild<QPushButton *>(QStringLiteral("convert_drop_zone_change"))->click();
+    zone.findChild<QPushButton *>(MCPDebugKeys::convertDropZoneChange())->click();
     QCOMPARE(picks, 2);
     zone.grab().save(Screens::screenshotPath(QStringLiteral("convert_drop_zone_file.png")));
 
@@ -319,7 +321,7 @@ void TestConvertWidgets::resultCard()
                             .convertedSize = converted,
                             .onOpenFile = [&opened] { ++opened; },
                             .onOpenFolder = [&opened] { opened += 10; }});
-    QCOMPARE(card.findChild<QLabel *>(QStringLiteral("convert_result_message"))->text(),
+    QCOMPARE(card.findChild<QLabel *>(MCPDebugKeys::convertResultMessage())->text(),
              success ? QStringLiteral("转换成功") : QStringLiteral("无法解析图片文件"));
     QCOMPARE(card.accessibleName(), success ? QStringLiteral("转换结果：转换成功") : QStringLiteral("转换结果：无法解析图片文件"));
     if (!success) {
@@ -334,7 +336,7 @@ void TestConvertWidgets::resultCard()
     QVERIFY(card.sizePanel());
     QCOMPARE(card.badge()->text(), badge);
     QCOMPARE(card.badgeColor(), tone == QLatin1String("success") ? status.success : status.warning);
-    QCOMPARE(card.findChild<QLabel *>(QStringLiteral("convert_result_original_size"))->text(), formatBytes(original, byte_sizes::tenths));
+    QCOMPARE(card.findChild<QLabel *>(MCPDebugKeys::convertResultOriginalSize())->text(), formatBytes(original, byte_sizes::tenths));
     card.openFolderButton()->click();
     card.openFileButton()->click();
     QCOMPARE(opened, 11);

@@ -1,5 +1,6 @@
 #include "convert_screen_support.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/convert.h"
 #include "core/i18n/language_providers.h"
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
@@ -129,7 +130,7 @@ void analyseFiles(FormatDetectionPage &page)
 
 ResponsiveDialog *detectionFixDialog(QWidget *page)
 {
-    return page->findChild<ResponsiveDialog *>(QStringLiteral("detection_fix_preview_dialog"));
+    return page->findChild<ResponsiveDialog *>(MCPDebugKeys::detectionFixPreviewDialog());
 }
 
 } // namespace
@@ -218,14 +219,14 @@ void TestFormatDetectionPage::adding()
     Fixtures::write(hidden, QStringLiteral(".env"), "K=V");
     Fixtures::write(hidden, QStringLiteral(".gitignore"), "*");
     ResponsiveDialog *config = page.showConfigDialog();
-    auto *toggle = config->findChild<QCheckBox *>(QStringLiteral("detection_config_exclude_hidden"));
+    auto *toggle = config->findChild<QCheckBox *>(MCPDebugKeys::detectionConfigExcludeHidden());
     QVERIFY(toggle->isChecked());
     toggle->setChecked(false);
-    config->findChild<QPushButton *>(QStringLiteral("detection_config_cancel"))->click();
+    config->findChild<QPushButton *>(MCPDebugKeys::detectionConfigCancel())->click();
     QVERIFY(page.config().excludeHidden);
     config = page.showConfigDialog();
-    config->findChild<QCheckBox *>(QStringLiteral("detection_config_exclude_hidden"))->setChecked(false);
-    config->findChild<QPushButton *>(QStringLiteral("detection_config_ok"))->click();
+    config->findChild<QCheckBox *>(MCPDebugKeys::detectionConfigExcludeHidden())->setChecked(false);
+    config->findChild<QPushButton *>(MCPDebugKeys::detectionConfigOk())->click();
     QVERIFY(!page.config().excludeHidden);
     dropPaths(page.findChild<DetectionBodyLayout *>()->fileArea(), {hidden.filePath(".env"), hidden.filePath(".gitignore")});
     QVERIFY(detectionFileNamed(page, QStringLiteral(".env")));
@@ -261,13 +262,13 @@ void TestFormatDetectionPage::passAndSummary()
         QVERIFY2(texts.contains(QString::fromUtf8(text)), qPrintable(texts));
     const QList<std::pair<const char *, const char *>> counts{{"detection_stat_all", "4"},
                                                               {"detection_stat_matched", "1"},
-                                                              {"detection_stat_mismatch", "1"},
-                                                              {"detection_stat_unknown", "1"},
-                                                              {"detection_stat_failed", "1"}};
+                                                              {MCPDebugKeys::text::detectionStatMismatch, "1"},
+                                                              {MCPDebugKeys::text::detectionStatUnknown, "1"},
+                                                              {MCPDebugKeys::text::detectionStatFailed, "1"}};
     for (const auto &[key, count] : counts) {
         auto *chip = card->findChild<QWidget *>(QString::fromLatin1(key));
         QVERIFY2(chip, key);
-        QCOMPARE(chip->findChild<QLabel *>(QStringLiteral("detection_stat_count"))->text(), QString::fromLatin1(count));
+        QCOMPARE(chip->findChild<QLabel *>(MCPDebugKeys::detectionStatCount())->text(), QString::fromLatin1(count));
     }
     const QString bar = joinedTexts(page.findChild<DetectionBottomBar *>());
     QVERIFY2(bar.contains(QStringLiteral("4 个文件")), qPrintable(bar));
@@ -303,14 +304,14 @@ void TestFormatDetectionPage::filtersAndReset()
     QVERIFY(qobject_cast<DetectionDetailPanel *>(page.sidePanel()));
     // A filter chip closes the detail panel.
     page.clearSelection();
-    Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_mismatch")));
+    Screens::tap(page.sidePanel()->findChild<QWidget *>(MCPDebugKeys::detectionStatMismatch()));
     QCOMPARE(page.filter(), DetectionFilterType::mismatch);
     QVERIFY(!page.selectedFile());
     QCOMPARE(detectionGridModel(page)->rowCount(), 1);
     QCOMPARE(page.findChild<DetectionFileGrid *>()->findChild<QLabel *>(QStringLiteral("detection_filter_text"))->text(),
              QStringLiteral("当前筛选: 不匹配 (1 个文件)"));
     page.selectFile(detectionFileNamed(page, "a.png"));
-    Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_detail_close")));
+    Screens::tap(page.sidePanel()->findChild<QWidget *>(MCPDebugKeys::detectionDetailClose()));
     QVERIFY(!page.selectedFile());
     QVERIFY(qobject_cast<DetectionSummaryCard *>(page.sidePanel()));
     // A filter action closes an open detail panel.
@@ -332,7 +333,7 @@ void TestFormatDetectionPage::filtersAndReset()
     page.setFilter(DetectionFilterType::mismatch);
     waitForTask(page.showFixConfirmDialog());
     QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
-    detectionFixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
+    detectionFixDialog(&page)->findChild<QPushButton *>(MCPDebugKeys::convertLiteDetectionFixAll())->click();
     QTRY_COMPARE(fixed.size(), 1);
     QVERIFY(detectionGridShowsNoMatch(page));
     const QString grid = joinedTexts(page.findChild<DetectionFileGrid *>());
@@ -393,9 +394,9 @@ void TestFormatDetectionPage::details()
     page.selectFile(detectionFileNamed(page, "blob.qqq"));
     panel = qobject_cast<DetectionDetailPanel *>(page.sidePanel());
     QVERIFY(joinedTexts(panel).contains(QStringLiteral("未知文件类型")));
-    panel->findChild<QPushButton *>(QStringLiteral("detection_detail_reveal"))->click();
+    panel->findChild<QPushButton *>(MCPDebugKeys::detectionDetailReveal())->click();
     QTRY_COMPARE(m_platform.opener->revealedPaths.last(), dir.filePath("blob.qqq"));
-    panel->findChild<QPushButton *>(QStringLiteral("detection_detail_open"))->click();
+    panel->findChild<QPushButton *>(MCPDebugKeys::detectionDetailOpen())->click();
     QTRY_COMPARE(m_platform.opener->openedFiles.last(), dir.filePath("blob.qqq"));
 
     // A confidence of 0.85 shows as 85%.
@@ -532,7 +533,7 @@ void TestFormatDetectionPage::batchFix()
         QVERIFY(texts.contains(QStringLiteral("修复为：two.png")));
         QVERIFY(texts.contains(QStringLiteral("目标文件已存在，已自动追加序号")));
         if (way == 0)
-            dialog->findChild<QPushButton *>(QStringLiteral("detection_fix_cancel"))->click();
+            dialog->findChild<QPushButton *>(MCPDebugKeys::detectionFixCancel())->click();
         else
             dialog->reject();
         QTRY_VERIFY(!detectionFixDialog(&page) || !detectionFixDialog(&page)->isVisible());
@@ -543,7 +544,7 @@ void TestFormatDetectionPage::batchFix()
 
     waitForTask(page.showFixConfirmDialog());
     QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
-    detectionFixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
+    detectionFixDialog(&page)->findChild<QPushButton *>(MCPDebugKeys::convertLiteDetectionFixAll())->click();
     QTRY_COMPARE(fixed.size(), 1);
     QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("扩展名修复完成，共处理 2 个文件"));
     QCOMPARE(detectionNamesOf(page.files()), (QStringList{"one (1).jpg", "two.png"}));
@@ -570,7 +571,7 @@ void TestFormatDetectionPage::batchFixConflict()
     // Someone takes the planned name while the dialog is open.
     Fixtures::write(dir, QStringLiteral("two.png"), "someone else");
     QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
-    detectionFixDialog(&page)->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_fix_all"))->click();
+    detectionFixDialog(&page)->findChild<QPushButton *>(MCPDebugKeys::convertLiteDetectionFixAll())->click();
     QTRY_COMPARE(fixed.size(), 1);
     QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("扩展名修复完成：成功 1 个，失败 1 个"));
     QCOMPARE(QFile(dir.filePath("two.png")).size(), 12);
@@ -616,7 +617,7 @@ void TestFormatDetectionPage::removing()
     QVERIFY(!detectionRemoveButtonRect(page, 0).isEmpty());
     page.findChild<QPushButton *>(QStringLiteral("detection_clear"))->click();
     QVERIFY(page.files().isEmpty());
-    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("detection_clear"))->isVisible());
+    QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::detectionClear())->isVisible());
 }
 
 void TestFormatDetectionPage::changesDuringPass()

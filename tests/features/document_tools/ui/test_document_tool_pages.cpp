@@ -1,3 +1,5 @@
+#include "core/debug/keys/ad.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -203,7 +205,7 @@ void TestDocumentToolPages::homeCardsInGroups()
     page.resize(1200, 900);
     page.show();
     QStringList groups;
-    for (QWidget *group : page.findChildren<QWidget *>(QStringLiteral("document_tool_group")))
+    for (QWidget *group : page.findChildren<QWidget *>(MCPDebugKeys::documentToolGroup()))
         groups << group->property("groupTitle").toString();
     QCOMPARE(groups, (QStringList{"PDF 处理", "Markdown", "文本工具", "实用工具"}));
     QStringList keys;
@@ -216,9 +218,9 @@ void TestDocumentToolPages::homeCardsInGroups()
     for (const QString &id : expected)
         expectedKeys << QStringLiteral("document_lite_tool_") + id;
     QCOMPARE(keys, expectedKeys);
-    QCOMPARE(page.findChild<ToolCard *>(QStringLiteral("document_lite_tool_images_to_pdf"))->title(),
+    QCOMPARE(page.findChild<ToolCard *>(MCPDebugKeys::documentLiteToolImagesToPdf())->title(),
              QStringLiteral("图片转 PDF"));
-    QTRY_VERIFY(page.findChild<ToolCard *>(QStringLiteral("document_lite_tool_width_convert"))->isVisible());
+    QTRY_VERIFY(page.findChild<ToolCard *>(MCPDebugKeys::documentLiteToolWidthConvert())->isVisible());
     page.grab().save(toolPageScreenshotPath(QStringLiteral("document_tools_home.png")));
 }
 
@@ -240,17 +242,17 @@ void TestDocumentToolPages::homeCardsOpenTheirPages()
         {"split_pdf", "pdf_split_page", ""},
         {"extract_pdf_pages", "pdf_extract_page", ""},
         {"images_to_pdf", "images_to_pdf_page", ""},
-        {"md_editor", "markdown_editor_page", ""},
-        {"text_diff", "text_diff_page", ""},
-        {"doc_stats", "document_stats_page", ""},
-        {"text_transform", "text_transform_page", "caseConvert"},
-        {"file_hash", "file_hash_page", ""},
-        {"pinyin_convert", "text_transform_page", "pinyin"},
-        {"chinese_convert", "text_transform_page", "chinese"},
-        {"case_convert", "text_transform_page", "caseConvert"},
-        {"text_clean", "text_transform_page", "clean"},
-        {"line_sort", "text_transform_page", "lines"},
-        {"width_convert", "text_transform_page", "width"},
+        {"md_editor", MCPDebugKeys::text::markdownEditorPage, ""},
+        {"text_diff", MCPDebugKeys::text::textDiffPage, ""},
+        {"doc_stats", MCPDebugKeys::text::documentStatsPage, ""},
+        {"text_transform", MCPDebugKeys::text::textTransformPage, "caseConvert"},
+        {"file_hash", MCPDebugKeys::text::fileHashPage, ""},
+        {"pinyin_convert", MCPDebugKeys::text::textTransformPage, "pinyin"},
+        {"chinese_convert", MCPDebugKeys::text::textTransformPage, "chinese"},
+        {"case_convert", MCPDebugKeys::text::textTransformPage, "caseConvert"},
+        {"text_clean", MCPDebugKeys::text::textTransformPage, "clean"},
+        {"line_sort", MCPDebugKeys::text::textTransformPage, "lines"},
+        {"width_convert", MCPDebugKeys::text::textTransformPage, "width"},
     };
     for (const Target &target : targets) {
         auto *card = home->findChild<ToolCard *>(QStringLiteral("document_lite_tool_") + QString::fromLatin1(target.id));
@@ -262,7 +264,7 @@ void TestDocumentToolPages::homeCardsOpenTheirPages()
         if (auto *transform = qobject_cast<TextTransformPage *>(top))
             QCOMPARE(textTransformTabText(transform->initialTab()),
                      QStringLiteral("TextTransformTab.") + QString::fromLatin1(target.tab));
-        top->findChild<QToolButton *>(QStringLiteral("document_tool_back"))->click();
+        top->findChild<QToolButton *>(MCPDebugKeys::documentToolBack())->click();
         QCOMPARE(navigator.depth(), 1);
     }
 }
@@ -296,13 +298,13 @@ void TestDocumentToolPages::promotionControls()
     QCOMPARE(region->request().page, PromotionPage::pdf);
     QCOMPARE(region->request().locale, container.read(localeProvider).bcp47Name());
     QCOMPARE(region->focusNode(), page);
-    auto *button = page->findChild<PromotionSettingsButton *>(QStringLiteral("ad_settings"));
+    auto *button = page->findChild<PromotionSettingsButton *>(MCPDebugKeys::adSettings());
     QVERIFY(button);
     QCOMPARE(button->toolTip(), QStringLiteral("推广设置"));
     button->click();
     QCOMPARE(navigator.depth(), 2);
-    QCOMPARE(navigator.top()->objectName(), QStringLiteral("promotion_settings_page"));
-    navigator.top()->findChild<QToolButton *>(QStringLiteral("promotion_settings_back"))->click();
+    QCOMPARE(navigator.top()->objectName(), MCPDebugKeys::promotionSettingsPage());
+    navigator.top()->findChild<QToolButton *>(MCPDebugKeys::promotionSettingsBack())->click();
     QTRY_COMPARE(navigator.depth(), 1);
     QTRY_COMPARE(navigator.focusWidget(), page);
 }
@@ -335,7 +337,7 @@ void TestDocumentToolPages::mergeOutputNames()
     QTRY_COMPARE(page.files().size(), 1);
     toolPageChild<QLineEdit>(&page, QStringLiteral("document_tool_merge_pdf_field_output_name"))->setText(name);
     m_platform.filePicker->answers.push_back({out});
-    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
     QVERIFY2(QFileInfo::exists(QDir(out).filePath(written)), qPrintable(QDir(out).entryList().join(',')));
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Merge successful, 1 page(s): ") + written);
@@ -352,7 +354,7 @@ void TestDocumentToolPages::mergeWholeRun()
     page.resize(1280, 860);
     page.show();
     QVERIFY(toolPageChild<QWidget>(&page, QStringLiteral("pdf_merge_empty_state"))->isVisible());
-    QVERIFY(!toolPageChild<QPushButton>(&page, QStringLiteral("pdf_merge_clear"))->isVisible());
+    QVERIFY(!toolPageChild<QPushButton>(&page, MCPDebugKeys::pdfMergeClear())->isVisible());
     page.grab().save(toolPageScreenshotPath(QStringLiteral("document_pdf_merge_empty.png")));
 
     m_platform.filePicker->answers.push_back({five, two});
@@ -362,32 +364,32 @@ void TestDocumentToolPages::mergeWholeRun()
     QCOMPARE(m_platform.filePicker->fileRequests.last().title, QStringLiteral("Select PDF Files to Merge"));
     QCOMPARE(page.files().at(0).pageCount, 5);
     QCOMPARE(page.files().at(1).pageCount, 2);
-    QVERIFY(toolPageChild<QPushButton>(&page, QStringLiteral("pdf_merge_clear"))->isVisible());
+    QVERIFY(toolPageChild<QPushButton>(&page, MCPDebugKeys::pdfMergeClear())->isVisible());
     QCOMPARE(page.findChild<DocumentFileListPanel *>()->countText(), QStringLiteral("2 files"));
     QCOMPARE(page.findChild<DocumentStatsBox *>()->value(0), QStringLiteral("7 page(s)"));
 
     // Ranges go through the dialog of the first card.
     auto setRange = [&page](int card, const QString &text) {
-        toolPageCards(&page).at(card)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->click();
-        auto *dialog = page.findChild<ResponsiveDialog *>(QStringLiteral("pdf_merge_range_dialog"));
+        toolPageCards(&page).at(card)->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeButton())->click();
+        auto *dialog = page.findChild<ResponsiveDialog *>(MCPDebugKeys::pdfMergeRangeDialog());
         QVERIFY(dialog);
-        dialog->findChild<QLineEdit *>(QStringLiteral("pdf_merge_range_field"))->setText(text);
-        dialog->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_ok"))->click();
+        dialog->findChild<QLineEdit *>(MCPDebugKeys::pdfMergeRangeField())->setText(text);
+        dialog->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeOk())->click();
         QTRY_VERIFY(!page.findChild<ResponsiveDialog *>());
     };
     setRange(0, QStringLiteral(" 5-3, 1 "));
     QCOMPARE(page.files().at(0).pageRange, std::optional<QString>(QStringLiteral("5-3, 1")));
-    QCOMPARE(toolPageCards(&page).at(0)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->text(),
+    QCOMPARE(toolPageCards(&page).at(0)->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeButton())->text(),
              QStringLiteral("5-3, 1"));
-    QCOMPARE(toolPageCards(&page).at(1)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->text(),
+    QCOMPARE(toolPageCards(&page).at(1)->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeButton())->text(),
              QStringLiteral("All Pages"));
-    QCOMPARE(toolPageCards(&page).at(0)->findChild<QLabel *>(QStringLiteral("pdf_merge_total_pages_tag"))->text(),
+    QCOMPARE(toolPageCards(&page).at(0)->findChild<QLabel *>(MCPDebugKeys::pdfMergeTotalPagesTag())->text(),
              QStringLiteral("Total Pages: 5"));
     page.grab().save(toolPageScreenshotPath(QStringLiteral("document_pdf_merge_files.png")));
 
     QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
     m_platform.filePicker->answers.push_back({dir.path()});
-    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
     QCOMPARE(m_platform.filePicker->folderRequests.last().title, QStringLiteral("Select Output Folder"));
     // The picker opens beside the first file.
@@ -401,7 +403,7 @@ void TestDocumentToolPages::mergeWholeRun()
     // A reversed range reads low to high; the folder is kept, the name is free.
     setRange(0, QStringLiteral("3-1"));
     const int asked = int(m_platform.filePicker->folderRequests.size());
-    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 20000);
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Merge successful, 5 page(s): merged_1.pdf"));
@@ -411,10 +413,10 @@ void TestDocumentToolPages::mergeWholeRun()
     // Clearing the folder makes the next merge ask again; a blank range means all pages.
     setRange(0, QStringLiteral("  "));
     QVERIFY(!page.files().at(0).pageRange);
-    toolPageChild<QToolButton>(&page, QStringLiteral("output_folder_clear"))->click();
+    toolPageChild<QToolButton>(&page, MCPDebugKeys::outputFolderClear())->click();
     QVERIFY(!page.outputDirectory());
     m_platform.filePicker->answers.push_back({dir.path()});
-    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 3, 20000);
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked + 1);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Merge successful, 7 page(s): merged_2.pdf"));
@@ -429,12 +431,12 @@ void TestDocumentToolPages::mergeRefusesRangeWithoutPages()
     PdfMergePage page(container);
     auto add = page.addFilesFromPaths({five});
     QTRY_COMPARE(page.files().size(), 1);
-    toolPageCards(&page).at(0)->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->click();
-    auto *dialog = page.findChild<ResponsiveDialog *>(QStringLiteral("pdf_merge_range_dialog"));
-    dialog->findChild<QLineEdit *>(QStringLiteral("pdf_merge_range_field"))->setText(QStringLiteral("abc"));
-    dialog->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_ok"))->click();
+    toolPageCards(&page).at(0)->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeButton())->click();
+    auto *dialog = page.findChild<ResponsiveDialog *>(MCPDebugKeys::pdfMergeRangeDialog());
+    dialog->findChild<QLineEdit *>(MCPDebugKeys::pdfMergeRangeField())->setText(QStringLiteral("abc"));
+    dialog->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeOk())->click();
     const int asked = int(m_platform.filePicker->folderRequests.size());
-    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
     QVERIFY(!page.isProcessing());
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
@@ -506,13 +508,13 @@ void TestDocumentToolPages::mergeNotPdfFails()
     QTRY_COMPARE(page.files().size(), 2);
     QCOMPARE(page.files().at(0).pageCount, 0);
     // Marked when added, with the reader's refusal (translated, naming the file) as its tip.
-    QVERIFY(!toolPageCards(&page).at(0)->findChild<QLabel *>(QStringLiteral("pdf_merge_total_pages_tag")));
-    auto *mark = toolPageCards(&page).at(0)->findChild<QLabel *>(QStringLiteral("pdf_merge_file_unreadable"));
+    QVERIFY(!toolPageCards(&page).at(0)->findChild<QLabel *>(MCPDebugKeys::pdfMergeTotalPagesTag()));
+    auto *mark = toolPageCards(&page).at(0)->findChild<QLabel *>(MCPDebugKeys::pdfMergeFileUnreadable());
     QVERIFY(mark);
     QCOMPARE(mark->text(), QStringLiteral("Unreadable"));
     QCOMPARE(mark->toolTip(), QStringLiteral("\"fake.pdf\" cannot be read: it is not a valid PDF file, or it is damaged"));
     const int asked = int(m_platform.filePicker->folderRequests.size());
-    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
@@ -550,14 +552,14 @@ void TestDocumentToolPages::mergeNamesEveryUnreadableFile()
     QVERIFY(page->files().at(2).problem);
     const QString unreadable = i18n::tr(&container, QStringLiteral("document_tools.merge_file_unreadable"));
     for (int card : {0, 2}) {
-        auto *mark = toolPageCards(page).at(card)->findChild<QLabel *>(QStringLiteral("pdf_merge_file_unreadable"));
+        auto *mark = toolPageCards(page).at(card)->findChild<QLabel *>(MCPDebugKeys::pdfMergeFileUnreadable());
         QVERIFY(mark);
         QCOMPARE(mark->text(), unreadable);
         QVERIFY(mark->toolTip().contains(page->files().at(card).name));
     }
-    QVERIFY(!toolPageCards(page).at(1)->findChild<QLabel *>(QStringLiteral("pdf_merge_file_unreadable")));
+    QVERIFY(!toolPageCards(page).at(1)->findChild<QLabel *>(MCPDebugKeys::pdfMergeFileUnreadable()));
     const int asked = int(m_platform.filePicker->folderRequests.size());
-    toolPageChild<QPushButton>(page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
@@ -593,7 +595,7 @@ void TestDocumentToolPages::mergeCancelledFolderClearsBusy()
     auto add = page.addFilesFromPaths({two});
     QTRY_COMPARE(page.files().size(), 1);
     m_platform.filePicker->answers.clear();
-    auto *start = toolPageChild<DocumentStartButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"));
+    auto *start = toolPageChild<DocumentStartButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart());
     start->click();
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(!page.isProcessing());
@@ -631,19 +633,19 @@ void TestDocumentToolPages::mergeListOperations()
     QTRY_COMPARE(page.files().size(), 4);
     QCOMPARE(page.files().at(3).path, page.files().at(2).path);
     QVERIFY(page.files().at(3).entryId != page.files().at(2).entryId);
-    toolPageCards(&page).at(3)->findChild<QToolButton *>(QStringLiteral("pdf_merge_preview"))->click();
+    toolPageCards(&page).at(3)->findChild<QToolButton *>(MCPDebugKeys::pdfMergePreview())->click();
     QTRY_COMPARE(m_platform.opener->openedFiles, QStringList{a});
     QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
     m_platform.filePicker->answers.push_back({dir.path()});
-    toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
     QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{201, 301, 101, 101}));
 
     // Removing one of the twins leaves the other.
-    toolPageCards(&page).at(2)->findChild<QToolButton *>(QStringLiteral("pdf_merge_delete"))->click();
+    toolPageCards(&page).at(2)->findChild<QToolButton *>(MCPDebugKeys::pdfMergeDelete())->click();
     QCOMPARE(page.files().size(), 3);
     QCOMPARE(page.files().at(2).path, a);
-    toolPageChild<QPushButton>(&page, QStringLiteral("pdf_merge_clear"))->click();
+    toolPageChild<QPushButton>(&page, MCPDebugKeys::pdfMergeClear())->click();
     QVERIFY(page.files().isEmpty());
     QVERIFY(toolPageChild<QWidget>(&page, QStringLiteral("pdf_merge_empty_state"))->isVisible());
     QCOMPARE(page.outputName(), QStringLiteral("merged"));
@@ -661,7 +663,7 @@ void TestDocumentToolPages::mergeClosedWhileRunning()
     auto add = page->addFilesFromPaths({two});
     QTRY_COMPARE(page->files().size(), 1);
     m_platform.filePicker->answers.push_back({dir.path()});
-    toolPageChild<QPushButton>(page, QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    toolPageChild<QPushButton>(page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
     QTRY_COMPARE(gated.mergesStarted, 1);
     QVERIFY(page->isProcessing());
     delete page;
@@ -688,7 +690,7 @@ void TestDocumentToolPages::imagesAddFiltering()
         page.addFiles({a});
         QCOMPARE(page.images().size(), 1);
         QVERIFY(!PageTestSupport::notice(container));
-        dropPaths(toolPageChild<QWidget>(&page, QStringLiteral("images_to_pdf_list_drop")), {a, b, c, d});
+        dropPaths(toolPageChild<QWidget>(&page, MCPDebugKeys::imagesToPdfListDrop()), {a, b, c, d});
         QCOMPARE(page.images().size(), 3);
         QCOMPARE(page.images().at(1).name, QStringLiteral("a.PNG"));
         QCOMPARE(page.images().at(2).name, QStringLiteral("b.jpeg"));
@@ -747,7 +749,7 @@ void TestDocumentToolPages::imagesReorderByDrag()
     for (const ImageFile &image : page.images())
         names << image.name;
     QCOMPARE(names, (QStringList{"2.png", "3.png", "1.png"}));
-    QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("images_to_pdf_thumbnail"))->pixmap().width() == 48);
+    QTRY_VERIFY(page.findChild<QLabel *>(MCPDebugKeys::imagesToPdfThumbnail())->pixmap().width() == 48);
     page.grab().save(toolPageScreenshotPath(QStringLiteral("document_images_to_pdf_list.png")));
 }
 
@@ -768,7 +770,7 @@ void TestDocumentToolPages::imagesWholeRun()
     tapToolPage(page.findChild<DocumentDropZone *>());
     QTRY_COMPARE(page.images().size(), 3);
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, (QStringList{"png", "jpg", "jpeg"}));
-    auto *sizes = toolPageChild<QComboBox>(&page, QStringLiteral("images_to_pdf_page_size"));
+    auto *sizes = toolPageChild<QComboBox>(&page, MCPDebugKeys::imagesToPdfPageSize());
     QCOMPARE(sizes->count(), 4);
     QCOMPARE(sizes->itemText(1), QStringLiteral("Letter (8.5 × 11 in)"));
     sizes->setCurrentIndex(1);
@@ -793,12 +795,12 @@ void TestDocumentToolPages::imagesWholeRun()
     QVERIFY(QFileInfo::exists(QDir(out).filePath(QStringLiteral("images_1.pdf"))));
 
     // Removing down to nothing returns to the drop zone and keeps every setting.
-    toolPageChild<QCheckBox>(&page, QStringLiteral("images_to_pdf_fit"))->setChecked(false);
+    toolPageChild<QCheckBox>(&page, MCPDebugKeys::imagesToPdfFit())->setChecked(false);
     toolPageChild<QLineEdit>(&page, QStringLiteral("document_tool_images_to_pdf_field_output_name"))->setText(QStringLiteral("album"));
     page.removeFile(page.images().at(0).entryId);
     page.removeFile(page.images().at(0).entryId);
     QCOMPARE(page.images().size(), 1);
-    toolPageCards(&page).at(0)->findChild<QToolButton *>(QStringLiteral("images_to_pdf_delete"))->click();
+    toolPageCards(&page).at(0)->findChild<QToolButton *>(MCPDebugKeys::imagesToPdfDelete())->click();
     QVERIFY(page.images().isEmpty());
     QVERIFY(toolPageChild<QWidget>(&page, QStringLiteral("images_to_pdf_empty_state"))->isVisible());
     QCOMPARE(page.outputName(), QStringLiteral("album"));

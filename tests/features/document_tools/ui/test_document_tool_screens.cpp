@@ -1,3 +1,4 @@
+#include "core/debug/keys/document_tools.h"
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
@@ -75,7 +76,7 @@ void TestDocumentToolScreens::screens()
         DocumentToolsPage page(container);
         page.resize(1280, 850);
         page.show();
-        QTRY_VERIFY(page.findChild<ToolCard *>(QStringLiteral("document_lite_tool_width_convert"))->isVisible());
+        QTRY_VERIFY(page.findChild<ToolCard *>(MCPDebugKeys::documentLiteToolWidthConvert())->isVisible());
         // The catalogue's names are fixed Chinese texts in every language.
         QVERIFY(Screens::shoot(&page, QStringLiteral("document_tools_home_%1.png").arg(tag)));
     }
@@ -101,7 +102,7 @@ void TestDocumentToolScreens::screens()
         page.addFiles(images);
         auto *list = page.findChild<ReorderableCardList *>();
         QTRY_COMPARE(list->cards().size(), 3);
-        QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("images_to_pdf_thumbnail"))->pixmap().width() == 48);
+        QTRY_VERIFY(page.findChild<QLabel *>(MCPDebugKeys::imagesToPdfThumbnail())->pixmap().width() == 48);
         QVERIFY(Screens::shoot(&page, QStringLiteral("document_images_to_pdf_%1.png").arg(tag)));
         if (english)
             QVERIFY2(hanTexts(&page).isEmpty(), qPrintable(hanTexts(&page).join(QLatin1Char('|'))));
@@ -124,7 +125,7 @@ void TestDocumentToolScreens::catalogueCardsShowWholeLines()
     DocumentToolsPage page(container);
     page.resize(1280, 800);
     page.show();
-    auto *chinese = page.findChild<ToolCard *>(QStringLiteral("document_lite_tool_chinese_convert"));
+    auto *chinese = page.findChild<ToolCard *>(MCPDebugKeys::documentLiteToolChineseConvert());
     QTRY_VERIFY(chinese && chinese->isVisible());
     const QList<ToolCard *> cards = page.findChildren<ToolCard *>();
     QVERIFY(cards.size() >= 15);

@@ -1,4 +1,5 @@
 #include "../../image_tools/ui/drop_events.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/state/providers.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/tools/tool_style.h"
@@ -74,7 +75,7 @@ void TestDocumentToolWidgets::dropZoneFilters()
     QCOMPARE(taps, 1);
     // One chip per extension, in upper case.
     QStringList chips;
-    for (QLabel *chip : zone.findChildren<QLabel *>(QStringLiteral("document_drop_zone_chip")))
+    for (QLabel *chip : zone.findChildren<QLabel *>(MCPDebugKeys::documentDropZoneChip()))
         chips << chip->text();
     QStringList upper;
     for (const QString &extension : allowed)
@@ -101,8 +102,8 @@ void TestDocumentToolWidgets::progressPercent()
     const ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
     ProcessProgressIndicator indicator(theme, progress, QStringLiteral("Merging"));
     QCOMPARE(ProcessProgressIndicator::percentText(progress), text);
-    QCOMPARE(indicator.findChild<QLabel *>(QStringLiteral("document_progress_percent"))->text(), text);
-    QCOMPARE(indicator.findChild<QLabel *>(QStringLiteral("document_progress_message"))->text(), QStringLiteral("Merging"));
+    QCOMPARE(indicator.findChild<QLabel *>(MCPDebugKeys::documentProgressPercent())->text(), text);
+    QCOMPARE(indicator.findChild<QLabel *>(MCPDebugKeys::documentProgressMessage())->text(), QStringLiteral("Merging"));
     QCOMPARE(indicator.findChild<QProgressBar *>()->value(), bar);
 }
 
@@ -111,11 +112,11 @@ void TestDocumentToolWidgets::resultCardActions_data()
     QTest::addColumn<bool>("openFile");
     QTest::addColumn<bool>("openFolder");
     QTest::addColumn<QStringList>("buttons");
-    QTest::newRow("close only") << false << false << QStringList{"document_result_close"};
-    QTest::newRow("file") << true << false << QStringList{"document_result_open_file", "document_result_close"};
+    QTest::newRow("close only") << false << false << QStringList{MCPDebugKeys::text::documentResultClose};
+    QTest::newRow("file") << true << false << QStringList{MCPDebugKeys::text::documentResultOpenFile, MCPDebugKeys::text::documentResultClose};
     QTest::newRow("both") << true << true
-                          << QStringList{"document_result_open_file", "document_result_open_folder",
-                                         "document_result_close"};
+                          << QStringList{MCPDebugKeys::text::documentResultOpenFile, MCPDebugKeys::text::documentResultOpenFolder,
+                                         MCPDebugKeys::text::documentResultClose};
 }
 
 void TestDocumentToolWidgets::resultCardActions()
@@ -140,7 +141,7 @@ void TestDocumentToolWidgets::resultCardActions()
     for (QAbstractButton *button : card.findChildren<QAbstractButton *>())
         names << button->objectName();
     QCOMPARE(names, buttons);
-    QVERIFY(!card.findChild<QLabel *>(QStringLiteral("document_result_message")));
+    QVERIFY(!card.findChild<QLabel *>(MCPDebugKeys::documentResultMessage()));
     for (QAbstractButton *button : card.findChildren<QAbstractButton *>())
         button->click();
     QCOMPARE(pressed.last(), QStringLiteral("close"));

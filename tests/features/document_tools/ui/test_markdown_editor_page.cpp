@@ -1,4 +1,5 @@
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_page.h"
@@ -323,7 +324,7 @@ void TestMarkdownEditorPage::openAndBackAskFirst()
     QVERIFY(m_platform.filePicker->fileRequests.isEmpty());
     QCOMPARE(page->text(), QStringLiteral("work"));
 
-    auto *back = page->findChild<QToolButton *>(QStringLiteral("document_tool_back"));
+    auto *back = page->findChild<QToolButton *>(MCPDebugKeys::documentToolBack());
     back->click();
     QVERIFY(page->openDialog());
     QCOMPARE(navigator.depth(), 2);

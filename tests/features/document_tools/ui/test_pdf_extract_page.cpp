@@ -1,3 +1,4 @@
+#include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
@@ -38,12 +39,12 @@ QString extractFallbackText(const QString &, const QString &text, const TrArgs &
 
 QLineEdit *extractRangeField(QWidget *page)
 {
-    return page->findChild<QLineEdit *>(QStringLiteral("document_tool_extract_pdf_pages_field_page_range"));
+    return page->findChild<QLineEdit *>(MCPDebugKeys::documentToolExtractPdfPagesFieldPageRange());
 }
 
 QPushButton *extractStartButton(QWidget *page)
 {
-    return page->findChild<QPushButton *>(QStringLiteral("document_tool_extract_pdf_pages_action_start"));
+    return page->findChild<QPushButton *>(MCPDebugKeys::documentToolExtractPdfPagesActionStart());
 }
 
 void typeRange(QWidget *page, const QString &text)
@@ -56,13 +57,13 @@ void typeRange(QWidget *page, const QString &text)
 
 QString extractResultTitle(QWidget *page)
 {
-    auto *label = page->findChild<QLabel *>(QStringLiteral("document_result_title"));
+    auto *label = page->findChild<QLabel *>(MCPDebugKeys::documentResultTitle());
     return label ? label->text() : QString();
 }
 
 QString extractResultMessage(QWidget *page)
 {
-    auto *label = page->findChild<QLabel *>(QStringLiteral("document_result_message"));
+    auto *label = page->findChild<QLabel *>(MCPDebugKeys::documentResultMessage());
     return label ? label->text() : QString();
 }
 
@@ -234,7 +235,7 @@ void TestPdfExtractPage::outOfRangeRefusesStart()
     QCOMPARE(extractResultMessage(&page), QStringLiteral("Page 15 is out of range (max 10)"));
     QVERIFY(!page.result()->success);
     QVERIFY(!PageTestSupport::notice(container));
-    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("document_result_open_file")));
+    QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::documentResultOpenFile()));
 }
 
 void TestPdfExtractPage::quickSelection()
@@ -244,13 +245,13 @@ void TestPdfExtractPage::quickSelection()
     const QString one = PageTestSupport::writeFile(dir, QStringLiteral("one.pdf"), makePdf(widthsFrom(100, 1)));
     ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
-    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_odd"))->isEnabled());
+    QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::pdfExtractQuickOdd())->isEnabled());
     QVERIFY(!extractStartButton(&page)->isEnabled());
     QVERIFY(PdfPageTests::loadAndRender(page, three));
-    page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_last_5"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfExtractQuickLast5())->click();
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 2, 3}));
     QCOMPARE(extractRangeField(&page)->text(), QStringLiteral("1-3"));
-    QPushButton *toggle = page.findChild<QPushButton *>(QStringLiteral("pdf_page_select_toggle"));
+    QPushButton *toggle = page.findChild<QPushButton *>(MCPDebugKeys::pdfPageSelectToggle());
     QCOMPARE(toggle->text(), QStringLiteral("Deselect all"));
     toggle->click();
     QVERIFY(page.selectedPages().empty());
@@ -258,13 +259,13 @@ void TestPdfExtractPage::quickSelection()
     QCOMPARE(extractRangeField(&page)->text(), QString());
     toggle->click();
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 2, 3}));
-    page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_first_5"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfExtractQuickFirst5())->click();
     QCOMPARE(extractRangeField(&page)->text(), QStringLiteral("1-3"));
 
     QVERIFY(PdfPageTests::loadAndRender(page, one));
     QVERIFY(page.selectedPages().empty());
     QCOMPARE(extractRangeField(&page)->text(), QString());
-    page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_odd"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfExtractQuickOdd())->click();
     QCOMPARE(page.selectedPages(), (std::set<int>{1}));
     QVERIFY(PdfPageTests::isShown(&page, QStringLiteral("pdf_extract_summary")));
     page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_even"))->click();
@@ -325,8 +326,8 @@ void TestPdfExtractPage::extractionWritesChosenPages()
     QCOMPARE(extractResultMessage(&page), QStringLiteral("Extracted 2 pages to picked.pdf"));
     QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::success);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Extraction complete"));
-    page.findChild<QPushButton *>(QStringLiteral("document_result_open_file"))->click();
-    page.findChild<QPushButton *>(QStringLiteral("document_result_open_folder"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::documentResultOpenFile())->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::documentResultOpenFolder())->click();
     QTRY_VERIFY(m_platform.opener->openedFiles.contains(written));
     QTRY_VERIFY(m_platform.opener->revealedPaths.contains(written));
 }
@@ -340,7 +341,7 @@ void TestPdfExtractPage::secondExtractionWritesBeside()
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     const int asked = int(m_platform.filePicker->saveRequests.size());
     m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("out.pdf"))});
-    Screens::tap(page.findChild<OutputFolderSelector *>(QStringLiteral("document_tool_extract_pdf_pages_action_pick_output_path")));
+    Screens::tap(page.findChild<OutputFolderSelector *>(MCPDebugKeys::documentToolExtractPdfPagesActionPickOutputPath()));
     QTRY_VERIFY(page.outputPath());
     QCOMPARE(page.findChild<OutputFolderSelector *>()->folderLabel(), QStringLiteral("out.pdf"));
     typeRange(&page, QStringLiteral("1-2"));
@@ -405,7 +406,7 @@ void TestPdfExtractPage::reselectDuringRendering()
     m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("x.pdf"))});
     auto choosing = page.selectOutputPath();
     QTRY_VERIFY(page.outputPath());
-    page.findChild<QToolButton *>(QStringLiteral("pdf_extract_reselect"))->click();
+    page.findChild<QToolButton *>(MCPDebugKeys::pdfExtractReselect())->click();
     QVERIFY(!page.outputPath());
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
     service.release(a);

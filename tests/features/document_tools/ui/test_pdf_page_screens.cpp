@@ -1,3 +1,4 @@
+#include "core/debug/keys/document_tools.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
@@ -95,15 +96,15 @@ void TestPdfPageScreens::pages()
         QTRY_VERIFY_WITH_TIMEOUT(rendered->count() == 1, 20000);
         split->setPagesPerFile(5);
         m_platform.filePicker->answers.push_back({out.path()});
-        page->findChild<QPushButton *>(QStringLiteral("document_tool_split_pdf_action_start"))->click();
+        page->findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->click();
     } else {
         auto *extract = qobject_cast<PdfExtractPage *>(page.get());
         auto loading = extract->loadFile(m_source);
         QTRY_VERIFY_WITH_TIMEOUT(rendered->count() == 1, 20000);
-        QLineEdit *field = page->findChild<QLineEdit *>(QStringLiteral("document_tool_extract_pdf_pages_field_page_range"));
+        QLineEdit *field = page->findChild<QLineEdit *>(MCPDebugKeys::documentToolExtractPdfPagesFieldPageRange());
         QTest::keyClicks(field, QStringLiteral("1-3, 6, 9-10"));
         m_platform.filePicker->answers.push_back({out.filePath(QStringLiteral("picked.pdf"))});
-        page->findChild<QPushButton *>(QStringLiteral("document_tool_extract_pdf_pages_action_start"))->click();
+        page->findChild<QPushButton *>(MCPDebugKeys::documentToolExtractPdfPagesActionStart())->click();
     }
     QTRY_VERIFY_WITH_TIMEOUT(finished->count() == 1, 20000);
     QCoreApplication::processEvents();
@@ -134,10 +135,10 @@ void TestPdfPageScreens::compactSplit()
     QVERIFY(PdfPageTests::loadAndRender(page, m_source));
     QCoreApplication::processEvents();
     QVERIFY(!page.findChild<AdaptiveSidePanelLayout *>()->isSideBySide());
-    QLineEdit *custom = page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file"));
+    QLineEdit *custom = page.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPagesPerFile());
     QTRY_VERIFY(custom->width() > 200);
     auto *options = page.findChild<PdfSplitOptionsPanel *>();
-    QVERIFY(options->findChild<QWidget *>(QStringLiteral("pdf_options_content"))->width() <= options->width());
+    QVERIFY(options->findChild<QWidget *>(MCPDebugKeys::pdfOptionsContent())->width() <= options->width());
     QVERIFY(Screens::shoot(&page, QStringLiteral("document_pdf_split_compact_zh_CN.png")));
 }
 

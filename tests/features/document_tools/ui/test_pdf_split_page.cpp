@@ -1,3 +1,4 @@
+#include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
@@ -38,13 +39,13 @@ namespace {
 
 QString splitResultTitle(QWidget *page)
 {
-    auto *label = page->findChild<QLabel *>(QStringLiteral("document_result_title"));
+    auto *label = page->findChild<QLabel *>(MCPDebugKeys::documentResultTitle());
     return label && label->isVisibleTo(page) ? label->text() : QString();
 }
 
 QString splitResultMessage(QWidget *page)
 {
-    auto *label = page->findChild<QLabel *>(QStringLiteral("document_result_message"));
+    auto *label = page->findChild<QLabel *>(MCPDebugKeys::documentResultMessage());
     return label && label->isVisibleTo(page) ? label->text() : QString();
 }
 
@@ -102,7 +103,7 @@ void TestPdfSplitPage::start(PdfSplitPage &page, const QString &folder)
     QSignalSpy finished(&page, &PdfSplitPage::splitFinished);
     if (!folder.isEmpty())
         m_platform.filePicker->answers.push_back({folder});
-    page.findChild<QPushButton *>(QStringLiteral("document_tool_split_pdf_action_start"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->click();
     QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
 }
 
@@ -174,7 +175,7 @@ void TestPdfSplitPage::splitByPageCount()
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     QCOMPARE(page.pageCount(), pages);
-    QTest::keyClicks(page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file")), typed);
+    QTest::keyClicks(page.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPagesPerFile()), typed);
     QCOMPARE(page.pagesPerFile(), typed.toInt());
     QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
              QStringLiteral("预计生成 %1 个文件").arg(partSizes.size()));
@@ -202,8 +203,8 @@ void TestPdfSplitPage::splitEachPage()
     page.resize(1280, 850);
     page.show();
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
-    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("pdf_split_reselect"))->isVisible());
-    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("document_tool_split_pdf_action_start"))->isEnabled());
+    QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitReselect())->isVisible());
+    QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->isEnabled());
 
     m_platform.filePicker->answers.push_back({source});
     QSignalSpy rendered(&page, &PdfSplitPage::thumbnailsFinished);
@@ -216,7 +217,7 @@ void TestPdfSplitPage::splitEachPage()
     QCOMPARE(page.thumbnails().size(), 7);
     QVERIFY(std::all_of(page.thumbnails().cbegin(), page.thumbnails().cend(), [](const auto &png) { return png.has_value(); }));
 
-    page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_eachPage"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeEachPage())->click();
     QCOMPARE(page.mode(), PdfSplitMode::everyPage);
     QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")), QStringLiteral("预计生成 7 个文件"));
     start(page, out);
@@ -234,12 +235,12 @@ void TestPdfSplitPage::splitEachPage()
     QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::success);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("拆分完成"));
 
-    page.findChild<QPushButton *>(QStringLiteral("document_result_open_folder"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::documentResultOpenFolder())->click();
     QTRY_VERIFY(m_platform.opener->openedDirectories.contains(out));
-    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("document_result_open_file")));
-    page.findChild<QAbstractButton *>(QStringLiteral("document_result_close"))->click();
+    QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::documentResultOpenFile()));
+    page.findChild<QAbstractButton *>(MCPDebugKeys::documentResultClose())->click();
     QVERIFY(!page.result());
-    QTRY_VERIFY(!page.findChild<QLabel *>(QStringLiteral("document_result_title")));
+    QTRY_VERIFY(!page.findChild<QLabel *>(MCPDebugKeys::documentResultTitle()));
 }
 
 void TestPdfSplitPage::notPdfShowsNothing()
@@ -271,7 +272,7 @@ void TestPdfSplitPage::fullDiskKeepsWrittenParts()
     ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
-    page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_eachPage"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeEachPage())->click();
     start(page, out);
     const int written = int(splitPdfsIn(out).size());
     QVERIFY(written > 0 && written < 40);
@@ -287,10 +288,10 @@ void TestPdfSplitPage::customPagesField()
 {
     ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
-    auto *field = page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_pages_per_file"));
-    page.findChild<QPushButton *>(QStringLiteral("pdf_split_pages_5"))->click();
+    auto *field = page.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPagesPerFile());
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitPages5())->click();
     QCOMPARE(page.pagesPerFile(), 5);
-    QVERIFY(page.findChild<QPushButton *>(QStringLiteral("pdf_split_pages_5"))->property("chosen").toBool());
+    QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitPages5())->property("chosen").toBool());
     for (const QString &refused : {QStringLiteral("0"), QStringLiteral("-3"), QStringLiteral("ab")}) {
         field->clear();
         QTest::keyClicks(field, refused);
@@ -303,12 +304,12 @@ void TestPdfSplitPage::customPagesField()
     QTest::keyClick(field, Qt::Key_2);
     seen << page.pagesPerFile();
     QCOMPARE(seen, (QList<int>{1, 12}));
-    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("pdf_split_pages_5"))->property("chosen").toBool());
+    QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitPages5())->property("chosen").toBool());
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Delete);
     QCOMPARE(field->text(), QString());
     QCOMPARE(page.pagesPerFile(), 12);
-    page.findChild<QPushButton *>(QStringLiteral("pdf_split_pages_10"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitPages10())->click();
     QCOMPARE(page.pagesPerFile(), 10);
 }
 
@@ -353,7 +354,7 @@ void TestPdfSplitPage::emptyRangeFails()
     QCOMPARE(splitResultTitle(&page), QStringLiteral("拆分失败"));
     QCOMPARE(splitResultMessage(&page), QStringLiteral("未指定页面范围"));
     QVERIFY(!page.result()->outputFolder);
-    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("document_result_open_folder")));
+    QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::documentResultOpenFolder()));
     QVERIFY(!page.isProcessing());
 }
 
@@ -365,8 +366,8 @@ void TestPdfSplitPage::rangePastEndWarns()
     ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
-    page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_byRange"))->click();
-    QTest::keyClicks(page.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_page_range")),
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeByRange())->click();
+    QTest::keyClicks(page.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPageRange()),
                      QStringLiteral("1-5, 8, 10-15"));
     QCOMPARE(page.rangeText(), QStringLiteral("1-5, 8, 10-15"));
     QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")), QStringLiteral("预计生成 3 个文件"));
@@ -415,7 +416,7 @@ void TestPdfSplitPage::unreadableRangeRefusedAsOnExtract()
     ProviderContainer extractContainer(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage extract(extractContainer);
     QVERIFY(PdfPageTests::loadAndRender(extract, source));
-    auto *field = extract.findChild<QLineEdit *>(QStringLiteral("document_tool_extract_pdf_pages_field_page_range"));
+    auto *field = extract.findChild<QLineEdit *>(MCPDebugKeys::documentToolExtractPdfPagesFieldPageRange());
     QTest::keyClicks(field, text);
     QCOMPARE(extract.rangeError(), std::optional<QString>(message));
 
@@ -425,7 +426,7 @@ void TestPdfSplitPage::unreadableRangeRefusedAsOnExtract()
     split.setMode(PdfSplitMode::byRange);
     split.setRangeText(text);
     QSignalSpy splitDone(&split, &PdfSplitPage::splitFinished);
-    split.findChild<QPushButton *>(QStringLiteral("document_tool_split_pdf_action_start"))->click();
+    split.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->click();
     QTRY_COMPARE(splitDone.count(), 1);
     QCOMPARE(splitResultMessage(&split), message);
     QCOMPARE(PageTestSupport::notice(splitContainer)->severity, AppFeedbackSeverity::error);
@@ -437,12 +438,12 @@ void TestPdfSplitPage::unreadableRangeRefusedAsOnExtract()
     auto adding = merge.addFilesFromPaths({source});
     QTRY_COMPARE(merge.files().size(), 1);
     merge.findChild<ReorderableCardList *>()->cards().at(0)
-        ->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_button"))->click();
-    auto *dialog = merge.findChild<ResponsiveDialog *>(QStringLiteral("pdf_merge_range_dialog"));
+        ->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeButton())->click();
+    auto *dialog = merge.findChild<ResponsiveDialog *>(MCPDebugKeys::pdfMergeRangeDialog());
     QVERIFY(dialog);
-    dialog->findChild<QLineEdit *>(QStringLiteral("pdf_merge_range_field"))->setText(text);
-    dialog->findChild<QPushButton *>(QStringLiteral("pdf_merge_range_ok"))->click();
-    merge.findChild<QPushButton *>(QStringLiteral("document_tool_merge_pdf_action_start"))->click();
+    dialog->findChild<QLineEdit *>(MCPDebugKeys::pdfMergeRangeField())->setText(text);
+    dialog->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeOk())->click();
+    merge.findChild<QPushButton *>(MCPDebugKeys::documentToolMergePdfActionStart())->click();
     QTRY_VERIFY(PageTestSupport::notice(mergeContainer));
     QCOMPARE(PageTestSupport::notice(mergeContainer)->severity, AppFeedbackSeverity::error);
     QCOMPARE(PageTestSupport::notice(mergeContainer)->message, QStringLiteral("Merge failed: five.pdf: ") + message);
@@ -483,7 +484,7 @@ void TestPdfSplitPage::tilesArePreviewOnly()
     PdfPageTests::clickTile(grid, 2);
     for (int n = 1; n <= 4; ++n)
         QVERIFY(grid->pageModel()->isSelected(n));
-    QVERIFY(!page.findChild<QLabel *>(QStringLiteral("pdf_page_preview_note")));
+    QVERIFY(!page.findChild<QLabel *>(MCPDebugKeys::pdfPagePreviewNote()));
     // Tiles are as wide as allowed, 3 : 4, and only tiles in view are decoded.
     QVERIFY(grid->tileSize().width() <= PdfPageGridView::kMaxTileWidth);
     QCOMPARE(grid->tileSize().height(), qRound(grid->tileSize().width() / 0.75));
@@ -574,7 +575,7 @@ void TestPdfSplitPage::reselectDuringRendering()
     QVERIFY(page.isLoadingThumbnails());
     QVERIFY(PdfPageTests::isShown(&page, QStringLiteral("pdf_page_preview_loading_row")));
     QVERIFY(page.findChild<PdfPageGridView *>()->isSpinning());
-    page.findChild<QPushButton *>(QStringLiteral("pdf_split_reselect"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitReselect())->click();
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
     service.renderProgress.value(a)(2, 5);
     service.release(a);
@@ -600,7 +601,7 @@ void TestPdfSplitPage::closedDuringSplit()
     service.holdWork = true;
     QSignalSpy started(&service, &ScriptedPdfOperations::workStarted);
     m_platform.filePicker->answers.push_back({dir.path()});
-    page->findChild<QPushButton *>(QStringLiteral("document_tool_split_pdf_action_start"))->click();
+    page->findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->click();
     QTRY_COMPARE(started.count(), 1);
     QVERIFY(page->isProcessing());
     delete page;

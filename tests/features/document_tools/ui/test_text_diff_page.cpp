@@ -1,3 +1,4 @@
+#include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
@@ -197,7 +198,7 @@ void TestTextDiffPage::compareAgainAndBusyState()
 {
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     TextDiffPage page(container);
-    auto *button = page.findChild<QToolButton *>(QStringLiteral("text_diff_compare"));
+    auto *button = page.findChild<QToolButton *>(MCPDebugKeys::textDiffCompare());
     QCOMPARE(button->toolTip(), QStringLiteral("Start Compare"));
     setTexts(page, numbered(QStringLiteral("l"), 400), numbered(QStringLiteral("r"), 400));
     QSignalSpy finished(&page, &TextDiffPage::compareFinished);
@@ -256,7 +257,7 @@ void TestTextDiffPage::loadAndClearReturnToEditors()
     QVERIFY(left->showsBlocks() && right->showsBlocks());
 
     m_platform.filePicker->answers.push_back({ path });
-    page.findChild<QPushButton *>(QStringLiteral("text_diff_left_open"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::textDiffLeftOpen())->click();
     QTRY_VERIFY(!page.result());
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions.size(), 20);
     QVERIFY(m_platform.filePicker->fileRequests.last().extensions.contains(QStringLiteral("yml")));
@@ -403,7 +404,7 @@ void TestTextDiffPage::syncScroll()
         waitForTask(page.compare());
         QVERIFY(page.panel(DiffSide::left)->showsBlocks());
     }
-    auto *toggle = page.findChild<QCheckBox *>(QStringLiteral("text_diff_sync_scroll"));
+    auto *toggle = page.findChild<QCheckBox *>(MCPDebugKeys::textDiffSyncScroll());
     QVERIFY(toggle->isChecked());
     toggle->setChecked(sync);
     QCOMPARE(page.syncScroll(), sync);

@@ -1,4 +1,5 @@
 #include "../../image_tools/ui/drop_events.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/navigation/navigator.h"
 #include "core/state/providers.h"
 #include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
@@ -89,7 +90,7 @@ void TestTextFileDrops::droppedFileLoadsAsIfPicked_data()
     }) << false;
     QTest::newRow("text transform") << DropSetup([](ProviderContainer &c) {
         auto *page = new TextTransformPage(c);
-        auto *input = page->findChild<QPlainTextEdit *>(QStringLiteral("text_transform_input"));
+        auto *input = page->findChild<QPlainTextEdit *>(MCPDebugKeys::textTransformInput());
         return DropCase { page, viewportOf(input), input };
     }) << false;
     QTest::newRow("document statistics") << DropSetup([](ProviderContainer &c) {
@@ -198,18 +199,18 @@ void TestTextFileDrops::typedInputAsksBeforeBack()
     navigator.resize(1000, 700);
     navigator.show();
     auto *field = diff ? static_cast<TextDiffPage *>(page)->panel(DiffSide::left)->editor()
-                       : page->findChild<QPlainTextEdit *>(QStringLiteral("text_transform_input"));
+                       : page->findChild<QPlainTextEdit *>(MCPDebugKeys::textTransformInput());
     QTest::keyClicks(field, QStringLiteral("typed"));
-    auto *back = page->findChild<QWidget *>(QStringLiteral("document_tool_back"));
+    auto *back = page->findChild<QWidget *>(MCPDebugKeys::documentToolBack());
     QTest::mouseClick(back, Qt::LeftButton);
-    QTRY_VERIFY(navigator.findChild<QPushButton *>(QStringLiteral("unsaved_changes_cancel")));
-    navigator.findChild<QPushButton *>(QStringLiteral("unsaved_changes_cancel"))->click();
-    QTRY_VERIFY(!navigator.findChild<QPushButton *>(QStringLiteral("unsaved_changes_cancel")));
+    QTRY_VERIFY(navigator.findChild<QPushButton *>(MCPDebugKeys::unsavedChangesCancel()));
+    navigator.findChild<QPushButton *>(MCPDebugKeys::unsavedChangesCancel())->click();
+    QTRY_VERIFY(!navigator.findChild<QPushButton *>(MCPDebugKeys::unsavedChangesCancel()));
     QCOMPARE(navigator.depth(), 2);
     QCOMPARE(field->toPlainText(), QStringLiteral("typed"));
     QTest::mouseClick(back, Qt::LeftButton);
-    QTRY_VERIFY(navigator.findChild<QPushButton *>(QStringLiteral("unsaved_changes_discard")));
-    navigator.findChild<QPushButton *>(QStringLiteral("unsaved_changes_discard"))->click();
+    QTRY_VERIFY(navigator.findChild<QPushButton *>(MCPDebugKeys::unsavedChangesDiscard()));
+    navigator.findChild<QPushButton *>(MCPDebugKeys::unsavedChangesDiscard())->click();
     QTRY_COMPARE(navigator.depth(), 1);
 }
 

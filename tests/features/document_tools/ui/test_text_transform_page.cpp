@@ -1,3 +1,4 @@
+#include "core/debug/keys/document_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
@@ -37,7 +38,7 @@ namespace {
 
 QPlainTextEdit *inputOf(QWidget *page)
 {
-    return page->findChild<QPlainTextEdit *>(QStringLiteral("text_transform_input"));
+    return page->findChild<QPlainTextEdit *>(MCPDebugKeys::textTransformInput());
 }
 
 QString labelText(QWidget *page, const char *name)
@@ -265,7 +266,7 @@ void TestTextTransformPage::initialTabs()
     TextTransformPage page(container, *initial);
     QCOMPARE(page.currentTabIndex(), tab);
     QCOMPARE(page.selectedTransform(), selected);
-    QCOMPARE(labelText(&page, "text_transform_badge"), badge);
+    QCOMPARE(labelText(&page, MCPDebugKeys::text::textTransformBadge), badge);
     auto *chip = page.findChild<QPushButton *>(MCPDebugKeys::textTransformOption(selected));
     QVERIFY(chip->isChecked());
     QVERIFY(!chip->isHidden());
@@ -286,18 +287,18 @@ void TestTextTransformPage::automationKeys()
             qPrintable(category.id));
     for (const TextTransformInfo &info : TextTransformCatalog::transforms())
         QVERIFY(page.findChild<QPushButton *>(QStringLiteral("text_transform_option_") + info.key.toLower()));
-    QVERIFY(page.findChild<QPushButton *>(QStringLiteral("text_transform_option_touppercase")));
-    QVERIFY(page.findChild<QPlainTextEdit *>(QStringLiteral("text_transform_input")));
-    auto *output = page.findChild<QPlainTextEdit *>(QStringLiteral("text_transform_output"));
+    QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::textTransformOptionTouppercase()));
+    QVERIFY(page.findChild<QPlainTextEdit *>(MCPDebugKeys::textTransformInput()));
+    auto *output = page.findChild<QPlainTextEdit *>(MCPDebugKeys::textTransformOutput());
     QVERIFY(output && output->isReadOnly());
-    QVERIFY(page.findChild<QToolButton *>(QStringLiteral("text_transform_apply")));
+    QVERIFY(page.findChild<QToolButton *>(MCPDebugKeys::textTransformApply()));
     // Chips and tabs are real controls: clicking them drives the page.
-    page.findChild<QPushButton *>(QStringLiteral("text_transform_category_lines"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::textTransformCategoryLines())->click();
     QCOMPARE(page.currentTabIndex(), 6);
-    page.findChild<QPushButton *>(QStringLiteral("text_transform_option_reverselines"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::textTransformOptionReverselines())->click();
     QCOMPARE(page.selectedTransform(), QStringLiteral("reverseLines"));
-    QVERIFY(page.findChild<QPushButton *>(QStringLiteral("text_transform_option_reverselines"))->isChecked());
-    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("text_transform_option_sortlinesasc"))->isChecked());
+    QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::textTransformOptionReverselines())->isChecked());
+    QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::textTransformOptionSortlinesasc())->isChecked());
 }
 
 void TestTextTransformPage::typingTransforms()
@@ -313,16 +314,16 @@ void TestTextTransformPage::typingTransforms()
         QCOMPARE(page.outputText(), word.left(i + 1).toUpper());
     }
     QCOMPARE(page.outputText(), QStringLiteral("HELLO"));
-    QCOMPARE(labelText(&page, "text_transform_input_count"), QStringLiteral("5 chars"));
-    QCOMPARE(labelText(&page, "text_transform_output_count"), QStringLiteral("5 chars"));
+    QCOMPARE(labelText(&page, MCPDebugKeys::text::textTransformInputCount), QStringLiteral("5 chars"));
+    QCOMPARE(labelText(&page, MCPDebugKeys::text::textTransformOutputCount), QStringLiteral("5 chars"));
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(input, Qt::Key_Backspace);
     QCOMPARE(page.inputText(), QString());
     QCOMPARE(page.outputText(), QString());
-    QCOMPARE(labelText(&page, "text_transform_output_count"), QStringLiteral("0 chars"));
+    QCOMPARE(labelText(&page, MCPDebugKeys::text::textTransformOutputCount), QStringLiteral("0 chars"));
     // Counts are UTF-16 code units.
     input->insertPlainText(QStringLiteral("😀a"));
-    QCOMPARE(labelText(&page, "text_transform_input_count"), QStringLiteral("3 chars"));
+    QCOMPARE(labelText(&page, MCPDebugKeys::text::textTransformInputCount), QStringLiteral("3 chars"));
 }
 
 void TestTextTransformPage::tabChangeShowsThatTabsOwnOutput()
@@ -333,11 +334,11 @@ void TestTextTransformPage::tabChangeShowsThatTabsOwnOutput()
     QCOMPARE(page.outputText(), QStringLiteral("汉字 ABC"));
     page.setCurrentTab(1);
     QCOMPARE(page.selectedTransform(), QStringLiteral("toTraditional"));
-    QCOMPARE(labelText(&page, "text_transform_badge"), QStringLiteral("Simplified to Traditional"));
+    QCOMPARE(labelText(&page, MCPDebugKeys::text::textTransformBadge), QStringLiteral("Simplified to Traditional"));
     // Nothing has run under this tab yet.
     QCOMPARE(page.outputText(), QString());
-    QCOMPARE(labelText(&page, "text_transform_output_count"), QStringLiteral("0 chars"));
-    page.findChild<QToolButton *>(QStringLiteral("text_transform_apply"))->click();
+    QCOMPARE(labelText(&page, MCPDebugKeys::text::textTransformOutputCount), QStringLiteral("0 chars"));
+    page.findChild<QToolButton *>(MCPDebugKeys::textTransformApply())->click();
     QCOMPARE(page.outputText(), QStringLiteral("漢字 abc"));
     // Back on a tab whose category holds the selection, its own output is back.
     page.setCurrentTab(0);
@@ -362,10 +363,10 @@ void TestTextTransformPage::sameChipDoesNotRerun()
     QCOMPARE(page.inputText(), QStringLiteral("HELLO"));
     QCOMPARE(page.outputText(), QStringLiteral("Hello"));
     // A re-run would upper-case the output again.
-    page.findChild<QPushButton *>(QStringLiteral("text_transform_option_touppercase"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::textTransformOptionTouppercase())->click();
     QCOMPARE(page.outputText(), QStringLiteral("Hello"));
-    QVERIFY(page.findChild<QPushButton *>(QStringLiteral("text_transform_option_touppercase"))->isChecked());
-    page.findChild<QPushButton *>(QStringLiteral("text_transform_option_tolowercase"))->click();
+    QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::textTransformOptionTouppercase())->isChecked());
+    page.findChild<QPushButton *>(MCPDebugKeys::textTransformOptionTolowercase())->click();
     QCOMPARE(page.outputText(), QStringLiteral("hello"));
 }
 
@@ -447,7 +448,7 @@ void TestTextTransformPage::swapAndClear()
     buttonWithTip<QToolButton>(&page, QStringLiteral("Clear"))->click();
     QCOMPARE(page.inputText(), QString());
     QCOMPARE(page.outputText(), QString());
-    QCOMPARE(labelText(&page, "text_transform_input_count"), QStringLiteral("0 chars"));
+    QCOMPARE(labelText(&page, MCPDebugKeys::text::textTransformInputCount), QStringLiteral("0 chars"));
 }
 
 void TestTextTransformPage::saveNeverReplaces()
@@ -565,10 +566,10 @@ void TestTextTransformPage::narrowWindowStacks()
     page.resize(1280, 850);
     page.show();
     QVERIFY(!page.isStacked());
-    auto *apply = page.findChild<QToolButton *>(QStringLiteral("text_transform_apply"));
+    auto *apply = page.findChild<QToolButton *>(MCPDebugKeys::textTransformApply());
     QCOMPARE(apply->property("arrow").toString(), QStringLiteral("forward"));
     QWidget *input = inputOf(&page);
-    QWidget *output = page.findChild<QWidget *>(QStringLiteral("text_transform_output"));
+    QWidget *output = page.findChild<QWidget *>(MCPDebugKeys::textTransformOutput());
     QTRY_VERIFY(input->mapTo(&page, QPoint()).x() < output->mapTo(&page, QPoint()).x());
     page.resize(899, 850);
     QVERIFY(page.isStacked());

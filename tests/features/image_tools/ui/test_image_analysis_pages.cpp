@@ -2,6 +2,7 @@
 #include "core/async/background.h"
 #include "core/async/clock.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -108,12 +109,12 @@ ImageColorAnalysis analysisOf(QList<ColorInfo> colors)
 
 QString chipHex(QWidget *chip)
 {
-    return chip->findChild<QLabel *>(QStringLiteral("color_chip_hex"))->text();
+    return chip->findChild<QLabel *>(MCPDebugKeys::colorChipHex())->text();
 }
 
 QString chipShare(QWidget *chip)
 {
-    return chip->findChild<QLabel *>(QStringLiteral("color_chip_share"))->text();
+    return chip->findChild<QLabel *>(MCPDebugKeys::colorChipShare())->text();
 }
 
 } // namespace
@@ -241,9 +242,9 @@ void TestImageAnalysisPages::gpsCardFromJpeg()
     page.detail()->chip(QStringLiteral("gps"))->click();
     QCOMPARE(page.category(), QStringLiteral("gps"));
     QVERIFY(page.detail()->gpsCard());
-    QCOMPARE(page.detail()->gpsCard()->findChild<QLabel *>(QStringLiteral("exif_gps_latitude"))->text(),
+    QCOMPARE(page.detail()->gpsCard()->findChild<QLabel *>(MCPDebugKeys::exifGpsLatitude())->text(),
              QStringLiteral("纬度: -22.250000°"));
-    QCOMPARE(page.detail()->gpsCard()->findChild<QLabel *>(QStringLiteral("exif_gps_longitude"))->text(),
+    QCOMPARE(page.detail()->gpsCard()->findChild<QLabel *>(MCPDebugKeys::exifGpsLongitude())->text(),
              QStringLiteral("经度: 114.125000°"));
     m_platform.opener->openedUrls.clear();
     page.detail()->mapButton()->click();

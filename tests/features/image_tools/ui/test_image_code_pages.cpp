@@ -1,5 +1,6 @@
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/raster/image_fixtures.h"
@@ -485,8 +486,8 @@ void TestImageCodePages::batchQrLinesAndLogo()
     QTRY_VERIFY(page.contentArea()->clearStandsBelow());
     page.resize(1600, 900);
     QTRY_VERIFY(!page.contentArea()->clearStandsBelow());
-    const auto *clear = page.contentArea()->findChild<QPushButton *>(QStringLiteral("batch_code_clear"));
-    const auto *badge = page.contentArea()->findChild<QLabel *>(QStringLiteral("batch_code_count"));
+    const auto *clear = page.contentArea()->findChild<QPushButton *>(MCPDebugKeys::batchCodeClear());
+    const auto *badge = page.contentArea()->findChild<QLabel *>(MCPDebugKeys::batchCodeCount());
     QTRY_VERIFY2(qAbs(clear->geometry().center().y() - badge->geometry().center().y()) <= 4,
                  qPrintable(QStringLiteral("%1 %2").arg(clear->geometry().y()).arg(badge->geometry().y())));
     QCOMPARE(page.bottomBar()->primaryButton()->text(), QStringLiteral("批量生成 (2)"));

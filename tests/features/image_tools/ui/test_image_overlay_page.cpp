@@ -1,4 +1,5 @@
 #include "core/async/background.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -194,9 +195,9 @@ void TestImageOverlayPage::listShowsTopFirst()
 
     page.moveLayer(3, 0); // A to the top
     QCOMPARE(overlayNamesOf(page.images()), (QStringList{"B.png", "C.png", "D.png", "A.png"}));
-    QCOMPARE(page.layerList()->itemWidget(0)->findChild<QLabel *>("overlay_layer_label")->text(),
+    QCOMPARE(page.layerList()->itemWidget(0)->findChild<QLabel *>(MCPDebugKeys::overlayLayerLabel())->text(),
              QStringLiteral("底图"));
-    QCOMPARE(page.layerList()->itemWidget(3)->findChild<QLabel *>("overlay_layer_label")->text(),
+    QCOMPARE(page.layerList()->itemWidget(3)->findChild<QLabel *>(MCPDebugKeys::overlayLayerLabel())->text(),
              QStringLiteral("图层 3"));
 
     for (int i = 0; i < 4; ++i)

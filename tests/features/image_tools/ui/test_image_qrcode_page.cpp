@@ -1,5 +1,6 @@
 #include "core/async/background.h"
 #include "core/async/clock.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -189,7 +190,7 @@ void TestImageQrcodePage::underlineMarksTheShownTab()
     ImageQRCodePage page(container, tab);
     page.resize(1280, 860);
     page.show();
-    QTabBar *tabs = page.findChild<QTabBar *>(QStringLiteral("qrcode_tabs"));
+    QTabBar *tabs = page.findChild<QTabBar *>(MCPDebugKeys::qrcodeTabs());
     QVERIFY(tabs);
     QCoreApplication::processEvents();
     const QImage image = tabs->grab().toImage();
@@ -230,10 +231,10 @@ void TestImageQrcodePage::swatchRowsShowWhole()
     page.resize(width, 860);
     page.show();
     QCoreApplication::processEvents();
-    for (const char *name : {"qrcode_foreground_tile", "qrcode_background_tile"}) {
+    for (const char *name : {MCPDebugKeys::text::qrcodeForegroundTile, MCPDebugKeys::text::qrcodeBackgroundTile}) {
         auto *tile = page.findChild<QWidget *>(QString::fromLatin1(name));
         QVERIFY(tile);
-        const QList<QPushButton *> swatches = tile->findChildren<QPushButton *>(QStringLiteral("color_swatch"));
+        const QList<QPushButton *> swatches = tile->findChildren<QPushButton *>(MCPDebugKeys::colorSwatch());
         QVERIFY(!swatches.isEmpty());
         // Each swatch is whole inside its tile and inside every box that holds the tile.
         for (QPushButton *swatch : swatches) {
@@ -279,7 +280,7 @@ void TestImageQrcodePage::contentDrivesPreviewAndSave()
     page.setLevel(QStringLiteral("H"));
     field->setPlainText(QString(4000, QLatin1Char('x')));
     QTRY_VERIFY(page.previewArea()->codeView()->isInvalid());
-    QVERIFY(page.previewArea()->codeView()->findChild<QWidget *>(QStringLiteral("qrcode_invalid_view"))->isVisible());
+    QVERIFY(page.previewArea()->codeView()->findChild<QWidget *>(MCPDebugKeys::qrcodeInvalidView())->isVisible());
     QVERIFY(save->isEnabled());
     m_platform.filePicker->answers.push_back({dir.path()});
     waitForTask(page.saveQRCode());

@@ -1,3 +1,5 @@
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/app_log_config.h"
@@ -82,7 +84,7 @@ QPushButton *buttonNamed(QWidget *root, const QString &name)
 QStringList categoryNames(QWidget *page)
 {
     QStringList names;
-    for (QWidget *section : page->findChildren<QWidget *>(QStringLiteral("image_tool_category")))
+    for (QWidget *section : page->findChildren<QWidget *>(MCPDebugKeys::imageToolCategory()))
         names << section->property("categoryName").toString();
     return names;
 }
@@ -187,7 +189,7 @@ void TestImageToolPages::catalogueSearch_data()
     // Other names of a tool: its id and its English name.
     QTest::newRow("QR") << QStringLiteral("QR") << QStringList{"二维码 / 条形码"}
                         << QStringList{"home_feature_qrcode_generate", "home_feature_batch_qrcode",
-                                       "home_feature_qrcode_decode"};
+                                       MCPDebugKeys::text::homeFeatureQrcodeDecode};
     QTest::newRow("stitch") << QStringLiteral("Stitch") << QStringList{"图片合成"}
                             << QStringList{"home_feature_stitch"};
     QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList{} << QStringList{};
@@ -204,28 +206,28 @@ void TestImageToolPages::catalogueSearch()
     page.show();
     ImageToolsPage *lite = &page;
     QCOMPARE(categoryNames(&page).size(), 7);
-    QVERIFY(page.findChild<QWidget *>(QStringLiteral("image_tools_quick_actions"))->isVisible());
+    QVERIFY(page.findChild<QWidget *>(MCPDebugKeys::imageToolsQuickActions())->isVisible());
     lite->searchField()->setText(query);
     QCOMPARE(categoryNames(&page), categories);
     QStringList shown;
     for (QWidget *card : page.findChildren<QWidget *>(QRegularExpression(QStringLiteral("^home_feature_"))))
         shown << card->objectName();
     QCOMPARE(shown, tools);
-    QVERIFY(!page.findChild<QWidget *>(QStringLiteral("image_tools_quick_actions"))->isVisible());
+    QVERIFY(!page.findChild<QWidget *>(MCPDebugKeys::imageToolsQuickActions())->isVisible());
     // No match says so instead of leaving the list blank.
-    auto *none = page.findChild<QLabel *>(QStringLiteral("image_tools_no_match"));
+    auto *none = page.findChild<QLabel *>(MCPDebugKeys::imageToolsNoMatch());
     QCOMPARE(none != nullptr, tools.isEmpty());
     if (none)
         QCOMPARE(none->text(), QStringLiteral("没有匹配的工具"));
     if (query == QStringLiteral("压缩"))
-        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("image_tool_category_count"))->text(), QStringLiteral("2 个工具"));
-    page.findChild<QAbstractButton *>(QStringLiteral("image_tools_search_clear"))->click();
+        QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::imageToolCategoryCount())->text(), QStringLiteral("2 个工具"));
+    page.findChild<QAbstractButton *>(MCPDebugKeys::imageToolsSearchClear())->click();
     QCOMPARE(lite->query(), QString());
     QCOMPARE(categoryNames(&page).size(), 7);
-    QVERIFY(page.findChild<QWidget *>(QStringLiteral("image_tools_quick_actions"))->isVisible());
-    QVERIFY(!page.findChild<QLabel *>(QStringLiteral("image_tools_no_match")));
+    QVERIFY(page.findChild<QWidget *>(MCPDebugKeys::imageToolsQuickActions())->isVisible());
+    QVERIFY(!page.findChild<QLabel *>(MCPDebugKeys::imageToolsNoMatch()));
     if (query == QStringLiteral("压缩")) {
-        QTRY_VERIFY(page.findChild<QWidget *>(QStringLiteral("image_tool_category"))->isVisible());
+        QTRY_VERIFY(page.findChild<QWidget *>(MCPDebugKeys::imageToolCategory())->isVisible());
         // The tool grids take the height of their tiles.
         for (ImagePreviewGrid *grid : page.findChildren<ImagePreviewGrid *>())
             QTRY_VERIFY2(grid->height() >= grid->heightForWidth(grid->width()) && grid->height() > 60,
@@ -278,16 +280,16 @@ void TestImageToolPages::catalogueNavigation()
     navigator.show();
     QSignalSpy locations(&navigator, &Navigator::locationRequested);
 
-    const QList<std::pair<QString, QString>> cards{{"home_feature_compress", "image_compress_page"},
-                                                   {"home_feature_batch_compress", "image_compress_page"},
-                                                   {"home_feature_strip_exif", "image_metadata_remove_page"},
-                                                   {"home_feature_resize", "image_resize_page"},
-                                                   {"home_feature_crop", "image_crop_page"},
-                                                   {"home_feature_rotate", "image_rotate_page"},
-                                                   {"home_feature_watermark", "image_watermark_page"},
-                                                   {"home_feature_image_watermark", "image_watermark_page"},
-                                                   {"home_feature_batch_watermark", "image_batch_watermark_page"},
-                                                   {"image_tool_quick_compress", "image_compress_page"}};
+    const QList<std::pair<QString, QString>> cards{{"home_feature_compress", MCPDebugKeys::text::imageCompressPage},
+                                                   {"home_feature_batch_compress", MCPDebugKeys::text::imageCompressPage},
+                                                   {"home_feature_strip_exif", MCPDebugKeys::text::imageMetadataRemovePage},
+                                                   {"home_feature_resize", MCPDebugKeys::text::imageResizePage},
+                                                   {"home_feature_crop", MCPDebugKeys::text::imageCropPage},
+                                                   {"home_feature_rotate", MCPDebugKeys::text::imageRotatePage},
+                                                   {"home_feature_watermark", MCPDebugKeys::text::imageWatermarkPage},
+                                                   {"home_feature_image_watermark", MCPDebugKeys::text::imageWatermarkPage},
+                                                   {"home_feature_batch_watermark", MCPDebugKeys::text::imageBatchWatermarkPage},
+                                                   {"image_tool_quick_compress", MCPDebugKeys::text::imageCompressPage}};
     for (const auto &[key, page] : cards) {
         QWidget *card = catalogue->findChild<QWidget *>(key);
         QVERIFY2(card, qPrintable(key));
@@ -295,12 +297,12 @@ void TestImageToolPages::catalogueNavigation()
         QCOMPARE(navigator.depth(), 2);
         QCOMPARE(navigator.top()->objectName(), page);
         // The tool page's back control returns to the catalogue.
-        auto *back = navigator.top()->findChild<QAbstractButton *>(QStringLiteral("image_tool_back"));
+        auto *back = navigator.top()->findChild<QAbstractButton *>(MCPDebugKeys::imageToolBack());
         QVERIFY(back);
         back->click();
         QCOMPARE(navigator.depth(), 1);
     }
-    tapCentre(catalogue->findChild<QWidget *>(QStringLiteral("image_tool_quick_convert")));
+    tapCentre(catalogue->findChild<QWidget *>(MCPDebugKeys::imageToolQuickConvert()));
     QCOMPARE(navigator.depth(), 1);
     QCOMPARE(locations.size(), 1);
     QCOMPARE(locations.at(0).at(0).toString(), QStringLiteral("/convert"));
@@ -333,12 +335,12 @@ void TestImageToolPages::compressWholeRun()
     page.grab().save(screenshotPath(QStringLiteral("image_compress_empty.png")));
 
     m_platform.filePicker->answers.push_back({a, b});
-    buttonNamed(&page, QStringLiteral("image_drop_zone_select_image"))->click();
+    buttonNamed(&page, MCPDebugKeys::imageDropZoneSelectImage())->click();
     QTRY_COMPARE(page.files().size(), 2);
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions,
              (QStringList{"jpg", "jpeg", "png", "webp", "gif"}));
     // A drop on the list adds only what is new.
-    dropPaths(page.findChild<QWidget *>(QStringLiteral("compress_list_view")), {a, bad, dir.filePath("notes.txt")});
+    dropPaths(page.findChild<QWidget *>(MCPDebugKeys::compressListView()), {a, bad, dir.filePath("notes.txt")});
     QTRY_COMPARE(page.files().size(), 3);
     QCOMPARE(page.files().at(2).name, QStringLiteral("bad.jpg"));
     QCOMPARE(page.files().at(1).extension, QStringLiteral("jpg"));
@@ -347,11 +349,11 @@ void TestImageToolPages::compressWholeRun()
 
     QSignalSpy finished(&page, &ImageCompressPage::runFinished);
     // The bar may still be settling in on a busy machine: click it once it can be hit.
-    QTRY_VERIFY(clickable(buttonNamed(&page, QStringLiteral("action_bottom_bar_primary"))));
-    QTest::mouseClick(buttonNamed(&page, QStringLiteral("action_bottom_bar_primary")), Qt::LeftButton);
+    QTRY_VERIFY(clickable(buttonNamed(&page, MCPDebugKeys::actionBottomBarPrimary())));
+    QTest::mouseClick(buttonNamed(&page, MCPDebugKeys::actionBottomBarPrimary()), Qt::LeftButton);
     // Tiny files can all finish inside the click on a busy machine.
     if (page.isProcessing())
-        QVERIFY(!buttonNamed(&page, QStringLiteral("file_list_clear"))->isEnabled());
+        QVERIFY(!buttonNamed(&page, MCPDebugKeys::fileListClear())->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 20000);
     QVERIFY(QFileInfo::exists(dir.filePath("a_compressed.jpg")));
     QVERIFY(QFileInfo::exists(dir.filePath("photo_compressed.jpg")));
@@ -365,9 +367,9 @@ void TestImageToolPages::compressWholeRun()
     QCOMPARE(notice->severity, AppFeedbackSeverity::warning);
     QCOMPARE(notice->message, QStringLiteral("压缩完成！成功 2 个，失败 1 个"));
     QVERIFY(page.showResults());
-    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("compress_failed_items"))->text(),
+    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::compressFailedItems())->text(),
              QStringLiteral("失败项: bad.jpg: 无法读取这张图片：文件已损坏或格式不受支持"));
-    QPushButton *open = buttonNamed(&page, QStringLiteral("process_result_open_folder"));
+    QPushButton *open = buttonNamed(&page, MCPDebugKeys::processResultOpenFolder());
     QVERIFY(open);
     open->click();
     QTRY_COMPARE(m_platform.opener->revealedPaths, QStringList{dir.filePath("a_compressed.jpg")});
@@ -375,7 +377,7 @@ void TestImageToolPages::compressWholeRun()
     QVERIFY(fade);
     QTRY_COMPARE(fade->opacity(), 1.0);
     page.grab().save(screenshotPath(QStringLiteral("image_compress_results.png")));
-    buttonNamed(&page, QStringLiteral("compress_continue"))->click();
+    buttonNamed(&page, MCPDebugKeys::compressContinue())->click();
     QVERIFY(page.files().isEmpty());
     QVERIFY(!page.showResults());
 }
@@ -424,7 +426,7 @@ void TestImageToolPages::compressEveryFileFails()
     QCOMPARE(notice->severity, AppFeedbackSeverity::error);
     QCOMPARE(notice->message, QStringLiteral("批量压缩失败：3 个文件未处理"));
     // Nothing to reveal when the first file has no output.
-    QVERIFY(!buttonNamed(&page, QStringLiteral("process_result_open_folder")));
+    QVERIFY(!buttonNamed(&page, MCPDebugKeys::processResultOpenFolder()));
     QCOMPARE(Fixtures::files(dir).size(), 3);
 
     // A folder without pictures warns.
@@ -470,13 +472,13 @@ void TestImageToolPages::compressPartialRunSaysSo()
             auto *found = page.findChild<QLabel *>(QString::fromLatin1(name));
             return found ? found->text() : QString();
         };
-        QCOMPARE(label("process_result_title"), i18n::tr(&container, QStringLiteral("image_tools.layout.process_partial")));
-        QVERIFY(label("process_result_title") != i18n::tr(&container, QStringLiteral("image_tools.layout.process_complete")));
-        QCOMPARE(label("process_result_counts"),
+        QCOMPARE(label(MCPDebugKeys::text::processResultTitle), i18n::tr(&container, QStringLiteral("image_tools.layout.process_partial")));
+        QVERIFY(label(MCPDebugKeys::text::processResultTitle) != i18n::tr(&container, QStringLiteral("image_tools.layout.process_complete")));
+        QCOMPARE(label(MCPDebugKeys::text::processResultCounts),
                  i18n::tr(&container, QStringLiteral("image_tools.layout.partial_count"), QString(),
                           {{QStringLiteral("success"), 1}, {QStringLiteral("total"), 3}, {QStringLiteral("failed"), 2}}));
-        QCOMPARE(label("process_result_original"), formatBytes(page.files().at(1).size, byte_sizes::resultSizes));
-        QCOMPARE(label("process_result_processed"), formatBytes(page.files().at(1).compressedSize.value(), byte_sizes::resultSizes));
+        QCOMPARE(label(MCPDebugKeys::text::processResultOriginal), formatBytes(page.files().at(1).size, byte_sizes::resultSizes));
+        QCOMPARE(label(MCPDebugKeys::text::processResultProcessed), formatBytes(page.files().at(1).compressedSize.value(), byte_sizes::resultSizes));
         QGraphicsOpacityEffect *fade = page.findChild<QGraphicsOpacityEffect *>();
         QTRY_COMPARE(fade->opacity(), 1.0);
         const QString suffix = dark ? QStringLiteral("dark") : language;
@@ -510,11 +512,11 @@ void TestImageToolPages::compressCancelAfterCurrentFile()
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
     QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已取消批量压缩，已完成 1 个文件"));
     // The sizes count only what was written; files not run are neither done nor failed.
-    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("process_result_processed"))->text(),
+    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::processResultProcessed())->text(),
              formatBytes(page.files().at(0).compressedSize.value(), byte_sizes::resultSizes));
-    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("process_result_original"))->text(),
+    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::processResultOriginal())->text(),
              formatBytes(page.files().at(0).size, byte_sizes::resultSizes));
-    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("process_result_counts"))->text(),
+    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::processResultCounts())->text(),
              QStringLiteral("3 个文件中 1 个已完成"));
 }
 
@@ -626,16 +628,16 @@ void TestImageToolPages::resizePage()
     buttonNamed(&page, QStringLiteral("resize_preset_hd"))->click();
     QSignalSpy applied(&page, &ImageResizePage::applyFinished);
     // The bar may still be settling in on a busy machine: click it once it can be hit.
-    QTRY_VERIFY(clickable(buttonNamed(&page, QStringLiteral("action_bottom_bar_primary"))));
-    QTest::mouseClick(buttonNamed(&page, QStringLiteral("action_bottom_bar_primary")), Qt::LeftButton);
+    QTRY_VERIFY(clickable(buttonNamed(&page, MCPDebugKeys::actionBottomBarPrimary())));
+    QTest::mouseClick(buttonNamed(&page, MCPDebugKeys::actionBottomBarPrimary()), Qt::LeftButton);
     QVERIFY(page.isProcessing());
-    QVERIFY(!buttonNamed(&page, QStringLiteral("action_bottom_bar_primary"))->isEnabled());
+    QVERIFY(!buttonNamed(&page, MCPDebugKeys::actionBottomBarPrimary())->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(applied.count() > 0, 20000);
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
     QCOMPARE(lastImageToolFeedback(container)->title, QStringLiteral("图片调整完成"));
     QVERIFY(QFileInfo::exists(dir.filePath("large_resized.png")));
 
-    page.findChild<QAbstractButton *>(QStringLiteral("resize_delete"))->click();
+    page.findChild<QAbstractButton *>(MCPDebugKeys::resizeDelete())->click();
     QVERIFY(page.selectedPath().isEmpty());
     waitForTask(page.loadFile(bad, QStringLiteral("broken.jpg")));
     QCOMPARE(page.sourceWidth(), 1920);
@@ -690,7 +692,7 @@ void TestImageToolPages::cropGestures()
 
     page.setAspectRatio(QStringLiteral("1:1"));
     QVERIFY(page.lockedRatio());
-    page.findChild<QAbstractButton *>(QStringLiteral("crop_reset"))->click();
+    page.findChild<QAbstractButton *>(MCPDebugKeys::cropReset())->click();
     QCOMPARE(page.presetKey(), QStringLiteral("free"));
     QVERIFY(!page.lockedRatio());
     QCOMPARE(page.cropRect(), CropRectF{});
@@ -705,8 +707,8 @@ void TestImageToolPages::cropOutputChoiceIsOneControl()
     page.resize(1200, 800);
     page.show();
     waitForTask(page.loadImage(path));
-    auto *same = page.findChild<QPushButton *>(QStringLiteral("output_mode_same"));
-    auto *custom = page.findChild<QPushButton *>(QStringLiteral("output_mode_custom"));
+    auto *same = page.findChild<QPushButton *>(MCPDebugKeys::outputModeSame());
+    auto *custom = page.findChild<QPushButton *>(MCPDebugKeys::outputModeCustom());
     QVERIFY(same && custom);
     QCOMPARE(same->text(), QStringLiteral("原目錄"));
     QWidget *row = same->parentWidget();
@@ -736,7 +738,7 @@ void TestImageToolPages::cropSavesUnderFreeNames()
     page.resize(1200, 800);
     page.show();
     m_platform.filePicker->answers.push_back({path});
-    buttonNamed(&page, QStringLiteral("image_drop_zone_select_image"))->click();
+    buttonNamed(&page, MCPDebugKeys::imageDropZoneSelectImage())->click();
     QTRY_VERIFY(page.hasPreview());
     waitForTask(page.applyCrop());
     QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("已保存到 a_cropped.png"));
@@ -789,7 +791,7 @@ void TestImageToolPages::rotatePage()
     page.rotationOption(90)->click();
     page.flipTile(false)->click();
     QVERIFY(page.quickAction(QStringLiteral("flip_vertical"))->isChecked());
-    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("rotate_status"))->text(), QStringLiteral("旋转90° + 垂直翻转"));
+    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::rotateStatus())->text(), QStringLiteral("旋转90° + 垂直翻转"));
     page.quickAction(QStringLiteral("flip_vertical"))->click();
     QVERIFY(!page.flipVertical());
     QVERIFY(!page.flipTile(false)->isChecked());
@@ -850,7 +852,7 @@ void TestImageToolPages::metadataPage()
     page.resize(1200, 800);
     page.show();
     QSignalSpy added(&page, &ImageMetadataRemovePage::addingFinished);
-    dropPaths(page.findChild<QWidget *>(QStringLiteral("metadata_drop_area")), {dir.path()});
+    dropPaths(page.findChild<QWidget *>(MCPDebugKeys::metadataDropArea()), {dir.path()});
     QTRY_VERIFY_WITH_TIMEOUT(added.count() > 0, 30000);
     QStringList names;
     for (const MetadataFileItem &item : page.files())

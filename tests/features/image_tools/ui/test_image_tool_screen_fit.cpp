@@ -1,3 +1,5 @@
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/navigation/navigator.h"
@@ -150,7 +152,7 @@ void TestImageToolScreenFit::metadataTilesSurviveClicks()
     QCOMPARE(page.files().size(), 3);
     const QString path = m_photos.at(1);
     const auto tileOf = [&page, &path]() -> QWidget * {
-        for (QWidget *tile : page.findChildren<QWidget *>(QStringLiteral("metadata_tile"))) {
+        for (QWidget *tile : page.findChildren<QWidget *>(MCPDebugKeys::metadataTile())) {
             if (tile->property("path").toString() == path)
                 return tile;
         }
@@ -169,7 +171,7 @@ void TestImageToolScreenFit::metadataTilesSurviveClicks()
     // Each remove button takes its own file away.
     while (!page.files().isEmpty()) {
         const qsizetype before = page.files().size();
-        QWidget *tile = page.findChild<QWidget *>(QStringLiteral("metadata_tile"));
+        QWidget *tile = page.findChild<QWidget *>(MCPDebugKeys::metadataTile());
         QVERIFY(tile);
         auto *remove = tile->findChild<QToolButton *>();
         QVERIFY(remove);
@@ -191,7 +193,7 @@ void TestImageToolScreenFit::compressTilesSurviveRemoveClicks()
         const qsizetype before = page.files().size();
         auto *tile = page.findChild<ImageGridPreview *>();
         QVERIFY(tile);
-        auto *remove = tile->findChild<QToolButton *>(QStringLiteral("image_grid_remove"));
+        auto *remove = tile->findChild<QToolButton *>(MCPDebugKeys::imageGridRemove());
         QVERIFY(remove);
         clickCentre(remove);
         QCOMPARE(page.files().size(), before - 1);
@@ -238,7 +240,7 @@ void TestImageToolScreenFit::panelsFit()
     QScrollArea *scroll = nullptr;
     if (auto *panel = page->findChild<SettingsPanel *>())
         scroll = panel->findChild<QScrollArea *>();
-    else if (QWidget *card = page->findChild<QWidget *>(QStringLiteral("rotate_output_card")))
+    else if (QWidget *card = page->findChild<QWidget *>(MCPDebugKeys::rotateOutputCard()))
         scroll = qobject_cast<QScrollArea *>(card->parentWidget()->parentWidget()->parentWidget());
     QVERIFY(scroll);
     QTRY_VERIFY(scroll->isVisible() && scroll->viewport()->width() > 0);
@@ -268,9 +270,9 @@ void TestImageToolScreenFit::stackedListShowsAFullRow()
     page.show();
     QCoreApplication::processEvents();
     page.grab().save(Screens::screenshotPath(QStringLiteral("fit_compress_list_%1.png").arg(width)));
-    auto *grid = page.findChild<QWidget *>(QStringLiteral("compress_file_grid"));
+    auto *grid = page.findChild<QWidget *>(MCPDebugKeys::compressFileGrid());
     QVERIFY(grid);
-    const QList<QWidget *> cards = grid->findChildren<QWidget *>(QStringLiteral("image_grid_preview"));
+    const QList<QWidget *> cards = grid->findChildren<QWidget *>(MCPDebugKeys::imageGridPreview());
     QVERIFY(!cards.isEmpty());
     QWidget *first = cards.first();
     QTRY_VERIFY(first->isVisible());
@@ -360,14 +362,14 @@ void TestImageToolScreenFit::compressResultsStartAtTop()
         QSignalSpy finished(&page, &ImageCompressPage::runFinished);
         waitForTask(page.startCompress());
         QVERIFY(page.showResults());
-        auto *view = page.findChild<QWidget *>(QStringLiteral("compress_results_view"));
+        auto *view = page.findChild<QWidget *>(MCPDebugKeys::compressResultsView());
         auto *scroll = qobject_cast<QScrollArea *>(view->parentWidget()->parentWidget());
         QVERIFY(scroll);
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         // Read to the bottom, then start again.
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        page.findChild<QPushButton *>(QStringLiteral("compress_continue"))->click();
+        page.findChild<QPushButton *>(MCPDebugKeys::compressContinue())->click();
         QVERIFY(!page.showResults());
     }
 }
@@ -383,7 +385,7 @@ void TestImageToolScreenFit::compressFailedOpenIsReported()
     QVERIFY(page.showResults());
     m_platform.opener->result = false;
     const qsizetype asked = m_platform.opener->revealedPaths.size();
-    page.findChild<QPushButton *>(QStringLiteral("process_result_open_folder"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::processResultOpenFolder())->click();
     QTRY_COMPARE(m_platform.opener->revealedPaths.size(), asked + 1);
     QTRY_COMPARE(container.read(appFeedbackProvider)->severity, AppFeedbackSeverity::warning);
     const AppFeedbackEvent notice = *container.read(appFeedbackProvider);
@@ -424,14 +426,14 @@ void TestImageToolScreenFit::catalogueFocusChain()
     catalogue->findChild<QWidget *>(MCPDebugKeys::homeFeature(QStringLiteral("resize")))->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(navigator.depth(), 2);
-    QCOMPARE(navigator.top()->objectName(), QStringLiteral("image_resize_page"));
-    navigator.top()->findChild<QAbstractButton *>(QStringLiteral("image_tool_back"))->click();
+    QCOMPARE(navigator.top()->objectName(), MCPDebugKeys::imageResizePage());
+    navigator.top()->findChild<QAbstractButton *>(MCPDebugKeys::imageToolBack())->click();
     QCOMPARE(navigator.depth(), 1);
     catalogue->findChild<QWidget *>(MCPDebugKeys::imageToolQuickAction(QStringLiteral("compress")))
         ->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(navigator.depth(), 2);
-    QCOMPARE(navigator.top()->objectName(), QStringLiteral("image_compress_page"));
+    QCOMPARE(navigator.top()->objectName(), MCPDebugKeys::imageCompressPage());
 }
 
 void TestImageToolScreenFit::panelFocusRings()
@@ -446,7 +448,7 @@ void TestImageToolScreenFit::panelFocusRings()
     const ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
     QList<QWidget *> stops;
     stops << page.findChild<QCheckBox *>() << page.findChild<QSlider *>();
-    auto *start = page.findChild<QPushButton *>(QStringLiteral("action_bottom_bar_primary"));
+    auto *start = page.findChild<QPushButton *>(MCPDebugKeys::actionBottomBarPrimary());
     QTRY_VERIFY(start && start->isVisible());
     for (QWidget *stop : stops) {
         QVERIFY(stop);

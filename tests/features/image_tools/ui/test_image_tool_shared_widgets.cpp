@@ -1,3 +1,4 @@
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
@@ -120,7 +121,7 @@ void TestImageToolSharedWidgets::outputFolderRow()
     QVERIFY(row.hasCheckMark());
     QCOMPARE(row.fullText(), folder);
     QVERIFY2(row.shownText().endsWith(QChar(0x2026)), qPrintable(row.shownText()));
-    QVERIFY(row.findChild<QLabel *>(QStringLiteral("output_folder_text"))->width() <= row.width());
+    QVERIFY(row.findChild<QLabel *>(MCPDebugKeys::outputFolderText())->width() <= row.width());
     row.resize(2000, 44);
     QTRY_COMPARE(row.shownText(), folder);
     QTest::mouseClick(&row, Qt::LeftButton);

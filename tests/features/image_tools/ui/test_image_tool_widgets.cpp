@@ -1,3 +1,4 @@
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
@@ -134,19 +135,19 @@ void TestImageToolWidgets::dropZoneFolderButtonOnlyWithCallback()
     int folders = 0;
     ImageDropZone without(container, lightTheme(),
                           {.title = QStringLiteral("t"), .icon = QStringLiteral("image"), .onSelectImage = [&] { ++images; }});
-    QVERIFY(without.findChild<QPushButton *>(QStringLiteral("image_drop_zone_select_image")));
-    QVERIFY(!without.findChild<QPushButton *>(QStringLiteral("image_drop_zone_select_folder")));
+    QVERIFY(without.findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectImage()));
+    QVERIFY(!without.findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectFolder()));
     ImageDropZone with(container, lightTheme(),
                        {.title = QStringLiteral("t"),
                         .icon = QStringLiteral("image"),
                         .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("WebP")},
                         .onSelectImage = [&] { ++images; },
                         .onSelectFolder = [&] { ++folders; }});
-    with.findChild<QPushButton *>(QStringLiteral("image_drop_zone_select_folder"))->click();
-    with.findChild<QPushButton *>(QStringLiteral("image_drop_zone_select_image"))->click();
+    with.findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectFolder())->click();
+    with.findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectImage())->click();
     QCOMPARE(images, 1);
     QCOMPARE(folders, 1);
-    QCOMPARE(with.findChild<QLabel *>(QStringLiteral("image_drop_zone_formats"))->text(),
+    QCOMPARE(with.findChild<QLabel *>(MCPDebugKeys::imageDropZoneFormats())->text(),
              QStringLiteral("Supported formats: JPG, WebP"));
 }
 
@@ -205,7 +206,7 @@ void TestImageToolWidgets::byteTexts()
     QFETCH(QString, result);
     ImageGridPreview card(lightTheme(), {.name = QStringLiteral("a.jpg"), .size = bytes, .format = QStringLiteral("jpg")});
     QCOMPARE(card.formattedSize(), grid);
-    QCOMPARE(card.findChild<QLabel *>(QStringLiteral("image_grid_size"))->text(), grid);
+    QCOMPARE(card.findChild<QLabel *>(MCPDebugKeys::imageGridSize())->text(), grid);
     QCOMPARE(formatBytes(bytes, byte_sizes::resultSizes), result);
 }
 
@@ -227,13 +228,13 @@ void TestImageToolWidgets::reductionBadge()
     ProviderContainer container(imageToolFallbackTexts());
     ProcessResultCard card(container, lightTheme(), {2, 2, original, processed});
     QCOMPARE(card.reductionText(), badge);
-    QCOMPARE(card.findChild<QLabel *>(QStringLiteral("process_result_reduction"))->text(), badge);
-    QCOMPARE(card.findChild<QLabel *>(QStringLiteral("process_result_counts"))->text(),
+    QCOMPARE(card.findChild<QLabel *>(MCPDebugKeys::processResultReduction())->text(), badge);
+    QCOMPARE(card.findChild<QLabel *>(MCPDebugKeys::processResultCounts())->text(),
              QStringLiteral("2/2 files succeeded"));
     QVERIFY(!card.openFolderButton());
     ImageGridPreview completed(lightTheme(), {.name = QStringLiteral("a"), .size = original, .format = QStringLiteral("png"),
                                               .isCompleted = true, .resultSize = processed});
-    QCOMPARE(completed.findChild<QLabel *>(QStringLiteral("image_grid_reduction"))->text(), badge);
+    QCOMPARE(completed.findChild<QLabel *>(MCPDebugKeys::imageGridReduction())->text(), badge);
 }
 
 void TestImageToolWidgets::gridCardStates()
@@ -249,9 +250,9 @@ void TestImageToolWidgets::gridCardStates()
     ImageGridPreview completedWithoutResult(lightTheme(), {.name = QStringLiteral("a"), .size = 10,
                                                            .format = QStringLiteral("jpg"), .isCompleted = true},
                                             [&] { ++removed; });
-    QVERIFY(!completedWithoutResult.findChild<QLabel *>(QStringLiteral("image_grid_result_size")));
+    QVERIFY(!completedWithoutResult.findChild<QLabel *>(MCPDebugKeys::imageGridResultSize()));
     QCOMPARE(completedWithoutResult.statusBadge(), QStringLiteral("completed"));
-    completedWithoutResult.findChild<QAbstractButton *>(QStringLiteral("image_grid_remove"))->click();
+    completedWithoutResult.findChild<QAbstractButton *>(MCPDebugKeys::imageGridRemove())->click();
     QCOMPARE(removed, 1);
 
     ImageGridPreview both(lightTheme(), {.name = QStringLiteral("a"), .format = QStringLiteral("jpg"),
@@ -259,7 +260,7 @@ void TestImageToolWidgets::gridCardStates()
     QCOMPARE(both.statusBadge(), QStringLiteral("completed"));
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(lightTheme());
     QVERIFY(both.styleSheet().contains(cssColor(status.errorBorder)));
-    QCOMPARE(both.findChild<QLabel *>(QStringLiteral("image_grid_format"))->text(), QStringLiteral("JPG"));
+    QCOMPARE(both.findChild<QLabel *>(MCPDebugKeys::imageGridFormat())->text(), QStringLiteral("JPG"));
 }
 
 void TestImageToolWidgets::fileListHeaderHidesClearWhenEmpty()
@@ -273,7 +274,7 @@ void TestImageToolWidgets::fileListHeaderHidesClearWhenEmpty()
     QVERIFY(!header.clearButton()->isVisible());
     header.setCount(3);
     QVERIFY(header.clearButton()->isVisible());
-    QCOMPARE(header.findChild<QLabel *>(QStringLiteral("file_list_count"))->text(), QStringLiteral("3 files"));
+    QCOMPARE(header.findChild<QLabel *>(MCPDebugKeys::fileListCount())->text(), QStringLiteral("3 files"));
 }
 
 void TestImageToolWidgets::bottomBarWhileLoading()
@@ -367,7 +368,7 @@ void TestImageToolWidgets::settingsPanelDividers()
                          new SettingsSection(theme, QStringLiteral("三"), QStringLiteral("tune"), {new QLabel}, {},
                                              true, false)});
     QCOMPARE(panel.dividerCount(), 2);
-    QCOMPARE(panel.findChildren<QWidget *>(QStringLiteral("settings_panel_divider")).size(), 2);
+    QCOMPARE(panel.findChildren<QWidget *>(MCPDebugKeys::settingsPanelDivider()).size(), 2);
     const auto sections = panel.findChildren<SettingsSection *>();
     QCOMPARE(sections.size(), 3);
     QVERIFY(!sections.last()->isExpanded());

@@ -1,4 +1,5 @@
 #include "core/async/background.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/app_log_config.h"
@@ -777,7 +778,7 @@ void TestImageBatchWatermarkPage::sizeBarButtonPlacement()
     bar.show();
     QApplication::processEvents();
     QCOMPARE(bar.buttonBesideText(), beside);
-    const QRect text = bar.findChild<QLabel *>(QStringLiteral("watermark_size_text"))->geometry();
+    const QRect text = bar.findChild<QLabel *>(MCPDebugKeys::watermarkSizeText())->geometry();
     const QRect button = bar.removeButton()->geometry();
     if (beside) {
         QVERIFY(button.left() >= text.right());
@@ -845,7 +846,7 @@ void TestImageBatchWatermarkPage::settingsPanel()
     QVERIFY(panel->scaleTile() && panel->watermarkImageBox() && panel->positionSelector() && panel->outputRow());
     QCOMPARE(panel->opacityTile()->badgeText(), QStringLiteral("50%"));
     QCOMPARE(panel->positionSelector()->position(), QStringLiteral("center"));
-    QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("watermark_image_hint"))->text(),
+    QCOMPARE(panel->findChild<QLabel *>(MCPDebugKeys::watermarkImageHint())->text(),
              QStringLiteral("点击选择水印图片"));
 
     // Chips select exact values only.

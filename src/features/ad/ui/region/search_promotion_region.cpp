@@ -1,5 +1,6 @@
 #include "features/ad/ui/region/search_promotion_region.h"
 
+#include "core/debug/keys/ad.h"
 #include "features/ad/presentation/providers/promotion_providers.h"
 #include "features/ad/ui/tile/promotion_tile.h"
 
@@ -13,7 +14,7 @@ SearchPromotionRegion::SearchPromotionRegion(ProviderContainer &container, Promo
     , m_request(std::move(request))
     , m_focusNode(focusNode)
 {
-    setObjectName(QStringLiteral("search_promotion_region"));
+    setObjectName(MCPDebugKeys::searchPromotionRegion());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     // Nothing to show takes no room in the page.

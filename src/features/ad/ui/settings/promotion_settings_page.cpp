@@ -1,6 +1,7 @@
 #include "features/ad/ui/settings/promotion_settings_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/ad.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -38,7 +39,7 @@ PromotionSettingsPage::PromotionSettingsPage(ProviderContainer &container, QWidg
     : QWidget(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("promotion_settings_page"));
+    setObjectName(MCPDebugKeys::promotionSettingsPage());
     setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -72,13 +73,13 @@ PromotionSettingsPage::PromotionSettingsPage(ProviderContainer &container, QWidg
 void PromotionSettingsPage::buildBar(QVBoxLayout *column)
 {
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("promotion_settings_bar"));
+    bar->setObjectName(MCPDebugKeys::promotionSettingsBar());
     bar->setAttribute(Qt::WA_StyledBackground);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 8, 8, 8);
     barRow->setSpacing(8);
     m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("promotion_settings_back"));
+    m_back->setObjectName(MCPDebugKeys::promotionSettingsBack());
     m_back->setAutoRaise(true);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setIconSize(QSize(22, 22));
@@ -88,7 +89,7 @@ void PromotionSettingsPage::buildBar(QVBoxLayout *column)
     });
     barRow->addWidget(m_back);
     m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("promotion_settings_title"));
+    m_title->setObjectName(MCPDebugKeys::promotionSettingsTitle());
     barRow->addWidget(m_title, 1);
     column->addWidget(bar);
 }
@@ -96,13 +97,13 @@ void PromotionSettingsPage::buildBar(QVBoxLayout *column)
 void PromotionSettingsPage::buildDisplaySection(QWidget *content, QVBoxLayout *list)
 {
     m_heading = new HeadingLabel(content);
-    m_heading->setObjectName(QStringLiteral("ad_display_heading"));
+    m_heading->setObjectName(MCPDebugKeys::adDisplayHeading());
     list->addWidget(m_heading);
     m_status = wrappedLabel(content, QStringLiteral("ad_status"));
     list->addWidget(m_status);
     m_until = wrappedLabel(content, QStringLiteral("ad_paused_until"));
     list->addWidget(m_until);
-    m_remaining = wrappedLabel(content, QStringLiteral("ad_pause_remaining"));
+    m_remaining = wrappedLabel(content, MCPDebugKeys::adPauseRemaining());
     list->addWidget(m_remaining);
     m_migration = wrappedLabel(content, QStringLiteral("ad_migration_notice"));
     list->addWidget(m_migration);
@@ -116,15 +117,15 @@ void PromotionSettingsPage::buildButtons(QWidget *content, QVBoxLayout *list)
     auto *buttonRow = new WrapLayout(buttons, 12, 12);
     buttonRow->setContentsMargins(0, 4, 0, 0);
     m_pause = new QPushButton(buttons);
-    m_pause->setObjectName(QStringLiteral("ad_pause"));
+    m_pause->setObjectName(MCPDebugKeys::adPause());
     connect(m_pause, &QPushButton::clicked, this, [this] { fireAndForget(act(true)); });
     buttonRow->addWidget(m_pause);
     m_resume = new QPushButton(buttons);
-    m_resume->setObjectName(QStringLiteral("ad_resume"));
+    m_resume->setObjectName(MCPDebugKeys::adResume());
     connect(m_resume, &QPushButton::clicked, this, [this] { fireAndForget(act(false)); });
     buttonRow->addWidget(m_resume);
     m_retry = new QPushButton(buttons);
-    m_retry->setObjectName(QStringLiteral("ad_retry"));
+    m_retry->setObjectName(MCPDebugKeys::adRetry());
     m_retry->setFlat(true);
     connect(m_retry, &QPushButton::clicked, this,
             [this] { fireAndForget(m_container.notifier(promotionPreferenceProvider).load()); });
@@ -138,7 +139,7 @@ void PromotionSettingsPage::buildPrivacySection(QWidget *content, QVBoxLayout *l
 {
     list->addSpacing(24 - list->spacing());
     m_privacyHeading = new HeadingLabel(content);
-    m_privacyHeading->setObjectName(QStringLiteral("ad_privacy_heading"));
+    m_privacyHeading->setObjectName(MCPDebugKeys::adPrivacyHeading());
     list->addWidget(m_privacyHeading);
     m_privacy = wrappedLabel(content, QStringLiteral("ad_privacy_context"));
     list->addWidget(m_privacy);
@@ -278,7 +279,7 @@ PromotionSettingsButton::PromotionSettingsButton(ProviderContainer &container, Q
     , m_container(container)
     , m_focusNode(focusNode)
 {
-    setObjectName(QStringLiteral("ad_settings"));
+    setObjectName(MCPDebugKeys::adSettings());
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(22, 22));

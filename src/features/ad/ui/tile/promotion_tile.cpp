@@ -2,6 +2,7 @@
 
 #include "core/async/await_within.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/ad.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/text_scaler.h"
@@ -104,14 +105,14 @@ PromotionTile::PromotionTile(ProviderContainer &container, PromotionResult promo
     , m_promotion(std::move(promotion))
     , m_focusNode(focusNode)
 {
-    setObjectName(QStringLiteral("promotion_tile"));
+    setObjectName(MCPDebugKeys::promotionTile());
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_card = new QFrame(this);
-    m_card->setObjectName(QStringLiteral("search_ad_band"));
+    m_card->setObjectName(MCPDebugKeys::searchAdBand());
     m_card->setAccessibleName(t("search.ad.disclosure", "推广"));
     outer->addWidget(m_card);
     auto *column = new QVBoxLayout(m_card);
@@ -119,30 +120,30 @@ PromotionTile::PromotionTile(ProviderContainer &container, PromotionResult promo
     column->setSpacing(8);
 
     m_disclosure = new QLabel(m_card);
-    m_disclosure->setObjectName(QStringLiteral("search_ad_disclosure"));
+    m_disclosure->setObjectName(MCPDebugKeys::searchAdDisclosure());
     m_disclosure->setWordWrap(true);
     column->addWidget(m_disclosure);
     m_title = new QLabel(m_card);
-    m_title->setObjectName(QStringLiteral("search_ad_title"));
+    m_title->setObjectName(MCPDebugKeys::searchAdTitle());
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
     column->addWidget(m_title);
 
     m_price = new QLabel(m_card);
-    m_price->setObjectName(QStringLiteral("search_ad_price"));
+    m_price->setObjectName(MCPDebugKeys::searchAdPrice());
     m_price->setTextFormat(Qt::PlainText);
     auto *actions = new QWidget(m_card);
     auto *row = new WrapLayout(actions, 8, 8);
     row->setContentsMargins(0, 0, 0, 0);
     m_open = new QPushButton(t("search.ad.open", "打开"), actions);
-    m_open->setObjectName(QStringLiteral("search_ad_open"));
+    m_open->setObjectName(MCPDebugKeys::searchAdOpen());
     m_open->setToolTip(t("search.ad.open_hint", "在浏览器中打开"));
     m_open->setFlat(true);
     m_open->setCursor(Qt::PointingHandCursor);
     connect(m_open, &QPushButton::clicked, this, [this] { fireAndForget(open()); });
     row->addWidget(new DesktopFocusOutline(m_open, 8, nullptr, actions));
     m_close = new QToolButton(actions);
-    m_close->setObjectName(QStringLiteral("search_ad_close"));
+    m_close->setObjectName(MCPDebugKeys::searchAdClose());
     m_close->setToolTip(t("search.ad.close", "关闭推广"));
     m_close->setAccessibleName(m_close->toolTip());
     m_close->setAutoRaise(true);
@@ -155,7 +156,7 @@ PromotionTile::PromotionTile(ProviderContainer &container, PromotionResult promo
     column->addWidget(area);
 
     m_failure = new QLabel(t("search.ad.open_failed", "无法打开链接"), m_card);
-    m_failure->setObjectName(QStringLiteral("search_ad_open_failed"));
+    m_failure->setObjectName(MCPDebugKeys::searchAdOpenFailed());
     m_failure->setWordWrap(true);
     m_failure->hide();
     column->addWidget(m_failure);

@@ -1,6 +1,7 @@
 #include "features/auth/ui/pages/auth_required_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/auth.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/centred_page_scroll.h"
 #include "core/navigation/navigator.h"
@@ -28,7 +29,7 @@ AuthRequiredPage::AuthRequiredPage(ProviderContainer &container, QString returnT
     , m_featureName(std::move(featureName))
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("AuthRequiredPage"));
+    setObjectName(MCPDebugKeys::authRequiredPage());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new CentredPageScroll(this);
@@ -40,7 +41,7 @@ AuthRequiredPage::AuthRequiredPage(ProviderContainer &container, QString returnT
     contentLayout->addWidget(m_views);
 
     auto *loading = new QWidget;
-    loading->setObjectName(QStringLiteral("auth_required_loading"));
+    loading->setObjectName(MCPDebugKeys::authRequiredLoading());
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->setSpacing(16);
     m_loadingRing = new ProgressRing(QColor(), 36, 3, loading);
@@ -51,30 +52,30 @@ AuthRequiredPage::AuthRequiredPage(ProviderContainer &container, QString returnT
     m_views->addWidget(loading);
 
     auto *prompt = new QWidget;
-    prompt->setObjectName(QStringLiteral("auth_required_prompt"));
+    prompt->setObjectName(MCPDebugKeys::authRequiredPrompt());
     auto *column = new QVBoxLayout(prompt);
     column->setSpacing(16);
     m_badge = new QLabel(prompt);
     m_badge->setFixedSize(96, 96);
     column->addWidget(m_badge, 0, Qt::AlignHCenter);
     m_title = new QLabel(prompt);
-    m_title->setObjectName(QStringLiteral("auth_required_title"));
+    m_title->setObjectName(MCPDebugKeys::authRequiredTitle());
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
     m_message = new QLabel(prompt);
-    m_message->setObjectName(QStringLiteral("auth_required_message"));
+    m_message->setObjectName(MCPDebugKeys::authRequiredMessage());
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     column->addWidget(m_message);
     m_buttons = new QBoxLayout(QBoxLayout::LeftToRight);
     m_buttons->setSpacing(12);
     m_login = new QPushButton(prompt);
-    m_login->setObjectName(QStringLiteral("auth_required_login"));
+    m_login->setObjectName(MCPDebugKeys::authRequiredLogin());
     m_login->setProperty("variant", QStringLiteral("filled"));
     m_buttons->addWidget(m_login, 0, Qt::AlignCenter);
     m_home = new QPushButton(prompt);
-    m_home->setObjectName(QStringLiteral("auth_required_back_home"));
+    m_home->setObjectName(MCPDebugKeys::authRequiredBackHome());
     m_home->setProperty("variant", QStringLiteral("outlined"));
     m_buttons->addWidget(m_home, 0, Qt::AlignCenter);
     auto *centred = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/auth.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -27,7 +28,7 @@
 LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("AuthLoginPage"));
+    setObjectName(MCPDebugKeys::authLoginPage());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -70,16 +71,16 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
 void LoginPage::buildTabStrip(QVBoxLayout *column, QWidget *body)
 {
     m_tabStrip = new QWidget(body);
-    m_tabStrip->setObjectName(QStringLiteral("auth_tab_strip"));
+    m_tabStrip->setObjectName(MCPDebugKeys::authTabStrip());
     m_tabStrip->setAttribute(Qt::WA_StyledBackground);
     auto *tabs = new QHBoxLayout(m_tabStrip);
     tabs->setContentsMargins(4, 4, 4, 4);
     tabs->setSpacing(4);
     auto *group = new QButtonGroup(this);
     m_loginTab = new QPushButton(text(QStringLiteral("auth.sign_in"), QStringLiteral("登录")), m_tabStrip);
-    m_loginTab->setObjectName(QStringLiteral("auth_login_tab"));
+    m_loginTab->setObjectName(MCPDebugKeys::authLoginTab());
     m_registerTab = new QPushButton(text(QStringLiteral("auth.register"), QStringLiteral("注册")), m_tabStrip);
-    m_registerTab->setObjectName(QStringLiteral("auth_register_tab"));
+    m_registerTab->setObjectName(MCPDebugKeys::authRegisterTab());
     for (QPushButton *tab : {m_loginTab, m_registerTab}) {
         tab->setCheckable(true);
         tab->setProperty("variant", QStringLiteral("tab"));
@@ -98,10 +99,10 @@ void LoginPage::buildMessageSlot(QVBoxLayout *column, QWidget *body)
     // One place for the message, kept while empty: a message that comes and
     // goes never moves the fields under the pointer.
     auto *messageSlot = new QWidget(body);
-    messageSlot->setObjectName(QStringLiteral("auth_message_slot"));
+    messageSlot->setObjectName(MCPDebugKeys::authMessageSlot());
     auto *slotGrid = new QGridLayout(messageSlot);
     slotGrid->setContentsMargins(0, 0, 0, 0);
-    m_errorBanner = new AuthMessageBanner(QStringLiteral("auth_message_banner"), true, messageSlot);
+    m_errorBanner = new AuthMessageBanner(MCPDebugKeys::authMessageBanner(), true, messageSlot);
     m_successBanner = new AuthMessageBanner(QStringLiteral("auth_success_banner"), false, messageSlot);
     for (AuthMessageBanner *banner : {m_errorBanner, m_successBanner}) {
         QSizePolicy policy = banner->sizePolicy();
@@ -117,7 +118,7 @@ void LoginPage::buildFooter(QVBoxLayout *outer)
     auto *footer = new QHBoxLayout;
     footer->addStretch();
     m_close = new QPushButton(text(QStringLiteral("common.close"), QStringLiteral("关闭")), this);
-    m_close->setObjectName(QStringLiteral("auth_login_close"));
+    m_close->setObjectName(MCPDebugKeys::authLoginClose());
     m_close->setProperty("variant", QStringLiteral("text"));
     connect(m_close, &QPushButton::clicked, this, &LoginPage::closeRequested);
     footer->addWidget(m_close);

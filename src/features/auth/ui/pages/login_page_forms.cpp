@@ -18,12 +18,12 @@ QWidget *LoginPage::buildHeader()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto *logo = new QLabel(header);
-    logo->setObjectName(QStringLiteral("auth_login_logo"));
+    logo->setObjectName(MCPDebugKeys::authLoginLogo());
     logo->setFixedSize(56, 56);
     m_logo = logo;
     column->addWidget(logo, 0, Qt::AlignHCenter);
     auto *title = new QLabel(text(QStringLiteral("app.title"), QStringLiteral("Orvane")), header);
-    title->setObjectName(QStringLiteral("auth_login_title"));
+    title->setObjectName(MCPDebugKeys::authLoginTitle());
     title->setAlignment(Qt::AlignCenter);
     m_title = title;
     column->addWidget(title);
@@ -77,29 +77,29 @@ QWidget *LoginPage::buildLoginForm()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     const QString toggle = text(QStringLiteral("auth.toggle_password_visibility"), QStringLiteral("切换密码显示"));
-    m_login.email = new AuthTextField(QStringLiteral("auth_login_email"), text(QStringLiteral("auth.email"), QStringLiteral("邮箱")),
+    m_login.email = new AuthTextField(MCPDebugKeys::authLoginEmail(), text(QStringLiteral("auth.email"), QStringLiteral("邮箱")),
                                       {.icon = QStringLiteral("mail_outline")}, form);
     m_login.email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     column->addWidget(m_login.email);
     m_login.password = new AuthTextField(
-        QStringLiteral("auth_login_password"), text(QStringLiteral("auth.password"), QStringLiteral("密码")),
+        MCPDebugKeys::authLoginPassword(), text(QStringLiteral("auth.password"), QStringLiteral("密码")),
         {.icon = QStringLiteral("lock_outline"), .secret = true, .visibilityToggle = true, .toggleTooltip = toggle}, form);
     // Enter starts a login just as the button does, busy or not.
     connect(m_login.password, &QLineEdit::returnPressed, this, [this] { fireAndForget(doLogin()); });
     column->addWidget(m_login.password);
     m_login.captcha = makeCaptcha(QStringLiteral("auth_login"), AuthCaptchaPurpose::login, form);
     column->addWidget(m_login.captcha);
-    m_login.submit = makeSubmit(QStringLiteral("auth_login_submit"), text(QStringLiteral("auth.sign_in"), QStringLiteral("登录")),
+    m_login.submit = makeSubmit(MCPDebugKeys::authLoginSubmit(), text(QStringLiteral("auth.sign_in"), QStringLiteral("登录")),
                                 m_login.busy, form);
     connect(m_login.submit, &QPushButton::clicked, this, [this] { fireAndForget(doLogin()); });
     column->addWidget(m_login.submit->parentWidget());
     auto *links = new QVBoxLayout;
     links->setSpacing(0);
     m_login.forgotPassword = new QPushButton(text(QStringLiteral("auth.forgot_password"), QStringLiteral("忘记密码？")), form);
-    m_login.forgotPassword->setObjectName(QStringLiteral("auth_open_password_reset"));
+    m_login.forgotPassword->setObjectName(MCPDebugKeys::authOpenPasswordReset());
     m_login.resendVerification = new QPushButton(
         text(QStringLiteral("auth.resend_verification_question"), QStringLiteral("验证邮件已过期或未收到？")), form);
-    m_login.resendVerification->setObjectName(QStringLiteral("auth_open_resend_verification"));
+    m_login.resendVerification->setObjectName(MCPDebugKeys::authOpenResendVerification());
     for (QPushButton *link : {m_login.forgotPassword, m_login.resendVerification}) {
         link->setProperty("variant", QStringLiteral("text"));
         links->addWidget(link, 0, Qt::AlignHCenter);
@@ -147,7 +147,7 @@ QWidget *LoginPage::buildRegisterForm()
     column->addWidget(m_register.submit->parentWidget());
     m_register.resendVerification = new QPushButton(
         text(QStringLiteral("auth.resend_verification"), QStringLiteral("重新发送验证邮件")), form);
-    m_register.resendVerification->setObjectName(QStringLiteral("auth_resend_verification_after_registration"));
+    m_register.resendVerification->setObjectName(MCPDebugKeys::authResendVerificationAfterRegistration());
     m_register.resendVerification->setProperty("variant", QStringLiteral("text"));
     connect(m_register.resendVerification, &QPushButton::clicked, this,
             [this] { fireAndForget(resendVerification(std::nullopt)); });

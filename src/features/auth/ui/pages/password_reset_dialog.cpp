@@ -1,6 +1,7 @@
 #include "features/auth/ui/pages/password_reset_dialog.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/auth.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -21,7 +22,7 @@ ResponsiveDialog *PasswordResetDialog::open(ProviderContainer &container, QWidge
                                             Done done)
 {
     auto *dialog = new ResponsiveDialog(parent, false);
-    dialog->setObjectName(QStringLiteral("auth_password_reset_dialog"));
+    dialog->setObjectName(MCPDebugKeys::authPasswordResetDialog());
     dialog->setTitle(i18n::tr(&container, QStringLiteral("auth.forgot_password"), QStringLiteral("找回密码")));
     auto *content = new PasswordResetDialog(container, initialEmail);
     auto *scroll = new QScrollArea;
@@ -50,7 +51,7 @@ ResponsiveDialog *PasswordResetDialog::open(ProviderContainer &container, QWidge
 PasswordResetDialog::PasswordResetDialog(ProviderContainer &container, const QString &initialEmail, QWidget *parent)
     : QWidget(parent), m_container(container)
 {
-    setObjectName(QStringLiteral("auth_password_reset"));
+    setObjectName(MCPDebugKeys::authPasswordReset());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(12);
@@ -74,13 +75,13 @@ PasswordResetDialog::PasswordResetDialog(ProviderContainer &container, const QSt
                                        secret, this);
     column->addWidget(m_confirmation);
     m_messageLabel = new QLabel(this);
-    m_messageLabel->setObjectName(QStringLiteral("auth_password_reset_message"));
+    m_messageLabel->setObjectName(MCPDebugKeys::authPasswordResetMessage());
     m_messageLabel->setWordWrap(true);
     column->addWidget(m_messageLabel);
     column->addStretch();
 
     m_cancel = new QPushButton(text(QStringLiteral("common.cancel"), QStringLiteral("取消")), this);
-    m_cancel->setObjectName(QStringLiteral("auth_password_reset_cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::authPasswordResetCancel());
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_primary = new QPushButton(this);
     m_primary->setProperty("variant", QStringLiteral("filled"));
@@ -192,8 +193,8 @@ void PasswordResetDialog::refresh()
     m_messageLabel->setVisible(!m_message.isEmpty());
     m_cancel->setEnabled(!m_busy);
     m_primary->setEnabled(!m_busy);
-    m_primary->setObjectName(m_codeSent ? QStringLiteral("auth_password_reset_complete")
-                                        : QStringLiteral("auth_password_reset_request"));
+    m_primary->setObjectName(m_codeSent ? MCPDebugKeys::authPasswordResetComplete()
+                                        : MCPDebugKeys::authPasswordResetRequest());
     m_primary->setText(m_busy ? QString()
                               : m_codeSent ? text(QStringLiteral("auth.password_reset_complete"), QStringLiteral("重置密码"))
                                            : text(QStringLiteral("auth.password_reset_send_code"), QStringLiteral("发送重置代码")));

@@ -1,6 +1,8 @@
 #include "features/auth/ui/pages/profile_edit_actions.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/auth.h"
+#include "core/debug/keys/core.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -233,12 +235,12 @@ ResponsiveDialog *ProfileEditActions::openRealNameDialog(ProviderContainer &cont
     notice->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, status.onInfoContainer));
     form->column()->addWidget(noticeBox(form, QStringLiteral("profile_real_name_notice"), QStringLiteral("info_outline"),
                                         status.info, status.infoContainer, status.infoBorder, {notice}));
-    auto *name = new AuthTextField(QStringLiteral("profile_real_name_name"),
+    auto *name = new AuthTextField(MCPDebugKeys::profileRealNameName(),
                                    tr(container, QStringLiteral("auth.real_name.real_name_label"), QStringLiteral("真实姓名")),
                                    {.icon = QStringLiteral("person_outline")}, form);
     addLabelled(form, name,
                 tr(container, QStringLiteral("auth.real_name.real_name_hint"), QStringLiteral("请输入身份证上的姓名")));
-    auto *id = new AuthTextField(QStringLiteral("profile_real_name_id"),
+    auto *id = new AuthTextField(MCPDebugKeys::profileRealNameId(),
                                  tr(container, QStringLiteral("auth.real_name.id_card_input_label"), QStringLiteral("身份证号码")),
                                  {.icon = QStringLiteral("badge")}, form);
     id->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhNoPredictiveText);
@@ -269,12 +271,12 @@ ResponsiveDialog *ProfileEditActions::openPasswordDialog(ProviderContainer &cont
     ProfileActionForm *form = nullptr;
     ResponsiveDialog *dialog = frameFor(container, parent, QStringLiteral("profile_password_dialog"),
                                         tr(container, QStringLiteral("auth.change_password"), QStringLiteral("修改密码")), &form);
-    auto *current = secretField(QStringLiteral("profile_password_current"),
+    auto *current = secretField(MCPDebugKeys::profilePasswordCurrent(),
                                 tr(container, QStringLiteral("auth.current_password"), QStringLiteral("当前密码")), form);
-    auto *next = secretField(QStringLiteral("profile_password_new"),
+    auto *next = secretField(MCPDebugKeys::profilePasswordNew(),
                              tr(container, QStringLiteral("auth.new_password_min_length"), QStringLiteral("新密码（至少 8 位）")),
                              form);
-    auto *confirmation = secretField(QStringLiteral("profile_password_confirm"),
+    auto *confirmation = secretField(MCPDebugKeys::profilePasswordConfirm(),
                                      tr(container, QStringLiteral("auth.confirm_new_password"), QStringLiteral("确认新密码")), form);
     for (AuthTextField *field : {current, next, confirmation})
         form->column()->addWidget(field);
@@ -303,7 +305,7 @@ ResponsiveDialog *ProfileEditActions::openDeleteAccountDialog(ProviderContainer 
                                         tr(container, QStringLiteral("auth.delete_account"), QStringLiteral("注销账户")), &form);
     const ThemeData &theme = ThemeContextX::of(dialog);
     const StatusVisualTheme status = ThemeContextX::statusVisual(dialog);
-    if (auto *title = dialog->findChild<QLabel *>(QStringLiteral("dialog_title")))
+    if (auto *title = dialog->findChild<QLabel *>(MCPDebugKeys::dialogTitle()))
         title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, status.error, 1.0, 700));
     auto *warningTitle = new QLabel(
         tr(container, QStringLiteral("auth.delete_account.warning_title"), QStringLiteral("此操作不可逆！")));
@@ -314,11 +316,11 @@ ResponsiveDialog *ProfileEditActions::openDeleteAccountDialog(ProviderContainer 
     form->column()->addWidget(noticeBox(form, QStringLiteral("profile_delete_warning"), QStringLiteral("warning_amber"),
                                         status.error, status.errorContainer, status.errorBorder,
                                         {warningTitle, warningBody}));
-    auto *password = secretField(QStringLiteral("profile_delete_password"),
+    auto *password = secretField(MCPDebugKeys::profileDeletePassword(),
                                  tr(container, QStringLiteral("auth.delete_account.password_label"), QStringLiteral("输入密码确认")),
                                  form);
     form->column()->addWidget(password);
-    auto *phrase = new AuthTextField(QStringLiteral("profile_delete_confirmation"),
+    auto *phrase = new AuthTextField(MCPDebugKeys::profileDeleteConfirmation(),
                                      tr(container, QStringLiteral("auth.delete_account.confirm_label"),
                                         QStringLiteral("输入 \"DELETE MY ACCOUNT\" 确认")),
                                      {.icon = QStringLiteral("keyboard")}, form);

@@ -1,6 +1,7 @@
 #include "features/auth/ui/pages/profile_edit_content.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/auth.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -156,7 +157,7 @@ void ProfileActionTile::applyTheme()
 RealNameStatusView::RealNameStatusView(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("profile_real_name_status"));
+    setObjectName(MCPDebugKeys::profileRealNameStatus());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_watcher.watch(realNameStatusProvider, [this](const AsyncValue<RealNameStatusResult> &value) {
@@ -232,7 +233,7 @@ void RealNameStatusView::rebuild()
 
     if (m_value.isLoading()) {
         auto *ring = new ProgressRing(scheme.primary, 24, 2.5, m_content);
-        ring->setObjectName(QStringLiteral("profile_real_name_loading"));
+        ring->setObjectName(MCPDebugKeys::profileRealNameLoading());
         column->addWidget(ring, 0, Qt::AlignHCenter);
         return;
     }
@@ -245,13 +246,13 @@ void RealNameStatusView::rebuild()
         auto *texts = new QVBoxLayout;
         texts->addWidget(label(QStringLiteral("profile_real_name_title"), text(QStringLiteral("common.load_failed"), QStringLiteral("加载失败")),
                                theme.textTheme.titleSmall, scheme.onSurface, 700));
-        QLabel *message = label(QStringLiteral("profile_real_name_error"), publicErrorMessage(m_value.error()),
+        QLabel *message = label(MCPDebugKeys::profileRealNameError(), publicErrorMessage(m_value.error()),
                                 theme.textTheme.bodySmall, scheme.onSurfaceVariant);
         message->setMaximumHeight(message->fontMetrics().lineSpacing() * 2 + 2);
         texts->addWidget(message);
         row->addLayout(texts, 1);
         auto *refresh = new QToolButton(m_content);
-        refresh->setObjectName(QStringLiteral("profile_real_name_refresh"));
+        refresh->setObjectName(MCPDebugKeys::profileRealNameRefresh());
         refresh->setAutoRaise(true);
         refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.primary, 20));
         refresh->setToolTip(text(QStringLiteral("common.refresh"), QStringLiteral("刷新")));
@@ -283,12 +284,12 @@ void RealNameStatusView::rebuild()
         headline(QStringLiteral("verified"), status.success, status.successContainer,
                  text(QStringLiteral("auth.real_name.verified"), QStringLiteral("已实名认证")), status.success);
         if (!result.realName.isEmpty())
-            column->addWidget(label(QStringLiteral("profile_real_name_name"),
+            column->addWidget(label(MCPDebugKeys::profileRealNameName(),
                                     text(QStringLiteral("auth.real_name.name_label"), QStringLiteral("姓名: {name}"),
                                          {{QStringLiteral("name"), result.realName}}),
                                     theme.textTheme.bodyMedium, scheme.onSurface));
         if (!result.idCardNumber.isEmpty())
-            column->addWidget(label(QStringLiteral("profile_real_name_id"),
+            column->addWidget(label(MCPDebugKeys::profileRealNameId(),
                                     text(QStringLiteral("auth.real_name.id_card_label"), QStringLiteral("身份证: {id}"),
                                          {{QStringLiteral("id"), maskedIdCardNumber(result.idCardNumber)}}),
                                     theme.textTheme.bodyMedium, scheme.onSurface));

@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/auth.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -40,7 +41,7 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, QWidget *parent)
 ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &clock, QWidget *parent)
     : QWidget(parent), m_container(container), m_clock(clock), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("ProfileEditPage"));
+    setObjectName(MCPDebugKeys::profileEditPage());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -66,14 +67,14 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &cloc
 void ProfileEditPage::buildAppBar(QVBoxLayout *outer)
 {
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("profile_app_bar"));
+    bar->setObjectName(MCPDebugKeys::profileAppBar());
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(24, 14, 24, 14);
     m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("profile_title"));
+    m_title->setObjectName(MCPDebugKeys::profileTitle());
     barRow->addWidget(m_title, 1);
     m_titleRing = new ProgressRing(QColor(), 20, 2, bar);
-    m_titleRing->setObjectName(QStringLiteral("profile_busy"));
+    m_titleRing->setObjectName(MCPDebugKeys::profileBusy());
     m_titleRing->hide();
     barRow->addWidget(m_titleRing);
     outer->addWidget(bar);
@@ -82,7 +83,7 @@ void ProfileEditPage::buildAppBar(QVBoxLayout *outer)
 void ProfileEditPage::buildLoadingView()
 {
     auto *loading = new QWidget;
-    loading->setObjectName(QStringLiteral("profile_loading"));
+    loading->setObjectName(MCPDebugKeys::profileLoading());
     auto *loadingColumn = new QVBoxLayout(loading);
     m_loadingRing = new ProgressRing(QColor(), 36, 3, loading);
     loadingColumn->addWidget(m_loadingRing, 0, Qt::AlignCenter);
@@ -92,7 +93,7 @@ void ProfileEditPage::buildLoadingView()
 void ProfileEditPage::buildFailedView()
 {
     auto *failed = new QWidget;
-    failed->setObjectName(QStringLiteral("profile_load_failed"));
+    failed->setObjectName(MCPDebugKeys::profileLoadFailed());
     auto *failedColumn = new QVBoxLayout(failed);
     failedColumn->setContentsMargins(24, 24, 24, 24);
     failedColumn->setSpacing(12);
@@ -101,12 +102,12 @@ void ProfileEditPage::buildFailedView()
     m_errorIcon->setAlignment(Qt::AlignCenter);
     failedColumn->addWidget(m_errorIcon);
     m_errorTitle = new QLabel(failed);
-    m_errorTitle->setObjectName(QStringLiteral("profile_load_failed_title"));
+    m_errorTitle->setObjectName(MCPDebugKeys::profileLoadFailedTitle());
     m_errorTitle->setAlignment(Qt::AlignCenter);
     m_errorTitle->setWordWrap(true);
     failedColumn->addWidget(m_errorTitle);
     m_errorMessage = new QLabel(failed);
-    m_errorMessage->setObjectName(QStringLiteral("profile_load_failed_message"));
+    m_errorMessage->setObjectName(MCPDebugKeys::profileLoadFailedMessage());
     m_errorMessage->setAlignment(Qt::AlignCenter);
     m_errorMessage->setWordWrap(true);
     failedColumn->addWidget(m_errorMessage);
@@ -117,7 +118,7 @@ void ProfileEditPage::buildFailedView()
 void ProfileEditPage::buildContent()
 {
     auto *scroll = new CentredPageScroll(nullptr, kProfileColumn);
-    scroll->setObjectName(QStringLiteral("profile_page"));
+    scroll->setObjectName(MCPDebugKeys::profilePage());
     m_contentColumn = scroll->content();
     m_contentColumn->installEventFilter(this);
     auto *column = new QVBoxLayout(m_contentColumn);
@@ -138,9 +139,9 @@ void ProfileEditPage::buildContent()
 void ProfileEditPage::buildBasicSection()
 {
     m_basic = new ProfileSection(QStringLiteral("profile_basic_info"), QStringLiteral("person"), m_contentColumn);
-    m_displayName = new AuthTextField(QStringLiteral("profile_display_name"), QString(), {.icon = QStringLiteral("badge")},
+    m_displayName = new AuthTextField(MCPDebugKeys::profileDisplayName(), QString(), {.icon = QStringLiteral("badge")},
                                       m_basic);
-    m_email = new AuthTextField(QStringLiteral("profile_email"), QString(), {.icon = QStringLiteral("mail_outline")}, m_basic);
+    m_email = new AuthTextField(MCPDebugKeys::profileEmail(), QString(), {.icon = QStringLiteral("mail_outline")}, m_basic);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_displayNameLabel = new AuthFieldLabel(m_displayName, m_basic);
     m_emailLabel = new AuthFieldLabel(m_email, m_basic);
@@ -150,7 +151,7 @@ void ProfileEditPage::buildBasicSection()
     m_basic->body()->addWidget(m_email);
     connect(m_displayName, &QLineEdit::returnPressed, m_email, [this] { m_email->setFocus(Qt::TabFocusReason); });
     m_save = new QPushButton(m_basic);
-    m_save->setObjectName(QStringLiteral("profile_save"));
+    m_save->setObjectName(MCPDebugKeys::profileSave());
     m_save->setProperty("variant", QStringLiteral("filled"));
     m_basic->body()->addWidget(m_save, 0, Qt::AlignRight);
     connect(m_save, &QPushButton::clicked, this, &ProfileEditPage::saveProfile);
@@ -159,7 +160,7 @@ void ProfileEditPage::buildBasicSection()
 void ProfileEditPage::buildSecurityColumn()
 {
     auto *securityColumn = new QWidget(m_contentColumn);
-    securityColumn->setObjectName(QStringLiteral("profile_security_column"));
+    securityColumn->setObjectName(MCPDebugKeys::profileSecurityColumn());
     auto *securityLayout = new QVBoxLayout(securityColumn);
     securityLayout->setContentsMargins(0, 0, 0, 0);
     securityLayout->setSpacing(kSectionGap);

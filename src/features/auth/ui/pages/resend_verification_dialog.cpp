@@ -1,5 +1,6 @@
 #include "features/auth/ui/pages/resend_verification_dialog.h"
 
+#include "core/debug/keys/auth.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -18,7 +19,7 @@ ResponsiveDialog *openResendVerificationDialog(ProviderContainer &container, QWi
                                                std::function<void(std::optional<QString>)> done)
 {
     auto *dialog = new ResponsiveDialog(parent, true);
-    dialog->setObjectName(QStringLiteral("auth_resend_verification_dialog"));
+    dialog->setObjectName(MCPDebugKeys::authResendVerificationDialog());
     dialog->setTitle(i18n::tr(&container, QStringLiteral("auth.resend_verification_dialog_title"),
                               QStringLiteral("重新发送验证邮件")));
     auto *content = new QWidget;
@@ -41,13 +42,13 @@ ResponsiveDialog *openResendVerificationDialog(ProviderContainer &container, QWi
     dialog->setContent(content);
 
     auto *cancel = new QPushButton(i18n::tr(&container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
-    cancel->setObjectName(QStringLiteral("auth_resend_verification_cancel"));
+    cancel->setObjectName(MCPDebugKeys::authResendVerificationCancel());
     cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     dialog->addAction(cancel);
     auto *send = new QPushButton(
         i18n::tr(&container, QStringLiteral("auth.resend_verification"), QStringLiteral("重新发送验证邮件")), dialog);
-    send->setObjectName(QStringLiteral("auth_resend_verification"));
+    send->setObjectName(MCPDebugKeys::authResendVerification());
     send->setProperty("variant", QStringLiteral("filled"));
     send->setDefault(true);
     dialog->addAction(send);

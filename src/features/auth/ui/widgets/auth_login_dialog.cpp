@@ -1,5 +1,6 @@
 #include "features/auth/ui/widgets/auth_login_dialog.h"
 
+#include "core/debug/keys/auth.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
@@ -56,7 +57,7 @@ QCoro::Task<> showAuthLoginDialog(ProviderContainer &container, QWidget *context
     if (isAuthLoginDialogOpen())
         co_return;
     auto *dialog = new ResponsiveDialog(context ? context->window() : nullptr, false);
-    dialog->setObjectName(QStringLiteral("auth_login_dialog"));
+    dialog->setObjectName(MCPDebugKeys::authLoginDialog());
     dialog->setMaximumHeight(680);
     dialog->layout()->setContentsMargins(24, 20, 16, 16);
     QPointer<ResponsiveDialog> guard(dialog);

@@ -1,6 +1,7 @@
 #include "features/auth/ui/widgets/auth_required_widget.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/auth.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -24,7 +25,7 @@ public:
     FullPageLoginPrompt(ProviderContainer &container, const QString &featureName, QWidget *parent)
         : QScrollArea(parent), m_container(container), m_featureName(featureName)
     {
-        setObjectName(QStringLiteral("auth_full_page_prompt"));
+        setObjectName(MCPDebugKeys::authFullPagePrompt());
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         auto *page = new QWidget;
@@ -43,7 +44,7 @@ public:
         m_message->setWordWrap(true);
         column->addWidget(m_message);
         m_login = new QPushButton(page);
-        m_login->setObjectName(QStringLiteral("auth_required_login"));
+        m_login->setObjectName(MCPDebugKeys::authRequiredLogin());
         m_login->setProperty("variant", QStringLiteral("filled"));
         column->addWidget(m_login, 0, Qt::AlignHCenter);
         m_hint = new QLabel(page);
@@ -103,7 +104,7 @@ AuthRequiredWidget::AuthRequiredWidget(ProviderContainer &container, const QStri
                                        QWidget *parent)
     : QWidget(parent), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("auth_required_widget"));
+    setObjectName(MCPDebugKeys::authRequiredWidget());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_views = new QStackedWidget(this);

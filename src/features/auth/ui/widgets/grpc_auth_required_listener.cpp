@@ -3,6 +3,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/error_diagnostic_id.h"
 #include "core/connection/grpc_auth_required_events.h"
+#include "core/debug/keys/auth.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/services/storage_setup_providers.h"
@@ -25,7 +26,7 @@ GrpcAuthRequiredListener::GrpcAuthRequiredListener(ProviderContainer &container,
                                                    Clock &clock)
     : QWidget(parent), m_container(container), m_clock(clock), m_child(child)
 {
-    setObjectName(QStringLiteral("grpc_auth_required_listener"));
+    setObjectName(MCPDebugKeys::grpcAuthRequiredListener());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,6 +1,7 @@
 #include "features/auth/ui/widgets/profile_header.h"
 
 #include "core/async/clock.h"
+#include "core/debug/keys/auth.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -69,22 +70,22 @@ QString ProfileHeaderMetric::value() const
 ProfileHeader::ProfileHeader(ProviderContainer &container, const Clock &clock, QWidget *parent)
     : QFrame(parent), m_container(container), m_clock(clock)
 {
-    setObjectName(QStringLiteral("profile_header"));
+    setObjectName(MCPDebugKeys::profileHeader());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 18, 20, 18);
     row->setSpacing(16);
     m_avatar = new QLabel(this);
-    m_avatar->setObjectName(QStringLiteral("profile_header_avatar"));
+    m_avatar->setObjectName(MCPDebugKeys::profileHeaderAvatar());
     m_avatar->setFixedSize(2 * kAvatarRadius, 2 * kAvatarRadius);
     m_avatar->setAlignment(Qt::AlignCenter);
     row->addWidget(m_avatar);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     m_name = new QLabel(this);
-    m_name->setObjectName(QStringLiteral("profile_header_name"));
+    m_name->setObjectName(MCPDebugKeys::profileHeaderName());
     m_name->setMinimumWidth(40);
     m_email = new QLabel(this);
-    m_email->setObjectName(QStringLiteral("profile_header_email"));
+    m_email->setObjectName(MCPDebugKeys::profileHeaderEmail());
     m_email->setMinimumWidth(40);
     names->addStretch();
     names->addWidget(m_name);

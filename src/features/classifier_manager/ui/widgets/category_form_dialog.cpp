@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/classifier_manager.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -105,7 +106,7 @@ CategoryFormDialog *CategoryFormDialog::open(QWidget *parent, ProviderContainer 
                                              std::optional<CategoryEntry> entry, std::optional<int> index, Done done)
 {
     auto *frame = new ResponsiveDialog(parent, false);
-    frame->setObjectName(QStringLiteral("classifier_form_dialog"));
+    frame->setObjectName(MCPDebugKeys::classifierFormDialog());
     auto *dialog = new CategoryFormDialog(container, std::move(entry), index, frame);
     frame->setContent(dialog);
     frame->addAction(dialog->m_cancel);
@@ -127,7 +128,7 @@ CategoryFormDialog::CategoryFormDialog(ProviderContainer &container, std::option
     , m_frame(frame)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("classifier_form_content"));
+    setObjectName(MCPDebugKeys::classifierFormContent());
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
     frame->installEventFilter(this);
     frame->setTitle(m_entry ? text(QStringLiteral("classifier.form.editTitle"), QStringLiteral("编辑分类"))
@@ -175,7 +176,7 @@ QScrollArea *CategoryFormDialog::buildScroll(ResponsiveDialog *frame)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("classifier_form_scroll"));
+    scroll->setObjectName(MCPDebugKeys::classifierFormScroll());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -192,7 +193,7 @@ void CategoryFormDialog::buildErrorBanner(QWidget *body, QVBoxLayout *column)
 {
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     m_errorBanner = new QFrame(body);
-    m_errorBanner->setObjectName(QStringLiteral("classifier_form_error"));
+    m_errorBanner->setObjectName(MCPDebugKeys::classifierFormError());
     m_errorBanner->setStyleSheet(QStringLiteral("#classifier_form_error { background: %1; border: 1px solid %2; border-radius: 8px; }")
                                      .arg(ThemeContextX::cssColor(status.errorContainer),
                                           ThemeContextX::cssColor(status.error)));
@@ -203,7 +204,7 @@ void CategoryFormDialog::buildErrorBanner(QWidget *body, QVBoxLayout *column)
     bannerIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), status.error, 20, devicePixelRatioF()));
     bannerRow->addWidget(bannerIcon, 0, Qt::AlignTop);
     m_errorText = new QLabel(m_errorBanner);
-    m_errorText->setObjectName(QStringLiteral("classifier_form_error_text"));
+    m_errorText->setObjectName(MCPDebugKeys::classifierFormErrorText());
     m_errorText->setWordWrap(true);
     m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(status.error)));
     bannerRow->addWidget(m_errorText, 1);
@@ -221,7 +222,7 @@ void CategoryFormDialog::buildLabelSection(QWidget *body, QVBoxLayout *column)
     m_labelColumn = new QVBoxLayout;
     m_labelColumn->setSpacing(8);
     column->addLayout(m_labelColumn);
-    QPushButton *addLabelButton = textButton(body, QStringLiteral("classifier_form_add_label"),
+    QPushButton *addLabelButton = textButton(body, MCPDebugKeys::classifierFormAddLabel(),
                                              text(QStringLiteral("classifier.form.addLabel"), QStringLiteral("添加标签")));
     connect(addLabelButton, &QPushButton::clicked, this, [this] { addLabel(); });
     column->addWidget(addLabelButton, 0, Qt::AlignLeft);
@@ -236,7 +237,7 @@ void CategoryFormDialog::buildModelSection(QWidget *body, QVBoxLayout *column)
     column->addSpacing(4);
     column->addWidget(modelCaption);
     m_modelReadOnly = new QFrame(body);
-    m_modelReadOnly->setObjectName(QStringLiteral("classifier_form_embedding_model_readonly"));
+    m_modelReadOnly->setObjectName(MCPDebugKeys::classifierFormEmbeddingModelReadonly());
     m_modelReadOnly->setStyleSheet(QStringLiteral("#classifier_form_embedding_model_readonly { border: 1px solid %1; border-radius: 6px; }")
                                        .arg(ThemeContextX::cssColor(theme.colorScheme.outline)));
     auto *readOnlyRow = new QHBoxLayout(m_modelReadOnly);
@@ -245,12 +246,12 @@ void CategoryFormDialog::buildModelSection(QWidget *body, QVBoxLayout *column)
     m_modelRing = new ProgressRing(theme.colorScheme.primary, 16, 2, m_modelReadOnly);
     readOnlyRow->addWidget(m_modelRing, 0, Qt::AlignVCenter);
     m_modelReadOnlyText = new QLabel(m_modelReadOnly);
-    m_modelReadOnlyText->setObjectName(QStringLiteral("classifier_form_embedding_model_text"));
+    m_modelReadOnlyText->setObjectName(MCPDebugKeys::classifierFormEmbeddingModelText());
     m_modelReadOnlyText->setWordWrap(true);
     readOnlyRow->addWidget(m_modelReadOnlyText, 1);
     column->addWidget(m_modelReadOnly);
     m_modelCombo = new QComboBox(body);
-    m_modelCombo->setObjectName(QStringLiteral("classifier_form_embedding_model"));
+    m_modelCombo->setObjectName(MCPDebugKeys::classifierFormEmbeddingModel());
     m_modelCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     modelCaption->setBuddy(m_modelCombo);
     connect(m_modelCombo, &QComboBox::activated, this, [this](int i) {
@@ -269,12 +270,12 @@ void CategoryFormDialog::buildModelSection(QWidget *body, QVBoxLayout *column)
     });
     column->addWidget(m_modelCombo);
     m_modelError = hint(QString(), body, status.error);
-    m_modelError->setObjectName(QStringLiteral("classifier_form_embedding_model_error"));
+    m_modelError->setObjectName(MCPDebugKeys::classifierFormEmbeddingModelError());
     column->addWidget(m_modelError);
     m_modelHint = hint(text(QStringLiteral("classifier.form.embeddingModelHint"),
                             QStringLiteral("当前仅支持本地 E5 与 Ollama 白名单 embedding 模型。")),
                        body, semantic.textSecondary);
-    m_modelHint->setObjectName(QStringLiteral("classifier_form_embedding_model_hint"));
+    m_modelHint->setObjectName(MCPDebugKeys::classifierFormEmbeddingModelHint());
     column->addWidget(m_modelHint);
 }
 
@@ -288,7 +289,7 @@ void CategoryFormDialog::buildSampleSection(QWidget *body, QVBoxLayout *column)
     m_textColumn = new QVBoxLayout;
     m_textColumn->setSpacing(8);
     column->addLayout(m_textColumn);
-    QPushButton *addTextButton = textButton(body, QStringLiteral("classifier_form_add_text"),
+    QPushButton *addTextButton = textButton(body, MCPDebugKeys::classifierFormAddText(),
                                             text(QStringLiteral("classifier.form.addText"), QStringLiteral("添加一条")));
     connect(addTextButton, &QPushButton::clicked, this, [this] { addSampleText(); });
     column->addWidget(addTextButton, 0, Qt::AlignLeft);
@@ -313,7 +314,7 @@ void CategoryFormDialog::buildShareRow(QWidget *body, QVBoxLayout *column)
                                body, status.warning));
     shareRow->addLayout(shareTexts, 1);
     m_share = new ToggleSwitch(body);
-    m_share->setObjectName(QStringLiteral("classifier_form_share"));
+    m_share->setObjectName(MCPDebugKeys::classifierFormShare());
     m_share->setAccessibleName(shareTitle->text());
     connect(m_share, &ToggleSwitch::toggled, this,
             [this](bool on) { m_container.notifier(categoryFormProvider).setShared(on); });
@@ -324,11 +325,11 @@ void CategoryFormDialog::buildShareRow(QWidget *body, QVBoxLayout *column)
 void CategoryFormDialog::buildActions(ResponsiveDialog *frame)
 {
     m_cancel = new QPushButton(text(QStringLiteral("common.cancel"), QStringLiteral("取消")), frame);
-    m_cancel->setObjectName(QStringLiteral("classifier_form_cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::classifierFormCancel());
     m_cancel->setProperty("variant", QStringLiteral("text"));
     connect(m_cancel, &QPushButton::clicked, frame, &QDialog::reject);
     m_confirm = new QPushButton(frame);
-    m_confirm->setObjectName(QStringLiteral("classifier_form_confirm"));
+    m_confirm->setObjectName(MCPDebugKeys::classifierFormConfirm());
     m_confirm->setProperty("variant", QStringLiteral("filled"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { fireAndForget(confirm()); });
 }
@@ -371,7 +372,7 @@ void CategoryFormDialog::appendLabelRow(const QString &name)
     const ThemeData &theme = ThemeContextX::of(this);
     LabelRow row;
     row.card = new QFrame(host);
-    row.card->setObjectName(QStringLiteral("classifier_form_label_card"));
+    row.card->setObjectName(MCPDebugKeys::classifierFormLabelCard());
     row.card->setStyleSheet(QStringLiteral("#classifier_form_label_card { background: %1; border: 1px solid %2; border-radius: 10px; }")
                                 .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow),
                                      ThemeContextX::cssColor(ThemeContextX::semantic(this).border)));
@@ -382,7 +383,7 @@ void CategoryFormDialog::appendLabelRow(const QString &name)
     row.caption = new QLabel(row.card);
     row.caption->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelLarge, theme.colorScheme.onSurfaceVariant));
     top->addWidget(row.caption, 1);
-    row.remove = removeButton(row.card, QStringLiteral("classifier_form_remove_label"),
+    row.remove = removeButton(row.card, MCPDebugKeys::classifierFormRemoveLabel(),
                               text(QStringLiteral("classifier.form.removeText"), QStringLiteral("移除")));
     top->addWidget(row.remove);
     column->addLayout(top);
@@ -390,7 +391,7 @@ void CategoryFormDialog::appendLabelRow(const QString &name)
     nameCaption->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, ThemeContextX::semantic(this).textSecondary));
     column->addWidget(nameCaption);
     row.edit = new QLineEdit(name, row.card);
-    row.edit->setObjectName(QStringLiteral("classifier_form_label_name"));
+    row.edit->setObjectName(MCPDebugKeys::classifierFormLabelName());
     row.edit->setPlaceholderText(text(QStringLiteral("classifier.form.nameHint"), QStringLiteral("人工智能")));
     nameCaption->setBuddy(row.edit);
     column->addWidget(row.edit);
@@ -426,7 +427,7 @@ void CategoryFormDialog::appendTextRow(const QString &value)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
     row.edit = new QPlainTextEdit(value, row.row);
-    row.edit->setObjectName(QStringLiteral("classifier_form_sample_text"));
+    row.edit->setObjectName(MCPDebugKeys::classifierFormSampleText());
     row.edit->setTabChangesFocus(true);
     row.edit->setFixedHeight(row.edit->fontMetrics().lineSpacing() * 3 + 16);
     line->addWidget(row.edit, 1);

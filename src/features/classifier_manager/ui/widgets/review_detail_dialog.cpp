@@ -1,6 +1,7 @@
 #include "features/classifier_manager/ui/widgets/review_detail_dialog.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/classifier_manager.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
@@ -23,7 +24,7 @@ ReviewDetailDialog *ReviewDetailDialog::open(QWidget *parent, ProviderContainer 
                                              std::function<void()> closed)
 {
     auto *frame = new ResponsiveDialog(parent, true);
-    frame->setObjectName(QStringLiteral("review_detail_dialog"));
+    frame->setObjectName(MCPDebugKeys::reviewDetailDialog());
     auto *dialog = new ReviewDetailDialog(container, item, frame);
     frame->setContent(dialog);
     frame->addAction(dialog->m_resultLabel);
@@ -41,7 +42,7 @@ ReviewDetailDialog *ReviewDetailDialog::open(QWidget *parent, ProviderContainer 
 ReviewDetailDialog::ReviewDetailDialog(ProviderContainer &container, ReviewItem item, ResponsiveDialog *frame)
     : QWidget(frame), m_container(container), m_item(std::move(item)), m_frame(frame)
 {
-    setObjectName(QStringLiteral("review_detail_content"));
+    setObjectName(MCPDebugKeys::reviewDetailContent());
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
 
     auto *outer = new QVBoxLayout(this);
@@ -88,7 +89,7 @@ void ReviewDetailDialog::buildHeader(QVBoxLayout *outer)
 void ReviewDetailDialog::buildFacts(QWidget *body)
 {
     auto *submitter = new QLabel(m_item.submitter, body);
-    submitter->setObjectName(QStringLiteral("review_submitter"));
+    submitter->setObjectName(MCPDebugKeys::reviewSubmitter());
     addRow(body, text(QStringLiteral("review.submitter"), QStringLiteral("Submitter")), submitter);
     auto *chips = new QWidget(body);
     auto *wrap = new WrapLayout(chips, 6, 6);
@@ -96,10 +97,10 @@ void ReviewDetailDialog::buildFacts(QWidget *body)
         wrap->addWidget(classifierChip(label.displayPath(), chips));
     addRow(body, text(QStringLiteral("review.label"), QStringLiteral("Category")), chips);
     auto *model = new QLabel(m_item.embeddingModel.label(), body);
-    model->setObjectName(QStringLiteral("review_model"));
+    model->setObjectName(MCPDebugKeys::reviewModel());
     addRow(body, text(QStringLiteral("review.embeddingModel"), QStringLiteral("Model")), model);
     auto *time = new QLabel(formatReviewSubmitTime(m_item.submittedAt), body);
-    time->setObjectName(QStringLiteral("review_submit_time"));
+    time->setObjectName(MCPDebugKeys::reviewSubmitTime());
     addRow(body, text(QStringLiteral("review.submitTime"), QStringLiteral("Submitted")), time);
 }
 
@@ -116,7 +117,7 @@ void ReviewDetailDialog::buildSampleTexts(QWidget *body, QVBoxLayout *column)
     column->addWidget(heading);
     for (const QString &sample : std::as_const(m_item.sampleTexts)) {
         auto *box = new QLabel(sample, body);
-        box->setObjectName(QStringLiteral("review_sample_text"));
+        box->setObjectName(MCPDebugKeys::reviewSampleText());
         box->setWordWrap(true);
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);
         box->setStyleSheet(QStringLiteral("#review_sample_text { background: %1; border-radius: 8px; padding: 10px; color: %2; }")
@@ -129,15 +130,15 @@ void ReviewDetailDialog::buildSampleTexts(QWidget *body, QVBoxLayout *column)
 void ReviewDetailDialog::buildActions(ResponsiveDialog *frame)
 {
     m_reject = new QPushButton(text(QStringLiteral("review.reject"), QStringLiteral("Reject")), frame);
-    m_reject->setObjectName(QStringLiteral("review_reject"));
+    m_reject->setObjectName(MCPDebugKeys::reviewReject());
     m_reject->setProperty("variant", QStringLiteral("text"));
     m_approve = new QPushButton(frame);
-    m_approve->setObjectName(QStringLiteral("review_approve"));
+    m_approve->setObjectName(MCPDebugKeys::reviewApprove());
     m_approve->setProperty("variant", QStringLiteral("filled"));
     m_resultLabel = new QLabel(frame);
-    m_resultLabel->setObjectName(QStringLiteral("review_result"));
+    m_resultLabel->setObjectName(MCPDebugKeys::reviewResult());
     m_close = new QPushButton(text(QStringLiteral("common.close"), QStringLiteral("Close")), frame);
-    m_close->setObjectName(QStringLiteral("review_close"));
+    m_close->setObjectName(MCPDebugKeys::reviewClose());
     m_close->setProperty("variant", QStringLiteral("filled"));
     connect(m_reject, &QPushButton::clicked, this, [this] { fireAndForget(vote(false)); });
     connect(m_approve, &QPushButton::clicked, this, [this] { fireAndForget(vote(true)); });

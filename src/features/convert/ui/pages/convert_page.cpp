@@ -1,5 +1,6 @@
 #include "features/convert/ui/pages/convert_page.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
@@ -37,7 +38,7 @@ ConvertPage::ConvertPage(ProviderContainer &container, QWidget *parent)
                       .arg(ThemeContextX::cssColor(scheme.surface)));
     const ToolCatalogFrame frame = buildToolCatalogFrame(this, QStringLiteral("convert_lite"));
     auto *title = new QLabel(QStringLiteral("格式转换"), frame.bar);
-    title->setObjectName(QStringLiteral("convert_lite_title"));
+    title->setObjectName(MCPDebugKeys::convertLiteTitle());
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface, 1.0, 700));
     frame.barRow->addWidget(title);
     QWidget *content = frame.content;

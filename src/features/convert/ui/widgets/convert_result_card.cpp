@@ -1,5 +1,6 @@
 #include "features/convert/ui/widgets/convert_result_card.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/i18n/language_providers.h"
 #include "core/utils/format_utils.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -59,7 +60,7 @@ ConvertResultCard::ConvertResultCard(ProviderContainer &container, const ThemeDa
                                  this),
                    0, Qt::AlignTop);
     QLabel *message = makeTextLabel(data.message, theme.textTheme.bodyMedium, scheme.onSurface, this);
-    message->setObjectName(QStringLiteral("convert_result_message"));
+    message->setObjectName(MCPDebugKeys::convertResultMessage());
     QFont messageFont = message->font();
     messageFont.setWeight(QFont::Medium);
     message->setFont(messageFont);
@@ -74,7 +75,7 @@ ConvertResultCard::ConvertResultCard(ProviderContainer &container, const ThemeDa
         const qint64 original = *data.originalSize;
         const qint64 converted = *data.convertedSize;
         m_sizes = new QFrame(this);
-        m_sizes->setObjectName(QStringLiteral("convert_result_sizes"));
+        m_sizes->setObjectName(MCPDebugKeys::convertResultSizes());
         m_sizes->setStyleSheet(QStringLiteral("#convert_result_sizes { background: %1; border-radius: 10px; }")
                                    .arg(cssColor(scheme.surface)));
         auto *wrap = new WrapLayout(m_sizes, 16, 8);
@@ -82,7 +83,7 @@ ConvertResultCard::ConvertResultCard(ProviderContainer &container, const ThemeDa
         wrap->addWidget(sizeBlock(theme,
                                   i18n::tr(&container, QStringLiteral("convert_tools.original_size"),
                                            QStringLiteral("原始大小")),
-                                  formatBytes(original, byte_sizes::tenths), QStringLiteral("convert_result_original_size"), m_sizes));
+                                  formatBytes(original, byte_sizes::tenths), MCPDebugKeys::convertResultOriginalSize(), m_sizes));
         wrap->addWidget(makeIconLabel(QStringLiteral("arrow_forward"), status.neutral, 18, m_sizes));
         wrap->addWidget(sizeBlock(theme,
                                   i18n::tr(&container, QStringLiteral("convert_tools.converted_size"),
@@ -90,7 +91,7 @@ ConvertResultCard::ConvertResultCard(ProviderContainer &container, const ThemeDa
                                   formatBytes(converted, byte_sizes::tenths), QStringLiteral("convert_result_converted_size"), m_sizes));
         m_badgeColor = converted < original ? status.success : status.warning;
         m_badge = new QLabel(changeBadgeText(original, converted), m_sizes);
-        m_badge->setObjectName(QStringLiteral("convert_result_badge"));
+        m_badge->setObjectName(MCPDebugKeys::convertResultBadge());
         m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; "
                                               "padding: 2px 8px; font-size: 12px; font-weight: bold; }")
                                    .arg(cssColor(m_badgeColor), cssColor(status.successContainer)));
@@ -105,7 +106,7 @@ ConvertResultCard::ConvertResultCard(ProviderContainer &container, const ThemeDa
             m_openFolder = makeTextButton(i18n::tr(&container, QStringLiteral("convert_tools.open_output_folder"),
                                                    QStringLiteral("打开目录")),
                                           QStringLiteral("folder_open"), scheme.primary, this);
-            m_openFolder->setObjectName(QStringLiteral("convert_result_open_folder"));
+            m_openFolder->setObjectName(MCPDebugKeys::convertResultOpenFolder());
             connect(m_openFolder, &QPushButton::clicked, this, std::move(data.onOpenFolder));
             actions->addWidget(m_openFolder);
         }
@@ -113,7 +114,7 @@ ConvertResultCard::ConvertResultCard(ProviderContainer &container, const ThemeDa
             m_openFile = makeTextButton(i18n::tr(&container, QStringLiteral("convert_tools.open_output_file"),
                                                  QStringLiteral("打开文件")),
                                         QStringLiteral("open_in_new"), scheme.primary, this);
-            m_openFile->setObjectName(QStringLiteral("convert_result_open_file"));
+            m_openFile->setObjectName(MCPDebugKeys::convertResultOpenFile());
             connect(m_openFile, &QPushButton::clicked, this, std::move(data.onOpenFile));
             actions->addWidget(m_openFile);
         }
@@ -139,7 +140,7 @@ ConvertProgressIndicator::ConvertProgressIndicator(const ThemeData &theme, doubl
     : QFrame(parent)
 {
     Q_UNUSED(progress); // only the turning form is shown
-    setObjectName(QStringLiteral("convert_progress_indicator"));
+    setObjectName(MCPDebugKeys::convertProgressIndicator());
     const ColorScheme &scheme = theme.colorScheme;
     setStyleSheet(QStringLiteral("#convert_progress_indicator { background: %1; border: 1px solid %2; "
                                  "border-radius: 12px; }")

@@ -1,5 +1,6 @@
 #include "features/convert/ui/widgets/convert_tool_layout.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/tools/tool_style.h"
@@ -27,7 +28,7 @@ QScrollArea *scrollArea(QWidget *parent)
 QWidget *padded(QWidget *child, int padding)
 {
     auto *holder = new QWidget;
-    holder->setObjectName(QStringLiteral("convert_padded"));
+    holder->setObjectName(MCPDebugKeys::convertPadded());
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(0);
@@ -46,7 +47,7 @@ ConvertToolLayout::ConvertToolLayout(const ThemeData &theme, QWidget *appBar, QW
     , m_settings(settings)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("convert_tool_layout"));
+    setObjectName(MCPDebugKeys::convertToolLayout());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#convert_tool_layout, #convert_padded, #convert_stacked_column { background: %1; }")
                       .arg(cssColor(theme.colorScheme.surface)));
@@ -63,24 +64,24 @@ ConvertToolLayout::ConvertToolLayout(const ThemeData &theme, QWidget *appBar, QW
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_sideMain = scrollArea(m_sideHost);
-    m_sideMain->setObjectName(QStringLiteral("convert_main_scroll"));
+    m_sideMain->setObjectName(MCPDebugKeys::convertMainScroll());
     row->addWidget(m_sideMain, 3);
     m_divider = makeDividerLine(theme, Qt::Vertical, m_sideHost);
     row->addWidget(m_divider);
     m_sidePane = scrollArea(m_sideHost);
-    m_sidePane->setObjectName(QStringLiteral("convert_settings_scroll"));
+    m_sidePane->setObjectName(MCPDebugKeys::convertSettingsScroll());
     row->addWidget(m_sidePane);
     modes->addWidget(m_sideHost);
 
     m_stacked = scrollArea(m_body);
-    m_stacked->setObjectName(QStringLiteral("convert_stacked_scroll"));
+    m_stacked->setObjectName(MCPDebugKeys::convertStackedScroll());
     m_stackedColumn = new QWidget;
-    m_stackedColumn->setObjectName(QStringLiteral("convert_stacked_column"));
+    m_stackedColumn->setObjectName(MCPDebugKeys::convertStackedColumn());
     auto *stackedLayout = new QVBoxLayout(m_stackedColumn);
     stackedLayout->setContentsMargins(24, 24, 24, 24);
     stackedLayout->setSpacing(16);
     m_paneFrame = new QFrame(m_stackedColumn);
-    m_paneFrame->setObjectName(QStringLiteral("convert_settings_frame"));
+    m_paneFrame->setObjectName(MCPDebugKeys::convertSettingsFrame());
     m_paneFrame->setStyleSheet(QStringLiteral("#convert_settings_frame { border: 1px solid %1; border-radius: 12px; }")
                                    .arg(cssColor(theme.divider.color)));
     auto *paneColumn = new QVBoxLayout(m_paneFrame);
@@ -123,7 +124,7 @@ void ConvertToolLayout::arrange(bool sideBySide)
     m_paneFrame->layout()->removeWidget(m_settings);
     QWidget *mainHolder = m_content->parentWidget();
     m_content->setParent(nullptr);
-    if (mainHolder && mainHolder->objectName() == QLatin1String("convert_padded"))
+    if (mainHolder && mainHolder->objectName() == MCPDebugKeys::convertPadded())
         delete mainHolder;
     m_settings->setParent(nullptr);
     m_paneFrame->hide();

@@ -1,6 +1,7 @@
 #include "features/convert/ui/widgets/file_drop_zone.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/convert.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
@@ -38,7 +39,7 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     , m_options(std::move(options))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("convert_file_drop_zone"));
+    setObjectName(MCPDebugKeys::convertFileDropZone());
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_options.title);
     setAccessibleDescription(QStringLiteral("点击选择文件，或将文件拖放到此处"));
@@ -75,7 +76,7 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     tile->setPixmap(AppIcons::pixmap(m_options.icon, scheme.primary, 48, devicePixelRatioF()));
     emptyColumn->addWidget(tile, 0, Qt::AlignHCenter);
     auto *title = makeTextLabel(m_options.title, m_theme.textTheme.titleMedium, scheme.onSurface, empty);
-    title->setObjectName(QStringLiteral("convert_drop_zone_title"));
+    title->setObjectName(MCPDebugKeys::convertDropZoneTitle());
     title->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(title);
     auto *subtitle = makeTextLabel(m_options.subtitle, m_theme.textTheme.bodySmall, semantic.textSecondary, empty);
@@ -88,7 +89,7 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     labelRow->addStretch();
     for (const QString &extension : m_options.allowedExtensions) {
         auto *label = new QLabel(extension.toUpper(), m_labels);
-        label->setObjectName(QStringLiteral("convert_drop_zone_extension"));
+        label->setObjectName(MCPDebugKeys::convertDropZoneExtension());
         label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; "
                                             "padding: 1px 6px; font-size: 11px; }")
                                  .arg(cssColor(scheme.surfaceContainerHigh), cssColor(semantic.textSecondary)));
@@ -106,18 +107,18 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     shownColumn->setSpacing(8);
     shownColumn->addStretch();
     m_thumbnail = new QLabel(shown);
-    m_thumbnail->setObjectName(QStringLiteral("convert_drop_zone_thumbnail"));
+    m_thumbnail->setObjectName(MCPDebugKeys::convertDropZoneThumbnail());
     m_thumbnail->setFixedSize(kThumbnailSide, kThumbnailSide);
     m_thumbnail->setAlignment(Qt::AlignCenter);
     shownColumn->addWidget(m_thumbnail, 0, Qt::AlignHCenter);
     m_fileName = makeTextLabel({}, m_theme.textTheme.bodyMedium, scheme.onSurface, shown);
-    m_fileName->setObjectName(QStringLiteral("convert_drop_zone_file_name"));
+    m_fileName->setObjectName(MCPDebugKeys::convertDropZoneFileName());
     m_fileName->setAlignment(Qt::AlignCenter);
     m_fileName->setWordWrap(true);
     m_fileName->setMaximumHeight(m_fileName->fontMetrics().lineSpacing() * 2 + 2);
     shownColumn->addWidget(m_fileName);
     QPushButton *change = makeOutlinedButton(QStringLiteral("更换文件"), QStringLiteral("swap_horiz"), m_theme, shown);
-    change->setObjectName(QStringLiteral("convert_drop_zone_change"));
+    change->setObjectName(MCPDebugKeys::convertDropZoneChange());
     connect(change, &QPushButton::clicked, this, [this] {
         if (m_options.onPick)
             m_options.onPick();
@@ -127,7 +128,7 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     m_states->addWidget(shown);
 
     m_clear = makeIconButton(QStringLiteral("close"), QStringLiteral("清除"), semantic.textSecondary, this);
-    m_clear->setObjectName(QStringLiteral("convert_drop_zone_clear"));
+    m_clear->setObjectName(MCPDebugKeys::convertDropZoneClear());
     m_clear->hide();
     connect(m_clear, &QToolButton::clicked, this, [this] {
         if (m_onClear)
@@ -141,7 +142,7 @@ QStringList FileDropZone::extensionLabels() const
 {
     QStringList labels;
     if (!m_labels->isHidden())
-        for (const QLabel *label : m_labels->findChildren<QLabel *>(QStringLiteral("convert_drop_zone_extension")))
+        for (const QLabel *label : m_labels->findChildren<QLabel *>(MCPDebugKeys::convertDropZoneExtension()))
             labels << label->text();
     return labels;
 }

@@ -1,5 +1,6 @@
 #include "features/convert/ui/widgets/supported_formats_dialog.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/wrap_layout.h"
@@ -16,13 +17,13 @@ namespace {
 QWidget *chipWrap(const QStringList &formats, const ThemeData &theme, QWidget *parent)
 {
     auto *holder = new QWidget(parent);
-    holder->setObjectName(QStringLiteral("supported_formats_chips"));
+    holder->setObjectName(MCPDebugKeys::supportedFormatsChips());
     auto *wrap = new WrapLayout(holder, 8, 8);
     wrap->setContentsMargins(0, 0, 0, 0);
     const ColorScheme &scheme = theme.colorScheme;
     for (const QString &format : formats) {
         auto *chip = new QLabel(format, holder);
-        chip->setObjectName(QStringLiteral("supported_format_chip"));
+        chip->setObjectName(MCPDebugKeys::supportedFormatChip());
         chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; "
                                            "border-radius: 8px; padding: 4px 12px; }")
                                 .arg(ThemeContextX::cssColor(scheme.surfaceContainerHigh),
@@ -42,7 +43,7 @@ ResponsiveDialog *showSupportedFormatsDialog(QWidget *context, const QList<QStri
         return nullptr;
     const ThemeData &theme = ThemeContextX::of(context);
     auto *dialog = new ResponsiveDialog(context ? context->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("supported_formats_dialog"));
+    dialog->setObjectName(MCPDebugKeys::supportedFormatsDialog());
     dialog->setTitle(QStringLiteral("支持的格式"));
 
     auto *content = new QWidget(dialog);
@@ -52,7 +53,7 @@ ResponsiveDialog *showSupportedFormatsDialog(QWidget *context, const QList<QStri
     if (categories.size() < 2) {
         if (categories.size() == 1) {
             auto *heading = new QLabel(categories.constFirst(), content);
-            heading->setObjectName(QStringLiteral("supported_formats_heading"));
+            heading->setObjectName(MCPDebugKeys::supportedFormatsHeading());
             heading->setStyleSheet(
                 ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface, 1.0, 700));
             column->addWidget(heading);
@@ -62,7 +63,7 @@ ResponsiveDialog *showSupportedFormatsDialog(QWidget *context, const QList<QStri
         column->addSpacing(16);
     } else {
         auto *tabs = new QTabBar(content);
-        tabs->setObjectName(QStringLiteral("supported_formats_tabs"));
+        tabs->setObjectName(MCPDebugKeys::supportedFormatsTabs());
         tabs->setExpanding(false);
         auto *pages = new QStackedWidget(content);
         pages->setFixedHeight(200);
@@ -81,7 +82,7 @@ ResponsiveDialog *showSupportedFormatsDialog(QWidget *context, const QList<QStri
         column->addSpacing(12);
     }
     auto *hintLabel = new QLabel(hint, content);
-    hintLabel->setObjectName(QStringLiteral("supported_formats_hint"));
+    hintLabel->setObjectName(MCPDebugKeys::supportedFormatsHint());
     hintLabel->setWordWrap(true);
     hintLabel->setStyleSheet(
         ThemeContextX::textCss(theme.textTheme.bodySmall, ThemeContextX::semantic(context).textSecondary));
@@ -89,7 +90,7 @@ ResponsiveDialog *showSupportedFormatsDialog(QWidget *context, const QList<QStri
     dialog->setContent(content);
 
     auto *close = new QPushButton(QStringLiteral("关闭"), dialog);
-    close->setObjectName(QStringLiteral("supported_formats_close"));
+    close->setObjectName(MCPDebugKeys::supportedFormatsClose());
     close->setProperty("variant", QStringLiteral("text"));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->addAction(close);

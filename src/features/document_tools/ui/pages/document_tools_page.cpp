@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/document_tools_page.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -41,7 +42,7 @@ DocumentToolsPage::DocumentToolsPage(ProviderContainer &container, QWidget *pare
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(24, 16, 24, 8);
     m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("document_tools_title"));
+    m_title->setObjectName(MCPDebugKeys::documentToolsTitle());
     barRow->addWidget(m_title);
     outer->addWidget(bar);
 
@@ -53,7 +54,7 @@ DocumentToolsPage::DocumentToolsPage(ProviderContainer &container, QWidget *pare
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll, 1);
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("document_tools_content"));
+    content->setObjectName(MCPDebugKeys::documentToolsContent());
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(24, 24, 24, 24);
     m_column->setSpacing(32);
@@ -82,7 +83,7 @@ void DocumentToolsPage::refresh()
             cards.push_back(card);
         }
         auto *section = new ToolSection(group.title, group.icon, group.accent, std::move(cards), content);
-        section->setObjectName(QStringLiteral("document_tool_group"));
+        section->setObjectName(MCPDebugKeys::documentToolGroup());
         section->setProperty("groupTitle", group.title);
         m_column->addWidget(section);
     }

@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/widgets/document_cards.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
@@ -20,7 +21,7 @@ OptionCard::OptionCard(const ThemeData &theme, const QString &title, const QStri
                        const std::optional<QString> &tooltip, QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("document_option_card"));
+    setObjectName(MCPDebugKeys::documentOptionCard());
     const ColorScheme &scheme = theme.colorScheme;
     setStyleSheet(QStringLiteral("#document_option_card { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(cssColor(scheme.surfaceContainerLow), cssColor(withOpacity(scheme.outlineVariant, 0.6))));
@@ -31,7 +32,7 @@ OptionCard::OptionCard(const ThemeData &theme, const QString &title, const QStri
     header->setSpacing(8);
     header->addWidget(makeIconLabel(icon, scheme.primary, 18, this));
     auto *titleLabel = makeTextLabel(title, theme.textTheme.titleSmall, scheme.onSurface, this);
-    titleLabel->setObjectName(QStringLiteral("document_option_card_title"));
+    titleLabel->setObjectName(MCPDebugKeys::documentOptionCardTitle());
     QFont font = titleLabel->font();
     font.setWeight(QFont::DemiBold);
     titleLabel->setFont(font);
@@ -41,7 +42,7 @@ OptionCard::OptionCard(const ThemeData &theme, const QString &title, const QStri
     if (tooltip) {
         QLabel *info = makeIconLabel(QStringLiteral("info_outline"), ThemeDataVisualX::semantic(theme).textSecondary,
                                      16, this);
-        info->setObjectName(QStringLiteral("document_option_card_info"));
+        info->setObjectName(MCPDebugKeys::documentOptionCardInfo());
         info->setToolTip(*tooltip);
         header->addWidget(info);
     }
@@ -56,7 +57,7 @@ ProcessProgressIndicator::ProcessProgressIndicator(const ThemeData &theme, doubl
                                                    QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("document_progress"));
+    setObjectName(MCPDebugKeys::documentProgress());
     const ColorScheme &scheme = theme.colorScheme;
     setStyleSheet(QStringLiteral("#document_progress { background: %1; border-radius: 12px; }")
                       .arg(cssColor(scheme.surfaceContainerLow)));
@@ -65,14 +66,14 @@ ProcessProgressIndicator::ProcessProgressIndicator(const ThemeData &theme, doubl
     column->setSpacing(12);
     auto *row = new QHBoxLayout;
     m_message = makeTextLabel({}, theme.textTheme.bodyMedium, scheme.onSurface, this);
-    m_message->setObjectName(QStringLiteral("document_progress_message"));
+    m_message->setObjectName(MCPDebugKeys::documentProgressMessage());
     row->addWidget(m_message, 1);
     m_percent = makeTextLabel({}, theme.textTheme.titleSmall, scheme.primary, this);
-    m_percent->setObjectName(QStringLiteral("document_progress_percent"));
+    m_percent->setObjectName(MCPDebugKeys::documentProgressPercent());
     row->addWidget(m_percent);
     column->addLayout(row);
     m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("document_progress_bar"));
+    m_bar->setObjectName(MCPDebugKeys::documentProgressBar());
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(8);
@@ -104,7 +105,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     : QFrame(parent)
     , m_options(std::move(options))
 {
-    setObjectName(QStringLiteral("document_result_card"));
+    setObjectName(MCPDebugKeys::documentResultCard());
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const QColor colour = m_options.success ? status.success : status.error;
     setStyleSheet(QStringLiteral("#document_result_card { background: %1; border: 1px solid %2; border-radius: 12px; }")
@@ -128,7 +129,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = makeTextLabel(m_options.title, theme.textTheme.bodyLarge, theme.colorScheme.onSurface, m_content);
-    title->setObjectName(QStringLiteral("document_result_title"));
+    title->setObjectName(MCPDebugKeys::documentResultTitle());
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
@@ -137,7 +138,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     if (m_options.message) {
         auto *message = makeTextLabel(*m_options.message, theme.textTheme.bodySmall,
                                       ThemeDataVisualX::semantic(theme).textSecondary, m_content);
-        message->setObjectName(QStringLiteral("document_result_message"));
+        message->setObjectName(MCPDebugKeys::documentResultMessage());
         message->setWordWrap(true);
         texts->addWidget(message);
     }
@@ -149,7 +150,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
         QPushButton *open = makeTextButton(
             i18n::tr(&container, QStringLiteral("document_tools.open_file"), QStringLiteral("Open")),
             QStringLiteral("open_in_new"), theme.colorScheme.primary, m_actions);
-        open->setObjectName(QStringLiteral("document_result_open_file"));
+        open->setObjectName(MCPDebugKeys::documentResultOpenFile());
         connect(open, &QPushButton::clicked, this, [this] { m_options.onOpenFile(); });
         wrap->addWidget(open);
     }
@@ -157,14 +158,14 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
         QPushButton *folder = makeTextButton(
             i18n::tr(&container, QStringLiteral("document_tools.open_folder"), QStringLiteral("Folder")),
             QStringLiteral("folder"), theme.colorScheme.primary, m_actions);
-        folder->setObjectName(QStringLiteral("document_result_open_folder"));
+        folder->setObjectName(MCPDebugKeys::documentResultOpenFolder());
         connect(folder, &QPushButton::clicked, this, [this] { m_options.onOpenFolder(); });
         wrap->addWidget(folder);
     }
     QToolButton *close = makeIconButton(QStringLiteral("close"),
                                         i18n::tr(&container, QStringLiteral("document_tools.close"), QStringLiteral("Close")),
                                         theme.colorScheme.onSurfaceVariant, m_actions);
-    close->setObjectName(QStringLiteral("document_result_close"));
+    close->setObjectName(MCPDebugKeys::documentResultClose());
     connect(close, &QToolButton::clicked, this, [this] {
         if (m_options.onClose)
             m_options.onClose();

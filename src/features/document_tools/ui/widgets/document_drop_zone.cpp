@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
@@ -23,7 +24,7 @@ DocumentDropZone::DocumentDropZone(const ThemeData &theme, DocumentDropZoneOptio
     , m_options(std::move(options))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("document_drop_zone"));
+    setObjectName(MCPDebugKeys::documentDropZone());
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(m_options.minHeight);
@@ -39,12 +40,12 @@ DocumentDropZone::DocumentDropZone(const ThemeData &theme, DocumentDropZoneOptio
     m_icon->setAlignment(Qt::AlignCenter);
     m_column->addWidget(m_icon, 0, Qt::AlignHCenter);
     m_title = makeTextLabel(m_options.title, theme.textTheme.titleLarge, theme.colorScheme.onSurface, this);
-    m_title->setObjectName(QStringLiteral("document_drop_zone_title"));
+    m_title->setObjectName(MCPDebugKeys::documentDropZoneTitle());
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     m_column->addWidget(m_title);
     m_subtitle = makeTextLabel(m_options.subtitle, theme.textTheme.bodyMedium, semantic.textSecondary, this);
-    m_subtitle->setObjectName(QStringLiteral("document_drop_zone_subtitle"));
+    m_subtitle->setObjectName(MCPDebugKeys::documentDropZoneSubtitle());
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
     m_column->addWidget(m_subtitle);
@@ -53,7 +54,7 @@ DocumentDropZone::DocumentDropZone(const ThemeData &theme, DocumentDropZoneOptio
         auto *wrap = new WrapLayout(m_chips, 10, 10);
         for (const QString &extension : m_options.allowedExtensions) {
             auto *chip = new QLabel(extension.toUpper(), m_chips);
-            chip->setObjectName(QStringLiteral("document_drop_zone_chip"));
+            chip->setObjectName(MCPDebugKeys::documentDropZoneChip());
             wrap->addWidget(chip);
             m_chipLabels << chip;
         }

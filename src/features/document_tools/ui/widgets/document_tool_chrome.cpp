@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/navigation/leave_guard.h"
@@ -64,7 +65,7 @@ QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &them
 {
     const ColorScheme &scheme = theme.colorScheme;
     auto *bar = new QWidget(page);
-    bar->setObjectName(QStringLiteral("document_tool_app_bar"));
+    bar->setObjectName(MCPDebugKeys::documentToolAppBar());
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(QStringLiteral("#document_tool_app_bar { background: %1; }").arg(cssColor(scheme.surface)));
     auto *row = new QHBoxLayout(bar);
@@ -73,7 +74,7 @@ QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &them
     QToolButton *back = makeIconButton(QStringLiteral("arrow_back"),
                                        i18n::tr(&container, QStringLiteral("document_tools.back"), QStringLiteral("Back")),
                                        scheme.onSurface, bar);
-    back->setObjectName(QStringLiteral("document_tool_back"));
+    back->setObjectName(MCPDebugKeys::documentToolBack());
     QObject::connect(back, &QToolButton::clicked, page, [page, onBack = std::move(onBack)] {
         if (onBack)
             onBack();
@@ -85,7 +86,7 @@ QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &them
     });
     row->addWidget(back);
     auto *titleLabel = new ElidedLabel(bar);
-    titleLabel->setObjectName(QStringLiteral("document_tool_title"));
+    titleLabel->setObjectName(MCPDebugKeys::documentToolTitle());
     applyTextStyle(titleLabel, theme.textTheme.titleLarge, scheme.onSurface);
     titleLabel->setFullText(title);
     row->addWidget(titleLabel, 1);
@@ -113,7 +114,7 @@ QVBoxLayout *buildDocumentPageColumn(ProviderContainer &container, const ThemeDa
 
 void setDocumentAppBarTitle(QWidget *bar, const QString &title)
 {
-    if (auto *label = static_cast<ElidedLabel *>(bar->findChild<QLabel *>(QStringLiteral("document_tool_title"))))
+    if (auto *label = static_cast<ElidedLabel *>(bar->findChild<QLabel *>(MCPDebugKeys::documentToolTitle())))
         label->setFullText(title);
 }
 
@@ -122,7 +123,7 @@ QWidget *buildDocumentFeatureHeader(const ThemeData &theme, const QString &icon,
 {
     const ColorScheme &scheme = theme.colorScheme;
     auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("document_feature_header"));
+    card->setObjectName(MCPDebugKeys::documentFeatureHeader());
     card->setStyleSheet(QStringLiteral("#document_feature_header { background: %1; border: 1px solid %2; "
                                        "border-radius: 16px; }")
                             .arg(cssColor(scheme.surfaceContainerLow), cssColor(withOpacity(scheme.outlineVariant, 0.5))));
@@ -138,7 +139,7 @@ QWidget *buildDocumentFeatureHeader(const ThemeData &theme, const QString &icon,
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     QLabel *titleLabel = makeTextLabel(title, theme.textTheme.titleLarge, scheme.onSurface, card);
-    titleLabel->setObjectName(QStringLiteral("document_feature_title"));
+    titleLabel->setObjectName(MCPDebugKeys::documentFeatureTitle());
     QFont font = titleLabel->font();
     font.setBold(true);
     titleLabel->setFont(font);
@@ -170,7 +171,7 @@ QWidget *buildDocumentHintBox(const ThemeData &theme, const QString &text, QWidg
 {
     const ColorScheme &scheme = theme.colorScheme;
     auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("document_hint_box"));
+    box->setObjectName(MCPDebugKeys::documentHintBox());
     box->setStyleSheet(QStringLiteral("#document_hint_box { background: %1; border-radius: 10px; }")
                            .arg(cssColor(withOpacity(scheme.primary, 0.08))));
     auto *row = new QHBoxLayout(box);
@@ -322,7 +323,7 @@ OutputFolderSelector::OutputFolderSelector(ProviderContainer &container, const T
     m_title = makeTextLabel({}, theme.textTheme.bodyMedium, scheme.onSurface, this);
     texts->addWidget(m_title);
     auto *name = new ElidedLabel(this);
-    name->setObjectName(QStringLiteral("output_folder_name"));
+    name->setObjectName(MCPDebugKeys::outputFolderName());
     applyTextStyle(name, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary);
     m_name = name;
     texts->addWidget(m_name);
@@ -330,7 +331,7 @@ OutputFolderSelector::OutputFolderSelector(ProviderContainer &container, const T
     m_clear = makeIconButton(QStringLiteral("close"),
                              i18n::tr(&m_container, QStringLiteral("document_tools.clear"), QStringLiteral("Clear")),
                              scheme.onSurfaceVariant, this);
-    m_clear->setObjectName(QStringLiteral("output_folder_clear"));
+    m_clear->setObjectName(MCPDebugKeys::outputFolderClear());
     connect(m_clear, &QToolButton::clicked, this, [onClear = std::move(onClear)] {
         if (onClear)
             onClear();
@@ -384,7 +385,7 @@ void OutputFolderSelector::mouseReleaseEvent(QMouseEvent *event)
 DocumentStatsBox::DocumentStatsBox(const ThemeData &theme, const QStringList &labels, QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("document_stats_box"));
+    setObjectName(MCPDebugKeys::documentStatsBox());
     const ColorScheme &scheme = theme.colorScheme;
     setStyleSheet(QStringLiteral("#document_stats_box { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.6))));
@@ -396,7 +397,7 @@ DocumentStatsBox::DocumentStatsBox(const ThemeData &theme, const QStringList &la
         label->setWordWrap(true);
         m_labels << label;
         QLabel *value = makeTextLabel({}, theme.textTheme.bodyMedium, scheme.onSurface, this);
-        value->setObjectName(QStringLiteral("document_stat_value"));
+        value->setObjectName(MCPDebugKeys::documentStatValue());
         QFont font = value->font();
         font.setWeight(QFont::DemiBold);
         value->setFont(font);
@@ -432,14 +433,14 @@ void DocumentStatsBox::placeRows()
     m_compact = compact;
     auto *grid = static_cast<QGridLayout *>(layout());
     for (QObject *child : children()) {
-        if (child->objectName() == QLatin1String("document_stats_divider"))
+        if (child->objectName() == MCPDebugKeys::documentStatsDivider())
             child->deleteLater();
     }
     int line = 0;
     for (qsizetype i = 0; i < m_labels.size(); ++i) {
         if (i > 0) {
             auto *divider = new QFrame(this);
-            divider->setObjectName(QStringLiteral("document_stats_divider"));
+            divider->setObjectName(MCPDebugKeys::documentStatsDivider());
             divider->setFixedHeight(1);
             divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(palette().color(QPalette::Mid))));
             grid->addWidget(divider, line++, 0, 1, 2);

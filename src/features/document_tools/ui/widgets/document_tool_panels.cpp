@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
@@ -38,7 +39,7 @@ QScrollArea *scrolling(QWidget *content, QWidget *parent)
 DocumentFileListPanel::DocumentFileListPanel(const ThemeData &theme, DocumentFileListOptions options, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("document_file_list_panel"));
+    setObjectName(MCPDebugKeys::documentFileListPanel());
     const ColorScheme &scheme = theme.colorScheme;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -47,7 +48,7 @@ DocumentFileListPanel::DocumentFileListPanel(const ThemeData &theme, DocumentFil
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 12, 16, 12);
     auto *badge = new QFrame(bar);
-    badge->setObjectName(QStringLiteral("document_count_badge"));
+    badge->setObjectName(MCPDebugKeys::documentCountBadge());
     badge->setStyleSheet(QStringLiteral("#document_count_badge { background: %1; border-radius: 14px; }")
                              .arg(cssColor(withOpacity(scheme.primary, 0.1))));
     auto *badgeRow = new QHBoxLayout(badge);
@@ -55,7 +56,7 @@ DocumentFileListPanel::DocumentFileListPanel(const ThemeData &theme, DocumentFil
     badgeRow->setSpacing(6);
     badgeRow->addWidget(makeIconLabel(options.badgeIcon, scheme.primary, 16, badge));
     m_count = makeTextLabel({}, theme.textTheme.labelLarge, scheme.primary, badge);
-    m_count->setObjectName(QStringLiteral("document_file_count"));
+    m_count->setObjectName(MCPDebugKeys::documentFileCount());
     badgeRow->addWidget(m_count);
     barRow->addWidget(badge);
     barRow->addStretch();
@@ -103,7 +104,7 @@ DocumentEntryCard::DocumentEntryCard(const ThemeData &theme, int entryId, QWidge
     , m_compactNameLines(compactNameLines)
     , m_actions(actions)
 {
-    setObjectName(QStringLiteral("document_entry_card"));
+    setObjectName(MCPDebugKeys::documentEntryCard());
     setProperty("entryId", entryId);
     const ColorScheme &scheme = theme.colorScheme;
     setStyleSheet(QStringLiteral("#document_entry_card { background: %1; border: 1px solid %2; border-radius: 12px; }")
@@ -118,7 +119,7 @@ DocumentEntryCard::DocumentEntryCard(const ThemeData &theme, int entryId, QWidge
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     m_name = makeTextLabel(name, theme.textTheme.bodyLarge, scheme.onSurface, this);
-    m_name->setObjectName(QStringLiteral("document_entry_name"));
+    m_name->setObjectName(MCPDebugKeys::documentEntryName());
     QFont font = m_name->font();
     font.setWeight(QFont::Medium);
     m_name->setFont(font);
@@ -160,7 +161,7 @@ DocumentOutputSettingsPanel::DocumentOutputSettingsPanel(ProviderContainer &cont
                                                          DocumentOutputSettingsOptions options, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("document_settings_panel"));
+    setObjectName(MCPDebugKeys::documentSettingsPanel());
     const ColorScheme &scheme = theme.colorScheme;
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     auto t = [&container](const char *key, const char *fallback) {
@@ -221,7 +222,7 @@ DocumentOutputSettingsPanel::DocumentOutputSettingsPanel(ProviderContainer &cont
     outer->addWidget(scrolling(content, this), 1);
 
     auto *bottom = new QWidget(this);
-    bottom->setObjectName(QStringLiteral("document_settings_bottom"));
+    bottom->setObjectName(MCPDebugKeys::documentSettingsBottom());
     auto *bottomColumn = new QVBoxLayout(bottom);
     bottomColumn->setContentsMargins(0, 0, 0, 0);
     bottomColumn->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
@@ -204,7 +205,7 @@ void PdfPageTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 PdfPageGridView::PdfPageGridView(const ThemeData &theme, const QColor &accent, QWidget *parent)
     : QListView(parent)
 {
-    setObjectName(QStringLiteral("pdf_page_grid"));
+    setObjectName(MCPDebugKeys::pdfPageGrid());
     m_model = new PdfPageGridModel(this);
     m_delegate = new PdfPageTileDelegate(theme, accent, this);
     setModel(m_model);

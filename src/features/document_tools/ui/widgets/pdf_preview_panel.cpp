@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/widgets/pdf_preview_panel.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
@@ -27,7 +28,7 @@ PdfFileInfoCard::PdfFileInfoCard(const ThemeData &theme, const QColor &accent, Q
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("pdf_file_info_card"));
+    setObjectName(MCPDebugKeys::pdfFileInfoCard());
     const ColorScheme &scheme = theme.colorScheme;
     setStyleSheet(QStringLiteral("#pdf_file_info_card { background: %1; border: 1px solid %2; border-radius: 16px; }")
                       .arg(cssColor(scheme.surfaceContainerLow), cssColor(withOpacity(scheme.outlineVariant, 0.6))));
@@ -42,7 +43,7 @@ PdfFileInfoCard::PdfFileInfoCard(const ThemeData &theme, const QColor &accent, Q
     auto *texts = new QVBoxLayout;
     texts->setSpacing(8);
     m_name = makeTextLabel({}, theme.textTheme.titleMedium, scheme.onSurface, this);
-    m_name->setObjectName(QStringLiteral("pdf_file_name"));
+    m_name->setObjectName(MCPDebugKeys::pdfFileName());
     QFont font = m_name->font();
     font.setWeight(QFont::DemiBold);
     m_name->setFont(font);
@@ -79,7 +80,7 @@ void PdfFileInfoCard::setChips(const QList<PdfInfoChip> &chips)
     m_chipTexts.clear();
     for (const PdfInfoChip &chip : chips) {
         auto *box = new QFrame(m_chips);
-        box->setObjectName(QStringLiteral("pdf_info_chip"));
+        box->setObjectName(MCPDebugKeys::pdfInfoChip());
         box->setStyleSheet(QStringLiteral("#pdf_info_chip { background: %1; border-radius: 8px; }")
                                .arg(cssColor(withOpacity(chip.color, 0.1))));
         auto *chipRow = new QHBoxLayout(box);
@@ -87,7 +88,7 @@ void PdfFileInfoCard::setChips(const QList<PdfInfoChip> &chips)
         chipRow->setSpacing(6);
         chipRow->addWidget(makeIconLabel(chip.icon, chip.color, 14, box));
         QLabel *text = makeTextLabel(chip.text, m_theme.textTheme.labelMedium, chip.color, box);
-        text->setObjectName(QStringLiteral("pdf_info_chip_text"));
+        text->setObjectName(MCPDebugKeys::pdfInfoChipText());
         chipRow->addWidget(text);
         m_chipTexts << text;
         wrap->addWidget(box);
@@ -118,7 +119,7 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
                                      QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("pdf_page_preview"));
+    setObjectName(MCPDebugKeys::pdfPagePreview());
     const ColorScheme &scheme = theme.colorScheme;
     setStyleSheet(QStringLiteral("#pdf_page_preview { background: %1; border: 1px solid %2; border-radius: 16px; }")
                       .arg(cssColor(scheme.surfaceContainerLow), cssColor(withOpacity(scheme.outlineVariant, 0.6))));
@@ -131,7 +132,7 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
     headerRow->setSpacing(8);
     headerRow->addWidget(makeIconLabel(QStringLiteral("grid_view"), accent, 20, header));
     QLabel *title = makeTextLabel(options.title, theme.textTheme.titleSmall, scheme.onSurface, header);
-    title->setObjectName(QStringLiteral("pdf_page_preview_title"));
+    title->setObjectName(MCPDebugKeys::pdfPagePreviewTitle());
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
@@ -139,7 +140,7 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
     if (options.note) {
         QLabel *note = makeTextLabel(*options.note, theme.textTheme.bodySmall,
                                      ThemeDataVisualX::semantic(theme).textSecondary, header);
-        note->setObjectName(QStringLiteral("pdf_page_preview_note"));
+        note->setObjectName(MCPDebugKeys::pdfPagePreviewNote());
         headerRow->addWidget(note);
     }
     headerRow->addStretch();
@@ -158,7 +159,7 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
     loadingColumn->setContentsMargins(16, 12, 16, 0);
     loadingColumn->setSpacing(6);
     m_bar = new QProgressBar(m_loadingRow);
-    m_bar->setObjectName(QStringLiteral("pdf_page_preview_progress"));
+    m_bar->setObjectName(MCPDebugKeys::pdfPagePreviewProgress());
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(4);
@@ -168,7 +169,7 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
     loadingColumn->addWidget(m_bar);
     m_loadingText = makeTextLabel({}, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
                                   m_loadingRow);
-    m_loadingText->setObjectName(QStringLiteral("pdf_page_preview_loading"));
+    m_loadingText->setObjectName(MCPDebugKeys::pdfPagePreviewLoading());
     loadingColumn->addWidget(m_loadingText);
     column->addWidget(m_loadingRow);
     m_loadingRow->hide();
@@ -193,7 +194,7 @@ PdfPreviewSide::PdfPreviewSide(const ThemeData &theme, PdfPreviewZone zone, PdfF
     , m_card(card)
     , m_preview(preview)
 {
-    setObjectName(QStringLiteral("pdf_preview_side"));
+    setObjectName(MCPDebugKeys::pdfPreviewSide());
     m_column = new QVBoxLayout(this);
     m_column->setSpacing(16);
     m_stack = new QStackedWidget(this);
@@ -267,12 +268,12 @@ PdfOptionsColumn::PdfOptionsColumn(const ThemeData &theme, DocumentStartButton *
     : QWidget(parent)
     , m_start(start)
 {
-    setObjectName(QStringLiteral("pdf_options_column"));
+    setObjectName(MCPDebugKeys::pdfOptionsColumn());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("pdf_options_content"));
+    m_content->setObjectName(MCPDebugKeys::pdfOptionsContent());
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(24, 24, 24, 24);
     m_column->setSpacing(16);
@@ -328,7 +329,7 @@ QWidget *buildPdfPanelHeading(const ThemeData &theme, const QString &icon, const
     row->setSpacing(8);
     row->addWidget(makeIconLabel(icon, theme.colorScheme.primary, 20, heading));
     QLabel *label = makeTextLabel(title, theme.textTheme.titleMedium, theme.colorScheme.onSurface, heading);
-    label->setObjectName(QStringLiteral("pdf_panel_heading"));
+    label->setObjectName(MCPDebugKeys::pdfPanelHeading());
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);

@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/widgets/reorderable_card_list.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtCore/QMimeData>
@@ -13,7 +14,7 @@ ReorderDragHandle::ReorderDragHandle(int entryId, const QColor &color, QWidget *
     : QLabel(parent)
     , m_entryId(entryId)
 {
-    setObjectName(QStringLiteral("reorder_drag_handle"));
+    setObjectName(MCPDebugKeys::reorderDragHandle());
     setPixmap(AppIcons::pixmap(QStringLiteral("drag_indicator"), color, 22));
     setCursor(Qt::OpenHandCursor);
     setFixedWidth(24);
@@ -47,7 +48,7 @@ void ReorderDragHandle::mouseMoveEvent(QMouseEvent *event)
 ReorderableCardList::ReorderableCardList(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("reorderable_card_list"));
+    setObjectName(MCPDebugKeys::reorderableCardList());
     setAcceptDrops(true);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/text_file_io.h"
 #include "core/i18n/language_providers.h"
@@ -106,7 +107,7 @@ TextToolPanel::TextToolPanel(
     : QFrame(parent)
 {
     const ColorScheme &scheme = theme.colorScheme;
-    setObjectName(QStringLiteral("text_tool_panel"));
+    setObjectName(MCPDebugKeys::textToolPanel());
     setStyleSheet(QStringLiteral("#text_tool_panel { background: %1; border: 1px solid %2; border-radius: 12px; }"
                                  "#text_tool_panel_header { background: %3; border: none; "
                                  "border-top-left-radius: 12px; border-top-right-radius: 12px; }")
@@ -116,7 +117,7 @@ TextToolPanel::TextToolPanel(
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("text_tool_panel_header"));
+    bar->setObjectName(MCPDebugKeys::textToolPanelHeader());
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setMinimumHeight(44);
     m_header = new QHBoxLayout(bar);
@@ -124,7 +125,7 @@ TextToolPanel::TextToolPanel(
     m_header->setSpacing(8);
     m_header->addWidget(makeIconLabel(icon, scheme.primary, 18, bar));
     QLabel *titleLabel = makeTextLabel(title, theme.textTheme.titleSmall, scheme.onSurface, bar);
-    titleLabel->setObjectName(QStringLiteral("text_tool_panel_title"));
+    titleLabel->setObjectName(MCPDebugKeys::textToolPanelTitle());
     QFont font = titleLabel->font();
     font.setWeight(QFont::DemiBold);
     titleLabel->setFont(font);

@@ -1,6 +1,7 @@
 #include "features/environment/ui/gpu/gpu_environment_cards.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/environment.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_extensions.h"
@@ -34,7 +35,7 @@ QWidget *inlineGuide(ProviderContainer &c, const QString &guide, const QString &
     const ThemeData &theme = ThemeContextX::of();
     const StatusVisualTheme status = ThemeContextX::statusVisual();
     auto *box = new QFrame;
-    box->setObjectName(QStringLiteral("gpu_inline_guide"));
+    box->setObjectName(MCPDebugKeys::gpuInlineGuide());
     box->setStyleSheet(QStringLiteral("#gpu_inline_guide { background: %1; border: 1px solid %2; border-radius: 8px; }")
                            .arg(ThemeContextX::cssColor(status.warningContainer), ThemeContextX::cssColor(status.warningBorder)));
     auto *line = new QHBoxLayout(box);
@@ -45,14 +46,14 @@ QWidget *inlineGuide(ProviderContainer &c, const QString &guide, const QString &
     column->setSpacing(4);
     if (!guide.isEmpty()) {
         QLabel *text = View::label(guide, theme.textTheme.bodySmall, status.onWarningContainer);
-        text->setObjectName(QStringLiteral("gpu_guide_text"));
+        text->setObjectName(MCPDebugKeys::gpuGuideText());
         text->setWordWrap(true);
         column->addWidget(text);
     }
     if (!link.isEmpty()) {
         auto *open = new QPushButton(AppIcons::icon(QStringLiteral("open_in_new"), theme.colorScheme.primary, 14),
                                      View::text(c, "environment.gpu.open_download", "前往下载"));
-        open->setObjectName(QStringLiteral("gpu_guide_link"));
+        open->setObjectName(MCPDebugKeys::gpuGuideLink());
         open->setFlat(true);
         open->setCursor(Qt::PointingHandCursor);
         open->setToolTip(link);
@@ -83,7 +84,7 @@ QWidget *vendorCard(ProviderContainer &c, const char *objectName, GpuVendor vend
     head->setSpacing(8);
     head->addWidget(vendorBadge(c, vendor));
     QLabel *titleLabel = View::label(title, theme.textTheme.titleSmall, theme.colorScheme.onSurface, 700);
-    titleLabel->setObjectName(QStringLiteral("gpu_card_title"));
+    titleLabel->setObjectName(MCPDebugKeys::gpuCardTitle());
     head->addWidget(titleLabel, 1);
     column->addLayout(head);
     if (!rows.isEmpty())
@@ -161,7 +162,7 @@ QWidget *vendorBadge(ProviderContainer &c, GpuVendor vendor)
     }
     const QColor color = vendorColor(vendor);
     auto *badge = new QLabel(name);
-    badge->setObjectName(QStringLiteral("gpu_vendor_badge"));
+    badge->setObjectName(MCPDebugKeys::gpuVendorBadge());
     badge->setTextFormat(Qt::PlainText);
     badge->setProperty("vendorColor", color.name(QColor::HexRgb).toUpper());
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 4px; "
@@ -177,7 +178,7 @@ QWidget *statusBanner(ProviderContainer &c, const GpuEnvironment &gpu)
     const ThemeData &theme = ThemeContextX::of();
     const StatusVisualTheme status = ThemeContextX::statusVisual();
     auto *frame = new QFrame;
-    frame->setObjectName(QStringLiteral("GpuStatusBanner"));
+    frame->setObjectName(MCPDebugKeys::gpuStatusBanner());
     frame->setStyleSheet(QStringLiteral("#GpuStatusBanner { background: %1; border: 1px solid %2; border-radius: 12px; }")
                              .arg(ThemeContextX::cssColor(status.error, 0.06), ThemeContextX::cssColor(status.error, 0.4)));
     auto *line = new QHBoxLayout(frame);
@@ -189,19 +190,19 @@ QWidget *statusBanner(ProviderContainer &c, const GpuEnvironment &gpu)
     const QString summary = gpu.statusSummary(
         [&c](const char *key, const char *fallback) { return View::text(c, key, fallback); });
     QLabel *headline = View::label(summary, theme.textTheme.bodyMedium, status.error, 500);
-    headline->setObjectName(QStringLiteral("gpu_status_summary"));
+    headline->setObjectName(MCPDebugKeys::gpuStatusSummary());
     headline->setWordWrap(true);
     column->addWidget(headline);
     if (!gpu.message.isEmpty()) {
         QLabel *message = View::label(gpu.message, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant);
-        message->setObjectName(QStringLiteral("gpu_status_message"));
+        message->setObjectName(MCPDebugKeys::gpuStatusMessage());
         message->setWordWrap(true);
         column->addWidget(message);
     }
     line->addLayout(column, 1);
     QLabel *host = View::label(gpu.os + QStringLiteral(" / ") + gpu.arch, theme.textTheme.bodySmall,
                                theme.colorScheme.onSurfaceVariant);
-    host->setObjectName(QStringLiteral("gpu_status_host"));
+    host->setObjectName(MCPDebugKeys::gpuStatusHost());
     line->addWidget(host, 0, Qt::AlignTop);
     return frame;
 }
@@ -211,7 +212,7 @@ QWidget *infoRow(ProviderContainer &c, const GpuInfoRow &row)
     const ThemeData &theme = ThemeContextX::of();
     const StatusVisualTheme status = ThemeContextX::statusVisual();
     auto *widget = new QWidget;
-    widget->setObjectName(QStringLiteral("GpuInfoRow"));
+    widget->setObjectName(MCPDebugKeys::gpuInfoRow());
     widget->setProperty("rowState", int(row.state));
     auto *column = new QVBoxLayout(widget);
     column->setContentsMargins(0, 0, 0, row.isLast ? 0 : 4);
@@ -230,7 +231,7 @@ QWidget *infoRow(ProviderContainer &c, const GpuInfoRow &row)
         mark = iconLabel(QStringLiteral("info_outline"), theme.colorScheme.primary, kMarkSize);
         break;
     }
-    mark->setObjectName(QStringLiteral("gpu_row_mark"));
+    mark->setObjectName(MCPDebugKeys::gpuRowMark());
     mark->setProperty("mark", row.state == GpuInfoState::available     ? QStringLiteral("check")
                               : row.state == GpuInfoState::unavailable ? QStringLiteral("cross")
                                                                        : QStringLiteral("info"));
@@ -240,7 +241,7 @@ QWidget *infoRow(ProviderContainer &c, const GpuInfoRow &row)
     label->setWordWrap(true);
     line->addWidget(label);
     auto *value = new QLabel(row.value);
-    value->setObjectName(QStringLiteral("gpu_row_value"));
+    value->setObjectName(MCPDebugKeys::gpuRowValue());
     value->setTextFormat(Qt::PlainText);
     value->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     value->setWordWrap(true);
@@ -361,7 +362,7 @@ void openGuideLink(const QString &link)
 QWidget *createGpuEnvPage(ProviderContainer &container, QWidget *parent)
 {
     auto *page = new EnvironmentSectionPage(container, parent);
-    page->setObjectName(QStringLiteral("GpuEnvPage"));
+    page->setObjectName(MCPDebugKeys::gpuEnvPage());
     bindEnvironmentSection<GpuEnvironment>(
         page, gpuEnvironmentProvider, 3, [&container](const GpuEnvironment &gpu, const std::function<void()> &refresh) {
             QWidget *content = EnvironmentSectionView::content(

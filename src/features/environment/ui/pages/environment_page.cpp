@@ -1,5 +1,6 @@
 #include "features/environment/ui/pages/environment_page.h"
 
+#include "core/debug/keys/environment.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/icons/app_icons.h"
@@ -14,11 +15,11 @@
 EnvironmentPage::EnvironmentPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("EnvironmentPage"));
+    setObjectName(MCPDebugKeys::environmentPage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("environment_tabs"));
+    m_tabs->setObjectName(MCPDebugKeys::environmentTabs());
     m_tabs->setDocumentMode(true);
     m_tabs->setIconSize(QSize(18, 18));
     const QColor iconColor = ThemeContextX::of().colorScheme.onSurfaceVariant;

@@ -1,5 +1,6 @@
 #include "features/environment/ui/pages/hardware_section_pages.h"
 
+#include "core/debug/keys/environment.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -110,7 +111,7 @@ QWidget *usageBar(const MemoryInfo &memory)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QProgressBar;
-    bar->setObjectName(QStringLiteral("environment_memory_bar"));
+    bar->setObjectName(MCPDebugKeys::environmentMemoryBar());
     bar->setRange(0, 1000);
     bar->setValue(int(std::lround(memoryUsageFraction(memory.usagePercent) * 1000)));
     bar->setTextVisible(false);
@@ -121,7 +122,7 @@ QWidget *usageBar(const MemoryInfo &memory)
                            .arg(ThemeContextX::cssColor(status.neutral, 0.25), ThemeContextX::cssColor(fill)));
     line->addWidget(bar, 1);
     auto *percent = new QLabel(QString::number(memory.usagePercent, 'f', 1) + QLatin1Char('%'));
-    percent->setObjectName(QStringLiteral("environment_memory_percent"));
+    percent->setObjectName(MCPDebugKeys::environmentMemoryPercent());
     line->addWidget(percent);
     return row;
 }
@@ -147,7 +148,7 @@ QWidget *diskContent(ProviderContainer &c, const DiskInfo &disk, const std::func
     if (!partitions.isEmpty()) {
         auto *heading = new QLabel(text(c, "environment.disk.partitions", "磁盘分区") + QStringLiteral(" (") +
                                    QString::number(partitions.size()) + QLatin1Char(')'));
-        heading->setObjectName(QStringLiteral("environment_partitions_heading"));
+        heading->setObjectName(MCPDebugKeys::environmentPartitionsHeading());
         heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
         cards.append(heading);
         for (const DiskPartition &partition : partitions) {
@@ -182,7 +183,7 @@ QWidget *sectionPage(ProviderContainer &container, const Provider &provider, con
 
 QWidget *createOsEnvPage(ProviderContainer &container, QWidget *parent)
 {
-    return sectionPage<OsInfo>(container, osEnvProvider, "OsEnvPage", osContent, parent);
+    return sectionPage<OsInfo>(container, osEnvProvider, MCPDebugKeys::text::osEnvPage, osContent, parent);
 }
 
 QWidget *createCpuEnvPage(ProviderContainer &container, QWidget *parent)

@@ -1,6 +1,7 @@
 #include "features/environment/ui/software/software_install_progress_dialog.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/environment.h"
 #include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -41,29 +42,29 @@ SoftwareInstallProgressDialog::SoftwareInstallProgressDialog(ProviderContainer &
     , m_container(container)
     , m_request(std::move(request))
 {
-    setObjectName(QStringLiteral("SoftwareInstallProgressDialog"));
+    setObjectName(MCPDebugKeys::softwareInstallProgressDialog());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *statusLine = new QHBoxLayout;
     statusLine->setSpacing(8);
     m_statusIcon = new QLabel(this);
-    m_statusIcon->setObjectName(QStringLiteral("software_install_status_icon"));
+    m_statusIcon->setObjectName(MCPDebugKeys::softwareInstallStatusIcon());
     m_statusIcon->setFixedSize(20, 20);
     statusLine->addWidget(m_statusIcon);
     m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("software_install_status"));
+    m_status->setObjectName(MCPDebugKeys::softwareInstallStatus());
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     statusLine->addWidget(m_status, 1);
     column->addLayout(statusLine);
     m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("software_install_progress"));
+    m_bar->setObjectName(MCPDebugKeys::softwareInstallProgress());
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
     column->addWidget(m_bar);
     m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("software_install_log"));
+    m_log->setObjectName(MCPDebugKeys::softwareInstallLog());
     m_log->setReadOnly(true);
     m_log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -72,7 +73,7 @@ SoftwareInstallProgressDialog::SoftwareInstallProgressDialog(ProviderContainer &
     m_log->setMaximumHeight(kLogHeight);
     column->addWidget(m_log);
     m_close = new QPushButton(View::text(container, "common.close", "关闭"), this);
-    m_close->setObjectName(QStringLiteral("software_install_close"));
+    m_close->setObjectName(MCPDebugKeys::softwareInstallClose());
     m_close->setProperty("variant", QStringLiteral("filled"));
     render();
     startInstall();
@@ -181,7 +182,7 @@ ResponsiveDialog *SoftwareInstallProgressDialog::open(QWidget *context, Provider
 {
     std::function<void()> onRefresh = request.onRefresh;
     auto *dialog = new ResponsiveDialog(context, false);
-    dialog->setObjectName(QStringLiteral("software_install_dialog"));
+    dialog->setObjectName(MCPDebugKeys::softwareInstallDialog());
     dialog->setTitle(View::text(container, "environment.software.auto_install", "自动安装"));
     auto *content = new SoftwareInstallProgressDialog(container, std::move(request), dialog);
     dialog->setContent(content);

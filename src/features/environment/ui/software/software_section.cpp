@@ -1,6 +1,7 @@
 #include "features/environment/ui/software/software_section.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/environment.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -31,7 +32,7 @@ QWidget *capabilityChip(ProviderContainer &c, const SoftwareCapability &group)
     const StatusVisualTheme status = ThemeContextX::statusVisual();
     const QColor color = group.ready ? status.success : status.warning;
     auto *chip = new QFrame;
-    chip->setObjectName(QStringLiteral("software_capability_chip"));
+    chip->setObjectName(MCPDebugKeys::softwareCapabilityChip());
     chip->setProperty("ready", group.ready);
     chip->setStyleSheet(QStringLiteral("#software_capability_chip { background: %1; border: 1px solid %2; border-radius: 14px; }")
                             .arg(ThemeContextX::cssColor(color, 0.1), ThemeContextX::cssColor(color, 0.5)));
@@ -40,7 +41,7 @@ QWidget *capabilityChip(ProviderContainer &c, const SoftwareCapability &group)
     line->setSpacing(6);
     line->addWidget(iconLabel(QString::fromLatin1(group.icon), color, 16));
     auto *label = View::label(text(c, group.key, group.label), ThemeContextX::of().textTheme.labelMedium, color, 700);
-    label->setObjectName(QStringLiteral("software_capability_label"));
+    label->setObjectName(MCPDebugKeys::softwareCapabilityLabel());
     line->addWidget(label);
     return chip;
 }
@@ -50,7 +51,7 @@ QWidget *actionList(ProviderContainer &c, const QList<SoftwareItem> &items)
     const ThemeData &theme = ThemeContextX::of();
     const StatusVisualTheme status = ThemeContextX::statusVisual();
     auto *box = new QFrame;
-    box->setObjectName(QStringLiteral("software_action_list"));
+    box->setObjectName(MCPDebugKeys::softwareActionList());
     box->setStyleSheet(QStringLiteral("#software_action_list { background: %1; border-radius: 8px; }")
                            .arg(ThemeContextX::cssColor(status.warning, 0.08)));
     auto *column = new QVBoxLayout(box);
@@ -62,7 +63,7 @@ QWidget *actionList(ProviderContainer &c, const QList<SoftwareItem> &items)
     for (const SoftwareItem &item : items) {
         QLabel *entry = View::label(QStringLiteral("• ") + item.displayName + QStringLiteral(" — ") + notInstalled,
                                     theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant);
-        entry->setObjectName(QStringLiteral("software_action_entry"));
+        entry->setObjectName(MCPDebugKeys::softwareActionEntry());
         column->addWidget(entry);
     }
     return box;
@@ -98,7 +99,7 @@ QWidget *noticeCard(const SoftwareInfo &info)
 {
     const ThemeData &theme = ThemeContextX::of();
     auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("software_notice"));
+    card->setObjectName(MCPDebugKeys::softwareNotice());
     card->setStyleSheet(QStringLiteral("#software_notice { border: 1px solid %1; border-radius: 12px; }")
                             .arg(ThemeContextX::cssColor(theme.colorScheme.outlineVariant)));
     auto *line = new QHBoxLayout(card);
@@ -107,10 +108,10 @@ QWidget *noticeCard(const SoftwareInfo &info)
     const bool locked = info.state == SoftwareEnvironmentState::loginRequired;
     QLabel *icon = iconLabel(locked ? QStringLiteral("lock") : QStringLiteral("info_outline"), theme.colorScheme.primary, 22);
     icon->setProperty("icon", locked ? QStringLiteral("lock") : QStringLiteral("info"));
-    icon->setObjectName(QStringLiteral("software_notice_icon"));
+    icon->setObjectName(MCPDebugKeys::softwareNoticeIcon());
     line->addWidget(icon, 0, Qt::AlignTop);
     QLabel *message = View::label(info.message, theme.textTheme.bodyMedium, theme.colorScheme.onSurface);
-    message->setObjectName(QStringLiteral("software_notice_message"));
+    message->setObjectName(MCPDebugKeys::softwareNoticeMessage());
     message->setWordWrap(true);
     line->addWidget(message, 1);
     return card;
@@ -126,7 +127,7 @@ SoftwareSetupGuide::SoftwareSetupGuide(ProviderContainer &container, SoftwareInf
     ProviderContainer &c = container;
     const ThemeData &theme = ThemeContextX::of();
     const StatusVisualTheme status = ThemeContextX::statusVisual();
-    setObjectName(QStringLiteral("SoftwareSetupGuide"));
+    setObjectName(MCPDebugKeys::softwareSetupGuide());
     setStyleSheet(QStringLiteral("#SoftwareSetupGuide { border: 1px solid %1; border-radius: 12px; }")
                       .arg(ThemeContextX::cssColor(status.successBorder)));
     auto *column = new QVBoxLayout(this);
@@ -149,7 +150,7 @@ SoftwareSetupGuide::SoftwareSetupGuide(ProviderContainer &container, SoftwareInf
     column->addLayout(head);
 
     auto *chips = new QWidget;
-    chips->setObjectName(QStringLiteral("software_capabilities"));
+    chips->setObjectName(MCPDebugKeys::softwareCapabilities());
     auto *wrap = new WrapLayout(chips, 8, 8);
     wrap->setContentsMargins(0, 0, 0, 0);
     for (const SoftwareCapability &group : softwareCapabilityGroups(m_info))
@@ -164,12 +165,12 @@ SoftwareSetupGuide::SoftwareSetupGuide(ProviderContainer &container, SoftwareInf
     buttons->setSpacing(12);
     QPushButton *copy = button(QStringLiteral("content_copy"),
                                text(c, "environment.software.copy_all_guides", "复制全部指引"),
-                               "environment_software_copy_guide", "outlined", theme.colorScheme.primary);
+                               MCPDebugKeys::text::environmentSoftwareCopyGuide, "outlined", theme.colorScheme.primary);
     connect(copy, &QPushButton::clicked, this, &SoftwareSetupGuide::copyAllGuides);
     buttons->addWidget(copy, 1);
     QPushButton *install = button(QStringLiteral("auto_fix_high"),
                                   text(c, "environment.software.auto_install", "一键安装/修复"),
-                                  "environment_software_auto_install", "filled", theme.colorScheme.onPrimary);
+                                  MCPDebugKeys::text::environmentSoftwareAutoInstall, "filled", theme.colorScheme.onPrimary);
     connect(install, &QPushButton::clicked, this, &SoftwareSetupGuide::startRepair);
     buttons->addWidget(install, 1);
     column->addLayout(buttons);
@@ -231,8 +232,8 @@ QWidget *softwareEnvContent(ProviderContainer &c, const SoftwareInfo &info, cons
                                   : info.message;
     QWidget *content = View::content(QStringLiteral("description"), text(c, "environment.software.title", "软件环境"),
                                      summary, text(c, "environment.refresh", "Refresh"), {}, cards, onRefresh);
-    auto *refresh = content->findChild<QToolButton *>(QStringLiteral("environment_refresh"));
-    refresh->setObjectName(QStringLiteral("environment_software_refresh"));
+    auto *refresh = content->findChild<QToolButton *>(MCPDebugKeys::environmentRefresh());
+    refresh->setObjectName(MCPDebugKeys::environmentSoftwareRefresh());
     refresh->setEnabled(info.state != SoftwareEnvironmentState::loginRequired);
     return content;
 }
@@ -240,7 +241,7 @@ QWidget *softwareEnvContent(ProviderContainer &c, const SoftwareInfo &info, cons
 QWidget *createSoftwareEnvPage(ProviderContainer &container, QWidget *parent)
 {
     auto *page = new EnvironmentSectionPage(container, parent);
-    page->setObjectName(QStringLiteral("SoftwareEnvPage"));
+    page->setObjectName(MCPDebugKeys::softwareEnvPage());
     bindEnvironmentSection<SoftwareInfo>(
         page, softwareEnvProvider, 2, [&container](const SoftwareInfo &info, const std::function<void()> &refresh) {
             return softwareEnvContent(container, info, refresh);

@@ -1,6 +1,7 @@
 #include "features/environment/ui/widgets/environment_section_view.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/environment.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -47,7 +48,7 @@ QWidget *content(const QString &icon, const QString &title, const QString &descr
     const ThemeData &theme = ThemeContextX::of();
     const ColorScheme &scheme = theme.colorScheme;
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("environment_section"));
+    scroll->setObjectName(MCPDebugKeys::environmentSection());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -64,10 +65,10 @@ QWidget *content(const QString &icon, const QString &title, const QString &descr
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     QLabel *titleLabel = label(title, theme.textTheme.titleMedium, scheme.onSurface, 700);
-    titleLabel->setObjectName(QStringLiteral("environment_section_title"));
+    titleLabel->setObjectName(MCPDebugKeys::environmentSectionTitle());
     titles->addWidget(titleLabel);
     QLabel *descriptionLabel = label(description, theme.textTheme.bodySmall, scheme.onSurfaceVariant);
-    descriptionLabel->setObjectName(QStringLiteral("environment_section_description"));
+    descriptionLabel->setObjectName(MCPDebugKeys::environmentSectionDescription());
     if (descriptionLines > 1) {
         descriptionLabel->setWordWrap(true);
         descriptionLabel->setMaximumHeight(descriptionLabel->fontMetrics().lineSpacing() * descriptionLines + 2);
@@ -75,7 +76,7 @@ QWidget *content(const QString &icon, const QString &title, const QString &descr
     titles->addWidget(descriptionLabel);
     header->addLayout(titles, 1);
     auto *refresh = new QToolButton;
-    refresh->setObjectName(QStringLiteral("environment_refresh"));
+    refresh->setObjectName(MCPDebugKeys::environmentRefresh());
     refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.onSurfaceVariant, 22));
     refresh->setIconSize(QSize(22, 22));
     refresh->setToolTip(refreshTooltip);
@@ -86,7 +87,7 @@ QWidget *content(const QString &icon, const QString &title, const QString &descr
 
     if (!message.isEmpty()) {
         QLabel *messageLabel = label(message, theme.textTheme.bodyMedium, scheme.error);
-        messageLabel->setObjectName(QStringLiteral("environment_message"));
+        messageLabel->setObjectName(MCPDebugKeys::environmentMessage());
         messageLabel->setWordWrap(true);
         column->addWidget(messageLabel);
     }
@@ -102,7 +103,7 @@ QWidget *card(const QString &title, const QList<EnvRow> &rows, int labelWidth, Q
     const ThemeData &theme = ThemeContextX::of();
     const ColorScheme &scheme = theme.colorScheme;
     auto *frame = new QFrame;
-    frame->setObjectName(QStringLiteral("environment_card"));
+    frame->setObjectName(MCPDebugKeys::environmentCard());
     frame->setStyleSheet(QStringLiteral("#environment_card { border: 1px solid %1; border-radius: 12px; }")
                              .arg(ThemeContextX::cssColor(scheme.outlineVariant)));
     auto *column = new QVBoxLayout(frame);
@@ -119,7 +120,7 @@ QWidget *card(const QString &title, const QList<EnvRow> &rows, int labelWidth, Q
         name->setFixedWidth(labelWidth);
         line->addWidget(name, 0, Qt::AlignTop);
         auto *value = new QLabel(row.value);
-        value->setObjectName(QStringLiteral("environment_row_value"));
+        value->setObjectName(MCPDebugKeys::environmentRowValue());
         value->setTextFormat(Qt::PlainText);
         value->setFont(mono);
         value->setWordWrap(true);
@@ -136,7 +137,7 @@ QWidget *errorView(ProviderContainer &container, const QString &error, const std
     const ThemeData &theme = ThemeContextX::of();
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("environment_error_view"));
+    view->setObjectName(MCPDebugKeys::environmentErrorView());
     auto *column = new QVBoxLayout(view);
     column->addStretch(1);
     auto *icon = new QLabel;
@@ -145,13 +146,13 @@ QWidget *errorView(ProviderContainer &container, const QString &error, const std
     QLabel *text = label(i18n::tr(&container, QStringLiteral("environment.detect_failed"), QStringLiteral("检测失败: {error}"),
                                   {{QStringLiteral("error"), error}}),
                          theme.textTheme.bodyMedium, theme.colorScheme.onSurface);
-    text->setObjectName(QStringLiteral("environment_error_text"));
+    text->setObjectName(MCPDebugKeys::environmentErrorText());
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     auto *retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18),
                                   i18n::tr(&container, QStringLiteral("environment.retry"), QStringLiteral("重新检测")));
-    retry->setObjectName(QStringLiteral("environment_retry"));
+    retry->setObjectName(MCPDebugKeys::environmentRetry());
     retry->setProperty("variant", QStringLiteral("filled"));
     QObject::connect(retry, &QPushButton::clicked, retry, [onRetry] { onRetry(); });
     column->addWidget(retry, 0, Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #include "features/identity/ui/pages/persona_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/identity.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
@@ -74,7 +75,7 @@ QLabel *wrappedLabel(QWidget *parent, const QString &name = {})
 PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("PersonaPage"));
+    setObjectName(MCPDebugKeys::personaPage());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -99,11 +100,11 @@ PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
 void PersonaPage::buildAppBar(QVBoxLayout *outer)
 {
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("persona_app_bar"));
+    bar->setObjectName(MCPDebugKeys::personaAppBar());
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(24, 14, 24, 14);
     m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("persona_title"));
+    m_title->setObjectName(MCPDebugKeys::personaTitle());
     barRow->addWidget(m_title, 1);
     outer->addWidget(bar);
 }
@@ -111,7 +112,7 @@ void PersonaPage::buildAppBar(QVBoxLayout *outer)
 void PersonaPage::buildLoadingView()
 {
     auto *loading = new QWidget;
-    loading->setObjectName(QStringLiteral("persona_loading"));
+    loading->setObjectName(MCPDebugKeys::personaLoading());
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->addStretch();
     m_loadingRing = new ProgressRing(QColor(), 36, 3, loading);
@@ -127,7 +128,7 @@ void PersonaPage::buildLoadingView()
 void PersonaPage::buildFailedView()
 {
     auto *failed = new QWidget;
-    failed->setObjectName(QStringLiteral("persona_load_failed"));
+    failed->setObjectName(MCPDebugKeys::personaLoadFailed());
     auto *failedColumn = new QVBoxLayout(failed);
     failedColumn->setSpacing(16);
     failedColumn->addStretch();
@@ -135,7 +136,7 @@ void PersonaPage::buildFailedView()
     m_failedText->setAlignment(Qt::AlignCenter);
     failedColumn->addWidget(m_failedText);
     m_retry = new QPushButton(failed);
-    m_retry->setObjectName(QStringLiteral("persona_retry"));
+    m_retry->setObjectName(MCPDebugKeys::personaRetry());
     m_retry->setProperty("variant", QStringLiteral("filled"));
     failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
     failedColumn->addStretch();
@@ -145,7 +146,7 @@ void PersonaPage::buildFailedView()
 void PersonaPage::buildForm()
 {
     auto *scroll = new CentredPageScroll(nullptr, {.compactMaxWidth = 760, .maxWidth = 760, .top = true});
-    scroll->setObjectName(QStringLiteral("persona_page"));
+    scroll->setObjectName(MCPDebugKeys::personaPageKey());
     auto *column = new QVBoxLayout(scroll->content());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -201,7 +202,7 @@ void PersonaPage::buildErrorSummary(QVBoxLayout *column, QWidget *content)
     summaryText->addWidget(m_summaryHelp);
     summaryRow->addLayout(summaryText, 1);
     m_reload = new QPushButton(m_summary);
-    m_reload->setObjectName(QStringLiteral("persona_reload"));
+    m_reload->setObjectName(MCPDebugKeys::personaReload());
     m_reload->setProperty("variant", QStringLiteral("text"));
     summaryRow->addWidget(m_reload, 0, Qt::AlignVCenter);
     column->addWidget(m_summary);

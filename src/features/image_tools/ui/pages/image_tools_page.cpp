@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_tools_page.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -145,7 +146,7 @@ ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     outer->addWidget(scroll);
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("image_tools_content"));
+    content->setObjectName(MCPDebugKeys::imageToolsContent());
     auto *column = new QVBoxLayout(content);
     // The page scrolls as one: its content never gets less than its layout needs.
     column->setSizeConstraint(QLayout::SetMinimumSize);
@@ -172,14 +173,14 @@ ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
 QWidget *ImageToolsPage::buildHeader(QScrollArea *scroll)
 {
     m_header = new QWidget(this);
-    m_header->setObjectName(QStringLiteral("image_tools_header"));
+    m_header->setObjectName(MCPDebugKeys::imageToolsHeader());
     m_header->setAttribute(Qt::WA_StyledBackground);
     m_header->setFixedHeight(kHeaderExpanded);
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(20, 20, 20, 20);
     headerRow->setSpacing(14);
     m_headerTile = new QWidget(m_header);
-    m_headerTile->setObjectName(QStringLiteral("image_tools_header_icon"));
+    m_headerTile->setObjectName(MCPDebugKeys::imageToolsHeaderIcon());
     m_headerTile->setAttribute(Qt::WA_StyledBackground);
     auto *tileRow = new QHBoxLayout(m_headerTile);
     tileRow->setContentsMargins(10, 10, 10, 10);
@@ -187,7 +188,7 @@ QWidget *ImageToolsPage::buildHeader(QScrollArea *scroll)
     tileRow->addWidget(m_headerIcon);
     headerRow->addWidget(m_headerTile, 0, Qt::AlignBottom);
     m_title = new QLabel(m_header);
-    m_title->setObjectName(QStringLiteral("image_tools_title"));
+    m_title->setObjectName(MCPDebugKeys::imageToolsTitle());
     headerRow->addWidget(m_title, 1, Qt::AlignBottom);
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_header, [this, headerRow](int offset) {
         const int height = std::max(kHeaderCollapsed, kHeaderExpanded - offset);
@@ -203,12 +204,12 @@ QLayout *ImageToolsPage::buildSearchRow(QWidget *content)
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(20, 0, 20, 0);
     m_search = new QLineEdit(content);
-    m_search->setObjectName(QStringLiteral("image_tools_search"));
+    m_search->setObjectName(MCPDebugKeys::imageToolsSearch());
     m_search->setMinimumHeight(40);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setQuery(text); });
     searchRow->addWidget(m_search, 1);
     m_clearSearch = makeIconButton(QStringLiteral("clear"), QString(), m_theme.colorScheme.onSurfaceVariant, content);
-    m_clearSearch->setObjectName(QStringLiteral("image_tools_search_clear"));
+    m_clearSearch->setObjectName(MCPDebugKeys::imageToolsSearchClear());
     m_clearSearch->setVisible(false);
     connect(m_clearSearch, &QToolButton::clicked, this, [this] { m_search->clear(); });
     searchRow->addWidget(m_clearSearch);
@@ -219,11 +220,11 @@ QLayout *ImageToolsPage::buildSearchRow(QWidget *content)
 QWidget *ImageToolsPage::buildQuickActions(QWidget *content)
 {
     m_quickActions = new QWidget(content);
-    m_quickActions->setObjectName(QStringLiteral("image_tools_quick_actions"));
+    m_quickActions->setObjectName(MCPDebugKeys::imageToolsQuickActions());
     auto *quickColumn = new QVBoxLayout(m_quickActions);
     quickColumn->setContentsMargins(20, 0, 20, 0);
     m_quickTitle = new QLabel(m_quickActions);
-    m_quickTitle->setObjectName(QStringLiteral("image_tools_quick_title"));
+    m_quickTitle->setObjectName(MCPDebugKeys::imageToolsQuickTitle());
     quickColumn->addWidget(m_quickTitle);
     m_quickRow = new QHBoxLayout;
     m_quickRow->setSpacing(12);
@@ -507,7 +508,7 @@ void ImageToolsPage::rebuildList()
         auto *none = makeTextLabel(i18n::tr(&m_container, QStringLiteral("image_tools.full.no_match"),
                                             QStringLiteral("没有匹配的工具")),
                                    m_theme.textTheme.bodyMedium, semantic.textSecondary, m_list);
-        none->setObjectName(QStringLiteral("image_tools_no_match"));
+        none->setObjectName(MCPDebugKeys::imageToolsNoMatch());
         none->setAlignment(Qt::AlignCenter);
         none->setWordWrap(true);
         none->setContentsMargins(0, 48, 0, 48);
@@ -515,7 +516,7 @@ void ImageToolsPage::rebuildList()
     }
     for (const ImageToolCategory &category : shown) {
         auto *section = new QWidget(m_list);
-        section->setObjectName(QStringLiteral("image_tool_category"));
+        section->setObjectName(MCPDebugKeys::imageToolCategory());
         section->setProperty("categoryName", category.name);
         section->setProperty("toolCount", int(category.tools.size()));
         auto *sectionColumn = new QVBoxLayout(section);
@@ -543,7 +544,7 @@ void ImageToolsPage::rebuildList()
                                              QStringLiteral("{count} 个工具"),
                                              {{QStringLiteral("count"), int(category.tools.size())}}),
                                     m_theme.textTheme.bodySmall, semantic.textSecondary, section);
-        count->setObjectName(QStringLiteral("image_tool_category_count"));
+        count->setObjectName(MCPDebugKeys::imageToolCategoryCount());
         headerRow->addWidget(count);
         sectionColumn->addLayout(headerRow);
 
@@ -584,7 +585,7 @@ void ImageToolsPage::rebuildList()
                     foreground = scheme.onTertiaryContainer;
                 }
                 auto *badge = new QLabel(tool.badge, card);
-                badge->setObjectName(QStringLiteral("image_tool_badge"));
+                badge->setObjectName(MCPDebugKeys::imageToolBadge());
                 badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; "
                                                     "padding: 1px 6px; font-size: 10px; font-weight: bold; }")
                                          .arg(cssColor(background), cssColor(foreground)));

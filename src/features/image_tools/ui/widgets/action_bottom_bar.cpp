@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
@@ -33,7 +34,7 @@ ActionBottomBar::ActionBottomBar(const ThemeData &theme, QWidget *info, QWidget 
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("action_bottom_bar"));
+    setObjectName(MCPDebugKeys::actionBottomBar());
     const QColor card = theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface;
     setStyleSheet(QStringLiteral("#action_bottom_bar { background: %1; border-top: 1px solid %2; }")
                       .arg(cssColor(card), cssColor(theme.divider.color)));
@@ -46,13 +47,13 @@ ActionBottomBar::ActionBottomBar(const ThemeData &theme, QWidget *info, QWidget 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     m_secondary = makeOutlinedButton({}, {}, theme, m_buttons);
-    m_secondary->setObjectName(QStringLiteral("action_bottom_bar_secondary"));
+    m_secondary->setObjectName(MCPDebugKeys::actionBottomBarSecondary());
     connect(m_secondary, &QPushButton::clicked, this, [this] {
         if (m_options.onSecondary)
             m_options.onSecondary();
     });
     m_primary = makeFilledButton({}, {}, theme, m_buttons);
-    m_primary->setObjectName(QStringLiteral("action_bottom_bar_primary"));
+    m_primary->setObjectName(MCPDebugKeys::actionBottomBarPrimary());
     connect(m_primary, &QPushButton::clicked, this, [this] {
         if (!m_options.isLoading && m_options.onPressed)
             m_options.onPressed();

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
@@ -181,7 +182,7 @@ FittedPictureView::FittedPictureView(const ThemeData &theme, const QString &plac
 {
     setMinimumSize(80, 80);
     m_placeholder = new QWidget(this);
-    m_placeholder->setObjectName(QStringLiteral("picture_placeholder"));
+    m_placeholder->setObjectName(MCPDebugKeys::picturePlaceholder());
     auto *column = new QVBoxLayout(m_placeholder);
     const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
     column->addStretch();
@@ -233,10 +234,10 @@ SelectableInfoRow::SelectableInfoRow(const ThemeData &theme, const QString &name
     m_layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
     m_layout->setContentsMargins(0, 8, 0, 8);
     m_name = makeTextLabel(name, theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(theme).textSecondary, this);
-    m_name->setObjectName(QStringLiteral("info_row_name"));
+    m_name->setObjectName(MCPDebugKeys::infoRowName());
     m_name->setWordWrap(true);
     m_value = makeTextLabel(value, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, this);
-    m_value->setObjectName(QStringLiteral("info_row_value"));
+    m_value->setObjectName(MCPDebugKeys::infoRowValue());
     m_value->setTextFormat(Qt::PlainText);
     m_value->setWordWrap(true);
     // Selectable text brings the platform's copy menu.

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -50,7 +51,7 @@ ImageDropZone::ImageDropZone(ProviderContainer &container, const ThemeData &them
     , m_options(std::move(options))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_drop_zone"));
+    setObjectName(MCPDebugKeys::imageDropZone());
     setAcceptDrops(true);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(m_options.title);
@@ -78,7 +79,7 @@ ImageDropZone::ImageDropZone(ProviderContainer &container, const ThemeData &them
     column->setContentsMargins(24, 24, 24, 24);
 
     m_iconTile = new QWidget(content);
-    m_iconTile->setObjectName(QStringLiteral("image_drop_zone_icon"));
+    m_iconTile->setObjectName(MCPDebugKeys::imageDropZoneIcon());
     m_iconTile->setAttribute(Qt::WA_StyledBackground);
     m_iconTile->setStyleSheet(QStringLiteral("#image_drop_zone_icon { border-radius: 20px; background: "
                                              "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }")
@@ -91,7 +92,7 @@ ImageDropZone::ImageDropZone(ProviderContainer &container, const ThemeData &them
     column->addSpacing(24);
 
     m_title = makeTextLabel(m_options.title, m_theme.textTheme.titleLarge, scheme.onSurface, content);
-    m_title->setObjectName(QStringLiteral("image_drop_zone_title"));
+    m_title->setObjectName(MCPDebugKeys::imageDropZoneTitle());
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
     m_title->setFont(titleFont);
@@ -125,7 +126,7 @@ QHBoxLayout *ImageDropZone::buildButtons(QWidget *content)
     m_selectImage = makeFilledButton(i18n::tr(&m_container, QStringLiteral("image_tools.drop_zone.add_image"),
                                               QStringLiteral("Select image")),
                                      QStringLiteral("add"), m_theme, content);
-    m_selectImage->setObjectName(QStringLiteral("image_drop_zone_select_image"));
+    m_selectImage->setObjectName(MCPDebugKeys::imageDropZoneSelectImage());
     connect(m_selectImage, &QPushButton::clicked, this, [this] {
         if (m_options.onSelectImage)
             m_options.onSelectImage();
@@ -135,7 +136,7 @@ QHBoxLayout *ImageDropZone::buildButtons(QWidget *content)
         m_selectFolder = makeOutlinedButton(i18n::tr(&m_container, QStringLiteral("image_tools.drop_zone.add_folder"),
                                                      QStringLiteral("Select folder")),
                                             QStringLiteral("folder_open"), m_theme, content);
-        m_selectFolder->setObjectName(QStringLiteral("image_drop_zone_select_folder"));
+        m_selectFolder->setObjectName(MCPDebugKeys::imageDropZoneSelectFolder());
         connect(m_selectFolder, &QPushButton::clicked, this, [this] { m_options.onSelectFolder(); });
         buttons->addWidget(m_selectFolder);
     }
@@ -148,7 +149,7 @@ QWidget *ImageDropZone::buildFormatsHint(QWidget *content)
 {
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     auto *hint = new QWidget(content);
-    hint->setObjectName(QStringLiteral("image_drop_zone_hint"));
+    hint->setObjectName(MCPDebugKeys::imageDropZoneHint());
     hint->setAttribute(Qt::WA_StyledBackground);
     hint->setStyleSheet(QStringLiteral("#image_drop_zone_hint { border-radius: 14px; background: %1; }")
                             .arg(cssColor(semantic.surfaceSubtle)));
@@ -160,7 +161,7 @@ QWidget *ImageDropZone::buildFormatsHint(QWidget *content)
                  QStringLiteral("Supported formats: {formats}"),
                  {{QStringLiteral("formats"), m_options.supportedFormats.join(QStringLiteral(", "))}}),
         m_theme.textTheme.bodySmall, semantic.textSecondary, hint);
-    hintText->setObjectName(QStringLiteral("image_drop_zone_formats"));
+    hintText->setObjectName(MCPDebugKeys::imageDropZoneFormats());
     hintRow->addWidget(hintText);
     return hint;
 }

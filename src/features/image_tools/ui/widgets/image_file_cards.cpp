@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/widgets/image_file_cards.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
@@ -52,7 +53,7 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     , m_data(std::move(data))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_grid_preview"));
+    setObjectName(MCPDebugKeys::imageGridPreview());
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     const QColor card = theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface;
@@ -64,7 +65,7 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
     m_thumbnail = new QLabel(this);
-    m_thumbnail->setObjectName(QStringLiteral("image_grid_thumbnail"));
+    m_thumbnail->setObjectName(MCPDebugKeys::imageGridThumbnail());
     m_thumbnail->setAlignment(Qt::AlignCenter);
     m_thumbnail->setMinimumSize(1, 1);
     m_thumbnail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -77,12 +78,12 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     column->addWidget(buildInfo(), 2);
 
     m_formatBadge = badgeLabel(m_data.format.toUpper(), Qt::white, QColor::fromRgbF(0, 0, 0, 0.54), this);
-    m_formatBadge->setObjectName(QStringLiteral("image_grid_format"));
+    m_formatBadge->setObjectName(MCPDebugKeys::imageGridFormat());
 
     m_statusBadge = buildStatusBadge();
     if (onRemove && !m_data.isProcessing) {
         m_remove = new QToolButton(this);
-        m_remove->setObjectName(QStringLiteral("image_grid_remove"));
+        m_remove->setObjectName(MCPDebugKeys::imageGridRemove());
         m_remove->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 14));
         m_remove->setFixedSize(24, 24);
         m_remove->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,115); border-radius: 12px; }"));
@@ -90,7 +91,7 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     }
     if (m_data.isProcessing) {
         m_progressLine = new QProgressBar(this);
-        m_progressLine->setObjectName(QStringLiteral("image_grid_progress"));
+        m_progressLine->setObjectName(MCPDebugKeys::imageGridProgress());
         m_progressLine->setRange(0, 100);
         m_progressLine->setValue(int(std::lround(m_data.progress)));
         m_progressLine->setTextVisible(false);
@@ -369,13 +370,13 @@ FileListHeader::FileListHeader(ProviderContainer &container, const ThemeData &th
     : QFrame(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("file_list_header"));
+    setObjectName(MCPDebugKeys::fileListHeader());
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     setStyleSheet(QStringLiteral("#file_list_header { background: %1; border-bottom: 1px solid %2; }")
                       .arg(cssColor(semantic.surfaceSubtle), cssColor(theme.divider.color)));
     m_pill = new QWidget(this);
-    m_pill->setObjectName(QStringLiteral("file_list_count_pill"));
+    m_pill->setObjectName(MCPDebugKeys::fileListCountPill());
     m_pill->setAttribute(Qt::WA_StyledBackground);
     m_pill->setStyleSheet(QStringLiteral("#file_list_count_pill { background: %1; border-radius: 14px; }")
                               .arg(cssColor(theme.colorScheme.primaryContainer)));
@@ -383,21 +384,21 @@ FileListHeader::FileListHeader(ProviderContainer &container, const ThemeData &th
     pillRow->setContentsMargins(10, 4, 12, 4);
     pillRow->addWidget(makeIconLabel(QStringLiteral("image"), theme.colorScheme.onPrimaryContainer, 16, m_pill));
     m_count = makeTextLabel({}, theme.textTheme.labelLarge, theme.colorScheme.onPrimaryContainer, m_pill);
-    m_count->setObjectName(QStringLiteral("file_list_count"));
+    m_count->setObjectName(MCPDebugKeys::fileListCount());
     QFont font = m_count->font();
     font.setWeight(QFont::DemiBold);
     m_count->setFont(font);
     pillRow->addWidget(m_count);
     m_add = makeTextButton(i18n::tr(&m_container, QStringLiteral("image_tools.common.add"), QStringLiteral("Add")),
                            QStringLiteral("add"), theme.colorScheme.primary, this);
-    m_add->setObjectName(QStringLiteral("file_list_add"));
+    m_add->setObjectName(MCPDebugKeys::fileListAdd());
     connect(m_add, &QPushButton::clicked, this, [onAdd] {
         if (onAdd)
             onAdd();
     });
     m_clear = makeTextButton(i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("Clear")),
                              QStringLiteral("clear_all"), status.error, this);
-    m_clear->setObjectName(QStringLiteral("file_list_clear"));
+    m_clear->setObjectName(MCPDebugKeys::fileListClear());
     connect(m_clear, &QPushButton::clicked, this, [onClear] {
         if (onClear)
             onClear();
@@ -438,10 +439,10 @@ void FileListHeader::arrange()
     grid->removeWidget(m_pill);
     grid->removeWidget(m_add);
     grid->removeWidget(m_clear);
-    auto *buttons = findChild<QWidget *>(QStringLiteral("file_list_buttons"), Qt::FindDirectChildrenOnly);
+    auto *buttons = findChild<QWidget *>(MCPDebugKeys::fileListButtons(), Qt::FindDirectChildrenOnly);
     if (!buttons) {
         buttons = new QWidget(this);
-        buttons->setObjectName(QStringLiteral("file_list_buttons"));
+        buttons->setObjectName(MCPDebugKeys::fileListButtons());
         auto *row = new QHBoxLayout(buttons);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
@@ -462,7 +463,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     : QFrame(parent)
     , m_summary(summary)
 {
-    setObjectName(QStringLiteral("process_result_card"));
+    setObjectName(MCPDebugKeys::processResultCard());
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     const QColor card = theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface;
@@ -473,7 +474,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     column->setSpacing(10);
     column->setAlignment(Qt::AlignHCenter);
     auto *badge = new QLabel(this);
-    badge->setObjectName(QStringLiteral("process_result_badge"));
+    badge->setObjectName(MCPDebugKeys::processResultBadge());
     badge->setFixedSize(80, 80);
     badge->setAlignment(Qt::AlignCenter);
     // A run with failures says so: no tick, no "complete", and its own counts.
@@ -498,7 +499,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
                                       : i18n::tr(&container, QStringLiteral("image_tools.layout.process_partial"),
                                                  QStringLiteral("部分完成"));
     auto *title = makeTextLabel(heading, theme.textTheme.titleLarge, theme.colorScheme.onSurface, this);
-    title->setObjectName(QStringLiteral("process_result_title"));
+    title->setObjectName(MCPDebugKeys::processResultTitle());
     QFont font = title->font();
     font.setBold(true);
     font.setPixelSize(font.pixelSize() + 4);
@@ -516,7 +517,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
                                 QStringLiteral("{total} 个文件中 {success} 个已完成"), countArgs);
     auto *counts = makeTextLabel(countText,
                                  theme.textTheme.bodyMedium, whole ? semantic.textSecondary : tone, this);
-    counts->setObjectName(QStringLiteral("process_result_counts"));
+    counts->setObjectName(MCPDebugKeys::processResultCounts());
     column->addWidget(counts, 0, Qt::AlignHCenter);
 
     QWidget *stats = buildStats(container, theme);
@@ -540,7 +541,7 @@ QWidget *ProcessResultCard::buildStats(ProviderContainer &container, const Theme
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     auto *stats = new QWidget(this);
-    stats->setObjectName(QStringLiteral("process_result_stats"));
+    stats->setObjectName(MCPDebugKeys::processResultStats());
     stats->setAttribute(Qt::WA_StyledBackground);
     stats->setStyleSheet(QStringLiteral("#process_result_stats { background: %1; border-radius: 12px; }")
                              .arg(cssColor(status.neutralContainer)));
@@ -566,7 +567,7 @@ QWidget *ProcessResultCard::buildStats(ProviderContainer &container, const Theme
     statItem(i18n::tr(&container, QStringLiteral("image_tools.common.processed_size"), QStringLiteral("Processed")),
              formatBytes(m_summary.processedSize, byte_sizes::resultSizes), status.success, QStringLiteral("process_result_processed"));
     QLabel *reduction = badgeLabel(reductionText(), status.success, status.successContainer, stats);
-    reduction->setObjectName(QStringLiteral("process_result_reduction"));
+    reduction->setObjectName(MCPDebugKeys::processResultReduction());
     row->addWidget(reduction);
     return stats;
 }

@@ -1,5 +1,7 @@
 #include "features/image_tools/ui/widgets/nested_drop_area.h"
 
+#include "core/debug/keys/image_tools.h"
+
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -41,7 +43,7 @@ NestedDropArea::NestedDropArea(QWidget *content, NestedDropAreaOptions options, 
     , m_content(content)
     , m_options(std::move(options))
 {
-    setObjectName(QStringLiteral("nested_drop_area"));
+    setObjectName(MCPDebugKeys::nestedDropArea());
     setAcceptDrops(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

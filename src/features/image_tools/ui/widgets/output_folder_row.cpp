@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/widgets/output_folder_row.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/tools/tool_style.h"
@@ -14,7 +15,7 @@ OutputFolderRow::OutputFolderRow(const ThemeData &theme, const QString &hint, st
     , m_hint(hint)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("output_folder_box"));
+    setObjectName(MCPDebugKeys::outputFolderBox());
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setStyleSheet(QStringLiteral("#output_folder_box { text-align: left; border: 1px solid %1; border-radius: 8px; "
@@ -25,9 +26,9 @@ OutputFolderRow::OutputFolderRow(const ThemeData &theme, const QString &hint, st
     row->setSpacing(8);
     QLabel *icon = makeIconLabel(QStringLiteral("folder"), theme.colorScheme.primary, 20, this);
     m_text = new ElidingLabel(this);
-    m_text->setObjectName(QStringLiteral("output_folder_text"));
+    m_text->setObjectName(MCPDebugKeys::outputFolderText());
     m_check = makeIconLabel(QStringLiteral("check_circle"), ThemeDataVisualX::statusVisual(theme).success, 20, this);
-    m_check->setObjectName(QStringLiteral("output_folder_check"));
+    m_check->setObjectName(MCPDebugKeys::outputFolderCheck());
     for (QLabel *label : {icon, m_text, m_check})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(icon);

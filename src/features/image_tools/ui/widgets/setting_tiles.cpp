@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
@@ -58,7 +59,7 @@ protected:
 QWidget *chipRow(const QList<QPushButton *> &chips, QWidget *parent)
 {
     auto *row = new WrapRow(parent);
-    row->setObjectName(QStringLiteral("chip_row"));
+    row->setObjectName(MCPDebugKeys::chipRow());
     auto *flow = new WrapLayout(row, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (QPushButton *chip : chips)
@@ -81,7 +82,7 @@ SliderSettingTile::SliderSettingTile(const ThemeData &theme, SliderSettingTileOp
     auto *header = new QHBoxLayout;
     header->addWidget(makeTileLabel(theme, m_options.label, this), 1);
     m_badge = makeTextLabel({}, theme.textTheme.labelMedium, theme.colorScheme.onPrimaryContainer, this);
-    m_badge->setObjectName(QStringLiteral("slider_value_badge"));
+    m_badge->setObjectName(MCPDebugKeys::sliderValueBadge());
     m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 2px 8px; "
                                           "font-weight: bold; }")
                                .arg(cssColor(theme.colorScheme.primaryContainer),
@@ -90,7 +91,7 @@ SliderSettingTile::SliderSettingTile(const ThemeData &theme, SliderSettingTileOp
     header->addWidget(m_badge);
     column->addLayout(header);
     m_slider = new QSlider(Qt::Horizontal, this);
-    m_slider->setObjectName(QStringLiteral("slider"));
+    m_slider->setObjectName(MCPDebugKeys::slider());
     m_slider->setAccessibleName(m_options.label);
     m_slider->setRange(0, m_options.divisions ? *m_options.divisions : kContinuousSteps);
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
@@ -102,7 +103,7 @@ SliderSettingTile::SliderSettingTile(const ThemeData &theme, SliderSettingTileOp
     if (!m_options.presets.isEmpty()) {
         for (const PresetValue &preset : m_options.presets) {
             QPushButton *chip = makeChoiceChip(theme, preset.label, {}, this);
-            chip->setObjectName(QStringLiteral("slider_preset"));
+            chip->setObjectName(MCPDebugKeys::sliderPreset());
             const double value = preset.value;
             connect(chip, &QPushButton::clicked, this, [this, chip, value] {
                 chip->setChecked(m_value == value); // the page decides what shows
@@ -185,7 +186,7 @@ SwitchSettingTile::SwitchSettingTile(const ThemeData &theme, const QString &titl
     }
     row->addLayout(texts, 1);
     m_switch = new QCheckBox(this);
-    m_switch->setObjectName(QStringLiteral("switch"));
+    m_switch->setObjectName(MCPDebugKeys::switchKey());
     m_switch->setAccessibleName(title);
     connect(m_switch, &QCheckBox::clicked, this, [this](bool checked) {
         const QSignalBlocker blocker(m_switch);
@@ -233,7 +234,7 @@ SelectSettingTile::SelectSettingTile(const ThemeData &theme, const QString &labe
     column->addSpacing(12);
     if (useDropdown) {
         m_dropdown = new QComboBox(this);
-        m_dropdown->setObjectName(QStringLiteral("select_dropdown"));
+        m_dropdown->setObjectName(MCPDebugKeys::selectDropdown());
         for (const SelectOption &option : m_options)
             m_dropdown->addItem(option.icon.isEmpty() ? QIcon()
                                                       : AppIcons::icon(option.icon, theme.colorScheme.primary, 18),
@@ -302,7 +303,7 @@ ColorPickerTile::ColorPickerTile(ProviderContainer *container, const ThemeData &
     auto *header = new QHBoxLayout;
     header->addWidget(makeTileLabel(theme, label, this), 1);
     m_current = new QPushButton(this);
-    m_current->setObjectName(QStringLiteral("color_current"));
+    m_current->setObjectName(MCPDebugKeys::colorCurrent());
     m_current->setAccessibleName(label);
     // Swatches show colours, not the theme: restyle() makes them again after a switch.
     m_current->setProperty("themeFixed", true);
@@ -312,7 +313,7 @@ ColorPickerTile::ColorPickerTile(ProviderContainer *container, const ThemeData &
     column->addLayout(header);
     for (const QColor &preset : m_presets) {
         auto *swatch = new QPushButton(this);
-        swatch->setObjectName(QStringLiteral("color_swatch"));
+        swatch->setObjectName(MCPDebugKeys::colorSwatch());
         swatch->setAccessibleName(label + QLatin1Char(' ') + preset.name(QColor::HexRgb).toUpper());
         swatch->setProperty("themeFixed", true);
         swatch->setFixedSize(32, 32);
@@ -362,7 +363,7 @@ QWidget *ColorPickerTile::showFullColorPicker()
 {
     auto *dialog = new ResponsiveDialog(this, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("color_picker_dialog"));
+    dialog->setObjectName(MCPDebugKeys::colorPickerDialog());
     dialog->setTitle(i18n::tr(m_container, QStringLiteral("image_tools.settings.select_color"), QStringLiteral("Select color")));
     auto *grid = new QWidget;
     auto *layout = new QGridLayout(grid);
@@ -373,7 +374,7 @@ QWidget *ColorPickerTile::showFullColorPicker()
     for (qsizetype i = 0; i < palette.size(); ++i) {
         const QColor colour = palette[i];
         auto *swatch = new QPushButton(grid);
-        swatch->setObjectName(QStringLiteral("color_palette_swatch"));
+        swatch->setObjectName(MCPDebugKeys::colorPaletteSwatch());
         swatch->setFixedSize(36, 36);
         swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px; }")
                                   .arg(cssColor(colour), cssColor(outline)));
@@ -386,7 +387,7 @@ QWidget *ColorPickerTile::showFullColorPicker()
     }
     dialog->setContent(grid);
     auto *cancel = makeTextButton(i18n::tr(m_container, QStringLiteral("image_tools.common.cancel"), QStringLiteral("Cancel")), {}, m_theme.colorScheme.primary, dialog);
-    cancel->setObjectName(QStringLiteral("color_picker_cancel"));
+    cancel->setObjectName(MCPDebugKeys::colorPickerCancel());
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
     dialog->addAction(cancel);
     dialog->open();
@@ -427,7 +428,7 @@ ControlledSettingTextField::ControlledSettingTextField(const ThemeData &theme, c
         column->addWidget(makeTextLabel(decoration.label, theme.textTheme.bodySmall, semantic.textSecondary, this));
     auto *row = new QHBoxLayout;
     m_editor = new QLineEdit(value, this);
-    m_editor->setObjectName(QStringLiteral("setting_text_field"));
+    m_editor->setObjectName(MCPDebugKeys::settingTextField());
     m_editor->setPlaceholderText(decoration.hint);
     m_editor->setAccessibleName(decoration.label.isEmpty() ? decoration.hint : decoration.label);
     if (digitsOnly)

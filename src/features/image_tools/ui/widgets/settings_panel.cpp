@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/widgets/settings_panel.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
@@ -27,7 +28,7 @@ SettingsSection::SettingsSection(const ThemeData &theme, const QString &title, c
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *titleLabel = makeTextLabel(title, theme.textTheme.titleSmall, theme.colorScheme.onSurface, this);
-    titleLabel->setObjectName(QStringLiteral("settings_section_title"));
+    titleLabel->setObjectName(MCPDebugKeys::settingsSectionTitle());
     QFont font = titleLabel->font();
     font.setWeight(QFont::DemiBold);
     titleLabel->setFont(font);
@@ -71,7 +72,7 @@ SettingsPanel::SettingsPanel(const ThemeData &theme, const QString &title, const
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("settings_panel"));
+    setObjectName(MCPDebugKeys::settingsPanel());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 0, 0);
     column->setSpacing(0);
@@ -81,7 +82,7 @@ SettingsPanel::SettingsPanel(const ThemeData &theme, const QString &title, const
     headerRow->setSpacing(10);
     headerRow->addWidget(makeIconLabel(QStringLiteral("tune"), theme.colorScheme.primary, 20, header));
     auto *titleLabel = makeTextLabel(title, theme.textTheme.titleMedium, theme.colorScheme.onSurface, header);
-    titleLabel->setObjectName(QStringLiteral("settings_panel_title"));
+    titleLabel->setObjectName(MCPDebugKeys::settingsPanelTitle());
     QFont font = titleLabel->font();
     font.setBold(true);
     titleLabel->setFont(font);
@@ -101,7 +102,7 @@ SettingsPanel::SettingsPanel(const ThemeData &theme, const QString &title, const
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("settings_panel_content"));
+    content->setObjectName(MCPDebugKeys::settingsPanelContent());
     auto *list = new QVBoxLayout(content);
     list->setContentsMargins(16, 16, 16, 16);
     list->setSpacing(0);
@@ -109,7 +110,7 @@ SettingsPanel::SettingsPanel(const ThemeData &theme, const QString &title, const
         if (i > 0) {
             list->addSpacing(20);
             QWidget *divider = makeDividerLine(theme, Qt::Horizontal, content);
-            divider->setObjectName(QStringLiteral("settings_panel_divider"));
+            divider->setObjectName(MCPDebugKeys::settingsPanelDivider());
             list->addWidget(divider);
             list->addSpacing(20);
             ++m_dividers;

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
@@ -32,7 +33,7 @@ ImageInfoCard::ImageInfoCard(const ThemeData &theme, const QString &title, const
                              QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("image_info_card"));
+    setObjectName(MCPDebugKeys::imageInfoCard());
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     setStyleSheet(QStringLiteral("#image_info_card { background: %1; border-radius: 12px; border: 1px solid %2; }")
                       .arg(cssColor(semantic.surfaceSubtle), cssColor(theme.divider.color)));
@@ -78,7 +79,7 @@ QualitySliderRow::QualitySliderRow(const ThemeData &theme, const QString &title,
     column->addWidget(sectionTitle(theme, title, this));
     auto *row = new QHBoxLayout;
     m_slider = new QSlider(Qt::Horizontal, this);
-    m_slider->setObjectName(QStringLiteral("quality_slider"));
+    m_slider->setObjectName(MCPDebugKeys::qualitySlider());
     m_slider->setRange(1, 10); // tens from 10 to 100
     connect(m_slider, &QSlider::valueChanged, this, [this](int step) {
         if (m_onChanged)
@@ -86,7 +87,7 @@ QualitySliderRow::QualitySliderRow(const ThemeData &theme, const QString &title,
     });
     row->addWidget(m_slider, 1);
     m_text = makeTextLabel({}, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, this);
-    m_text->setObjectName(QStringLiteral("quality_text"));
+    m_text->setObjectName(MCPDebugKeys::qualityText());
     m_text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_text->setMinimumWidth(44);
     row->addWidget(m_text);
@@ -133,8 +134,8 @@ OutputLocationRow::OutputLocationRow(ProviderContainer &container, const ThemeDa
         i18n::tr(&container, QStringLiteral("image_tools.common.same_directory"), QStringLiteral("原目录")), this);
     m_custom =
         new QPushButton(i18n::tr(&container, QStringLiteral("image_tools.common.custom"), QStringLiteral("自定义")), this);
-    m_same->setObjectName(QStringLiteral("output_mode_same"));
-    m_custom->setObjectName(QStringLiteral("output_mode_custom"));
+    m_same->setObjectName(MCPDebugKeys::outputModeSame());
+    m_custom->setObjectName(MCPDebugKeys::outputModeCustom());
     for (QPushButton *segment : {m_same, m_custom}) {
         segment->setCheckable(true);
         segment->setStyleSheet(segmentStyle(segment == m_same));

@@ -3,6 +3,7 @@
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -50,11 +51,11 @@ DirectoryWatchTile::DirectoryWatchTile(const KBDirectoryWatchOperations::Watch &
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new QLabel(QString::fromStdString(watch.directory_path()), this);
-    title->setObjectName(QStringLiteral("kb-directory-watch-path"));
+    title->setObjectName(MCPDebugKeys::kbDirectoryWatchPath());
     title->setWordWrap(true);
     texts->addWidget(title);
     auto *subtitle = new QLabel(status, this);
-    subtitle->setObjectName(QStringLiteral("kb-directory-watch-status"));
+    subtitle->setObjectName(MCPDebugKeys::kbDirectoryWatchStatus());
     subtitle->setWordWrap(true);
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
     texts->addWidget(subtitle);
@@ -77,7 +78,7 @@ DirectorySyncDialog *DirectorySyncDialog::open(QWidget *parent, ProviderContaine
                                                const QString &knowledgeBaseId)
 {
     auto *frame = new ResponsiveDialog(parent, false);
-    frame->setObjectName(QStringLiteral("kb-directory-sync-dialog"));
+    frame->setObjectName(MCPDebugKeys::kbDirectorySyncDialog());
     auto *dialog = new DirectorySyncDialog(container, knowledgeBaseId, frame);
     frame->setContent(dialog);
     dialog->setFixedWidth(kContentWidth);
@@ -97,7 +98,7 @@ DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString k
     , m_service(container.read(kbDirectoryWatchServiceProvider))
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("kb-directory-sync-content"));
+    setObjectName(MCPDebugKeys::kbDirectorySyncContent());
     frame->setTitle(text(QStringLiteral("kb.directory_sync.title"), QStringLiteral("持续同步目录")));
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
 
@@ -135,7 +136,7 @@ void DirectorySyncDialog::buildPathRow(QVBoxLayout *column, QWidget *body)
     column->addWidget(m_pathLabel);
     auto *pathRow = new QHBoxLayout;
     m_path = new QLineEdit(body);
-    m_path->setObjectName(QStringLiteral("kb-directory-sync-path"));
+    m_path->setObjectName(MCPDebugKeys::kbDirectorySyncPath());
     m_path->setReadOnly(true);
     m_pathLabel->setBuddy(m_path);
     pathRow->addWidget(m_path, 1);
@@ -153,17 +154,17 @@ void DirectorySyncDialog::buildDetection(QVBoxLayout *column, QWidget *body)
     detection->setSpacing(8);
     auto *summaryRow = new QHBoxLayout;
     m_summary = new QLabel(m_detectionBox);
-    m_summary->setObjectName(QStringLiteral("kb-directory-sync-summary"));
+    m_summary->setObjectName(MCPDebugKeys::kbDirectorySyncSummary());
     m_summary->setWordWrap(true);
     summaryRow->addWidget(m_summary, 1);
-    m_help = iconToolButton(m_detectionBox, QStringLiteral("kb-directory-network-help"), QStringLiteral("help_outline"), {});
+    m_help = iconToolButton(m_detectionBox, MCPDebugKeys::kbDirectoryNetworkHelp(), QStringLiteral("help_outline"), {});
     connect(m_help, &QToolButton::clicked, this, &DirectorySyncDialog::showNetworkHelp);
     summaryRow->addWidget(m_help);
     detection->addLayout(summaryRow);
     m_modeLabel = new QLabel(m_detectionBox);
     detection->addWidget(m_modeLabel);
     m_modeBox = new QComboBox(m_detectionBox);
-    m_modeBox->setObjectName(QStringLiteral("kb-directory-sync-mode"));
+    m_modeBox->setObjectName(MCPDebugKeys::kbDirectorySyncMode());
     m_modeLabel->setBuddy(m_modeBox);
     connect(m_modeBox, &QComboBox::activated, this, [this](int index) {
         m_mode = static_cast<Mode>(m_modeBox->itemData(index).toInt());
@@ -171,7 +172,7 @@ void DirectorySyncDialog::buildDetection(QVBoxLayout *column, QWidget *body)
     });
     detection->addWidget(m_modeBox);
     m_deleteMissingBox = new QCheckBox(m_detectionBox);
-    m_deleteMissingBox->setObjectName(QStringLiteral("kb-directory-sync-delete-missing"));
+    m_deleteMissingBox->setObjectName(MCPDebugKeys::kbDirectorySyncDeleteMissing());
     connect(m_deleteMissingBox, &QCheckBox::toggled, this, [this](bool on) { m_deleteMissing = on; });
     detection->addWidget(m_deleteMissingBox);
     column->addWidget(m_detectionBox);
@@ -180,12 +181,12 @@ void DirectorySyncDialog::buildDetection(QVBoxLayout *column, QWidget *body)
 void DirectorySyncDialog::buildStatusAndWatches(QVBoxLayout *column, QWidget *body)
 {
     m_errorLabel = new QLabel(body);
-    m_errorLabel->setObjectName(QStringLiteral("kb-directory-sync-error"));
+    m_errorLabel->setObjectName(MCPDebugKeys::kbDirectorySyncError());
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_errorLabel);
     m_progress = new QProgressBar(body);
-    m_progress->setObjectName(QStringLiteral("kb-directory-sync-progress"));
+    m_progress->setObjectName(MCPDebugKeys::kbDirectorySyncProgress());
     m_progress->setRange(0, 0);
     m_progress->setFixedHeight(4);
     m_progress->setTextVisible(false);
@@ -201,11 +202,11 @@ void DirectorySyncDialog::buildStatusAndWatches(QVBoxLayout *column, QWidget *bo
 void DirectorySyncDialog::buildActions(ResponsiveDialog *frame)
 {
     m_close = new QPushButton(frame);
-    m_close->setObjectName(QStringLiteral("kb-directory-sync-close"));
+    m_close->setObjectName(MCPDebugKeys::kbDirectorySyncClose());
     m_close->setProperty("variant", QStringLiteral("text"));
     connect(m_close, &QPushButton::clicked, frame, &QDialog::reject);
     m_save = new QPushButton(frame);
-    m_save->setObjectName(QStringLiteral("kb-directory-sync-save"));
+    m_save->setObjectName(MCPDebugKeys::kbDirectorySyncSave());
     m_save->setProperty("variant", QStringLiteral("filled"));
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
 }
@@ -320,7 +321,7 @@ QCoro::Task<> DirectorySyncDialog::deleteWatch(Watch watch)
              QStringLiteral("将停止感知后续文件变化并删除此监控配置。已经导入知识库的内容不会被删除。")),
         text(QStringLiteral("kb.directory_sync.delete.confirm"), QStringLiteral("停止并删除")),
         [answer](std::optional<bool> value) mutable { answer.resolve(value); },
-        text(QStringLiteral("common.cancel"), QStringLiteral("取消")), QStringLiteral("kb-directory-sync-delete-confirm"),
+        text(QStringLiteral("common.cancel"), QStringLiteral("取消")), MCPDebugKeys::kbDirectorySyncDeleteConfirm(),
         {}, true);
     const std::optional<bool> confirmed = co_await answer;
     if (confirmed != true || !self || !alive())
@@ -363,7 +364,7 @@ QCoro::Task<> DirectorySyncDialog::reconcileWatch(Watch watch)
 void DirectorySyncDialog::showNetworkHelp()
 {
     auto *help = new ResponsiveDialog(this, true);
-    help->setObjectName(QStringLiteral("kb-directory-network-help-dialog"));
+    help->setObjectName(MCPDebugKeys::kbDirectoryNetworkHelpDialog());
     help->setTitle(text(QStringLiteral("kb.directory_sync.network_help_title"), QStringLiteral("网络或云端目录说明")));
     auto *message = new QLabel(
         text(QStringLiteral("kb.directory_sync.network_help"),

@@ -1,5 +1,6 @@
 #include "features/knowledge_base/ui/import/import_drop_zone.h"
 
+#include "core/debug/keys/knowledge_base.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_extensions.h"
@@ -19,7 +20,7 @@
 ImportDropZone::ImportDropZone(QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("kb-import-drop-zone"));
+    setObjectName(MCPDebugKeys::kbImportDropZone());
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(150);
@@ -44,7 +45,7 @@ ImportDropZone::ImportDropZone(QWidget *parent)
     m_icon->setAlignment(Qt::AlignCenter);
     column->addWidget(m_icon);
     m_title = new QLabel(idle);
-    m_title->setObjectName(QStringLiteral("kb-import-drop-title"));
+    m_title->setObjectName(MCPDebugKeys::kbImportDropTitle());
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
@@ -56,7 +57,7 @@ ImportDropZone::ImportDropZone(QWidget *parent)
     buttons->setSpacing(8);
     buttons->addStretch();
     m_selectFiles = new QPushButton(idle);
-    m_selectFiles->setObjectName(QStringLiteral("kb-import-select-files"));
+    m_selectFiles->setObjectName(MCPDebugKeys::kbImportSelectFiles());
     m_selectFiles->setProperty("variant", QStringLiteral("outlined"));
     connect(m_selectFiles, &QPushButton::clicked, this, [this] {
         if (!m_scanning)
@@ -64,7 +65,7 @@ ImportDropZone::ImportDropZone(QWidget *parent)
     });
     buttons->addWidget(m_selectFiles);
     m_selectFolder = new QPushButton(idle);
-    m_selectFolder->setObjectName(QStringLiteral("kb-import-select-folder"));
+    m_selectFolder->setObjectName(MCPDebugKeys::kbImportSelectFolder());
     m_selectFolder->setProperty("variant", QStringLiteral("outlined"));
     connect(m_selectFolder, &QPushButton::clicked, this, [this] {
         if (!m_scanning)
@@ -82,7 +83,7 @@ ImportDropZone::ImportDropZone(QWidget *parent)
     m_ring = new ProgressRing(QColor(), 32, 3, scanning);
     scanColumn->addWidget(m_ring, 0, Qt::AlignHCenter);
     m_scanningText = new QLabel(scanning);
-    m_scanningText->setObjectName(QStringLiteral("kb-import-scanning"));
+    m_scanningText->setObjectName(MCPDebugKeys::kbImportScanning());
     m_scanningText->setAlignment(Qt::AlignCenter);
     scanColumn->addWidget(m_scanningText);
     scanColumn->addStretch();

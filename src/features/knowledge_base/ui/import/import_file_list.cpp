@@ -1,5 +1,6 @@
 #include "features/knowledge_base/ui/import/import_file_list.h"
 
+#include "core/debug/keys/knowledge_base.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_extensions.h"
@@ -174,7 +175,7 @@ void ImportFileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 ImportFileList::ImportFileList(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("kb-import-file-list"));
+    setObjectName(MCPDebugKeys::kbImportFileList());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -183,7 +184,7 @@ ImportFileList::ImportFileList(QWidget *parent)
     toolbar->setContentsMargins(8, 0, 0, 0);
     toolbar->setSpacing(8);
     m_selectAll = new QCheckBox(this);
-    m_selectAll->setObjectName(QStringLiteral("kb-import-select-all"));
+    m_selectAll->setObjectName(MCPDebugKeys::kbImportSelectAll());
     m_selectAll->setTristate(true);
     // The box shows the files' state; a click asks the dialog, which answers
     // with the new list.
@@ -194,15 +195,15 @@ ImportFileList::ImportFileList(QWidget *parent)
     });
     toolbar->addWidget(m_selectAll);
     m_summary = new QLabel(this);
-    m_summary->setObjectName(QStringLiteral("kb-import-selected-summary"));
+    m_summary->setObjectName(MCPDebugKeys::kbImportSelectedSummary());
     toolbar->addWidget(m_summary, 1);
     m_remove = new QToolButton(this);
-    m_remove->setObjectName(QStringLiteral("kb-import-remove-selected"));
+    m_remove->setObjectName(MCPDebugKeys::kbImportRemoveSelected());
     m_remove->setAutoRaise(true);
     connect(m_remove, &QToolButton::clicked, this, &ImportFileList::removeSelectedRequested);
     toolbar->addWidget(m_remove);
     m_clear = new QToolButton(this);
-    m_clear->setObjectName(QStringLiteral("kb-import-clear-list"));
+    m_clear->setObjectName(MCPDebugKeys::kbImportClearList());
     m_clear->setAutoRaise(true);
     connect(m_clear, &QToolButton::clicked, this, &ImportFileList::clearRequested);
     toolbar->addWidget(m_clear);
@@ -210,7 +211,7 @@ ImportFileList::ImportFileList(QWidget *parent)
 
     m_model = new ImportFileListModel(this);
     m_view = new QListView(this);
-    m_view->setObjectName(QStringLiteral("kb-import-file-rows"));
+    m_view->setObjectName(MCPDebugKeys::kbImportFileRows());
     m_view->setModel(m_model);
     m_view->setItemDelegate(new ImportFileDelegate(m_view));
     m_view->setSelectionMode(QAbstractItemView::NoSelection);

@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -73,7 +74,7 @@ KBImportDialog *KBImportDialog::open(QWidget *parent, ProviderContainer &contain
                                      const QString &knowledgeBaseName)
 {
     auto *frame = new ResponsiveDialog(parent, false);
-    frame->setObjectName(QStringLiteral("kb-import-dialog"));
+    frame->setObjectName(MCPDebugKeys::kbImportDialog());
     auto *dialog = new KBImportDialog(container, knowledgeBaseId, knowledgeBaseName, frame);
     frame->setContent(dialog);
     frame->addAction(dialog->m_cancel);
@@ -91,7 +92,7 @@ KBImportDialog::KBImportDialog(ProviderContainer &container, QString knowledgeBa
     , m_frame(frame)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("kb-import-content"));
+    setObjectName(MCPDebugKeys::kbImportContent());
     setFixedHeight(kContentHeight);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -102,19 +103,19 @@ KBImportDialog::KBImportDialog(ProviderContainer &container, QString knowledgeBa
     m_titleIcon = new QLabel(this);
     titleRow->addWidget(m_titleIcon);
     m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("kb-import-title"));
+    m_title->setObjectName(MCPDebugKeys::kbImportTitle());
     m_title->setWordWrap(true);
     titleRow->addWidget(m_title, 1);
     column->addLayout(titleRow);
 
     m_limitsLoading = new QProgressBar(this);
-    m_limitsLoading->setObjectName(QStringLiteral("kb-import-capacity-loading"));
+    m_limitsLoading->setObjectName(MCPDebugKeys::kbImportCapacityLoading());
     m_limitsLoading->setRange(0, 0);
     m_limitsLoading->setFixedHeight(3);
     m_limitsLoading->setTextVisible(false);
     column->addWidget(m_limitsLoading);
     m_limitsError = new QLabel(this);
-    m_limitsError->setObjectName(QStringLiteral("kb-import-capacity-unavailable"));
+    m_limitsError->setObjectName(MCPDebugKeys::kbImportCapacityUnavailable());
     m_limitsError->setWordWrap(true);
     column->addWidget(m_limitsError);
 
@@ -133,11 +134,11 @@ KBImportDialog::KBImportDialog(ProviderContainer &container, QString knowledgeBa
     column->addWidget(m_list, 2);
 
     m_cancel = new QPushButton(frame);
-    m_cancel->setObjectName(QStringLiteral("kb-import-cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::kbImportCancel());
     m_cancel->setProperty("variant", QStringLiteral("text"));
     connect(m_cancel, &QPushButton::clicked, frame, &QDialog::reject);
     m_import = new QPushButton(frame);
-    m_import->setObjectName(QStringLiteral("kb-import-submit"));
+    m_import->setObjectName(MCPDebugKeys::kbImportSubmit());
     m_import->setProperty("variant", QStringLiteral("filled"));
     connect(m_import, &QPushButton::clicked, this, [this] { fireAndForget(startUploadSelected()); });
 

@@ -2,6 +2,7 @@
 
 #include "core/async/next_pass.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -69,7 +70,7 @@ protected:
 KnowledgeIndexPage::KnowledgeIndexPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("KnowledgeIndexPage"));
+    setObjectName(MCPDebugKeys::knowledgeIndexPage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(this);
@@ -107,10 +108,10 @@ void KnowledgeIndexPage::buildMain()
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     m_title = new ElidingLabel(header);
-    m_title->setObjectName(QStringLiteral("knowledge_page_title"));
+    m_title->setObjectName(MCPDebugKeys::knowledgePageTitle());
     titles->addWidget(m_title);
     m_subtitle = new ElidingLabel(header);
-    m_subtitle->setObjectName(QStringLiteral("knowledge_page_subtitle"));
+    m_subtitle->setObjectName(MCPDebugKeys::knowledgePageSubtitle());
     titles->addWidget(m_subtitle);
     titles->addStretch();
     titleRow->addLayout(titles, 1);
@@ -120,7 +121,7 @@ void KnowledgeIndexPage::buildMain()
     m_actionsWrap = wrap;
     wrap->setContentsMargins(0, 0, 0, 0);
     m_viewSelector = new SegmentedButton(actions);
-    m_viewSelector->setObjectName(QStringLiteral("knowledge_view_selector"));
+    m_viewSelector->setObjectName(MCPDebugKeys::knowledgeViewSelector());
     m_viewSelector->addSegment(kKnowledgeBasesView, QString(), QStringLiteral("knowledge_view_bases"));
     m_viewSelector->addSegment(kFilePoolView, QString(), QStringLiteral("knowledge_view_file_pool"));
     m_viewSelector->setSelected(kKnowledgeBasesView);
@@ -129,12 +130,12 @@ void KnowledgeIndexPage::buildMain()
     });
     wrap->addWidget(m_viewSelector);
     m_refresh = new QPushButton(actions);
-    m_refresh->setObjectName(QStringLiteral("knowledge_refresh"));
+    m_refresh->setObjectName(MCPDebugKeys::knowledgeRefresh());
     m_refresh->setProperty("variant", QStringLiteral("outlined"));
     connect(m_refresh, &QPushButton::clicked, this, &KnowledgeIndexPage::refresh);
     wrap->addWidget(m_refresh);
     m_create = new QPushButton(actions);
-    m_create->setObjectName(QStringLiteral("knowledge_create_header"));
+    m_create->setObjectName(MCPDebugKeys::knowledgeCreateHeader());
     m_create->setProperty("variant", QStringLiteral("filled"));
     connect(m_create, &QPushButton::clicked, this, &KnowledgeIndexPage::startCreate);
     wrap->addWidget(m_create);
@@ -142,12 +143,12 @@ void KnowledgeIndexPage::buildMain()
     column->addWidget(header);
 
     auto *guideHost = new QWidget(m_main);
-    guideHost->setObjectName(QStringLiteral("knowledge_guide_host"));
+    guideHost->setObjectName(MCPDebugKeys::knowledgeGuideHost());
     auto *guideLayout = new QVBoxLayout(guideHost);
     guideLayout->setContentsMargins(24, 0, 24, 12);
     column->addWidget(guideHost);
     auto *line = new QFrame(m_main);
-    line->setObjectName(QStringLiteral("knowledge_divider"));
+    line->setObjectName(MCPDebugKeys::knowledgeDivider());
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     column->addWidget(line);
@@ -171,14 +172,14 @@ void KnowledgeIndexPage::retranslate()
     m_create->setText(text(QStringLiteral("knowledge.new"), QStringLiteral("新建知识库")));
 
     // The guide card takes its texts when made: a new language makes a new one.
-    auto *host = m_main->findChild<QWidget *>(QStringLiteral("knowledge_guide_host"));
+    auto *host = m_main->findChild<QWidget *>(MCPDebugKeys::knowledgeGuideHost());
     bool expanded = true;
     if (auto *old = host->findChild<FeatureGuideCard *>()) {
         expanded = old->isExpanded();
         delete old;
     }
     auto *prepare = new QPushButton(text(QStringLiteral("kb.guide.prepare_action")));
-    prepare->setObjectName(QStringLiteral("knowledge_quick_setup_open"));
+    prepare->setObjectName(MCPDebugKeys::knowledgeQuickSetupOpen());
     prepare->setProperty("variant", QStringLiteral("outlined"));
     QPointer<KnowledgeIndexPage> self(this);
     connect(prepare, &QPushButton::clicked, this, [this] { showKnowledgeQuickSetupDialog(this, m_container); });
@@ -193,7 +194,7 @@ void KnowledgeIndexPage::retranslate()
          {text(QStringLiteral("kb.guide.import_title")), text(QStringLiteral("kb.guide.import_description"))},
          {text(QStringLiteral("kb.guide.search_title")), text(QStringLiteral("kb.guide.search_description"))}},
         std::move(options), host);
-    guide->setObjectName(QStringLiteral("knowledge_guide"));
+    guide->setObjectName(MCPDebugKeys::knowledgeGuide());
     host->layout()->addWidget(guide);
     applyTheme();
     layoutHeader();
@@ -211,7 +212,7 @@ void KnowledgeIndexPage::applyTheme()
     m_subtitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, scheme.onSurfaceVariant));
     m_refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.primary, 18));
     m_create->setIcon(AppIcons::icon(QStringLiteral("add"), scheme.onPrimary, 18));
-    m_main->findChild<QFrame *>(QStringLiteral("knowledge_divider"))
+    m_main->findChild<QFrame *>(MCPDebugKeys::knowledgeDivider())
         ->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(scheme.outlineVariant)));
 }
 

@@ -1,5 +1,6 @@
 #include "features/knowledge_base/ui/search/search_controls.h"
 
+#include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
@@ -85,17 +86,17 @@ void announce(QLabel *label)
 SearchControlBar::SearchControlBar(ProviderContainer &container, QWidget *parent)
     : DividedBand(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("search_controls"));
+    setObjectName(MCPDebugKeys::searchControls());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 12, 16, 12);
     m_scopes = new SegmentedButton(this);
-    m_scopes->setObjectName(QStringLiteral("search_scope"));
+    m_scopes->setObjectName(MCPDebugKeys::searchScope());
     m_scopes->addSegment(QStringLiteral("local"), QString(), QStringLiteral("search_scope_local"));
     m_scopes->addSegment(QStringLiteral("lan"), QString(), QStringLiteral("search_scope_lan"));
     m_scopes->addSegment(QStringLiteral("dht"), QString(), QStringLiteral("search_scope_dht"));
     m_scopes->segment(QStringLiteral("dht"))->setEnabled(false);
     m_modes = new SegmentedButton(this);
-    m_modes->setObjectName(QStringLiteral("search_mode"));
+    m_modes->setObjectName(MCPDebugKeys::searchMode());
     m_modes->addSegment(QStringLiteral("fulltext"), QString());
     m_modes->addSegment(QStringLiteral("hybrid"), QString());
     m_modes->addSegment(QStringLiteral("semantic"), QString());
@@ -196,7 +197,7 @@ bool SearchControlBar::setCompact(bool compact)
 KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("search_kb_filter"));
+    setObjectName(MCPDebugKeys::searchKbFilter());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_views = new QStackedWidget(this);
@@ -207,7 +208,7 @@ KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(ProviderContainer &container,
     auto *loadingRow = new QHBoxLayout(loading);
     loadingRow->setContentsMargins(16, 0, 16, 0);
     auto *bar = new QProgressBar(loading);
-    bar->setObjectName(QStringLiteral("search_kb_filter_loading"));
+    bar->setObjectName(MCPDebugKeys::searchKbFilterLoading());
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setMaximumHeight(4);
@@ -215,7 +216,7 @@ KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(ProviderContainer &container,
     m_views->addWidget(loading);
 
     auto *failure = new QWidget;
-    failure->setObjectName(QStringLiteral("search_kb_filter_failed"));
+    failure->setObjectName(MCPDebugKeys::searchKbFilterFailed());
     auto *failureRow = new QHBoxLayout(failure);
     failureRow->setSpacing(4);
     failureRow->addStretch();
@@ -226,7 +227,7 @@ KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(ProviderContainer &container,
     failureRow->addWidget(m_failedText);
     failureRow->addSpacing(4);
     m_retry = new QPushButton(failure);
-    m_retry->setObjectName(QStringLiteral("search_kb_filter_retry"));
+    m_retry->setObjectName(MCPDebugKeys::searchKbFilterRetry());
     m_retry->setProperty("variant", QStringLiteral("text"));
     connect(m_retry, &QPushButton::clicked, this, [this] { m_container.invalidate(searchKbListProvider); });
     failureRow->addWidget(m_retry);
@@ -234,7 +235,7 @@ KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(ProviderContainer &container,
     m_views->addWidget(failure);
 
     m_band = new DividedBand;
-    m_band->setObjectName(QStringLiteral("search_kb_filter_band"));
+    m_band->setObjectName(MCPDebugKeys::searchKbFilterBand());
     auto *bandRow = new QHBoxLayout(m_band);
     bandRow->setContentsMargins(16, 8, 16, 8);
     bandRow->setSpacing(0);
@@ -242,7 +243,7 @@ KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(ProviderContainer &container,
     bandRow->addWidget(m_caption);
     bandRow->addSpacing(12);
     m_all = new FilterChip(m_band);
-    m_all->setObjectName(QStringLiteral("search_kb_filter_all"));
+    m_all->setObjectName(MCPDebugKeys::searchKbFilterAll());
     m_all->setCheckable(true);
     connect(m_all, &FilterChip::clicked, this, [this] { m_container.notifier(selectedSearchKbIdsProvider).set({}); });
     bandRow->addWidget(m_all);
@@ -353,26 +354,26 @@ void KnowledgeBaseFilterChips::syncChecks()
 LanTargetPicker::LanTargetPicker(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("search_lan_picker"));
+    setObjectName(MCPDebugKeys::searchLanPicker());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     auto *content = new QVBoxLayout;
     m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("search_lan_status"));
+    m_status->setObjectName(MCPDebugKeys::searchLanStatus());
     m_status->setWordWrap(true);
     m_targets = new ElidingComboBox(this);
-    m_targets->setObjectName(QStringLiteral("search_lan_target"));
+    m_targets->setObjectName(MCPDebugKeys::searchLanTarget());
     m_targets->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_targets->setMinimumContentsLength(12);
     m_partial = new QLabel(this);
-    m_partial->setObjectName(QStringLiteral("search_lan_partial"));
+    m_partial->setObjectName(MCPDebugKeys::searchLanPartial());
     m_partial->setWordWrap(true);
     content->addWidget(m_status);
     content->addWidget(m_targets);
     content->addWidget(m_partial);
     row->addLayout(content, 1);
     m_refresh = new QToolButton(this);
-    m_refresh->setObjectName(QStringLiteral("search_lan_refresh"));
+    m_refresh->setObjectName(MCPDebugKeys::searchLanRefresh());
     m_refresh->setAutoRaise(true);
     connect(m_refresh, &QToolButton::clicked, this, [this] {
         m_container.notifier(selectedLanTargetProvider).set(std::nullopt);

@@ -1,5 +1,6 @@
 #include "features/knowledge_base/ui/search/search_page.h"
 
+#include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -81,7 +82,7 @@ QString promotionIdentity(ProviderContainer &container)
 SearchPage::SearchPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("SearchPage"));
+    setObjectName(MCPDebugKeys::searchPage());
     // The bars stack below 600, so the side-by-side layout must not hold the page wider.
     setMinimumSize(360, 0);
     setFocusPolicy(Qt::ClickFocus);
@@ -99,23 +100,23 @@ SearchPage::SearchPage(ProviderContainer &container, QWidget *parent)
     auto *hintRow = new QHBoxLayout;
     hintRow->setContentsMargins(16, 8, 16, 8);
     m_hintBox = new QWidget(this);
-    m_hintBox->setObjectName(QStringLiteral("search_scope_hint"));
+    m_hintBox->setObjectName(MCPDebugKeys::searchScopeHint());
     m_hintBox->setAttribute(Qt::WA_StyledBackground);
     auto *hintBox = new QHBoxLayout(m_hintBox);
     hintBox->setContentsMargins(12, 8, 12, 8);
     hintBox->setSpacing(8);
     m_hintIcon = new QLabel(m_hintBox);
-    m_hintIcon->setObjectName(QStringLiteral("search_scope_hint_icon"));
+    m_hintIcon->setObjectName(MCPDebugKeys::searchScopeHintIcon());
     hintBox->addWidget(m_hintIcon, 0, Qt::AlignTop);
     m_hint = new QLabel(m_hintBox);
-    m_hint->setObjectName(QStringLiteral("search_scope_hint_text"));
+    m_hint->setObjectName(MCPDebugKeys::searchScopeHintText());
     m_hint->setWordWrap(true);
     hintBox->addWidget(m_hint, 1);
     hintRow->addWidget(m_hintBox);
     column->addLayout(hintRow);
 
     m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("search_results_scroll"));
+    m_scroll->setObjectName(MCPDebugKeys::searchResultsScroll());
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -153,22 +154,22 @@ SearchPage::~SearchPage() = default;
 void SearchPage::buildQueryBar(QVBoxLayout *column)
 {
     m_queryBar = new DividedBand(this);
-    m_queryBar->setObjectName(QStringLiteral("search_query_bar"));
+    m_queryBar->setObjectName(MCPDebugKeys::searchQueryBar());
     m_bar = new QBoxLayout(QBoxLayout::LeftToRight, m_queryBar);
     m_bar->setContentsMargins(16, 12, 16, 12);
     m_bar->setSpacing(24);
     m_title = new QLabel(m_queryBar);
-    m_title->setObjectName(QStringLiteral("search_title"));
+    m_title->setObjectName(MCPDebugKeys::searchTitle());
     m_bar->addWidget(m_title);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     auto *settings = new PromotionSettingsButton(m_container, m_focusNode, m_queryBar);
     row->addWidget(settings);
     m_query = new QLineEdit(m_queryBar);
-    m_query->setObjectName(QStringLiteral("search_query_input"));
+    m_query->setObjectName(MCPDebugKeys::searchQueryInput());
     m_searchIcon = m_query->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_clear = m_query->addAction(QIcon(), QLineEdit::TrailingPosition);
-    m_clear->setObjectName(QStringLiteral("search_clear"));
+    m_clear->setObjectName(MCPDebugKeys::searchClear());
     m_clear->setVisible(false);
     connect(m_clear, &QAction::triggered, this, [this] { onClear(); });
     // Typing only shows or hides the clear button; the query is read on submit.
@@ -176,12 +177,12 @@ void SearchPage::buildQueryBar(QVBoxLayout *column)
     m_query->installEventFilter(new EnterFilter([this] { onSearch(); }, m_query));
     row->addWidget(m_query, 1);
     m_submit = new QPushButton(m_queryBar);
-    m_submit->setObjectName(QStringLiteral("search_submit"));
+    m_submit->setObjectName(MCPDebugKeys::searchSubmit());
     m_submit->setProperty("variant", QStringLiteral("filled"));
     connect(m_submit, &QPushButton::clicked, this, [this] { onSearch(); });
     row->addWidget(m_submit);
     m_ring = new ProgressRing(QColor(), 18, 2, m_queryBar);
-    m_ring->setObjectName(QStringLiteral("search_submit_ring"));
+    m_ring->setObjectName(MCPDebugKeys::searchSubmitRing());
     m_ring->hide();
     row->addWidget(m_ring);
     m_bar->addLayout(row, 1);
@@ -192,7 +193,7 @@ void SearchPage::buildResults()
 {
     // Welcome.
     m_welcome = new QWidget;
-    m_welcome->setObjectName(QStringLiteral("search_welcome"));
+    m_welcome->setObjectName(MCPDebugKeys::searchWelcome());
     auto *welcome = new QVBoxLayout(m_welcome);
     welcome->addStretch();
     m_welcomeGlyph = centredLabel(m_welcome, false);
@@ -208,7 +209,7 @@ void SearchPage::buildResults()
     auto *tips = new WrapLayout(tipHost, 16, 16);
     for (const char *icon : {"text_fields", "merge_type", "psychology"}) {
         auto *card = new QFrame(tipHost);
-        card->setObjectName(QStringLiteral("search_quick_tip"));
+        card->setObjectName(MCPDebugKeys::searchQuickTip());
         card->setFrameShape(QFrame::StyledPanel);
         card->setFixedWidth(200);
         auto *tipColumn = new QVBoxLayout(card);
@@ -234,30 +235,30 @@ void SearchPage::buildResults()
 
     // Loading: eight skeleton cards.
     auto *bars = new QWidget;
-    bars->setObjectName(QStringLiteral("search_skeleton_cards"));
+    bars->setObjectName(MCPDebugKeys::searchSkeletonCards());
     auto *barColumn = new QVBoxLayout(bars);
     barColumn->setSpacing(8);
     for (int i = 0; i < 8; ++i)
         barColumn->addWidget(new ShimmerBox(std::nullopt, 72, 12, bars));
     barColumn->addStretch();
     m_skeleton = new ShimmerLoading(bars);
-    m_skeleton->setObjectName(QStringLiteral("search_skeleton"));
+    m_skeleton->setObjectName(MCPDebugKeys::searchSkeleton());
     m_results->addWidget(m_skeleton);
 
     // Failure.
     m_error = new QWidget;
-    m_error->setObjectName(QStringLiteral("search_failed"));
+    m_error->setObjectName(MCPDebugKeys::searchFailed());
     auto *errorColumn = new QVBoxLayout(m_error);
     errorColumn->addStretch();
     m_errorIcon = centredLabel(m_error, false);
     errorColumn->addWidget(m_errorIcon);
     errorColumn->addSpacing(12);
     m_errorText = centredLabel(m_error);
-    m_errorText->setObjectName(QStringLiteral("search_failed_text"));
+    m_errorText->setObjectName(MCPDebugKeys::searchFailedText());
     errorColumn->addWidget(m_errorText);
     errorColumn->addSpacing(16);
     m_retry = new QPushButton(m_error);
-    m_retry->setObjectName(QStringLiteral("search_retry"));
+    m_retry->setObjectName(MCPDebugKeys::searchRetry());
     m_retry->setProperty("variant", QStringLiteral("tonal"));
     connect(m_retry, &QPushButton::clicked, this, [this] { onSearch(); });
     errorColumn->addWidget(m_retry, 0, Qt::AlignCenter);
@@ -266,15 +267,15 @@ void SearchPage::buildResults()
 
     // No results.
     m_empty = new EmptyState(QStringLiteral("search_off"), QString(), QString());
-    m_empty->setObjectName(QStringLiteral("search_empty"));
+    m_empty->setObjectName(MCPDebugKeys::searchEmpty());
     m_results->addWidget(m_empty);
 
     // Results, with a footer for a further page.
     m_list = new QWidget;
-    m_list->setObjectName(QStringLiteral("search_result_list"));
+    m_list->setObjectName(MCPDebugKeys::searchResultList());
     m_listLayout = new QVBoxLayout(m_list);
     m_listFooter = centredLabel(m_list);
-    m_listFooter->setObjectName(QStringLiteral("search_result_footer"));
+    m_listFooter->setObjectName(MCPDebugKeys::searchResultFooter());
     m_listLayout->addWidget(m_listFooter);
     m_listLayout->addStretch();
     m_results->addWidget(m_list);
@@ -466,14 +467,14 @@ void SearchPage::showList(const SearchState &state)
         ids.append(item.id);
     const bool extends = ids.size() >= m_shownIds.size() && ids.mid(0, m_shownIds.size()) == m_shownIds;
     if (!extends) {
-        for (QWidget *card : m_list->findChildren<QWidget *>(QStringLiteral("search_result"), Qt::FindDirectChildrenOnly))
+        for (QWidget *card : m_list->findChildren<QWidget *>(MCPDebugKeys::searchResult(), Qt::FindDirectChildrenOnly))
             delete card;
         m_shownIds.clear();
     }
     for (qsizetype i = m_shownIds.size(); i < state.results.size(); ++i) {
         const SearchResultItem &item = state.results.at(i);
         auto *card = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(item.title.toHtmlEscaped(), item.snippet.toHtmlEscaped()), m_list);
-        card->setObjectName(QStringLiteral("search_result"));
+        card->setObjectName(MCPDebugKeys::searchResult());
         card->setWordWrap(true);
         card->setTextFormat(Qt::RichText);
         m_listLayout->insertWidget(m_listLayout->indexOf(m_listFooter), card);

@@ -1,6 +1,7 @@
 #include "features/knowledge_base/ui/widgets/document_type_picker.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -94,21 +95,21 @@ public:
 DocumentTypePicker::DocumentTypePicker(ProviderContainer &container, const QString &value, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this), m_value(value)
 {
-    setObjectName(QStringLiteral("knowledge_base_document_type"));
+    setObjectName(MCPDebugKeys::knowledgeBaseDocumentType());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     m_label = new QLabel(this);
     column->addWidget(m_label);
     m_ring = new ProgressRing(ThemeContextX::of(this).colorScheme.primary, 18, 2, this);
-    m_ring->setObjectName(QStringLiteral("knowledge_base_document_type_loading"));
+    m_ring->setObjectName(MCPDebugKeys::knowledgeBaseDocumentTypeLoading());
     column->addWidget(m_ring);
     m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("knowledge_base_document_type_error"));
+    m_error->setObjectName(MCPDebugKeys::knowledgeBaseDocumentTypeError());
     m_error->setWordWrap(true);
     column->addWidget(m_error);
     m_combo = new QComboBox(this);
-    m_combo->setObjectName(QStringLiteral("knowledge_base_document_type_combo"));
+    m_combo->setObjectName(MCPDebugKeys::knowledgeBaseDocumentTypeCombo());
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_combo->setMinimumContentsLength(10);
     m_model = new QStandardItemModel(m_combo);

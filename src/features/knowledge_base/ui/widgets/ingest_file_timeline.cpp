@@ -1,5 +1,6 @@
 #include "features/knowledge_base/ui/widgets/ingest_file_timeline.h"
 
+#include "core/debug/keys/knowledge_base.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -134,7 +135,7 @@ QVariant IngestFileTimelineModel::data(const QModelIndex &index, int role) const
 IngestFileTimelineView::IngestFileTimelineView(QWidget *parent)
     : QListView(parent)
 {
-    setObjectName(QStringLiteral("knowledge-ingest-files"));
+    setObjectName(MCPDebugKeys::knowledgeIngestFiles());
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);

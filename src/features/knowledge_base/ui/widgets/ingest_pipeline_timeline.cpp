@@ -1,5 +1,6 @@
 #include "features/knowledge_base/ui/widgets/ingest_pipeline_timeline.h"
 
+#include "core/debug/keys/knowledge_base.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -58,7 +59,7 @@ void drawTwoLines(QPainter &painter, const QRect &box, const QString &text)
 IngestPipelineTimeline::IngestPipelineTimeline(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("knowledge-ingest-pipeline"));
+    setObjectName(MCPDebugKeys::knowledgeIngestPipeline());
     m_snapshot.fill(StageStatus::pending);
     m_spin = new SpinClock(this, [this] { update(); });
     m_spin->setWanted(false);

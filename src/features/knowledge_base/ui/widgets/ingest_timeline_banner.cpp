@@ -1,5 +1,6 @@
 #include "features/knowledge_base/ui/widgets/ingest_timeline_banner.h"
 
+#include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/icons/app_icons.h"
@@ -15,11 +16,11 @@ IngestTimelineBanner::IngestTimelineBanner(ProviderContainer &container, QString
     , m_knowledgeBaseId(std::move(knowledgeBaseId))
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("knowledge-ingest-banner"));
+    setObjectName(MCPDebugKeys::knowledgeIngestBanner());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_errorRow = new QWidget(this);
-    m_errorRow->setObjectName(QStringLiteral("knowledge-ingest-progress-error"));
+    m_errorRow->setObjectName(MCPDebugKeys::knowledgeIngestProgressError());
     auto *row = new QHBoxLayout(m_errorRow);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(8);

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -45,7 +46,7 @@ IngestTimelineCard::IngestTimelineCard(ProviderContainer &container, IngestBatch
     , m_knowledgeBaseId(std::move(knowledgeBaseId))
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("knowledge-ingest-progress"));
+    setObjectName(MCPDebugKeys::knowledgeIngestProgress());
     setFrameShape(QFrame::NoFrame);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 12);
@@ -57,20 +58,20 @@ IngestTimelineCard::IngestTimelineCard(ProviderContainer &container, IngestBatch
     column->addWidget(m_pipeline);
 
     m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("knowledge-ingest-bar"));
+    m_bar->setObjectName(MCPDebugKeys::knowledgeIngestBar());
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
     column->addWidget(m_bar);
 
     m_stats = new QWidget(this);
-    m_stats->setObjectName(QStringLiteral("knowledge-ingest-stats"));
+    m_stats->setObjectName(MCPDebugKeys::knowledgeIngestStats());
     m_statsLayout = new WrapLayout(m_stats, 16, 6);
     m_statsLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_stats);
 
     m_expand = new QToolButton(this);
-    m_expand->setObjectName(QStringLiteral("knowledge-ingest-expand"));
+    m_expand->setObjectName(MCPDebugKeys::knowledgeIngestExpand());
     m_expand->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_expand->setAutoRaise(true);
     m_expand->setCursor(Qt::PointingHandCursor);
@@ -90,13 +91,13 @@ IngestTimelineCard::IngestTimelineCard(ProviderContainer &container, IngestBatch
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
     m_cancel = new QPushButton(this);
-    m_cancel->setObjectName(QStringLiteral("knowledge-ingest-cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::knowledgeIngestCancel());
     m_cancel->setProperty("variant", QStringLiteral("text"));
     connect(m_cancel, &QPushButton::clicked, this, &IngestTimelineCard::cancelBatch);
     footer->addWidget(m_cancel);
     footer->addStretch();
     m_details = new QPushButton(this);
-    m_details->setObjectName(QStringLiteral("knowledge-ingest-view-details"));
+    m_details->setObjectName(MCPDebugKeys::knowledgeIngestViewDetails());
     m_details->setProperty("variant", QStringLiteral("text"));
     connect(m_details, &QPushButton::clicked, this, [this] {
         // The id travels as one query value, whatever characters it holds.
@@ -122,18 +123,18 @@ void IngestTimelineCard::buildHeader()
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
     m_ring = new ProgressRing(QColor(), 20, 2.5, this);
-    m_ring->setObjectName(QStringLiteral("knowledge-ingest-ring"));
+    m_ring->setObjectName(MCPDebugKeys::knowledgeIngestRing());
     header->addWidget(m_ring);
     m_endMark = new QLabel(this);
-    m_endMark->setObjectName(QStringLiteral("knowledge-ingest-end-mark"));
+    m_endMark->setObjectName(MCPDebugKeys::knowledgeIngestEndMark());
     m_endMark->setFixedSize(22, 22);
     header->addWidget(m_endMark);
     m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("knowledge-ingest-title"));
+    m_title->setObjectName(MCPDebugKeys::knowledgeIngestTitle());
     m_title->setWordWrap(true);
     header->addWidget(m_title, 1);
     m_percent = new StatusBadge(this);
-    m_percent->setObjectName(QStringLiteral("knowledge-ingest-percent"));
+    m_percent->setObjectName(MCPDebugKeys::knowledgeIngestPercent());
     header->addWidget(m_percent);
     static_cast<QBoxLayout *>(layout())->addLayout(header);
 }
@@ -253,7 +254,7 @@ void IngestTimelineCard::cancelBatch()
             if (confirmed.value_or(false) && self)
                 fireAndForget(self->runCancel(batchId));
         },
-        text(QStringLiteral("common.cancel"), QStringLiteral("返回")), QStringLiteral("knowledge-ingest-cancel-confirm"));
+        text(QStringLiteral("common.cancel"), QStringLiteral("返回")), MCPDebugKeys::knowledgeIngestCancelConfirm());
 }
 
 QCoro::Task<> IngestTimelineCard::runCancel(QString batchId)

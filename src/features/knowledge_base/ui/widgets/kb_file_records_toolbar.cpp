@@ -1,5 +1,6 @@
 #include "features/knowledge_base/ui/widgets/kb_file_records_toolbar.h"
 
+#include "core/debug/keys/knowledge_base.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/busy_spinner.h"
@@ -44,7 +45,7 @@ QHBoxLayout *rowLayout(QWidget *row, int spacing)
 KBFileRecordsToolbar::KBFileRecordsToolbar(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("knowledge_file_pool_toolbar"));
+    setObjectName(MCPDebugKeys::knowledgeFilePoolToolbar());
     // The one-row toolbar needs about 960 px; its width must not hold the
     // view above the width at which it stacks.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -53,17 +54,17 @@ KBFileRecordsToolbar::KBFileRecordsToolbar(QWidget *parent)
     m_layout->setSpacing(12);
 
     m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("knowledge_file_pool_search"));
+    m_search->setObjectName(MCPDebugKeys::knowledgeFilePoolSearch());
     m_search->setMinimumHeight(36);
     m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
-    m_searchIcon->setObjectName(QStringLiteral("knowledge_file_pool_search_icon"));
+    m_searchIcon->setObjectName(MCPDebugKeys::knowledgeFilePoolSearchIcon());
     m_clearAction = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
-    m_clearAction->setObjectName(QStringLiteral("knowledge_file_pool_search_clear"));
+    m_clearAction->setObjectName(MCPDebugKeys::knowledgeFilePoolSearchClear());
     m_clearAction->setVisible(false);
 
     m_filterRow = new QWidget(this);
     m_filter = new SegmentedButton(m_filterRow);
-    m_filter->setObjectName(QStringLiteral("knowledge_file_pool_filter"));
+    m_filter->setObjectName(MCPDebugKeys::knowledgeFilePoolFilter());
     m_filter->addSegment(QStringLiteral("all"), {}, QStringLiteral("knowledge_file_pool_all_filter"));
     m_filter->addSegment(QStringLiteral("referenced"), {}, QStringLiteral("knowledge_file_pool_referenced_filter"));
     m_filter->addSegment(QStringLiteral("orphaned"), {}, QStringLiteral("knowledge_file_pool_orphaned_filter"));
@@ -72,18 +73,18 @@ KBFileRecordsToolbar::KBFileRecordsToolbar(QWidget *parent)
     m_actionsRow = new QWidget(this);
     QHBoxLayout *actions = rowLayout(m_actionsRow, 8);
     m_selectAll = new QCheckBox(m_actionsRow);
-    m_selectAll->setObjectName(QStringLiteral("knowledge_file_pool_select_all"));
+    m_selectAll->setObjectName(MCPDebugKeys::knowledgeFilePoolSelectAll());
     actions->addWidget(m_selectAll);
     m_count = new QLabel(m_actionsRow);
-    m_count->setObjectName(QStringLiteral("knowledge_file_pool_count"));
+    m_count->setObjectName(MCPDebugKeys::knowledgeFilePoolCount());
     actions->addWidget(m_count);
     m_refresh = new QToolButton(m_actionsRow);
-    m_refresh->setObjectName(QStringLiteral("knowledge_file_pool_refresh"));
+    m_refresh->setObjectName(MCPDebugKeys::knowledgeFilePoolRefresh());
     m_refresh->setAutoRaise(true);
     m_refresh->setIconSize(QSize(20, 20));
     actions->addWidget(m_refresh);
     m_delete = new QPushButton(m_actionsRow);
-    m_delete->setObjectName(QStringLiteral("knowledge_file_pool_delete"));
+    m_delete->setObjectName(MCPDebugKeys::knowledgeFilePoolDelete());
     m_delete->setProperty("variant", QStringLiteral("text"));
     actions->addWidget(m_delete);
 

@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -66,7 +67,7 @@ KBFileReferenceFilter filterOf(const QString &value)
 QWidget *fileSkeleton()
 {
     auto *bars = new QWidget;
-    bars->setObjectName(QStringLiteral("knowledge_file_pool_skeleton"));
+    bars->setObjectName(MCPDebugKeys::knowledgeFilePoolSkeleton());
     auto *column = new QVBoxLayout(bars);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
@@ -84,7 +85,7 @@ KBFileRecordsWidget::KBFileRecordsWidget(ProviderContainer &container, int reloa
     , m_reloadCount(reloadCount)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("knowledge_file_pool"));
+    setObjectName(MCPDebugKeys::knowledgeFilePool());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_views = new QStackedWidget(this);
@@ -92,7 +93,7 @@ KBFileRecordsWidget::KBFileRecordsWidget(ProviderContainer &container, int reloa
 
     m_views->addWidget(fileSkeleton());
     m_errorHost = new QWidget;
-    m_errorHost->setObjectName(QStringLiteral("knowledge_file_pool_error"));
+    m_errorHost->setObjectName(MCPDebugKeys::knowledgeFilePoolError());
     auto *errorLayout = new QVBoxLayout(m_errorHost);
     errorLayout->setContentsMargins(24, 24, 24, 24);
     m_views->addWidget(m_errorHost);
@@ -108,7 +109,7 @@ KBFileRecordsWidget::~KBFileRecordsWidget() = default;
 void KBFileRecordsWidget::buildContent()
 {
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("knowledge_file_pool_content"));
+    content->setObjectName(MCPDebugKeys::knowledgeFilePoolContent());
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -135,7 +136,7 @@ void KBFileRecordsWidget::buildContent()
     listColumn->setSpacing(8);
     m_model = new KBFileRecordListModel(this);
     m_list = new QListView(listPage);
-    m_list->setObjectName(QStringLiteral("knowledge_file_pool_list"));
+    m_list->setObjectName(MCPDebugKeys::knowledgeFilePoolList());
     m_list->setModel(m_model);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
@@ -156,17 +157,17 @@ void KBFileRecordsWidget::buildContent()
     listColumn->addWidget(m_list, 1);
 
     m_footer = new QWidget(listPage);
-    m_footer->setObjectName(QStringLiteral("knowledge_file_pool_footer"));
+    m_footer->setObjectName(MCPDebugKeys::knowledgeFilePoolFooter());
     auto *footerLayout = new QHBoxLayout(m_footer);
     footerLayout->setContentsMargins(0, 0, 0, 0);
     footerLayout->addStretch();
     m_retryFooter = new QPushButton(m_footer);
-    m_retryFooter->setObjectName(QStringLiteral("knowledge_file_pool_retry_more"));
+    m_retryFooter->setObjectName(MCPDebugKeys::knowledgeFilePoolRetryMore());
     m_retryFooter->setProperty("variant", QStringLiteral("outlined"));
     connect(m_retryFooter, &QPushButton::clicked, this, [this] { startLoad(false); });
     footerLayout->addWidget(m_retryFooter);
     m_loadMore = new QPushButton(m_footer);
-    m_loadMore->setObjectName(QStringLiteral("knowledge_file_pool_load_more"));
+    m_loadMore->setObjectName(MCPDebugKeys::knowledgeFilePoolLoadMore());
     m_loadMore->setProperty("variant", QStringLiteral("text"));
     connect(m_loadMore, &QPushButton::clicked, this, [this] { startLoad(false); });
     footerLayout->addWidget(m_loadMore);
@@ -177,7 +178,7 @@ void KBFileRecordsWidget::buildContent()
     m_body->addWidget(listPage);
 
     m_empty = new QWidget;
-    m_empty->setObjectName(QStringLiteral("knowledge_file_pool_empty"));
+    m_empty->setObjectName(MCPDebugKeys::knowledgeFilePoolEmpty());
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch();
     m_emptyIcon = new QLabel(m_empty);
@@ -379,10 +380,10 @@ void KBFileRecordsWidget::deleteSelected()
                 },
                 self->text(QStringLiteral("kb.file_records.delete.confirm")),
                 self->text(QStringLiteral("common.cancel"), QStringLiteral("取消")),
-                QStringLiteral("knowledge_file_pool_delete_second_confirm"));
+                MCPDebugKeys::knowledgeFilePoolDeleteSecondConfirm());
         },
         text(QStringLiteral("common.continue_action")), text(QStringLiteral("common.cancel"), QStringLiteral("取消")),
-        QStringLiteral("knowledge_file_pool_delete_first_confirm"));
+        MCPDebugKeys::knowledgeFilePoolDeleteFirstConfirm());
 }
 
 QCoro::Task<> KBFileRecordsWidget::runDeletion(QStringList ids)
@@ -431,7 +432,7 @@ void KBFileRecordsWidget::buildErrorView()
     m_errorContent = createKBLoadErrorView(m_errorHost, m_container, m_error,
                                            text(QStringLiteral("kb.management"), QStringLiteral("知识库管理")),
                                            text(QStringLiteral("kb.file_pool.load_failed")),
-                                           text(QStringLiteral("common.retry")), QStringLiteral("knowledge_file_pool"),
+                                           text(QStringLiteral("common.retry")), MCPDebugKeys::knowledgeFilePool(),
                                            [this] { startLoad(true); });
     m_errorHost->layout()->addWidget(m_errorContent);
 }

@@ -1,5 +1,7 @@
 #include "features/knowledge_base/ui/widgets/knowledge_base_card.h"
 
+#include "core/debug/keys/classifier_manager.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -89,15 +91,15 @@ void KnowledgeBaseCard::build()
     const bool indexed = m_knowledgeBase.isIndexed;
     auto *folder = iconLabel(indexed ? QStringLiteral("folder") : QStringLiteral("folder_open"),
                              indexed ? scheme.primary : scheme.onSurfaceVariant, 48, this);
-    folder->setObjectName(indexed ? QStringLiteral("knowledge_card_mark_filled")
-                                  : QStringLiteral("knowledge_card_mark_outlined"));
+    folder->setObjectName(indexed ? MCPDebugKeys::knowledgeCardMarkFilled()
+                                  : MCPDebugKeys::knowledgeCardMarkOutlined());
     top->addWidget(folder, 0, Qt::AlignTop);
     auto *titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(4);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
     auto *name = elidedLabel(m_knowledgeBase.name, this);
-    name->setObjectName(QStringLiteral("knowledge_card_name"));
+    name->setObjectName(MCPDebugKeys::knowledgeCardName());
     name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, scheme.onSurface, 1.0, 700));
     // As wide as it needs, cut when the row is short; the badge follows it.
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -105,7 +107,7 @@ void KnowledgeBaseCard::build()
     if (m_knowledgeBase.isDefault) {
         auto *badge = new QLabel(i18n::tr(&m_container, QStringLiteral("kb.default_badge"), QStringLiteral("默认")),
                                  this);
-        badge->setObjectName(QStringLiteral("knowledge_card_default"));
+        badge->setObjectName(MCPDebugKeys::knowledgeCardDefault());
         badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 1px 6px; }")
                                  .arg(ThemeContextX::cssColor(scheme.primaryContainer), ThemeContextX::cssColor(scheme.onPrimaryContainer)));
         nameRow->addWidget(badge);
@@ -118,7 +120,7 @@ void KnowledgeBaseCard::build()
         indexRow->addWidget(iconLabel(QStringLiteral("check_circle"), status.success, 14, this));
         auto *built = new QLabel(i18n::tr(&m_container, QStringLiteral("kb.index_built"), QStringLiteral("索引已构建")),
                                  this);
-        built->setObjectName(QStringLiteral("knowledge_card_index_built"));
+        built->setObjectName(MCPDebugKeys::knowledgeCardIndexBuilt());
         built->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, status.success));
         indexRow->addWidget(built);
         indexRow->addStretch();
@@ -146,7 +148,7 @@ void KnowledgeBaseCard::build()
 
     const bool hasDescription = !m_knowledgeBase.description.isEmpty();
     auto *description = new ElidingLabel(this);
-    description->setObjectName(QStringLiteral("knowledge_card_description"));
+    description->setObjectName(MCPDebugKeys::knowledgeCardDescription());
     description->setMaximumLines(2);
     description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     description->setFullText(hasDescription ? m_knowledgeBase.description
@@ -163,7 +165,7 @@ void KnowledgeBaseCard::build()
         for (const QString &label : shownLabels(m_knowledgeBase.labels)) {
             // Cut with an ellipsis, also when the row is too short for all three.
             auto *chip = new ElidingLabel(this);
-            chip->setObjectName(QStringLiteral("knowledge_card_label"));
+            chip->setObjectName(MCPDebugKeys::knowledgeCardLabel());
             chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; }")
                                     .arg(ThemeContextX::cssColor(scheme.secondaryContainer), ThemeContextX::cssColor(scheme.onSecondaryContainer)));
             chip->setContentsMargins(8, 2, 8, 2);
@@ -176,7 +178,7 @@ void KnowledgeBaseCard::build()
         const QString more = moreLabelsText(m_knowledgeBase.labels);
         if (!more.isEmpty()) {
             auto *counter = new QLabel(more, this);
-            counter->setObjectName(QStringLiteral("knowledge_card_more_labels"));
+            counter->setObjectName(MCPDebugKeys::knowledgeCardMoreLabels());
             counter->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, scheme.onSurfaceVariant));
             chips->addWidget(counter);
         }
@@ -198,7 +200,7 @@ void KnowledgeBaseCard::build()
     for (int i = 0; i < texts.size(); ++i) {
         stats->addWidget(iconLabel(icons.value(i), scheme.onSurfaceVariant, 16, this));
         auto *value = new QLabel(texts.at(i), this);
-        value->setObjectName(QStringLiteral("knowledge_card_stat"));
+        value->setObjectName(MCPDebugKeys::knowledgeCardStat());
         value->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelMedium, scheme.onSurfaceVariant));
         stats->addWidget(value);
         stats->addSpacing(8);
@@ -206,7 +208,7 @@ void KnowledgeBaseCard::build()
     stats->addStretch();
     if (m_knowledgeBase.enableNetworkSharing) {
         auto *globe = iconLabel(QStringLiteral("public"), scheme.primary, 16, this);
-        globe->setObjectName(QStringLiteral("knowledge_card_shared"));
+        globe->setObjectName(MCPDebugKeys::knowledgeCardShared());
         stats->addWidget(globe);
     }
     column->addLayout(stats);

@@ -1,5 +1,6 @@
 #include "features/knowledge_base/ui/widgets/knowledge_base_chunk_config_tab.h"
 
+#include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -46,19 +47,19 @@ KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ProviderContainer &cont
                                                          QWidget *parent)
     : QWidget(parent), m_container(container), m_config(config)
 {
-    setObjectName(QStringLiteral("knowledge_base_chunk_config_tab"));
+    setObjectName(MCPDebugKeys::knowledgeBaseChunkConfigTab());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 0);
     column->setSpacing(12);
     m_heading = new QLabel(this);
-    m_heading->setObjectName(QStringLiteral("knowledge_base_chunk_mode_heading"));
+    m_heading->setObjectName(MCPDebugKeys::knowledgeBaseChunkModeHeading());
     column->addWidget(m_heading);
     m_recommended = new QLabel(this);
-    m_recommended->setObjectName(QStringLiteral("knowledge_base_chunk_recommended_defaults"));
+    m_recommended->setObjectName(MCPDebugKeys::knowledgeBaseChunkRecommendedDefaults());
     m_recommended->setWordWrap(true);
     column->addWidget(m_recommended);
     m_mode = new SegmentedButton(this);
-    m_mode->setObjectName(QStringLiteral("knowledge_base_chunk_mode"));
+    m_mode->setObjectName(MCPDebugKeys::knowledgeBaseChunkMode());
     m_mode->addSegment(QStringLiteral("paragraph"), {}, QStringLiteral("knowledge_base_chunk_mode_paragraph"));
     m_mode->addSegment(QStringLiteral("sentence"), {}, QStringLiteral("knowledge_base_chunk_mode_sentence"));
     m_mode->addSegment(QStringLiteral("fixedSize"), {}, QStringLiteral("knowledge_base_chunk_mode_fixed_size"));
@@ -80,7 +81,7 @@ KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ProviderContainer &cont
     }
     column->addLayout(m_fields);
     m_help = new QLabel(this);
-    m_help->setObjectName(QStringLiteral("knowledge_base_chunk_help"));
+    m_help->setObjectName(MCPDebugKeys::knowledgeBaseChunkHelp());
     m_help->setWordWrap(true);
     column->addWidget(m_help);
     column->addStretch(1);

@@ -1,6 +1,7 @@
 #include "features/knowledge_base/ui/widgets/knowledge_base_detail_widget.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -67,7 +68,7 @@ KnowledgeBaseDetailWidget::KnowledgeBaseDetailWidget(ProviderContainer &containe
                                                      QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this), m_knowledgeBase(std::move(knowledgeBase))
 {
-    setObjectName(QStringLiteral("knowledge_base_detail"));
+    setObjectName(MCPDebugKeys::knowledgeBaseDetail());
     build();
     m_watcher.watch(kbFileListProvider(m_knowledgeBase.id), [this](const AsyncValue<FileListResult> &) { renderFiles(); });
     // Rebuilt with every progress update of the base.
@@ -95,15 +96,15 @@ void KnowledgeBaseDetailWidget::build()
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
     auto *back = new QToolButton(header);
-    back->setObjectName(QStringLiteral("kb-detail-back"));
+    back->setObjectName(MCPDebugKeys::kbDetailBack());
     back->setAutoRaise(true);
     back->setToolTip(text(QStringLiteral("kb.detail.back"), QStringLiteral("返回知识库列表")));
     back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), scheme.onSurface, 22));
     connect(back, &QToolButton::clicked, this, &KnowledgeBaseDetailWidget::goBack);
     row->addWidget(back, 0, Qt::AlignTop);
     auto *folder = new QLabel(header);
-    folder->setObjectName(m_knowledgeBase.isIndexed ? QStringLiteral("kb_detail_mark_filled")
-                                                    : QStringLiteral("kb_detail_mark_outlined"));
+    folder->setObjectName(m_knowledgeBase.isIndexed ? MCPDebugKeys::kbDetailMarkFilled()
+                                                    : MCPDebugKeys::kbDetailMarkOutlined());
     folder->setPixmap(AppIcons::pixmap(m_knowledgeBase.isIndexed ? QStringLiteral("folder") : QStringLiteral("folder_open"),
                                        m_knowledgeBase.isIndexed ? scheme.primary : scheme.onSurfaceVariant, 48,
                                        devicePixelRatioF()));
@@ -113,26 +114,26 @@ void KnowledgeBaseDetailWidget::build()
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
     auto *name = new QLabel(m_knowledgeBase.name, header);
-    name->setObjectName(QStringLiteral("kb_detail_name"));
+    name->setObjectName(MCPDebugKeys::kbDetailName());
     name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface, 1.0, 700));
     nameRow->addWidget(name);
     if (m_knowledgeBase.isDefault) {
         auto *badge = tagLabel(text(QStringLiteral("kb.default_badge"), QStringLiteral("默认")),
                                scheme.primaryContainer, scheme.onPrimaryContainer, header);
-        badge->setObjectName(QStringLiteral("kb_detail_default_badge"));
+        badge->setObjectName(MCPDebugKeys::kbDetailDefaultBadge());
         nameRow->addWidget(badge);
     }
     if (m_knowledgeBase.isIndexed) {
         const StatusVisualTheme status = ThemeContextX::statusVisual(this);
         auto *badge = tagLabel(text(QStringLiteral("kb.detail.indexed"), QStringLiteral("已索引")), status.successContainer, status.onSuccessContainer, header);
-        badge->setObjectName(QStringLiteral("kb_detail_indexed_badge"));
+        badge->setObjectName(MCPDebugKeys::kbDetailIndexedBadge());
         nameRow->addWidget(badge);
     }
     nameRow->addStretch();
     titleBlock->addLayout(nameRow);
     if (!m_knowledgeBase.description.isEmpty()) {
         auto *description = new ElidingLabel(header);
-        description->setObjectName(QStringLiteral("kb_detail_description"));
+        description->setObjectName(MCPDebugKeys::kbDetailDescription());
         description->setFullText(m_knowledgeBase.description);
         description->setToolTip(m_knowledgeBase.description);
         description->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, scheme.onSurfaceVariant));
@@ -144,14 +145,14 @@ void KnowledgeBaseDetailWidget::build()
         wrap->setContentsMargins(0, 0, 0, 0);
         for (const QString &label : m_knowledgeBase.labels) {
             QLabel *tag = tagLabel(label, scheme.primaryContainer, scheme.primary, tags);
-            tag->setObjectName(QStringLiteral("kb_detail_tag"));
+            tag->setObjectName(MCPDebugKeys::kbDetailTag());
             wrap->addWidget(tag);
         }
         titleBlock->addWidget(tags);
     }
     row->addLayout(titleBlock, 1);
     auto *sync = new QToolButton(header);
-    sync->setObjectName(QStringLiteral("kb-directory-sync-open"));
+    sync->setObjectName(MCPDebugKeys::kbDirectorySyncOpen());
     sync->setAutoRaise(true);
     sync->setToolTip(text(QStringLiteral("kb.directory_sync.title"), QStringLiteral("持续同步目录")));
     sync->setIcon(AppIcons::icon(QStringLiteral("sync"), scheme.onSurfaceVariant, 22));
@@ -160,18 +161,18 @@ void KnowledgeBaseDetailWidget::build()
     QPushButton *conflicts = actionButton(text(QStringLiteral("kb.detail.conflicts"), QStringLiteral("冲突")),
                                           QStringLiteral("merge_type"),
                                           QStringLiteral("outlined"), scheme.primary, header);
-    conflicts->setObjectName(QStringLiteral("kb-analysis-conflicts-open"));
+    conflicts->setObjectName(MCPDebugKeys::kbAnalysisConflictsOpen());
     connect(conflicts, &QPushButton::clicked, this, &KnowledgeBaseDetailWidget::openConflicts);
     row->addWidget(conflicts, 0, Qt::AlignTop);
     QPushButton *edit = actionButton(text(QStringLiteral("common.edit"), QStringLiteral("编辑")), QStringLiteral("edit"),
                                      QStringLiteral("outlined"),
                                      scheme.primary, header);
-    edit->setObjectName(QStringLiteral("kb-detail-edit"));
+    edit->setObjectName(MCPDebugKeys::kbDetailEdit());
     connect(edit, &QPushButton::clicked, this, &KnowledgeBaseDetailWidget::openEdit);
     row->addWidget(edit, 0, Qt::AlignTop);
     QPushButton *import = actionButton(text(QStringLiteral("kb.import_doc"), QStringLiteral("导入文档")),
                                        QStringLiteral("upload_file"), QStringLiteral("filled"), scheme.onPrimary, header);
-    import->setObjectName(QStringLiteral("knowledge_import_header"));
+    import->setObjectName(MCPDebugKeys::knowledgeImportHeader());
     connect(import, &QPushButton::clicked, this, &KnowledgeBaseDetailWidget::openImport);
     row->addWidget(import, 0, Qt::AlignTop);
     column->addWidget(header);
@@ -194,14 +195,14 @@ void KnowledgeBaseDetailWidget::build()
         labelRow->addWidget(mark);
         for (const QString &label : m_knowledgeBase.labels) {
             QLabel *chip = tagLabel(label, scheme.surfaceContainerHigh, scheme.onSurface, labels);
-            chip->setObjectName(QStringLiteral("kb_detail_label_chip"));
+            chip->setObjectName(MCPDebugKeys::kbDetailLabelChip());
             labelRow->addWidget(chip);
         }
         m_infoItems->addWidget(labels);
     }
     infoRow->addWidget(items, 1, Qt::AlignVCenter);
     auto *refresh = new QPushButton(text(QStringLiteral("common.refresh")), info);
-    refresh->setObjectName(QStringLiteral("kb-detail-refresh"));
+    refresh->setObjectName(MCPDebugKeys::kbDetailRefresh());
     refresh->setProperty("variant", QStringLiteral("text"));
     refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.primary, 18));
     connect(refresh, &QPushButton::clicked, this,
@@ -249,7 +250,7 @@ void KnowledgeBaseDetailWidget::renderFiles()
         }
         column->addStretch();
         m_fileContent = new ShimmerLoading(rows, m_files);
-        m_fileContent->setObjectName(QStringLiteral("kb_detail_skeleton"));
+        m_fileContent->setObjectName(MCPDebugKeys::kbDetailSkeleton());
     } else if (value.hasError()) {
         m_fileView = FileView::error;
         m_fileContent = createKBLoadErrorView(m_files, m_container, value.error(),
@@ -264,11 +265,11 @@ void KnowledgeBaseDetailWidget::renderFiles()
         auto *summary = new QLabel(i18n::tr(&m_container, QStringLiteral("kb.detail.file_summary"), {},
                                             {{QStringLiteral("count"), result.total}}),
                                    items);
-        summary->setObjectName(QStringLiteral("kb_detail_file_summary"));
+        summary->setObjectName(MCPDebugKeys::kbDetailFileSummary());
         summary->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelMedium, theme.colorScheme.onSurfaceVariant));
         m_summary = summary;
         auto *list = new QListWidget(m_files);
-        list->setObjectName(QStringLiteral("kb_detail_file_list"));
+        list->setObjectName(MCPDebugKeys::kbDetailFileList());
         list->setFrameShape(QFrame::NoFrame);
         for (const KBFile &file : result.files) {
             auto *item = new QListWidgetItem(
@@ -367,7 +368,7 @@ AnalysisResultConflictsDialog::AnalysisResultConflictsDialog(ProviderContainer &
     : QWidget(frame), m_container(container), m_watcher(container, this), m_knowledgeBase(std::move(knowledgeBase)),
       m_frame(frame)
 {
-    setObjectName(QStringLiteral("kb_analysis_conflicts_dialog"));
+    setObjectName(MCPDebugKeys::kbAnalysisConflictsDialog());
     const ThemeData &theme = ThemeContextX::of(frame);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -377,13 +378,13 @@ AnalysisResultConflictsDialog::AnalysisResultConflictsDialog(ProviderContainer &
     mark->setPixmap(AppIcons::pixmap(QStringLiteral("merge_type"), theme.colorScheme.primary, 22, devicePixelRatioF()));
     titleRow->addWidget(mark);
     auto *title = new ElidingLabel(this);
-    title->setObjectName(QStringLiteral("kb_analysis_conflicts_title"));
+    title->setObjectName(MCPDebugKeys::kbAnalysisConflictsTitle());
     title->setFullText(i18n::tr(&m_container, QStringLiteral("kb.conflicts.title"), QStringLiteral("{name} · 分析结果冲突"),
                                 {{QStringLiteral("name"), m_knowledgeBase.name}}));
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, theme.colorScheme.onSurface, 1.0, 600));
     titleRow->addWidget(title, 1);
     auto *refresh = new QToolButton(this);
-    refresh->setObjectName(QStringLiteral("kb-analysis-conflicts-refresh"));
+    refresh->setObjectName(MCPDebugKeys::kbAnalysisConflictsRefresh());
     refresh->setAutoRaise(true);
     refresh->setToolTip(i18n::tr(&m_container, QStringLiteral("common.refresh"), QStringLiteral("刷新")));
     refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onSurfaceVariant, 20));
@@ -398,7 +399,7 @@ AnalysisResultConflictsDialog::AnalysisResultConflictsDialog(ProviderContainer &
     m_body->setContentsMargins(0, 0, 0, 0);
     column->addWidget(box);
     auto *close = new QPushButton(i18n::tr(&m_container, QStringLiteral("common.close"), QStringLiteral("关闭")), frame);
-    close->setObjectName(QStringLiteral("kb-analysis-conflicts-close"));
+    close->setObjectName(MCPDebugKeys::kbAnalysisConflictsClose());
     close->setProperty("variant", QStringLiteral("text"));
     connect(close, &QPushButton::clicked, frame, &QDialog::reject);
     frame->addAction(close);
@@ -425,7 +426,7 @@ void AnalysisResultConflictsDialog::render()
         m_content = holder;
     } else if (value.hasError()) {
         auto *panel = new QWidget(box);
-        panel->setObjectName(QStringLiteral("kb_analysis_conflicts_error"));
+        panel->setObjectName(MCPDebugKeys::kbAnalysisConflictsError());
         auto *centre = new QVBoxLayout(panel);
         centre->addStretch();
         auto *mark = new QLabel(panel);
@@ -434,14 +435,14 @@ void AnalysisResultConflictsDialog::render()
                                          devicePixelRatioF()));
         centre->addWidget(mark);
         auto *message = new ElidingLabel(panel);
-        message->setObjectName(QStringLiteral("kb_analysis_conflicts_error_message"));
+        message->setObjectName(MCPDebugKeys::kbAnalysisConflictsErrorMessage());
         message->setAlignment(Qt::AlignCenter);
         message->setMaximumLines(3);
         message->setFullText(publicErrorMessage(value.error()));
         message->setToolTip(message->fullText());
         centre->addWidget(message);
         auto *retry = new QPushButton(i18n::tr(&m_container, QStringLiteral("common.retry"), QStringLiteral("重试")), panel);
-        retry->setObjectName(QStringLiteral("kb-analysis-conflicts-retry"));
+        retry->setObjectName(MCPDebugKeys::kbAnalysisConflictsRetry());
         retry->setProperty("variant", QStringLiteral("outlined"));
         connect(retry, &QPushButton::clicked, this,
                 [this] { m_container.invalidate(analysisResultConflictsProvider(m_knowledgeBase.id)); });
@@ -451,7 +452,7 @@ void AnalysisResultConflictsDialog::render()
     } else {
         // The page's conflicts by id; their fields are not part of this edition.
         auto *list = new QListWidget(box);
-        list->setObjectName(QStringLiteral("kb_analysis_conflicts_list"));
+        list->setObjectName(MCPDebugKeys::kbAnalysisConflictsList());
         list->addItems(value.value().conflictIds);
         m_content = list;
     }

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -40,7 +41,7 @@ KnowledgeBaseFormDialog *KnowledgeBaseFormDialog::open(QWidget *parent, Provider
                                                        std::optional<KnowledgeBase> knowledgeBase, OnSave onSave)
 {
     auto *frame = new ResponsiveDialog(parent, false);
-    frame->setObjectName(QStringLiteral("knowledge_base_form_dialog"));
+    frame->setObjectName(MCPDebugKeys::knowledgeBaseFormDialog());
     auto *dialog = new KnowledgeBaseFormDialog(container, std::move(knowledgeBase), std::move(onSave), frame);
     frame->setContent(dialog);
     const QWidget *window = parent ? parent->window() : nullptr;
@@ -66,14 +67,14 @@ KnowledgeBaseFormDialog::KnowledgeBaseFormDialog(ProviderContainer &container,
     : QWidget(frame), m_container(container), m_knowledgeBase(std::move(knowledgeBase)), m_onSave(std::move(onSave)),
       m_frame(frame), m_watcher(container, this), m_fields(KnowledgeBaseFormFields::initial(m_knowledgeBase))
 {
-    setObjectName(QStringLiteral("knowledge_base_form_content"));
+    setObjectName(MCPDebugKeys::knowledgeBaseFormContent());
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
     frame->installEventFilter(this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("knowledge_base_form_tabs"));
+    m_tabs->setObjectName(MCPDebugKeys::knowledgeBaseFormTabs());
     m_tabs->setDocumentMode(true);
     m_basicPage = buildBasicConfigTab();
     m_tabs->addTab(scrollingPage(m_basicPage, m_tabs), QString());
@@ -85,11 +86,11 @@ KnowledgeBaseFormDialog::KnowledgeBaseFormDialog(ProviderContainer &container,
     column->addWidget(m_tabs, 1);
 
     m_cancel = new QPushButton(frame);
-    m_cancel->setObjectName(QStringLiteral("knowledge_base_form_cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::knowledgeBaseFormCancel());
     m_cancel->setProperty("variant", QStringLiteral("text"));
     connect(m_cancel, &QPushButton::clicked, frame, &QDialog::reject);
     m_save = new QPushButton(frame);
-    m_save->setObjectName(QStringLiteral("knowledge_base_form_save"));
+    m_save->setObjectName(MCPDebugKeys::knowledgeBaseFormSave());
     m_save->setProperty("variant", QStringLiteral("filled"));
     m_save->setMinimumWidth(88);
     // Enter belongs to the fields (a label input submits with it), never to a button.
@@ -98,7 +99,7 @@ KnowledgeBaseFormDialog::KnowledgeBaseFormDialog(ProviderContainer &container,
     auto *saveRow = new QHBoxLayout(m_save);
     saveRow->setContentsMargins(0, 0, 0, 0);
     m_saveRing = new ProgressRing(ThemeContextX::of(this).colorScheme.onPrimary, 20, 2, m_save);
-    m_saveRing->setObjectName(QStringLiteral("knowledge_base_form_save_progress"));
+    m_saveRing->setObjectName(MCPDebugKeys::knowledgeBaseFormSaveProgress());
     m_saveRing->hide();
     saveRow->addWidget(m_saveRing, 0, Qt::AlignCenter);
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(handleSave()); });

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -35,7 +36,7 @@ constexpr int kSkeletonCards = 6;
 KnowledgeBaseListWidget::KnowledgeBaseListWidget(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("knowledge_base_list"));
+    setObjectName(MCPDebugKeys::knowledgeBaseList());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
@@ -83,7 +84,7 @@ void KnowledgeBaseListWidget::render()
         for (int i = 0; i < kSkeletonCards; ++i)
             m_skeletonCards << new ShimmerGridCard(grid);
         m_stateView = new ShimmerLoading(grid, m_stack);
-        m_stateView->setObjectName(QStringLiteral("knowledge_grid_skeleton"));
+        m_stateView->setObjectName(MCPDebugKeys::knowledgeGridSkeleton());
         // A placeholder: what does not fit is cut, it never makes the page taller.
         m_stateView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         layoutGrid();
@@ -119,7 +120,7 @@ void KnowledgeBaseListWidget::render()
         column->addWidget(hint);
         auto *create = new QPushButton(text(QStringLiteral("kb.empty.create_action"), QStringLiteral("创建第一个知识库")),
                                        panel);
-        create->setObjectName(QStringLiteral("knowledge_create_empty"));
+        create->setObjectName(MCPDebugKeys::knowledgeCreateEmpty());
         create->setProperty("variant", QStringLiteral("filled"));
         create->setIcon(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onPrimary, 18));
         connect(create, &QPushButton::clicked, this, &KnowledgeBaseListWidget::createRequested);

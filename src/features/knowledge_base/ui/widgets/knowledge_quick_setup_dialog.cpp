@@ -2,6 +2,7 @@
 
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -106,23 +107,23 @@ void KnowledgeQuickSetupDialog::buildProgress(QVBoxLayout *column, QWidget *body
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeContextX::statusVisual(m_frame);
     m_bar = new QProgressBar(body);
-    m_bar->setObjectName(QStringLiteral("knowledge_quick_setup_progress"));
+    m_bar->setObjectName(MCPDebugKeys::knowledgeQuickSetupProgress());
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
     column->addWidget(m_bar);
     m_progressLabel = new QLabel(body);
-    m_progressLabel->setObjectName(QStringLiteral("knowledge_quick_setup_progress_label"));
+    m_progressLabel->setObjectName(MCPDebugKeys::knowledgeQuickSetupProgressLabel());
     column->addWidget(m_progressLabel);
     QLabel *success = nullptr;
     m_successBanner = banner(QStringLiteral("check_circle"), scheme.primary, scheme.primaryContainer,
                              scheme.onPrimaryContainer, &success, body);
-    m_successBanner->setObjectName(QStringLiteral("knowledge_quick_setup_completed"));
+    m_successBanner->setObjectName(MCPDebugKeys::knowledgeQuickSetupCompleted());
     success->setText(text(QStringLiteral("kb.quick_setup.completed")));
     column->addWidget(m_successBanner);
     m_errorBanner = banner(QStringLiteral("error_outline"), status.error, status.errorContainer,
                            status.onErrorContainer, &m_errorText, body);
-    m_errorBanner->setObjectName(QStringLiteral("knowledge_quick_setup_error"));
-    m_errorText->setObjectName(QStringLiteral("knowledge_quick_setup_error_text"));
+    m_errorBanner->setObjectName(MCPDebugKeys::knowledgeQuickSetupError());
+    m_errorText->setObjectName(MCPDebugKeys::knowledgeQuickSetupErrorText());
     column->addWidget(m_errorBanner);
 }
 
@@ -156,7 +157,7 @@ void KnowledgeQuickSetupDialog::buildTitle(ResponsiveDialog *frame)
     wand->setPixmap(AppIcons::pixmap(QStringLiteral("auto_fix_high"), scheme.primary, 24, devicePixelRatioF()));
     titleRow->addWidget(wand);
     auto *title = new QLabel(text(QStringLiteral("kb.quick_setup.title")), titleWidget);
-    title->setObjectName(QStringLiteral("knowledge_quick_setup_title"));
+    title->setObjectName(MCPDebugKeys::knowledgeQuickSetupTitle());
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface, 1.0, 600));
     titleRow->addWidget(title, 1);
     frame->setTitleWidget(titleWidget);
@@ -165,12 +166,12 @@ void KnowledgeQuickSetupDialog::buildTitle(ResponsiveDialog *frame)
 void KnowledgeQuickSetupDialog::buildActions(ResponsiveDialog *frame)
 {
     m_later = new QPushButton(text(QStringLiteral("kb.quick_setup.later")), frame);
-    m_later->setObjectName(QStringLiteral("knowledge_quick_setup_later"));
+    m_later->setObjectName(MCPDebugKeys::knowledgeQuickSetupLater());
     m_later->setProperty("variant", QStringLiteral("text"));
     connect(m_later, &QPushButton::clicked, frame, &QDialog::reject);
     frame->addAction(m_later);
     m_start = new QPushButton(frame);
-    m_start->setObjectName(QStringLiteral("knowledge_quick_setup_start"));
+    m_start->setObjectName(MCPDebugKeys::knowledgeQuickSetupStart());
     m_start->setProperty("variant", QStringLiteral("filled"));
     connect(m_start, &QPushButton::clicked, this, &KnowledgeQuickSetupDialog::primaryAction);
     frame->addAction(m_start);

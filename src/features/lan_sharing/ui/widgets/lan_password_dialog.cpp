@@ -1,5 +1,7 @@
 #include "features/lan_sharing/ui/widgets/lan_password_dialog.h"
 
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -29,7 +31,7 @@ QLabel *fieldLabel(const QString &text, QWidget *buddy, QWidget *parent)
 ResponsiveDialog *LanPasswordDialog::show(ProviderContainer *container, QWidget *parent, Done done)
 {
     auto *dialog = new ResponsiveDialog(parent, true);
-    dialog->setObjectName(QStringLiteral("lan_password_dialog"));
+    dialog->setObjectName(MCPDebugKeys::lanPasswordDialog());
     auto *content = new LanPasswordDialog(container, dialog);
     dialog->setContent(content);
     content->m_cancel->setParent(dialog);
@@ -54,7 +56,7 @@ ResponsiveDialog *LanPasswordDialog::show(ProviderContainer *container, QWidget 
 LanPasswordDialog::LanPasswordDialog(ProviderContainer *container, QWidget *parent)
     : QWidget(parent), m_container(container)
 {
-    setObjectName(QStringLiteral("lan_password_form"));
+    setObjectName(MCPDebugKeys::lanPasswordForm());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -66,14 +68,14 @@ LanPasswordDialog::LanPasswordDialog(ProviderContainer *container, QWidget *pare
     titleRow->addWidget(m_titleIcon);
     auto *title = new QLabel(text(QStringLiteral("settings.lan.password_set_title"), QStringLiteral("设置全局 LAN 密码")), this);
     // Styled as every dialog's title.
-    title->setObjectName(QStringLiteral("dialog_title"));
+    title->setObjectName(MCPDebugKeys::dialogTitle());
     title->setWordWrap(true);
     titleRow->addWidget(title, 1);
     column->addLayout(titleRow);
     column->addSpacing(8);
 
     m_infoBox = new QWidget(this);
-    m_infoBox->setObjectName(QStringLiteral("lan_password_info"));
+    m_infoBox->setObjectName(MCPDebugKeys::lanPasswordInfo());
     m_infoBox->setAttribute(Qt::WA_StyledBackground);
     auto *infoRow = new QHBoxLayout(m_infoBox);
     infoRow->setContentsMargins(12, 12, 12, 12);
@@ -91,23 +93,23 @@ LanPasswordDialog::LanPasswordDialog(ProviderContainer *container, QWidget *pare
 
     const AuthTextField::Options secret{.icon = QStringLiteral("lock_outline"), .secret = true};
     const QString passwordLabel = text(QStringLiteral("settings.lan.share_password"), QStringLiteral("共享密码"));
-    m_password = new AuthTextField(QStringLiteral("lan_password_input"), passwordLabel, secret, this);
+    m_password = new AuthTextField(MCPDebugKeys::lanPasswordInput(), passwordLabel, secret, this);
     m_password->setPlaceholderText(text(QStringLiteral("settings.lan.password_hint"), QStringLiteral("输入共享密码")));
     m_visibility = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
-    m_visibility->setObjectName(QStringLiteral("lan_password_visibility"));
+    m_visibility->setObjectName(MCPDebugKeys::lanPasswordVisibility());
     m_visibility->setToolTip(text(QStringLiteral("settings.lan.toggle_visibility"), QStringLiteral("切换显示")));
     connect(m_visibility, &QAction::triggered, this, &LanPasswordDialog::toggleVisibility);
     column->addWidget(fieldLabel(passwordLabel, m_password, this));
     column->addWidget(m_password);
     m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("lan_password_error"));
+    m_error->setObjectName(MCPDebugKeys::lanPasswordError());
     m_error->setWordWrap(true);
     m_error->hide();
     column->addWidget(m_error);
     column->addSpacing(4);
 
     const QString confirmLabel = text(QStringLiteral("settings.lan.confirm_password"), QStringLiteral("确认密码"));
-    m_confirm = new AuthTextField(QStringLiteral("lan_password_confirm_input"), confirmLabel, secret, this);
+    m_confirm = new AuthTextField(MCPDebugKeys::lanPasswordConfirmInput(), confirmLabel, secret, this);
     m_confirm->setPlaceholderText(text(QStringLiteral("settings.lan.confirm_password_hint"), QStringLiteral("再次输入密码")));
     column->addWidget(fieldLabel(confirmLabel, m_confirm, this));
     column->addWidget(m_confirm);
@@ -118,10 +120,10 @@ LanPasswordDialog::LanPasswordDialog(ProviderContainer *container, QWidget *pare
         connect(field, &QLineEdit::textEdited, this, [this] { setError({}); });
 
     m_cancel = new QPushButton(text(QStringLiteral("common.cancel"), QStringLiteral("取消")), this);
-    m_cancel->setObjectName(QStringLiteral("lan_password_cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::lanPasswordCancel());
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_submit = new QPushButton(text(QStringLiteral("settings.lan.password_set"), QStringLiteral("设置密码")), this);
-    m_submit->setObjectName(QStringLiteral("lan_password_submit"));
+    m_submit->setObjectName(MCPDebugKeys::lanPasswordSubmit());
     m_submit->setProperty("variant", QStringLiteral("filled"));
     // Enter belongs to the fields: the first moves on, the second submits.
     for (QPushButton *button : {m_cancel, m_submit}) {

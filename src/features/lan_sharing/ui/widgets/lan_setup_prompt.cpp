@@ -1,6 +1,7 @@
 #include "features/lan_sharing/ui/widgets/lan_setup_prompt.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -79,7 +80,7 @@ std::optional<LanSetupPromptState> LanSetupPromptState::from(bool capabilityEnab
 LanSetupPrompt::LanSetupPrompt(ProviderContainer *container, OnAction onAction, QWidget *parent)
     : QFrame(parent), m_container(container), m_onAction(std::move(onAction))
 {
-    setObjectName(QStringLiteral("lan_setup_prompt"));
+    setObjectName(MCPDebugKeys::lanSetupPrompt());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);

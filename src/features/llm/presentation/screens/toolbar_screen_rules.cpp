@@ -1,5 +1,6 @@
 #include "features/llm/presentation/screens/toolbar_screen_rules.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/i18n/i18n_service.h"
 #include "protocol/llm/permission_rules.h"
 #include "protocol/llm/wire_text.h"
@@ -23,12 +24,12 @@ const std::vector<MenuEntry> &menuEntries()
         {"llm.compact_history", "compact_history", "", "compress", MenuNeed::projectAndThread},
         {"llm.collaboration.menu", "thread_collaboration", "llm_thread_collaboration", "forum", MenuNeed::projectAndThread},
         {"llm.thread_branch.menu", "thread_branches", "llm_thread_branches", "account_tree", MenuNeed::nothing},
-        {"llm.thread_lifecycle.menu", "thread_lifecycle", "llm_thread_lifecycle", "inventory_2", MenuNeed::projectAndThread},
-        {"llm.project_inbox.menu", "project_inbox", "llm_project_inbox", "inbox", MenuNeed::projectAndThread},
+        {"llm.thread_lifecycle.menu", "thread_lifecycle", MCPDebugKeys::text::llmThreadLifecycle, "inventory_2", MenuNeed::projectAndThread},
+        {"llm.project_inbox.menu", "project_inbox", MCPDebugKeys::text::llmProjectInbox, "inbox", MenuNeed::projectAndThread},
         {"llm.thread_memory.menu", "thread_memory", "llm_thread_memory_mode", "psychology", MenuNeed::projectAndThread},
         {"llm.memory_history.menu", "project_memory_history", "llm_project_memory_history_menu", "history",
          MenuNeed::project},
-        {"llm.checkpoint.menu", "checkpoint_history", "llm_checkpoint_history", "restore", MenuNeed::projectAndThread},
+        {"llm.checkpoint.menu", "checkpoint_history", MCPDebugKeys::text::llmCheckpointHistory, "restore", MenuNeed::projectAndThread},
         {"llm.diagnostic_export.menu", "diagnostic_export", "", "bug_report", MenuNeed::nothing},
         {"remote_control.menu", "remote_control", "llm_remote_control", "devices", MenuNeed::nothing},
         {"llm.settings", "settings", "", "settings", MenuNeed::project},

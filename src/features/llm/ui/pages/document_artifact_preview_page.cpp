@@ -3,6 +3,7 @@
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/navigation/navigator.h"
@@ -42,7 +43,7 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &cont
     , m_artifact(std::move(artifact))
     , m_markdown(chat_screens::previewsAsMarkdown(m_artifact.openPath()))
 {
-    setObjectName(QStringLiteral("llm_document_preview_page"));
+    setObjectName(MCPDebugKeys::llmDocumentPreviewPage());
     setAttribute(Qt::WA_StyledBackground);
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
@@ -71,7 +72,7 @@ void DocumentArtifactPreviewPage::buildAppBar(QVBoxLayout *column)
     });
     bar->addWidget(back);
     m_title = new ElidingLabel(this);
-    m_title->setObjectName(QStringLiteral("llm_document_preview_title"));
+    m_title->setObjectName(MCPDebugKeys::llmDocumentPreviewTitle());
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, scheme.onSurface, 1.0, 600));
     m_title->setFullText(title());
     bar->addWidget(m_title, 1);
@@ -122,7 +123,7 @@ void DocumentArtifactPreviewPage::buildBody(QVBoxLayout *column)
     auto *failedLayout = new QVBoxLayout(failed);
     failedLayout->setContentsMargins(24, 24, 24, 24);
     m_failure = new QLabel(failed);
-    m_failure->setObjectName(QStringLiteral("llm_document_preview_failure"));
+    m_failure->setObjectName(MCPDebugKeys::llmDocumentPreviewFailure());
     m_failure->setWordWrap(true);
     m_failure->setAlignment(Qt::AlignCenter);
     m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -197,7 +198,7 @@ void DocumentArtifactPreviewPage::showText(const QString &content, bool truncate
             previewText(m_container, "document.preview.truncated", "文件较大，仅显示前 {size}",
                         {{QStringLiteral("size"), formatBytes(chat_screens::kPreviewMaxBytes, byte_sizes::tenthsToMega)}}),
             page);
-        m_note->setObjectName(QStringLiteral("llm_document_preview_truncated"));
+        m_note->setObjectName(MCPDebugKeys::llmDocumentPreviewTruncated());
         m_note->setWordWrap(true);
         m_note->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px 12px; }")
                                   .arg(ThemeContextX::cssColor(scheme.tertiaryContainer),
@@ -207,12 +208,12 @@ void DocumentArtifactPreviewPage::showText(const QString &content, bool truncate
     QWidget *view = nullptr;
     if (m_markdown) {
         auto *markdown = new MarkdownPreview(theme, page);
-        markdown->setObjectName(QStringLiteral("llm_document_preview_markdown"));
+        markdown->setObjectName(MCPDebugKeys::llmDocumentPreviewMarkdown());
         markdown->render(content);
         view = markdown;
     } else {
         auto *plain = new QPlainTextEdit(page);
-        plain->setObjectName(QStringLiteral("llm_document_preview_text"));
+        plain->setObjectName(MCPDebugKeys::llmDocumentPreviewText());
         plain->setReadOnly(true);
         plain->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         plain->setFrameShape(QFrame::NoFrame);

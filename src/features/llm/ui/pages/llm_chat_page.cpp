@@ -3,6 +3,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/connection_provider.h"
 #include "core/connection/node_agent_connection.h"
+#include "core/debug/keys/llm.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
@@ -47,7 +48,7 @@ namespace {
 QWidget *chatPageDivider(Qt::Orientation orientation, QWidget *parent)
 {
     auto *line = new QWidget(parent);
-    line->setObjectName(QStringLiteral("llm_divider"));
+    line->setObjectName(MCPDebugKeys::llmDivider());
     line->setAttribute(Qt::WA_StyledBackground);
     if (orientation == Qt::Horizontal)
         line->setFixedHeight(1);
@@ -80,7 +81,7 @@ LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> in
     , m_watcher(container, this)
     , m_initialPrompt(std::move(initialPrompt))
 {
-    setObjectName(QStringLiteral("llm_chat_page"));
+    setObjectName(MCPDebugKeys::llmChatPage());
     m_stack = new QStackedLayout(this);
     m_content = new QWidget(this);
     m_stack->addWidget(m_content);
@@ -117,13 +118,13 @@ void LLMChatPage::buildWorkspace()
     column->addWidget(m_guidePlace);
     // Places the message list and the composer take.
     m_messageListPlace = new QWidget(m_column);
-    m_messageListPlace->setObjectName(QStringLiteral("llm_message_list_place"));
+    m_messageListPlace->setObjectName(MCPDebugKeys::llmMessageListPlace());
     auto *listLayout = new QVBoxLayout(m_messageListPlace);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->addWidget(new ChatMessageList(m_container, m_messageListPlace));
     column->addWidget(m_messageListPlace, 1);
     m_composerPlace = new QWidget(m_column);
-    m_composerPlace->setObjectName(QStringLiteral("llm_composer_place"));
+    m_composerPlace->setObjectName(MCPDebugKeys::llmComposerPlace());
     auto *composerLayout = new QVBoxLayout(m_composerPlace);
     composerLayout->setContentsMargins(0, 0, 0, 0);
     m_composer = new ChatInput(m_container, m_initialPrompt, m_composerPlace);
@@ -144,12 +145,12 @@ void LLMChatPage::buildDrawer()
 {
     // The drawer: a scrim over the page with the sidebar sliding in at the left.
     m_drawer = new QWidget(this);
-    m_drawer->setObjectName(QStringLiteral("llm_task_sidebar_drawer"));
+    m_drawer->setObjectName(MCPDebugKeys::llmTaskSidebarDrawer());
     m_drawer->setAttribute(Qt::WA_StyledBackground);
     m_drawer->installEventFilter(this);
     m_drawer->hide();
     m_drawerPanel = new QWidget(m_drawer);
-    m_drawerPanel->setObjectName(QStringLiteral("llm_task_sidebar_drawer_panel"));
+    m_drawerPanel->setObjectName(MCPDebugKeys::llmTaskSidebarDrawerPanel());
     m_drawerPanel->setAttribute(Qt::WA_StyledBackground);
     auto *drawerLayout = new QVBoxLayout(m_drawerPanel);
     drawerLayout->setContentsMargins(0, 0, 0, 0);
@@ -204,7 +205,7 @@ bool LLMChatPage::guideShown() const
 void LLMChatPage::buildSidebar()
 {
     m_sidebar = new QWidget(this);
-    m_sidebar->setObjectName(QStringLiteral("llm_task_sidebar"));
+    m_sidebar->setObjectName(MCPDebugKeys::llmTaskSidebar());
     auto *outer = new QHBoxLayout(m_sidebar);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -215,7 +216,7 @@ void LLMChatPage::buildSidebar()
     header->setContentsMargins(12, 12, 12, 12);
     header->setSpacing(8);
     m_newTask = new QToolButton(m_sidebar);
-    m_newTask->setObjectName(QStringLiteral("llm_new_task"));
+    m_newTask->setObjectName(MCPDebugKeys::llmNewTask());
     m_newTask->setAutoRaise(true);
     m_newTask->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_newTask->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -224,14 +225,14 @@ void LLMChatPage::buildSidebar()
     connect(m_newTask, &QToolButton::clicked, this, &LLMChatPage::createTask);
     header->addWidget(m_newTask, 1);
     m_addWorkspace = new QToolButton(m_sidebar);
-    m_addWorkspace->setObjectName(QStringLiteral("llm_add_workspace"));
+    m_addWorkspace->setObjectName(MCPDebugKeys::llmAddWorkspace());
     m_addWorkspace->setFixedSize(48, 48);
     connect(m_addWorkspace, &QToolButton::clicked, this, [this] { fireAndForget(createProject()); });
     header->addWidget(m_addWorkspace);
     column->addLayout(header);
     column->addWidget(chatPageDivider(Qt::Horizontal, m_sidebar));
     m_projectListPlace = new QWidget(m_sidebar);
-    m_projectListPlace->setObjectName(QStringLiteral("llm_project_list_place"));
+    m_projectListPlace->setObjectName(MCPDebugKeys::llmProjectListPlace());
     column->addWidget(m_projectListPlace, 1);
     auto *listLayout = new QVBoxLayout(m_projectListPlace);
     listLayout->setContentsMargins(0, 0, 0, 0);
@@ -245,7 +246,7 @@ void LLMChatPage::buildSidebar()
 void LLMChatPage::buildToolbar()
 {
     m_toolbar = new QWidget(m_column);
-    m_toolbar->setObjectName(QStringLiteral("llm_chat_toolbar"));
+    m_toolbar->setObjectName(MCPDebugKeys::llmChatToolbar());
     auto *outer = new QVBoxLayout(m_toolbar);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -253,7 +254,7 @@ void LLMChatPage::buildToolbar()
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(0);
     m_sidebarToggle = new QToolButton(m_toolbar);
-    m_sidebarToggle->setObjectName(QStringLiteral("llm_task_sidebar_toggle"));
+    m_sidebarToggle->setObjectName(MCPDebugKeys::llmTaskSidebarToggle());
     m_sidebarToggle->setAutoRaise(true);
     connect(m_sidebarToggle, &QToolButton::clicked, this, &LLMChatPage::toggleSidebar);
     row->addWidget(m_sidebarToggle);
@@ -261,25 +262,25 @@ void LLMChatPage::buildToolbar()
     auto *titleColumn = new QVBoxLayout;
     titleColumn->setSpacing(2);
     m_title = new QLabel(m_toolbar);
-    m_title->setObjectName(QStringLiteral("llm_session_title"));
+    m_title->setObjectName(MCPDebugKeys::llmSessionTitle());
     m_title->setMinimumWidth(40);
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
     titleColumn->addWidget(m_title);
     m_agentBadge = new QLabel(m_toolbar);
-    m_agentBadge->setObjectName(QStringLiteral("llm_agent_mode_badge"));
+    m_agentBadge->setObjectName(MCPDebugKeys::llmAgentModeBadge());
     m_agentBadge->hide();
     titleColumn->addWidget(m_agentBadge, 0, Qt::AlignLeft);
     m_gitLine = new QLabel(m_toolbar);
-    m_gitLine->setObjectName(QStringLiteral("llm_workspace_git_line"));
+    m_gitLine->setObjectName(MCPDebugKeys::llmWorkspaceGitLine());
     m_gitLine->setMinimumWidth(40);
     m_gitLine->hide();
     titleColumn->addWidget(m_gitLine);
     row->addLayout(titleColumn, 1);
     row->addSpacing(8);
     m_save = new QToolButton(m_toolbar);
-    m_save->setObjectName(QStringLiteral("llm_save_result"));
+    m_save->setObjectName(MCPDebugKeys::llmSaveResult());
     m_save->setAutoRaise(true);
     m_save->setEnabled(false);
     // The controller saves through its dialog and reports the outcome itself.
@@ -288,7 +289,7 @@ void LLMChatPage::buildToolbar()
     });
     row->addWidget(m_save);
     m_openRunWorkspace = new QToolButton(m_toolbar);
-    m_openRunWorkspace->setObjectName(QStringLiteral("llm_open_run_workspace"));
+    m_openRunWorkspace->setObjectName(MCPDebugKeys::llmOpenRunWorkspace());
     m_openRunWorkspace->setAutoRaise(true);
     m_openRunWorkspace->hide();
     connect(m_openRunWorkspace, &QToolButton::clicked, this, [this] { showCompactRunWorkspace(); });
@@ -296,7 +297,7 @@ void LLMChatPage::buildToolbar()
     row->addSpacing(8);
     // Holds the provider selector, the settings and speech buttons and the files button.
     m_actionsViewport = new QScrollArea(m_toolbar);
-    m_actionsViewport->setObjectName(QStringLiteral("llm_toolbar_actions_viewport"));
+    m_actionsViewport->setObjectName(MCPDebugKeys::llmToolbarActionsViewport());
     m_actionsViewport->setFocusPolicy(Qt::NoFocus);
     m_actionsViewport->setFrameShape(QFrame::NoFrame);
     m_actionsViewport->setWidgetResizable(true);
@@ -308,18 +309,18 @@ void LLMChatPage::buildToolbar()
     actionsRow->setSpacing(4);
     actionsRow->addStretch(1);
     m_providersLoading = new ProgressRing(QColor(), 24, 2, actions);
-    m_providersLoading->setObjectName(QStringLiteral("llm_provider_loading"));
+    m_providersLoading->setObjectName(MCPDebugKeys::llmProviderLoading());
     actionsRow->addWidget(m_providersLoading);
     m_providersFailed = new QLabel(actions);
-    m_providersFailed->setObjectName(QStringLiteral("llm_provider_failed"));
+    m_providersFailed->setObjectName(MCPDebugKeys::llmProviderFailed());
     actionsRow->addWidget(m_providersFailed);
     auto *noProvider = new TappableCard([this] { goToModelSettings(); }, actions);
-    noProvider->setObjectName(QStringLiteral("llm_no_provider_button"));
+    noProvider->setObjectName(MCPDebugKeys::llmNoProviderButton());
     noProvider->setCursor(Qt::PointingHandCursor);
     auto *noProviderRow = new QHBoxLayout(noProvider);
     noProviderRow->setContentsMargins(8, 4, 6, 4);
     noProviderRow->setSpacing(6);
-    for (const char *part : {"llm_no_provider_icon", "llm_no_provider_text", "llm_no_provider_arrow"}) {
+    for (const char *part : {MCPDebugKeys::text::llmNoProviderIcon, MCPDebugKeys::text::llmNoProviderText, MCPDebugKeys::text::llmNoProviderArrow}) {
         auto *label = new QLabel(noProvider);
         label->setObjectName(QString::fromLatin1(part));
         noProviderRow->addWidget(label);
@@ -327,7 +328,7 @@ void LLMChatPage::buildToolbar()
     m_noProvider = noProvider;
     actionsRow->addWidget(m_noProvider);
     m_providerSelector = new ElidingComboBox(actions);
-    m_providerSelector->setObjectName(QStringLiteral("llm_provider_selector"));
+    m_providerSelector->setObjectName(MCPDebugKeys::llmProviderSelector());
     connect(m_providerSelector, &QComboBox::activated, this, [this](int index) {
         const QString chosen = m_providerSelector->itemData(index).toString();
         const std::optional<ChatProject> current = currentProjectOf(m_container);
@@ -344,7 +345,7 @@ void LLMChatPage::buildToolbar()
     actionsRow->addWidget(m_workspaceSettings);
     actionsRow->addWidget(new SystemTTSButton(m_container, actions));
     m_filesButton = new ChatProjectFilesButton(m_container, true, actions);
-    m_filesButton->setObjectName(QStringLiteral("llm_project_files_button"));
+    m_filesButton->setObjectName(MCPDebugKeys::llmProjectFilesButton());
     actionsRow->addWidget(m_filesButton);
     m_actionsViewport->setWidget(actions);
     row->addWidget(m_actionsViewport);
@@ -376,7 +377,7 @@ void LLMChatPage::buildGuide()
     m_guide = new FeatureGuideCard(llm_chat_page_parts::text(m_container, "llm.guide.title", "开始使用 AI 工作区"),
                                    llm_chat_page_parts::text(m_container, "llm.guide.description", ""),
                                    std::move(steps), options, m_guidePlace);
-    m_guide->setObjectName(QStringLiteral("llm_workspace_guide"));
+    m_guide->setObjectName(MCPDebugKeys::llmWorkspaceGuide());
     m_guidePlace->layout()->addWidget(m_guide);
 }
 
@@ -397,7 +398,7 @@ void LLMChatPage::applyTexts()
     const QColor onSurface = theme.colorScheme.onSurfaceVariant;
     m_newTask->setText(llm_chat_page_parts::text(m_container, "llm.sidebar.new_task", "新任务"));
     m_newTask->setIcon(AppIcons::icon(QStringLiteral("edit_note"), theme.colorScheme.primary, 20));
-    for (QWidget *line : findChildren<QWidget *>(QStringLiteral("llm_divider")))
+    for (QWidget *line : findChildren<QWidget *>(MCPDebugKeys::llmDivider()))
         line->setStyleSheet(QStringLiteral("background: %1;").arg(theme.colorScheme.outlineVariant.name()));
     m_addWorkspace->setToolTip(llm_chat_page_parts::text(m_container, "llm.sidebar.add_workspace", "添加工作区"));
     m_addWorkspace->setIcon(AppIcons::icon(QStringLiteral("create_new_folder"), onSurface, 22));
@@ -607,7 +608,7 @@ void LLMChatPage::showCompactRunWorkspace()
     QWidget *host = window();
     const ThemeData &theme = ThemeContextX::of(this);
     auto *sheet = new QDialog(host, Qt::Dialog | Qt::FramelessWindowHint);
-    sheet->setObjectName(QStringLiteral("llm_run_workspace_sheet"));
+    sheet->setObjectName(MCPDebugKeys::llmRunWorkspaceSheet());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setAttribute(Qt::WA_StyledBackground);
     sheet->setStyleSheet(QStringLiteral("#llm_run_workspace_sheet { background: %1; border-top: 1px solid %2; }"
@@ -619,7 +620,7 @@ void LLMChatPage::showCompactRunWorkspace()
     layout->setContentsMargins(0, 12, 0, 0);
     layout->setSpacing(8);
     auto *handle = new QFrame(sheet);
-    handle->setObjectName(QStringLiteral("llm_run_workspace_sheet_handle"));
+    handle->setObjectName(MCPDebugKeys::llmRunWorkspaceSheetHandle());
     handle->setFixedSize(32, 4);
     layout->addWidget(handle, 0, Qt::AlignHCenter);
     // A bottom sheet's usual limits: at most 640 wide and 9/16 of the window

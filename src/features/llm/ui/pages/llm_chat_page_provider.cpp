@@ -1,3 +1,4 @@
+#include "core/debug/keys/llm.h"
 #include "features/llm/ui/pages/llm_chat_page.h"
 
 #include "core/async/uncaught_error.h"
@@ -63,13 +64,13 @@ void LLMChatPage::updateProviderWidgets()
         // The container pair keeps the text readable in light and dark.
         m_noProvider->setStyleSheet(QStringLiteral("#llm_no_provider_button { background: %1; border-radius: 8px; }")
                                         .arg(ThemeContextX::cssColor(scheme.errorContainer)));
-        m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_icon"))
+        m_noProvider->findChild<QLabel *>(MCPDebugKeys::llmNoProviderIcon())
             ->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), scheme.onErrorContainer, 18, devicePixelRatioF()));
-        auto *label = m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_text"));
+        auto *label = m_noProvider->findChild<QLabel *>(MCPDebugKeys::llmNoProviderText());
         label->setText(llm_chat_page_parts::text(m_container, "llm.no_provider", "未配置模型服务"));
         m_noProvider->setAccessibleName(label->text());
         label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(scheme.onErrorContainer.name()));
-        m_noProvider->findChild<QLabel *>(QStringLiteral("llm_no_provider_arrow"))
+        m_noProvider->findChild<QLabel *>(MCPDebugKeys::llmNoProviderArrow())
             ->setPixmap(AppIcons::pixmap(QStringLiteral("arrow_forward"), scheme.onErrorContainer, 16, devicePixelRatioF()));
     }
     const bool selector = !failed && list && !list->isEmpty();

@@ -1,3 +1,4 @@
+#include "core/debug/keys/llm.h"
 #include "features/llm/ui/pages/llm_chat_page.h"
 
 #include "core/async/uncaught_error.h"
@@ -65,7 +66,7 @@ void LLMChatPage::chooseWorkspace(const QList<ChatProject> &projects)
 {
     auto *dialog = new ResponsiveDialog(this, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("llm_choose_workspace_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmChooseWorkspaceDialog());
     dialog->setTitle(llm_chat_page_parts::text(m_container, "llm.sidebar.choose_workspace", "选择工作区"));
     auto *list = new QWidget(dialog);
     auto *rows = new QVBoxLayout(list);
@@ -174,6 +175,6 @@ QCoro::Task<> LLMChatPage::createProject()
             if (answer.value_or(false) && self)
                 self->goToModelSettings();
         },
-        llm_chat_page_parts::text(container, "common.cancel", "取消"), QStringLiteral("llm_no_provider_go_settings"),
-        QStringLiteral("llm_no_provider_cancel"));
+        llm_chat_page_parts::text(container, "common.cancel", "取消"), MCPDebugKeys::llmNoProviderGoSettings(),
+        MCPDebugKeys::llmNoProviderCancel());
 }

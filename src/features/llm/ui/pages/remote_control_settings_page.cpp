@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/app_language.h"
@@ -119,7 +120,7 @@ void RemoteControlSettingsPage::buildPairingCard(QVBoxLayout *column, QWidget *b
     auto *challengeColumn = new QVBoxLayout(m_challengeBox);
     challengeColumn->setContentsMargins(0, 8, 0, 8);
     m_code = new QLabel(m_challengeBox);
-    m_code->setObjectName(QStringLiteral("remote_control_pairing_code"));
+    m_code->setObjectName(MCPDebugKeys::remoteControlPairingCode());
     m_code->setAlignment(Qt::AlignCenter);
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont codeFont = m_code->font();
@@ -134,7 +135,7 @@ void RemoteControlSettingsPage::buildPairingCard(QVBoxLayout *column, QWidget *b
     auto *copyRow = new QHBoxLayout;
     copyRow->addStretch(1);
     auto *copyCode = toolbar_dialogs::dialogButton(m_challengeBox, uiText(m_container, "remote_control.pairing.copy_code"),
-                                                   false, QStringLiteral("remote_control_copy_pairing_code"));
+                                                   false, MCPDebugKeys::remoteControlCopyPairingCode());
     copyCode->setIcon(AppIcons::icon(QStringLiteral("content_copy"), scheme.primary, 18));
     connect(copyCode, &QPushButton::clicked, this, [this] {
         if (m_challenge)
@@ -152,7 +153,7 @@ void RemoteControlSettingsPage::buildPairingCard(QVBoxLayout *column, QWidget *b
     copyRow->addStretch(1);
     challengeColumn->addLayout(copyRow);
     pairingColumn->addWidget(m_challengeBox);
-    m_create = toolbar_dialogs::dialogButton(pairing, QString(), true, QStringLiteral("remote_control_create_pairing"));
+    m_create = toolbar_dialogs::dialogButton(pairing, QString(), true, MCPDebugKeys::remoteControlCreatePairing());
     connect(m_create, &QPushButton::clicked, this, [this] { fireAndForget(createPairing()); });
     pairingColumn->addWidget(m_create, 0, Qt::AlignLeft);
     column->addWidget(pairing);
@@ -181,7 +182,7 @@ void RemoteControlSettingsPage::buildDeviceList(QVBoxLayout *column, QWidget *bo
     auto *loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addWidget(new ProgressRing(scheme.primary, 32, 3, loading), 0, Qt::AlignCenter);
     m_deviceStack->addWidget(loading);
-    QFrame *failed = card(devices, QStringLiteral("remote_control_devices_failed"));
+    QFrame *failed = card(devices, MCPDebugKeys::remoteControlDevicesFailed());
     auto *failedRow = new QHBoxLayout(failed);
     failedRow->setContentsMargins(16, 16, 16, 16);
     failedRow->setSpacing(12);
@@ -193,11 +194,11 @@ void RemoteControlSettingsPage::buildDeviceList(QVBoxLayout *column, QWidget *bo
     failedTitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, scheme.onSurface, 1.0, 600));
     failedTexts->addWidget(failedTitle);
     m_failureMessage = wrapped(QString(), failed);
-    m_failureMessage->setObjectName(QStringLiteral("remote_control_devices_failure_text"));
+    m_failureMessage->setObjectName(MCPDebugKeys::remoteControlDevicesFailureText());
     failedTexts->addWidget(m_failureMessage);
     failedRow->addLayout(failedTexts, 1);
     auto *retry = toolbar_dialogs::dialogButton(failed, uiText(m_container, "common.retry", "重试"), false,
-                                                QStringLiteral("remote_control_devices_retry"));
+                                                MCPDebugKeys::remoteControlDevicesRetry());
     connect(retry, &QPushButton::clicked, this, [this] { fireAndForget(loadDevices()); });
     failedRow->addWidget(retry, 0, Qt::AlignTop);
     m_deviceStack->addWidget(failed);
@@ -380,7 +381,7 @@ QWidget *RemoteControlSettingsPage::deviceCard(const llmpb::RemoteDevice &device
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = wrapped(toolbar_screens::remoteDeviceLabel(device), frame);
-    title->setObjectName(QStringLiteral("remote_control_device_label"));
+    title->setObjectName(MCPDebugKeys::remoteControlDeviceLabel());
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, scheme.onSurface, 1.0, 600));
     texts->addWidget(title);
     const QString when = device.has_last_seen_at()
@@ -394,13 +395,13 @@ QWidget *RemoteControlSettingsPage::deviceCard(const llmpb::RemoteDevice &device
                                  + uiText(m_container, "remote_control.devices.last_seen", "",
                                         {{QStringLiteral("time"), when}}),
                              frame);
-    subtitle->setObjectName(QStringLiteral("remote_control_device_subtitle"));
+    subtitle->setObjectName(MCPDebugKeys::remoteControlDeviceSubtitle());
     subtitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, scheme.onSurfaceVariant));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     if (readEnum(device.state()) == llmpb::REMOTE_DEVICE_STATE_REVOKED) {
         auto *blocked = new QLabel(frame);
-        blocked->setObjectName(QStringLiteral("remote_control_device_blocked"));
+        blocked->setObjectName(MCPDebugKeys::remoteControlDeviceBlocked());
         blocked->setPixmap(AppIcons::pixmap(QStringLiteral("block"), scheme.onSurfaceVariant, 22, devicePixelRatioF()));
         row->addWidget(blocked);
     } else {

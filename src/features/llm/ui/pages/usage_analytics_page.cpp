@@ -1,6 +1,7 @@
 #include "features/llm/ui/pages/usage_analytics_page.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -35,7 +36,7 @@ UsageAnalyticsPage::UsageAnalyticsPage(ProviderContainer &container, QWidget *pa
     auto *selectorRow = new QHBoxLayout;
     selectorRow->setContentsMargins(24, 8, 24, 8);
     m_range = new SegmentedButton(this);
-    m_range->setObjectName(QStringLiteral("llm.usage.range"));
+    m_range->setObjectName(MCPDebugKeys::llmUsageRange());
     for (int days : {7, 30, 90})
         m_range->addSegment(QString::number(days),
                             QString::number(days) + QLatin1Char(' ') + uiText(m_container, "llm.usage.days"),
@@ -54,7 +55,7 @@ UsageAnalyticsPage::UsageAnalyticsPage(ProviderContainer &container, QWidget *pa
     m_stack->addWidget(loading);
     // The error view: icon, message and retry, centred.
     auto *failed = new QWidget(body);
-    failed->setObjectName(QStringLiteral("llm_usage_error"));
+    failed->setObjectName(MCPDebugKeys::llmUsageError());
     auto *failedColumn = new QVBoxLayout(failed);
     failedColumn->setContentsMargins(48, 24, 48, 24);
     failedColumn->addStretch(1);
@@ -63,14 +64,14 @@ UsageAnalyticsPage::UsageAnalyticsPage(ProviderContainer &container, QWidget *pa
     failedColumn->addWidget(icon, 0, Qt::AlignHCenter);
     failedColumn->addSpacing(8);
     m_error = new QLabel(failed);
-    m_error->setObjectName(QStringLiteral("llm_usage_error_text"));
+    m_error->setObjectName(MCPDebugKeys::llmUsageErrorText());
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignCenter);
     // Full width, so the wrapped lines get the height they need.
     failedColumn->addWidget(m_error);
     failedColumn->addSpacing(12);
     auto *retry = toolbar_dialogs::dialogButton(failed, uiText(m_container, "common.retry", "重试"), true,
-                                                QStringLiteral("llm_usage_retry"));
+                                                MCPDebugKeys::llmUsageRetry());
     retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.onPrimary, 18));
     connect(retry, &QPushButton::clicked, this, &UsageAnalyticsPage::reload);
     failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
@@ -78,7 +79,7 @@ UsageAnalyticsPage::UsageAnalyticsPage(ProviderContainer &container, QWidget *pa
     m_stack->addWidget(failed);
     // A loaded result's body is placed here.
     m_resultPlace = new QWidget(body);
-    m_resultPlace->setObjectName(QStringLiteral("llm_usage_result_place"));
+    m_resultPlace->setObjectName(MCPDebugKeys::llmUsageResultPlace());
     auto *resultLayout = new QVBoxLayout(m_resultPlace);
     resultLayout->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_resultPlace);

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -128,7 +129,7 @@ QToolButton *fileActionsButton(ProviderContainer &container, const ArtifactInfo 
 {
     const ThemeData &theme = ThemeContextX::of(parent);
     auto *button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("llm_session_file_actions"));
+    button->setObjectName(MCPDebugKeys::llmSessionFileActions());
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolTip(localText(container, "llm.session_files.actions", "文件操作"));
@@ -166,7 +167,7 @@ QWidget *fileTile(ProviderContainer &container, const ArtifactInfo &file, bool c
     if (!file.id.isEmpty())
         onTap = [holder, &container, file] { fireAndForget(openSessionFile(holder, container, file)); };
     auto *tile = new TappableCard(std::move(onTap), parent);
-    tile->setObjectName(QStringLiteral("llm_session_file_tile"));
+    tile->setObjectName(MCPDebugKeys::llmSessionFileTile());
     tile->setCursor(file.id.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     tile->setStyleSheet(QStringLiteral("#llm_session_file_tile { border: 1px solid %1; border-radius: 8px; }")
                             .arg(theme.colorScheme.outlineVariant.name()));
@@ -277,7 +278,7 @@ ChatProjectFilesPanel::ChatProjectFilesPanel(ProviderContainer &container, bool 
     , m_watcher(container, this)
     , m_compact(compact)
 {
-    setObjectName(QStringLiteral("llm_project_files_panel"));
+    setObjectName(MCPDebugKeys::llmProjectFilesPanel());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 8, 12, 8);
     outer->setSpacing(8);
@@ -330,7 +331,7 @@ void ChatProjectFilesPanel::setWanted(bool wanted)
 
 int ChatProjectFilesPanel::tileCount() const
 {
-    return m_tiles ? int(m_tiles->findChildren<QFrame *>(QStringLiteral("llm_session_file_tile")).size()) : 0;
+    return m_tiles ? int(m_tiles->findChildren<QFrame *>(MCPDebugKeys::llmSessionFileTile()).size()) : 0;
 }
 
 void ChatProjectFilesPanel::rebuild()

@@ -4,6 +4,7 @@
 #include "core/async/next_pass.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
@@ -48,7 +49,7 @@ constexpr int kCardMaxWidth = 360;
 GlobalSpeechStatus::GlobalSpeechStatus(QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("global_voice_status"));
+    setObjectName(MCPDebugKeys::globalVoiceStatus());
     setAttribute(Qt::WA_StyledBackground);
     setMaximumWidth(kCardMaxWidth);
     auto *shadow = new QGraphicsDropShadowEffect(this);
@@ -65,7 +66,7 @@ GlobalSpeechStatus::GlobalSpeechStatus(QWidget *parent)
     m_icon->setFixedSize(20, 20);
     row->addWidget(m_icon, 0, Qt::AlignTop);
     m_message = new QLabel(this);
-    m_message->setObjectName(QStringLiteral("global_voice_status_message"));
+    m_message->setObjectName(MCPDebugKeys::globalVoiceStatusMessage());
     m_message->setWordWrap(true);
     row->addWidget(m_message, 1);
     column->addLayout(row);
@@ -75,7 +76,7 @@ GlobalSpeechStatus::GlobalSpeechStatus(QWidget *parent)
     actions->setSpacing(4);
     actions->addStretch(1);
     m_main = new QPushButton(m_actions);
-    m_main->setObjectName(QStringLiteral("global_voice_action"));
+    m_main->setObjectName(MCPDebugKeys::globalVoiceAction());
     m_main->setAccessibleDescription(QStringLiteral("global-voice-action"));
     m_main->setFlat(true);
     m_main->setCursor(Qt::PointingHandCursor);
@@ -85,7 +86,7 @@ GlobalSpeechStatus::GlobalSpeechStatus(QWidget *parent)
     });
     actions->addWidget(m_main);
     m_secondary = new QPushButton(m_actions);
-    m_secondary->setObjectName(QStringLiteral("global_voice_secondary_action"));
+    m_secondary->setObjectName(MCPDebugKeys::globalVoiceSecondaryAction());
     m_secondary->setFlat(true);
     m_secondary->setCursor(Qt::PointingHandCursor);
     connect(m_secondary, &QPushButton::clicked, this, [this] {
@@ -151,7 +152,7 @@ GlobalSpeechWakeListener::GlobalSpeechWakeListener(ProviderContainer &container,
     , m_options(options)
     , m_child(child)
 {
-    setObjectName(QStringLiteral("global_speech_wake_listener"));
+    setObjectName(MCPDebugKeys::globalSpeechWakeListener());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (child)

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/provider_awaiters.h"
@@ -81,7 +82,7 @@ WorkspaceSettingsButton::WorkspaceSettingsButton(ProviderContainer &container, b
     , m_watcher(container, this)
     , m_compact(compact)
 {
-    setObjectName(QStringLiteral("llm_workspace_settings"));
+    setObjectName(MCPDebugKeys::llmWorkspaceSettings());
     setAutoRaise(true);
     connect(this, &QToolButton::clicked, this, [this] { fireAndForget(showLLMWorkspaceDialog(this, m_container)); });
     m_watcher.watch(llmWorkspaceRootProvider, [this](const AsyncValue<std::optional<QString>> &) { refresh(); });
@@ -125,7 +126,7 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget *context, ProviderContainer &contai
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
     // Deleted here once closed: a deferred delete on close would drop the awaited signal.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setObjectName(QStringLiteral("llm_workspace_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmWorkspaceDialog());
     dialog->setTitle(trText(container, "llm.workspace.title", "AI 工作区"));
     const ThemeData &theme = ThemeContextX::of(context);
     const QColor muted = theme.colorScheme.onSurfaceVariant;
@@ -144,7 +145,7 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget *context, ProviderContainer &contai
     label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelMedium, muted));
     column->addWidget(label);
     QPointer<QPlainTextEdit> field = new QPlainTextEdit(stored, body);
-    field->setObjectName(QStringLiteral("llm_workspace_path_field"));
+    field->setObjectName(MCPDebugKeys::llmWorkspacePathField());
     field->setAccessibleName(label->text());
     field->setTabChangesFocus(true);
     label->setBuddy(field);
@@ -155,7 +156,7 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget *context, ProviderContainer &contai
     buttons->setSpacing(8);
     auto *choose = new QPushButton(AppIcons::icon(QStringLiteral("folder_open"), theme.colorScheme.primary, 18),
                                    trText(container, "llm.workspace.choose_dir", "选择目录"), body);
-    choose->setObjectName(QStringLiteral("llm_workspace_choose_dir"));
+    choose->setObjectName(MCPDebugKeys::llmWorkspaceChooseDir());
     choose->setProperty("variant", QStringLiteral("outlined"));
     QObject::connect(choose, &QPushButton::clicked, body,
                      [field, &container] { fireAndForget(pickInto(field, container)); });
@@ -163,7 +164,7 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget *context, ProviderContainer &contai
     if (!stored.isEmpty()) {
         auto *openCurrent = new QPushButton(AppIcons::icon(QStringLiteral("folder_open"), theme.colorScheme.primary, 18),
                                             trText(container, "llm.workspace.open_current", "打开当前目录"), body);
-        openCurrent->setObjectName(QStringLiteral("llm_workspace_open_current"));
+        openCurrent->setObjectName(MCPDebugKeys::llmWorkspaceOpenCurrent());
         openCurrent->setProperty("variant", QStringLiteral("text"));
         // The stored folder, not whatever the field holds now.
         QObject::connect(openCurrent, &QPushButton::clicked, body, [stored, &container] {
@@ -176,19 +177,19 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget *context, ProviderContainer &contai
     column->addStretch(1);
 
     QScrollArea *scroll = responsiveDialogScrollArea(dialog);
-    scroll->setObjectName(QStringLiteral("llm_workspace_content"));
+    scroll->setObjectName(MCPDebugKeys::llmWorkspaceContent());
     const QWidget *window = context->window();
     scroll->setMaximumHeight(int(responsiveDialogMaxHeight(window ? window->height() : 800, 260, 340)));
     scroll->setWidget(body);
     dialog->setContent(scroll);
 
     auto *cancel = new QPushButton(trText(container, "common.cancel", "取消"), dialog);
-    cancel->setObjectName(QStringLiteral("llm_workspace_cancel"));
+    cancel->setObjectName(MCPDebugKeys::llmWorkspaceCancel());
     cancel->setProperty("variant", QStringLiteral("text"));
     QObject::connect(cancel, &QPushButton::clicked, dialog.data(), [dialog] { dialog->done(QDialog::Rejected); });
     dialog->addAction(cancel);
     auto *saveButton = new QPushButton(trText(container, "common.save", "保存"), dialog);
-    saveButton->setObjectName(QStringLiteral("llm_workspace_save"));
+    saveButton->setObjectName(MCPDebugKeys::llmWorkspaceSave());
     saveButton->setDefault(true);
     saveButton->setProperty("variant", QStringLiteral("filled"));
     QObject::connect(saveButton, &QPushButton::clicked, dialog.data(), [dialog, field, &container] {

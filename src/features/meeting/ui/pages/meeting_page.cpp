@@ -1,6 +1,7 @@
 #include "features/meeting/ui/pages/meeting_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/meeting.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/provider_watcher.h"
@@ -78,7 +79,7 @@ int meetingStatusValueIn(ProviderContainer &container, const std::optional<QStri
 
 MeetingPage::MeetingPage(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
-    setObjectName(QStringLiteral("MeetingPage"));
+    setObjectName(MCPDebugKeys::meetingPage());
     m_root = new QStackedLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_compact = AppLayoutConstraints::isCompact(width());
@@ -156,14 +157,14 @@ QWidget *MeetingPage::buildListColumn(const QString &name, QWidget *parent)
     title->setFont(font);
     row->addWidget(title, 1);
     auto *create = new QToolButton(header);
-    create->setObjectName(QStringLiteral("meeting_create_button"));
+    create->setObjectName(MCPDebugKeys::meetingCreateButton());
     create->setIcon(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onSurface, 20));
     create->setToolTip(pageText(m_container, QStringLiteral("meeting.new"), QStringLiteral("新建会议")));
     create->setAutoRaise(true);
     connect(create, &QToolButton::clicked, this, &MeetingPage::showCreateDialog);
     row->addWidget(create);
     auto *refresh = new QToolButton(header);
-    refresh->setObjectName(QStringLiteral("meeting_refresh_list_button"));
+    refresh->setObjectName(MCPDebugKeys::meetingRefreshListButton());
     refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onSurface, 20));
     refresh->setToolTip(pageText(m_container, QStringLiteral("meeting.refresh_list"), QStringLiteral("刷新会议列表")));
     refresh->setAutoRaise(true);
@@ -180,7 +181,7 @@ void MeetingPage::buildWorkspace()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     m_workspace = new QWidget(this);
-    m_workspace->setObjectName(QStringLiteral("meeting_workspace"));
+    m_workspace->setObjectName(MCPDebugKeys::meetingWorkspace());
     auto *body = new QHBoxLayout(m_workspace);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
@@ -193,7 +194,7 @@ void MeetingPage::buildWorkspace()
     body->addWidget(detailArea, 1);
 
     m_emptyState = new QWidget(detailArea);
-    m_emptyState->setObjectName(QStringLiteral("meeting_empty_state"));
+    m_emptyState->setObjectName(MCPDebugKeys::meetingEmptyState());
     auto *emptyOuter = new QVBoxLayout(m_emptyState);
     auto *empty = new QWidget(m_emptyState);
     empty->setMaximumWidth(420);
@@ -204,7 +205,7 @@ void MeetingPage::buildWorkspace()
     auto *hint = new QLabel(
         pageText(m_container, QStringLiteral("meeting.select_hint"), QStringLiteral("选择一个会议或创建新会议")),
         empty);
-    hint->setObjectName(QStringLiteral("meeting_select_hint"));
+    hint->setObjectName(MCPDebugKeys::meetingSelectHint());
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     // A wrapping label asks for little width; the hint may use most of the 420.
@@ -212,7 +213,7 @@ void MeetingPage::buildWorkspace()
     emptyColumn->addWidget(hint);
     auto *createEmpty = new QPushButton(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onPrimary, 18),
         pageText(m_container, QStringLiteral("meeting.new"), QStringLiteral("新建会议")), empty);
-    createEmpty->setObjectName(QStringLiteral("meeting_create_empty_button"));
+    createEmpty->setObjectName(MCPDebugKeys::meetingCreateEmptyButton());
     createEmpty->setProperty("variant", QStringLiteral("filled"));
     connect(createEmpty, &QPushButton::clicked, this, &MeetingPage::showCreateDialog);
     emptyColumn->addWidget(createEmpty, 0, Qt::AlignHCenter);
@@ -225,16 +226,16 @@ void MeetingPage::buildWorkspace()
     m_detailStack->addWidget(m_compactList);
 
     m_detail = new QWidget(detailArea);
-    m_detail->setObjectName(QStringLiteral("meeting_detail"));
+    m_detail->setObjectName(MCPDebugKeys::meetingDetail());
     auto *column = new QVBoxLayout(m_detail);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *header = new QWidget(m_detail);
-    header->setObjectName(QStringLiteral("meeting_detail_header"));
+    header->setObjectName(MCPDebugKeys::meetingDetailHeader());
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(8, 6, 8, 6);
     m_listToggle = new QToolButton(header);
-    m_listToggle->setObjectName(QStringLiteral("meeting_toggle_list_button"));
+    m_listToggle->setObjectName(MCPDebugKeys::meetingToggleListButton());
     m_listToggle->setAutoRaise(true);
     connect(m_listToggle, &QToolButton::clicked, this, [this] {
         if (m_compact)
@@ -244,18 +245,18 @@ void MeetingPage::buildWorkspace()
     });
     row->addWidget(m_listToggle);
     m_recordingDot = new QLabel(header);
-    m_recordingDot->setObjectName(QStringLiteral("meeting_recording_dot"));
+    m_recordingDot->setObjectName(MCPDebugKeys::meetingRecordingDot());
     m_recordingDot->setFixedSize(8, 8);
     row->addWidget(m_recordingDot);
     m_title = new QLabel(header);
-    m_title->setObjectName(QStringLiteral("meeting_detail_title"));
+    m_title->setObjectName(MCPDebugKeys::meetingDetailTitle());
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont font = m_title->font();
     font.setWeight(QFont::DemiBold);
     m_title->setFont(font);
     row->addWidget(m_title, 1);
     m_speakers = new QToolButton(header);
-    m_speakers->setObjectName(QStringLiteral("meeting_speaker_manage_button"));
+    m_speakers->setObjectName(MCPDebugKeys::meetingSpeakerManageButton());
     m_speakers->setAutoRaise(true);
     connect(m_speakers, &QToolButton::clicked, this, [this] {
         if (const std::optional<QString> id = m_container.read(selectedMeetingIdProvider))
@@ -263,7 +264,7 @@ void MeetingPage::buildWorkspace()
     });
     row->addWidget(m_speakers);
     m_summaryToggle = new QToolButton(header);
-    m_summaryToggle->setObjectName(QStringLiteral("meeting_toggle_summary_button"));
+    m_summaryToggle->setObjectName(MCPDebugKeys::meetingToggleSummaryButton());
     m_summaryToggle->setAutoRaise(true);
     connect(m_summaryToggle, &QToolButton::clicked, this,
             [this] { m_container.notifier(meetingUIProvider).toggleSummary(); });
@@ -271,7 +272,7 @@ void MeetingPage::buildWorkspace()
     column->addWidget(header);
     column->addWidget(pageDivider(m_detail, false));
     m_transcriptSlot = new QWidget(m_detail);
-    m_transcriptSlot->setObjectName(QStringLiteral("meeting_transcript_slot"));
+    m_transcriptSlot->setObjectName(MCPDebugKeys::meetingTranscriptSlot());
     auto *transcriptLayout = new QVBoxLayout(m_transcriptSlot);
     transcriptLayout->setContentsMargins(0, 0, 0, 0);
     transcriptLayout->addWidget(new UtteranceList(m_container, m_transcriptSlot));
@@ -370,7 +371,7 @@ void MeetingPage::openDrawer()
         return;
     if (!m_drawer) {
         auto *scrim = new DrawerScrim(this);
-        scrim->setObjectName(QStringLiteral("meeting_drawer_scrim"));
+        scrim->setObjectName(MCPDebugKeys::meetingDrawerScrim());
         scrim->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 80);"));
         scrim->setAttribute(Qt::WA_StyledBackground);
         scrim->onPress = [this] { closeDrawer(); };

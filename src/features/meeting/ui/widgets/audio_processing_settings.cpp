@@ -1,6 +1,7 @@
 #include "features/meeting/ui/widgets/audio_processing_settings.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/meeting.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/provider_watcher.h"
 #include "core/theme/theme_context_x.h"
@@ -203,7 +204,7 @@ MeetingDeviceSelector::MeetingDeviceSelector(
     , m_output(output)
 {
     setObjectName(
-        output ? QStringLiteral("meeting_output_device_selector") : QStringLiteral("meeting_input_device_selector"));
+        output ? MCPDebugKeys::meetingOutputDeviceSelector() : QStringLiteral("meeting_input_device_selector"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -211,7 +212,7 @@ MeetingDeviceSelector::MeetingDeviceSelector(
     row->addWidget(m_icon);
     m_menu = new ElidingComboBox(this);
     m_menu->setObjectName(
-        output ? QStringLiteral("meeting_output_device_menu") : QStringLiteral("meeting_input_device_menu"));
+        output ? MCPDebugKeys::meetingOutputDeviceMenu() : QStringLiteral("meeting_input_device_menu"));
     // As wide as the longest device up to the maximum; longer names are cut.
     m_menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_menu->setMinimumWidth(80);
@@ -224,7 +225,7 @@ MeetingDeviceSelector::MeetingDeviceSelector(
     row->addWidget(m_menu);
     m_refresh = new QToolButton(this);
     m_refresh->setObjectName(
-        output ? QStringLiteral("meeting_output_device_refresh") : QStringLiteral("meeting_input_device_refresh"));
+        output ? MCPDebugKeys::meetingOutputDeviceRefresh() : QStringLiteral("meeting_input_device_refresh"));
     m_refresh->setAutoRaise(true);
     m_refresh->setIconSize(QSize(18, 18));
     connect(m_refresh, &QToolButton::clicked, this,
@@ -295,7 +296,7 @@ AudioProcessingSettingsButton::AudioProcessingSettingsButton(ProviderContainer &
     : QPushButton(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("meeting_audio_settings_button"));
+    setObjectName(MCPDebugKeys::meetingAudioSettingsButton());
     setProperty("variant", QStringLiteral("outlined"));
     setCursor(Qt::PointingHandCursor);
     connect(this, &QPushButton::clicked, this, [this] { AudioProcessingSettingsDialog::open(this, m_container); });
@@ -337,7 +338,7 @@ void AudioProcessingSettingsButton::changeEvent(QEvent *event)
 AudioProcessingSettingsDialog *AudioProcessingSettingsDialog::open(QWidget *parent, ProviderContainer &container)
 {
     auto *frame = new ResponsiveDialog(parent, true);
-    frame->setObjectName(QStringLiteral("meeting_audio_settings_dialog"));
+    frame->setObjectName(MCPDebugKeys::meetingAudioSettingsDialog());
     auto *dialog = new AudioProcessingSettingsDialog(container, frame);
     frame->setContent(dialog);
     dialog->fitHeight();
@@ -351,7 +352,7 @@ AudioProcessingSettingsDialog::AudioProcessingSettingsDialog(ProviderContainer &
     , m_container(container)
     , m_frame(frame)
 {
-    setObjectName(QStringLiteral("meeting_audio_settings_content"));
+    setObjectName(MCPDebugKeys::meetingAudioSettingsContent());
     frame->setTitle(i18n::tr(&m_container, QStringLiteral("meeting.audio.settings"), QStringLiteral("会议音频与字幕")));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -382,7 +383,7 @@ AudioProcessingSettingsDialog::AudioProcessingSettingsDialog(ProviderContainer &
     column->addStretch();
 
     m_ok = new QPushButton(frame);
-    m_ok->setObjectName(QStringLiteral("meeting_audio_settings_ok"));
+    m_ok->setObjectName(MCPDebugKeys::meetingAudioSettingsOk());
     m_ok->setProperty("variant", QStringLiteral("filled"));
     connect(m_ok, &QPushButton::clicked, frame, &QDialog::accept);
 

@@ -1,6 +1,7 @@
 #include "features/meeting/ui/widgets/meeting_blocked_recording_safety.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/meeting.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/provider_watcher.h"
 #include "core/theme/theme_context_x.h"
@@ -21,13 +22,13 @@ MeetingBlockedRecordingSafety::MeetingBlockedRecordingSafety(ProviderContainer &
     , m_container(container)
     , m_child(child)
 {
-    setObjectName(QStringLiteral("meeting_blocked_recording_safety"));
+    setObjectName(MCPDebugKeys::meetingBlockedRecordingSafety());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     m_banner = new QWidget(this);
-    m_banner->setObjectName(QStringLiteral("meeting_recording_safety_banner"));
+    m_banner->setObjectName(MCPDebugKeys::meetingRecordingSafetyBanner());
     m_banner->setAttribute(Qt::WA_StyledBackground);
     auto *row = new QHBoxLayout(m_banner);
     row->setContentsMargins(16, 10, 16, 10);
@@ -35,12 +36,12 @@ MeetingBlockedRecordingSafety::MeetingBlockedRecordingSafety(ProviderContainer &
     m_icon = new QLabel(m_banner);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_text = new QLabel(m_banner);
-    m_text->setObjectName(QStringLiteral("meeting_recording_safety_text"));
+    m_text->setObjectName(MCPDebugKeys::meetingRecordingSafetyText());
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
     row->addWidget(m_text, 1);
     m_stop = new QPushButton(m_banner);
-    m_stop->setObjectName(QStringLiteral("meeting_emergency_stop_button"));
+    m_stop->setObjectName(MCPDebugKeys::meetingEmergencyStopButton());
     m_stop->setCursor(Qt::PointingHandCursor);
     connect(m_stop, &QPushButton::clicked, this, [this] {
         fireAndForget(m_container.read(recordingControllerProvider)->emergencyStop());

@@ -1,6 +1,7 @@
 #include "features/meeting/ui/widgets/meeting_list_panel.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/meeting.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -90,11 +91,11 @@ QString meetingListDateLabel(ProviderContainer &container, const QDateTime &crea
 MeetingListPanel::MeetingListPanel(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container)
 {
-    setObjectName(QStringLiteral("meeting_list_panel"));
+    setObjectName(MCPDebugKeys::meetingListPanel());
     m_stack = new QStackedLayout(this);
 
     m_skeleton = new QWidget(this);
-    m_skeleton->setObjectName(QStringLiteral("meeting_list_skeleton"));
+    m_skeleton->setObjectName(MCPDebugKeys::meetingListSkeleton());
     auto *rows = new QVBoxLayout;
     rows->setContentsMargins(8, 8, 8, 8);
     rows->setSpacing(0);
@@ -113,7 +114,7 @@ MeetingListPanel::MeetingListPanel(ProviderContainer &container, QWidget *parent
     m_stack->addWidget(m_skeleton);
 
     m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("meeting_list"));
+    m_list->setObjectName(MCPDebugKeys::meetingList());
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -155,16 +156,16 @@ void MeetingListPanel::render()
         column->addWidget(icon, 0, Qt::AlignHCenter);
         column->addWidget(title);
         if (list.hasError()) {
-            m_state->setObjectName(QStringLiteral("meeting_list_error"));
+            m_state->setObjectName(MCPDebugKeys::meetingListError());
             icon->setPixmap(AppIcons::icon(QStringLiteral("error_outline"), theme.colorScheme.error, 40).pixmap(40));
-            title->setObjectName(QStringLiteral("meeting_list_error_title"));
+            title->setObjectName(MCPDebugKeys::meetingListErrorTitle());
             title->setText(text(m_container, QStringLiteral("meeting.list.load_failed"), QStringLiteral("会议列表加载失败")));
             const MeetingError error(list.error());
             QString message = meetingUserVisibleError(error);
             if (const std::optional<QString> key = meetingUserVisibleErrorKey(error))
                 message = text(m_container, *key, message);
             auto *detail = new QLabel(message, m_state);
-            detail->setObjectName(QStringLiteral("meeting_list_error_message"));
+            detail->setObjectName(MCPDebugKeys::meetingListErrorMessage());
             detail->setWordWrap(true);
             detail->setAlignment(Qt::AlignCenter);
             detail->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
@@ -172,12 +173,12 @@ void MeetingListPanel::render()
             auto *retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18),
                                           text(m_container, QStringLiteral("common.retry"), QStringLiteral("重试")),
                                           m_state);
-            retry->setObjectName(QStringLiteral("meeting_list_retry_button"));
+            retry->setObjectName(MCPDebugKeys::meetingListRetryButton());
             retry->setProperty("variant", QStringLiteral("filled"));
             connect(retry, &QPushButton::clicked, this, [this] { m_container.invalidate(meetingListProvider); });
             column->addWidget(retry, 0, Qt::AlignHCenter);
         } else {
-            m_state->setObjectName(QStringLiteral("meeting_list_empty"));
+            m_state->setObjectName(MCPDebugKeys::meetingListEmpty());
             icon->setPixmap(AppIcons::icon(QStringLiteral("inbox"), theme.colorScheme.onSurfaceVariant, 40).pixmap(40));
             title->setText(text(m_container, QStringLiteral("meeting.empty_list"), QStringLiteral("暂无会议记录")));
         }
@@ -198,7 +199,7 @@ void MeetingListPanel::render()
     if (m_container.notifier(meetingListProvider).hasMore()) {
         auto *item = new QListWidgetItem(m_list);
         auto *spinner = new QProgressBar;
-        spinner->setObjectName(QStringLiteral("meeting_list_more_spinner"));
+        spinner->setObjectName(MCPDebugKeys::meetingListMoreSpinner());
         spinner->setRange(0, 0);
         spinner->setTextVisible(false);
         spinner->setFixedSize(24, 4);
@@ -225,7 +226,7 @@ QWidget *MeetingListPanel::buildRow(const MeetingInfo &meeting, bool selected)
     layout->setContentsMargins(8, 4, 4, 4);
     const StatusIcon status = statusIconFor(meeting.status.value(), this);
     auto *icon = new QLabel(row);
-    icon->setObjectName(QStringLiteral("meeting_list_status_icon"));
+    icon->setObjectName(MCPDebugKeys::meetingListStatusIcon());
     icon->setProperty("iconName", status.name);
     icon->setProperty("iconSize", status.size);
     icon->setPixmap(AppIcons::icon(status.name, status.color, status.size).pixmap(status.size));
@@ -234,7 +235,7 @@ QWidget *MeetingListPanel::buildRow(const MeetingInfo &meeting, bool selected)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto *title = new QLabel(row);
-    title->setObjectName(QStringLiteral("meeting_list_tile_title"));
+    title->setObjectName(MCPDebugKeys::meetingListTileTitle());
     QFont font = title->font();
     font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
     title->setFont(font);
@@ -246,20 +247,20 @@ QWidget *MeetingListPanel::buildRow(const MeetingInfo &meeting, bool selected)
     if (meeting.durationMs > 0)
         sub += QStringLiteral("  ") + meeting.formattedDuration();
     auto *subtitle = new QLabel(sub, row);
-    subtitle->setObjectName(QStringLiteral("meeting_list_tile_subtitle"));
+    subtitle->setObjectName(MCPDebugKeys::meetingListTileSubtitle());
     subtitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
     texts->addWidget(title);
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
     auto *menuButton = new QToolButton(row);
-    menuButton->setObjectName(QStringLiteral("meeting_list_tile_menu"));
+    menuButton->setObjectName(MCPDebugKeys::meetingListTileMenu());
     menuButton->setIcon(AppIcons::icon(QStringLiteral("more_vert"), theme.colorScheme.onSurfaceVariant, 18));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setAutoRaise(true);
     menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(menuButton);
     QAction *remove = menu->addAction(text(m_container, QStringLiteral("common.delete"), QStringLiteral("删除")));
-    remove->setObjectName(QStringLiteral("meeting_list_tile_delete"));
+    remove->setObjectName(MCPDebugKeys::meetingListTileDelete());
     remove->setData(QStringLiteral("delete"));
     connect(remove, &QAction::triggered, this, [this, meeting] { confirmDelete(meeting); });
     menuButton->setMenu(menu);
@@ -310,7 +311,7 @@ ResponsiveDialog *MeetingCreateDialog::open(QWidget *parent, ProviderContainer &
 {
     auto *dialog = new ResponsiveDialog(parent, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("meeting_create_dialog"));
+    dialog->setObjectName(MCPDebugKeys::meetingCreateDialog());
     dialog->setTitle(text(container, QStringLiteral("meeting.create.title"), QStringLiteral("新建会议")));
     QScrollArea *scroll = responsiveDialogScrollArea(parent, 320);
     auto *content = new QWidget;
@@ -319,12 +320,12 @@ ResponsiveDialog *MeetingCreateDialog::open(QWidget *parent, ProviderContainer &
     column->setSpacing(12);
     auto *titleLabel = new QLabel(text(container, QStringLiteral("meeting.create.title_label"), QStringLiteral("会议标题")));
     auto *title = new QLineEdit;
-    title->setObjectName(QStringLiteral("meeting_create_title_field"));
+    title->setObjectName(MCPDebugKeys::meetingCreateTitleField());
     title->setPlaceholderText(text(container, QStringLiteral("meeting.create.title_hint"), QStringLiteral("例如：产品评审会议")));
     titleLabel->setBuddy(title);
     auto *descLabel = new QLabel(text(container, QStringLiteral("meeting.create.desc_label"), QStringLiteral("会议描述（可选）")));
     auto *description = new QPlainTextEdit;
-    description->setObjectName(QStringLiteral("meeting_create_description_field"));
+    description->setObjectName(MCPDebugKeys::meetingCreateDescriptionField());
     description->setTabChangesFocus(true);
     const int line = description->fontMetrics().lineSpacing();
     description->setMinimumHeight(line * 2 + 16);
@@ -340,16 +341,16 @@ ResponsiveDialog *MeetingCreateDialog::open(QWidget *parent, ProviderContainer &
     dialog->setContent(scroll);
 
     auto *cancel = new QPushButton(text(container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
-    cancel->setObjectName(QStringLiteral("meeting_create_cancel_button"));
+    cancel->setObjectName(MCPDebugKeys::meetingCreateCancelButton());
     cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     dialog->addAction(cancel);
     auto *create = new QPushButton(text(container, QStringLiteral("meeting.create.button"), QStringLiteral("创建")), dialog);
-    create->setObjectName(QStringLiteral("meeting_create_submit_button"));
+    create->setObjectName(MCPDebugKeys::meetingCreateSubmitButton());
     create->setProperty("variant", QStringLiteral("filled"));
     create->setDefault(true);
     auto *spinner = new QProgressBar(create);
-    spinner->setObjectName(QStringLiteral("meeting_create_spinner"));
+    spinner->setObjectName(MCPDebugKeys::meetingCreateSpinner());
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
     spinner->setFixedSize(16, 16);

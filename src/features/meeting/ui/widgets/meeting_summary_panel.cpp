@@ -3,6 +3,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/meeting.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/provider_watcher.h"
@@ -71,7 +72,7 @@ int meetingSummaryPanelHeight(int windowHeight)
 MeetingExportButton::MeetingExportButton(ProviderContainer &container, std::optional<QString> meetingId, QWidget *parent)
     : QToolButton(parent), m_container(container), m_meetingId(std::move(meetingId))
 {
-    setObjectName(QStringLiteral("meeting_export_button"));
+    setObjectName(MCPDebugKeys::meetingExportButton());
     setToolTip(summaryText(container, QStringLiteral("meeting.summary.export"), QStringLiteral("导出")));
     setIcon(AppIcons::icon(QStringLiteral("download"), ThemeContextX::of(this).colorScheme.onSurface, 18));
     setAutoRaise(true);
@@ -165,7 +166,7 @@ void MeetingSummaryPanel::buildToolbar(QVBoxLayout *column)
 {
     const ThemeData &theme = ThemeContextX::of(this);
     m_toolbar = new QWidget(this);
-    m_toolbar->setObjectName(QStringLiteral("meeting_summary_toolbar"));
+    m_toolbar->setObjectName(MCPDebugKeys::meetingSummaryToolbar());
     m_toolbar->installEventFilter(this);
     m_toolbarLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_toolbar);
     m_toolbarLayout->setContentsMargins(12, 6, 12, 6);
@@ -196,7 +197,7 @@ void MeetingSummaryPanel::buildToolbar(QVBoxLayout *column)
             [this] { m_style = meetingpb::SummaryStyle(m_styleBox->currentData().toInt()); });
     wrap->addWidget(m_styleBox);
     m_generate = new QPushButton(m_controls);
-    m_generate->setObjectName(QStringLiteral("meeting_generate_summary_button"));
+    m_generate->setObjectName(MCPDebugKeys::meetingGenerateSummaryButton());
     m_generate->setProperty("variant", QStringLiteral("tonal"));
     m_generateSpinner = new QProgressBar(m_generate);
     m_generateSpinner->setRange(0, 0);
@@ -207,7 +208,7 @@ void MeetingSummaryPanel::buildToolbar(QVBoxLayout *column)
     connect(m_generate, &QPushButton::clicked, this, &MeetingSummaryPanel::generate);
     wrap->addWidget(m_generate);
     m_edit = new QToolButton(m_controls);
-    m_edit->setObjectName(QStringLiteral("meeting_edit_summary_button"));
+    m_edit->setObjectName(MCPDebugKeys::meetingEditSummaryButton());
     m_edit->setAutoRaise(true);
     connect(m_edit, &QToolButton::clicked, this, [this] {
         m_editing = !m_editing;
@@ -249,7 +250,7 @@ void MeetingSummaryPanel::buildContent(QVBoxLayout *column)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     m_view = new QLabel;
-    m_view->setObjectName(QStringLiteral("meeting_summary_text"));
+    m_view->setObjectName(MCPDebugKeys::meetingSummaryText());
     m_view->setWordWrap(true);
     m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -260,7 +261,7 @@ void MeetingSummaryPanel::buildContent(QVBoxLayout *column)
     scroll->setWidget(m_view);
     m_content->addWidget(scroll);
     m_editor = new QPlainTextEdit(contentBox);
-    m_editor->setObjectName(QStringLiteral("meeting_summary_editor"));
+    m_editor->setObjectName(MCPDebugKeys::meetingSummaryEditor());
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setPlaceholderText(summaryText(m_container, QStringLiteral("meeting.summary.edit_hint"), QStringLiteral("编辑纪要内容...")));
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
@@ -272,19 +273,19 @@ void MeetingSummaryPanel::buildContent(QVBoxLayout *column)
     });
     m_content->addWidget(m_editor);
     m_hint = new QWidget(contentBox);
-    m_hint->setObjectName(QStringLiteral("meeting_summary_hint"));
+    m_hint->setObjectName(MCPDebugKeys::meetingSummaryHint());
     auto *hintColumn = new QVBoxLayout(m_hint);
     hintColumn->setAlignment(Qt::AlignCenter);
     auto *sparkle = new QLabel(m_hint);
     sparkle->setPixmap(AppIcons::icon(QStringLiteral("auto_awesome"), theme.colorScheme.onSurfaceVariant, 40).pixmap(40));
     hintColumn->addWidget(sparkle, 0, Qt::AlignHCenter);
     m_hintMain = new QLabel(m_hint);
-    m_hintMain->setObjectName(QStringLiteral("meeting_summary_hint_main"));
+    m_hintMain->setObjectName(MCPDebugKeys::meetingSummaryHintMain());
     m_hintMain->setWordWrap(true);
     m_hintMain->setAlignment(Qt::AlignCenter);
     hintColumn->addWidget(m_hintMain);
     m_hintSecond = new QLabel(m_hint);
-    m_hintSecond->setObjectName(QStringLiteral("meeting_summary_hint_second"));
+    m_hintSecond->setObjectName(MCPDebugKeys::meetingSummaryHintSecond());
     m_hintSecond->setWordWrap(true);
     m_hintSecond->setAlignment(Qt::AlignCenter);
     m_hintSecond->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));

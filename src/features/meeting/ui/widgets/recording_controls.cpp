@@ -1,6 +1,7 @@
 #include "features/meeting/ui/widgets/recording_controls.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/meeting.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -87,7 +88,7 @@ RecordingControls::RecordingControls(ProviderContainer &container, QString meeti
     , m_meetingId(std::move(meetingId))
     , m_statusValue(statusValue)
 {
-    setObjectName(QStringLiteral("meeting_recording_controls"));
+    setObjectName(MCPDebugKeys::meetingRecordingControls());
     setAttribute(Qt::WA_StyledBackground);
     // The page decides the width; the bar arranges itself for whatever it gets.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
@@ -215,13 +216,13 @@ void RecordingControls::relayout()
     // the old one (with its wrapping groups) goes.
     QWidget *previous = m_controls;
     m_controls = new QWidget(this);
-    m_controls->setObjectName(QStringLiteral("meeting_recording_controls_row"));
+    m_controls->setObjectName(MCPDebugKeys::meetingRecordingControlsRow());
     if (m_compact) {
         auto *column = new QVBoxLayout(m_controls);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         auto *selectors = new QWidget(m_controls);
-        selectors->setObjectName(QStringLiteral("meeting_recording_selectors"));
+        selectors->setObjectName(MCPDebugKeys::meetingRecordingSelectors());
         auto *wrap = new WrapLayout(selectors, 8, 8);
         wrap->setRunAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         wrap->addWidget(m_input);
@@ -345,7 +346,7 @@ void RecordingControls::render()
     m_input->setVisible(idle);
     m_output->setVisible(idle && headphone);
     m_settings->setVisible(idle);
-    if (QWidget *selectors = m_controls->findChild<QWidget *>(QStringLiteral("meeting_recording_selectors")))
+    if (QWidget *selectors = m_controls->findChild<QWidget *>(MCPDebugKeys::meetingRecordingSelectors()))
         selectors->setVisible(idle);
 
     m_timer->setVisible(here);
@@ -446,7 +447,7 @@ void RecordingControls::confirmStop()
             if (self && answer == true)
                 fireAndForget(self->stopThenAskForSummary());
         },
-        stop, QStringLiteral("取消"), QStringLiteral("meeting_confirm_stop_button"));
+        stop, QStringLiteral("取消"), MCPDebugKeys::meetingConfirmStopButton());
 }
 
 QCoro::Task<> RecordingControls::stopThenAskForSummary()
@@ -474,7 +475,7 @@ void RecordingControls::askForSummary()
                 Q_EMIT self->summaryRequested();
         },
         text(QStringLiteral("meeting.recording.summary_later"), QStringLiteral("稍后再说")),
-        QStringLiteral("meeting_summary_now_button"), QStringLiteral("meeting_summary_later_button"));
+        MCPDebugKeys::meetingSummaryNowButton(), QStringLiteral("meeting_summary_later_button"));
 }
 
 void RecordingControls::applyTheme()

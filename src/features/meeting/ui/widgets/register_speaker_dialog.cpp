@@ -88,7 +88,7 @@ RegisterSpeakerDialog *RegisterSpeakerDialog::open(
     QWidget *parent, ProviderContainer &container, const QString &meetingId, std::function<void()> onRegistered)
 {
     auto *frame = new ResponsiveDialog(parent, true);
-    frame->setObjectName(QStringLiteral("meeting_register_speaker_dialog"));
+    frame->setObjectName(MCPDebugKeys::meetingRegisterSpeakerDialog());
     auto *dialog = new RegisterSpeakerDialog(container, meetingId, std::move(onRegistered), frame);
     frame->setContent(dialog);
     frame->addAction(dialog->m_cancel);
@@ -107,10 +107,10 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(
     , m_frame(frame)
     , m_service(container.read(meetingGrpcServiceProvider))
 {
-    setObjectName(QStringLiteral("meeting_register_speaker_content"));
+    setObjectName(MCPDebugKeys::meetingRegisterSpeakerContent());
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
     auto *title = new ElidingLabel(frame);
-    title->setObjectName(QStringLiteral("dialog_title"));
+    title->setObjectName(MCPDebugKeys::dialogTitle());
     title->setFullText(text(QStringLiteral("meeting.speaker.preregister_full"), QStringLiteral("预注册说话人")));
     frame->setTitleWidget(title);
 
@@ -126,7 +126,7 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(
         = new QLabel(text(QStringLiteral("meeting.speaker.edit_name_label"), QStringLiteral("说话人名称")), body);
     column->addWidget(nameLabel);
     m_name = new QLineEdit(body);
-    m_name->setObjectName(QStringLiteral("meeting_register_speaker_name"));
+    m_name->setObjectName(MCPDebugKeys::meetingRegisterSpeakerName());
     m_name->setPlaceholderText(text(QStringLiteral("meeting.speaker.name_example"), QStringLiteral("例如：张三")));
     nameLabel->setBuddy(m_name);
     connect(m_name, &QLineEdit::returnPressed, this, [this] { fireAndForget(registerSpeaker()); });
@@ -138,7 +138,7 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(
     m_caption->setWordWrap(true);
     column->addWidget(m_caption);
     m_pick = new QPushButton(body);
-    m_pick->setObjectName(QStringLiteral("meeting_register_speaker_pick"));
+    m_pick->setObjectName(MCPDebugKeys::meetingRegisterSpeakerPick());
     m_pick->setProperty("variant", QStringLiteral("outlined"));
     m_pick->setMaximumWidth(420);
     m_pick->setMinimumHeight(40);
@@ -147,11 +147,11 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(
     pickRow->setContentsMargins(12, 0, 12, 0);
     pickRow->setSpacing(8);
     auto *pickIcon = new QLabel(m_pick);
-    pickIcon->setObjectName(QStringLiteral("meeting_register_speaker_pick_icon"));
+    pickIcon->setObjectName(MCPDebugKeys::meetingRegisterSpeakerPickIcon());
     pickIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     pickRow->addWidget(pickIcon);
     m_pickLabel = new ElidingLabel(m_pick);
-    m_pickLabel->setObjectName(QStringLiteral("meeting_register_speaker_pick_label"));
+    m_pickLabel->setObjectName(MCPDebugKeys::meetingRegisterSpeakerPickLabel());
     m_pickLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     pickRow->addWidget(m_pickLabel, 1);
     connect(m_pick, &QPushButton::clicked, this, [this] { fireAndForget(pickAudioFile()); });
@@ -160,7 +160,7 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(
         text(QStringLiteral("meeting.speaker.audio_format_hint"),
             QStringLiteral("支持格式：WAV、MP3、OGG、FLAC、M4A\n提供音频样本可提升说话人自动识别的准确度。")),
         body);
-    m_formatHint->setObjectName(QStringLiteral("meeting_register_speaker_format_hint"));
+    m_formatHint->setObjectName(MCPDebugKeys::meetingRegisterSpeakerFormatHint());
     m_formatHint->setWordWrap(true);
     column->addWidget(m_formatHint);
     column->addStretch();
@@ -168,10 +168,10 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(
     scroll->setMinimumHeight(std::min(scroll->maximumHeight(), 240));
 
     m_cancel = actionButton(frame, text(QStringLiteral("common.cancel"), QStringLiteral("取消")),
-        QStringLiteral("meeting_register_speaker_cancel"), "text");
+        MCPDebugKeys::meetingRegisterSpeakerCancel(), "text");
     connect(m_cancel, &QPushButton::clicked, frame, &QDialog::reject);
     m_register = actionButton(frame, text(QStringLiteral("meeting.speaker.register"), QStringLiteral("注册")),
-        QStringLiteral("meeting_register_speaker_submit"), "filled");
+        MCPDebugKeys::meetingRegisterSpeakerSubmit(), "filled");
     connect(m_register, &QPushButton::clicked, this, [this] { fireAndForget(registerSpeaker()); });
     applyTheme();
     render();
@@ -276,7 +276,7 @@ QCoro::Task<> RegisterSpeakerDialog::registerSpeaker()
 void RegisterSpeakerDialog::render()
 {
     const ThemeData &theme = ThemeContextX::of(this);
-    auto *icon = m_pick->findChild<QLabel *>(QStringLiteral("meeting_register_speaker_pick_icon"));
+    auto *icon = m_pick->findChild<QLabel *>(MCPDebugKeys::meetingRegisterSpeakerPickIcon());
     if (m_sampleName && m_sample) {
         icon->setPixmap(AppIcons::pixmap(
             QStringLiteral("check_circle"), ThemeContextX::statusVisual(this).success, 20, devicePixelRatioF()));

@@ -4,6 +4,8 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/meeting.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
@@ -74,7 +76,7 @@ QString avatarText(const QString &name)
 QLabel *avatar(QWidget *parent, const QColor &color, const QString &name, int radius)
 {
     auto *label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("meeting_speaker_avatar"));
+    label->setObjectName(MCPDebugKeys::meetingSpeakerAvatar());
     label->setFixedSize(radius * 2, radius * 2);
     label->setPixmap(
         letterBadge(avatarText(name), Qt::white, color, radius * 2, parent ? parent->devicePixelRatioF() : 1.0));
@@ -101,7 +103,7 @@ public:
         : QWidget(parent)
         , m_button(button)
     {
-        setObjectName(QStringLiteral("meeting_speaker_dialog_title"));
+        setObjectName(MCPDebugKeys::meetingSpeakerDialogTitle());
         const ThemeData &theme = ThemeContextX::of(this);
         m_group = new QWidget(this);
         auto *row = new QHBoxLayout(m_group);
@@ -111,7 +113,7 @@ public:
         icon->setPixmap(AppIcons::pixmap(QStringLiteral("group"), theme.colorScheme.primary, 24, devicePixelRatioF()));
         row->addWidget(icon);
         auto *label = new ElidingLabel(m_group);
-        label->setObjectName(QStringLiteral("dialog_title"));
+        label->setObjectName(MCPDebugKeys::dialogTitle());
         label->setFullText(title);
         row->addWidget(label, 1);
         button->setParent(this);
@@ -196,7 +198,7 @@ SpeakerManagementDialog *SpeakerManagementDialog::open(
     QWidget *parent, ProviderContainer &container, const QString &meetingId)
 {
     auto *frame = new ResponsiveDialog(parent, true);
-    frame->setObjectName(QStringLiteral("meeting_speaker_dialog"));
+    frame->setObjectName(MCPDebugKeys::meetingSpeakerDialog());
     auto *dialog = new SpeakerManagementDialog(container, meetingId, frame);
     frame->setContent(dialog);
     dialog->m_title->setFixedWidth(dialog->width());
@@ -213,12 +215,12 @@ SpeakerManagementDialog::SpeakerManagementDialog(
     , m_frame(frame)
     , m_service(container.read(meetingGrpcServiceProvider))
 {
-    setObjectName(QStringLiteral("meeting_speaker_dialog_content"));
+    setObjectName(MCPDebugKeys::meetingSpeakerDialogContent());
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
 
     auto *preregister
         = actionButton(frame, text(QStringLiteral("meeting.speaker.preregister"), QStringLiteral("预注册")),
-            QStringLiteral("meeting_speaker_preregister_button"), "text");
+            MCPDebugKeys::meetingSpeakerPreregisterButton(), "text");
     preregister->setIcon(AppIcons::icon(QStringLiteral("person_add"), ThemeContextX::of(this).colorScheme.primary, 18));
     connect(preregister, &QPushButton::clicked, this, [this] { showRegisterDialog(); });
     m_title = new SpeakerDialogTitle(
@@ -235,14 +237,14 @@ SpeakerManagementDialog::SpeakerManagementDialog(
     auto *loading = new QWidget(m_pages);
     auto *loadingLayout = new QVBoxLayout(loading);
     auto *ring = new ProgressRing(ThemeContextX::of(this).colorScheme.primary, 32, 3, loading);
-    ring->setObjectName(QStringLiteral("meeting_speaker_loading"));
+    ring->setObjectName(MCPDebugKeys::meetingSpeakerLoading());
     loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
     m_pages->addWidget(loading);
 
     QScrollArea *scroll = responsiveDialogScrollArea(m_pages);
     scroll->setMaximumHeight(QWIDGETSIZE_MAX);
     m_list = new QWidget;
-    m_list->setObjectName(QStringLiteral("meeting_speaker_list"));
+    m_list->setObjectName(MCPDebugKeys::meetingSpeakerList());
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 8, 0);
     m_rows->setSpacing(0);
@@ -251,7 +253,7 @@ SpeakerManagementDialog::SpeakerManagementDialog(
 
     auto *emptyButton = actionButton(nullptr,
         text(QStringLiteral("meeting.speaker.preregister_full"), QStringLiteral("预注册说话人")),
-        QStringLiteral("meeting_speaker_empty_preregister_button"), "filled");
+        MCPDebugKeys::meetingSpeakerEmptyPreregisterButton(), "filled");
     emptyButton->setIcon(
         AppIcons::icon(QStringLiteral("person_add"), ThemeContextX::of(this).colorScheme.onPrimary, 18));
     connect(emptyButton, &QPushButton::clicked, this, [this] { showRegisterDialog(); });
@@ -260,7 +262,7 @@ SpeakerManagementDialog::SpeakerManagementDialog(
         text(QStringLiteral("meeting.speaker.empty_hint"),
             QStringLiteral("可在录制前预注册说话人并上传音频样本，\n系统将在录制时自动识别说话人身份。")),
         emptyButton, m_pages);
-    m_empty->setObjectName(QStringLiteral("meeting_speaker_empty"));
+    m_empty->setObjectName(MCPDebugKeys::meetingSpeakerEmpty());
     m_pages->addWidget(m_empty);
 
     auto *close = actionButton(frame, text(QStringLiteral("common.close"), QStringLiteral("关闭")),
@@ -346,7 +348,7 @@ QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool ca
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     auto *name = new ElidingLabel(row);
-    name->setObjectName(QStringLiteral("meeting_speaker_name"));
+    name->setObjectName(MCPDebugKeys::meetingSpeakerName());
     name->setFullText(speaker.displayName);
     name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, theme.colorScheme.onSurface, 1.0, 600));
     QFont nameFont = name->font();
@@ -356,7 +358,7 @@ QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool ca
     name->setMaximumWidth(QFontMetrics(nameFont).horizontalAdvance(speaker.displayName) + 4);
     titleRow->addWidget(name, 1);
     auto *badge = new QLabel(row);
-    badge->setObjectName(QStringLiteral("meeting_speaker_badge"));
+    badge->setObjectName(MCPDebugKeys::meetingSpeakerBadge());
     badge->setAlignment(Qt::AlignCenter);
     badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     const TextStyle &small = theme.textTheme.labelSmall;
@@ -386,7 +388,7 @@ QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool ca
             { { QStringLiteral("count"), speaker.utteranceCount },
                 { QStringLiteral("duration"), formatSpeakingTime(&m_container, speaker.totalSpeakingMs) } }),
         row);
-    subtitle->setObjectName(QStringLiteral("meeting_speaker_subtitle"));
+    subtitle->setObjectName(MCPDebugKeys::meetingSpeakerSubtitle());
     subtitle->setWordWrap(true);
     subtitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, hint));
     texts->addWidget(subtitle);
@@ -408,7 +410,7 @@ QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool ca
 ResponsiveDialog *SpeakerManagementDialog::showEditDialog(const SpeakerInfo &speaker)
 {
     auto *dialog = new ResponsiveDialog(m_frame, true);
-    dialog->setObjectName(QStringLiteral("meeting_speaker_edit_dialog"));
+    dialog->setObjectName(MCPDebugKeys::meetingSpeakerEditDialog());
     dialog->setTitle(text(QStringLiteral("meeting.speaker.edit_title"), QStringLiteral("编辑说话人")));
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
@@ -418,7 +420,7 @@ ResponsiveDialog *SpeakerManagementDialog::showEditDialog(const SpeakerInfo &spe
         = new QLabel(text(QStringLiteral("meeting.speaker.edit_name_label"), QStringLiteral("说话人名称")), content);
     column->addWidget(label);
     auto *field = new QLineEdit(speaker.displayName, content);
-    field->setObjectName(QStringLiteral("meeting_speaker_name_field"));
+    field->setObjectName(MCPDebugKeys::meetingSpeakerNameField());
     label->setBuddy(field);
     column->addWidget(field);
     dialog->setContent(content);
@@ -426,7 +428,7 @@ ResponsiveDialog *SpeakerManagementDialog::showEditDialog(const SpeakerInfo &spe
         QStringLiteral("meeting_speaker_edit_cancel"), "text");
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto *save = actionButton(dialog, text(QStringLiteral("common.save"), QStringLiteral("保存")),
-        QStringLiteral("meeting_speaker_edit_save"), "filled");
+        MCPDebugKeys::meetingSpeakerEditSave(), "filled");
     QPointer<SpeakerManagementDialog> self(this);
     connect(save, &QPushButton::clicked, dialog, [self, dialog, field, speaker] {
         const QString name = field->text().trimmed();
@@ -484,7 +486,7 @@ ResponsiveDialog *SpeakerManagementDialog::showMergeDialog(const SpeakerInfo &so
     const ThemeData &theme = ThemeContextX::of(this);
     const QColor neutral = ThemeContextX::statusVisual(this).neutral;
     auto *dialog = new ResponsiveDialog(m_frame, true);
-    dialog->setObjectName(QStringLiteral("meeting_speaker_merge_dialog"));
+    dialog->setObjectName(MCPDebugKeys::meetingSpeakerMergeDialog());
     dialog->setTitle(text(QStringLiteral("meeting.speaker.merge_title"), QStringLiteral("合并说话人")));
     QScrollArea *scroll = responsiveDialogScrollArea(dialog, 420);
     auto *body = new QWidget;
@@ -494,7 +496,7 @@ ResponsiveDialog *SpeakerManagementDialog::showMergeDialog(const SpeakerInfo &so
     auto *hint = new QLabel(text(QStringLiteral("meeting.speaker.merge_hint"), QStringLiteral("将「{source}」合并到："),
                                 { { QStringLiteral("source"), source.displayName } }),
         body);
-    hint->setObjectName(QStringLiteral("meeting_speaker_merge_hint"));
+    hint->setObjectName(MCPDebugKeys::meetingSpeakerMergeHint());
     hint->setWordWrap(true);
     column->addWidget(hint);
     QPointer<SpeakerManagementDialog> self(this);

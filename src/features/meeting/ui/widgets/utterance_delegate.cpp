@@ -1,5 +1,6 @@
 #include "features/meeting/ui/widgets/utterance_delegate.h"
 
+#include "core/debug/keys/meeting.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -190,14 +191,14 @@ QToolButton *utteranceActionButton(QWidget *parent, const QString &key, const QS
 UtteranceEditor::UtteranceEditor(ProviderContainer &container, const QString &id, QWidget *parent)
     : QWidget(parent), m_id(id)
 {
-    setObjectName(QStringLiteral("meeting_utterance_editor"));
+    setObjectName(MCPDebugKeys::meetingUtteranceEditor());
     setAutoFillBackground(true);
     const StatusVisualTheme visual = ThemeContextX::statusVisual(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     m_field = new QPlainTextEdit(this);
-    m_field->setObjectName(QStringLiteral("meeting_utterance_edit_field"));
+    m_field->setObjectName(MCPDebugKeys::meetingUtteranceEditField());
     m_field->setFont(pixelFont(font(), 14));
     m_field->setTabChangesFocus(true);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT textEdited(m_field->toPlainText()); });

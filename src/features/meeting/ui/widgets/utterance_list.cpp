@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/meeting.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -70,7 +71,7 @@ QString meetingTranscriptText(const QList<UtteranceItem> &items)
 
 UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
-    setObjectName(QStringLiteral("meeting_utterance_list"));
+    setObjectName(MCPDebugKeys::meetingUtteranceList());
     m_stack = new QStackedLayout(this);
     m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
@@ -92,14 +93,14 @@ UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QW
 void UtteranceList::buildToolbar(QVBoxLayout *column)
 {
     auto *toolbar = new QWidget(m_content);
-    toolbar->setObjectName(QStringLiteral("meeting_utterance_toolbar"));
+    toolbar->setObjectName(MCPDebugKeys::meetingUtteranceToolbar());
     toolbar->setAttribute(Qt::WA_StyledBackground);
     toolbar->setStyleSheet(QStringLiteral("#meeting_utterance_toolbar { border-bottom: 1px solid %1; }")
                                .arg(ThemeContextX::of(this).colorScheme.outlineVariant.name()));
     auto *row = new QHBoxLayout(toolbar);
     row->setContentsMargins(12, 4, 12, 4);
     m_count = new QLabel(toolbar);
-    m_count->setObjectName(QStringLiteral("meeting_utterance_count"));
+    m_count->setObjectName(MCPDebugKeys::meetingUtteranceCount());
     row->addWidget(m_count);
     row->addStretch();
     const ThemeData &theme = ThemeContextX::of(this);
@@ -239,7 +240,7 @@ void UtteranceList::render()
         m_state = new QWidget(this);
         auto *column = new QVBoxLayout(m_state);
         if (list.isLoading() && !list.hasValue() && !list.hasError()) {
-            m_state->setObjectName(QStringLiteral("meeting_utterance_loading"));
+            m_state->setObjectName(MCPDebugKeys::meetingUtteranceLoading());
             auto *rows = new QWidget;
             auto *rowsLayout = new QVBoxLayout(rows);
             for (int i = 0; i < 5; ++i)
@@ -250,10 +251,10 @@ void UtteranceList::render()
             column->setAlignment(Qt::AlignCenter);
             auto *icon = new QLabel(m_state);
             auto *title = new QLabel(m_state);
-            title->setObjectName(QStringLiteral("meeting_utterance_state_title"));
+            title->setObjectName(MCPDebugKeys::meetingUtteranceStateTitle());
             title->setAlignment(Qt::AlignCenter);
             auto *detail = new QLabel(m_state);
-            detail->setObjectName(QStringLiteral("meeting_utterance_state_detail"));
+            detail->setObjectName(MCPDebugKeys::meetingUtteranceStateDetail());
             detail->setWordWrap(true);
             detail->setAlignment(Qt::AlignCenter);
             detail->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
@@ -261,18 +262,18 @@ void UtteranceList::render()
             column->addWidget(title);
             column->addWidget(detail);
             if (list.hasError()) {
-                m_state->setObjectName(QStringLiteral("meeting_utterance_error"));
+                m_state->setObjectName(MCPDebugKeys::meetingUtteranceError());
                 icon->setPixmap(AppIcons::icon(QStringLiteral("error_outline"), theme.colorScheme.error, 40).pixmap(40));
                 title->setText(utteranceText(m_container, QStringLiteral("meeting.utterance.load_failed"), QStringLiteral("发言记录加载失败")));
                 detail->setText(publicErrorMessage(list.error()));
                 auto *retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18),
                                               utteranceText(m_container, QStringLiteral("common.retry"), QStringLiteral("重试")), m_state);
-                retry->setObjectName(QStringLiteral("meeting_utterance_retry_button"));
+                retry->setObjectName(MCPDebugKeys::meetingUtteranceRetryButton());
                 retry->setProperty("variant", QStringLiteral("filled"));
                 connect(retry, &QPushButton::clicked, this, [this] { m_container.invalidate(utteranceListProvider); });
                 column->addWidget(retry, 0, Qt::AlignHCenter);
             } else {
-                m_state->setObjectName(QStringLiteral("meeting_utterance_empty"));
+                m_state->setObjectName(MCPDebugKeys::meetingUtteranceEmpty());
                 title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, theme.colorScheme.onSurfaceVariant));
                 icon->setPixmap(AppIcons::icon(QStringLiteral("chat_bubble_outline"), theme.colorScheme.onSurfaceVariant, 40).pixmap(40));
                 title->setText(utteranceText(m_container, QStringLiteral("meeting.no_utterances"), QStringLiteral("暂无发言记录")));
@@ -371,7 +372,7 @@ QWidget *UtteranceList::rowActions(const QString &id)
         row->addWidget(copy);
         row->addWidget(edit);
     }
-    box->setObjectName(QStringLiteral("meeting_utterance_actions"));
+    box->setObjectName(MCPDebugKeys::meetingUtteranceActions());
     box->setProperty("utteranceId", id);
     for (QToolButton *button : box->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly)) {
         const bool copy = button->property("action").toString() == QStringLiteral("copy");

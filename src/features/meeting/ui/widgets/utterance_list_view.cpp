@@ -74,7 +74,7 @@ int UtteranceListView::Heights::rowAt(qint64 y) const
 
 UtteranceListView::UtteranceListView(QWidget *parent) : QAbstractItemView(parent)
 {
-    setObjectName(QStringLiteral("meeting_utterance_view"));
+    setObjectName(MCPDebugKeys::meetingUtteranceView());
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #include "features/settings/ui/pages/licenses_page.h"
 
+#include "core/debug/keys/settings.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -49,14 +50,14 @@ QList<BundledLicense> bundledLicenses()
 OpenSourceLicensesPage::OpenSourceLicensesPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this), m_licenses(bundledLicenses())
 {
-    setObjectName(QStringLiteral("licenses_page"));
+    setObjectName(MCPDebugKeys::licensesPage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_bar = new SettingsSubpageBar(container, QStringLiteral("licenses"), this);
     column->addWidget(m_bar);
     m_heading = new QLabel(this);
-    m_heading->setObjectName(QStringLiteral("licenses_app_heading"));
+    m_heading->setObjectName(MCPDebugKeys::licensesAppHeading());
     m_heading->setContentsMargins(24, 8, 24, 0);
     column->addWidget(m_heading);
     auto *notices = new QHBoxLayout;
@@ -68,14 +69,14 @@ OpenSourceLicensesPage::OpenSourceLicensesPage(ProviderContainer &container, QWi
     m_body->setSpacing(16);
     column->addLayout(m_body, 1);
     m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("licenses_list"));
+    m_list->setObjectName(MCPDebugKeys::licensesList());
     for (const BundledLicense &license : m_licenses) {
         auto *item = new QListWidgetItem(license.name + QLatin1Char('\n') + license.license, m_list);
         item->setToolTip(license.name);
     }
     m_body->addWidget(m_list, 0);
     m_text = new QPlainTextEdit(this);
-    m_text->setObjectName(QStringLiteral("licenses_text"));
+    m_text->setObjectName(MCPDebugKeys::licensesText());
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

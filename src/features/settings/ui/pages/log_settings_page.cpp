@@ -2,6 +2,7 @@
 
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/settings.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/centred_page_scroll.h"
@@ -61,7 +62,7 @@ void selectValue(QComboBox *combo, const QList<int> &choices, int value, const s
 LogSettingsPage::LogSettingsPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this), m_service(container.read(appLogServiceProvider))
 {
-    setObjectName(QStringLiteral("log_settings_page"));
+    setObjectName(MCPDebugKeys::logSettingsPage());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -84,7 +85,7 @@ void LogSettingsPage::buildAppBar(QVBoxLayout *outer)
     auto *bar = new SettingsSubpageBar(m_container, QStringLiteral("log_settings"), this);
     m_title = bar->titleLabel();
     m_refresh = new QToolButton(bar);
-    m_refresh->setObjectName(QStringLiteral("log_settings_refresh"));
+    m_refresh->setObjectName(MCPDebugKeys::logSettingsRefresh());
     m_refresh->setAutoRaise(true);
     m_refresh->setIconSize(QSize(22, 22));
     m_refresh->setCursor(Qt::PointingHandCursor);
@@ -96,7 +97,7 @@ void LogSettingsPage::buildAppBar(QVBoxLayout *outer)
 void LogSettingsPage::buildLoadingView()
 {
     auto *loading = new QWidget;
-    loading->setObjectName(QStringLiteral("log_settings_loading"));
+    loading->setObjectName(MCPDebugKeys::logSettingsLoading());
     auto *loadingColumn = new QVBoxLayout(loading);
     m_loadingRing = new ProgressRing(QColor(), 36, 3, loading);
     loadingColumn->addWidget(m_loadingRing, 0, Qt::AlignCenter);
@@ -106,7 +107,7 @@ void LogSettingsPage::buildLoadingView()
 void LogSettingsPage::buildFailedView()
 {
     auto *failed = new QWidget;
-    failed->setObjectName(QStringLiteral("log_settings_failed"));
+    failed->setObjectName(MCPDebugKeys::logSettingsFailed());
     auto *failedColumn = new QVBoxLayout(failed);
     failedColumn->addStretch();
     m_failedIcon = new QLabel(failed);
@@ -117,7 +118,7 @@ void LogSettingsPage::buildFailedView()
     m_failedText->setWordWrap(true);
     failedColumn->addWidget(m_failedText);
     m_retry = new QPushButton(failed);
-    m_retry->setObjectName(QStringLiteral("log_settings_retry"));
+    m_retry->setObjectName(MCPDebugKeys::logSettingsRetry());
     m_retry->setProperty("variant", QStringLiteral("outlined"));
     connect(m_retry, &QPushButton::clicked, this, &LogSettingsPage::requestSnapshot);
     failedColumn->addWidget(m_retry, 0, Qt::AlignCenter);
@@ -128,7 +129,7 @@ void LogSettingsPage::buildFailedView()
 void LogSettingsPage::buildContent()
 {
     auto *scroll = new CentredPageScroll(nullptr, kLogColumn);
-    scroll->setObjectName(QStringLiteral("log_settings_content"));
+    scroll->setObjectName(MCPDebugKeys::logSettingsContent());
     QWidget *column = scroll->content();
     m_cards = new QBoxLayout(QBoxLayout::TopToBottom, column);
     m_cards->setContentsMargins(0, 0, 0, 0);
@@ -159,27 +160,27 @@ void LogSettingsPage::buildStorageCard(QWidget *column)
         fireAndForget(update(m_service->config().copyWith({.fileLoggingEnabled = on.toBool()})));
     });
     m_enabled->setContentsMargins(-16, 0, -16, 0);
-    SettingsSectionBuilder::switchOf(m_enabled)->setObjectName(QStringLiteral("log_settings_enabled"));
+    SettingsSectionBuilder::switchOf(m_enabled)->setObjectName(MCPDebugKeys::logSettingsEnabled());
     storage->addWidget(m_enabled);
-    m_level = addDropdown(m_storageCard, storage, QStringLiteral("log_settings_level"), &m_levelLabel);
-    m_maxSize = addDropdown(m_storageCard, storage, QStringLiteral("log_settings_max_size"), &m_sizeLabel);
+    m_level = addDropdown(m_storageCard, storage, MCPDebugKeys::logSettingsLevel(), &m_levelLabel);
+    m_maxSize = addDropdown(m_storageCard, storage, MCPDebugKeys::logSettingsMaxSize(), &m_sizeLabel);
     m_fileCount = addDropdown(m_storageCard, storage, QStringLiteral("log_settings_file_count"), &m_countLabel);
-    m_retention = addDropdown(m_storageCard, storage, QStringLiteral("log_settings_retention"), &m_retentionLabel);
+    m_retention = addDropdown(m_storageCard, storage, MCPDebugKeys::logSettingsRetention(), &m_retentionLabel);
     storage->addWidget(settingsDivider(m_storageCard));
     m_directoryHeading = new QLabel(m_storageCard);
     storage->addWidget(m_directoryHeading);
     m_directory = new QLabel(m_storageCard);
-    m_directory->setObjectName(QStringLiteral("log_settings_directory"));
+    m_directory->setObjectName(MCPDebugKeys::logSettingsDirectory());
     m_directory->setWordWrap(true);
     m_directory->setTextFormat(Qt::PlainText);
     m_directory->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     storage->addWidget(m_directory);
     m_usage = new QLabel(m_storageCard);
-    m_usage->setObjectName(QStringLiteral("log_settings_usage"));
+    m_usage->setObjectName(MCPDebugKeys::logSettingsUsage());
     m_usage->setWordWrap(true);
     storage->addWidget(m_usage);
     m_clear = new QPushButton(m_storageCard);
-    m_clear->setObjectName(QStringLiteral("log_settings_clear"));
+    m_clear->setObjectName(MCPDebugKeys::logSettingsClear());
     m_clear->setProperty("variant", QStringLiteral("outlined"));
     connect(m_clear, &QPushButton::clicked, this, [this] { fireAndForget(clear()); });
     storage->addWidget(m_clear, 0, Qt::AlignLeft);
@@ -198,10 +199,10 @@ void LogSettingsPage::buildPreviewCard(QWidget *column)
     m_previewDescription->setWordWrap(true);
     preview->addWidget(m_previewDescription);
     m_previewBox = new QStackedWidget(m_previewCard);
-    m_previewBox->setObjectName(QStringLiteral("log_settings_preview_box"));
+    m_previewBox->setObjectName(MCPDebugKeys::logSettingsPreviewBox());
     m_previewBox->setFixedHeight(kPreviewHeight);
     m_preview = new QPlainTextEdit;
-    m_preview->setObjectName(QStringLiteral("log_settings_preview"));
+    m_preview->setObjectName(MCPDebugKeys::logSettingsPreview());
     m_preview->setReadOnly(true);
     m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_preview->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -211,7 +212,7 @@ void LogSettingsPage::buildPreviewCard(QWidget *column)
     m_preview->setFont(mono);
     m_previewBox->addWidget(m_preview);
     m_empty = new QLabel;
-    m_empty->setObjectName(QStringLiteral("log_settings_empty"));
+    m_empty->setObjectName(MCPDebugKeys::logSettingsEmpty());
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_previewBox->addWidget(m_empty);

@@ -1,6 +1,7 @@
 #include "features/settings/ui/widgets/plugin_notices_card.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/settings.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -37,7 +38,7 @@ QString pluginNoticeBundleSummary(ProviderContainer *container, const InstalledP
 PluginNoticesCard::PluginNoticesCard(ProviderContainer &container, QWidget *parent)
     : QFrame(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("plugin_notices_card"));
+    setObjectName(MCPDebugKeys::pluginNoticesCard());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
@@ -117,7 +118,7 @@ ResponsiveDialog *PluginNoticesCard::showDocument(const InstalledPluginNoticeBun
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *dialog = new ResponsiveDialog(this, true);
-    dialog->setObjectName(QStringLiteral("plugin_notice_dialog"));
+    dialog->setObjectName(MCPDebugKeys::pluginNoticeDialog());
     dialog->setTitle(noticeText(&m_container, "settings.license.plugin_notices.document_title", "{name} 许可证通知",
                         {{QStringLiteral("name"), bundle.pluginId.toUpper()}}));
     auto *content = new QWidget;
@@ -125,12 +126,12 @@ ResponsiveDialog *PluginNoticesCard::showDocument(const InstalledPluginNoticeBun
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto *path = new QLabel(document.relativePath, content);
-    path->setObjectName(QStringLiteral("plugin_notice_document_path"));
+    path->setObjectName(MCPDebugKeys::pluginNoticeDocumentPath());
     path->setTextFormat(Qt::PlainText);
     path->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
     column->addWidget(path);
     auto *body = new QPlainTextEdit(content);
-    body->setObjectName(QStringLiteral("plugin_notice_document"));
+    body->setObjectName(MCPDebugKeys::pluginNoticeDocument());
     body->setReadOnly(true);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont small = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -141,7 +142,7 @@ ResponsiveDialog *PluginNoticesCard::showDocument(const InstalledPluginNoticeBun
     column->addWidget(body);
     dialog->setContent(content);
     auto *close = new QPushButton(noticeText(&m_container, "common.close", "关闭"), dialog);
-    close->setObjectName(QStringLiteral("plugin_notice_close"));
+    close->setObjectName(MCPDebugKeys::pluginNoticeClose());
     close->setProperty("variant", QStringLiteral("text"));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->addAction(close);
@@ -169,7 +170,7 @@ void PluginNoticesCard::rebuild()
     clearLayout(m_body);
     if (m_unavailable || m_bundles.isEmpty()) {
         auto *state = new QLabel(this);
-        state->setObjectName(QStringLiteral("plugin_notices_state"));
+        state->setObjectName(MCPDebugKeys::pluginNoticesState());
         state->setWordWrap(true);
         // Without a plug-in service nothing is missing: the line says so
         // plainly instead of reporting a failure.
@@ -189,7 +190,7 @@ void PluginNoticesCard::rebuild()
         const InstalledPluginNoticeBundleView &bundle = m_bundles[i];
         if (i > 0) {
             auto *divider = new QFrame(this);
-            divider->setObjectName(QStringLiteral("plugin_notices_divider"));
+            divider->setObjectName(MCPDebugKeys::pluginNoticesDivider());
             divider->setFixedHeight(1);
             divider->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeContextX::cssColor(semantic.divider)));
             m_body->addWidget(divider);
@@ -209,7 +210,7 @@ void PluginNoticesCard::rebuild()
         title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, semantic.textPrimary));
         texts->addWidget(title);
         auto *summary = new QLabel(pluginNoticeBundleSummary(&m_container, bundle), tile);
-        summary->setObjectName(QStringLiteral("plugin_notice_summary"));
+        summary->setObjectName(MCPDebugKeys::pluginNoticeSummary());
         summary->setTextFormat(Qt::PlainText);
         summary->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
         texts->addWidget(summary);

@@ -1,5 +1,7 @@
 #include "features/settings/ui/widgets/settings_section_builder.h"
 
+#include "core/debug/keys/image_tools.h"
+#include "core/debug/keys/settings.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/controls/toggle_switch.h"
@@ -23,7 +25,7 @@ constexpr int kLeadingIcon = 22;
 SettingsTile::SettingsTile(QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("settings_tile"));
+    setObjectName(MCPDebugKeys::settingsTile());
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(16, 10, 16, 10);
     m_row->setSpacing(16);
@@ -36,12 +38,12 @@ SettingsTile::SettingsTile(QWidget *parent)
     m_titleRow = new QHBoxLayout;
     m_titleRow->setSpacing(6);
     m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("settings_tile_title"));
+    m_title->setObjectName(MCPDebugKeys::settingsTileTitle());
     m_title->setWordWrap(true);
     m_titleRow->addWidget(m_title, 1);
     texts->addLayout(m_titleRow);
     m_subtitle = new QLabel(this);
-    m_subtitle->setObjectName(QStringLiteral("settings_tile_subtitle"));
+    m_subtitle->setObjectName(MCPDebugKeys::settingsTileSubtitle());
     m_subtitle->setWordWrap(true);
     m_subtitle->hide();
     texts->addWidget(m_subtitle);
@@ -210,12 +212,12 @@ SettingsCardSection::SettingsCardSection(const QString &icon, QWidget *parent)
     m_iconLabel->setFixedSize(20, 20);
     header->addWidget(m_iconLabel);
     m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("settings_section_title"));
+    m_title->setObjectName(MCPDebugKeys::settingsSectionTitle());
     m_title->setAccessibleName(QString());
     header->addWidget(m_title, 1);
     column->addLayout(header);
     m_card = new QFrame(this);
-    m_card->setObjectName(QStringLiteral("settings_card"));
+    m_card->setObjectName(MCPDebugKeys::settingsCard());
     m_entries = new QVBoxLayout(m_card);
     m_entries->setContentsMargins(0, 6, 0, 6);
     m_entries->setSpacing(0);
@@ -267,7 +269,7 @@ void SettingsCardSection::applyTheme()
 QFrame *settingsDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("settings_divider"));
+    line->setObjectName(MCPDebugKeys::settingsDivider());
     line->setFixedHeight(1);
     line->setContentsMargins(16, 0, 16, 0);
     return line;

@@ -1,5 +1,6 @@
 #include "features/shell/ui/pages/home_page.h"
 
+#include "core/debug/keys/shell.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -128,7 +129,7 @@ public:
     explicit HomeTileGrid(QWidget *parent)
         : QWidget(parent)
     {
-        setObjectName(QStringLiteral("home_feature_grid"));
+        setObjectName(MCPDebugKeys::homeFeatureGrid());
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
@@ -181,22 +182,22 @@ public:
     explicit HomeWelcomeBand(QWidget *parent)
         : QWidget(parent)
     {
-        setObjectName(QStringLiteral("home_welcome_band"));
+        setObjectName(MCPDebugKeys::homeWelcomeBand());
         auto *row = new QHBoxLayout(this);
         m_icon = new QLabel(this);
-        m_icon->setObjectName(QStringLiteral("home_welcome_icon"));
+        m_icon->setObjectName(MCPDebugKeys::homeWelcomeIcon());
         m_icon->setAlignment(Qt::AlignCenter);
         row->addWidget(m_icon);
         auto *column = new QVBoxLayout;
         m_title = new QLabel(this);
-        m_title->setObjectName(QStringLiteral("home_welcome_title"));
+        m_title->setObjectName(MCPDebugKeys::homeWelcomeTitle());
         QFont titleFont = m_title->font();
         titleFont.setPixelSize(28);
         titleFont.setWeight(QFont::ExtraBold);
         titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
         m_title->setFont(titleFont);
         m_subtitle = new QLabel(this);
-        m_subtitle->setObjectName(QStringLiteral("home_welcome_desc"));
+        m_subtitle->setObjectName(MCPDebugKeys::homeWelcomeDesc());
         m_subtitle->setWordWrap(true);
         QFont bodyFont = m_subtitle->font();
         bodyFont.setPixelSize(16);
@@ -302,11 +303,11 @@ HomeGridMetrics homeGridMetrics(double gridWidth)
 HomePage::HomePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("home_page"));
+    setObjectName(MCPDebugKeys::homePage());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("home_scroll"));
+    scroll->setObjectName(MCPDebugKeys::homeScroll());
     // Its tiles take the focus and scroll into view; the frame itself would be a stop without a ring.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
@@ -351,7 +352,7 @@ void HomePage::buildTitleRow(QVBoxLayout *body, QWidget *content)
 {
     m_titleRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_sectionTitle = new QLabel(content);
-    m_sectionTitle->setObjectName(QStringLiteral("home_section_title"));
+    m_sectionTitle->setObjectName(MCPDebugKeys::homeSectionTitle());
     QFont titleFont = m_sectionTitle->font();
     titleFont.setPixelSize(22);
     titleFont.setWeight(QFont::Bold);
@@ -363,7 +364,7 @@ void HomePage::buildTitleRow(QVBoxLayout *body, QWidget *content)
     auto *searchRow = new QHBoxLayout(m_searchBox);
     searchRow->setContentsMargins(0, 0, 0, 0);
     m_search = new QLineEdit(m_searchBox);
-    m_search->setObjectName(QStringLiteral("home_search_field"));
+    m_search->setObjectName(MCPDebugKeys::homeSearchField());
     m_search->setFixedHeight(40);
     m_search->setClearButtonEnabled(false);
     QFont searchFont = m_search->font();
@@ -372,7 +373,7 @@ void HomePage::buildTitleRow(QVBoxLayout *body, QWidget *content)
     m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     searchRow->addWidget(m_search);
     m_clear = new QToolButton(m_searchBox);
-    m_clear->setObjectName(QStringLiteral("home_search_clear"));
+    m_clear->setObjectName(MCPDebugKeys::homeSearchClear());
     m_clear->setAutoRaise(true);
     m_clear->hide();
     searchRow->addWidget(m_clear);
@@ -385,18 +386,18 @@ QLabel *HomePage::buildResults(QVBoxLayout *body, QWidget *content)
     m_grid = new HomeTileGrid(content);
     body->addWidget(m_grid);
     m_empty = new QWidget(content);
-    m_empty->setObjectName(QStringLiteral("home_empty_state"));
+    m_empty->setObjectName(MCPDebugKeys::homeEmptyState());
     auto *emptyColumn = new QVBoxLayout(m_empty);
     auto *emptyIcon = new QLabel(m_empty);
-    emptyIcon->setObjectName(QStringLiteral("home_empty_icon"));
+    emptyIcon->setObjectName(MCPDebugKeys::homeEmptyIcon());
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyIcon);
     m_emptyTitle = new QLabel(m_empty);
-    m_emptyTitle->setObjectName(QStringLiteral("home_empty_title"));
+    m_emptyTitle->setObjectName(MCPDebugKeys::homeEmptyTitle());
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyTitle);
     m_emptySubtitle = new QLabel(m_empty);
-    m_emptySubtitle->setObjectName(QStringLiteral("home_empty_subtitle"));
+    m_emptySubtitle->setObjectName(MCPDebugKeys::homeEmptySubtitle());
     m_emptySubtitle->setAlignment(Qt::AlignCenter);
     m_emptySubtitle->setWordWrap(true);
     emptyColumn->addWidget(m_emptySubtitle);

@@ -1,5 +1,6 @@
 #include "features/shell/ui/pages/not_found_page.h"
 
+#include "core/debug/keys/shell.h"
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtWidgets/QLabel>
@@ -9,7 +10,7 @@
 NotFoundPage::NotFoundPage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("not_found_page"));
+    setObjectName(MCPDebugKeys::notFoundPage());
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
     auto *icon = new QLabel(this);
@@ -17,14 +18,14 @@ NotFoundPage::NotFoundPage(QWidget *parent)
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     auto *title = new QLabel(QStringLiteral("Page not found"), this);
-    title->setObjectName(QStringLiteral("not_found_title"));
+    title->setObjectName(MCPDebugKeys::notFoundTitle());
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
     font.setPixelSize(24);
     title->setFont(font);
     layout->addWidget(title);
     m_location = new QLabel(this);
-    m_location->setObjectName(QStringLiteral("not_found_location"));
+    m_location->setObjectName(MCPDebugKeys::notFoundLocation());
     m_location->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_location);
     auto *back = new QPushButton(QStringLiteral("Back to Home"), this);

@@ -1,5 +1,7 @@
 #include "features/shell/ui/pages/placeholder_page.h"
 
+#include "core/debug/keys/shell.h"
+
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -12,14 +14,14 @@ PlaceholderPage::PlaceholderPage(ProviderContainer &container, QString pageName,
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     auto *title = new QLabel(m_pageName, this);
-    title->setObjectName(QStringLiteral("placeholder_page_name"));
+    title->setObjectName(MCPDebugKeys::placeholderPageName());
     QFont font = title->font();
     font.setPixelSize(22);
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
     layout->addWidget(title);
     m_argumentsLabel = new QLabel(this);
-    m_argumentsLabel->setObjectName(QStringLiteral("placeholder_page_arguments"));
+    m_argumentsLabel->setObjectName(MCPDebugKeys::placeholderPageArguments());
     m_argumentsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_argumentsLabel);
     layout->addStretch();

@@ -1,5 +1,6 @@
 #include "features/shell/ui/pages/shell_page.h"
 
+#include "core/debug/keys/shell.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
@@ -33,7 +34,7 @@ public:
     explicit ShellContentPanel(QWidget *parent)
         : QWidget(parent)
     {
-        setObjectName(QStringLiteral("shell_content_panel"));
+        setObjectName(MCPDebugKeys::shellContentPanel());
     }
     void setColumn(QWidget *column) { m_column = column; }
     void setColumnMaxWidth(int width)
@@ -90,7 +91,7 @@ private:
 ShellPage::ShellPage(ProviderContainer &container, AppRouter &router, QWidget *parent)
     : QWidget(parent), m_container(container), m_router(router), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("shell_page"));
+    setObjectName(MCPDebugKeys::shellPage());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -105,7 +106,7 @@ ShellPage::ShellPage(ProviderContainer &container, AppRouter &router, QWidget *p
     connect(m_handle, &SidebarResizeHandle::widthRequested, this, &ShellPage::setSidebarWidth);
     row->addWidget(m_handle);
     m_line = new QFrame(this);
-    m_line->setObjectName(QStringLiteral("shell_divider_line"));
+    m_line->setObjectName(MCPDebugKeys::shellDividerLine());
     m_line->setFixedWidth(1);
     m_line->setAutoFillBackground(true);
     row->addWidget(m_line);
@@ -113,7 +114,7 @@ ShellPage::ShellPage(ProviderContainer &container, AppRouter &router, QWidget *p
     m_panel = new ShellContentPanel(this);
     m_column = new QWidget(m_panel);
     m_panel->setColumn(m_column);
-    m_column->setObjectName(QStringLiteral("shell_content_column"));
+    m_column->setObjectName(MCPDebugKeys::shellContentColumn());
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

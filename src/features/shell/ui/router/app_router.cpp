@@ -1,5 +1,6 @@
 #include "features/shell/ui/router/app_router.h"
 
+#include "core/debug/keys/shell.h"
 #include "core/log/log.h"
 #include "core/navigation/leave_guard.h"
 #include "core/navigation/navigator.h"
@@ -26,8 +27,8 @@ AppRouter::AppRouter(ProviderContainer &container, QList<RouteDefinition> routes
       m_view(new QStackedWidget),
       m_branchStack(new QStackedWidget)
 {
-    m_view->setObjectName(QStringLiteral("app_router_view"));
-    m_branchStack->setObjectName(QStringLiteral("navigation_shell"));
+    m_view->setObjectName(MCPDebugKeys::appRouterView());
+    m_branchStack->setObjectName(MCPDebugKeys::navigationShell());
     m_shell = new ShellPage(container, *this, m_view);
     m_notFound = new NotFoundPage(m_view);
     connect(m_notFound, &NotFoundPage::backHomeRequested, this, [this] { go(QStringLiteral("/")); });

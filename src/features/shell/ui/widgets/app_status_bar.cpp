@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/connection/connection_provider.h"
+#include "core/debug/keys/shell.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/icons/app_icons.h"
@@ -30,7 +31,7 @@ TransferTicker::TransferTicker(ProviderContainer &container, TimerFactory &timer
                                QWidget *parent)
     : QWidget(parent), m_container(container), m_timers(timers), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("status_bar_ticker"));
+    setObjectName(MCPDebugKeys::statusBarTicker());
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(26);
     setMaximumWidth(320);
@@ -162,7 +163,7 @@ void TransferTicker::mouseReleaseEvent(QMouseEvent *event)
 AppStatusBar::AppStatusBar(ProviderContainer &container, AppRouter &router, QWidget *parent)
     : QWidget(parent), m_container(container), m_router(router), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("app_status_bar"));
+    setObjectName(MCPDebugKeys::appStatusBar());
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(16, 6, 16, 6);
     m_row->setSpacing(0);
@@ -173,7 +174,7 @@ AppStatusBar::AppStatusBar(ProviderContainer &container, AppRouter &router, QWid
     m_versionGap = new QWidget(this);
     m_versionGap->setFixedWidth(12);
     m_version = new QLabel(this);
-    m_version->setObjectName(QStringLiteral("status_bar_version"));
+    m_version->setObjectName(MCPDebugKeys::statusBarVersion());
     m_version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont font = m_version->font();
     font.setPixelSize(12);

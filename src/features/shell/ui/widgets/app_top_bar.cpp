@@ -1,5 +1,6 @@
 #include "features/shell/ui/widgets/app_top_bar.h"
 
+#include "core/debug/keys/shell.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "features/shell/presentation/models/navigation_item.h"
@@ -17,10 +18,10 @@
 AppTopBar::AppTopBar(ProviderContainer &container, AppRouter &router, QWidget *parent)
     : QWidget(parent), m_router(router), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("app_top_bar"));
+    setObjectName(MCPDebugKeys::appTopBar());
     setFixedHeight(64);
     m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("top_bar_page_title"));
+    m_title->setObjectName(MCPDebugKeys::topBarPageTitle());
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont font = m_title->font();

@@ -1,5 +1,6 @@
 #include "features/shell/ui/widgets/navigation_sidebar.h"
 
+#include "core/debug/keys/shell.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
@@ -48,7 +49,7 @@ public:
     explicit SidebarDivider(QWidget *parent)
         : QWidget(parent)
     {
-        setObjectName(QStringLiteral("sidebar_group_divider"));
+        setObjectName(MCPDebugKeys::sidebarGroupDivider());
         setFixedHeight(9);
     }
     void setColor(const QColor &color)
@@ -178,7 +179,7 @@ NavigationSidebar::NavigationSidebar(ProviderContainer &container, AppRouter &ro
       m_animation(new QVariantAnimation(this)),
       m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("navigation_sidebar"));
+    setObjectName(MCPDebugKeys::navigationSidebar());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 16, 12, 12);
     column->setSpacing(12);
@@ -198,18 +199,18 @@ NavigationSidebar::NavigationSidebar(ProviderContainer &container, AppRouter &ro
 void NavigationSidebar::buildBrand(QVBoxLayout *column)
 {
     auto *brand = new QWidget(this);
-    brand->setObjectName(QStringLiteral("navigation_brand"));
+    brand->setObjectName(MCPDebugKeys::navigationBrand());
     auto *brandColumn = new QVBoxLayout(brand);
     brandColumn->setContentsMargins(0, 0, 0, 0);
     brandColumn->setSpacing(6);
     auto *brandRow = new QHBoxLayout;
     brandRow->setSpacing(10);
     m_brandIcon = new QLabel(brand);
-    m_brandIcon->setObjectName(QStringLiteral("navigation_brand_icon"));
+    m_brandIcon->setObjectName(MCPDebugKeys::navigationBrandIcon());
     m_brandIcon->setFixedSize(44, 44);
     brandRow->addWidget(m_brandIcon);
     m_brandTitle = new QLabel(brand);
-    m_brandTitle->setObjectName(QStringLiteral("navigation_brand_title"));
+    m_brandTitle->setObjectName(MCPDebugKeys::navigationBrandTitle());
     QFont titleFont = m_brandTitle->font();
     titleFont.setPixelSize(18);
     titleFont.setWeight(QFont::Bold);
@@ -217,7 +218,7 @@ void NavigationSidebar::buildBrand(QVBoxLayout *column)
     brandRow->addWidget(m_brandTitle, 1);
     brandColumn->addLayout(brandRow);
     m_slogan = new QLabel(brand);
-    m_slogan->setObjectName(QStringLiteral("navigation_brand_slogan"));
+    m_slogan->setObjectName(MCPDebugKeys::navigationBrandSlogan());
     m_slogan->setAlignment(Qt::AlignCenter);
     // A long slogan (English) takes a second line instead of losing both ends.
     m_slogan->setWordWrap(true);
@@ -231,7 +232,7 @@ void NavigationSidebar::buildBrand(QVBoxLayout *column)
 void NavigationSidebar::buildDestinationList(QVBoxLayout *column)
 {
     auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("navigation_list"));
+    scroll->setObjectName(MCPDebugKeys::navigationList());
     // Only a frame around the items: as a Tab stop it would take the focus with no ring.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
@@ -272,7 +273,7 @@ void NavigationSidebar::buildDestinationList(QVBoxLayout *column)
 void NavigationSidebar::buildCollapseToggle()
 {
     m_collapse = new QToolButton(this);
-    m_collapse->setObjectName(QStringLiteral("sidebar_collapse_toggle"));
+    m_collapse->setObjectName(MCPDebugKeys::sidebarCollapseToggle());
     m_collapse->setFixedSize(32, 48);
     m_collapse->setAutoRaise(true);
     connect(m_collapse, &QToolButton::clicked, this, [this] {

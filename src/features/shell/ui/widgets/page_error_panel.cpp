@@ -1,5 +1,6 @@
 #include "features/shell/ui/widgets/page_error_panel.h"
 
+#include "core/debug/keys/shell.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/shell/presentation/providers/shell_providers.h"
@@ -11,7 +12,7 @@
 PageErrorPanel::PageErrorPanel(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("page_error_panel"));
+    setObjectName(MCPDebugKeys::pageErrorPanel());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addStretch();
@@ -20,7 +21,7 @@ PageErrorPanel::PageErrorPanel(ProviderContainer &container, QWidget *parent)
     layout->addWidget(m_icon);
     layout->addSpacing(16);
     m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("page_error_title"));
+    m_title->setObjectName(MCPDebugKeys::pageErrorTitle());
     m_title->setAlignment(Qt::AlignCenter);
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(16);
@@ -29,7 +30,7 @@ PageErrorPanel::PageErrorPanel(ProviderContainer &container, QWidget *parent)
     layout->addWidget(m_title);
     layout->addSpacing(8);
     m_message = new QLabel(this);
-    m_message->setObjectName(QStringLiteral("page_error_message"));
+    m_message->setObjectName(MCPDebugKeys::pageErrorMessage());
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     layout->addWidget(m_message);

@@ -1,5 +1,6 @@
 #include "features/shell/ui/widgets/sidebar_resize_handle.h"
 
+#include "core/debug/keys/shell.h"
 #include "core/theme/theme_extensions.h"
 
 #include <QtGui/QKeyEvent>
@@ -9,7 +10,7 @@
 SidebarResizeHandle::SidebarResizeHandle(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("sidebar_resize_handle"));
+    setObjectName(MCPDebugKeys::sidebarResizeHandle());
     setFixedWidth(16);
     setCursor(Qt::SplitHCursor);
     setFocusPolicy(Qt::StrongFocus);

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/shell.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -151,7 +152,7 @@ QCoro::Task<> showProfileManager(ProviderContainer &container, QWidget *context)
     const ListProfilesResult list = *load.valueOrNull();
 
     auto *dialog = new ResponsiveDialog(context, false);
-    dialog->setObjectName(QStringLiteral("user_menu_profile_manager"));
+    dialog->setObjectName(MCPDebugKeys::userMenuProfileManager());
     dialog->setTitle(text(container, QStringLiteral("user_menu.manage_profiles"), QStringLiteral("管理本机账号")));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -159,14 +160,14 @@ QCoro::Task<> showProfileManager(ProviderContainer &container, QWidget *context)
     if (list.profiles.isEmpty()) {
         auto *empty = new QLabel(text(container, QStringLiteral("user_menu.manage_profiles.empty"), QStringLiteral("本机暂无账号数据")),
                                  content);
-        empty->setObjectName(QStringLiteral("user_menu_profiles_empty"));
+        empty->setObjectName(MCPDebugKeys::userMenuProfilesEmpty());
         column->addWidget(empty);
     }
     for (const LocalProfileSummary &profile : list.profiles)
         column->addWidget(profileRow(container, dialog, profile));
     dialog->setContent(content);
     auto *close = new QPushButton(text(container, QStringLiteral("common.close"), QStringLiteral("关闭")), dialog);
-    close->setObjectName(QStringLiteral("user_menu_profile_manager_close"));
+    close->setObjectName(MCPDebugKeys::userMenuProfileManagerClose());
     close->setProperty("variant", QStringLiteral("text"));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->addAction(close);

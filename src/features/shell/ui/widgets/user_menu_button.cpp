@@ -1,6 +1,7 @@
 #include "features/shell/ui/widgets/user_menu_button.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/shell.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
@@ -67,7 +68,7 @@ UserMenuModel buildUserMenuModel(const AsyncValue<AuthStatus> &status, const QSt
 UserMenuButton::UserMenuButton(ProviderContainer &container, QWidget *parent)
     : QAbstractButton(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("user_menu_button"));
+    setObjectName(MCPDebugKeys::userMenuButton());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractButton::clicked, this, &UserMenuButton::openMenu);
@@ -194,7 +195,7 @@ void UserMenuButton::openMenu()
 QMenu *UserMenuButton::buildMenu()
 {
     auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("user_menu"));
+    menu->setObjectName(MCPDebugKeys::userMenu());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const ColorScheme &scheme = m_theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
@@ -208,7 +209,7 @@ QMenu *UserMenuButton::buildMenu()
     headerRow->addWidget(headerAvatar);
     auto *headerText = new QVBoxLayout;
     auto *name = new QLabel(m_model.displayName, header);
-    name->setObjectName(QStringLiteral("user_menu_header_name"));
+    name->setObjectName(MCPDebugKeys::userMenuHeaderName());
     QFont bold = name->font();
     bold.setWeight(QFont::Bold);
     name->setFont(bold);
@@ -219,7 +220,7 @@ QMenu *UserMenuButton::buildMenu()
     // A signed-out user without a name already reads the sign-in state as the name.
     if (secondaryText != m_model.displayName) {
         auto *secondary = new QLabel(secondaryText, header);
-        secondary->setObjectName(QStringLiteral("user_menu_header_secondary"));
+        secondary->setObjectName(MCPDebugKeys::userMenuHeaderSecondary());
         QFont small = secondary->font();
         small.setPixelSize(12);
         secondary->setFont(small);

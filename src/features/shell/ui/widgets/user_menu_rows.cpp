@@ -1,5 +1,6 @@
 #include "features/shell/ui/widgets/user_menu_rows.h"
 
+#include "core/debug/keys/shell.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -157,7 +158,7 @@ QWidgetAction *addUserMenuRow(QMenu *menu, const QString &name, const UserMenuRo
 QWidget *makeWorkspaceTrustBadge(const TrustIconModel &model, bool emphasised, QWidget *parent)
 {
     auto *badge = new QWidget(parent);
-    badge->setObjectName(QStringLiteral("user_menu_trust_badge"));
+    badge->setObjectName(MCPDebugKeys::userMenuTrustBadge());
     badge->setFixedWidth(28);
     auto *layout = new QHBoxLayout(badge);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -166,7 +167,7 @@ QWidget *makeWorkspaceTrustBadge(const TrustIconModel &model, bool emphasised, Q
                           0, Qt::AlignCenter);
     } else {
         auto *icon = new QLabel(badge);
-        icon->setObjectName(QStringLiteral("user_menu_trust_icon"));
+        icon->setObjectName(MCPDebugKeys::userMenuTrustIcon());
         icon->setPixmap(AppIcons::pixmap(model.icon, model.color, 18));
         icon->setToolTip(model.tooltip);
         layout->addWidget(icon, 0, Qt::AlignCenter);

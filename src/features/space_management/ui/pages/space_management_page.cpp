@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/space_management.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -111,19 +112,19 @@ ResponsiveDialog *promptSpaceText(ProviderContainer *container, QWidget *parent,
 SpaceManagementPage::SpaceManagementPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("space_management_page"));
+    setObjectName(MCPDebugKeys::spaceManagementPage());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("space_management_app_bar"));
+    bar->setObjectName(MCPDebugKeys::spaceManagementAppBar());
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 12, 8);
     m_title = new QLabel(text("space_management.title"), bar);
-    m_title->setObjectName(QStringLiteral("space_management_title"));
+    m_title->setObjectName(MCPDebugKeys::spaceManagementTitle());
     row->addWidget(m_title, 1);
     m_refresh = new QToolButton(bar);
-    m_refresh->setObjectName(QStringLiteral("space_management_refresh"));
+    m_refresh->setObjectName(MCPDebugKeys::spaceManagementRefresh());
     m_refresh->setAutoRaise(true);
     m_refresh->setToolTip(text("common.refresh", QStringLiteral("刷新")));
     m_refresh->setAccessibleName(m_refresh->toolTip());
@@ -193,7 +194,7 @@ void SpaceManagementPage::render()
         auto *holder = new QWidget(this);
         auto *center = new QVBoxLayout(holder);
         auto *ring = new ProgressRing(theme.colorScheme.primary, 32, 3, holder);
-        ring->setObjectName(QStringLiteral("space_management_loading"));
+        ring->setObjectName(MCPDebugKeys::spaceManagementLoading());
         ring->setAccessibleName(text("common.loading", QStringLiteral("加载中")));
         center->addWidget(ring, 0, Qt::AlignCenter);
         m_body = holder;
@@ -211,7 +212,7 @@ void SpaceManagementPage::render()
 QWidget *SpaceManagementPage::buildOverview(const spacepb::GetOverviewResponse &overview)
 {
     auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("space_management_overview"));
+    scroll->setObjectName(MCPDebugKeys::spaceManagementOverview());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -230,12 +231,12 @@ QWidget *SpaceManagementPage::buildOverview(const spacepb::GetOverviewResponse &
     const ThemeData &theme = ThemeContextX::of(this);
     auto *join = new QPushButton(AppIcons::icon(QStringLiteral("group_add"), theme.colorScheme.primary, 18),
                                  text("space_management.join"));
-    join->setObjectName(QStringLiteral("space_management_accept_invite"));
+    join->setObjectName(MCPDebugKeys::spaceManagementAcceptInvite());
     join->setProperty("variant", QStringLiteral("outlined"));
     connect(join, &QPushButton::clicked, this, &SpaceManagementPage::acceptInvite);
     auto *create = new QPushButton(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onPrimary, 18),
                                    text("space_management.create"));
-    create->setObjectName(QStringLiteral("space_management_create"));
+    create->setObjectName(MCPDebugKeys::spaceManagementCreate());
     create->setProperty("variant", QStringLiteral("filled"));
     const auto &quota = overview.quota();
     // No private space left: the button says so instead of doing nothing.
@@ -271,7 +272,7 @@ QWidget *SpaceManagementPage::buildQuota(const spacepb::AccountQuota &quota)
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *panel = new QWidget;
-    panel->setObjectName(QStringLiteral("space_management_quota"));
+    panel->setObjectName(MCPDebugKeys::spaceManagementQuota());
     QBoxLayout *layout = m_compact ? static_cast<QBoxLayout *>(new QVBoxLayout(panel))
                                    : static_cast<QBoxLayout *>(new QHBoxLayout(panel));
     layout->setContentsMargins(0, 0, 0, 0);
@@ -288,11 +289,11 @@ QWidget *SpaceManagementPage::buildQuota(const spacepb::AccountQuota &quota)
         row->addWidget(styledLabel(label, theme.textTheme.titleSmall, semantic.textPrimary, frame), 1);
         const QString usage = QString::number(used) + QStringLiteral(" / ") + QString::number(limit);
         auto *usageLabel = styledLabel(usage, theme.textTheme.titleSmall, semantic.textSecondary, frame);
-        usageLabel->setObjectName(QStringLiteral("space_management_quota_usage"));
+        usageLabel->setObjectName(MCPDebugKeys::spaceManagementQuotaUsage());
         row->addWidget(usageLabel);
         column->addLayout(row);
         auto *bar = new QProgressBar(frame);
-        bar->setObjectName(QStringLiteral("space_management_quota_bar"));
+        bar->setObjectName(MCPDebugKeys::spaceManagementQuotaBar());
         bar->setTextVisible(false);
         bar->setFixedHeight(6);
         bar->setRange(0, 1000);
@@ -302,7 +303,7 @@ QWidget *SpaceManagementPage::buildQuota(const spacepb::AccountQuota &quota)
         frame->setAccessibleName(label + QStringLiteral(" ") + usage);
         layout->addWidget(frame, 1);
     };
-    card(QStringLiteral("space_management_quota_spaces"), QStringLiteral("workspaces"),
+    card(MCPDebugKeys::spaceManagementQuotaSpaces(), QStringLiteral("workspaces"),
          text("space_management.quota.private_spaces"), quota.private_space_used(), quota.private_space_limit());
     card(QStringLiteral("space_management_quota_machines"), QStringLiteral("devices"),
          text("space_management.quota.machines"), quota.bound_machine_count(), quota.bound_machine_limit());
@@ -346,7 +347,7 @@ QWidget *SpaceManagementPage::buildSectionHeader(const QString &title, const QSt
 QWidget *SpaceManagementPage::buildEmpty(const QString &icon, const QString &label, QWidget *parent)
 {
     auto *empty = new QWidget(parent);
-    empty->setObjectName(QStringLiteral("space_management_empty"));
+    empty->setObjectName(MCPDebugKeys::spaceManagementEmpty());
     auto *column = new QVBoxLayout(empty);
     column->setContentsMargins(0, 16, 0, 16);
     auto *iconLabel = new QLabel(empty);
@@ -371,7 +372,7 @@ QWidget *SpaceManagementPage::buildSpaceCard(const spacepb::SpaceSummary &space,
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     auto *avatar = new QLabel(card);
-    avatar->setObjectName(QStringLiteral("space_management_avatar"));
+    avatar->setObjectName(MCPDebugKeys::spaceManagementAvatar());
     const QString avatarIcon = isPublic(space) ? QStringLiteral("public") : QStringLiteral("lock");
     avatar->setProperty("icon", avatarIcon);
     avatar->setFixedSize(40, 40);
@@ -383,7 +384,7 @@ QWidget *SpaceManagementPage::buildSpaceCard(const spacepb::SpaceSummary &space,
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name = styledLabel(pageString(space.name()), theme.textTheme.titleMedium, semantic.textPrimary, card);
-    name->setObjectName(QStringLiteral("space_management_space_name"));
+    name->setObjectName(MCPDebugKeys::spaceManagementSpaceName());
     texts->addWidget(name);
     const QString count = space.member_limit() != 0
         ? QString::number(space.member_count()) + QStringLiteral(" / ") + QString::number(space.member_limit())
@@ -391,7 +392,7 @@ QWidget *SpaceManagementPage::buildSpaceCard(const spacepb::SpaceSummary &space,
     const QString members = text("space_management.members.count", {}, {{QStringLiteral("count"), count}});
     auto *sub = styledLabel(spaceRoleLabel(&m_container, space.current_user_role()) + QStringLiteral(" · ") + members,
                             theme.textTheme.bodySmall, semantic.textTertiary, card);
-    sub->setObjectName(QStringLiteral("space_management_space_subtitle"));
+    sub->setObjectName(MCPDebugKeys::spaceManagementSpaceSubtitle());
     texts->addWidget(sub);
     row->addLayout(texts, 1);
     const QStringList values = spaceActionValues(space);
@@ -425,7 +426,7 @@ QWidget *SpaceManagementPage::buildSpaceCard(const spacepb::SpaceSummary &space,
     column->addLayout(row);
     auto *manage = new QPushButton(AppIcons::icon(QStringLiteral("people"), theme.colorScheme.primary, 18),
                                    text("space_management.manage_members"), card);
-    manage->setObjectName(QStringLiteral("space_management_manage_members"));
+    manage->setObjectName(MCPDebugKeys::spaceManagementManageMembers());
     manage->setProperty("variant", QStringLiteral("text"));
     QPointer<SpaceManagementPage> self(this);
     connect(manage, &QPushButton::clicked, this, [self, space] {
@@ -453,7 +454,7 @@ QWidget *SpaceManagementPage::buildNodeCard(const spacepb::LoginNode &node, QWid
     texts->setSpacing(2);
     const QString title = node.device_name().empty() ? pageString(node.node_id()) : pageString(node.device_name());
     auto *titleLabel = styledLabel(title, theme.textTheme.titleSmall, semantic.textPrimary, card);
-    titleLabel->setObjectName(QStringLiteral("space_management_machine_title"));
+    titleLabel->setObjectName(MCPDebugKeys::spaceManagementMachineTitle());
     texts->addWidget(titleLabel);
     QStringList parts;
     if (node.current())
@@ -463,12 +464,12 @@ QWidget *SpaceManagementPage::buildNodeCard(const spacepb::LoginNode &node, QWid
     if (!node.client_version().empty())
         parts << QStringLiteral("v") + pageString(node.client_version());
     auto *sub = styledLabel(parts.join(QStringLiteral(" · ")), theme.textTheme.bodySmall, semantic.textTertiary, card);
-    sub->setObjectName(QStringLiteral("space_management_machine_subtitle"));
+    sub->setObjectName(MCPDebugKeys::spaceManagementMachineSubtitle());
     texts->addWidget(sub);
     row->addLayout(texts, 1);
     if (!node.current()) {
         auto *unbindButton = new QToolButton(card);
-        unbindButton->setObjectName(QStringLiteral("space_management_machine_unbind"));
+        unbindButton->setObjectName(MCPDebugKeys::spaceManagementMachineUnbind());
         unbindButton->setAutoRaise(true);
         unbindButton->setIcon(AppIcons::icon(QStringLiteral("link_off"), theme.colorScheme.error, 20));
         unbindButton->setToolTip(text("space_management.machine.unbind"));

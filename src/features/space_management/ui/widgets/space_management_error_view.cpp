@@ -1,5 +1,6 @@
 #include "features/space_management/ui/widgets/space_management_error_view.h"
 
+#include "core/debug/keys/space_management.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -71,7 +72,7 @@ private:
 SpaceManagementErrorView::SpaceManagementErrorView(ProviderContainer &container, QString error, QWidget *parent)
     : QScrollArea(parent)
 {
-    setObjectName(QStringLiteral("space_management_error"));
+    setObjectName(MCPDebugKeys::spaceManagementError());
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     m_content = new QWidget(this);
@@ -79,10 +80,10 @@ SpaceManagementErrorView::SpaceManagementErrorView(ProviderContainer &container,
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch(1);
     auto *group = new ErrorGroup(std::move(error), m_content);
-    group->setObjectName(QStringLiteral("space_management_error_group"));
+    group->setObjectName(MCPDebugKeys::spaceManagementErrorGroup());
     m_group = group;
     m_retry = new QPushButton(i18n::tr(&container, QStringLiteral("common.retry"), QStringLiteral("重试")), group);
-    m_retry->setObjectName(QStringLiteral("space_management_retry"));
+    m_retry->setObjectName(MCPDebugKeys::spaceManagementRetry());
     m_retry->setProperty("variant", QStringLiteral("filled"));
     group->setButton(m_retry);
     connect(m_retry, &QPushButton::clicked, this, &SpaceManagementErrorView::retryRequested);

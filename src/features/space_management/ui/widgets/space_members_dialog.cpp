@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/space_management.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -101,7 +102,7 @@ ResponsiveDialog *SpaceMembersDialog::show(ProviderContainer &container, QWidget
                                            bool canManage)
 {
     auto *dialog = new ResponsiveDialog(parent);
-    dialog->setObjectName(QStringLiteral("space_members_dialog"));
+    dialog->setObjectName(MCPDebugKeys::spaceMembersDialog());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto *titleRow = new QWidget;
     auto *row = new QHBoxLayout(titleRow);
@@ -109,13 +110,13 @@ ResponsiveDialog *SpaceMembersDialog::show(ProviderContainer &container, QWidget
     auto *title = new QLabel(text(&container, "space_management.members.title", {},
                                   {{QStringLiteral("name"), qs(space.name())}}),
                              titleRow);
-    title->setObjectName(QStringLiteral("space_members_title"));
+    title->setObjectName(MCPDebugKeys::spaceMembersTitle());
     title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(ThemeContextX::textCss(ThemeContextX::of(parent).textTheme.titleLarge,
                                                 ThemeContextX::semantic(parent).textPrimary));
     row->addWidget(title, 1);
     auto *close = new QToolButton(titleRow);
-    close->setObjectName(QStringLiteral("space_members_close"));
+    close->setObjectName(MCPDebugKeys::spaceMembersClose());
     close->setAutoRaise(true);
     close->setIcon(AppIcons::icon(QStringLiteral("close"), ThemeContextX::semantic(parent).textSecondary, 20));
     close->setToolTip(text(&container, "common.close", QStringLiteral("关闭")));
@@ -140,7 +141,7 @@ SpaceMembersDialog::SpaceMembersDialog(ProviderContainer &container, spacepb::Sp
                                        QWidget *parent)
     : QWidget(parent), m_container(container), m_space(std::move(space)), m_canManage(canManage)
 {
-    setObjectName(QStringLiteral("space_members"));
+    setObjectName(MCPDebugKeys::spaceMembers());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(divider(this));
@@ -199,17 +200,17 @@ void SpaceMembersDialog::render()
     };
     if (m_loading) {
         auto *ring = new ProgressRing(theme.colorScheme.primary, 28, 3);
-        ring->setObjectName(QStringLiteral("space_members_loading"));
+        ring->setObjectName(MCPDebugKeys::spaceMembersLoading());
         centred(ring);
     } else if (m_error) {
         auto *label = new QLabel(publicErrorMessage(m_error));
-        label->setObjectName(QStringLiteral("space_members_error"));
+        label->setObjectName(MCPDebugKeys::spaceMembersError());
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
         centred(label);
     } else if (m_members.isEmpty()) {
         auto *label = new QLabel(text(&m_container, "space_management.members.empty"));
-        label->setObjectName(QStringLiteral("space_members_empty"));
+        label->setObjectName(MCPDebugKeys::spaceMembersEmpty());
         label->setAlignment(Qt::AlignCenter);
         centred(label);
     } else {
@@ -234,7 +235,7 @@ QWidget *SpaceMembersDialog::memberTile(const spacepb::SpaceMember &member)
     row->setSpacing(12);
     const QString shown = spaceMemberShownName(member);
     auto *avatar = new QLabel(shown.isEmpty() ? QStringLiteral("?") : shown.left(1).toUpper(), tile);
-    avatar->setObjectName(QStringLiteral("space_member_avatar"));
+    avatar->setObjectName(MCPDebugKeys::spaceMemberAvatar());
     avatar->setFixedSize(36, 36);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;")
@@ -244,7 +245,7 @@ QWidget *SpaceMembersDialog::memberTile(const spacepb::SpaceMember &member)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new QLabel(shown.isEmpty() ? userId : shown, tile);
-    title->setObjectName(QStringLiteral("space_member_title"));
+    title->setObjectName(MCPDebugKeys::spaceMemberTitle());
     title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, semantic.textPrimary));
     texts->addWidget(title);
@@ -253,13 +254,13 @@ QWidget *SpaceMembersDialog::memberTile(const spacepb::SpaceMember &member)
         subtitle << qs(member.display_name());
     subtitle << spaceRoleLabel(&m_container, member.role());
     auto *sub = new QLabel(subtitle.join(QStringLiteral(" · ")), tile);
-    sub->setObjectName(QStringLiteral("space_member_subtitle"));
+    sub->setObjectName(MCPDebugKeys::spaceMemberSubtitle());
     sub->setTextFormat(Qt::PlainText);
     sub->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textTertiary));
     texts->addWidget(sub);
     row->addLayout(texts, 1);
     auto *menuButton = new QToolButton(tile);
-    menuButton->setObjectName(QStringLiteral("space_member_menu"));
+    menuButton->setObjectName(MCPDebugKeys::spaceMemberMenu());
     menuButton->setAutoRaise(true);
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setIcon(AppIcons::icon(QStringLiteral("more_vert"), semantic.textSecondary, 20));

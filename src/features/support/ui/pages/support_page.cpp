@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/support.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -65,7 +66,7 @@ ResponsiveDialog *showCaseDetail(ProviderContainer *container, QWidget *parent,
     const auto tr = [container](const char *key) { return i18n::tr(container, QLatin1String(key)); };
     const supportpb::SupportCase &item = response.support_case();
     auto *dialog = new ResponsiveDialog(parent, true);
-    dialog->setObjectName(QStringLiteral("support_case_detail"));
+    dialog->setObjectName(MCPDebugKeys::supportCaseDetail());
     dialog->setTitle(QString::fromStdString(item.subject()));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -79,7 +80,7 @@ ResponsiveDialog *showCaseDetail(ProviderContainer *container, QWidget *parent,
         column->addWidget(label);
         return label;
     };
-    addText(supportStatusLabel(container, item.status()))->setObjectName(QStringLiteral("support_case_detail_status"));
+    addText(supportStatusLabel(container, item.status()))->setObjectName(MCPDebugKeys::supportCaseDetailStatus());
     addText(QString::fromStdString(response.message()));
     if (item.has_diagnostic_operation()) {
         column->addWidget(heading(tr("support.detail.diagnostic_operation"), content));
@@ -101,7 +102,7 @@ ResponsiveDialog *showCaseDetail(ProviderContainer *container, QWidget *parent,
     }
     if (const std::optional<QString> resolution = caseResolution(response)) {
         column->addWidget(heading(tr("support.detail.resolution"), content));
-        addText(*resolution)->setObjectName(QStringLiteral("support_case_detail_resolution"));
+        addText(*resolution)->setObjectName(MCPDebugKeys::supportCaseDetailResolution());
     }
     column->addStretch();
     auto *scroll = new QScrollArea(dialog);
@@ -114,7 +115,7 @@ ResponsiveDialog *showCaseDetail(ProviderContainer *container, QWidget *parent,
     scroll->setMinimumHeight(std::min(content->sizeHint().height() + 4,
                                       int(responsiveDialogMaxHeight(parent->screen()->availableGeometry().height()))));
     auto *close = new QPushButton(tr("support.close"), dialog);
-    close->setObjectName(QStringLiteral("support_case_detail_close"));
+    close->setObjectName(MCPDebugKeys::supportCaseDetailClose());
     close->setProperty("variant", QStringLiteral("text"));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->addAction(close);
@@ -134,7 +135,7 @@ SupportPage::SupportPage(ProviderContainer &container, std::chrono::milliseconds
       m_watcher(container, this),
       m_repository(container.read(supportRepositoryProvider))
 {
-    setObjectName(QStringLiteral("support_page"));
+    setObjectName(MCPDebugKeys::supportPage());
     setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -142,7 +143,7 @@ SupportPage::SupportPage(ProviderContainer &container, std::chrono::milliseconds
     m_bar = new SettingsSubpageBar(container, QStringLiteral("support"), this);
     m_bar->setFallbackLocation(QStringLiteral("/settings"));
     m_refresh = new QToolButton(m_bar);
-    m_refresh->setObjectName(QStringLiteral("support_refresh"));
+    m_refresh->setObjectName(MCPDebugKeys::supportRefresh());
     m_refresh->setAutoRaise(true);
     m_refresh->setIconSize(QSize(22, 22));
     connect(m_refresh, &QToolButton::clicked, this, [this] { fireAndForget(loadCases()); });
@@ -150,7 +151,7 @@ SupportPage::SupportPage(ProviderContainer &container, std::chrono::milliseconds
     column->addWidget(m_bar);
 
     m_tabs = new QTabBar(this);
-    m_tabs->setObjectName(QStringLiteral("support_tabs"));
+    m_tabs->setObjectName(MCPDebugKeys::supportTabs());
     m_tabs->setExpanding(true);
     m_tabs->setDrawBase(true);
     for (int i = 0; i < 4; ++i)
@@ -202,7 +203,7 @@ void SupportPage::setCurrentTab(int tab)
 QWidget *SupportPage::buildFeedbackForm()
 {
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("support_feedback_form"));
+    scroll->setObjectName(MCPDebugKeys::supportFeedbackForm());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -228,7 +229,7 @@ QWidget *SupportPage::buildFeedbackForm()
     column->addSpacing(12);
 
     m_categoryBox = new QComboBox(form);
-    m_categoryBox->setObjectName(QStringLiteral("support_feedback_category"));
+    m_categoryBox->setObjectName(MCPDebugKeys::supportFeedbackCategory());
     for (int value = supportpb::APP_FEEDBACK_CATEGORY_PRODUCT_SUGGESTION;
          value <= supportpb::APP_FEEDBACK_CATEGORY_OTHER; ++value)
         m_categoryBox->addItem(QString(), value);
@@ -241,11 +242,11 @@ QWidget *SupportPage::buildFeedbackForm()
     column->addSpacing(8);
 
     m_subject = new QLineEdit(form);
-    m_subject->setObjectName(QStringLiteral("support_feedback_subject"));
+    m_subject->setObjectName(MCPDebugKeys::supportFeedbackSubject());
     m_subject->setMaxLength(kSubjectLimit);
     labelled(m_subjectLabel, m_subject);
     m_subjectCounter = new QLabel(form);
-    m_subjectCounter->setObjectName(QStringLiteral("support_feedback_subject_counter"));
+    m_subjectCounter->setObjectName(MCPDebugKeys::supportFeedbackSubjectCounter());
     m_subjectCounter->setAlignment(Qt::AlignRight);
     column->addWidget(m_subjectCounter);
     connect(m_subject, &QLineEdit::textChanged, this, [this](const QString &value) {
@@ -254,7 +255,7 @@ QWidget *SupportPage::buildFeedbackForm()
     m_subjectCounter->setText(QStringLiteral("0/%1").arg(kSubjectLimit));
 
     m_content = new QPlainTextEdit(form);
-    m_content->setObjectName(QStringLiteral("support_feedback_content"));
+    m_content->setObjectName(MCPDebugKeys::supportFeedbackContent());
     m_content->setTabChangesFocus(true);
     limitPlainTextLength(m_content, kContentLimit);
     setVisibleLines(m_content, 5, 10);
@@ -262,14 +263,14 @@ QWidget *SupportPage::buildFeedbackForm()
     column->addSpacing(8);
 
     m_email = new QLineEdit(form);
-    m_email->setObjectName(QStringLiteral("support_feedback_email"));
+    m_email->setObjectName(MCPDebugKeys::supportFeedbackEmail());
     m_email->setMaxLength(kEmailLimit);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     labelled(m_emailLabel, m_email);
     column->addSpacing(8);
 
     m_searchQuality = new QCheckBox(form);
-    m_searchQuality->setObjectName(QStringLiteral("support_search_quality_diagnostics"));
+    m_searchQuality->setObjectName(MCPDebugKeys::supportSearchQualityDiagnostics());
     connect(m_searchQuality, &QCheckBox::toggled, this, [this](bool on) { m_includeSearchQuality = on; });
     column->addWidget(m_searchQuality);
     m_searchQualityNotice = new QLabel(form);
@@ -278,7 +279,7 @@ QWidget *SupportPage::buildFeedbackForm()
     column->addWidget(m_searchQualityNotice);
 
     m_diagnostics = new QCheckBox(form);
-    m_diagnostics->setObjectName(QStringLiteral("support_feedback_diagnostics"));
+    m_diagnostics->setObjectName(MCPDebugKeys::supportFeedbackDiagnostics());
     connect(m_diagnostics, &QCheckBox::toggled, this, &SupportPage::showDiagnostics);
     column->addWidget(m_diagnostics);
 
@@ -288,7 +289,7 @@ QWidget *SupportPage::buildFeedbackForm()
     operation->setSpacing(6);
     m_operationKindLabel = new QLabel(m_operationBox);
     m_operationKindBox = new QComboBox(m_operationBox);
-    m_operationKindBox->setObjectName(QStringLiteral("support-diagnostic-operation-kind"));
+    m_operationKindBox->setObjectName(MCPDebugKeys::supportDiagnosticOperationKind());
     for (int value = supportpb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED;
          value <= supportpb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK; ++value)
         m_operationKindBox->addItem(QString(), value);
@@ -301,7 +302,7 @@ QWidget *SupportPage::buildFeedbackForm()
     operation->addWidget(m_operationKindBox);
     m_operationIdLabel = new QLabel(m_operationBox);
     m_operationId = new QLineEdit(m_operationBox);
-    m_operationId->setObjectName(QStringLiteral("support-diagnostic-operation-id"));
+    m_operationId->setObjectName(MCPDebugKeys::supportDiagnosticOperationId());
     m_operationId->setMaxLength(kOperationIdLimit);
     m_operationIdLabel->setBuddy(m_operationId);
     operation->addWidget(m_operationIdLabel);
@@ -314,7 +315,7 @@ QWidget *SupportPage::buildFeedbackForm()
     column->addSpacing(12);
 
     m_submit = new QPushButton(form);
-    m_submit->setObjectName(QStringLiteral("support_feedback_submit"));
+    m_submit->setObjectName(MCPDebugKeys::supportFeedbackSubmit());
     m_submit->setProperty("variant", QStringLiteral("filled"));
     connect(m_submit, &QPushButton::clicked, this, [this] { fireAndForget(submit()); });
     column->addWidget(m_submit, 0, Qt::AlignRight);

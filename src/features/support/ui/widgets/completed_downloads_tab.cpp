@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/support.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/provider_container.h"
@@ -24,7 +25,7 @@ CompletedDownloadsTab::CompletedDownloadsTab(ProviderContainer &container, Suppo
                                              QWidget *parent)
     : QWidget(parent), m_container(container), m_repository(repository)
 {
-    setObjectName(QStringLiteral("support_downloads_tab"));
+    setObjectName(MCPDebugKeys::supportDownloadsTab());
     setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -33,7 +34,7 @@ CompletedDownloadsTab::CompletedDownloadsTab(ProviderContainer &container, Suppo
     m_list->setTexts(i18n::tr(&m_container, QStringLiteral("support.retry")),
                      i18n::tr(&m_container, QStringLiteral("support.downloads.empty")));
     m_refresh = new QToolButton(this);
-    m_refresh->setObjectName(QStringLiteral("support_downloads_refresh"));
+    m_refresh->setObjectName(MCPDebugKeys::supportDownloadsRefresh());
     m_refresh->setAutoRaise(true);
     m_refresh->setToolTip(i18n::tr(&m_container, QStringLiteral("support.refresh")));
     m_refresh->setAccessibleName(m_refresh->toolTip());

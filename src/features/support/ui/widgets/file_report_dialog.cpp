@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/support.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/provider_container.h"
@@ -33,7 +34,7 @@ ResponsiveDialog *openDialog(ProviderContainer &container, QWidget *context, QSt
                              SupportRepository *repository, FileReportDone done)
 {
     auto *dialog = new ResponsiveDialog(context);
-    dialog->setObjectName(QStringLiteral("file_report_dialog"));
+    dialog->setObjectName(MCPDebugKeys::fileReportDialog());
     dialog->setTitle(i18n::tr(&container, QStringLiteral("support.report.title")));
     auto *form = new FileReportForm(container, dialog, std::move(transferId), std::move(providers),
                                     std::move(receipt), repository);
@@ -118,7 +119,7 @@ FileReportForm::FileReportForm(ProviderContainer &container, ResponsiveDialog *d
     };
     if (!m_receipt) {
         m_providerBox = new QComboBox(this);
-        m_providerBox->setObjectName(QStringLiteral("file_report_provider"));
+        m_providerBox->setObjectName(MCPDebugKeys::fileReportProvider());
         m_providerBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         m_providerBox->setMinimumContentsLength(12);
         m_providerBox->addItems(m_providers);
@@ -129,7 +130,7 @@ FileReportForm::FileReportForm(ProviderContainer &container, ResponsiveDialog *d
         addLabelled(tr("support.report.provider"), m_providerBox);
     }
     m_reasonBox = new QComboBox(this);
-    m_reasonBox->setObjectName(QStringLiteral("file_report_reason"));
+    m_reasonBox->setObjectName(MCPDebugKeys::fileReportReason());
     for (int value = supportpb::FILE_REPORT_REASON_MALWARE; value <= supportpb::FILE_REPORT_REASON_OTHER; ++value)
         m_reasonBox->addItem(fileReportReasonLabel(&m_container, supportpb::FileReportReason(value)), value);
     connect(m_reasonBox, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -138,7 +139,7 @@ FileReportForm::FileReportForm(ProviderContainer &container, ResponsiveDialog *d
     });
     addLabelled(tr("support.report.reason"), m_reasonBox);
     m_details = new QPlainTextEdit(this);
-    m_details->setObjectName(QStringLiteral("file_report_details"));
+    m_details->setObjectName(MCPDebugKeys::fileReportDetails());
     m_details->setTabChangesFocus(true);
     limitPlainTextLength(m_details, kMaxDetails);
     setVisibleLines(m_details, 4, 8);
@@ -146,10 +147,10 @@ FileReportForm::FileReportForm(ProviderContainer &container, ResponsiveDialog *d
     column->addStretch();
 
     m_cancel = new QPushButton(tr("support.report.cancel"), dialog);
-    m_cancel->setObjectName(QStringLiteral("file_report_cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::fileReportCancel());
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_submit = new QPushButton(tr("support.report.submit"), dialog);
-    m_submit->setObjectName(QStringLiteral("file_report_submit"));
+    m_submit->setObjectName(MCPDebugKeys::fileReportSubmit());
     m_submit->setProperty("variant", QStringLiteral("filled"));
     connect(m_submit, &QPushButton::clicked, this, &FileReportForm::submit);
     dialog->setRejectGuard([this](std::function<void()> proceed) {

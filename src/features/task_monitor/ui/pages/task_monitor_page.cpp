@@ -1,5 +1,6 @@
 #include "features/task_monitor/ui/pages/task_monitor_page.h"
 
+#include "core/debug/keys/task_monitor.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -32,7 +33,7 @@ TaskMonitorPage::TaskMonitorPage(ProviderContainer &container, std::optional<QSt
     , m_watcher(container, this)
     , m_selectedTab(std::clamp(initialTab, 0, 1))
 {
-    setObjectName(QStringLiteral("task_monitor_page"));
+    setObjectName(MCPDebugKeys::taskMonitorPage());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *column = new QVBoxLayout(this);
@@ -43,29 +44,29 @@ TaskMonitorPage::TaskMonitorPage(ProviderContainer &container, std::optional<QSt
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("task_monitor_title"));
+    m_title->setObjectName(MCPDebugKeys::taskMonitorTitle());
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, semantic.textPrimary));
     titles->addWidget(m_title);
     m_filterLine = new QLabel(this);
-    m_filterLine->setObjectName(QStringLiteral("task_monitor_filter_line"));
+    m_filterLine->setObjectName(MCPDebugKeys::taskMonitorFilterLine());
     m_filterLine->setTextFormat(Qt::PlainText);
     m_filterLine->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
     titles->addWidget(m_filterLine);
     titleRow->addLayout(titles, 1);
     m_clearFilter = new QToolButton(this);
-    m_clearFilter->setObjectName(QStringLiteral("task_monitor_clear_filter"));
+    m_clearFilter->setObjectName(MCPDebugKeys::taskMonitorClearFilter());
     m_clearFilter->setAutoRaise(true);
     m_clearFilter->setIconSize(QSize(20, 20));
     titleRow->addWidget(m_clearFilter, 0, Qt::AlignTop);
     m_refresh = new QToolButton(this);
-    m_refresh->setObjectName(QStringLiteral("task_monitor_refresh"));
+    m_refresh->setObjectName(MCPDebugKeys::taskMonitorRefresh());
     m_refresh->setAutoRaise(true);
     m_refresh->setIconSize(QSize(20, 20));
     titleRow->addWidget(m_refresh, 0, Qt::AlignTop);
     column->addLayout(titleRow);
 
     m_tabs = new QTabBar(this);
-    m_tabs->setObjectName(QStringLiteral("task_monitor_tabs"));
+    m_tabs->setObjectName(MCPDebugKeys::taskMonitorTabs());
     m_tabs->setDrawBase(true);
     m_tabs->setExpanding(false);
     m_tabs->addTab(QString());

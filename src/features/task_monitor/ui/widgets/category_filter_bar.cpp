@@ -1,5 +1,6 @@
 #include "features/task_monitor/ui/widgets/category_filter_bar.h"
 
+#include "core/debug/keys/task_monitor.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/controls/filter_chip.h"
@@ -36,7 +37,7 @@ CategoryFilterBar::CategoryFilterBar(ProviderContainer &container, TaskCountScop
     , m_watcher(container, this)
     , m_countWatcher(container, this)
 {
-    setObjectName(QStringLiteral("task_monitor_category_filter"));
+    setObjectName(MCPDebugKeys::taskMonitorCategoryFilter());
     auto *layout = new WrapLayout(this, 6, 6);
     layout->setContentsMargins(0, 0, 0, 0);
     for (TaskCategory category : chipCategories()) {

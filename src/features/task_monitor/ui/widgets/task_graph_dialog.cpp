@@ -1,6 +1,7 @@
 #include "features/task_monitor/ui/widgets/task_graph_dialog.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/task_monitor.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -118,7 +119,7 @@ void TaskGraphDialog::retranslate()
     const QString space = m_query.space.isEmpty() ? QStringLiteral("public") : m_query.space;
     m_space->setText(i18n::tr(&m_container, QStringLiteral("task_monitor.graph.space"), {},
                               {{QStringLiteral("space"), space}}));
-    if (auto *close = findChild<QToolButton *>(QStringLiteral("task_graph_close")))
+    if (auto *close = findChild<QToolButton *>(MCPDebugKeys::taskGraphClose()))
         close->setToolTip(i18n::tr(&m_container, QStringLiteral("common.close")));
 }
 
@@ -137,7 +138,7 @@ QDialog *showTaskGraphDialog(ProviderContainer &container, QWidget *parent, cons
 {
     QWidget *window = parent ? parent->window() : nullptr;
     auto *dialog = new QDialog(window);
-    dialog->setObjectName(QStringLiteral("task_graph_dialog_window"));
+    dialog->setObjectName(MCPDebugKeys::taskGraphDialogWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     auto *layout = new QVBoxLayout(dialog);

@@ -1,5 +1,6 @@
 #include "features/task_monitor/ui/widgets/task_group_cards.h"
 
+#include "core/debug/keys/task_monitor.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -77,7 +78,7 @@ ActiveTaskWindowNotice::ActiveTaskWindowNotice(ProviderContainer &container, int
     , m_shown(shown)
     , m_total(total)
 {
-    setObjectName(QStringLiteral("task_monitor_window_notice"));
+    setObjectName(MCPDebugKeys::taskMonitorWindowNotice());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 4, 12, 8);
     m_label = new QLabel(i18n::tr(&container, QStringLiteral("task_monitor.active_group_window"), {},
@@ -288,7 +289,7 @@ void TaskGroupCard::setSections(const QList<Section> &sections, int shown, int t
 KBImportGroupCard::KBImportGroupCard(ProviderContainer &container, TaskTileSource tiles, QWidget *parent)
     : TaskGroupCard(container, std::move(tiles), parent)
 {
-    setObjectName(QStringLiteral("task_monitor_kb_group"));
+    setObjectName(MCPDebugKeys::taskMonitorKbGroup());
 }
 
 KBImportGroupCard::~KBImportGroupCard() = default;
@@ -319,7 +320,7 @@ void KBImportGroupCard::refresh()
 PeerGroupSection::PeerGroupSection(ProviderContainer &container, TaskTileSource tiles, QWidget *parent)
     : TaskGroupCard(container, std::move(tiles), parent)
 {
-    setObjectName(QStringLiteral("task_monitor_peer_group"));
+    setObjectName(MCPDebugKeys::taskMonitorPeerGroup());
 }
 
 PeerGroupSection::~PeerGroupSection() = default;
@@ -353,7 +354,7 @@ void PeerGroupSection::refresh()
 SubAgentGroupCard::SubAgentGroupCard(ProviderContainer &container, TaskTileSource tiles, QWidget *parent)
     : TaskGroupCard(container, std::move(tiles), parent)
 {
-    setObjectName(QStringLiteral("task_monitor_sub_agent_group"));
+    setObjectName(MCPDebugKeys::taskMonitorSubAgentGroup());
 }
 
 SubAgentGroupCard::~SubAgentGroupCard() = default;

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/task_monitor.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -114,13 +115,13 @@ ActiveTasksPanel::ActiveTasksPanel(ProviderContainer &container, QWidget *parent
     , m_watcher(container, this)
     , m_tiles(container)
 {
-    setObjectName(QStringLiteral("task_monitor_active_panel"));
+    setObjectName(MCPDebugKeys::taskMonitorActivePanel());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_views = new QStackedWidget(this);
     outer->addWidget(m_views);
     QWidget *empty = emptyColumn(m_emptyIcon, m_emptyTitle, &m_emptyHint);
-    empty->setObjectName(QStringLiteral("task_monitor_active_empty"));
+    empty->setObjectName(MCPDebugKeys::taskMonitorActiveEmpty());
     m_views->addWidget(empty);
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
@@ -318,13 +319,13 @@ CompletedTasksPanel::CompletedTasksPanel(ProviderContainer &container, QWidget *
     , m_watcher(container, this)
     , m_tiles(container)
 {
-    setObjectName(QStringLiteral("task_monitor_completed_panel"));
+    setObjectName(MCPDebugKeys::taskMonitorCompletedPanel());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_views = new QStackedWidget(this);
     outer->addWidget(m_views);
     QWidget *empty = emptyColumn(m_emptyIcon, m_emptyText, nullptr);
-    empty->setObjectName(QStringLiteral("task_monitor_history_empty"));
+    empty->setObjectName(MCPDebugKeys::taskMonitorHistoryEmpty());
     m_views->addWidget(empty);
 
     auto *content = new QWidget;
@@ -336,7 +337,7 @@ CompletedTasksPanel::CompletedTasksPanel(ProviderContainer &container, QWidget *
     headerRow->setContentsMargins(12, 8, 8, 4);
     headerRow->setSpacing(4);
     m_header = new QLabel(header);
-    m_header->setObjectName(QStringLiteral("task_monitor_history_header"));
+    m_header->setObjectName(MCPDebugKeys::taskMonitorHistoryHeader());
     headerRow->addWidget(m_header, 1);
     auto compact = [header](const QString &key) {
         auto *button = new QToolButton(header);
@@ -460,6 +461,6 @@ void CompletedTasksPanel::confirmPurge()
             }(self, container));
         },
         i18n::tr(container, QStringLiteral("task_monitor.confirm_clear")),
-        i18n::tr(container, QStringLiteral("task_monitor.cancel")), QStringLiteral("task_monitor_confirm_clear"));
-    dialog->setObjectName(QStringLiteral("task_monitor_purge_dialog"));
+        i18n::tr(container, QStringLiteral("task_monitor.cancel")), MCPDebugKeys::taskMonitorConfirmClear());
+    dialog->setObjectName(MCPDebugKeys::taskMonitorPurgeDialog());
 }

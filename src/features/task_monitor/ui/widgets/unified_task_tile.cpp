@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/task_monitor.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -301,14 +302,14 @@ void TaskActionButtons::confirmDelete()
                 self->run(QStringLiteral("delete"));
         },
         text(QStringLiteral("common.delete")), text(QStringLiteral("common.cancel")));
-    dialog->setObjectName(QStringLiteral("task_monitor_delete_dialog"));
+    dialog->setObjectName(MCPDebugKeys::taskMonitorDeleteDialog());
 }
 
 void TaskActionButtons::showErrorDetails()
 {
     ResponsiveDialog *dialog = AppDialog::info(this, text(QStringLiteral("task_monitor.error_details")),
                                                text(taskFailureTextKey(m_task)), {}, text(QStringLiteral("common.ok")));
-    dialog->setObjectName(QStringLiteral("task_monitor_error_dialog"));
+    dialog->setObjectName(MCPDebugKeys::taskMonitorErrorDialog());
 }
 
 void TaskActionButtons::openGraph()

@@ -1,5 +1,6 @@
 #include "features/text_analysis/ui/pages/text_analysis_page.h"
 
+#include "core/debug/keys/text_analysis.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -26,26 +27,26 @@ TextAnalysisPage::TextAnalysisPage(ProviderContainer &container, TextAnalysisIni
                                    std::optional<QString> reviewId, QWidget *parent)
     : QWidget(parent), m_container(container), m_listener(std::make_unique<Listener>())
 {
-    setObjectName(QStringLiteral("text_analysis_page"));
+    setObjectName(MCPDebugKeys::textAnalysisPage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
     auto *bar = new QHBoxLayout;
     bar->setSpacing(10);
     auto *badge = new QLabel(this);
-    badge->setObjectName(QStringLiteral("text_analysis_badge"));
+    badge->setObjectName(MCPDebugKeys::textAnalysisBadge());
     badge->setFixedSize(32, 32);
     badge->setAlignment(Qt::AlignCenter);
     m_badge = badge;
     bar->addWidget(badge);
     auto *title = new QLabel(i18n::tr(&container, QStringLiteral("text_analysis.title"), QStringLiteral("文本分析")), this);
-    title->setObjectName(QStringLiteral("text_analysis_title"));
+    title->setObjectName(MCPDebugKeys::textAnalysisTitle());
     m_title = title;
     bar->addWidget(title, 1);
     column->addLayout(bar);
 
     m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("text-analysis-tabs"));
+    m_tabs->setObjectName(MCPDebugKeys::textAnalysisTabs());
     m_tabs->setDocumentMode(true);
     m_tabs->tabBar()->setExpanding(false);
     m_tabs->tabBar()->setUsesScrollButtons(true);

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/text_analysis.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -105,7 +106,7 @@ QFrame *tintedBox(const QString &key, QWidget *parent)
 QWidget *analysisSyncMetaChip(const QString &icon, const QString &text, QWidget *parent)
 {
     auto *chip = new QFrame(parent);
-    chip->setObjectName(QStringLiteral("text_analysis_asset_sync_chip"));
+    chip->setObjectName(MCPDebugKeys::textAnalysisAssetSyncChip());
     const ThemeData &theme = ThemeContextX::of(parent);
     chip->setStyleSheet(QStringLiteral("QFrame#text_analysis_asset_sync_chip { background: %1; border-radius: 8px; }")
                             .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerHighest)));
@@ -117,7 +118,7 @@ QWidget *analysisSyncMetaChip(const QString &icon, const QString &text, QWidget 
                                           parent ? parent->devicePixelRatioF() : 1.0));
     row->addWidget(iconLabel);
     auto *label = textLabel(text, theme.textTheme.labelSmall, ThemeContextX::semantic(parent).textSecondary, chip);
-    label->setObjectName(QStringLiteral("text_analysis_asset_sync_chip_text"));
+    label->setObjectName(MCPDebugKeys::textAnalysisAssetSyncChipText());
     label->setMaximumWidth(240);
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, 240));
     label->setToolTip(text);
@@ -161,7 +162,7 @@ AnalysisSyncAssetTile::AnalysisSyncAssetTile(const AnalysisAssetManifestView &as
     TextStyle nameStyle = theme.textTheme.bodyMedium;
     nameStyle.weight = 600;
     auto *name = textLabel(asset.displayName(), nameStyle, ThemeContextX::semantic(parent).textPrimary, m_content);
-    name->setObjectName(QStringLiteral("text_analysis_asset_sync_asset_name"));
+    name->setObjectName(MCPDebugKeys::textAnalysisAssetSyncAssetName());
     name->setToolTip(asset.displayName());
     name->setMinimumWidth(40);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -210,7 +211,7 @@ void AnalysisSyncAssetTile::resizeEvent(QResizeEvent *event)
 AnalysisAssetSyncDetailPanel::AnalysisAssetSyncDetailPanel(ProviderContainer &container, QWidget *parent)
     : QFrame(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("text_analysis_asset_sync_detail"));
+    setObjectName(MCPDebugKeys::textAnalysisAssetSyncDetail());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_watcher.watch(lanAnalysisAssetSyncOperationProvider,
@@ -295,7 +296,7 @@ void AnalysisAssetSyncDetailPanel::render()
     const LanAnalysisAssetSyncOperationState operation = m_container.read(lanAnalysisAssetSyncOperationProvider);
     const int eligible = int(m_container.read(analysisAssetSyncPeersProvider).size());
     auto *frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("text_analysis_asset_sync_detail_frame"));
+    frame->setObjectName(MCPDebugKeys::textAnalysisAssetSyncDetailFrame());
     const ThemeData &theme = ThemeContextX::of(this);
     frame->setStyleSheet(QStringLiteral("QFrame#text_analysis_asset_sync_detail_frame { border: 1px solid %1; "
                                         "border-radius: 12px; }")
@@ -307,7 +308,7 @@ void AnalysisAssetSyncDetailPanel::render()
     const AsyncValue<AnalysisAssetDiffView> diff = m_container.read(lanAnalysisAssetSyncDiffProvider(*m_query));
     if (diff.isLoading() && !diff.hasValue()) {
         auto *ring = new ProgressRing(theme.colorScheme.primary, 28, 3, frame);
-        ring->setObjectName(QStringLiteral("text_analysis_asset_sync_diff_loading"));
+        ring->setObjectName(MCPDebugKeys::textAnalysisAssetSyncDiffLoading());
         column->addWidget(ring, 0, Qt::AlignHCenter);
     } else if (diff.hasError()) {
         column->addWidget(analysisSyncHint(QStringLiteral("error_outline"), QStringLiteral("同步状态读取失败"),
@@ -340,7 +341,7 @@ QWidget *AnalysisAssetSyncDetailPanel::buildHeader(const LanPeerInfo &peer, bool
     peerColumn->setSpacing(6);
     auto *name = textLabel(peer.effectiveName(), theme.textTheme.titleMedium,
                            ThemeContextX::semantic(this).textPrimary, peerBlock);
-    name->setObjectName(QStringLiteral("text_analysis_asset_sync_peer_name"));
+    name->setObjectName(MCPDebugKeys::textAnalysisAssetSyncPeerName());
     peerColumn->addWidget(name);
     auto *chips = new QWidget(peerBlock);
     auto *chipWrap = new WrapLayout(chips, 6, 6);
@@ -361,13 +362,13 @@ QWidget *AnalysisAssetSyncDetailPanel::buildHeader(const LanPeerInfo &peer, bool
     actionRow->addWidget(compare);
     auto *pullSelected = new QPushButton(AppIcons::icon(QStringLiteral("download"), theme.colorScheme.onPrimary, 18),
                                          QStringLiteral("拉取当前节点"), actions);
-    pullSelected->setObjectName(QStringLiteral("text_analysis_asset_sync_pull_selected"));
+    pullSelected->setObjectName(MCPDebugKeys::textAnalysisAssetSyncPullSelected());
     pullSelected->setProperty("variant", QStringLiteral("filled"));
     pullSelected->setEnabled(!running);
     actionRow->addWidget(pullSelected);
     auto *pullAll = new QPushButton(AppIcons::icon(QStringLiteral("hub"), theme.colorScheme.primary, 18),
                                     QStringLiteral("从全部拉取"), actions);
-    pullAll->setObjectName(QStringLiteral("text_analysis_asset_sync_pull_all"));
+    pullAll->setObjectName(MCPDebugKeys::textAnalysisAssetSyncPullAll());
     pullAll->setProperty("variant", QStringLiteral("outlined"));
     pullAll->setEnabled(!running && eligibleCount > 0);
     actionRow->addWidget(pullAll);
@@ -483,12 +484,12 @@ QWidget *AnalysisAssetSyncDetailPanel::buildProgress(bool running)
     row->addWidget(icon);
     auto *title = textLabel(running ? QStringLiteral("正在同步") : QStringLiteral("同步完成"),
                             theme.textTheme.titleSmall, semantic.textPrimary, box);
-    title->setObjectName(QStringLiteral("text_analysis_asset_sync_progress_title"));
+    title->setObjectName(MCPDebugKeys::textAnalysisAssetSyncProgressTitle());
     row->addWidget(title, 1);
     row->addWidget(textLabel(QStringLiteral("准备中"), theme.textTheme.bodySmall, semantic.textTertiary, box));
     column->addLayout(row);
     auto *bar = new QProgressBar(box);
-    bar->setObjectName(QStringLiteral("text_analysis_asset_sync_progress_bar"));
+    bar->setObjectName(MCPDebugKeys::textAnalysisAssetSyncProgressBar());
     bar->setTextVisible(false);
     bar->setFixedHeight(4);
     if (running) {
@@ -517,7 +518,7 @@ QWidget *AnalysisAssetSyncDetailPanel::buildDiff(const AnalysisAssetDiffView &di
                                 QStringLiteral("text_analysis_asset_sync_clean"), nullptr);
     }
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("text_analysis_asset_sync_diff"));
+    content->setObjectName(MCPDebugKeys::textAnalysisAssetSyncDiff());
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/text_analysis.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/layout/app_layout_constraints.h"
@@ -79,7 +80,7 @@ std::optional<LanPeerInfo> resolveAnalysisAssetSyncPeer(const QList<LanPeerInfo>
 LanAnalysisAssetSyncTab::LanAnalysisAssetSyncTab(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("text_analysis_asset_sync"));
+    setObjectName(MCPDebugKeys::textAnalysisAssetSync());
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(16, 16, 16, 16);
 
@@ -118,7 +119,7 @@ LanAnalysisAssetSyncTab::LanAnalysisAssetSyncTab(ProviderContainer &container, Q
 void LanAnalysisAssetSyncTab::buildPeerList()
 {
     m_peerList = new QFrame;
-    m_peerList->setObjectName(QStringLiteral("text_analysis_asset_sync_peer_list"));
+    m_peerList->setObjectName(MCPDebugKeys::textAnalysisAssetSyncPeerList());
     auto *listColumn = new QVBoxLayout(m_peerList);
     listColumn->setContentsMargins(12, 12, 12, 12);
     listColumn->setSpacing(10);
@@ -126,14 +127,14 @@ void LanAnalysisAssetSyncTab::buildPeerList()
     m_header->setHorizontalSpacing(8);
     m_header->setVerticalSpacing(8);
     m_title = new QLabel(QStringLiteral("可同步节点"), m_peerList);
-    m_title->setObjectName(QStringLiteral("text_analysis_asset_sync_peer_title"));
+    m_title->setObjectName(MCPDebugKeys::textAnalysisAssetSyncPeerTitle());
     m_refresh = new QToolButton(m_peerList);
-    m_refresh->setObjectName(QStringLiteral("text_analysis_asset_sync_refresh"));
+    m_refresh->setObjectName(MCPDebugKeys::textAnalysisAssetSyncRefresh());
     m_refresh->setAutoRaise(true);
     m_refresh->setToolTip(QStringLiteral("刷新"));
     m_refresh->setAccessibleName(QStringLiteral("刷新"));
     m_search = new QLineEdit(m_peerList);
-    m_search->setObjectName(QStringLiteral("text_analysis_asset_sync_peer_search"));
+    m_search->setObjectName(MCPDebugKeys::textAnalysisAssetSyncPeerSearch());
     m_search->setPlaceholderText(QStringLiteral("搜索节点"));
     m_search->setText(m_container.read(analysisAssetSyncPeerSearchProvider));
     m_search->addAction(AppIcons::icon(QStringLiteral("search"), ThemeContextX::semantic(this).textTertiary, 18),
@@ -141,7 +142,7 @@ void LanAnalysisAssetSyncTab::buildPeerList()
     m_clear = m_search->addAction(AppIcons::icon(QStringLiteral("clear"), ThemeContextX::semantic(this).textTertiary, 18),
                                   QLineEdit::TrailingPosition);
     m_clear->setToolTip(QStringLiteral("清除"));
-    m_clear->setObjectName(QStringLiteral("text_analysis_asset_sync_peer_search_clear"));
+    m_clear->setObjectName(MCPDebugKeys::textAnalysisAssetSyncPeerSearchClear());
     listColumn->addLayout(m_header);
     m_divider = new QFrame(m_peerList);
     m_divider->setFrameShape(QFrame::HLine);
@@ -247,7 +248,7 @@ void LanAnalysisAssetSyncTab::render()
         m_body->hide();
         if (loading) {
             auto *ring = new ProgressRing(ThemeContextX::of(this).colorScheme.primary, 32, 3, this);
-            ring->setObjectName(QStringLiteral("text_analysis_asset_sync_loading"));
+            ring->setObjectName(MCPDebugKeys::textAnalysisAssetSyncLoading());
             auto *holder = new QWidget(this);
             auto *center = new QVBoxLayout(holder);
             center->addWidget(ring, 0, Qt::AlignCenter);
@@ -362,7 +363,7 @@ QWidget *LanAnalysisAssetSyncTab::peerTile(const LanPeerInfo &peer, bool selecte
     if (selected)
         nameStyle.weight = 600;
     auto *name = new QLabel(tile);
-    name->setObjectName(QStringLiteral("text_analysis_asset_sync_peer_label"));
+    name->setObjectName(MCPDebugKeys::textAnalysisAssetSyncPeerLabel());
     name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(ThemeContextX::textCss(nameStyle, semantic.textPrimary));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -376,7 +377,7 @@ QWidget *LanAnalysisAssetSyncTab::peerTile(const LanPeerInfo &peer, bool selecte
     texts->addWidget(nodeId);
     row->addLayout(texts, 1);
     auto *dot = new QLabel(tile);
-    dot->setObjectName(QStringLiteral("text_analysis_asset_sync_peer_status"));
+    dot->setObjectName(MCPDebugKeys::textAnalysisAssetSyncPeerStatus());
     dot->setFixedSize(8, 8);
     const QColor dotColor = peer.online ? ThemeContextX::statusVisual(this).success : semantic.textTertiary;
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(ThemeContextX::cssColor(dotColor)));
@@ -399,7 +400,7 @@ bool LanAnalysisAssetSyncTab::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_peerList && event->type() == QEvent::Resize)
         arrangeHeader();
-    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("text_analysis_asset_sync_peer_label")) {
+    if (event->type() == QEvent::Resize && watched->objectName() == MCPDebugKeys::textAnalysisAssetSyncPeerLabel()) {
         auto *label = static_cast<QLabel *>(watched);
         const QString full = label->toolTip();
         const QString shown = label->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, label->width()));

@@ -1,6 +1,7 @@
 #include "features/translation/ui/pages/translation_page.h"
 
 #include "core/connection/node_agent_connection.h"
+#include "core/debug/keys/translation.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -51,7 +52,7 @@ TranslationPage::TranslationPage(ProviderContainer &container, QWidget *parent)
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("translation_page"));
+    setObjectName(MCPDebugKeys::translationPage());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *column = new QVBoxLayout(this);
@@ -62,7 +63,7 @@ TranslationPage::TranslationPage(ProviderContainer &container, QWidget *parent)
     auto *header = new QHBoxLayout(m_headerRow);
     header->setContentsMargins(24, 14, 24, 6);
     m_title = new QLabel(m_headerRow);
-    m_title->setObjectName(QStringLiteral("translation_title"));
+    m_title->setObjectName(MCPDebugKeys::translationTitle());
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, semantic.textPrimary));
     header->addWidget(m_title, 1);
     column->addWidget(m_headerRow);
@@ -75,7 +76,7 @@ TranslationPage::TranslationPage(ProviderContainer &container, QWidget *parent)
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     m_tabs = new QTabBar(m_body);
-    m_tabs->setObjectName(QStringLiteral("translation_tabs"));
+    m_tabs->setObjectName(MCPDebugKeys::translationTabs());
     m_tabs->setDrawBase(true);
     for (int i = 0; i < kTabCount; ++i)
         m_tabs->addTab(QString());
@@ -85,7 +86,7 @@ TranslationPage::TranslationPage(ProviderContainer &container, QWidget *parent)
     body->addLayout(tabRow);
 
     m_modeBar = new QWidget(m_body);
-    m_modeBar->setObjectName(QStringLiteral("translation_mode_bar"));
+    m_modeBar->setObjectName(MCPDebugKeys::translationModeBar());
     auto *modeRow = new QHBoxLayout(m_modeBar);
     modeRow->setContentsMargins(24, 10, 24, 4);
     m_mode = new TranslationModeSelector(container, m_modeBar);
@@ -93,7 +94,7 @@ TranslationPage::TranslationPage(ProviderContainer &container, QWidget *parent)
     body->addWidget(m_modeBar);
 
     m_langBar = new QWidget(m_body);
-    m_langBar->setObjectName(QStringLiteral("translation_language_bar"));
+    m_langBar->setObjectName(MCPDebugKeys::translationLanguageBar());
     auto *langColumn = new QVBoxLayout(m_langBar);
     langColumn->setContentsMargins(24, 4, 24, 0);
     langColumn->setSpacing(10);
@@ -238,7 +239,7 @@ void TranslationPage::rebuildConnectionIndicator()
         m_connection = button;
     } else {
         auto *chip = new QFrame(m_headerRow);
-        chip->setObjectName(QStringLiteral("translation_connection_chip"));
+        chip->setObjectName(MCPDebugKeys::translationConnectionChip());
         chip->setStyleSheet(QStringLiteral("QFrame#translation_connection_chip { border: 1px solid %1;"
                                            " border-radius: 8px; }")
                                 .arg(ThemeContextX::cssColor(ThemeContextX::semantic(this).border)));
@@ -254,8 +255,8 @@ void TranslationPage::rebuildConnectionIndicator()
         row->addWidget(label);
         m_connection = chip;
     }
-    m_connection->setObjectName(m_compact ? QStringLiteral("translation_connection_icon")
-                                          : QStringLiteral("translation_connection_chip"));
+    m_connection->setObjectName(m_compact ? MCPDebugKeys::translationConnectionIcon()
+                                          : MCPDebugKeys::translationConnectionChip());
     layout->addWidget(m_connection, 0, Qt::AlignVCenter);
     m_connection->setVisible(!m_blocked);
 }

@@ -1,6 +1,7 @@
 #include "features/translation/ui/widgets/file_translation_tab.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/translation.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -86,7 +87,7 @@ FileTranslationCard::FileTranslationCard(ProviderContainer &container, QWidget *
     : QFrame(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("translation_file_card"));
+    setObjectName(MCPDebugKeys::translationFileCard());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     setStyleSheet(QStringLiteral("QFrame#translation_file_card { background: %1; border: 1px solid %2;"
@@ -103,7 +104,7 @@ FileTranslationCard::FileTranslationCard(ProviderContainer &container, QWidget *
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_name = new QLabel(this);
-    m_name->setObjectName(QStringLiteral("translation_file_name"));
+    m_name->setObjectName(MCPDebugKeys::translationFileName());
     m_name->setTextFormat(Qt::PlainText);
     m_name->setMinimumWidth(40);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -116,7 +117,7 @@ FileTranslationCard::FileTranslationCard(ProviderContainer &container, QWidget *
     m_statusIcon = new QLabel(this);
     status->addWidget(m_statusIcon);
     m_statusText = new QLabel(this);
-    m_statusText->setObjectName(QStringLiteral("translation_file_status"));
+    m_statusText->setObjectName(MCPDebugKeys::translationFileStatus());
     m_statusText->setTextFormat(Qt::PlainText);
     m_statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(m_statusText, 1);
@@ -130,7 +131,7 @@ FileTranslationCard::FileTranslationCard(ProviderContainer &container, QWidget *
         row->addWidget(button);
     column->addLayout(row);
     m_translation = new QPlainTextEdit(this);
-    m_translation->setObjectName(QStringLiteral("translation_file_content"));
+    m_translation->setObjectName(MCPDebugKeys::translationFileContent());
     m_translation->setReadOnly(true);
     m_translation->setMaximumHeight(200);
     m_translation->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: none;"
@@ -249,7 +250,7 @@ FileOutputConfigPanel::FileOutputConfigPanel(ProviderContainer &container, QWidg
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("translation_output_config"));
+    setObjectName(MCPDebugKeys::translationOutputConfig());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     setStyleSheet(QStringLiteral("QFrame#translation_output_config { background: %1; border: 1px solid %2;"
@@ -464,7 +465,7 @@ FileTranslationTab::FileTranslationTab(ProviderContainer &container, QWidget *pa
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("translation_file_tab"));
+    setObjectName(MCPDebugKeys::translationFileTab());
     const ThemeData &theme = ThemeContextX::of(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 8, 16, 8);
@@ -476,15 +477,15 @@ FileTranslationTab::FileTranslationTab(ProviderContainer &container, QWidget *pa
     m_configToggle->setCheckable(true);
     toolbar->addWidget(m_configToggle);
     m_stats = new QLabel(this);
-    m_stats->setObjectName(QStringLiteral("translation_file_stats"));
+    m_stats->setObjectName(MCPDebugKeys::translationFileStats());
     m_stats->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, ThemeContextX::semantic(this).textSecondary));
     toolbar->addWidget(m_stats);
     m_clear = new QPushButton(this);
-    m_clear->setObjectName(QStringLiteral("translation_file_clear"));
+    m_clear->setObjectName(MCPDebugKeys::translationFileClear());
     m_clear->setProperty("variant", QStringLiteral("outlined"));
     toolbar->addWidget(m_clear);
     m_translateAll = new QPushButton(this);
-    m_translateAll->setObjectName(QStringLiteral("translation_file_translate_all"));
+    m_translateAll->setObjectName(MCPDebugKeys::translationFileTranslateAll());
     m_translateAll->setProperty("variant", QStringLiteral("filled"));
     toolbar->addWidget(m_translateAll);
     column->addLayout(toolbar);
@@ -497,7 +498,7 @@ FileTranslationTab::FileTranslationTab(ProviderContainer &container, QWidget *pa
     m_dropZone = new TranslationDropZone(this);
     column->addWidget(m_dropZone, 1);
     auto *scroll = translationScrollArea(this);
-    scroll->setObjectName(QStringLiteral("translation_file_list"));
+    scroll->setObjectName(MCPDebugKeys::translationFileList());
     auto *list = new QWidget(scroll);
     m_listLayout = new QVBoxLayout(list);
     m_listLayout->setContentsMargins(0, 0, 4, 0);

@@ -1,6 +1,7 @@
 #include "features/translation/ui/widgets/language_detect_tab.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/translation.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -52,7 +53,7 @@ LanguageDetectTab::LanguageDetectTab(ProviderContainer &container, QWidget *pare
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("translation_detect_tab"));
+    setObjectName(MCPDebugKeys::translationDetectTab());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
 
@@ -66,26 +67,26 @@ LanguageDetectTab::LanguageDetectTab(ProviderContainer &container, QWidget *pare
                                  m_inputPanel));
     header->addStretch(1);
     m_clear = new QToolButton(m_inputPanel);
-    m_clear->setObjectName(QStringLiteral("translation_detect_clear"));
+    m_clear->setObjectName(MCPDebugKeys::translationDetectClear());
     m_clear->setAutoRaise(true);
     m_clear->setIcon(AppIcons::icon(QStringLiteral("clear"), semantic.textSecondary, 18));
     m_clear->setToolTip(translationText(container, "common.clear", "清除"));
     header->addWidget(m_clear);
     m_paste = new QToolButton(m_inputPanel);
-    m_paste->setObjectName(QStringLiteral("translation_detect_paste"));
+    m_paste->setObjectName(MCPDebugKeys::translationDetectPaste());
     m_paste->setAutoRaise(true);
     m_paste->setIcon(AppIcons::icon(QStringLiteral("content_paste"), semantic.textSecondary, 18));
     m_paste->setToolTip(translationText(container, "translation.paste", "粘贴"));
     header->addWidget(m_paste);
     input->addLayout(header);
     m_input = new QPlainTextEdit(m_inputPanel);
-    m_input->setObjectName(QStringLiteral("translation_detect_input"));
+    m_input->setObjectName(MCPDebugKeys::translationDetectInput());
     m_input->setPlaceholderText(
         translationText(container, "translation.detect_hint", "输入要检测语言的文本，建议至少 20 个字符以提高准确性…"));
     m_input->setPlainText(container.read(languageDetectProvider).inputText);
     input->addWidget(m_input, 1);
     m_detect = new QPushButton(m_inputPanel);
-    m_detect->setObjectName(QStringLiteral("translation_detect_button"));
+    m_detect->setObjectName(MCPDebugKeys::translationDetectButton());
     m_detect->setProperty("variant", QStringLiteral("filled"));
     m_detect->setMinimumHeight(40);
     input->addWidget(m_detect);
@@ -93,7 +94,7 @@ LanguageDetectTab::LanguageDetectTab(ProviderContainer &container, QWidget *pare
     input->addWidget(m_error);
 
     m_resultPanel = new QWidget(this);
-    m_resultPanel->setObjectName(QStringLiteral("translation_detect_results"));
+    m_resultPanel->setObjectName(MCPDebugKeys::translationDetectResults());
     m_resultLayout = new QVBoxLayout(m_resultPanel);
     m_resultLayout->setContentsMargins(16, 12, 16, 12);
     m_resultLayout->setSpacing(6);
@@ -210,7 +211,7 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
     QWidget *panel = m_resultPanel;
     if (state.isDetecting) {
         auto *ring = new ProgressRing(c.primary, 32, 3, panel);
-        ring->setObjectName(QStringLiteral("translation_detect_busy"));
+        ring->setObjectName(MCPDebugKeys::translationDetectBusy());
         m_resultLayout->addStretch(1);
         m_resultLayout->addWidget(ring, 0, Qt::AlignCenter);
         m_resultLayout->addStretch(1);
@@ -222,7 +223,7 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
         icon->setAlignment(Qt::AlignCenter);
         auto *title = plainLabel(translationText(m_container, "translation.detect_results_placeholder", "检测结果将显示在此处"),
                                  ThemeContextX::textCss(theme.textTheme.bodyLarge, semantic.textSecondary), panel);
-        title->setObjectName(QStringLiteral("translation_detect_placeholder"));
+        title->setObjectName(MCPDebugKeys::translationDetectPlaceholder());
         title->setAlignment(Qt::AlignCenter);
         auto *hint = plainLabel(translationText(m_container, "translation.detect_support_hint", "支持 100+ 种语言自动识别"),
                                 ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textTertiary), panel);
@@ -238,7 +239,7 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
     // Top card.
     const DetectedLanguageResult &top = state.results.first();
     auto *card = new QFrame(panel);
-    card->setObjectName(QStringLiteral("translation_detect_top"));
+    card->setObjectName(MCPDebugKeys::translationDetectTop());
     card->setStyleSheet(QStringLiteral("QFrame#translation_detect_top { background: %1; border-radius: 12px; }")
                             .arg(ThemeContextX::cssColor(c.primaryContainer)));
     auto *row = new QHBoxLayout(card);
@@ -252,7 +253,7 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
     names->addWidget(plainLabel(translationText(m_container, "translation.most_likely_language", "最可能的语言"),
                                 ThemeContextX::textCss(theme.textTheme.labelMedium, c.onPrimaryContainer), card));
     auto *name = plainLabel(top.name, ThemeContextX::textCss(theme.textTheme.headlineSmall, c.onPrimaryContainer), card);
-    name->setObjectName(QStringLiteral("translation_detect_top_name"));
+    name->setObjectName(MCPDebugKeys::translationDetectTopName());
     names->addWidget(name);
     names->addWidget(plainLabel(translationText(m_container, "translation.language_code", "语言代码: {code}",
                                      {{QStringLiteral("code"), top.code}}),
@@ -263,7 +264,7 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
     auto *percent =
         plainLabel(languageConfidenceText(top.confidence),
                    ThemeContextX::textCss(theme.textTheme.headlineSmall, c.onPrimaryContainer), card);
-    percent->setObjectName(QStringLiteral("translation_detect_top_confidence"));
+    percent->setObjectName(MCPDebugKeys::translationDetectTopConfidence());
     percent->setAlignment(Qt::AlignRight);
     side->addWidget(percent);
     auto *confidence = plainLabel(translationText(m_container, "translation.confidence", "置信度"),
@@ -271,7 +272,7 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
     confidence->setAlignment(Qt::AlignRight);
     side->addWidget(confidence);
     auto *go = new QPushButton(translationText(m_container, "translation.go_translate", "去翻译"), card);
-    go->setObjectName(QStringLiteral("translation_detect_go_translate"));
+    go->setObjectName(MCPDebugKeys::translationDetectGoTranslate());
     go->setProperty("variant", QStringLiteral("text"));
     go->setIcon(AppIcons::icon(QStringLiteral("translate"), c.primary, 18));
     const QString code = top.code;
@@ -303,7 +304,7 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
         const bool known = std::isfinite(result.confidence);
         const double clamped = known ? std::clamp(result.confidence, 0.0, 1.0) : 0.0;
         auto *line = new QWidget(barsHost);
-        line->setObjectName(QStringLiteral("translation_detect_bar"));
+        line->setObjectName(MCPDebugKeys::translationDetectBar());
         auto *h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(8);
@@ -328,7 +329,7 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
         h->addWidget(bar, 1);
         auto *value = plainLabel(known ? languageConfidenceText(clamped) : QString(),
                                  ThemeContextX::textCss(theme.textTheme.bodySmall, c.onSurface), line);
-        value->setObjectName(QStringLiteral("translation_detect_bar_value"));
+        value->setObjectName(MCPDebugKeys::translationDetectBarValue());
         value->setFixedWidth(50);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         h->addWidget(value);

@@ -1,6 +1,7 @@
 #include "features/translation/ui/widgets/subtitle_translation_tab.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/translation.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -196,7 +197,7 @@ SubtitleTranslationTab::SubtitleTranslationTab(ProviderContainer &container, QWi
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("translation_subtitle_tab"));
+    setObjectName(MCPDebugKeys::translationSubtitleTab());
     const ThemeData &theme = ThemeContextX::of(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 8, 16, 8);
@@ -208,7 +209,7 @@ SubtitleTranslationTab::SubtitleTranslationTab(ProviderContainer &container, QWi
     m_fileIcon->setPixmap(AppIcons::pixmap(QStringLiteral("subtitles"), theme.colorScheme.primary, 18));
     toolbar->addWidget(m_fileIcon);
     m_fileLabel = new QLabel(this);
-    m_fileLabel->setObjectName(QStringLiteral("translation_subtitle_file"));
+    m_fileLabel->setObjectName(MCPDebugKeys::translationSubtitleFile());
     m_fileLabel->setTextFormat(Qt::PlainText);
     m_fileLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurface));
     toolbar->addWidget(m_fileLabel);
@@ -226,7 +227,7 @@ SubtitleTranslationTab::SubtitleTranslationTab(ProviderContainer &container, QWi
     column->addLayout(toolbar);
     column->addWidget(translationRule(this));
     m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("translation_subtitle_progress"));
+    m_progress->setObjectName(MCPDebugKeys::translationSubtitleProgress());
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(4);
@@ -238,7 +239,7 @@ SubtitleTranslationTab::SubtitleTranslationTab(ProviderContainer &container, QWi
     column->addWidget(m_dropZone, 1);
     m_model = new SubtitleCueModel(this);
     m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("translation_subtitle_list"));
+    m_list->setObjectName(MCPDebugKeys::translationSubtitleList());
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SubtitleCueDelegate(translationText(container, "translation.original_text", "原文"),
                                                     translationText(container, "translation.translated_text", "译文"), m_list));

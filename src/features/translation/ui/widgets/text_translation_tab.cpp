@@ -1,6 +1,7 @@
 #include "features/translation/ui/widgets/text_translation_tab.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/translation.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -57,7 +58,7 @@ QWidget *resultCard(ProviderContainer &container, int position, const QString &r
 {
     const ThemeData &theme = ThemeContextX::of(parent);
     auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("translation_result_card"));
+    card->setObjectName(MCPDebugKeys::translationResultCard());
     card->setStyleSheet(cardCss(card->objectName(), theme.colorScheme.primaryContainer.lighter(100),
                                 theme.colorScheme.primaryContainer));
     auto *row = new QHBoxLayout(card);
@@ -95,7 +96,7 @@ TextInputCard::TextInputCard(ProviderContainer &container, int position, QWidget
     , m_container(container)
     , m_position(position)
 {
-    setObjectName(QStringLiteral("translation_text_card"));
+    setObjectName(MCPDebugKeys::translationTextCard());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     setStyleSheet(cardCss(objectName(), theme.colorScheme.surfaceContainerLow, semantic.border));
@@ -107,12 +108,12 @@ TextInputCard::TextInputCard(ProviderContainer &container, int position, QWidget
     m_badge = positionBadge(position, this);
     header->addWidget(m_badge);
     m_chip = translationChip(QString(), this);
-    m_chip->setObjectName(QStringLiteral("translation_detected_language"));
+    m_chip->setObjectName(MCPDebugKeys::translationDetectedLanguage());
     m_chip->hide();
     header->addWidget(m_chip);
     header->addStretch(1);
     m_delete = new QToolButton(this);
-    m_delete->setObjectName(QStringLiteral("translation_text_delete"));
+    m_delete->setObjectName(MCPDebugKeys::translationTextDelete());
     m_delete->setAutoRaise(true);
     m_delete->setIcon(AppIcons::icon(QStringLiteral("close"), semantic.textSecondary, 16));
     m_delete->setToolTip(translationText(container, "common.delete", "删除"));
@@ -120,7 +121,7 @@ TextInputCard::TextInputCard(ProviderContainer &container, int position, QWidget
     column->addLayout(header);
 
     m_editor = new QPlainTextEdit(this);
-    m_editor->setObjectName(QStringLiteral("translation_text_input"));
+    m_editor->setObjectName(MCPDebugKeys::translationTextInput());
     m_editor->setPlaceholderText(translationText(container, "translation.hint_input_text", "输入原文…"));
     m_editor->setTabChangesFocus(true);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -128,7 +129,7 @@ TextInputCard::TextInputCard(ProviderContainer &container, int position, QWidget
     fitEditor();
 
     m_resultBox = new QFrame(this);
-    m_resultBox->setObjectName(QStringLiteral("translation_card_result"));
+    m_resultBox->setObjectName(MCPDebugKeys::translationCardResult());
     m_resultBox->setStyleSheet(QStringLiteral("QFrame#translation_card_result { background: %1; border-radius: 8px; }")
                                    .arg(ThemeContextX::cssColor(theme.colorScheme.primaryContainer)));
     auto *resultRow = new QHBoxLayout(m_resultBox);
@@ -140,7 +141,7 @@ TextInputCard::TextInputCard(ProviderContainer &container, int position, QWidget
     m_result->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onPrimaryContainer));
     resultRow->addWidget(m_result, 1);
     m_copy = copyButton(container, m_resultBox);
-    m_copy->setObjectName(QStringLiteral("translation_card_copy"));
+    m_copy->setObjectName(MCPDebugKeys::translationCardCopy());
     resultRow->addWidget(m_copy, 0, Qt::AlignTop);
     m_resultBox->hide();
     column->addWidget(m_resultBox);
@@ -261,17 +262,17 @@ void TextTranslationTab::buildInputColumn()
     input->setSpacing(8);
     auto *inputHeader = new QHBoxLayout;
     m_sourceHeader = new QLabel(m_inputColumn);
-    m_sourceHeader->setObjectName(QStringLiteral("translation_source_count"));
+    m_sourceHeader->setObjectName(MCPDebugKeys::translationSourceCount());
     m_sourceHeader->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, semantic.textPrimary));
     m_sourceHeader->setMinimumHeight(32);
     inputHeader->addWidget(m_sourceHeader, 1);
     m_add = new QPushButton(m_inputColumn);
-    m_add->setObjectName(QStringLiteral("translation_add_text"));
+    m_add->setObjectName(MCPDebugKeys::translationAddText());
     m_add->setProperty("variant", QStringLiteral("text"));
     inputHeader->addWidget(m_add);
     input->addLayout(inputHeader);
     m_cardScroll = translationScrollArea(m_inputColumn);
-    m_cardScroll->setObjectName(QStringLiteral("translation_text_list"));
+    m_cardScroll->setObjectName(MCPDebugKeys::translationTextList());
     auto *cardList = new QWidget(m_cardScroll);
     m_cardLayout = new QVBoxLayout(cardList);
     m_cardLayout->setContentsMargins(0, 0, 4, 0);
@@ -282,7 +283,7 @@ void TextTranslationTab::buildInputColumn()
     m_errorBar = new TranslationErrorBar(m_inputColumn);
     input->addWidget(m_errorBar);
     m_translate = new QPushButton(m_inputColumn);
-    m_translate->setObjectName(QStringLiteral("translation_translate_all"));
+    m_translate->setObjectName(MCPDebugKeys::translationTranslateAll());
     m_translate->setProperty("variant", QStringLiteral("filled"));
     m_translate->setMinimumHeight(40);
     input->addWidget(m_translate);
@@ -293,18 +294,18 @@ void TextTranslationTab::buildResultColumn()
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     m_resultColumn = new QWidget(this);
-    m_resultColumn->setObjectName(QStringLiteral("translation_result_column"));
+    m_resultColumn->setObjectName(MCPDebugKeys::translationResultColumn());
     auto *results = new QVBoxLayout(m_resultColumn);
     results->setContentsMargins(16, 12, 16, 8);
     results->setSpacing(8);
     auto *resultHeader = new QHBoxLayout;
     m_resultHeader = new QLabel(m_resultColumn);
-    m_resultHeader->setObjectName(QStringLiteral("translation_result_count"));
+    m_resultHeader->setObjectName(MCPDebugKeys::translationResultCount());
     m_resultHeader->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, semantic.textPrimary));
     m_resultHeader->setMinimumHeight(32);
     resultHeader->addWidget(m_resultHeader, 1);
     m_copyAll = new QToolButton(m_resultColumn);
-    m_copyAll->setObjectName(QStringLiteral("translation_copy_all"));
+    m_copyAll->setObjectName(MCPDebugKeys::translationCopyAll());
     m_copyAll->setAutoRaise(true);
     resultHeader->addWidget(m_copyAll);
     results->addLayout(resultHeader);
@@ -312,11 +313,11 @@ void TextTranslationTab::buildResultColumn()
     m_resultBusy = new QWidget(m_resultBody);
     auto *busy = new QVBoxLayout(m_resultBusy);
     auto *ring = new ProgressRing(theme.colorScheme.primary, 28, 3, m_resultBusy);
-    ring->setObjectName(QStringLiteral("translation_result_busy"));
+    ring->setObjectName(MCPDebugKeys::translationResultBusy());
     busy->addWidget(ring, 0, Qt::AlignCenter);
     m_resultBody->addWidget(m_resultBusy);
     m_resultPlaceholder = new QLabel(m_resultBody);
-    m_resultPlaceholder->setObjectName(QStringLiteral("translation_results_placeholder"));
+    m_resultPlaceholder->setObjectName(MCPDebugKeys::translationResultsPlaceholder());
     m_resultPlaceholder->setAlignment(Qt::AlignCenter);
     m_resultPlaceholder->setWordWrap(true);
     m_resultPlaceholder->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textTertiary));
@@ -482,7 +483,7 @@ void TextTranslationTab::arrange()
         m_resultColumn->setVisible(!m_state.results.isEmpty());
         column->addWidget(m_resultColumn);
         auto *card = new QFrame(list);
-        card->setObjectName(QStringLiteral("translation_history_card"));
+        card->setObjectName(MCPDebugKeys::translationHistoryCard());
         card->setStyleSheet(cardCss(card->objectName(), ThemeContextX::of(this).colorScheme.surfaceContainerLow,
                                     ThemeContextX::semantic(this).border));
         card->setFixedHeight(280);

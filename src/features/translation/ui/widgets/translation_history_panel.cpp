@@ -24,7 +24,7 @@ QWidget *historyTile(ProviderContainer &container, const TranslationRecord &reco
     const ThemeData &theme = ThemeContextX::of(parent);
     const SemanticColors semantic = ThemeContextX::semantic(parent);
     auto *tile = new QWidget(parent);
-    tile->setObjectName(QStringLiteral("translation_history_tile"));
+    tile->setObjectName(MCPDebugKeys::translationHistoryTile());
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 6, 4, 6);
     row->setSpacing(8);
@@ -47,13 +47,13 @@ QWidget *historyTile(ProviderContainer &container, const TranslationRecord &reco
     meta->addWidget(translationChip(record.targetLanguage, tile, 10));
     meta->addStretch(1);
     auto *duration = new QLabel(QString::number(record.durationMs) + QStringLiteral("ms"), tile);
-    duration->setObjectName(QStringLiteral("translation_history_duration"));
+    duration->setObjectName(MCPDebugKeys::translationHistoryDuration());
     duration->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, semantic.textTertiary));
     meta->addWidget(duration);
     column->addLayout(meta);
     row->addLayout(column, 1);
     auto *copy = new QToolButton(tile);
-    copy->setObjectName(QStringLiteral("translation_history_copy"));
+    copy->setObjectName(MCPDebugKeys::translationHistoryCopy());
     copy->setAutoRaise(true);
     copy->setIcon(AppIcons::icon(QStringLiteral("content_copy"), semantic.textSecondary, 18));
     copy->setToolTip(i18n::tr(&container, QStringLiteral("translation.copy_translation"), QStringLiteral("复制译文")));
@@ -72,7 +72,7 @@ TranslationHistoryPanel::TranslationHistoryPanel(ProviderContainer &container, Q
     : QWidget(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("translation_history_panel"));
+    setObjectName(MCPDebugKeys::translationHistoryPanel());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
@@ -114,7 +114,7 @@ void TranslationHistoryPanel::rebuild()
         column->addWidget(icon);
         auto *empty = new QLabel(
             i18n::tr(&m_container, QStringLiteral("translation.no_history"), QStringLiteral("暂无翻译历史")), m_body);
-        empty->setObjectName(QStringLiteral("translation_history_empty"));
+        empty->setObjectName(MCPDebugKeys::translationHistoryEmpty());
         empty->setAlignment(Qt::AlignCenter);
         empty->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textSecondary));
         column->addWidget(empty);
@@ -122,7 +122,7 @@ void TranslationHistoryPanel::rebuild()
         return;
     }
     auto *header = new QWidget(m_body);
-    header->setObjectName(QStringLiteral("translation_history_header"));
+    header->setObjectName(MCPDebugKeys::translationHistoryHeader());
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(12, 8, 8, 8);
     headerRow->setSpacing(6);
@@ -133,12 +133,12 @@ void TranslationHistoryPanel::rebuild()
                                       QStringLiteral("翻译历史（{count} 条）"),
                                       {{QStringLiteral("count"), int(m_records.size())}}),
                              header);
-    title->setObjectName(QStringLiteral("translation_history_title"));
+    title->setObjectName(MCPDebugKeys::translationHistoryTitle());
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, semantic.textPrimary));
     headerRow->addWidget(title, 1);
     auto *clear = new QPushButton(AppIcons::icon(QStringLiteral("cleaning_services"), theme.colorScheme.primary, 16),
                                   i18n::tr(&m_container, QStringLiteral("common.clear"), QStringLiteral("清除")), header);
-    clear->setObjectName(QStringLiteral("translation_history_clear"));
+    clear->setObjectName(MCPDebugKeys::translationHistoryClear());
     clear->setProperty("variant", QStringLiteral("text"));
     connect(clear, &QPushButton::clicked, this, &TranslationHistoryPanel::clearRequested);
     headerRow->addWidget(clear);

@@ -1,6 +1,7 @@
 #include "features/translation/ui/widgets/translation_selectors.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/translation.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -37,27 +38,27 @@ public:
         , m_container(container)
         , m_watcher(container, this)
     {
-        setObjectName(QStringLiteral("translation_llm_provider_picker"));
+        setObjectName(MCPDebugKeys::translationLlmProviderPicker());
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         const ThemeData &theme = ThemeContextX::of(this);
         m_loading = new ProgressRing(theme.colorScheme.primary, 16, 2, this);
-        m_loading->setObjectName(QStringLiteral("translation_llm_provider_loading"));
+        m_loading->setObjectName(MCPDebugKeys::translationLlmProviderLoading());
         row->addWidget(m_loading);
         m_error = new QLabel(this);
-        m_error->setObjectName(QStringLiteral("translation_llm_provider_error"));
+        m_error->setObjectName(MCPDebugKeys::translationLlmProviderError());
         m_error->setPixmap(AppIcons::pixmap(QStringLiteral("error"), theme.colorScheme.error, 18));
         row->addWidget(m_error);
         m_empty = new QLabel(this);
-        m_empty->setObjectName(QStringLiteral("translation_llm_provider_empty"));
+        m_empty->setObjectName(MCPDebugKeys::translationLlmProviderEmpty());
         m_empty->setStyleSheet(smallTextCss(this, theme.colorScheme.error));
         row->addWidget(m_empty);
         m_label = new QLabel(QStringLiteral("LLM Provider"), this);
         m_label->setStyleSheet(smallTextCss(this, ThemeContextX::semantic(this).textSecondary));
         row->addWidget(m_label);
         m_combo = new QComboBox(this);
-        m_combo->setObjectName(QStringLiteral("translation_llm_provider"));
+        m_combo->setObjectName(MCPDebugKeys::translationLlmProvider());
         m_combo->setMinimumWidth(150);
         m_combo->setMaximumWidth(220);
         m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -157,16 +158,16 @@ LanguagePairSelector::LanguagePairSelector(ProviderContainer &container, int tab
     , m_watcher(container, this)
     , m_tabIndex(tabIndex)
 {
-    setObjectName(QStringLiteral("translation_language_pair"));
+    setObjectName(MCPDebugKeys::translationLanguagePair());
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(12);
     m_source = new TranslationLanguageDropdown(QStringLiteral("源语言"), this);
-    m_source->comboBox()->setObjectName(QStringLiteral("translation_source_language"));
+    m_source->comboBox()->setObjectName(MCPDebugKeys::translationSourceLanguage());
     m_target = new TranslationLanguageDropdown(QStringLiteral("目标语言"), this);
-    m_target->comboBox()->setObjectName(QStringLiteral("translation_target_language"));
+    m_target->comboBox()->setObjectName(MCPDebugKeys::translationTargetLanguage());
     m_swap = new QToolButton(this);
-    m_swap->setObjectName(QStringLiteral("translation_swap_languages"));
+    m_swap->setObjectName(MCPDebugKeys::translationSwapLanguages());
     m_swap->setIconSize(QSize(20, 20));
     m_swap->setFixedSize(40, 40);
     m_layout->addWidget(m_source, 1);
@@ -302,13 +303,13 @@ TranslationModeSelector::TranslationModeSelector(ProviderContainer &container, Q
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("translation_mode_selector"));
+    setObjectName(MCPDebugKeys::translationModeSelector());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     row->addStretch(1);
     m_segments = new SegmentedButton(this);
-    m_segments->setObjectName(QStringLiteral("translation_mode"));
+    m_segments->setObjectName(MCPDebugKeys::translationMode());
     m_segments->addSegment(QStringLiteral("plugin"), QString(), QStringLiteral("translation_mode_plugin"));
     m_segments->addSegment(QStringLiteral("llm"), QString(), QStringLiteral("translation_mode_llm"));
     row->addWidget(m_segments);

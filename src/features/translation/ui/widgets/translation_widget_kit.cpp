@@ -3,6 +3,7 @@
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/translation.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/file/text_file_io.h"
 #include "core/i18n/language_providers.h"
@@ -111,13 +112,13 @@ void saveTranslationText(ProviderContainer &container, QWidget *view, QString pa
 TranslationErrorBar::TranslationErrorBar(QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("translation_error_bar"));
+    setObjectName(MCPDebugKeys::translationErrorBar());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     m_icon = new QLabel(this);
     row->addWidget(m_icon, 0, Qt::AlignTop);
     m_text = new QLabel(this);
-    m_text->setObjectName(QStringLiteral("translation_error_text"));
+    m_text->setObjectName(MCPDebugKeys::translationErrorText());
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -146,12 +147,12 @@ void TranslationErrorBar::setMessage(const std::optional<QString> &message)
 TranslationDropZone::TranslationDropZone(QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("translation_drop_zone"));
+    setObjectName(MCPDebugKeys::translationDropZone());
     setAcceptDrops(true);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
     m_box = new QFrame(this);
-    m_box->setObjectName(QStringLiteral("translation_drop_box"));
+    m_box->setObjectName(MCPDebugKeys::translationDropBox());
     outer->addWidget(m_box, 1);
     auto *column = new QVBoxLayout(m_box);
     column->setContentsMargins(24, 24, 24, 24);
@@ -161,7 +162,7 @@ TranslationDropZone::TranslationDropZone(QWidget *parent)
     m_icon->setAlignment(Qt::AlignCenter);
     column->addWidget(m_icon);
     m_title = new QLabel(m_box);
-    m_title->setObjectName(QStringLiteral("translation_drop_title"));
+    m_title->setObjectName(MCPDebugKeys::translationDropTitle());
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
@@ -170,7 +171,7 @@ TranslationDropZone::TranslationDropZone(QWidget *parent)
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);
     m_pick = new QPushButton(m_box);
-    m_pick->setObjectName(QStringLiteral("translation_drop_pick"));
+    m_pick->setObjectName(MCPDebugKeys::translationDropPick());
     m_pick->setProperty("variant", QStringLiteral("tonal"));
     column->addWidget(m_pick, 0, Qt::AlignHCenter);
     column->addStretch(1);

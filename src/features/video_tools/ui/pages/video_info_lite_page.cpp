@@ -1,6 +1,7 @@
 #include "features/video_tools/ui/pages/video_info_lite_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/video_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -37,7 +38,7 @@ VideoInfoLitePage::VideoInfoLitePage(ProviderContainer &container, QWidget *pare
     , m_container(container)
     , m_theme(toolKitTheme(container))
 {
-    setObjectName(QStringLiteral("video_info_lite_page"));
+    setObjectName(MCPDebugKeys::videoInfoLitePage());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#video_info_lite_page, #video_info_scroll_content { background: %1; }")
                       .arg(cssColor(m_theme.colorScheme.surface)));
@@ -51,12 +52,12 @@ VideoInfoLitePage::VideoInfoLitePage(ProviderContainer &container, QWidget *pare
         this));
     auto *scroll = new QScrollArea(this);
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setObjectName(QStringLiteral("video_info_scroll"));
+    scroll->setObjectName(MCPDebugKeys::videoInfoScroll());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollContent = new QWidget;
-    m_scrollContent->setObjectName(QStringLiteral("video_info_scroll_content"));
+    m_scrollContent->setObjectName(MCPDebugKeys::videoInfoScrollContent());
     auto *centre = new QHBoxLayout(m_scrollContent);
     centre->setContentsMargins(24, 24, 24, 24);
     m_column = new QWidget(m_scrollContent);
@@ -165,7 +166,7 @@ QWidget *VideoInfoLitePage::buildSelector(QWidget *parent)
     const QColor muted = ThemeDataVisualX::semantic(m_theme).textSecondary;
     if (!m_selectedPath) {
         auto *box = new TappableCard([this] { fireAndForget(pickFile()); }, parent);
-        box->setObjectName(QStringLiteral("video_lite_pick_file"));
+        box->setObjectName(MCPDebugKeys::videoLitePickFile());
         box->setCursor(Qt::PointingHandCursor);
         box->setMinimumHeight(160);
         box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -185,19 +186,19 @@ QWidget *VideoInfoLitePage::buildSelector(QWidget *parent)
         return box;
     }
     auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("video_lite_selected_file"));
+    box->setObjectName(MCPDebugKeys::videoLiteSelectedFile());
     box->setStyleSheet(QStringLiteral("#video_lite_selected_file { background: %1; border-radius: 12px; }")
                            .arg(cssColor(status.infoContainer)));
     const QString name = QFileInfo(*m_selectedPath).fileName();
     QLabel *icon = makeIconLabel(QStringLiteral("video_file"), status.info, 28, box);
     QLabel *nameLabel = makeTextLabel(name, m_theme.textTheme.bodyLarge, scheme.onSurface, box);
-    nameLabel->setObjectName(QStringLiteral("video_info_selected_name"));
+    nameLabel->setObjectName(MCPDebugKeys::videoInfoSelectedName());
     nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nameLabel->setToolTip(name);
     QPushButton *reselect = makeTextButton(
         i18n::tr(&m_container, QStringLiteral("video_tools.info.reselect"), QStringLiteral("Reselect")),
         QStringLiteral("folder_open"), scheme.primary, box);
-    reselect->setObjectName(QStringLiteral("video_info_reselect"));
+    reselect->setObjectName(MCPDebugKeys::videoInfoReselect());
     connect(reselect, &QPushButton::clicked, this, [this] { fireAndForget(pickFile()); });
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(16, 16, 16, 16);
@@ -221,7 +222,7 @@ QWidget *VideoInfoLitePage::buildInfoCard(QWidget *parent)
     const ColorScheme &scheme = m_theme.colorScheme;
     const QColor muted = ThemeDataVisualX::semantic(m_theme).textSecondary;
     auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("video_lite_info_card"));
+    card->setObjectName(MCPDebugKeys::videoLiteInfoCard());
     card->setStyleSheet(QStringLiteral("#video_lite_info_card { background: %1; border: 1px solid %2; "
                                        "border-radius: 12px; }")
                             .arg(cssColor(scheme.surfaceContainerLow), cssColor(withOpacity(scheme.outlineVariant, 0.6))));

@@ -1,5 +1,6 @@
 #include "features/video_tools/ui/pages/video_tools_page.h"
 
+#include "core/debug/keys/video_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -28,7 +29,7 @@ VideoToolsPage::VideoToolsPage(ProviderContainer &container, QWidget *parent)
     QLabel *title = makeTextLabel(
         i18n::tr(&m_container, QStringLiteral("video_tools.lite.title"), QStringLiteral("Video Tools")),
         theme.textTheme.titleLarge, scheme.onSurface, frame.bar);
-    title->setObjectName(QStringLiteral("video_tools_lite_title"));
+    title->setObjectName(MCPDebugKeys::videoToolsLiteTitle());
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);

@@ -1,6 +1,7 @@
 #include "features/voice_production/ui/pages/voice_production_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/voice_production.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -49,7 +50,7 @@ QLabel *plainLabel(const QString &content, const QString &css, QWidget *parent)
 ProjectCard::ProjectCard(const VoiceProductionProject &project, const QString &deleteTip, QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("voice_project_card"));
+    setObjectName(MCPDebugKeys::voiceProjectCard());
     setCursor(Qt::PointingHandCursor);
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
@@ -65,7 +66,7 @@ ProjectCard::ProjectCard(const VoiceProductionProject &project, const QString &d
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name = plainLabel(project.name, ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface), this);
-    name->setObjectName(QStringLiteral("voice_project_name"));
+    name->setObjectName(MCPDebugKeys::voiceProjectName());
     texts->addWidget(name);
     const QString detail = !project.sourcePath.isEmpty() ? project.sourcePath : project.outputDir;
     if (!detail.isEmpty()) {
@@ -75,7 +76,7 @@ ProjectCard::ProjectCard(const VoiceProductionProject &project, const QString &d
     }
     row->addLayout(texts, 1);
     m_delete = new QToolButton(this);
-    m_delete->setObjectName(QStringLiteral("voice_project_delete"));
+    m_delete->setObjectName(MCPDebugKeys::voiceProjectDelete());
     m_delete->setAutoRaise(true);
     m_delete->setIcon(AppIcons::icon(QStringLiteral("delete"), semantic.textSecondary, 18));
     m_delete->setToolTip(deleteTip);
@@ -97,7 +98,7 @@ VoiceProductionPage::VoiceProductionPage(ProviderContainer &container, QWidget *
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("voice_production_page"));
+    setObjectName(MCPDebugKeys::voiceProductionPage());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *column = new QVBoxLayout(this);
@@ -112,7 +113,7 @@ VoiceProductionPage::VoiceProductionPage(ProviderContainer &container, QWidget *
                                  ThemeContextX::textCss(theme.textTheme.titleLarge, theme.colorScheme.onSurface), this));
     header->addStretch(1);
     m_refresh = new QToolButton(this);
-    m_refresh->setObjectName(QStringLiteral("voice_production_refresh"));
+    m_refresh->setObjectName(MCPDebugKeys::voiceProductionRefresh());
     m_refresh->setAutoRaise(true);
     m_refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), semantic.textSecondary, 20));
     m_refresh->setToolTip(pageText(container, "common.refresh", "刷新"));
@@ -122,7 +123,7 @@ VoiceProductionPage::VoiceProductionPage(ProviderContainer &container, QWidget *
     column->addLayout(m_bodySlot, 1);
 
     m_newProject = new QPushButton(pageText(container, "novel.new_project", "新建项目"), this);
-    m_newProject->setObjectName(QStringLiteral("voice_production_new_project"));
+    m_newProject->setObjectName(MCPDebugKeys::voiceProductionNewProject());
     m_newProject->setProperty("variant", QStringLiteral("filled"));
     m_newProject->setIcon(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onPrimary, 20));
     m_newProject->setMinimumHeight(44);
@@ -184,7 +185,7 @@ void VoiceProductionPage::render(const ProjectListState &state)
             container, this);
     } else if (state.isLoading && empty) {
         auto *holder = new QWidget(this);
-        holder->setObjectName(QStringLiteral("voice_production_loading"));
+        holder->setObjectName(MCPDebugKeys::voiceProductionLoading());
         auto *v = new QVBoxLayout(holder);
         v->addStretch(1);
         v->addWidget(new ProgressRing(theme.colorScheme.primary, 36, 3, holder), 0, Qt::AlignCenter);
@@ -192,7 +193,7 @@ void VoiceProductionPage::render(const ProjectListState &state)
         m_body = holder;
     } else if (state.error && empty) {
         auto *holder = new QWidget(this);
-        holder->setObjectName(QStringLiteral("voice_production_error"));
+        holder->setObjectName(MCPDebugKeys::voiceProductionError());
         auto *v = new QVBoxLayout(holder);
         v->setSpacing(10);
         v->addStretch(1);
@@ -201,7 +202,7 @@ void VoiceProductionPage::render(const ProjectListState &state)
         v->addWidget(icon, 0, Qt::AlignCenter);
         auto *message = plainLabel(*state.error, ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurface),
                                    holder);
-        message->setObjectName(QStringLiteral("voice_production_error_text"));
+        message->setObjectName(MCPDebugKeys::voiceProductionErrorText());
         message->setWordWrap(true);
         message->setAlignment(Qt::AlignCenter);
         message->setMaximumWidth(560);
@@ -213,7 +214,7 @@ void VoiceProductionPage::render(const ProjectListState &state)
         centred->addStretch(1);
         v->addLayout(centred);
         auto *retry = new QPushButton(pageText(m_container, "common.retry", "重试"), holder);
-        retry->setObjectName(QStringLiteral("voice_production_retry"));
+        retry->setObjectName(MCPDebugKeys::voiceProductionRetry());
         retry->setProperty("variant", QStringLiteral("tonal"));
         retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onSecondaryContainer, 18));
         connect(retry, &QPushButton::clicked, this, [this] { reload(); });
@@ -223,11 +224,11 @@ void VoiceProductionPage::render(const ProjectListState &state)
     } else if (empty) {
         auto *state = new EmptyState(QStringLiteral("book"), pageText(m_container, "novel.no_project", "暂无配音项目"),
             pageText(m_container, "novel.first_project_hint", "点击右下角按钮创建第一个项目"), nullptr, this);
-        state->setObjectName(QStringLiteral("voice_production_empty"));
+        state->setObjectName(MCPDebugKeys::voiceProductionEmpty());
         m_body = state;
     } else {
         auto *scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("voice_production_list"));
+        scroll->setObjectName(MCPDebugKeys::voiceProductionList());
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         auto *content = new QWidget(scroll);

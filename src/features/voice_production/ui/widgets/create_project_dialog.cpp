@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/voice_production.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -102,7 +103,7 @@ VoiceProviderSelector::VoiceProviderSelector(ProviderContainer &container, Split
     , m_mode(mode)
     , m_selected(std::move(selected))
 {
-    setObjectName(QStringLiteral("novel_provider_selector"));
+    setObjectName(MCPDebugKeys::novelProviderSelector());
     const ThemeData &theme = ThemeContextX::of(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(28, 0, 0, 0);
@@ -114,13 +115,13 @@ VoiceProviderSelector::VoiceProviderSelector(ProviderContainer &container, Split
     m_busy = bar;
     column->addWidget(bar);
     m_message = new QLabel(this);
-    m_message->setObjectName(QStringLiteral("novel_provider_message"));
+    m_message->setObjectName(MCPDebugKeys::novelProviderMessage());
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.error));
     column->addWidget(m_message);
     m_box = new QComboBox(this);
-    m_box->setObjectName(QStringLiteral("novel_provider_box"));
+    m_box->setObjectName(MCPDebugKeys::novelProviderBox());
     m_box->setPlaceholderText(text(container, QStringLiteral("novel.select_ai_provider"), QStringLiteral("选择 AI Provider")));
     column->addWidget(m_box);
     connect(m_box, &QComboBox::activated, this, [this](int index) {
@@ -166,18 +167,18 @@ void VoiceProviderSelector::refresh()
 ResponsiveDialog *CreateProjectDialog::open(ProviderContainer &container, QWidget *parent)
 {
     auto *dialog = new ResponsiveDialog(parent, true);
-    dialog->setObjectName(QStringLiteral("novel_create_project_dialog"));
+    dialog->setObjectName(MCPDebugKeys::novelCreateProjectDialog());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setTitle(text(container, QStringLiteral("novel.create_project_title"), QStringLiteral("新建配音项目")));
     auto *content = new CreateProjectDialog(container, dialog);
     dialog->setContent(content);
     auto *cancel = new QPushButton(text(container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
-    cancel->setObjectName(QStringLiteral("novel_create_cancel"));
+    cancel->setObjectName(MCPDebugKeys::novelCreateCancel());
     cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     dialog->addAction(cancel);
     auto *create = new QPushButton(text(container, QStringLiteral("common.create"), QStringLiteral("创建")), dialog);
-    create->setObjectName(QStringLiteral("novel_create_confirm"));
+    create->setObjectName(MCPDebugKeys::novelCreateConfirm());
     create->setProperty("variant", QStringLiteral("filled"));
     create->setAutoDefault(false);
     dialog->addAction(create);
@@ -244,7 +245,7 @@ void CreateProjectDialog::buildModeSwitch(QWidget *body, QVBoxLayout *column)
             [this](const QString &value) { setManual(value == QLatin1String("manual")); });
 
     auto *note = new QFrame(body);
-    note->setObjectName(QStringLiteral("novel_manual_note"));
+    note->setObjectName(MCPDebugKeys::novelManualNote());
     note->setStyleSheet(QStringLiteral("QFrame#novel_manual_note { background: %1; border-radius: 8px; }")
                             .arg(ThemeContextX::cssColor(theme.colorScheme.secondaryContainer)));
     auto *noteRow = new QHBoxLayout(note);
@@ -275,7 +276,7 @@ void CreateProjectDialog::buildImportSection(QWidget *body, QVBoxLayout *column)
                                  m_importSection));
     auto *sourceRow = new QHBoxLayout;
     m_source = new QLineEdit(m_importSection);
-    m_source->setObjectName(QStringLiteral("novel_source_path"));
+    m_source->setObjectName(MCPDebugKeys::novelSourcePath());
     m_source->setPlaceholderText(
         text(m_container, QStringLiteral("novel.file_path_hint"), QStringLiteral("选择 .txt / .epub / .pdf / .docx")));
     sourceRow->addWidget(m_source, 1);
@@ -315,7 +316,7 @@ void CreateProjectDialog::buildImportSection(QWidget *body, QVBoxLayout *column)
     import->addLayout(m_providerSlot);
     m_autoSplit = new QCheckBox(text(m_container, QStringLiteral("novel.auto_split_label"), QStringLiteral("创建后自动拆分")),
                                 m_importSection);
-    m_autoSplit->setObjectName(QStringLiteral("novel_auto_split"));
+    m_autoSplit->setObjectName(MCPDebugKeys::novelAutoSplit());
     m_autoSplit->setChecked(true);
     import->addWidget(m_autoSplit);
     column->addWidget(m_importSection);

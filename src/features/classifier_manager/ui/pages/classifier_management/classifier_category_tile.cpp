@@ -1,5 +1,6 @@
 #include "features/classifier_manager/ui/pages/classifier_management/classifier_category_tile.h"
 
+#include "core/debug/keys/classifier_manager.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -44,7 +45,7 @@ QWidget *classifierChip(const QString &text, QWidget *parent)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
     auto *chip = new QLabel(text, parent);
-    chip->setObjectName(QStringLiteral("classifier_chip"));
+    chip->setObjectName(MCPDebugKeys::classifierChip());
     chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 8px; "
                                        "padding: 2px 8px; color: %3; }")
                             .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerHighest),
@@ -56,7 +57,7 @@ QWidget *classifierChip(const QString &text, QWidget *parent)
 CategoryTile::CategoryTile(ProviderContainer &container, const CategoryEntry &entry, QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("classifier_category_tile"));
+    setObjectName(MCPDebugKeys::classifierCategoryTile());
     setStyleSheet(cardCss(objectName(), this));
     const ThemeData &theme = ThemeContextX::of(this);
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
@@ -68,14 +69,14 @@ CategoryTile::CategoryTile(ProviderContainer &container, const CategoryEntry &en
     top->setSpacing(12);
     top->addWidget(iconLabel(QStringLiteral("label"), theme.colorScheme.primary, 22, this), 0, Qt::AlignTop);
     auto *chips = new QWidget(this);
-    chips->setObjectName(QStringLiteral("classifier_label_chips"));
+    chips->setObjectName(MCPDebugKeys::classifierLabelChips());
     auto *wrap = new WrapLayout(chips, 6, 6);
     for (const LabelNode &label : entry.labels)
         wrap->addWidget(classifierChip(label.displayPath(), chips));
     top->addWidget(chips, 1);
 
     auto *more = new QToolButton(this);
-    more->setObjectName(QStringLiteral("classifier_category_menu"));
+    more->setObjectName(MCPDebugKeys::classifierCategoryMenu());
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
@@ -83,11 +84,11 @@ CategoryTile::CategoryTile(ProviderContainer &container, const CategoryEntry &en
     m_menu = new QMenu(more);
     QAction *edit = m_menu->addAction(AppIcons::icon(QStringLiteral("edit"), theme.colorScheme.onSurfaceVariant, 18),
                                       i18n::tr(&container, QStringLiteral("classifier.edit"), QStringLiteral("编辑")));
-    edit->setObjectName(QStringLiteral("edit"));
+    edit->setObjectName(MCPDebugKeys::edit());
     edit->setData(QStringLiteral("edit"));
     QAction *remove = m_menu->addAction(AppIcons::icon(QStringLiteral("delete"), status.error, 18),
                                         i18n::tr(&container, QStringLiteral("classifier.delete"), QStringLiteral("删除")));
-    remove->setObjectName(QStringLiteral("delete"));
+    remove->setObjectName(MCPDebugKeys::deleteKey());
     remove->setData(QStringLiteral("delete"));
     connect(m_menu, &QMenu::triggered, this, [this](QAction *a) {
         const QString value = a->data().toString();
@@ -104,15 +105,15 @@ CategoryTile::CategoryTile(ProviderContainer &container, const CategoryEntry &en
     meta->setContentsMargins(34, 0, 8, 0);
     meta->setSpacing(12);
     QWidget *model = classifierChip(entry.embeddingModel.label(), this);
-    model->setObjectName(QStringLiteral("classifier_model_chip"));
+    model->setObjectName(MCPDebugKeys::classifierModelChip());
     meta->addWidget(model);
     auto *count = new QLabel(sampleCountText(container, entry.sampleTexts.size()), this);
-    count->setObjectName(QStringLiteral("classifier_sample_count"));
+    count->setObjectName(MCPDebugKeys::classifierSampleCount());
     count->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, ThemeContextX::semantic(this).textSecondary));
     meta->addWidget(count);
     if (entry.shared) {
         auto *shared = new QWidget(this);
-        shared->setObjectName(QStringLiteral("classifier_shared_mark"));
+        shared->setObjectName(MCPDebugKeys::classifierSharedMark());
         auto *row = new QHBoxLayout(shared);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
@@ -131,7 +132,7 @@ CategoryTile::~CategoryTile() = default;
 ReviewItemTile::ReviewItemTile(ProviderContainer &container, const ReviewItem &item, QWidget *parent)
     : TappableCard([this] { Q_EMIT tapped(); }, parent)
 {
-    setObjectName(QStringLiteral("classifier_review_tile"));
+    setObjectName(MCPDebugKeys::classifierReviewTile());
     setStyleSheet(cardCss(objectName(), this));
     const ThemeData &theme = ThemeContextX::of(this);
     auto *row = new QHBoxLayout(this);
@@ -147,7 +148,7 @@ ReviewItemTile::ReviewItemTile(ProviderContainer &container, const ReviewItem &i
     const QString labels = item.labelDisplay();
     m_title = labels.isEmpty() ? item.id : labels;
     auto *title = new ElidingLabel(this);
-    title->setObjectName(QStringLiteral("classifier_review_title"));
+    title->setObjectName(MCPDebugKeys::classifierReviewTitle());
     title->setFullText(m_title);
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface));
     texts->addWidget(title);
@@ -182,7 +183,7 @@ SmallMeta::~SmallMeta() = default;
 ClassifierSkeleton::ClassifierSkeleton(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("classifier_skeleton"));
+    setObjectName(MCPDebugKeys::classifierSkeleton());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/classifier_manager.h"
 #include "core/feedback/async_value_shimmer_x.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
@@ -99,12 +100,12 @@ QWidget *plainErrorView(ProviderContainer &container, const QString &key, const 
     mark->setAlignment(Qt::AlignCenter);
     column->addWidget(mark);
     auto *heading = new QLabel(title, box);
-    heading->setObjectName(QStringLiteral("classifier_error_title"));
+    heading->setObjectName(MCPDebugKeys::classifierErrorTitle());
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, status.error));
     column->addWidget(heading);
     auto *message = new QLabel(publicErrorMessage(error), box);
-    message->setObjectName(QStringLiteral("classifier_error_message"));
+    message->setObjectName(MCPDebugKeys::classifierErrorMessage());
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
     message->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, ThemeContextX::semantic(box).textSecondary));
@@ -134,7 +135,7 @@ QWidget *blockedView(ProviderContainer &container, const std::exception_ptr &err
 QToolButton *refreshButton(ProviderContainer &container, QWidget *parent, std::function<void()> refresh)
 {
     auto *b = new QToolButton(parent);
-    b->setObjectName(QStringLiteral("classifier_review_refresh"));
+    b->setObjectName(MCPDebugKeys::classifierReviewRefresh());
     b->setAutoRaise(true);
     b->setToolTip(text(container, QStringLiteral("common.refresh"), QStringLiteral("刷新")));
     b->setIcon(AppIcons::icon(QStringLiteral("refresh"), ThemeContextX::of(parent).colorScheme.onSurfaceVariant, 20));
@@ -149,7 +150,7 @@ QToolButton *refreshButton(ProviderContainer &container, QWidget *parent, std::f
 CategoryListPanel::CategoryListPanel(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("classifier_category_panel"));
+    setObjectName(MCPDebugKeys::classifierCategoryPanel());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     watchActiveSpace(m_watcher, m_spaceId, [this] { render(); });
@@ -175,7 +176,7 @@ QWidget *CategoryListPanel::buildList(const QList<CategoryEntry> &entries)
 {
     QVBoxLayout *column = nullptr;
     QScrollArea *scroll = scrollingColumn(column);
-    scroll->setObjectName(QStringLiteral("classifier_category_list"));
+    scroll->setObjectName(MCPDebugKeys::classifierCategoryList());
     QWidget *content = scroll->widget();
     for (int i = 0; i < entries.size(); ++i) {
         const CategoryEntry entry = entries.at(i);
@@ -190,7 +191,7 @@ QWidget *CategoryListPanel::buildList(const QList<CategoryEntry> &entries)
 
 QWidget *CategoryListPanel::buildEmpty()
 {
-    QPushButton *add = button(this, QStringLiteral("classifier_empty_add_button"),
+    QPushButton *add = button(this, MCPDebugKeys::classifierEmptyAddButton(),
                               text(m_container, QStringLiteral("classifier.add"), QStringLiteral("添加分类")),
                               QStringLiteral("add"), "outlined");
     connect(add, &QPushButton::clicked, this, &CategoryListPanel::addRequested);
@@ -199,7 +200,7 @@ QWidget *CategoryListPanel::buildEmpty()
                                  text(m_container, QStringLiteral("classifier.emptyHint"),
                                       QStringLiteral("添加自定义分类，丰富文本分类能力")),
                                  add);
-    empty->setObjectName(QStringLiteral("classifier_category_empty"));
+    empty->setObjectName(MCPDebugKeys::classifierCategoryEmpty());
     return empty;
 }
 
@@ -209,7 +210,7 @@ QWidget *CategoryListPanel::buildError(const std::exception_ptr &error)
     auto retry = [container] { container->invalidate(classifierListProvider); };
     if (QWidget *blocked = blockedView(m_container, error, m_spaceId, retry))
         return blocked;
-    return plainErrorView(m_container, QStringLiteral("classifier_category_error"), QStringLiteral("error_outline"),
+    return plainErrorView(m_container, MCPDebugKeys::classifierCategoryError(), QStringLiteral("error_outline"),
                           text(m_container, QStringLiteral("common.load_failed"), QStringLiteral("加载失败")), error, false,
                           retry);
 }
@@ -239,7 +240,7 @@ ResponsiveDialog *CategoryListPanel::showDeleteDialog(const CategoryEntry &entry
         },
         text(m_container, QStringLiteral("common.delete"), QStringLiteral("删除")),
         text(m_container, QStringLiteral("common.cancel"), QStringLiteral("取消")),
-        QStringLiteral("classifier_delete_confirm"), true);
+        MCPDebugKeys::classifierDeleteConfirm(), true);
 }
 
 QCoro::Task<> CategoryListPanel::deleteCategory(CategoryEntry entry)
@@ -267,7 +268,7 @@ QCoro::Task<> CategoryListPanel::deleteCategory(CategoryEntry entry)
 ReviewItemPanel::ReviewItemPanel(ProviderContainer &container, std::optional<QString> reviewId, QWidget *parent)
     : QWidget(parent), m_container(container), m_reviewId(std::move(reviewId)), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("classifier_review_panel"));
+    setObjectName(MCPDebugKeys::classifierReviewPanel());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     watchActiveSpace(m_watcher, m_spaceId, [this] { render(); });
@@ -342,7 +343,7 @@ QWidget *ReviewItemPanel::buildList(const QList<ReviewItem> &items)
 {
     QVBoxLayout *column = nullptr;
     QScrollArea *scroll = scrollingColumn(column);
-    scroll->setObjectName(QStringLiteral("classifier_review_list"));
+    scroll->setObjectName(MCPDebugKeys::classifierReviewList());
     QWidget *content = scroll->widget();
     ReviewItemsNotifier *notifier = &m_container.notifier(reviewItemsProvider);
     // The desktop's stand-in for pulling the list down.
@@ -356,7 +357,7 @@ QWidget *ReviewItemPanel::buildList(const QList<ReviewItem> &items)
                                      text(m_container, QStringLiteral("classifier.review.emptyHint"),
                                           QStringLiteral("新的共享分类审核会通过通知提醒，打开页面后按需拉取详情。")),
                                      nullptr, content);
-        empty->setObjectName(QStringLiteral("classifier_review_empty"));
+        empty->setObjectName(MCPDebugKeys::classifierReviewEmpty());
         column->addWidget(empty, 1);
         return scroll;
     }
@@ -375,7 +376,7 @@ QWidget *ReviewItemPanel::buildError(const std::exception_ptr &error)
     auto retry = [notifier] { fireAndForget(notifier->refresh()); };
     if (QWidget *blocked = blockedView(m_container, error, m_spaceId, retry))
         return blocked;
-    return plainErrorView(m_container, QStringLiteral("classifier_review_error"), QStringLiteral("cloud_off"),
+    return plainErrorView(m_container, MCPDebugKeys::classifierReviewError(), QStringLiteral("cloud_off"),
                           text(m_container, QStringLiteral("classifier.review.loadFailed"), QStringLiteral("审核条目读取失败")),
                           error, true, retry);
 }
@@ -386,7 +387,7 @@ ClassifierManagementPage::ClassifierManagementPage(ProviderContainer &container,
                                                    QWidget *parent)
     : QWidget(parent), m_container(container), m_reviewId(std::move(reviewId))
 {
-    setObjectName(QStringLiteral("classifier_management_page"));
+    setObjectName(MCPDebugKeys::classifierManagementPage());
     const ThemeData &theme = ThemeContextX::of(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -394,10 +395,10 @@ ClassifierManagementPage::ClassifierManagementPage(ProviderContainer &container,
     auto *header = new QHBoxLayout;
     header->setContentsMargins(24, 16, 24, 8);
     auto *title = new QLabel(text(container, QStringLiteral("classifier.title"), QStringLiteral("分类管理")), this);
-    title->setObjectName(QStringLiteral("classifier_title"));
+    title->setObjectName(MCPDebugKeys::classifierTitle());
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, theme.colorScheme.onSurface));
     header->addWidget(title, 1);
-    QPushButton *add = button(this, QStringLiteral("classifier_add_button"),
+    QPushButton *add = button(this, MCPDebugKeys::classifierAddButton(),
                               text(container, QStringLiteral("classifier.add"), QStringLiteral("添加分类")),
                               QStringLiteral("add"), "filled");
     connect(add, &QPushButton::clicked, this, [this] { showAddDialog(); });
@@ -405,7 +406,7 @@ ClassifierManagementPage::ClassifierManagementPage(ProviderContainer &container,
     outer->addLayout(header);
 
     m_tabs = new QTabBar(this);
-    m_tabs->setObjectName(QStringLiteral("classifier_tabs"));
+    m_tabs->setObjectName(MCPDebugKeys::classifierTabs());
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(true);
     const QColor tabIcon = theme.colorScheme.onSurfaceVariant;

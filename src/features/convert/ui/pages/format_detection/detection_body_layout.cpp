@@ -1,5 +1,6 @@
 #include "features/convert/ui/pages/format_detection/detection_body_layout.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/widgets/cards/deferred_delete.h"
 
@@ -12,7 +13,7 @@ DetectionBodyLayout::DetectionBodyLayout(QWidget *fileArea, const QColor &divide
     , m_fileArea(fileArea)
     , m_divider(divider)
 {
-    setObjectName(QStringLiteral("detection_body"));
+    setObjectName(MCPDebugKeys::detectionBody());
     m_fileArea->setParent(this);
     arrange();
 }

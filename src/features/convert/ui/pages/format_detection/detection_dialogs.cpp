@@ -1,5 +1,6 @@
 #include "features/convert/ui/pages/format_detection/detection_dialogs.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/dialogs/app_dialog.h"
@@ -44,7 +45,7 @@ ResponsiveDialog *showDetectionConfigDialog(QWidget *context, ProviderContainer 
                                             bool excludeHidden, std::function<void(bool)> done)
 {
     auto *dialog = new ResponsiveDialog(context ? context->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("detection_config_dialog"));
+    dialog->setObjectName(MCPDebugKeys::detectionConfigDialog());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setTitle(dialogText(container, QStringLiteral("convert_tools.detection.config"), QStringLiteral("检测配置")));
     auto *content = new QWidget(dialog);
@@ -54,7 +55,7 @@ ResponsiveDialog *showDetectionConfigDialog(QWidget *context, ProviderContainer 
     auto *toggle = new QCheckBox(dialogText(container, QStringLiteral("convert_tools.detection.exclude_hidden"),
                                     QStringLiteral("排除隐藏文件")),
                                  content);
-    toggle->setObjectName(QStringLiteral("detection_config_exclude_hidden"));
+    toggle->setObjectName(MCPDebugKeys::detectionConfigExcludeHidden());
     toggle->setChecked(excludeHidden);
     column->addWidget(toggle);
     QLabel *hint = makeTextLabel(dialogText(container, QStringLiteral("convert_tools.detection.exclude_hidden_hint"),
@@ -65,11 +66,11 @@ ResponsiveDialog *showDetectionConfigDialog(QWidget *context, ProviderContainer 
     dialog->setContent(content);
     QPushButton *cancel = dialogButton(dialog, dialogText(container, QStringLiteral("convert_tools.detection.cancel"),
                                                   QStringLiteral("取消")),
-                                       QStringLiteral("text"), QStringLiteral("detection_config_cancel"));
+                                       QStringLiteral("text"), MCPDebugKeys::detectionConfigCancel());
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPushButton *ok = dialogButton(dialog,
         dialogText(container, QStringLiteral("convert_tools.detection.ok"), QStringLiteral("确定")),
-        QStringLiteral("filled"), QStringLiteral("detection_config_ok"));
+        QStringLiteral("filled"), MCPDebugKeys::detectionConfigOk());
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, toggle, done] {
         const bool checked = toggle->isChecked();
         dialog->accept();
@@ -83,7 +84,7 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
                                        const QList<FixPreviewLine> &lines, std::function<void(bool)> done)
 {
     auto *dialog = new ResponsiveDialog(context ? context->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("detection_fix_preview_dialog"));
+    dialog->setObjectName(MCPDebugKeys::detectionFixPreviewDialog());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setTitle(
         dialogText(container, QStringLiteral("convert_tools.detection.fix_title"), QStringLiteral("确认修复扩展名")));
@@ -91,7 +92,7 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
     auto *scroll = new QScrollArea(dialog);
-    scroll->setObjectName(QStringLiteral("detection_fix_preview_list"));
+    scroll->setObjectName(MCPDebugKeys::detectionFixPreviewList());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -106,7 +107,7 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
             column->addWidget(makeDividerLine(theme, Qt::Horizontal, list));
         const FixPreviewLine &line = lines.at(i);
         auto *entry = new QWidget(list);
-        entry->setObjectName(QStringLiteral("detection_fix_preview_entry"));
+        entry->setObjectName(MCPDebugKeys::detectionFixPreviewEntry());
         auto *entryColumn = new QVBoxLayout(entry);
         entryColumn->setContentsMargins(0, 0, 0, 0);
         entryColumn->setSpacing(2);
@@ -138,11 +139,11 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
     };
     QPushButton *cancel = dialogButton(dialog, dialogText(container, QStringLiteral("convert_tools.detection.cancel"),
                                                   QStringLiteral("取消")),
-                                       QStringLiteral("text"), QStringLiteral("detection_fix_cancel"));
+                                       QStringLiteral("text"), MCPDebugKeys::detectionFixCancel());
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
     QPushButton *confirm = dialogButton(dialog,
         dialogText(container, QStringLiteral("convert_tools.detection.fix_confirm"), QStringLiteral("确认修复")),
-        QStringLiteral("filled"), QStringLiteral("convert_lite_detection_fix_all"));
+        QStringLiteral("filled"), MCPDebugKeys::convertLiteDetectionFixAll());
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, answer] {
         answer(true);
         dialog->accept();

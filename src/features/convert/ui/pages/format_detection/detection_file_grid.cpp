@@ -1,6 +1,7 @@
 #include "features/convert/ui/pages/format_detection/detection_file_grid.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/convert.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
@@ -212,7 +213,7 @@ DetectionFileGrid::DetectionFileGrid(ProviderContainer &container, const ThemeDa
     : QWidget(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("detection_file_grid"));
+    setObjectName(MCPDebugKeys::detectionFileGrid());
     m_model = new DetectionFileModel(this);
 
     auto *column = new QVBoxLayout(this);
@@ -272,7 +273,7 @@ QWidget *DetectionFileGrid::buildTiles(const ThemeData &theme)
     tilesColumn->setContentsMargins(0, 0, 0, 0);
     tilesColumn->setSpacing(0);
     m_filterBar = new QWidget(tiles);
-    m_filterBar->setObjectName(QStringLiteral("detection_filter_bar"));
+    m_filterBar->setObjectName(MCPDebugKeys::detectionFilterBar());
     m_filterBar->setAttribute(Qt::WA_StyledBackground);
     m_filterBar->setStyleSheet(QStringLiteral("#detection_filter_bar { background: %1; }")
                                    .arg(cssColor(withOpacity(scheme.primary, 0.06))));
@@ -281,7 +282,7 @@ QWidget *DetectionFileGrid::buildTiles(const ThemeData &theme)
     barRow->setSpacing(8);
     barRow->addWidget(makeIconLabel(QStringLiteral("filter_alt"), scheme.primary, 18, m_filterBar));
     m_filterText = makeTextLabel({}, theme.textTheme.bodySmall, scheme.onSurface, m_filterBar);
-    m_filterText->setObjectName(QStringLiteral("detection_filter_text"));
+    m_filterText->setObjectName(MCPDebugKeys::detectionFilterText());
     barRow->addWidget(m_filterText, 1);
     QPushButton *clearBar = makeTextButton(
         i18n::tr(&m_container, QStringLiteral("convert_tools.detection.clear"), QStringLiteral("清空")), {},
@@ -296,7 +297,7 @@ QWidget *DetectionFileGrid::buildTiles(const ThemeData &theme)
     holderColumn->setContentsMargins(16, 12, 4, 0);
     m_view = new QListView(viewHolder);
     holderColumn->addWidget(m_view);
-    m_view->setObjectName(QStringLiteral("detection_grid_view"));
+    m_view->setObjectName(MCPDebugKeys::detectionGridView());
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setViewMode(QListView::ListMode);
     m_view->setFlow(QListView::LeftToRight);

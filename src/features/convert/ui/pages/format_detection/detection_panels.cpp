@@ -1,5 +1,6 @@
 #include "features/convert/ui/pages/format_detection/detection_panels.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_extensions.h"
@@ -34,7 +35,7 @@ QFrame *detailSection(const ThemeData &theme, const QString &icon, const QString
                       QWidget *parent, QVBoxLayout **body)
 {
     auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("detection_detail_section"));
+    box->setObjectName(MCPDebugKeys::detectionDetailSection());
     box->setStyleSheet(QStringLiteral("#detection_detail_section { border: 1px solid %1; border-radius: 12px; }")
                            .arg(cssColor(withOpacity(theme.colorScheme.outlineVariant, 0.7))));
     auto *column = new QVBoxLayout(box);
@@ -84,7 +85,7 @@ QLabel *notice(const ThemeData &theme, const QString &icon, const QString &text,
                const QColor &fill, QWidget *parent)
 {
     auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("detection_detail_notice"));
+    box->setObjectName(MCPDebugKeys::detectionDetailNotice());
     box->setStyleSheet(QStringLiteral("#detection_detail_notice { background: %1; border: 1px solid %2; "
                                       "border-radius: 10px; }")
                            .arg(cssColor(fill), cssColor(withOpacity(color, 0.5))));
@@ -94,7 +95,7 @@ QLabel *notice(const ThemeData &theme, const QString &icon, const QString &text,
     row->addWidget(makeIconLabel(icon, color, 20, box), 0, Qt::AlignTop);
     QLabel *label = makeTextLabel(text, theme.textTheme.bodySmall, color, box);
     label->setWordWrap(true);
-    label->setObjectName(QStringLiteral("detection_detail_notice_text"));
+    label->setObjectName(MCPDebugKeys::detectionDetailNoticeText());
     row->addWidget(label, 1);
     return label;
 }
@@ -125,7 +126,7 @@ QWidget *buildDetectionHeaderBar(ProviderContainer &container, const ThemeData &
                                  std::function<void()> pickFiles, QWidget *parent)
 {
     auto *bar = new QWidget(parent);
-    bar->setObjectName(QStringLiteral("detection_header_bar"));
+    bar->setObjectName(MCPDebugKeys::detectionHeaderBar());
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
@@ -146,12 +147,12 @@ QWidget *buildDetectionHeaderBar(ProviderContainer &container, const ThemeData &
     row->addLayout(texts, 1);
     QPushButton *folder = makeOutlinedButton(txt(container, QStringLiteral("select_folder"), QStringLiteral("选择文件夹")),
                                              QStringLiteral("folder_open"), theme, bar);
-    folder->setObjectName(QStringLiteral("detection_header_pick_folder"));
+    folder->setObjectName(MCPDebugKeys::detectionHeaderPickFolder());
     QObject::connect(folder, &QPushButton::clicked, bar, [pickFolder] { pickFolder(); });
     row->addWidget(folder);
     QPushButton *files = makeFilledButton(txt(container, QStringLiteral("add_files"), QStringLiteral("添加文件")),
                                           QStringLiteral("add"), theme, bar);
-    files->setObjectName(QStringLiteral("detection_header_add_files"));
+    files->setObjectName(MCPDebugKeys::detectionHeaderAddFiles());
     QObject::connect(files, &QPushButton::clicked, bar, [pickFiles] { pickFiles(); });
     row->addWidget(files);
     return bar;
@@ -163,7 +164,7 @@ DetectionEmptyState::DetectionEmptyState(ProviderContainer &container, const The
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("detection_empty_state"));
+    setObjectName(MCPDebugKeys::detectionEmptyState());
     const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -172,7 +173,7 @@ DetectionEmptyState::DetectionEmptyState(ProviderContainer &container, const The
     m_icon = makeIconLabel(QStringLiteral("healing"), withOpacity(theme.colorScheme.primary, 0.6), 72, this);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
     m_title = makeTextLabel({}, theme.textTheme.titleMedium, theme.colorScheme.onSurface, this);
-    m_title->setObjectName(QStringLiteral("detection_empty_title"));
+    m_title->setObjectName(MCPDebugKeys::detectionEmptyTitle());
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);
     QLabel *subtitle = makeTextLabel(txt(container, QStringLiteral("convert_tools.detection.empty_subtitle"),
@@ -221,7 +222,7 @@ DetectionDetailPanel::DetectionDetailPanel(ProviderContainer &container, const T
     prepareScroll(this, QStringLiteral("detection_detail_panel"));
     const ColorScheme &scheme = theme.colorScheme;
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("detection_detail_content"));
+    content->setObjectName(MCPDebugKeys::detectionDetailContent());
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -318,7 +319,7 @@ void DetectionDetailPanel::buildResultSections(ProviderContainer &container, con
             wrap->setContentsMargins(0, 0, 0, 0);
             for (const QString &format : result.convertibleFormats) {
                 QLabel *chip = makeTextLabel(format, theme.textTheme.labelSmall, scheme.onSurface, chips);
-                chip->setObjectName(QStringLiteral("detection_convertible_chip"));
+                chip->setObjectName(MCPDebugKeys::detectionConvertibleChip());
                 chip->setStyleSheet(chip->styleSheet() +
                                     QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 2px 8px; }")
                                         .arg(cssColor(scheme.surfaceContainerHigh)));
@@ -330,7 +331,7 @@ void DetectionDetailPanel::buildResultSections(ProviderContainer &container, con
         auto *box = new QLabel(txt(container, QStringLiteral("convert_tools.detection.pending_hint"),
                                   QStringLiteral("点击\"开始诊断\"分析此文件")),
                                content);
-        box->setObjectName(QStringLiteral("detection_detail_pending"));
+        box->setObjectName(MCPDebugKeys::detectionDetailPending());
         box->setAlignment(Qt::AlignCenter);
         box->setWordWrap(true);
         box->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall,
@@ -370,7 +371,7 @@ DetectionSummaryCard::DetectionSummaryCard(ProviderContainer &container, const T
 {
     prepareScroll(this, QStringLiteral("detection_summary_card"));
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("detection_summary_content"));
+    content->setObjectName(MCPDebugKeys::detectionSummaryContent());
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -452,11 +453,11 @@ QWidget *DetectionSummaryCard::buildStatChips(ProviderContainer &container, cons
         if (current)
             labelRow->addWidget(makeIconLabel(QStringLiteral("filter_alt"), stat.color, 14, chip));
         QLabel *label = makeTextLabel(filterText(container, stat.filter), theme.textTheme.labelSmall, stat.color, chip);
-        label->setObjectName(QStringLiteral("detection_stat_label"));
+        label->setObjectName(MCPDebugKeys::detectionStatLabel());
         labelRow->addWidget(label);
         chipColumn->addLayout(labelRow);
         QLabel *count = makeTextLabel(QString::number(stat.count), theme.textTheme.titleLarge, stat.color, chip);
-        count->setObjectName(QStringLiteral("detection_stat_count"));
+        count->setObjectName(MCPDebugKeys::detectionStatCount());
         QFont countFont = count->font();
         countFont.setBold(true);
         count->setFont(countFont);
@@ -525,7 +526,7 @@ DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const Theme
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("detection_bottom_bar"));
+    setObjectName(MCPDebugKeys::detectionBottomBar());
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     setStyleSheet(QStringLiteral("#detection_bottom_bar { background: %1; border-top: 1px solid %2; }")
@@ -534,7 +535,7 @@ DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const Theme
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
     m_countBox = new QFrame(this);
-    m_countBox->setObjectName(QStringLiteral("detection_file_count_box"));
+    m_countBox->setObjectName(MCPDebugKeys::detectionFileCountBox());
     m_countBox->setStyleSheet(QStringLiteral("#detection_file_count_box { background: %1; border-radius: 10px; }")
                                   .arg(cssColor(withOpacity(scheme.onSurfaceVariant, 0.12))));
     auto *countRow = new QHBoxLayout(m_countBox);
@@ -542,14 +543,14 @@ DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const Theme
     countRow->setSpacing(4);
     countRow->addWidget(makeIconLabel(QStringLiteral("folder"), scheme.onSurfaceVariant, 16, m_countBox));
     m_count = makeTextLabel({}, theme.textTheme.labelSmall, scheme.onSurfaceVariant, m_countBox);
-    m_count->setObjectName(QStringLiteral("detection_file_count"));
+    m_count->setObjectName(MCPDebugKeys::detectionFileCount());
     countRow->addWidget(m_count);
     row->addWidget(m_countBox);
     m_mismatch = badge(theme, status.warning, this);
-    m_mismatch->setObjectName(QStringLiteral("detection_badge_mismatch"));
+    m_mismatch->setObjectName(MCPDebugKeys::detectionBadgeMismatch());
     row->addWidget(m_mismatch);
     m_unknown = badge(theme, status.neutral, this);
-    m_unknown->setObjectName(QStringLiteral("detection_badge_unknown"));
+    m_unknown->setObjectName(MCPDebugKeys::detectionBadgeUnknown());
     row->addWidget(m_unknown);
     row->addStretch();
     m_reset = makeOutlinedButton(txt(container, QStringLiteral("convert_tools.detection.reset"), QStringLiteral("重新诊断")),
@@ -558,7 +559,7 @@ DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const Theme
     connect(m_reset, &QPushButton::clicked, this, &DetectionBottomBar::resetRequested);
     row->addWidget(m_reset);
     m_start = makeFilledButton({}, QStringLiteral("healing"), theme, this);
-    m_start->setObjectName(QStringLiteral("convert_lite_detection_start"));
+    m_start->setObjectName(MCPDebugKeys::convertLiteDetectionStart());
     m_start->setMinimumHeight(38);
     m_start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
                                           "padding: 6px 18px; } QPushButton:disabled { background: %3; color: %4; }")

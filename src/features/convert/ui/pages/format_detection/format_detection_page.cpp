@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/convert.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
@@ -92,12 +93,12 @@ QWidget *FormatDetectionPage::buildAppBar()
         QStringLiteral("tune"),
         i18n::tr(&m_container, QStringLiteral("convert_tools.detection.config"), QStringLiteral("检测配置")),
         scheme.onSurface, appBar);
-    config->setObjectName(QStringLiteral("detection_config"));
+    config->setObjectName(MCPDebugKeys::detectionConfig());
     connect(config, &QToolButton::clicked, this, [this] { showConfigDialog(); });
     barRow->insertWidget(barRow->count() - 1, config);
     m_clear = makeTextButton(i18n::tr(&m_container, QStringLiteral("convert_tools.detection.clear"), QStringLiteral("清空")),
                              QStringLiteral("clear_all"), scheme.error, appBar);
-    m_clear->setObjectName(QStringLiteral("detection_clear"));
+    m_clear->setObjectName(MCPDebugKeys::detectionClear());
     connect(m_clear, &QPushButton::clicked, this, [this] { clearFiles(); });
     barRow->insertWidget(barRow->count() - 1, m_clear);
     return appBar;
@@ -106,12 +107,12 @@ QWidget *FormatDetectionPage::buildAppBar()
 QWidget *FormatDetectionPage::buildFileArea()
 {
     auto *dropArea = new FileDropArea([this](const QStringList &paths) { handleDroppedFiles(paths); });
-    dropArea->setObjectName(QStringLiteral("detection_file_area"));
+    dropArea->setObjectName(MCPDebugKeys::detectionFileArea());
     dropArea->setDragCallbacks([this] { setDragging(true); }, [this] { setDragging(false); });
     auto *dropColumn = new QVBoxLayout(dropArea);
     dropColumn->setContentsMargins(0, 0, 0, 0);
     m_fileFrame = new QFrame(dropArea);
-    m_fileFrame->setObjectName(QStringLiteral("detection_file_frame"));
+    m_fileFrame->setObjectName(MCPDebugKeys::detectionFileFrame());
     dropColumn->addWidget(m_fileFrame);
     auto *frameColumn = new QVBoxLayout(m_fileFrame);
     frameColumn->setContentsMargins(2, 2, 2, 2);

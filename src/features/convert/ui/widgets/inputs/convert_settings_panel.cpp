@@ -1,5 +1,6 @@
 #include "features/convert/ui/widgets/inputs/convert_settings_panel.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/convert/ui/widgets/inputs/format_selector.h"
 #include "features/convert/ui/widgets/inputs/quality_slider.h"
@@ -12,7 +13,7 @@ ConvertSettingsPanel::ConvertSettingsPanel(const ThemeData &theme, const QString
                                            const QString &hint, ConvertSettingsCallbacks callbacks, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("convert_settings_panel"));
+    setObjectName(MCPDebugKeys::convertSettingsPanel());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(20);
@@ -33,7 +34,7 @@ ConvertSettingsPanel::ConvertSettingsPanel(const ThemeData &theme, const QString
     column->addWidget(m_lossless);
     QLabel *hintLabel = makeTextLabel(hint, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
                                       this);
-    hintLabel->setObjectName(QStringLiteral("convert_settings_hint"));
+    hintLabel->setObjectName(MCPDebugKeys::convertSettingsHint());
     hintLabel->setWordWrap(true);
     column->addWidget(hintLabel);
     column->addStretch();
@@ -52,7 +53,7 @@ ConvertSettingsPanel *createImageConvertSettingsPanel(const ThemeData &theme, co
                                                       const QString &hint, ConvertSettingsCallbacks callbacks)
 {
     auto *panel = new ConvertSettingsPanel(theme, QStringLiteral("转换设置"), formats, hint, std::move(callbacks));
-    panel->setObjectName(QStringLiteral("image_convert_settings_panel"));
+    panel->setObjectName(MCPDebugKeys::imageConvertSettingsPanel());
     return panel;
 }
 
@@ -60,6 +61,6 @@ ConvertSettingsPanel *createBatchImageSettingsPanel(const ThemeData &theme, cons
                                                     const QString &hint, ConvertSettingsCallbacks callbacks)
 {
     auto *panel = new ConvertSettingsPanel(theme, QStringLiteral("批量设置"), formats, hint, std::move(callbacks));
-    panel->setObjectName(QStringLiteral("batch_image_settings_panel"));
+    panel->setObjectName(MCPDebugKeys::batchImageSettingsPanel());
     return panel;
 }

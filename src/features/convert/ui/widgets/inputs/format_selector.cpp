@@ -1,5 +1,6 @@
 #include "features/convert/ui/widgets/inputs/format_selector.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/tools/tool_style.h"
@@ -16,7 +17,7 @@ FormatSelector::FormatSelector(const ThemeData &theme, const QString &label, con
     , m_onSelected(std::move(onSelected))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("convert_format_selector"));
+    setObjectName(MCPDebugKeys::convertFormatSelector());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);

@@ -1,5 +1,6 @@
 #include "features/convert/ui/widgets/inputs/output_directory_card.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/widgets/tools/tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -23,7 +24,7 @@ OutputFileNameCard::OutputFileNameCard(const ThemeData &theme, const QString &fi
                                        QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("convert_output_file_name_card"));
+    setObjectName(MCPDebugKeys::convertOutputFileNameCard());
     styleCard(this, theme);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
@@ -64,7 +65,7 @@ OutputFolderCard::OutputFolderCard(const ThemeData &theme, const QString &button
                                    QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("convert_output_folder_card"));
+    setObjectName(MCPDebugKeys::convertOutputFolderCard());
     styleCard(this, theme);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
@@ -75,7 +76,7 @@ OutputFolderCard::OutputFolderCard(const ThemeData &theme, const QString &button
     column->addWidget(makeTextLabel(QStringLiteral("输出目录"), theme.textTheme.bodySmall,
                                     ThemeDataVisualX::semantic(theme).textSecondary, this));
     m_path = makeTextLabel({}, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, this);
-    m_path->setObjectName(QStringLiteral("convert_output_folder_path"));
+    m_path->setObjectName(MCPDebugKeys::convertOutputFolderPath());
     m_path->setMinimumWidth(40);
     m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_path);

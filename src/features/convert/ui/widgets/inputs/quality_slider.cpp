@@ -1,5 +1,6 @@
 #include "features/convert/ui/widgets/inputs/quality_slider.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/widgets/tools/tool_style.h"
 
 #include <QtCore/QSignalBlocker>
@@ -12,19 +13,19 @@ QualitySlider::QualitySlider(const ThemeData &theme, std::function<void(int)> on
     : QWidget(parent)
     , m_onChanged(std::move(onChanged))
 {
-    setObjectName(QStringLiteral("convert_quality_slider"));
+    setObjectName(MCPDebugKeys::convertQualitySlider());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     // QSlider positions are integers: one step per unit.
     m_slider = new QSlider(Qt::Horizontal, this);
-    m_slider->setObjectName(QStringLiteral("convert_quality_slider_input"));
+    m_slider->setObjectName(MCPDebugKeys::convertQualitySliderInput());
     m_slider->setRange(minimum, maximum);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(10);
     row->addWidget(m_slider, 1);
     m_badge = new QLabel(this);
-    m_badge->setObjectName(QStringLiteral("convert_quality_badge"));
+    m_badge->setObjectName(MCPDebugKeys::convertQualityBadge());
     m_badge->setFixedWidth(56);
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 0; "

@@ -1,5 +1,6 @@
 #include "features/convert/ui/widgets/inputs/setting_item.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/widgets/tools/tool_style.h"
 
 #include <QtCore/QSignalBlocker>
@@ -48,7 +49,7 @@ SwitchSettingItem::SwitchSettingItem(const ThemeData &theme, const QString &titl
     : QFrame(parent)
     , m_onChanged(std::move(onChanged))
 {
-    setObjectName(QStringLiteral("convert_switch_setting"));
+    setObjectName(MCPDebugKeys::convertSwitchSetting());
     setStyleSheet(QStringLiteral("#convert_switch_setting { background: %1; border-radius: 12px; }")
                       .arg(cssColor(theme.colorScheme.surfaceContainerLow)));
     auto *row = new QHBoxLayout(this);
@@ -67,7 +68,7 @@ SwitchSettingItem::SwitchSettingItem(const ThemeData &theme, const QString &titl
     texts->addWidget(hint);
     row->addLayout(texts, 1);
     m_switch = new QCheckBox(this);
-    m_switch->setObjectName(QStringLiteral("convert_switch_toggle"));
+    m_switch->setObjectName(MCPDebugKeys::convertSwitchToggle());
     m_switch->setAccessibleName(title);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     connect(m_switch, &QCheckBox::toggled, this, [this](bool on) {

@@ -1,6 +1,7 @@
 #include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
@@ -33,7 +34,7 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("document_stats_page"));
+    setObjectName(MCPDebugKeys::documentStatsPage());
     setAttribute(Qt::WA_StyledBackground);
     const ColorScheme &scheme = m_theme.colorScheme;
     setStyleSheet(QStringLiteral("#document_stats_page { background: %1; }").arg(cssColor(scheme.surface)));
@@ -81,7 +82,7 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     inputColumn->addWidget(header);
     inputColumn->addWidget(makeDividerLine(m_theme, Qt::Horizontal, inputPanel));
     m_input = new QPlainTextEdit(inputPanel);
-    m_input->setObjectName(QStringLiteral("document_stats_input"));
+    m_input->setObjectName(MCPDebugKeys::documentStatsInput());
     m_input->setAccessibleName(t("document_tools.text_content", "文本内容"));
     m_input->setFrameShape(QFrame::NoFrame);
     m_input->setPlaceholderText(t("document_tools.stats_hint_text",

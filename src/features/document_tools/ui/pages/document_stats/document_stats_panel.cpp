@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/document_stats/document_stats_panel.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
@@ -319,7 +320,7 @@ QWidget *DocumentStatsPanel::buildStatCard(const QString &icon, const QString &l
 {
     const ColorScheme &scheme = m_theme.colorScheme;
     auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("document_stat_card"));
+    card->setObjectName(MCPDebugKeys::documentStatCard());
     card->setStyleSheet(
         QStringLiteral("#document_stat_card { background: %1; border: 1px solid %2; border-radius: 10px; }")
             .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.6))));
@@ -362,7 +363,7 @@ QWidget *DocumentStatsPanel::buildReadingInfo(QWidget *parent)
 {
     const ColorScheme &scheme = m_theme.colorScheme;
     auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("document_reading_card"));
+    card->setObjectName(MCPDebugKeys::documentReadingCard());
     card->setStyleSheet(
         QStringLiteral("#document_reading_card { background: %1; border: 1px solid %2; border-radius: 10px; }")
             .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.6))));
@@ -407,7 +408,7 @@ void DocumentStatsPanel::buildWordFrequency(const QList<WordFrequency> &frequenc
     const ColorScheme &scheme = m_theme.colorScheme;
     for (const WordFrequency &entry : frequency) {
         auto *chip = new QFrame(m_chips);
-        chip->setObjectName(QStringLiteral("document_frequency_chip"));
+        chip->setObjectName(MCPDebugKeys::documentFrequencyChip());
         chip->setStyleSheet(QStringLiteral("#document_frequency_chip { background: %1; border-radius: 14px; }")
                                 .arg(cssColor(withOpacity(scheme.primary, 0.1))));
         auto *row = new QHBoxLayout(chip);

@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/tools/file_drop_area.h"
 
@@ -57,7 +58,7 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
     , m_cancel(CancelToken::create())
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("file_hash_page"));
+    setObjectName(MCPDebugKeys::fileHashPage());
     setAttribute(Qt::WA_StyledBackground);
     const ColorScheme &scheme = m_theme.colorScheme;
     setStyleSheet(

@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/file_hash/file_hash_widgets.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
@@ -219,7 +220,7 @@ FileHashRow::FileHashRow(ProviderContainer &container, const ThemeData &theme, c
     // Read-only text that wraps anywhere: a long digest shows whole, in the
     // same font as the short ones, and stays selectable.
     m_value = new QPlainTextEdit(this);
-    m_value->setObjectName(QStringLiteral("file_hash_value"));
+    m_value->setObjectName(MCPDebugKeys::fileHashValue());
     m_value->setReadOnly(true);
     m_value->setFrameShape(QFrame::NoFrame);
     m_value->setFont(monospace(13));
@@ -319,8 +320,8 @@ FileHashResults::FileHashResults(ProviderContainer &container, const ThemeData &
     header->addWidget(title, 1);
     column->addLayout(header);
     auto *box = new QFrame(this);
-    box->setObjectName(QStringLiteral("file_hash_values"));
-    box->setStyleSheet(cardStyle("file_hash_values", scheme));
+    box->setObjectName(MCPDebugKeys::fileHashValues());
+    box->setStyleSheet(cardStyle(MCPDebugKeys::text::fileHashValues, scheme));
     auto *rows = new QVBoxLayout(box);
     rows->setContentsMargins(4, 6, 4, 6);
     rows->setSpacing(0);
@@ -356,7 +357,7 @@ FileHashVerifyBox::FileHashVerifyBox(
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("file_hash_verify_box"));
+    setObjectName(MCPDebugKeys::fileHashVerifyBox());
     const ColorScheme &scheme = theme.colorScheme;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -377,7 +378,7 @@ FileHashVerifyBox::FileHashVerifyBox(
     });
     column->addWidget(m_input);
     m_message = new QFrame(this);
-    m_message->setObjectName(QStringLiteral("file_hash_verify_message"));
+    m_message->setObjectName(MCPDebugKeys::fileHashVerifyMessage());
     auto *row = new QHBoxLayout(m_message);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);

@@ -1,6 +1,7 @@
 #include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
@@ -73,7 +74,7 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
                                                   t("document_tools.images_to_pdf", "图片转 PDF"), &actions);
     m_clear = makeTextButton(t("document_tools.clear", "清空"), QStringLiteral("clear_all"), m_theme.colorScheme.primary,
                              this);
-    m_clear->setObjectName(QStringLiteral("images_to_pdf_clear"));
+    m_clear->setObjectName(MCPDebugKeys::imagesToPdfClear());
     connect(m_clear, &QPushButton::clicked, this, [this] { clearFiles(); });
     actions->addWidget(m_clear);
 
@@ -114,7 +115,7 @@ QWidget *ImagesToPdfPage::buildImageList()
         if (!paths.isEmpty())
             addFiles(paths);
     });
-    dropArea->setObjectName(QStringLiteral("images_to_pdf_list_drop"));
+    dropArea->setObjectName(MCPDebugKeys::imagesToPdfListDrop());
     auto *dropColumn = new QVBoxLayout(dropArea);
     dropColumn->setContentsMargins(0, 0, 0, 0);
     m_list = new DocumentFileListPanel(
@@ -131,7 +132,7 @@ QWidget *ImagesToPdfPage::buildImageList()
 QWidget *ImagesToPdfPage::buildPageSizeChoice()
 {
     m_sizeChoice = new QComboBox;
-    m_sizeChoice->setObjectName(QStringLiteral("images_to_pdf_page_size"));
+    m_sizeChoice->setObjectName(MCPDebugKeys::imagesToPdfPageSize());
     m_sizeChoice->addItem(QStringLiteral("A4 (210 × 297 mm)"), int(PdfImagePageSize::a4));
     m_sizeChoice->addItem(QStringLiteral("Letter (8.5 × 11 in)"), int(PdfImagePageSize::letter));
     m_sizeChoice->addItem(QStringLiteral("A3 (297 × 420 mm)"), int(PdfImagePageSize::a3));
@@ -162,7 +163,7 @@ QWidget *ImagesToPdfPage::buildFitChoice()
     fitTexts->addWidget(fitSubtitle);
     fitRow->addLayout(fitTexts, 1);
     m_fit = new QCheckBox(fitBox);
-    m_fit->setObjectName(QStringLiteral("images_to_pdf_fit"));
+    m_fit->setObjectName(MCPDebugKeys::imagesToPdfFit());
     m_fit->setChecked(true);
     connect(m_fit, &QCheckBox::toggled, this, [this](bool on) { mutate([this, on] { m_fitToPage = on; }); });
     fitRow->addWidget(m_fit);
@@ -224,7 +225,7 @@ QWidget *ImagesToPdfPage::buildImageCard(const ImageFile &image)
 {
     const ColorScheme &scheme = m_theme.colorScheme;
     auto *thumbnail = new QLabel;
-    thumbnail->setObjectName(QStringLiteral("images_to_pdf_thumbnail"));
+    thumbnail->setObjectName(MCPDebugKeys::imagesToPdfThumbnail());
     thumbnail->setFixedSize(kThumbnail, kThumbnail);
     thumbnail->setAlignment(Qt::AlignCenter);
     thumbnail->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; }")
@@ -243,12 +244,12 @@ QWidget *ImagesToPdfPage::buildImageCard(const ImageFile &image)
     QToolButton *remove = makeIconButton(
         QStringLiteral("close"), i18n::tr(&m_container, QStringLiteral("document_tools.delete"), QStringLiteral("删除")),
         scheme.onSurfaceVariant, actions);
-    remove->setObjectName(QStringLiteral("images_to_pdf_delete"));
+    remove->setObjectName(MCPDebugKeys::imagesToPdfDelete());
     const int id = image.entryId;
     connect(remove, &QToolButton::clicked, this, [this, id] { removeFile(id); });
     row->addWidget(remove);
     auto *card = new DocumentEntryCard(m_theme, image.entryId, thumbnail, image.name, size, actions, 4);
-    card->setObjectName(QStringLiteral("images_to_pdf_card"));
+    card->setObjectName(MCPDebugKeys::imagesToPdfCard());
     card->setStyleSheet(QStringLiteral("#images_to_pdf_card { background: %1; border: 1px solid %2; border-radius: 12px; }")
                             .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.7))));
     return card;

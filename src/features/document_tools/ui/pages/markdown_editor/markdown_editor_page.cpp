@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/safe_output_file.h"
 #include "core/file/text_file_io.h"
@@ -80,7 +81,7 @@ MarkdownEditorPage::MarkdownEditorPage(ProviderContainer &container, QWidget *pa
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("markdown_editor_page"));
+    setObjectName(MCPDebugKeys::markdownEditorPage());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#markdown_editor_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
@@ -97,7 +98,7 @@ MarkdownEditorPage::MarkdownEditorPage(ProviderContainer &container, QWidget *pa
     // The bar's row: back, title, actions. The icon goes before the title and
     // the modified mark right after it.
     auto *row = static_cast<QHBoxLayout *>(m_appBar->layout());
-    QLabel *title = m_appBar->findChild<QLabel *>(QStringLiteral("document_tool_title"));
+    QLabel *title = m_appBar->findChild<QLabel *>(MCPDebugKeys::documentToolTitle());
     const int titleIndex = row->indexOf(title);
     row->insertWidget(titleIndex, makeIconLabel(QStringLiteral("edit_note"), scheme.onSurface, 22, m_appBar));
     row->setStretchFactor(title, 0);

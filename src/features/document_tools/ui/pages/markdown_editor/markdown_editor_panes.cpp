@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_panes.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
@@ -75,7 +76,7 @@ QWidget *MarkdownEditorPanes::buildPaneHeader(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *header = new QWidget(box);
-    header->setObjectName(QStringLiteral("markdown_pane_header"));
+    header->setObjectName(MCPDebugKeys::markdownPaneHeader());
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(
         QStringLiteral("#markdown_pane_header { background: %1; }").arg(cssColor(scheme.surfaceContainerLow)));

@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_options.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
@@ -28,7 +29,7 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("pdf_extract_options"));
+    setObjectName(MCPDebugKeys::pdfExtractOptions());
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
@@ -54,7 +55,7 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     connect(m_range, &QLineEdit::textEdited, this, &PdfExtractOptionsPanel::rangeTyped);
     rangeColumn->addWidget(m_range);
     m_line = makeTextLabel({}, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, rangeBody);
-    m_line->setObjectName(QStringLiteral("pdf_extract_range_line"));
+    m_line->setObjectName(MCPDebugKeys::pdfExtractRangeLine());
     m_line->setWordWrap(true);
     m_line->setMaximumHeight(m_line->fontMetrics().lineSpacing() * 2 + 2);
     rangeColumn->addWidget(m_line);

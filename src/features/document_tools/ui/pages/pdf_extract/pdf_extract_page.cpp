@@ -47,7 +47,7 @@ PdfExtractPage::PdfExtractPage(ProviderContainer &container, QWidget *parent)
                                                   t("document_tools.extract_pages", "Extract Pages"), &actions);
     m_reselect = makeIconButton(QStringLiteral("refresh"), t("document_tools.reselect", "Reselect"),
                                 m_theme.colorScheme.onSurface, this);
-    m_reselect->setObjectName(QStringLiteral("pdf_extract_reselect"));
+    m_reselect->setObjectName(MCPDebugKeys::pdfExtractReselect());
     connect(m_reselect, &QAbstractButton::clicked, this, [this] { clearFile(); });
     actions->addWidget(m_reselect);
 

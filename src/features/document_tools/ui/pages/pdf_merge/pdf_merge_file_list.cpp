@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_file_list.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
@@ -53,7 +54,7 @@ QWidget *PdfMergeFileCards::card(const PDFFile &file)
     if (file.problem) {
         QLabel *mark = makeTextLabel(t("document_tools.merge_file_unreadable", "无法读取"), theme.textTheme.labelSmall,
                                      status.error, detail);
-        mark->setObjectName(QStringLiteral("pdf_merge_file_unreadable"));
+        mark->setObjectName(MCPDebugKeys::pdfMergeFileUnreadable());
         mark->setToolTip(*file.problem);
         mark->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 1px 6px; }")
                                 .arg(cssColor(withOpacity(status.error, 0.12))));
@@ -62,7 +63,7 @@ QWidget *PdfMergeFileCards::card(const PDFFile &file)
         QLabel *tag = makeTextLabel(t("document_tools.total_pages_label", "Total Pages: {count}",
                                       {{QStringLiteral("count"), file.pageCount}}),
                                     theme.textTheme.labelSmall, scheme.primary, detail);
-        tag->setObjectName(QStringLiteral("pdf_merge_total_pages_tag"));
+        tag->setObjectName(MCPDebugKeys::pdfMergeTotalPagesTag());
         tag->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 1px 6px; }")
                                .arg(cssColor(withOpacity(scheme.primary, 0.1))));
         detailRow->addWidget(tag);
@@ -91,7 +92,7 @@ QWidget *PdfMergeFileCards::card(const PDFFile &file)
     buttonRow->addWidget(remove);
 
     auto *card = new DocumentEntryCard(theme, file.entryId, box, file.name, detail, buttons, 2);
-    card->setObjectName(QStringLiteral("pdf_merge_file_card"));
+    card->setObjectName(MCPDebugKeys::pdfMergeFileCard());
     card->setStyleSheet(QStringLiteral("#pdf_merge_file_card { background: %1; border: 1px solid %2; border-radius: 12px; }")
                             .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.7))));
     return card;
@@ -104,7 +105,7 @@ ResponsiveDialog *openPageRangeDialog(ProviderContainer &container, const ThemeD
         return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
     };
     auto *dialog = new ResponsiveDialog(parent);
-    dialog->setObjectName(QStringLiteral("pdf_merge_range_dialog"));
+    dialog->setObjectName(MCPDebugKeys::pdfMergeRangeDialog());
     dialog->setTitle(t("document_tools.set_page_range", "Set Page Range"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -122,18 +123,18 @@ ResponsiveDialog *openPageRangeDialog(ProviderContainer &container, const ThemeD
     column->addWidget(makeTextLabel(t("document_tools.page_range", "Page Range"), theme.textTheme.labelLarge,
                                     theme.colorScheme.onSurface, content));
     auto *field = new QLineEdit(file.pageRange.value_or(QString()), content);
-    field->setObjectName(QStringLiteral("pdf_merge_range_field"));
+    field->setObjectName(MCPDebugKeys::pdfMergeRangeField());
     field->setPlaceholderText(
         t("document_tools.page_range_hint", "Click pages on the left to select, or enter page ranges"));
     field->setMinimumHeight(36);
     column->addWidget(field);
     dialog->setContent(content);
     QPushButton *cancel = makeTextButton(t("document_tools.cancel", "Cancel"), {}, theme.colorScheme.primary, dialog);
-    cancel->setObjectName(QStringLiteral("pdf_merge_range_cancel"));
+    cancel->setObjectName(MCPDebugKeys::pdfMergeRangeCancel());
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
     QPushButton *ok = makeFilledButton(t("document_tools.ok", "OK"), {}, theme, dialog);
-    ok->setObjectName(QStringLiteral("pdf_merge_range_ok"));
+    ok->setObjectName(MCPDebugKeys::pdfMergeRangeOk());
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, field, onAccepted = std::move(onAccepted)] {
         const QString text = field->text().trimmed();
         dialog->accept();

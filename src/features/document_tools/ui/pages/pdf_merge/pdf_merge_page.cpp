@@ -1,6 +1,7 @@
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/i18n/language_providers.h"
@@ -62,7 +63,7 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     actions->addWidget(new PromotionSettingsButton(m_container, m_focusNode, this));
     m_clear = makeTextButton(t("document_tools.clear", "Clear"), QStringLiteral("clear_all"), m_theme.colorScheme.primary,
                              this);
-    m_clear->setObjectName(QStringLiteral("pdf_merge_clear"));
+    m_clear->setObjectName(MCPDebugKeys::pdfMergeClear());
     connect(m_clear, &QPushButton::clicked, this, [this] { clearFiles(); });
     actions->addWidget(m_clear);
 

@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_options.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -50,7 +51,7 @@ PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const T
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("pdf_split_options"));
+    setObjectName(MCPDebugKeys::pdfSplitOptions());
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
@@ -147,7 +148,7 @@ QWidget *PdfSplitOptionsPanel::buildModeTile(PdfSplitMode mode, const QString &i
     texts->addWidget(descriptionLabel);
     row->addLayout(texts, 1);
     QLabel *check = passive(makeIconLabel(QStringLiteral("check_circle"), scheme.primary, 20, tile));
-    check->setObjectName(QStringLiteral("pdf_split_mode_check"));
+    check->setObjectName(MCPDebugKeys::pdfSplitModeCheck());
     row->addWidget(check);
     // The button's own size follows the texts it holds.
     tile->setMinimumHeight(64);
@@ -222,7 +223,7 @@ void PdfSplitOptionsPanel::setValues(const PdfSplitOptionsValues &values)
                           .arg(cssColor(withOpacity(scheme.primary, 0.08)), cssColor(scheme.primary))
                     : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; text-align: left; }")
                           .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8))));
-        tile->findChild<QLabel *>(QStringLiteral("pdf_split_mode_check"))->setVisible(current);
+        tile->findChild<QLabel *>(MCPDebugKeys::pdfSplitModeCheck())->setVisible(current);
     }
     for (const auto &[number, button] : std::as_const(m_numberButtons)) {
         const bool chosen = number == values.pagesPerFile;

@@ -51,7 +51,7 @@ PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
     QVBoxLayout *column = buildDocumentPageColumn(m_container, m_theme, this, QStringLiteral("pdf_split_page"),
                                                   t("document_tools.pdf_split", "PDF 拆分"), &actions);
     m_reselect = makeTextButton(t("document_tools.reselect", "重新选择"), QStringLiteral("refresh"), accent, this);
-    m_reselect->setObjectName(QStringLiteral("pdf_split_reselect"));
+    m_reselect->setObjectName(MCPDebugKeys::pdfSplitReselect());
     connect(m_reselect, &QPushButton::clicked, this, [this] { clearFile(); });
     actions->addWidget(m_reselect);
 

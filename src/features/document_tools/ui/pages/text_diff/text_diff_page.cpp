@@ -1,6 +1,7 @@
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -42,7 +43,7 @@ TextDiffPage::TextDiffPage(ProviderContainer &container, QWidget *parent)
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("text_diff_page"));
+    setObjectName(MCPDebugKeys::textDiffPage());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#text_diff_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto *column = new QVBoxLayout(this);
@@ -53,7 +54,7 @@ TextDiffPage::TextDiffPage(ProviderContainer &container, QWidget *parent)
         i18n::tr(&m_container, QStringLiteral("document_tools.text_diff"), QStringLiteral("Text Diff")), this,
         &actions));
     m_syncSwitch = new QCheckBox(this);
-    m_syncSwitch->setObjectName(QStringLiteral("text_diff_sync_scroll"));
+    m_syncSwitch->setObjectName(MCPDebugKeys::textDiffSyncScroll());
     m_syncSwitch->setIcon(AppIcons::icon(QStringLiteral("sync_alt"), m_theme.colorScheme.onSurfaceVariant, 18));
     m_syncSwitch->setToolTip(
         i18n::tr(&m_container, QStringLiteral("document_tools.sync_scroll"), QStringLiteral("Sync Scroll")));
@@ -62,7 +63,7 @@ TextDiffPage::TextDiffPage(ProviderContainer &container, QWidget *parent)
     actions->addWidget(m_syncSwitch);
     actions->addSpacing(8);
     m_compare = makeFilledIconButton(m_theme, QStringLiteral("compare_arrows"), {}, this);
-    m_compare->setObjectName(QStringLiteral("text_diff_compare"));
+    m_compare->setObjectName(MCPDebugKeys::textDiffCompare());
     connect(m_compare, &QToolButton::clicked, this, [this] { fireAndForget(compare()); });
     actions->addWidget(m_compare);
     m_spin = new QTimer(this);

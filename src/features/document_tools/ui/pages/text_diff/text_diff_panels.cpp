@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/text_diff/text_diff_panels.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
@@ -54,7 +55,7 @@ QWidget *DiffSidePanel::buildHeader(
     const bool left = side == DiffSide::left;
     const ColorScheme &scheme = theme.colorScheme;
     auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("text_diff_panel_header"));
+    header->setObjectName(MCPDebugKeys::textDiffPanelHeader());
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(
         QStringLiteral("#text_diff_panel_header { background: %1; }").arg(cssColor(scheme.surfaceContainerLow)));
@@ -156,7 +157,7 @@ DiffStatsBar::DiffStatsBar(ProviderContainer &container, const ThemeData &theme,
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("text_diff_stats"));
+    setObjectName(MCPDebugKeys::textDiffStats());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#text_diff_stats { background: %1; }").arg(cssColor(theme.colorScheme.surfaceContainerLow)));
@@ -171,7 +172,7 @@ DiffStatsBar::DiffStatsBar(ProviderContainer &container, const ThemeData &theme,
         { "remove_circle_outline", status.error }, { "edit", status.warning } };
     for (const auto &chip : chips) {
         auto *box = new QFrame(this);
-        box->setObjectName(QStringLiteral("text_diff_stat_chip"));
+        box->setObjectName(MCPDebugKeys::textDiffStatChip());
         box->setStyleSheet(QStringLiteral("#text_diff_stat_chip { background: %1; border: 1px solid %2; "
                                           "border-radius: 12px; }")
                                .arg(cssColor(withOpacity(chip.color, 0.1)), cssColor(withOpacity(chip.color, 0.35))));
@@ -188,7 +189,7 @@ DiffStatsBar::DiffStatsBar(ProviderContainer &container, const ThemeData &theme,
         m_chipLabels << label;
     }
     m_similarity = makeTextLabel({}, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, this);
-    m_similarity->setObjectName(QStringLiteral("text_diff_similarity"));
+    m_similarity->setObjectName(MCPDebugKeys::textDiffSimilarity());
     m_similarity->setMinimumHeight(28);
     flow->addWidget(m_similarity);
 }

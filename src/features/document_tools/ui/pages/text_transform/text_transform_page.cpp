@@ -3,6 +3,7 @@
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/safe_output_file.h"
 #include "core/i18n/language_providers.h"
@@ -36,7 +37,7 @@ TextTransformPage::TextTransformPage(ProviderContainer &container, TextTransform
     , m_initialTab(initialTab)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("text_transform_page"));
+    setObjectName(MCPDebugKeys::textTransformPage());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#text_transform_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
@@ -93,7 +94,7 @@ QWidget *TextTransformPage::buildInputPanel()
     m_input = makeMonospaceEditor(m_theme, 14,
         i18n::tr(
             &m_container, QStringLiteral("document_tools.input_hint"), QStringLiteral("Enter or paste text here...")));
-    m_input->setObjectName(QStringLiteral("text_transform_input"));
+    m_input->setObjectName(MCPDebugKeys::textTransformInput());
     connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_settingInput)
             transform();
@@ -107,7 +108,7 @@ QWidget *TextTransformPage::buildInputPanel()
     panel->header()->addStretch();
     m_inputCount
         = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, panel);
-    m_inputCount->setObjectName(QStringLiteral("text_transform_input_count"));
+    m_inputCount->setObjectName(MCPDebugKeys::textTransformInputCount());
     panel->header()->addWidget(m_inputCount);
     QToolButton *paste = makeIconButton(QStringLiteral("content_paste"),
         i18n::tr(&m_container, QStringLiteral("document_tools.paste"), QStringLiteral("Paste")),
@@ -130,7 +131,7 @@ QWidget *TextTransformPage::buildCenterActions()
     m_actionLayout->setSpacing(12);
     m_apply = makeFilledIconButton(m_theme, QStringLiteral("arrow_forward"),
         i18n::tr(&m_container, QStringLiteral("document_tools.transform"), QStringLiteral("Transform")), bar);
-    m_apply->setObjectName(QStringLiteral("text_transform_apply"));
+    m_apply->setObjectName(MCPDebugKeys::textTransformApply());
     connect(m_apply, &QToolButton::clicked, this, [this] { transform(); });
     m_actionLayout->addWidget(m_apply, 0, Qt::AlignCenter);
     QToolButton *swapButton = makeIconButton(QStringLiteral("swap_horiz"),
@@ -148,20 +149,20 @@ QWidget *TextTransformPage::buildOutputPanel()
     m_output = makeMonospaceEditor(m_theme, 14,
         i18n::tr(&m_container, QStringLiteral("document_tools.output_hint"),
             QStringLiteral("Transformation result will appear here...")));
-    m_output->setObjectName(QStringLiteral("text_transform_output"));
+    m_output->setObjectName(MCPDebugKeys::textTransformOutput());
     m_output->setReadOnly(true);
     m_output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     auto *panel = new TextToolPanel(m_theme, QStringLiteral("output"),
         i18n::tr(&m_container, QStringLiteral("document_tools.output"), QStringLiteral("Output")), m_output);
     m_badge = makeTextLabel({}, m_theme.textTheme.labelSmall, scheme.onPrimaryContainer, panel);
-    m_badge->setObjectName(QStringLiteral("text_transform_badge"));
+    m_badge->setObjectName(MCPDebugKeys::textTransformBadge());
     m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
                                .arg(cssColor(scheme.onPrimaryContainer), cssColor(scheme.primaryContainer)));
     panel->header()->addWidget(m_badge, 0, Qt::AlignVCenter);
     panel->header()->addStretch();
     m_outputCount
         = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, panel);
-    m_outputCount->setObjectName(QStringLiteral("text_transform_output_count"));
+    m_outputCount->setObjectName(MCPDebugKeys::textTransformOutputCount());
     panel->header()->addWidget(m_outputCount);
     QToolButton *copyButton = makeIconButton(QStringLiteral("content_copy"),
         i18n::tr(&m_container, QStringLiteral("document_tools.copy"), QStringLiteral("Copy")), scheme.onSurfaceVariant,

@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/text_transform/text_transform_strips.h"
 
+#include "core/debug/keys/document_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
@@ -32,7 +33,7 @@ QHBoxLayout *makeStripRow(QScrollArea *area, const ThemeData &theme, const QMarg
             .arg(cssColor(withOpacity(theme.colorScheme.outline, 0.35)),
                 cssColor(withOpacity(theme.colorScheme.outline, 0.6))));
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("text_transform_strip_content"));
+    content->setObjectName(MCPDebugKeys::textTransformStripContent());
     content->setStyleSheet(QStringLiteral("#text_transform_strip_content { background: transparent; }"));
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(margins);
@@ -48,7 +49,7 @@ QHBoxLayout *makeStripRow(QScrollArea *area, const ThemeData &theme, const QMarg
 TextTransformTabStrip::TextTransformTabStrip(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QScrollArea(parent)
 {
-    setObjectName(QStringLiteral("text_transform_tabs"));
+    setObjectName(MCPDebugKeys::textTransformTabs());
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QHBoxLayout *row = makeStripRow(this, theme, QMargins(16, 0, 16, 0), 4);
@@ -96,7 +97,7 @@ TextTransformOptionStrip::TextTransformOptionStrip(ProviderContainer &container,
     std::function<void(const QString &)> onChoose, QWidget *parent)
     : QScrollArea(parent)
 {
-    setObjectName(QStringLiteral("text_transform_options"));
+    setObjectName(MCPDebugKeys::textTransformOptions());
     setFocusPolicy(Qt::NoFocus);
     // The chips wrap onto further rows: a row that ran on past the right edge
     // hid the options that did not fit.
@@ -106,7 +107,7 @@ TextTransformOptionStrip::TextTransformOptionStrip(ProviderContainer &container,
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("text_transform_strip_content"));
+    content->setObjectName(MCPDebugKeys::textTransformStripContent());
     content->setStyleSheet(QStringLiteral("#text_transform_strip_content { background: transparent; }"));
     m_wrap = new WrapLayout(content, 8, 8);
     m_wrap->setContentsMargins(16, 8, 16, 8);

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/code_batch/batch_code_content_area.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
@@ -43,7 +44,7 @@ BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const T
                                       theme.textTheme.titleMedium, theme.colorScheme.onSurface, this),
                         0, 0);
     m_badge = makeTextLabel({}, theme.textTheme.labelMedium, theme.colorScheme.onPrimaryContainer, this);
-    m_badge->setObjectName(QStringLiteral("batch_code_count"));
+    m_badge->setObjectName(MCPDebugKeys::batchCodeCount());
     m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 8px; }")
                                .arg(cssColor(theme.colorScheme.primaryContainer),
                                     cssColor(theme.colorScheme.onPrimaryContainer)));
@@ -51,7 +52,7 @@ BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const T
     m_header->setColumnStretch(2, 1);
     m_clear = makeTextButton(qrText(m_container, "image_tools.common.clear", "清空"), QStringLiteral("clear_all"),
                              theme.colorScheme.primary, this);
-    m_clear->setObjectName(QStringLiteral("batch_code_clear"));
+    m_clear->setObjectName(MCPDebugKeys::batchCodeClear());
     connect(m_clear, &QPushButton::clicked, this, [this] { m_field->clear(); });
     m_column->addLayout(m_header);
     arrangeHeader();
@@ -61,7 +62,7 @@ BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const T
     m_column->addWidget(hint);
 
     m_field = new QPlainTextEdit(this);
-    m_field->setObjectName(QStringLiteral("batch_code_content_field"));
+    m_field->setObjectName(MCPDebugKeys::batchCodeContentField());
     m_field->setAccessibleName(text(m_prefix + QStringLiteral("input_content"), "输入内容"));
     m_field->setTabChangesFocus(true);
     m_column->addWidget(m_field, 1);
@@ -71,7 +72,7 @@ BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const T
     });
 
     m_progress = new QFrame(this);
-    m_progress->setObjectName(QStringLiteral("batch_code_progress"));
+    m_progress->setObjectName(MCPDebugKeys::batchCodeProgress());
     auto *box = new QVBoxLayout(m_progress);
     box->setContentsMargins(12, 10, 12, 10);
     box->setSpacing(6);
@@ -80,11 +81,11 @@ BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const T
     m_ring = new ProgressRing(theme.colorScheme.primary, 16, 2, m_progress);
     m_statusIcon = new QLabel(m_progress);
     m_progressText = new QLabel(m_progress);
-    m_progressText->setObjectName(QStringLiteral("batch_code_progress_text"));
+    m_progressText->setObjectName(MCPDebugKeys::batchCodeProgressText());
     m_progressText->setWordWrap(true);
     m_cancel = makeTextButton(qrText(m_container, "image_tools.common.cancel", "取消"), QStringLiteral("close"),
                               theme.colorScheme.primary, m_progress);
-    m_cancel->setObjectName(QStringLiteral("batch_code_cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::batchCodeCancel());
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_runner.cancel(); });
     row->addWidget(m_ring);
     row->addWidget(m_statusIcon);
@@ -92,7 +93,7 @@ BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const T
     row->addWidget(m_cancel);
     box->addLayout(row);
     m_failedText = new QLabel(m_progress);
-    m_failedText->setObjectName(QStringLiteral("batch_code_failed_items"));
+    m_failedText->setObjectName(MCPDebugKeys::batchCodeFailedItems());
     m_failedText->setWordWrap(true);
     m_failedText->setMaximumHeight(m_failedText->fontMetrics().lineSpacing() * 2 + 2);
     box->addWidget(m_failedText);

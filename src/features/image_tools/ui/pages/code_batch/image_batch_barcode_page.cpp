@@ -30,7 +30,7 @@ ImageBatchBarcodePage::ImageBatchBarcodePage(ProviderContainer &container, QWidg
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_batch_barcode_page"));
+    setObjectName(MCPDebugKeys::imageBatchBarcodePage());
     m_runner = new BatchCodeRunner(m_container,
                                    {"image_tools.batch_barcode.complete", "批量生成完成: 成功 {success}, 失败 {failed}",
                                     "barcode"},
@@ -53,10 +53,10 @@ ImageBatchBarcodePage::ImageBatchBarcodePage(ProviderContainer &container, QWidg
     connect(m_settingsWidgets, &BarcodeSettings::pickFolderRequested, this,
             [this] { fireAndForget(selectOutputDir()); });
     m_description = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary);
-    m_description->setObjectName(QStringLiteral("batch_barcode_description"));
+    m_description->setObjectName(MCPDebugKeys::batchBarcodeDescription());
     m_description->setWordWrap(true);
     m_start = makeFilledButton({}, QStringLiteral("play_arrow"), m_theme);
-    m_start->setObjectName(QStringLiteral("batch_barcode_start"));
+    m_start->setObjectName(MCPDebugKeys::batchBarcodeStart());
     m_start->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_start->setMinimumHeight(44);
     connect(m_start, &QPushButton::clicked, this, [this] { fireAndForget(generateBatchBarcodes()); });
@@ -80,7 +80,7 @@ ImageBatchBarcodePage::~ImageBatchBarcodePage() = default;
 QWidget *ImageBatchBarcodePage::buildPreview()
 {
     m_preview = new QWidget;
-    m_preview->setObjectName(QStringLiteral("batch_barcode_preview"));
+    m_preview->setObjectName(MCPDebugKeys::batchBarcodePreview());
     auto *column = new QVBoxLayout(m_preview);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(8);
@@ -89,14 +89,14 @@ QWidget *ImageBatchBarcodePage::buildPreview()
     m_previewCard = new QFrame(m_preview);
     // In the barcode's own background colour, whatever the theme.
     m_previewCard->setProperty("themeFixed", true);
-    m_previewCard->setObjectName(QStringLiteral("batch_barcode_preview_card"));
+    m_previewCard->setObjectName(MCPDebugKeys::batchBarcodePreviewCard());
     auto *card = new QVBoxLayout(m_previewCard);
     card->setContentsMargins(16, 16, 16, 16);
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     m_view = new BarcodeView(status.error, m_previewCard);
     card->addWidget(m_view, 0, Qt::AlignCenter);
     m_previewError = new QLabel(m_previewCard);
-    m_previewError->setObjectName(QStringLiteral("batch_barcode_format_error"));
+    m_previewError->setObjectName(MCPDebugKeys::batchBarcodeFormatError());
     m_previewError->setWordWrap(true);
     m_previewError->setAlignment(Qt::AlignCenter);
     m_previewError->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(status.error)));

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/code_batch/image_batch_qrcode_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
@@ -29,7 +30,7 @@ ImageBatchQrcodePage::ImageBatchQrcodePage(ProviderContainer &container, QWidget
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_batch_qrcode_page"));
+    setObjectName(MCPDebugKeys::imageBatchQrcodePage());
     m_runner = new BatchCodeRunner(m_container,
                                    {"image_tools.batch_qrcode.complete", "批量生成完成: 成功 {success}, 失败 {failed}",
                                     "qrcode"},
@@ -70,9 +71,9 @@ ImageBatchQrcodePage::ImageBatchQrcodePage(ProviderContainer &container, QWidget
                                     {m_style, m_level, m_logo, buildOutputSection()});
 
     m_status = new QLabel;
-    m_status->setObjectName(QStringLiteral("batch_qrcode_status"));
+    m_status->setObjectName(MCPDebugKeys::batchQrcodeStatus());
     m_bottomBar = new ActionBottomBar(m_theme, m_status);
-    m_bottomBar->setObjectName(QStringLiteral("batch_qrcode_bottom_bar"));
+    m_bottomBar->setObjectName(MCPDebugKeys::batchQrcodeBottomBar());
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -97,7 +98,7 @@ QWidget *ImageBatchQrcodePage::buildOutputSection()
                                        m_settings.qrSize = int(std::trunc(value));
                                        refresh();
                                    });
-    m_size->setObjectName(QStringLiteral("batch_qrcode_size_tile"));
+    m_size->setObjectName(MCPDebugKeys::batchQrcodeSizeTile());
     m_format = new SelectSettingTile(m_theme, qrText(m_container, "image_tools.batch_qrcode.output_format", "输出格式"),
                                      {{QStringLiteral("PNG"), QStringLiteral("png"), {}},
                                       {QStringLiteral("JPG"), QStringLiteral("jpg"), {}}},
@@ -105,10 +106,10 @@ QWidget *ImageBatchQrcodePage::buildOutputSection()
                                          m_settings.outputFormat = format;
                                          refresh();
                                      });
-    m_format->setObjectName(QStringLiteral("batch_qrcode_format_tile"));
+    m_format->setObjectName(MCPDebugKeys::batchQrcodeFormatTile());
     m_folder = new OutputFolderRow(m_theme, qrText(m_container, "image_tools.common.select_output_dir", "选择输出目录"),
                                    [this] { fireAndForget(selectOutputDir()); });
-    m_folder->setObjectName(QStringLiteral("batch_qrcode_folder_row"));
+    m_folder->setObjectName(MCPDebugKeys::batchQrcodeFolderRow());
     return new SettingsSection(m_theme, qrText(m_container, "image_tools.common.output_settings", "输出设置"),
                                QStringLiteral("output"), {m_size, m_format, m_folder});
 }

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_barcode/barcode_settings.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/theme/theme_follower.h"
 #include "features/image_tools/ui/pages/image_barcode/barcode_symbology_table.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_settings_sections.h"
@@ -30,7 +31,7 @@ BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &
                                        Q_EMIT typeChosen(id);
                                        report();
                                    });
-    m_type->setObjectName(QStringLiteral("barcode_type_tile"));
+    m_type->setObjectName(MCPDebugKeys::barcodeTypeTile());
     const auto slider = [&](const char *key, const char *fallback, double min, double max, int BarcodeSettingsState::*field) {
         auto *tile = new SliderSettingTile(theme, {.label = qrText(container, key, fallback), .min = min, .max = max,
                                                    .valueSuffix = QStringLiteral("px")},
@@ -41,28 +42,28 @@ BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &
         return tile;
     };
     m_width = slider("image_tools.barcode.width", "宽度", 100, 600, &BarcodeSettingsState::width);
-    m_width->setObjectName(QStringLiteral("barcode_width_tile"));
+    m_width->setObjectName(MCPDebugKeys::barcodeWidthTile());
     m_height = slider("image_tools.barcode.height", "高度", 50, 200, &BarcodeSettingsState::height);
-    m_height->setObjectName(QStringLiteral("barcode_height_tile"));
+    m_height->setObjectName(MCPDebugKeys::barcodeHeightTile());
     m_foreground = new ColorPickerTile(&container, theme, qrText(container, "image_tools.barcode.foreground_color", "前景色"),
                                        QrcodeStyleSection::foregroundPresets(), [this](const QColor &colour) {
                                            m_state.foreground = colour;
                                            report();
                                        });
-    m_foreground->setObjectName(QStringLiteral("barcode_foreground_tile"));
+    m_foreground->setObjectName(MCPDebugKeys::barcodeForegroundTile());
     m_background = new ColorPickerTile(&container, theme, qrText(container, "image_tools.barcode.background_color", "背景色"),
                                        QrcodeStyleSection::backgroundPresets(), [this](const QColor &colour) {
                                            m_state.background = colour;
                                            report();
                                        });
-    m_background->setObjectName(QStringLiteral("barcode_background_tile"));
+    m_background->setObjectName(MCPDebugKeys::barcodeBackgroundTile());
     m_text = new SwitchSettingTile(theme, text("show_text", "显示文字"),
                                    qrText(container, "image_tools.barcode.show_text_hint", "在条形码下方显示内容"),
                                    [this](bool on) {
                                        m_state.showText = on;
                                        report();
                                    });
-    m_text->setObjectName(QStringLiteral("barcode_text_switch"));
+    m_text->setObjectName(MCPDebugKeys::barcodeTextSwitch());
     m_format = new SelectSettingTile(theme, qrText(container, "image_tools.batch_qrcode.output_format", "输出格式"),
                                      {{QStringLiteral("PNG"), QStringLiteral("png"), {}},
                                       {QStringLiteral("JPG"), QStringLiteral("jpg"), {}}},
@@ -70,12 +71,12 @@ BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &
                                          m_state.format = format;
                                          report();
                                      });
-    m_format->setObjectName(QStringLiteral("barcode_format_tile"));
+    m_format->setObjectName(MCPDebugKeys::barcodeFormatTile());
     m_folder = new OutputFolderRow(theme, qrText(container, "image_tools.common.select_output_dir_empty", "选择输出目录"),
                                    [this] {
                                        Q_EMIT pickFolderRequested();
                                    });
-    m_folder->setObjectName(QStringLiteral("barcode_folder_row"));
+    m_folder->setObjectName(MCPDebugKeys::barcodeFolderRow());
     setState(m_state);
 }
 

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_barcode/barcode_view.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/image_tools/data/services/code/barcode_content_rules.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"
@@ -18,7 +19,7 @@ BarcodeView::BarcodeView(const QColor &errorColor, QWidget *parent)
     : QWidget(parent)
     , m_errorColor(errorColor)
 {
-    setObjectName(QStringLiteral("barcode_view"));
+    setObjectName(MCPDebugKeys::barcodeView());
 }
 
 BarcodeView::~BarcodeView() = default;

@@ -3,6 +3,7 @@
 #include "core/async/background.h"
 #include "core/async/clock.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/log/log.h"
@@ -62,7 +63,7 @@ ImageBarcodePage::ImageBarcodePage(ProviderContainer &container, QWidget *parent
     , m_clock(&systemClock())
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_barcode_page"));
+    setObjectName(MCPDebugKeys::imageBarcodePage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     QWidget *preview = buildPreview();
@@ -81,7 +82,7 @@ QWidget *ImageBarcodePage::buildPreview()
 {
     auto *scroll = new QScrollArea;
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setObjectName(QStringLiteral("barcode_preview"));
+    scroll->setObjectName(MCPDebugKeys::barcodePreview());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *inner = new QWidget;
@@ -92,7 +93,7 @@ QWidget *ImageBarcodePage::buildPreview()
     m_card = new QFrame(inner);
     // In the barcode's own background colour, whatever the theme.
     m_card->setProperty("themeFixed", true);
-    m_card->setObjectName(QStringLiteral("barcode_card"));
+    m_card->setObjectName(MCPDebugKeys::barcodeCard());
     auto *cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(20, 20, 20, 20);
     m_stack = new QStackedWidget(m_card);
@@ -100,17 +101,17 @@ QWidget *ImageBarcodePage::buildPreview()
     m_view = new BarcodeView(error, m_stack);
     connect(m_view, &BarcodeView::refused, this, &ImageBarcodePage::setBarcodeError);
     m_emptyView = iconAboveText(QStringLiteral("view_week"), ThemeDataVisualX::semantic(m_theme).textSecondary, m_emptyText);
-    m_emptyText->setObjectName(QStringLiteral("barcode_empty_text"));
+    m_emptyText->setObjectName(MCPDebugKeys::barcodeEmptyText());
     m_emptyText->setText(qrText(m_container, "image_tools.barcode.empty_content", "请输入条形码内容"));
     m_errorView = iconAboveText(QStringLiteral("error"), error, m_errorText);
-    m_errorText->setObjectName(QStringLiteral("barcode_error_text"));
+    m_errorText->setObjectName(MCPDebugKeys::barcodeErrorText());
     m_stack->addWidget(m_view);
     m_stack->addWidget(m_emptyView);
     m_stack->addWidget(m_errorView);
     cardLayout->addWidget(m_stack);
     column->addWidget(m_card, 0, Qt::AlignHCenter);
     m_sizeLabel = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, inner);
-    m_sizeLabel->setObjectName(QStringLiteral("barcode_size_label"));
+    m_sizeLabel->setObjectName(MCPDebugKeys::barcodeSizeLabel());
     column->addWidget(m_sizeLabel, 0, Qt::AlignHCenter);
     column->addStretch();
     scroll->setWidget(inner);
@@ -139,7 +140,7 @@ QWidget *ImageBarcodePage::buildPanel()
     fieldColumn->addWidget(makeTextLabel(qrText(m_container, "image_tools.qrcode.content_label", "内容"),
                                          m_theme.textTheme.bodySmall, semantic.textSecondary, field));
     m_content = new QLineEdit(m_data, field);
-    m_content->setObjectName(QStringLiteral("barcode_content_field"));
+    m_content->setObjectName(MCPDebugKeys::barcodeContentField());
     m_content->setAccessibleName(qrText(m_container, "image_tools.qrcode.content_label", "内容"));
     connect(m_content, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_data = text;
@@ -148,7 +149,7 @@ QWidget *ImageBarcodePage::buildPanel()
     });
     fieldColumn->addWidget(m_content);
     m_description = makeTextLabel({}, m_theme.textTheme.bodySmall, semantic.textSecondary, field);
-    m_description->setObjectName(QStringLiteral("barcode_description"));
+    m_description->setObjectName(MCPDebugKeys::barcodeDescription());
     m_description->setWordWrap(true);
     fieldColumn->addWidget(m_description);
     auto *content = new SettingsSection(m_theme, qrText(m_container, "image_tools.barcode.content", "条形码内容"),
@@ -156,7 +157,7 @@ QWidget *ImageBarcodePage::buildPanel()
 
     m_save = makeFilledButton(qrText(m_container, "image_tools.barcode.save_barcode", "保存条形码"),
                               QStringLiteral("save"), m_theme);
-    m_save->setObjectName(QStringLiteral("barcode_save"));
+    m_save->setObjectName(MCPDebugKeys::barcodeSave());
     m_save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_save->setMinimumHeight(44);
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(saveBarcode()); });

@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
@@ -34,7 +35,7 @@ ImageBatchWatermarkPage::ImageBatchWatermarkPage(ProviderContainer &container, Q
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_batch_watermark_page"));
+    setObjectName(MCPDebugKeys::imageBatchWatermarkPage());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_batch_watermark_page { background: %1; }")
                       .arg(cssColor(m_theme.colorScheme.surface)));
@@ -52,7 +53,7 @@ ImageBatchWatermarkPage::ImageBatchWatermarkPage(ProviderContainer &container, Q
         appBar, QStringLiteral("clear_all"),
         i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("清空")),
         m_theme.colorScheme.onSurface);
-    m_clear->setObjectName(QStringLiteral("watermark_clear_all"));
+    m_clear->setObjectName(MCPDebugKeys::watermarkClearAll());
     connect(m_clear, &QToolButton::clicked, this, [this] { clearAll(); });
     column->addWidget(appBar);
 

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_card.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
@@ -37,7 +38,7 @@ WatermarkFileCard::WatermarkFileCard(ProviderContainer &container, const ThemeDa
     , m_index(index)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("watermark_file_card"));
+    setObjectName(MCPDebugKeys::watermarkFileCard());
     m_mismatched = referenceWidth && referenceHeight
                    && (m_file.width != *referenceWidth || m_file.height != *referenceHeight);
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
@@ -47,12 +48,12 @@ WatermarkFileCard::WatermarkFileCard(ProviderContainer &container, const ThemeDa
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(0);
     m_picture = new QLabel(this);
-    m_picture->setObjectName(QStringLiteral("watermark_card_picture"));
+    m_picture->setObjectName(MCPDebugKeys::watermarkCardPicture());
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     column->addWidget(m_picture, 1);
     m_caption = new QWidget(this);
-    m_caption->setObjectName(QStringLiteral("watermark_card_caption"));
+    m_caption->setObjectName(MCPDebugKeys::watermarkCardCaption());
     m_caption->setAttribute(Qt::WA_StyledBackground);
     m_caption->setStyleSheet(QStringLiteral("#watermark_card_caption { background: %1; }")
                                  .arg(cssColor(theme.colorScheme.surfaceContainer.isValid()
@@ -62,20 +63,20 @@ WatermarkFileCard::WatermarkFileCard(ProviderContainer &container, const ThemeDa
     captionColumn->setContentsMargins(8, 6, 8, 6);
     captionColumn->setSpacing(2);
     QLabel *name = makeTextLabel({}, theme.textTheme.bodySmall, theme.colorScheme.onSurface, m_caption);
-    name->setObjectName(QStringLiteral("watermark_card_name"));
+    name->setObjectName(MCPDebugKeys::watermarkCardName());
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setText(m_file.name);
     name->setToolTip(m_file.path);
     QLabel *size = makeTextLabel(sizeText(), theme.textTheme.labelSmall,
                                  m_mismatched ? status.warning : semantic.textSecondary, m_caption);
-    size->setObjectName(QStringLiteral("watermark_card_size"));
+    size->setObjectName(MCPDebugKeys::watermarkCardSize());
     captionColumn->addWidget(name);
     captionColumn->addWidget(size);
     column->addWidget(m_caption);
 
     if (m_file.status == BatchWatermarkFile::Status::processing) {
         m_shade = new QWidget(this);
-        m_shade->setObjectName(QStringLiteral("watermark_card_processing"));
+        m_shade->setObjectName(MCPDebugKeys::watermarkCardProcessing());
         m_shade->setAttribute(Qt::WA_StyledBackground);
         m_shade->setStyleSheet(QStringLiteral("#watermark_card_processing { background: rgba(0,0,0,128); }"));
         auto *shadeColumn = new QVBoxLayout(m_shade);
@@ -84,7 +85,7 @@ WatermarkFileCard::WatermarkFileCard(ProviderContainer &container, const ThemeDa
                || m_file.status == BatchWatermarkFile::Status::failed) {
         const bool ok = m_file.status == BatchWatermarkFile::Status::success;
         m_badge = makeIconLabel(ok ? QStringLiteral("check") : QStringLiteral("close"), Qt::white, 14, this);
-        m_badge->setObjectName(ok ? QStringLiteral("watermark_card_success") : QStringLiteral("watermark_card_failed"));
+        m_badge->setObjectName(ok ? MCPDebugKeys::watermarkCardSuccess() : QStringLiteral("watermark_card_failed"));
         m_badge->setFixedSize(22, 22);
         m_badge->setAlignment(Qt::AlignCenter);
         m_badge->setStyleSheet(
@@ -96,7 +97,7 @@ WatermarkFileCard::WatermarkFileCard(ProviderContainer &container, const ThemeDa
         m_remove = makeIconButton(QStringLiteral("close"),
                                   i18n::tr(&container, QStringLiteral("image_tools.common.remove"), QStringLiteral("删除")),
                                   Qt::white, this);
-        m_remove->setObjectName(QStringLiteral("watermark_card_remove"));
+        m_remove->setObjectName(MCPDebugKeys::watermarkCardRemove());
         m_remove->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,140); border-radius: 12px; }"));
         m_remove->setFixedSize(24, 24);
         connect(m_remove, &QToolButton::clicked, this, [onRemove = std::move(onRemove), index] { onRemove(index); });

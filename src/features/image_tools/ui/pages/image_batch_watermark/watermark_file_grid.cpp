@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_grid.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/widgets/cards/deferred_delete.h"
 
 #include <QtWidgets/QScrollBar>
@@ -20,12 +21,12 @@ WatermarkFileGrid::WatermarkFileGrid(double maxTileWidth, int spacing, std::func
     , m_spacing(spacing)
     , m_buildCard(std::move(buildCard))
 {
-    setObjectName(QStringLiteral("watermark_file_grid"));
+    setObjectName(MCPDebugKeys::watermarkFileGrid());
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("watermark_file_grid_content"));
+    m_content->setObjectName(MCPDebugKeys::watermarkFileGridContent());
     setWidget(m_content);
 }
 

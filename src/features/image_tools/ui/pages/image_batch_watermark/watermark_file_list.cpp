@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_list.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
@@ -33,7 +34,7 @@ WatermarkSizeBar::WatermarkSizeBar(ProviderContainer &container, const ThemeData
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("watermark_size_bar"));
+    setObjectName(MCPDebugKeys::watermarkSizeBar());
     setAttribute(Qt::WA_StyledBackground);
     m_grid = new QGridLayout(this);
     m_grid->setContentsMargins(16, 10, 16, 10);
@@ -41,12 +42,12 @@ WatermarkSizeBar::WatermarkSizeBar(ProviderContainer &container, const ThemeData
     m_grid->setVerticalSpacing(6);
     m_icon = new QLabel(this);
     m_text = new QLabel(this);
-    m_text->setObjectName(QStringLiteral("watermark_size_text"));
+    m_text->setObjectName(MCPDebugKeys::watermarkSizeText());
     m_text->setWordWrap(true);
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_remove = makeTextButton(lookup(container, "image_tools.batch_watermark.remove_unmatched", "移除不符合的图片"),
                               QStringLiteral("delete_sweep"), ThemeDataVisualX::statusVisual(theme).warning, this);
-    m_remove->setObjectName(QStringLiteral("watermark_remove_unmatched"));
+    m_remove->setObjectName(MCPDebugKeys::watermarkRemoveUnmatched());
     connect(m_remove, &QPushButton::clicked, this, [onRemoveUnmatched = std::move(onRemoveUnmatched)] {
         if (onRemoveUnmatched)
             onRemoveUnmatched();
@@ -113,7 +114,7 @@ WatermarkListPanel::WatermarkListPanel(ProviderContainer &container, const Theme
     , m_buildCard(std::move(buildCard))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("watermark_list_panel"));
+    setObjectName(MCPDebugKeys::watermarkListPanel());
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -150,7 +151,7 @@ QWidget *WatermarkListPanel::buildDropZone()
         Q_EMIT selectFilesRequested();
     });
     m_dropZone = zone;
-    zone->setObjectName(QStringLiteral("watermark_drop_zone"));
+    zone->setObjectName(MCPDebugKeys::watermarkDropZone());
     zone->setCursor(Qt::PointingHandCursor);
     auto *outer = new QVBoxLayout(zone);
     outer->setContentsMargins(24, 24, 24, 24);
@@ -161,18 +162,18 @@ QWidget *WatermarkListPanel::buildDropZone()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     m_dropBox = new QFrame;
-    m_dropBox->setObjectName(QStringLiteral("watermark_drop_box"));
+    m_dropBox->setObjectName(MCPDebugKeys::watermarkDropBox());
     auto *column = new QVBoxLayout(m_dropBox);
     column->setContentsMargins(24, 32, 24, 32);
     column->setSpacing(12);
     column->addStretch();
     m_dropBadge = new QLabel(m_dropBox);
-    m_dropBadge->setObjectName(QStringLiteral("watermark_drop_badge"));
+    m_dropBadge->setObjectName(MCPDebugKeys::watermarkDropBadge());
     m_dropBadge->setFixedSize(72, 72);
     m_dropBadge->setAlignment(Qt::AlignCenter);
     column->addWidget(m_dropBadge, 0, Qt::AlignHCenter);
     m_dropLine = makeTextLabel({}, m_theme.textTheme.titleMedium, m_theme.colorScheme.onSurface, m_dropBox);
-    m_dropLine->setObjectName(QStringLiteral("watermark_drop_line"));
+    m_dropLine->setObjectName(MCPDebugKeys::watermarkDropLine());
     m_dropLine->setAlignment(Qt::AlignCenter);
     m_dropLine->setWordWrap(true);
     column->addWidget(m_dropLine);
@@ -180,13 +181,13 @@ QWidget *WatermarkListPanel::buildDropZone()
                                     "支持 JPG、PNG、WebP 格式\n批量水印要求所有图片尺寸一致\n支持拖拽文件夹（自动递归扫描）"),
                                  m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary,
                                  m_dropBox);
-    hint->setObjectName(QStringLiteral("watermark_drop_hint"));
+    hint->setObjectName(MCPDebugKeys::watermarkDropHint());
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     column->addWidget(hint);
     QPushButton *files = makeFilledButton(lookup(m_container, "image_tools.common.select_image", "选择图片"),
                                           QStringLiteral("add_photo_alternate"), m_theme, m_dropBox);
-    files->setObjectName(QStringLiteral("watermark_drop_select_files"));
+    files->setObjectName(MCPDebugKeys::watermarkDropSelectFiles());
     QPushButton *folder = makeOutlinedButton(lookup(m_container, "image_tools.batch_watermark.add_folder", "选择文件夹"),
                                              QStringLiteral("folder_open"), m_theme, m_dropBox);
     folder->setObjectName(QStringLiteral("watermark_drop_select_folder"));
@@ -208,24 +209,24 @@ QWidget *WatermarkListPanel::buildDropZone()
 QWidget *WatermarkListPanel::buildGridView()
 {
     auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("watermark_grid_view"));
+    view->setObjectName(MCPDebugKeys::watermarkGridView());
     auto *column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *toolbar = new QWidget(view);
-    toolbar->setObjectName(QStringLiteral("watermark_grid_toolbar"));
+    toolbar->setObjectName(MCPDebugKeys::watermarkGridToolbar());
     auto *flow = new WrapLayout(toolbar, 12, 8);
     flow->setContentsMargins(16, 10, 16, 10);
     QPushButton *add = makeFilledButton(lookup(m_container, "image_tools.batch_watermark.add_image", "添加图片"),
                                         QStringLiteral("add_photo_alternate"), m_theme, toolbar);
-    add->setObjectName(QStringLiteral("watermark_add_images"));
+    add->setObjectName(MCPDebugKeys::watermarkAddImages());
     QPushButton *folder = makeOutlinedButton(lookup(m_container, "image_tools.batch_watermark.add_folder", "添加文件夹"),
                                              QStringLiteral("create_new_folder"), m_theme, toolbar);
     folder->setObjectName(QStringLiteral("watermark_add_folder"));
     connect(add, &QPushButton::clicked, this, &WatermarkListPanel::selectFilesRequested);
     connect(folder, &QPushButton::clicked, this, &WatermarkListPanel::selectFolderRequested);
     m_total = makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary, toolbar);
-    m_total->setObjectName(QStringLiteral("watermark_total"));
+    m_total->setObjectName(MCPDebugKeys::watermarkTotal());
     m_total->setMinimumHeight(add->sizeHint().height());
     m_total->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     flow->addWidget(add);
@@ -289,7 +290,7 @@ WatermarkBottomBar::WatermarkBottomBar(ProviderContainer &container, const Theme
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("watermark_bottom_bar"));
+    setObjectName(MCPDebugKeys::watermarkBottomBar());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#watermark_bottom_bar { background: %1; border-top: 1px solid %2; }")
                       .arg(cssColor(theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface),
@@ -301,16 +302,16 @@ WatermarkBottomBar::WatermarkBottomBar(ProviderContainer &container, const Theme
     row->setSpacing(10);
     m_icon = new QLabel(this);
     m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("watermark_bottom_status"));
+    m_status->setObjectName(MCPDebugKeys::watermarkBottomStatus());
     m_cancel = makeOutlinedButton(lookup(container, "image_tools.common.cancel", "取消"), QStringLiteral("close"), theme, this);
-    m_cancel->setObjectName(QStringLiteral("watermark_cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::watermarkCancel());
     connect(m_cancel, &QPushButton::clicked, this, [onCancel = std::move(onCancel)] {
         if (onCancel)
             onCancel();
     });
     m_start = makeFilledButton(lookup(container, "image_tools.batch_watermark.start_processing", "开始处理"),
                                QStringLiteral("play_arrow"), theme, this);
-    m_start->setObjectName(QStringLiteral("watermark_start"));
+    m_start->setObjectName(MCPDebugKeys::watermarkStart());
     connect(m_start, &QPushButton::clicked, this, [onStart = std::move(onStart)] {
         if (onStart)
             onStart();
@@ -322,7 +323,7 @@ WatermarkBottomBar::WatermarkBottomBar(ProviderContainer &container, const Theme
     row->addWidget(m_start);
     column->addLayout(row);
     m_failed = makeTextLabel({}, theme.textTheme.bodySmall, ThemeDataVisualX::statusVisual(theme).error, this);
-    m_failed->setObjectName(QStringLiteral("watermark_failed_items"));
+    m_failed->setObjectName(MCPDebugKeys::watermarkFailedItems());
     m_failed->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_failed);
     setState({});

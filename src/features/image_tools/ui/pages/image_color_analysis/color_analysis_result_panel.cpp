@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_result_panel.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
@@ -26,9 +27,9 @@ ColorAnalysisResultPanel::ColorAnalysisResultPanel(ProviderContainer &container,
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("color_analysis_result"));
+    setObjectName(MCPDebugKeys::colorAnalysisResult());
     m_right = new QWidget;
-    m_right->setObjectName(QStringLiteral("color_analysis_right"));
+    m_right->setObjectName(MCPDebugKeys::colorAnalysisRight());
     m_rightColumn = new QVBoxLayout(m_right);
     m_rightColumn->setContentsMargins(0, 0, 0, 0);
     m_rightColumn->setSpacing(16);
@@ -55,23 +56,23 @@ double ColorAnalysisResultPanel::compactPreviewHeight(std::optional<double> avai
 QWidget *ColorAnalysisResultPanel::buildLeftPanel()
 {
     m_left = new QWidget;
-    m_left->setObjectName(QStringLiteral("color_analysis_left"));
+    m_left->setObjectName(MCPDebugKeys::colorAnalysisLeft());
     auto *column = new QVBoxLayout(m_left);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
     auto *card = new QFrame(m_left);
-    card->setObjectName(QStringLiteral("color_preview_card"));
+    card->setObjectName(MCPDebugKeys::colorPreviewCard());
     card->setStyleSheet(analysisCardStyle(card->objectName(), m_theme));
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(1, 1, 1, 8);
     m_preview = new CheckerboardView(card);
-    m_preview->setObjectName(QStringLiteral("color_preview"));
+    m_preview->setObjectName(MCPDebugKeys::colorPreview());
     cardColumn->addWidget(m_preview, 1);
     auto *nameRow = new QHBoxLayout;
     nameRow->setContentsMargins(12, 0, 12, 0);
     m_fileName = makeTextLabel({}, m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, card);
-    m_fileName->setObjectName(QStringLiteral("color_file_name"));
+    m_fileName->setObjectName(MCPDebugKeys::colorFileName());
     m_fileName->setMinimumWidth(10);
     nameRow->addWidget(m_fileName, 1);
     m_change = makeTextButton(analysisText(m_container, "image_tools.color_analysis.change_image", "更换"),
@@ -83,7 +84,7 @@ QWidget *ColorAnalysisResultPanel::buildLeftPanel()
     column->addWidget(card, 1);
 
     auto *countCard = new QFrame(m_left);
-    countCard->setObjectName(QStringLiteral("color_count_card"));
+    countCard->setObjectName(MCPDebugKeys::colorCountCard());
     countCard->setStyleSheet(analysisCardStyle(countCard->objectName(), m_theme));
     auto *countRow = new QHBoxLayout(countCard);
     countRow->setContentsMargins(16, 10, 16, 10);
@@ -92,7 +93,7 @@ QWidget *ColorAnalysisResultPanel::buildLeftPanel()
                             m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, countCard),
                         1);
     m_count = new QComboBox(countCard);
-    m_count->setObjectName(QStringLiteral("color_count"));
+    m_count->setObjectName(MCPDebugKeys::colorCount());
     for (int count : colorCounts())
         m_count->addItem(analysisText(m_container, "image_tools.color_analysis.color_count_option", "{count} 色",
                                       {{QStringLiteral("count"), QString::number(count)}}),
@@ -128,7 +129,7 @@ void ColorAnalysisResultPanel::rebuildRightPanel(const ColorAnalysisPanelValues 
         buildDominantColors(values.colors)));
     if (values.stats) {
         m_rightColumn->addWidget(makeAnalysisSection(
-            m_theme, QStringLiteral("color_stats_section"), QStringLiteral("analytics"),
+            m_theme, MCPDebugKeys::colorStatsSection(), QStringLiteral("analytics"),
             analysisText(m_container, "image_tools.color_analysis.color_stats", "颜色统计"),
             buildColorStats(*values.stats)));
         m_rightColumn->addWidget(makeAnalysisSection(
@@ -148,14 +149,14 @@ QWidget *ColorAnalysisResultPanel::buildDominantColors(const QList<ColorInfo> &c
         QLabel *none = makeTextLabel(analysisText(m_container, "image_tools.color_analysis.no_data", "暂无数据"),
                                      m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary,
                                      box);
-        none->setObjectName(QStringLiteral("color_no_data"));
+        none->setObjectName(MCPDebugKeys::colorNoData());
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
         return box;
     }
     column->addWidget(new ColorStrip(colors, box));
     auto *chips = new QWidget(box);
-    chips->setObjectName(QStringLiteral("color_chips"));
+    chips->setObjectName(MCPDebugKeys::colorChips());
     auto *wrap = new WrapLayout(chips, 8, 8);
     for (const ColorInfo &color : colors)
         wrap->addWidget(colorChip(color));
@@ -169,7 +170,7 @@ QWidget *ColorAnalysisResultPanel::colorChip(const ColorInfo &color)
     auto *chip = new TappableCard([this, hex] {
         Q_EMIT copyRequested(hex);
     });
-    chip->setObjectName(QStringLiteral("color_chip"));
+    chip->setObjectName(MCPDebugKeys::colorChip());
     chip->setProperty("hex", hex);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFocusPolicy(Qt::StrongFocus);
@@ -181,7 +182,7 @@ QWidget *ColorAnalysisResultPanel::colorChip(const ColorInfo &color)
     row->setSpacing(8);
     auto *swatch = new QFrame(chip);
     swatch->setFixedSize(32, 32);
-    swatch->setObjectName(QStringLiteral("color_swatch"));
+    swatch->setObjectName(MCPDebugKeys::colorSwatch());
     // The picture's colour, whatever the theme.
     swatch->setProperty("themeFixed", true);
     swatch->setStyleSheet(QStringLiteral("#color_swatch { background: %1; border: 1px solid %2; border-radius: 6px; }")
@@ -193,11 +194,11 @@ QWidget *ColorAnalysisResultPanel::colorChip(const ColorInfo &color)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(int(m_theme.textTheme.bodyMedium.size));
     code->setFont(mono);
-    code->setObjectName(QStringLiteral("color_chip_hex"));
+    code->setObjectName(MCPDebugKeys::colorChipHex());
     texts->addWidget(code);
     QLabel *share = makeTextLabel(ColorAnalysisFormat::share(color.ratio), m_theme.textTheme.bodySmall,
                                   ThemeDataVisualX::semantic(m_theme).textSecondary, chip);
-    share->setObjectName(QStringLiteral("color_chip_share"));
+    share->setObjectName(MCPDebugKeys::colorChipShare());
     texts->addWidget(share);
     row->addLayout(texts);
     row->addWidget(makeIconLabel(QStringLiteral("content_copy"), ThemeDataVisualX::semantic(m_theme).textSecondary,
@@ -208,7 +209,7 @@ QWidget *ColorAnalysisResultPanel::colorChip(const ColorInfo &color)
 QWidget *ColorAnalysisResultPanel::buildColorStats(const ColorStats &stats)
 {
     auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("color_stats"));
+    box->setObjectName(MCPDebugKeys::colorStats());
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -227,10 +228,10 @@ QWidget *ColorAnalysisResultPanel::buildColorStats(const ColorStats &stats)
         auto *row = new QHBoxLayout;
         QLabel *name = makeTextLabel(label, m_theme.textTheme.bodyMedium,
                                      ThemeDataVisualX::semantic(m_theme).textSecondary, box);
-        name->setObjectName(QStringLiteral("stat_label"));
+        name->setObjectName(MCPDebugKeys::statLabel());
         row->addWidget(name, 1);
         QLabel *shown = makeTextLabel(value, m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, box);
-        shown->setObjectName(QStringLiteral("stat_value"));
+        shown->setObjectName(MCPDebugKeys::statValue());
         shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         shown->setWordWrap(true);
         row->addWidget(shown);
@@ -261,7 +262,7 @@ QWidget *ColorAnalysisResultPanel::buildDistribution(const ColorStats &stats)
 QList<QWidget *> ColorAnalysisResultPanel::chips() const
 {
     QList<QWidget *> found;
-    for (QWidget *chip : m_right->findChildren<QWidget *>(QStringLiteral("color_chip")))
+    for (QWidget *chip : m_right->findChildren<QWidget *>(MCPDebugKeys::colorChip()))
         found << chip;
     return found;
 }
@@ -274,8 +275,8 @@ QList<ColorDistributionBar *> ColorAnalysisResultPanel::bars() const
 QList<std::pair<QString, QString>> ColorAnalysisResultPanel::statRows() const
 {
     QList<std::pair<QString, QString>> rows;
-    const QList<QLabel *> labels = m_right->findChildren<QLabel *>(QStringLiteral("stat_label"));
-    const QList<QLabel *> values = m_right->findChildren<QLabel *>(QStringLiteral("stat_value"));
+    const QList<QLabel *> labels = m_right->findChildren<QLabel *>(MCPDebugKeys::statLabel());
+    const QList<QLabel *> values = m_right->findChildren<QLabel *>(MCPDebugKeys::statValue());
     for (int i = 0; i < std::min(labels.size(), values.size()); ++i)
         rows.append({labels[i]->text(), values[i]->text()});
     return rows;
@@ -283,10 +284,10 @@ QList<std::pair<QString, QString>> ColorAnalysisResultPanel::statRows() const
 
 bool ColorAnalysisResultPanel::showsNoData() const
 {
-    return m_right->findChild<QLabel *>(QStringLiteral("color_no_data")) != nullptr;
+    return m_right->findChild<QLabel *>(MCPDebugKeys::colorNoData()) != nullptr;
 }
 
 bool ColorAnalysisResultPanel::showsStatistics() const
 {
-    return m_right->findChild<QWidget *>(QStringLiteral("color_stats_section")) != nullptr;
+    return m_right->findChild<QWidget *>(MCPDebugKeys::colorStatsSection()) != nullptr;
 }

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_widgets.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/tools/tool_style.h"
@@ -92,7 +93,7 @@ ColorStrip::ColorStrip(QList<ColorInfo> colors, QWidget *parent)
     : QWidget(parent)
     , m_colors(std::move(colors))
 {
-    setObjectName(QStringLiteral("color_strip"));
+    setObjectName(MCPDebugKeys::colorStrip());
     setFixedHeight(48);
 }
 
@@ -138,9 +139,9 @@ ColorDistributionBar::ColorDistributionBar(const ThemeData &theme, const QString
     m_value = makeTextLabel(ColorAnalysisFormat::share(ratio), theme.textTheme.bodyMedium,
                             theme.colorScheme.onSurface, this);
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_value->setObjectName(QStringLiteral("distribution_value"));
+    m_value->setObjectName(MCPDebugKeys::distributionValue());
     m_track = new DistributionTrack(ratio, tone, ThemeDataVisualX::semantic(theme).surfaceMuted, this);
-    m_track->setObjectName(QStringLiteral("distribution_track"));
+    m_track->setObjectName(MCPDebugKeys::distributionTrack());
     arrange();
 }
 

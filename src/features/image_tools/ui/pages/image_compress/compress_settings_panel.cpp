@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_compress/compress_settings_panel.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"

@@ -1,3 +1,4 @@
+#include "core/debug/keys/image_tools.h"
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
 #include "core/log/log.h"
 #include "core/utils/format_utils.h"
@@ -65,7 +66,7 @@ ImageCompressPage::ImageCompressPage(ProviderContainer &container, QWidget *pare
     , m_theme(toolKitTheme(container))
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("image_compress_page"));
+    setObjectName(MCPDebugKeys::imageCompressPage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     buildUi();
@@ -111,7 +112,7 @@ void ImageCompressPage::buildUi()
         if (!paths.isEmpty())
             fireAndForget(handleDroppedFiles(paths));
     });
-    m_listView->setObjectName(QStringLiteral("compress_list_view"));
+    m_listView->setObjectName(MCPDebugKeys::compressListView());
     auto *listColumn = new QVBoxLayout(m_listView);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
@@ -123,14 +124,14 @@ void ImageCompressPage::buildUi()
     gridMargin->setSizeConstraint(QLayout::SetMinimumSize);
     gridMargin->setContentsMargins(16, 16, 16, 16);
     m_grid = new ImagePreviewGrid(240, 0.85, 12, gridHolder);
-    m_grid->setObjectName(QStringLiteral("compress_file_grid"));
+    m_grid->setObjectName(MCPDebugKeys::compressFileGrid());
     gridMargin->addWidget(m_grid);
     gridMargin->addStretch();
     listColumn->addWidget(scrolling(gridHolder, m_listView), 1);
     m_views->addWidget(m_listView);
 
     m_resultsView = new QWidget;
-    m_resultsView->setObjectName(QStringLiteral("compress_results_view"));
+    m_resultsView->setObjectName(MCPDebugKeys::compressResultsView());
     m_resultsLayout = new QVBoxLayout(m_resultsView);
     m_resultsLayout->setSizeConstraint(QLayout::SetMinimumSize);
     m_resultsLayout->setContentsMargins(24, 24, 24, 24);
@@ -181,7 +182,7 @@ void ImageCompressPage::buildUi()
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     m_stats = std::make_unique<CompressStatsSummary>();
     m_stats->widget = new QWidget;
-    m_stats->widget->setObjectName(QStringLiteral("compress_stats"));
+    m_stats->widget->setObjectName(MCPDebugKeys::compressStats());
     auto *statsRow = new QHBoxLayout(m_stats->widget);
     statsRow->setContentsMargins(0, 0, 0, 0);
     statsRow->setSpacing(8);
@@ -202,7 +203,7 @@ void ImageCompressPage::buildUi()
     m_stats->estimated = figure(QStringLiteral("compress"), t("image_tools.compress.estimated_size", "预计大小"),
                                 status.success, QStringLiteral("compress_stats_estimated"));
     m_stats->badge = new QLabel(m_stats->widget);
-    m_stats->badge->setObjectName(QStringLiteral("compress_stats_badge"));
+    m_stats->badge->setObjectName(MCPDebugKeys::compressStatsBadge());
     m_stats->badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; "
                                                  "padding: 1px 6px; font-weight: bold; }")
                                       .arg(cssColor(status.success), cssColor(status.successContainer)));
@@ -580,13 +581,13 @@ void ImageCompressPage::buildResultsView()
         auto *failed = makeTextLabel(i18n::tr(&m_container, QStringLiteral("image_tools.common.failed_items"),
                                               QStringLiteral("失败项: {items}"), {{QStringLiteral("items"), items}}),
                                      m_theme.textTheme.bodySmall, ThemeDataVisualX::statusVisual(m_theme).warning);
-        failed->setObjectName(QStringLiteral("compress_failed_items"));
+        failed->setObjectName(MCPDebugKeys::compressFailedItems());
         failed->setWordWrap(true);
         failed->setMaximumHeight(failed->fontMetrics().lineSpacing() * 2 + 4);
         m_resultsLayout->addWidget(failed);
     }
     auto *grid = new ImagePreviewGrid(240, 0.85);
-    grid->setObjectName(QStringLiteral("compress_results_grid"));
+    grid->setObjectName(MCPDebugKeys::compressResultsGrid());
     QList<QWidget *> tiles;
     for (const CompressFile &file : m_files)
         tiles << tileFor(file, false);
@@ -595,7 +596,7 @@ void ImageCompressPage::buildResultsView()
     auto *again = makeFilledButton(i18n::tr(&m_container, QStringLiteral("image_tools.compress.continue_compress"),
                                             QStringLiteral("继续压缩")),
                                    QStringLiteral("add"), m_theme);
-    again->setObjectName(QStringLiteral("compress_continue"));
+    again->setObjectName(MCPDebugKeys::compressContinue());
     connect(again, &QPushButton::clicked, this, [this] {
         m_files.clear();
         m_failedItems.clear();

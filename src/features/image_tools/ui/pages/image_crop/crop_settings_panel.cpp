@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_crop/crop_settings_panel.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/widgets/tool_option_widgets.h"
@@ -14,7 +15,7 @@
 CropSettingsPanel::CropSettingsPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QScrollArea(parent)
 {
-    setObjectName(QStringLiteral("crop_settings_panel"));
+    setObjectName(MCPDebugKeys::cropSettingsPanel());
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     auto t = [&container](const char *key, const char *fallback) {
@@ -29,7 +30,7 @@ CropSettingsPanel::CropSettingsPanel(ProviderContainer &container, const ThemeDa
     column->addWidget(m_original);
     m_area = new ImageInfoCard(theme, t("image_tools.crop.crop_area", "裁剪区域"),
                                {t("image_tools.crop.size", "尺寸"), t("image_tools.crop.position", "位置")}, content);
-    m_area->setObjectName(QStringLiteral("crop_area_card"));
+    m_area->setObjectName(MCPDebugKeys::cropAreaCard());
     column->addWidget(m_area);
     column->addWidget(makeTextLabel(t("image_tools.crop.aspect_ratio", "宽高比"), theme.textTheme.titleSmall,
                                     theme.colorScheme.onSurface, content));

@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
@@ -79,7 +80,7 @@ ImageCropPage::ImageCropPage(ProviderContainer &container, QWidget *parent)
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_crop_page"));
+    setObjectName(MCPDebugKeys::imageCropPage());
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
@@ -92,7 +93,7 @@ ImageCropPage::ImageCropPage(ProviderContainer &container, QWidget *parent)
         m_container, m_theme, { t("image_tools.crop.title", "裁剪图片"), {}, QStringLiteral("crop") }, this);
     m_reset = ImageToolLayout::addAppBarAction(appBar, QStringLiteral("refresh"),
         t("image_tools.crop.reset_crop", "重置裁剪区域"), m_theme.colorScheme.onSurface);
-    m_reset->setObjectName(QStringLiteral("crop_reset"));
+    m_reset->setObjectName(MCPDebugKeys::cropReset());
     connect(m_reset, &QToolButton::clicked, this, [this] { resetCrop(); });
     column->addWidget(appBar);
 
@@ -125,11 +126,11 @@ ImageCropPage::ImageCropPage(ProviderContainer &container, QWidget *parent)
     auto *barRow = static_cast<QHBoxLayout *>(m_bottomBar->layout());
     m_cancel
         = makeOutlinedButton(t("image_tools.common.cancel", "取消"), QStringLiteral("close"), m_theme, m_bottomBar);
-    m_cancel->setObjectName(QStringLiteral("crop_cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::cropCancel());
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
     m_save
         = makeFilledButton(t("image_tools.crop.save_crop", "裁剪并保存"), QStringLiteral("crop"), m_theme, m_bottomBar);
-    m_save->setObjectName(QStringLiteral("crop_save"));
+    m_save->setObjectName(MCPDebugKeys::cropSave());
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(applyCrop()); });
     barRow->addWidget(m_cancel);
     barRow->addStretch();

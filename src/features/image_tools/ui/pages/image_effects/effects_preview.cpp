@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_effects/effects_preview.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 
@@ -46,7 +47,7 @@ EffectsPreview::EffectsPreview(const ThemeData &theme, QString viewingOriginal, 
     , m_longPressHint(std::move(longPressHint))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("effects_preview"));
+    setObjectName(MCPDebugKeys::effectsPreview());
     setMinimumSize(160, 120);
     m_pressTimer = new QTimer(this);
     m_pressTimer->setSingleShot(true);

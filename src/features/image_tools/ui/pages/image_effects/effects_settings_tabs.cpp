@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_effects/effects_settings_tabs.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
@@ -71,12 +72,12 @@ EffectsSlider::EffectsSlider(const ThemeData &theme, const QString &label, doubl
     name->setFullText(label);
     header->addWidget(name, 1);
     m_badge = new QLabel(this);
-    m_badge->setObjectName(QStringLiteral("effects_slider_badge"));
+    m_badge->setObjectName(MCPDebugKeys::effectsSliderBadge());
     m_badge->setAlignment(Qt::AlignCenter);
     header->addWidget(m_badge);
     column->addLayout(header);
     m_slider = new QSlider(Qt::Horizontal, this);
-    m_slider->setObjectName(QStringLiteral("effects_slider"));
+    m_slider->setObjectName(MCPDebugKeys::effectsSlider());
     m_slider->setRange(0, kSliderSteps);
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         const double next = m_min + (m_max - m_min) * position / kSliderSteps;
@@ -162,7 +163,7 @@ EffectsTabView::EffectsTabView(ProviderContainer &container, const ThemeData &th
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("effects_tab_content"));
+    m_content->setObjectName(MCPDebugKeys::effectsTabContent());
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
@@ -207,7 +208,7 @@ QString EffectsTabView::text(const char *key, const char *fallback) const
 ColorAdjustTab::ColorAdjustTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : EffectsTabView(container, theme, parent)
 {
-    setObjectName(QStringLiteral("effects_adjust_tab"));
+    setObjectName(MCPDebugKeys::effectsAdjustTab());
     struct Row
     {
         const char *key;
@@ -380,7 +381,7 @@ FilterGrid::FilterGrid(ProviderContainer &container, const ThemeData &theme,
                        std::function<void(const QString &)> onPicked, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("effects_filter_grid"));
+    setObjectName(MCPDebugKeys::effectsFilterGrid());
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -481,7 +482,7 @@ QString FiltersTab::filterLabel(ProviderContainer &container, const FilterOption
 FiltersTab::FiltersTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : EffectsTabView(container, theme, parent)
 {
-    setObjectName(QStringLiteral("effects_filters_tab"));
+    setObjectName(MCPDebugKeys::effectsFiltersTab());
     m_grid = new FilterGrid(container, theme, [this](const QString &id) {
         change([id](EffectsAdjustments &v) { v.filter = id; });
     });
@@ -493,7 +494,7 @@ FiltersTab::FiltersTab(ProviderContainer &container, const ThemeData &theme, QWi
          .max = 100,
          .valueFormatter = [](double v) { return wholeWith(v, "%"); }},
         [this](double value) { change([value](EffectsAdjustments &v) { v.filterIntensity = value; }); });
-    m_intensity->setObjectName(QStringLiteral("effects_filter_intensity"));
+    m_intensity->setObjectName(MCPDebugKeys::effectsFilterIntensity());
     addRow(m_intensity);
 }
 
@@ -523,7 +524,7 @@ QString BlurSharpenTab::blurTypeDescription(ProviderContainer &container, const 
 BlurSharpenTab::BlurSharpenTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : EffectsTabView(container, theme, parent)
 {
-    setObjectName(QStringLiteral("effects_blur_tab"));
+    setObjectName(MCPDebugKeys::effectsBlurTab());
     m_blurAmount = new SliderSettingTile(
         theme,
         {.label = text("image_tools.effects.blur_amount", "模糊程度"),
@@ -531,7 +532,7 @@ BlurSharpenTab::BlurSharpenTab(ProviderContainer &container, const ThemeData &th
          .max = 100,
          .valueFormatter = [](double v) { return wholeWith(v, "%"); }},
         [this](double value) { change([value](EffectsAdjustments &v) { v.blurAmount = value; }); });
-    m_blurAmount->setObjectName(QStringLiteral("effects_blur_amount"));
+    m_blurAmount->setObjectName(MCPDebugKeys::effectsBlurAmount());
     auto *chips = new QWidget;
     auto *wrap = new WrapLayout(chips, 8, 8);
     const std::tuple<const char *, const char *, const char *> types[] = {
@@ -551,7 +552,7 @@ BlurSharpenTab::BlurSharpenTab(ProviderContainer &container, const ThemeData &th
         m_chips.append({type, chip});
     }
     m_description = mutedNote(theme, {}, nullptr);
-    m_description->setObjectName(QStringLiteral("effects_blur_description"));
+    m_description->setObjectName(MCPDebugKeys::effectsBlurDescription());
     addRow(new SettingsSection(theme, text("image_tools.effects.blur_effect", "模糊效果"), QStringLiteral("blur_on"),
                                {m_blurAmount, chips, m_description}));
 
@@ -562,12 +563,12 @@ BlurSharpenTab::BlurSharpenTab(ProviderContainer &container, const ThemeData &th
          .max = 100,
          .valueFormatter = [](double v) { return wholeWith(v, "%"); }},
         [this](double value) { change([value](EffectsAdjustments &v) { v.sharpenAmount = value; }); });
-    m_sharpen->setObjectName(QStringLiteral("effects_sharpen_amount"));
+    m_sharpen->setObjectName(MCPDebugKeys::effectsSharpenAmount());
     m_note = mutedNote(theme,
                        text("image_tools.effects.sharpen_preview_note",
                             "预览中通过对比度增强模拟锐化效果，实际保存时将使用真正的锐化算法"),
                        nullptr);
-    m_note->setObjectName(QStringLiteral("effects_sharpen_note"));
+    m_note->setObjectName(MCPDebugKeys::effectsSharpenNote());
     addRow(new SettingsSection(theme, text("image_tools.effects.sharpen_effect", "锐化效果"), QStringLiteral("deblur"),
                                {m_sharpen, m_note}));
 }
@@ -600,12 +601,12 @@ void BlurSharpenTab::setValues(const EffectsAdjustments &values, const QString &
 BorderTab::BorderTab(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : EffectsTabView(container, theme, parent)
 {
-    setObjectName(QStringLiteral("effects_border_tab"));
+    setObjectName(MCPDebugKeys::effectsBorderTab());
     m_switch = new SwitchSettingTile(theme, text("image_tools.effects.add_border", "添加边框"),
                                      text("image_tools.effects.border_desc", "为图片添加装饰边框"), [this](bool on) {
                                          change([on](EffectsAdjustments &v) { v.enableBorder = on; });
                                      });
-    m_switch->setObjectName(QStringLiteral("effects_border_switch"));
+    m_switch->setObjectName(MCPDebugKeys::effectsBorderSwitch());
     addRow(m_switch);
     m_width = new SliderSettingTile(
         theme,
@@ -614,7 +615,7 @@ BorderTab::BorderTab(ProviderContainer &container, const ThemeData &theme, QWidg
          .max = 50,
          .valueFormatter = [](double v) { return wholeWith(v, "px"); }},
         [this](double value) { change([value](EffectsAdjustments &v) { v.borderWidth = int(std::trunc(value)); }); });
-    m_width->setObjectName(QStringLiteral("effects_border_width"));
+    m_width->setObjectName(MCPDebugKeys::effectsBorderWidth());
     addRow(m_width);
     m_color = new ColorPickerTile(&container, theme, text("image_tools.effects.border_color", "边框颜色"),
                                   {QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFFFFFF),
@@ -624,7 +625,7 @@ BorderTab::BorderTab(ProviderContainer &container, const ThemeData &theme, QWidg
                                   [this](const QColor &color) {
                                       change([color](EffectsAdjustments &v) { v.borderColor = color; });
                                   });
-    m_color->setObjectName(QStringLiteral("effects_border_color"));
+    m_color->setObjectName(MCPDebugKeys::effectsBorderColor());
     addRow(m_color);
     m_radius = new SliderSettingTile(
         theme,
@@ -633,7 +634,7 @@ BorderTab::BorderTab(ProviderContainer &container, const ThemeData &theme, QWidg
          .max = 100,
          .valueFormatter = [](double v) { return wholeWith(v, "px"); }},
         [this](double value) { change([value](EffectsAdjustments &v) { v.borderRadius = int(std::trunc(value)); }); });
-    m_radius->setObjectName(QStringLiteral("effects_border_radius"));
+    m_radius->setObjectName(MCPDebugKeys::effectsBorderRadius());
     addRow(m_radius);
 }
 
@@ -657,12 +658,12 @@ EffectsSettingsArea::EffectsSettingsArea(ProviderContainer &container, const The
                                          QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("effects_settings_area"));
+    setObjectName(MCPDebugKeys::effectsSettingsArea());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_tabBar = new QTabBar(this);
-    m_tabBar->setObjectName(QStringLiteral("effects_tab_bar"));
+    m_tabBar->setObjectName(MCPDebugKeys::effectsTabBar());
     m_tabBar->setExpanding(false);
     m_tabBar->setDrawBase(false);
     m_tabBar->setUsesScrollButtons(true);

@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
@@ -51,7 +52,7 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_effects_page"));
+    setObjectName(MCPDebugKeys::imageEffectsPage());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_effects_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto t = [this](const char *key, const char *fallback) {
@@ -67,7 +68,7 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
         this);
     m_reset = ImageToolLayout::addAppBarAction(appBar, QStringLiteral("refresh"), t("image_tools.common.reset", "重置"),
                                                m_theme.colorScheme.onSurface);
-    m_reset->setObjectName(QStringLiteral("effects_reset"));
+    m_reset->setObjectName(MCPDebugKeys::effectsReset());
     connect(m_reset, &QToolButton::clicked, this, [this] { resetAll(); });
     column->addWidget(appBar);
 
@@ -82,21 +83,21 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     m_body->addWidget(withPageMargin(m_dropZone));
 
     m_previewArea = new QWidget;
-    m_previewArea->setObjectName(QStringLiteral("effects_preview_area"));
+    m_previewArea->setObjectName(MCPDebugKeys::effectsPreviewArea());
     m_previewColumn = new QVBoxLayout(m_previewArea);
     m_previewColumn->setSpacing(12);
     auto *header = new QWidget(m_previewArea);
-    header->setObjectName(QStringLiteral("effects_preview_header"));
+    header->setObjectName(MCPDebugKeys::effectsPreviewHeader());
     m_headerGrid = new QGridLayout(header);
     m_headerGrid->setContentsMargins(0, 0, 0, 0);
     m_headerGrid->setHorizontalSpacing(12);
     m_headerGrid->setVerticalSpacing(6);
     m_nameLabel = new ElidingLabel(header);
-    m_nameLabel->setObjectName(QStringLiteral("effects_file_name"));
+    m_nameLabel->setObjectName(MCPDebugKeys::effectsFileName());
     applyTextStyle(m_nameLabel, m_theme.textTheme.titleSmall, m_theme.colorScheme.onSurface);
     m_replace = makeOutlinedButton(t("image_tools.effects.replace_image", "更换图片"), QStringLiteral("swap_horiz"),
                                    m_theme, header);
-    m_replace->setObjectName(QStringLiteral("effects_replace_image"));
+    m_replace->setObjectName(MCPDebugKeys::effectsReplaceImage());
     connect(m_replace, &QPushButton::clicked, this, [this] { clearSelectedFile(); });
     header->installEventFilter(this);
     m_previewColumn->addWidget(header);
@@ -125,7 +126,7 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     column->addWidget(m_body, 1);
 
     m_bottomBar = new ActionBottomBar(m_theme, nullptr, this);
-    m_bottomBar->setObjectName(QStringLiteral("effects_bottom_bar"));
+    m_bottomBar->setObjectName(MCPDebugKeys::effectsBottomBar());
     column->addWidget(m_bottomBar);
     arrangeHeader();
     refresh();

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_exif/exif_detail_view.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
@@ -63,7 +64,7 @@ ExifDetailView::ExifDetailView(ProviderContainer &container, const ThemeData &th
     , m_onOpenMap(std::move(onOpenMap))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("exif_detail"));
+    setObjectName(MCPDebugKeys::exifDetail());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -85,7 +86,7 @@ ExifDetailView::ExifDetailView(ProviderContainer &container, const ThemeData &th
     }
     chips->addStretch();
     QScrollArea *chipScroll = plainScroll(chipRow, Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff);
-    chipScroll->setObjectName(QStringLiteral("exif_tabs"));
+    chipScroll->setObjectName(MCPDebugKeys::exifTabs());
     chipScroll->setFixedHeight(chipRow->sizeHint().height() + 14);
     column->addWidget(chipScroll);
 
@@ -101,7 +102,7 @@ ExifDetailView::ExifDetailView(ProviderContainer &container, const ThemeData &th
     m_listColumn->setContentsMargins(0, 0, 8, 0);
     m_listColumn->setSpacing(12);
     QScrollArea *listScroll = plainScroll(m_listHolder, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded);
-    listScroll->setObjectName(QStringLiteral("exif_list"));
+    listScroll->setObjectName(MCPDebugKeys::exifList());
     m_views->addWidget(listScroll);
     column->addWidget(m_views, 1);
 }
@@ -166,7 +167,7 @@ void ExifDetailView::setTags(const std::optional<ExifTagMap> &tags, const QStrin
             m_listColumn->addWidget(buildGpsCard(*position));
     }
     auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("exif_tag_card"));
+    card->setObjectName(MCPDebugKeys::exifTagCard());
     card->setStyleSheet(analysisCardStyle(card->objectName(), m_theme));
     auto *rows = new QVBoxLayout(card);
     rows->setContentsMargins(16, 4, 16, 4);
@@ -188,7 +189,7 @@ QWidget *ExifDetailView::buildGpsCard(const ExifGpsPosition &position)
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     auto *card = new QFrame;
     m_gpsCard = card;
-    card->setObjectName(QStringLiteral("exif_gps_card"));
+    card->setObjectName(MCPDebugKeys::exifGpsCard());
     card->setStyleSheet(QStringLiteral("#exif_gps_card { background: %1; border: 1px solid %2; border-radius: 12px; }")
                             .arg(cssColor(status.successContainer), cssColor(status.successBorder)));
     auto *column = new QVBoxLayout(card);
@@ -201,7 +202,7 @@ QWidget *ExifDetailView::buildGpsCard(const ExifGpsPosition &position)
     header->addWidget(title, 1);
     m_mapButton = makeTextButton(analysisText(m_container, "image_tools.exif.view_on_map", "在地图中查看"),
                                  QStringLiteral("open_in_new"), status.success, card);
-    m_mapButton->setObjectName(QStringLiteral("exif_view_on_map"));
+    m_mapButton->setObjectName(MCPDebugKeys::exifViewOnMap());
     connect(m_mapButton, &QPushButton::clicked, this, [this, position] {
         if (m_onOpenMap)
             m_onOpenMap(position);
@@ -219,8 +220,8 @@ QWidget *ExifDetailView::buildGpsCard(const ExifGpsPosition &position)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(label);
     };
-    line("image_tools.exif.latitude", "纬度", position.latitude, "exif_gps_latitude");
-    line("image_tools.exif.longitude", "经度", position.longitude, "exif_gps_longitude");
+    line("image_tools.exif.latitude", "纬度", position.latitude, MCPDebugKeys::text::exifGpsLatitude);
+    line("image_tools.exif.longitude", "经度", position.longitude, MCPDebugKeys::text::exifGpsLongitude);
     return card;
 }
 

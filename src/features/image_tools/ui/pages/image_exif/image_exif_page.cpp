@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
@@ -49,7 +50,7 @@ ImageExifPage::ImageExifPage(ProviderContainer &container, QWidget *parent)
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_exif_page"));
+    setObjectName(MCPDebugKeys::imageExifPage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_shell = new AnalysisPageShell(
@@ -104,22 +105,22 @@ QWidget *ImageExifPage::buildLoadedView()
     m_row->setSpacing(16);
 
     m_previewCard = new QFrame;
-    m_previewCard->setObjectName(QStringLiteral("exif_preview_card"));
+    m_previewCard->setObjectName(MCPDebugKeys::exifPreviewCard());
     m_previewCard->setStyleSheet(analysisCardStyle(m_previewCard->objectName(), m_theme));
     auto *card = new QVBoxLayout(m_previewCard);
     card->setContentsMargins(12, 12, 12, 12);
     card->setSpacing(8);
     m_preview = new FittedPictureView(
         m_theme, analysisText(m_container, "image_tools.exif.cannot_preview", "无法预览此格式"), m_previewCard);
-    m_preview->setObjectName(QStringLiteral("exif_preview"));
+    m_preview->setObjectName(MCPDebugKeys::exifPreview());
     card->addWidget(m_preview, 1);
     m_fileName = makeTextLabel({}, m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, m_previewCard);
-    m_fileName->setObjectName(QStringLiteral("exif_file_name"));
+    m_fileName->setObjectName(MCPDebugKeys::exifFileName());
     m_fileName->setMinimumWidth(10);
     card->addWidget(m_fileName);
     m_replace = makeOutlinedButton(analysisText(m_container, "image_tools.exif.replace_image", "更换图片"),
                                    QStringLiteral("refresh"), m_theme, m_previewCard);
-    m_replace->setObjectName(QStringLiteral("exif_replace_image"));
+    m_replace->setObjectName(MCPDebugKeys::exifReplaceImage());
     connect(m_replace, &QPushButton::clicked, this, [this] { fireAndForget(selectFile()); });
     card->addWidget(m_replace);
     m_row->addWidget(m_previewCard, 2);

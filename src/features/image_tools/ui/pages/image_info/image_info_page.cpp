@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
@@ -36,9 +37,9 @@ ImageInfoPage::ImageInfoPage(ProviderContainer &container, QWidget *parent)
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_info_page"));
+    setObjectName(MCPDebugKeys::imageInfoPage());
     m_sections = new QWidget;
-    m_sections->setObjectName(QStringLiteral("info_sections"));
+    m_sections->setObjectName(MCPDebugKeys::infoSections());
     m_sectionColumn = new QVBoxLayout(m_sections);
     m_sectionColumn->setContentsMargins(0, 0, 0, 0);
     m_sectionColumn->setSpacing(16);
@@ -77,22 +78,22 @@ double ImageInfoPage::compactPreviewHeight(double bodyWidth)
 QWidget *ImageInfoPage::buildPreviewCard()
 {
     m_previewCard = new QFrame;
-    m_previewCard->setObjectName(QStringLiteral("info_preview_card"));
+    m_previewCard->setObjectName(MCPDebugKeys::infoPreviewCard());
     m_previewCard->setStyleSheet(analysisCardStyle(m_previewCard->objectName(), m_theme));
     auto *card = new QVBoxLayout(m_previewCard);
     card->setContentsMargins(1, 1, 1, 8);
     card->setSpacing(8);
     m_preview = new CheckerboardView(m_previewCard);
-    m_preview->setObjectName(QStringLiteral("info_preview"));
+    m_preview->setObjectName(MCPDebugKeys::infoPreview());
     card->addWidget(m_preview, 1);
     m_nameRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_nameRow->setContentsMargins(12, 0, 12, 0);
     m_fileName = makeTextLabel({}, m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, m_previewCard);
-    m_fileName->setObjectName(QStringLiteral("info_file_name"));
+    m_fileName->setObjectName(MCPDebugKeys::infoFileName());
     m_fileName->setMinimumWidth(10);
     m_replace = makeTextButton(analysisText(m_container, "image_tools.info.replace_image", "更换"),
                                QStringLiteral("refresh"), m_theme.colorScheme.primary, m_previewCard);
-    m_replace->setObjectName(QStringLiteral("info_replace_image"));
+    m_replace->setObjectName(MCPDebugKeys::infoReplaceImage());
     connect(m_replace, &QPushButton::clicked, this, [this] { fireAndForget(selectFile()); });
     m_nameRow->addWidget(m_fileName, 1);
     m_nameRow->addWidget(m_replace, 0, Qt::AlignRight);

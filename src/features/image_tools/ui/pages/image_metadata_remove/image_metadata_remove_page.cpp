@@ -1,6 +1,8 @@
 #include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/layout/app_layout_constraints.h"
@@ -43,7 +45,7 @@ public:
         std::function<void()> onToggle, std::function<void()> onRemove)
         : m_onToggle(std::move(onToggle))
     {
-        setObjectName(QStringLiteral("metadata_tile"));
+        setObjectName(MCPDebugKeys::metadataTile());
         setProperty("path", item.path);
         setProperty("selected", selected);
         setCursor(Qt::PointingHandCursor);
@@ -81,7 +83,7 @@ public:
         sizeRow->addWidget(size);
         if (item.hasMetadata) {
             auto *exif = new QLabel(QStringLiteral("EXIF"), this);
-            exif->setObjectName(QStringLiteral("metadata_exif_badge"));
+            exif->setObjectName(MCPDebugKeys::metadataExifBadge());
             exif->setStyleSheet(
                 QStringLiteral("QLabel { font-size: 9px; color: %1; background: %2; border-radius: 4px; "
                                "padding: 0 4px; }")
@@ -106,17 +108,17 @@ public:
         m_status->setAlignment(Qt::AlignCenter);
         switch (item.status) {
         case MetadataProcessStatus::processing:
-            m_status->setObjectName(QStringLiteral("processing"));
+            m_status->setObjectName(MCPDebugKeys::processing());
             m_status->setPixmap(AppIcons::pixmap(QStringLiteral("autorenew"), theme.colorScheme.primary, 16));
             break;
         case MetadataProcessStatus::success:
-            m_status->setObjectName(QStringLiteral("success"));
+            m_status->setObjectName(MCPDebugKeys::success());
             m_status->setStyleSheet(
                 QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(cssColor(status.success)));
             m_status->setPixmap(AppIcons::pixmap(QStringLiteral("check"), Qt::white, 14));
             break;
         case MetadataProcessStatus::failed:
-            m_status->setObjectName(QStringLiteral("failed"));
+            m_status->setObjectName(MCPDebugKeys::failed());
             m_status->setStyleSheet(
                 QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(cssColor(status.error)));
             m_status->setPixmap(AppIcons::pixmap(QStringLiteral("close"), Qt::white, 14));
@@ -127,7 +129,7 @@ public:
         }
         if (!processing && onRemove) {
             m_remove = new QToolButton(this);
-            m_remove->setObjectName(QStringLiteral("metadata_tile_remove"));
+            m_remove->setObjectName(MCPDebugKeys::metadataTileRemove());
             m_remove->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 12));
             m_remove->setFixedSize(22, 22);
             m_remove->setStyleSheet(
@@ -236,7 +238,7 @@ QWidget *ImageMetadataRemovePage::buildAppBar()
     barRow->setContentsMargins(8, 8, 8, 8);
     auto *back = makeIconButton(
         QStringLiteral("arrow_back"), t("image_tools.common.back", "返回"), m_theme.colorScheme.onSurface, appBar);
-    back->setObjectName(QStringLiteral("image_tool_back"));
+    back->setObjectName(MCPDebugKeys::imageToolBack());
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->pop();
@@ -257,7 +259,7 @@ QWidget *ImageMetadataRemovePage::buildAppBar()
     barRow->addWidget(title, 1);
     m_selectAll = makeIconButton(QStringLiteral("select_all"), t("image_tools.common.select_all", "全选"),
         m_theme.colorScheme.onSurface, appBar);
-    m_selectAll->setObjectName(QStringLiteral("metadata_select_all"));
+    m_selectAll->setObjectName(MCPDebugKeys::metadataSelectAll());
     connect(m_selectAll, &QToolButton::clicked, this, [this] {
         if (m_selected.size() == m_files.size()) {
             m_selected.clear();
@@ -270,7 +272,7 @@ QWidget *ImageMetadataRemovePage::buildAppBar()
     barRow->addWidget(m_selectAll);
     m_clear = makeIconButton(
         QStringLiteral("clear_all"), t("image_tools.common.clear", "清空"), m_theme.colorScheme.onSurface, appBar);
-    m_clear->setObjectName(QStringLiteral("metadata_clear"));
+    m_clear->setObjectName(MCPDebugKeys::metadataClear());
     connect(m_clear, &QToolButton::clicked, this, [this] { clearAll(); });
     barRow->addWidget(m_clear);
     return appBar;
@@ -280,7 +282,7 @@ QWidget *ImageMetadataRemovePage::buildAppBar()
 void ImageMetadataRemovePage::buildDropArea()
 {
     m_dropArea = new FileDropArea([this](const QStringList &paths) { fireAndForget(handleDrop(paths)); }, this);
-    m_dropArea->setObjectName(QStringLiteral("metadata_drop_area"));
+    m_dropArea->setObjectName(MCPDebugKeys::metadataDropArea());
     m_dropArea->setDragCallbacks(
         [this] {
             m_isDragging = true;
@@ -315,7 +317,7 @@ QWidget *ImageMetadataRemovePage::buildEmptyView()
         0, Qt::AlignHCenter);
     auto *select
         = makeFilledButton(t("image_tools.common.select_image", "选择图片"), QStringLiteral("folder"), m_theme, empty);
-    select->setObjectName(QStringLiteral("metadata_select_image"));
+    select->setObjectName(MCPDebugKeys::metadataSelectImage());
     connect(select, &QPushButton::clicked, this, [this] { fireAndForget(pickFiles()); });
     emptyColumn->addWidget(select, 0, Qt::AlignHCenter);
     return empty;
@@ -338,13 +340,13 @@ QWidget *ImageMetadataRemovePage::buildFileArea()
     pending->setFont(pendingFont);
     headRow->addWidget(pending);
     m_countChip = new QLabel(gridArea);
-    m_countChip->setObjectName(QStringLiteral("metadata_file_count"));
+    m_countChip->setObjectName(MCPDebugKeys::metadataFileCount());
     m_countChip->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
             .arg(cssColor(m_theme.colorScheme.primary), cssColor(withOpacity(m_theme.colorScheme.primary, 0.12))));
     headRow->addWidget(m_countChip);
     m_selectedChip = new QLabel(gridArea);
-    m_selectedChip->setObjectName(QStringLiteral("metadata_selected_count"));
+    m_selectedChip->setObjectName(MCPDebugKeys::metadataSelectedCount());
     m_selectedChip->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
             .arg(cssColor(status.success), cssColor(status.successContainer)));
@@ -352,7 +354,7 @@ QWidget *ImageMetadataRemovePage::buildFileArea()
     headRow->addStretch();
     auto *more
         = makeOutlinedButton(t("image_tools.layout.add_more", "添加更多"), QStringLiteral("add"), m_theme, gridArea);
-    more->setObjectName(QStringLiteral("metadata_add_more"));
+    more->setObjectName(MCPDebugKeys::metadataAddMore());
     connect(more, &QPushButton::clicked, this, [this] { fireAndForget(pickFiles()); });
     headRow->addWidget(more);
     gridColumn->addLayout(headRow);
@@ -366,7 +368,7 @@ QWidget *ImageMetadataRemovePage::buildFileArea()
     holderColumn->setSizeConstraint(QLayout::SetMinimumSize);
     holderColumn->setContentsMargins(0, 0, 0, 0);
     m_grid = new ImagePreviewGrid(180, 0.85, 12, gridHolder);
-    m_grid->setObjectName(QStringLiteral("metadata_grid"));
+    m_grid->setObjectName(MCPDebugKeys::metadataGrid());
     holderColumn->addWidget(m_grid);
     holderColumn->addStretch();
     auto *scroll = new QScrollArea(gridArea);
@@ -376,13 +378,13 @@ QWidget *ImageMetadataRemovePage::buildFileArea()
     scroll->setWidget(gridHolder);
     gridColumn->addWidget(scroll, 1);
     m_progressBox = new QWidget(gridArea);
-    m_progressBox->setObjectName(QStringLiteral("metadata_progress"));
+    m_progressBox->setObjectName(MCPDebugKeys::metadataProgress());
     m_progressBox->setAttribute(Qt::WA_StyledBackground);
     auto *progressRow = new QHBoxLayout(m_progressBox);
     m_progressIcon = new QLabel(m_progressBox);
     progressRow->addWidget(m_progressIcon);
     m_progressLabel = new QLabel(m_progressBox);
-    m_progressLabel->setObjectName(QStringLiteral("metadata_progress_text"));
+    m_progressLabel->setObjectName(MCPDebugKeys::metadataProgressText());
     progressRow->addWidget(m_progressLabel, 1);
     gridColumn->addWidget(m_progressBox);
     return gridArea;
@@ -394,7 +396,7 @@ void ImageMetadataRemovePage::buildOverlays()
     const metadata_remove::Texts t { m_container };
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     m_dragLayer = new QWidget(m_dropArea);
-    m_dragLayer->setObjectName(QStringLiteral("metadata_drag_layer"));
+    m_dragLayer->setObjectName(MCPDebugKeys::metadataDragLayer());
     m_dragLayer->setAttribute(Qt::WA_StyledBackground);
     m_dragLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dragLayer->setStyleSheet(QStringLiteral("#metadata_drag_layer { background: %1; }")
@@ -411,7 +413,7 @@ void ImageMetadataRemovePage::buildOverlays()
             m_theme.textTheme.bodySmall, semantic.textSecondary, m_dragLayer),
         0, Qt::AlignHCenter);
     m_scanLayer = new QWidget(m_dropArea);
-    m_scanLayer->setObjectName(QStringLiteral("metadata_scan_layer"));
+    m_scanLayer->setObjectName(MCPDebugKeys::metadataScanLayer());
     m_scanLayer->setAttribute(Qt::WA_StyledBackground);
     m_scanLayer->setStyleSheet(QStringLiteral("#metadata_scan_layer { background: rgba(0,0,0,76); }"));
     auto *scanColumn = new QVBoxLayout(m_scanLayer);
@@ -466,9 +468,9 @@ QWidget *ImageMetadataRemovePage::buildSettingsPanel()
             { t("image_tools.metadata.custom_dir", "自定义目录"), QStringLiteral("custom"),
                 QStringLiteral("folder_open") } },
         [this](const QString &mode) { setOutputMode(mode); });
-    m_outputTile->setObjectName(QStringLiteral("metadata_output_mode"));
+    m_outputTile->setObjectName(MCPDebugKeys::metadataOutputMode());
     m_folderRow = new QPushButton;
-    m_folderRow->setObjectName(QStringLiteral("metadata_output_dir"));
+    m_folderRow->setObjectName(MCPDebugKeys::metadataOutputDir());
     m_folderRow->setIcon(AppIcons::icon(QStringLiteral("folder_open"), m_theme.colorScheme.primary, 18));
     connect(m_folderRow, &QPushButton::clicked, this, [this] { fireAndForget(chooseOutputDir()); });
     m_suffixField = new ControlledSettingTextField(m_theme, m_suffix,
@@ -476,7 +478,7 @@ QWidget *ImageMetadataRemovePage::buildSettingsPanel()
             t("image_tools.metadata.suffix_helper", "添加到原文件名后面；留空时仍会生成不覆盖原文件的安全副本") },
         [this](const QString &suffix) { m_suffix = suffix; });
     m_start = makeFilledButton({}, QStringLiteral("play_arrow"), m_theme);
-    m_start->setObjectName(QStringLiteral("metadata_start"));
+    m_start->setObjectName(MCPDebugKeys::metadataStart());
     connect(m_start, &QPushButton::clicked, this, [this] { fireAndForget(startProcessing()); });
     return new SettingsPanel(m_theme, t("image_tools.metadata.settings_title", "移除设置"),
         { new SettingsSection(m_theme, t("image_tools.metadata.description", "功能说明"),

@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
@@ -40,7 +41,7 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_overlay_page"));
+    setObjectName(MCPDebugKeys::imageOverlayPage());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_overlay_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto *column = new QVBoxLayout(this);
@@ -51,7 +52,7 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
         m_container, m_theme, {text("image_tools.overlay.title", "图片叠加"), {}, QStringLiteral("layers")}, this);
     m_clear = ImageToolLayout::addAppBarAction(appBar, QStringLiteral("clear_all"),
                                                text("image_tools.common.clear", "清空"), m_theme.colorScheme.onSurface);
-    m_clear->setObjectName(QStringLiteral("overlay_clear"));
+    m_clear->setObjectName(MCPDebugKeys::overlayClear());
     connect(m_clear, &QToolButton::clicked, this, [this] { clearLayers(); });
     column->addWidget(appBar);
 
@@ -67,10 +68,10 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
          .onSelectFolder = [this] { fireAndForget(addImagesFromFolder()); },
          .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); }});
     m_emptyFrame = withPageMargin(m_dropZone);
-    m_emptyFrame->setObjectName(QStringLiteral("overlay_empty_frame"));
+    m_emptyFrame->setObjectName(MCPDebugKeys::overlayEmptyFrame());
     auto *emptyArea = new NestedDropArea(m_emptyFrame,
                                          NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); }));
-    emptyArea->setObjectName(QStringLiteral("overlay_empty_area"));
+    emptyArea->setObjectName(MCPDebugKeys::overlayEmptyArea());
     m_views->addWidget(emptyArea);
 
     m_panel = new OverlaySettingsPanel(m_container, m_theme);
@@ -83,9 +84,9 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
     column->addWidget(m_views, 1);
 
     m_bottomInfo = makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary);
-    m_bottomInfo->setObjectName(QStringLiteral("overlay_layer_info"));
+    m_bottomInfo->setObjectName(MCPDebugKeys::overlayLayerInfo());
     m_bottomBar = new ActionBottomBar(m_theme, m_bottomInfo, this);
-    m_bottomBar->setObjectName(QStringLiteral("overlay_bottom_bar"));
+    m_bottomBar->setObjectName(MCPDebugKeys::overlayBottomBar());
     column->addWidget(m_bottomBar);
     refresh();
 }
@@ -109,9 +110,9 @@ QWidget *ImageOverlayPage::buildWorkingArea()
     m_toolbar->setObjectName(QStringLiteral("overlay_toolbar"));
     m_toolbar->selectAllButton()->hide();
     m_toolbar->addImageButton()->setText(text("image_tools.overlay.add_layer", "添加图层"));
-    m_toolbar->addImageButton()->setObjectName(QStringLiteral("overlay_add_layer"));
+    m_toolbar->addImageButton()->setObjectName(MCPDebugKeys::overlayAddLayer());
     m_toolbar->addFolderButton()->setText(text("image_tools.overlay.add_folder", "添加文件夹"));
-    m_toolbar->addFolderButton()->setObjectName(QStringLiteral("overlay_add_folder"));
+    m_toolbar->addFolderButton()->setObjectName(MCPDebugKeys::overlayAddFolder());
     column->addWidget(m_toolbar);
 
     m_splitHost = new QWidget(content);
@@ -138,7 +139,7 @@ QWidget *ImageOverlayPage::buildWorkingArea()
                                                      [this](const QStringList &paths) {
                                                          fireAndForget(handleDroppedFiles(paths));
                                                      }));
-    m_workArea->setObjectName(QStringLiteral("overlay_work_area"));
+    m_workArea->setObjectName(MCPDebugKeys::overlayWorkArea());
     return m_workArea;
 }
 

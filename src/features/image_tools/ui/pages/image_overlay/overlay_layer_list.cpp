@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_overlay/overlay_layer_list.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
@@ -25,7 +26,7 @@ OverlayLayerList::OverlayLayerList(ProviderContainer &container, const ThemeData
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("overlay_layer_list"));
+    setObjectName(MCPDebugKeys::overlayLayerList());
     setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -34,7 +35,7 @@ OverlayLayerList::OverlayLayerList(ProviderContainer &container, const ThemeData
         i18n::tr(&container, QStringLiteral("image_tools.overlay.layer_list"), QStringLiteral("图层列表")),
         theme.textTheme.titleSmall, theme.colorScheme.onSurface));
     m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("overlay_layer_list_view"));
+    m_list->setObjectName(MCPDebugKeys::overlayLayerListView());
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setDragDropMode(QAbstractItemView::InternalMove);
     m_list->setDefaultDropAction(Qt::MoveAction);
@@ -147,7 +148,7 @@ QWidget *OverlayLayerList::buildItem(const OverlayImage &layer, int index, bool 
                                : !layer.isVisible ? ThemeDataVisualX::statusVisual(m_theme).neutral
                                                   : m_theme.colorScheme.onSurface;
     QLabel *title = makeTextLabel(label, m_theme.textTheme.bodyMedium, labelColour, texts);
-    title->setObjectName(QStringLiteral("overlay_layer_label"));
+    title->setObjectName(MCPDebugKeys::overlayLayerLabel());
     if (selected) {
         QFont bold = title->font();
         bold.setBold(true);

@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/raster/raster_decoder.h"
 #include "core/theme/theme_extensions.h"
@@ -40,10 +41,10 @@ OverlayPreview::OverlayPreview(ProviderContainer &container, const ThemeData &th
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("overlay_preview"));
+    setObjectName(MCPDebugKeys::overlayPreview());
     auto *column = new QVBoxLayout(this);
     m_message = makeTextLabel({}, theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(theme).textSecondary, this);
-    m_message->setObjectName(QStringLiteral("overlay_preview_message"));
+    m_message->setObjectName(MCPDebugKeys::overlayPreviewMessage());
     m_message->setAlignment(Qt::AlignCenter);
     column->addWidget(m_message);
     setMinimumSize(120, 120);

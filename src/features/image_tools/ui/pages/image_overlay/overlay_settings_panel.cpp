@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_overlay/overlay_settings_panel.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "features/image_tools/ui/pages/image_watermark/watermark_position_selector.h"
 #include "features/image_tools/ui/widgets/output_folder_row.h"
@@ -38,7 +39,7 @@ QString OverlaySettingsPanel::fromSelectorKey(const QString &key)
 OverlaySettingsPanel::OverlaySettingsPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("overlay_settings_panel"));
+    setObjectName(MCPDebugKeys::overlaySettingsPanel());
     const auto text = [&container](const char *key, const char *fallback) {
         return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
@@ -53,21 +54,21 @@ OverlaySettingsPanel::OverlaySettingsPanel(ProviderContainer &container, const T
         [this](double value) {
             Q_EMIT opacityChanged(value);
         });
-    m_opacity->setObjectName(QStringLiteral("overlay_opacity"));
+    m_opacity->setObjectName(MCPDebugKeys::overlayOpacity());
     m_layerSection = new SettingsSection(theme, text("image_tools.overlay.layer_settings", "图层设置"),
                                          QStringLiteral("tune"), {m_opacity});
 
     m_folder = new OutputFolderRow(theme, text("image_tools.common.select_output_dir", "点击选择输出目录"), [this] {
         Q_EMIT selectOutputDirRequested();
     });
-    m_folder->setObjectName(QStringLiteral("overlay_output_dir"));
+    m_folder->setObjectName(MCPDebugKeys::overlayOutputDir());
     m_suffix = new ControlledSettingTextField(
         theme, QStringLiteral("_overlay"),
         {.label = text("image_tools.overlay.file_suffix", "文件后缀"),
          .hint = QStringLiteral("_overlay"),
          .helper = text("image_tools.common.leave_empty_default_suffix", "留空时将使用默认后缀")},
         {});
-    m_suffix->setObjectName(QStringLiteral("overlay_suffix"));
+    m_suffix->setObjectName(MCPDebugKeys::overlaySuffix());
     auto *output = new SettingsSection(theme, text("image_tools.common.output_settings", "输出设置"),
                                        QStringLiteral("folder"), {m_folder, m_suffix});
 

@@ -3,6 +3,7 @@
 #include "core/async/background.h"
 #include "core/async/clock.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/layout/adaptive_side_panel_layout.h"
@@ -67,7 +68,7 @@ ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, Q
     , m_clock(&systemClock())
 {
     keepThemeCurrent(this, m_theme, [this] { styleTabs(); });
-    setObjectName(QStringLiteral("image_qrcode_page"));
+    setObjectName(MCPDebugKeys::imageQrcodePage());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_qrcode_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto *column = new QVBoxLayout(this);
@@ -78,7 +79,7 @@ ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, Q
         this));
 
     m_tabs = new QTabBar(this);
-    m_tabs->setObjectName(QStringLiteral("qrcode_tabs"));
+    m_tabs->setObjectName(MCPDebugKeys::qrcodeTabs());
     m_tabs->setExpanding(false);
     // The divider below is the base line; the shown tab is underlined.
     m_tabs->setDrawBase(false);

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_decode_tab.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/tappable_card.h"
@@ -64,7 +65,7 @@ QrcodeDecodeTab::QrcodeDecodeTab(ProviderContainer &container, const ThemeData &
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("qrcode_decode_tab"));
+    setObjectName(MCPDebugKeys::qrcodeDecodeTab());
     m_row = new QBoxLayout(QBoxLayout::TopToBottom, this);
     m_row->addWidget(buildUploadPanel(container, theme), 3);
     m_row->addWidget(buildResultPanel(container, theme), 2);
@@ -92,7 +93,7 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
         Q_EMIT pickRequested();
     });
     m_uploadArea = area;
-    area->setObjectName(QStringLiteral("qrcode_decode_upload"));
+    area->setObjectName(MCPDebugKeys::qrcodeDecodeUpload());
     area->setCursor(Qt::PointingHandCursor);
     area->setStyleSheet(cardStyle(area->objectName(), theme));
     m_uploadStack = new QStackedWidget(area);
@@ -129,7 +130,7 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
     shownColumn->setSpacing(12);
     shownColumn->addStretch();
     m_pictureLabel = new QLabel(shown);
-    m_pictureLabel->setObjectName(QStringLiteral("qrcode_decode_picture"));
+    m_pictureLabel->setObjectName(MCPDebugKeys::qrcodeDecodePicture());
     m_pictureLabel->setAlignment(Qt::AlignCenter);
     shownColumn->addWidget(m_pictureLabel, 0, Qt::AlignHCenter);
     m_reselect = makeTextButton(qrText(container, "image_tools.qrcode.reselect_image", "重新选择"),
@@ -146,7 +147,7 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
     m_dropArea = new NestedDropArea(area, {.onDropped = [this](const QStringList &paths) {
         Q_EMIT filesDropped(paths);
     }});
-    m_dropArea->setObjectName(QStringLiteral("qrcode_decode_drop_area"));
+    m_dropArea->setObjectName(MCPDebugKeys::qrcodeDecodeDropArea());
     return m_dropArea;
 }
 
@@ -154,7 +155,7 @@ QWidget *QrcodeDecodeTab::buildResultPanel(ProviderContainer &container, const T
 {
     auto *panel = new QFrame;
     m_resultPanel = panel;
-    panel->setObjectName(QStringLiteral("qrcode_decode_result"));
+    panel->setObjectName(MCPDebugKeys::qrcodeDecodeResult());
     panel->setStyleSheet(cardStyle(panel->objectName(), theme));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(20, 16, 20, 16);
@@ -197,13 +198,13 @@ QWidget *QrcodeDecodeTab::buildResultPanel(ProviderContainer &container, const T
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(12);
     auto *box = new QFrame(content);
-    box->setObjectName(QStringLiteral("qrcode_decode_text_box"));
+    box->setObjectName(MCPDebugKeys::qrcodeDecodeTextBox());
     box->setStyleSheet(QStringLiteral("#qrcode_decode_text_box { background: %1; border-radius: 8px; }")
                            .arg(cssColor(ThemeDataVisualX::semantic(theme).surfaceMuted)));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 12, 12, 12);
     m_text = new QLabel(box);
-    m_text->setObjectName(QStringLiteral("qrcode_decode_text"));
+    m_text->setObjectName(MCPDebugKeys::qrcodeDecodeText());
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

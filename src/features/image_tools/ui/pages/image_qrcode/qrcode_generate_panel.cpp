@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_generate_panel.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
@@ -83,7 +84,7 @@ QrcodeGeneratePanel::QrcodeGeneratePanel(ProviderContainer &container, const The
                                     sections, nullptr, this);
     // The scrolling list never gets less height than its rows need, or the
     // rows would be squeezed into each other.
-    if (auto *list = panel->findChild<QWidget *>(QStringLiteral("settings_panel_content")))
+    if (auto *list = panel->findChild<QWidget *>(MCPDebugKeys::settingsPanelContent()))
         list->layout()->setSizeConstraint(QLayout::SetMinimumSize);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -123,7 +124,7 @@ QWidget *QrcodeGeneratePanel::buildContentSection(ProviderContainer &container, 
     column->addWidget(makeTextLabel(label, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
                                     field));
     m_content = new QPlainTextEdit(field);
-    m_content->setObjectName(QStringLiteral("qrcode_content_field"));
+    m_content->setObjectName(MCPDebugKeys::qrcodeContentField());
     m_content->setAccessibleName(label);
     m_content->setPlaceholderText(qrText(container, "image_tools.qrcode.content_hint", "输入网址、文字或其他内容"));
     m_content->setTabChangesFocus(true);
@@ -170,7 +171,7 @@ QWidget *QrcodeGeneratePanel::buildOutputSection(ProviderContainer &container, c
                                    [this](double value) {
                                        Q_EMIT sizeChanged(int(std::trunc(value)));
                                    });
-    m_size->setObjectName(QStringLiteral("qrcode_size_tile"));
+    m_size->setObjectName(MCPDebugKeys::qrcodeSizeTile());
     m_format = new SelectSettingTile(theme, qrText(container, "image_tools.batch_qrcode.output_format", "输出格式"),
                                      {{QStringLiteral("PNG"), QStringLiteral("png"), {}},
                                       {QStringLiteral("JPG"), QStringLiteral("jpg"), {}},
@@ -182,7 +183,7 @@ QWidget *QrcodeGeneratePanel::buildOutputSection(ProviderContainer &container, c
     m_saveText = qrText(container, "image_tools.qrcode.save_qrcode", "保存二维码");
     m_savingText = qrText(container, "image_tools.qrcode.saving", "保存中...");
     m_save = makeFilledButton(m_saveText, QStringLiteral("save"), theme);
-    m_save->setObjectName(QStringLiteral("qrcode_save"));
+    m_save->setObjectName(MCPDebugKeys::qrcodeSave());
     m_save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_save->setMinimumHeight(44);
     connect(m_save, &QPushButton::clicked, this, &QrcodeGeneratePanel::saveRequested);

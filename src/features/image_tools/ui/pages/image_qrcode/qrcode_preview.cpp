@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
@@ -33,7 +34,7 @@ QWidget *iconOverText(const QString &icon, const QString &text, const QColor &co
     column->addStretch();
     column->addWidget(makeIconLabel(icon, colour, 48, box), 0, Qt::AlignHCenter);
     QLabel *label = makeTextLabel(text, theme.textTheme.bodyMedium, colour, box);
-    label->setObjectName(QStringLiteral("qrcode_preview_message"));
+    label->setObjectName(MCPDebugKeys::qrcodePreviewMessage());
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     column->addWidget(label);
@@ -62,13 +63,13 @@ QrCodeView::QrCodeView(ProviderContainer &container, const ThemeData &theme, QWi
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("qrcode_code_view"));
+    setObjectName(MCPDebugKeys::qrcodeCodeView());
     const QColor error = ThemeDataVisualX::statusVisual(theme).error;
     m_errorView = iconOverText(QStringLiteral("error_outline"),
                                i18n::tr(&container, QStringLiteral("image_tools.qrcode.invalid_content"),
                                         QStringLiteral("内容过长或无效")),
                                error, theme, this);
-    m_errorView->setObjectName(QStringLiteral("qrcode_invalid_view"));
+    m_errorView->setObjectName(MCPDebugKeys::qrcodeInvalidView());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kQuietMargin, kQuietMargin, kQuietMargin, kQuietMargin);
     layout->addWidget(m_errorView);
@@ -166,12 +167,12 @@ QrPreviewArea::QrPreviewArea(ProviderContainer &container, const ThemeData &them
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("qrcode_preview_area"));
+    setObjectName(MCPDebugKeys::qrcodePreviewArea());
     setMinimumSize(0, 0);
     m_card = new QWidget(this);
     // In the code's own background colour, whatever the theme.
     m_card->setProperty("themeFixed", true);
-    m_card->setObjectName(QStringLiteral("qrcode_preview_card"));
+    m_card->setObjectName(MCPDebugKeys::qrcodePreviewCard());
     m_card->setAttribute(Qt::WA_StyledBackground);
     auto *cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);

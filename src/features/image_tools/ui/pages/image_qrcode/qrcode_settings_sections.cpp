@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_settings_sections.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/icons/app_icons.h"
@@ -30,13 +31,13 @@ QrcodeStyleSection::QrcodeStyleSection(ProviderContainer &container, const Theme
                                        std::function<void(const QColor &)> onBackground, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("qrcode_style_section"));
+    setObjectName(MCPDebugKeys::qrcodeStyleSection());
     m_foreground = new ColorPickerTile(&container, theme, qrText(container, "image_tools.qrcode.foreground_color", "前景色"),
                                        foregroundPresets(), std::move(onForeground));
-    m_foreground->setObjectName(QStringLiteral("qrcode_foreground_tile"));
+    m_foreground->setObjectName(MCPDebugKeys::qrcodeForegroundTile());
     m_background = new ColorPickerTile(&container, theme, qrText(container, "image_tools.qrcode.background_color", "背景色"),
                                        backgroundPresets(), std::move(onBackground));
-    m_background->setObjectName(QStringLiteral("qrcode_background_tile"));
+    m_background->setObjectName(MCPDebugKeys::qrcodeBackgroundTile());
     bareColumn(this)->addWidget(new SettingsSection(theme, qrText(container, "image_tools.qrcode.style_settings", "样式设置"),
                                                     QStringLiteral("palette"), {m_foreground, m_background}, {},
                                                     false, true, this));
@@ -71,7 +72,7 @@ QrcodeLevelSection::QrcodeLevelSection(ProviderContainer &container, const Theme
     , m_onLevel(std::move(onLevel))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("qrcode_level_section"));
+    setObjectName(MCPDebugKeys::qrcodeLevelSection());
     m_holder = bareColumn(this);
     rebuild();
 }
@@ -115,7 +116,7 @@ void QrcodeLevelSection::rebuild()
         if (!m_withLogo && m_onLevel)
             m_onLevel(value);
     }, true);
-    m_tile->setObjectName(QStringLiteral("qrcode_level_tile"));
+    m_tile->setObjectName(MCPDebugKeys::qrcodeLevelTile());
     QList<QWidget *> children{m_tile};
     m_note = nullptr;
     if (m_withLogo) {
@@ -127,7 +128,7 @@ void QrcodeLevelSection::rebuild()
         m_note = makeTextLabel(qrText(m_container, "image_tools.qrcode.error_correction_logo_hint",
                                   "添加 Logo 后自动使用最高纠错级别以确保可扫描"),
                                m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary);
-        m_note->setObjectName(QStringLiteral("qrcode_level_logo_note"));
+        m_note->setObjectName(MCPDebugKeys::qrcodeLevelLogoNote());
         QFont font = m_note->font();
         font.setPixelSize(12);
         m_note->setFont(font);
@@ -154,7 +155,7 @@ QrcodeLogoSection::QrcodeLogoSection(ProviderContainer &container, const ThemeDa
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("qrcode_logo_section"));
+    setObjectName(MCPDebugKeys::qrcodeLogoSection());
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     m_box = new TappableCard([this, onPick = std::move(onPick), onRemove = std::move(onRemove)] {
         // A tap on a filled box removes the logo, on an empty one picks one.
@@ -165,7 +166,7 @@ QrcodeLogoSection::QrcodeLogoSection(ProviderContainer &container, const ThemeDa
             onPick();
         }
     });
-    m_box->setObjectName(QStringLiteral("qrcode_logo_box"));
+    m_box->setObjectName(MCPDebugKeys::qrcodeLogoBox());
     m_box->setCursor(Qt::PointingHandCursor);
     m_box->setStyleSheet(QStringLiteral("#qrcode_logo_box { border: 1px solid %1; border-radius: 12px; }")
                              .arg(cssColor(theme.divider.color)));
@@ -186,13 +187,13 @@ QrcodeLogoSection::QrcodeLogoSection(ProviderContainer &container, const ThemeDa
     auto *filledColumn = new QVBoxLayout(m_filled);
     filledColumn->setContentsMargins(0, 0, 0, 0);
     m_thumbnail = new QLabel(m_filled);
-    m_thumbnail->setObjectName(QStringLiteral("qrcode_logo_thumbnail"));
+    m_thumbnail->setObjectName(MCPDebugKeys::qrcodeLogoThumbnail());
     m_thumbnail->setFixedSize(80, 80);
     m_thumbnail->setAlignment(Qt::AlignCenter);
     filledColumn->addWidget(m_thumbnail, 0, Qt::AlignCenter);
     // The close mark sits on the thumbnail's top right corner.
     QLabel *close = makeIconLabel(QStringLiteral("cancel"), theme.colorScheme.error, 20, m_thumbnail);
-    close->setObjectName(QStringLiteral("qrcode_logo_close"));
+    close->setObjectName(MCPDebugKeys::qrcodeLogoClose());
     close->move(60, 0);
     stack->addWidget(m_filled);
     for (QWidget *child : m_box->findChildren<QWidget *>())
@@ -207,7 +208,7 @@ QrcodeLogoSection::QrcodeLogoSection(ProviderContainer &container, const ThemeDa
                                        if (onSizeChanged)
                                            onSizeChanged(value / 100);
                                    });
-    m_size->setObjectName(QStringLiteral("qrcode_logo_size_tile"));
+    m_size->setObjectName(MCPDebugKeys::qrcodeLogoSizeTile());
     m_section = new SettingsSection(theme, qrText(container, "image_tools.qrcode.center_logo", "中心 Logo"),
                                     QStringLiteral("add_photo_alternate"), {m_box, m_size}, {}, true, false, this);
     bareColumn(this)->addWidget(m_section);

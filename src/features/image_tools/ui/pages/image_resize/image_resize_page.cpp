@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/i18n/language_providers.h"
@@ -144,7 +145,7 @@ ImageResizePage::ImageResizePage(ProviderContainer &container, QWidget *parent)
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_resize_page"));
+    setObjectName(MCPDebugKeys::imageResizePage());
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
@@ -192,12 +193,12 @@ QWidget *ImageResizePage::buildPreview()
     auto *names = new QVBoxLayout;
     m_nameLabel = makeTextLabel({}, m_theme.textTheme.titleSmall, m_theme.colorScheme.onSurface, info);
     m_originalLabel = makeTextLabel({}, m_theme.textTheme.bodySmall, semantic.textSecondary, info);
-    m_originalLabel->setObjectName(QStringLiteral("resize_original_size"));
+    m_originalLabel->setObjectName(MCPDebugKeys::resizeOriginalSize());
     names->addWidget(m_nameLabel);
     names->addWidget(m_originalLabel);
     infoRow->addLayout(names, 1);
     m_outputBadge = new QLabel(info);
-    m_outputBadge->setObjectName(QStringLiteral("resize_output_badge"));
+    m_outputBadge->setObjectName(MCPDebugKeys::resizeOutputBadge());
     m_outputBadge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 8px; }")
                                      .arg(cssColor(m_theme.colorScheme.primaryContainer),
                                           cssColor(m_theme.colorScheme.onPrimaryContainer)));
@@ -206,25 +207,25 @@ QWidget *ImageResizePage::buildPreview()
                                   i18n::tr(&m_container, QStringLiteral("image_tools.resize.tooltip_delete"),
                                            QStringLiteral("删除")),
                                   status.error, info);
-    remove->setObjectName(QStringLiteral("resize_delete"));
+    remove->setObjectName(MCPDebugKeys::resizeDelete());
     connect(remove, &QToolButton::clicked, this, [this] { clearSelection(); });
     infoRow->addWidget(remove);
     column->addWidget(info);
 
     auto *area = new ResizePreviewArea(m_theme, preview);
-    area->setObjectName(QStringLiteral("resize_preview_area"));
+    area->setObjectName(MCPDebugKeys::resizePreviewArea());
     m_imageLabel = nullptr;
     auto *areaColumn = new QVBoxLayout(area);
     areaColumn->addStretch();
     auto *labelRow = new QHBoxLayout;
     labelRow->addStretch();
     m_targetLabel = new QLabel(area);
-    m_targetLabel->setObjectName(QStringLiteral("resize_target_label"));
+    m_targetLabel->setObjectName(MCPDebugKeys::resizeTargetLabel());
     m_targetLabel->setStyleSheet(
         QStringLiteral("QLabel { background: rgba(0,0,0,170); color: white; border-radius: 8px; padding: 4px 8px; }"));
     labelRow->addWidget(m_targetLabel);
     m_scaleBadge = new QLabel(area);
-    m_scaleBadge->setObjectName(QStringLiteral("resize_scale_badge"));
+    m_scaleBadge->setObjectName(MCPDebugKeys::resizeScaleBadge());
     labelRow->addWidget(m_scaleBadge);
     labelRow->addStretch();
     areaColumn->addLayout(labelRow);
@@ -247,13 +248,13 @@ QWidget *ImageResizePage::buildSettingsPanel()
     auto *pixelRow = new QHBoxLayout(m_pixelFields);
     pixelRow->setContentsMargins(0, 0, 0, 0);
     m_widthField = digitsField({}, m_pixelFields);
-    m_widthField->setObjectName(QStringLiteral("resize_width"));
+    m_widthField->setObjectName(MCPDebugKeys::resizeWidth());
     m_heightField = digitsField({}, m_pixelFields);
-    m_heightField->setObjectName(QStringLiteral("resize_height"));
+    m_heightField->setObjectName(MCPDebugKeys::resizeHeight());
     connect(m_widthField, &QLineEdit::textEdited, this, [this](const QString &text) { onWidthEdited(text); });
     connect(m_heightField, &QLineEdit::textEdited, this, [this](const QString &text) { onHeightEdited(text); });
     m_lockButton = new QToolButton(m_pixelFields);
-    m_lockButton->setObjectName(QStringLiteral("resize_aspect_lock"));
+    m_lockButton->setObjectName(MCPDebugKeys::resizeAspectLock());
     m_lockButton->setAutoRaise(true);
     connect(m_lockButton, &QToolButton::clicked, this, [this] { toggleAspectLock(); });
     pixelRow->addWidget(labelled(m_theme, t("image_tools.resize.width", "宽度"), m_widthField, QStringLiteral("px")), 1);
@@ -271,7 +272,7 @@ QWidget *ImageResizePage::buildSettingsPanel()
                                              .valueSuffix = QStringLiteral("%"),
                                              .presets = percentPresets},
                                             [this](double percent) { setScalePercent(percent); });
-    m_percentSlider->setObjectName(QStringLiteral("resize_percent"));
+    m_percentSlider->setObjectName(MCPDebugKeys::resizePercent());
 
     auto *presetTitle = makeTextLabel(t("image_tools.resize.presets", "常用尺寸"), m_theme.textTheme.bodyMedium,
                                       m_theme.colorScheme.onSurface);
@@ -327,14 +328,14 @@ QWidget *ImageResizePage::buildSettingsPanel()
             m_sizeLimit = on;
             refresh();
         });
-    m_limitSwitch->setObjectName(QStringLiteral("resize_limit_file_size"));
+    m_limitSwitch->setObjectName(MCPDebugKeys::resizeLimitFileSize());
     m_limitFields = new QWidget;
     auto *limitRow = new QHBoxLayout(m_limitFields);
     limitRow->setContentsMargins(0, 0, 0, 0);
     m_minimumField = digitsField({}, m_limitFields);
-    m_minimumField->setObjectName(QStringLiteral("resize-min-file-size-kib"));
+    m_minimumField->setObjectName(MCPDebugKeys::resizeMinFileSizeKib());
     m_maximumField = digitsField({}, m_limitFields);
-    m_maximumField->setObjectName(QStringLiteral("resize-max-file-size-kib"));
+    m_maximumField->setObjectName(MCPDebugKeys::resizeMaxFileSizeKib());
     limitRow->addWidget(labelled(m_theme, t("image_tools.resize.minimum_file_size", "最小体积"), m_minimumField,
                                  QStringLiteral("KiB")));
     limitRow->addWidget(labelled(m_theme, t("image_tools.resize.maximum_file_size", "最大体积"), m_maximumField,
@@ -348,13 +349,13 @@ QWidget *ImageResizePage::buildSettingsPanel()
             m_outputLocation = mode;
             refresh();
         });
-    m_outputTile->setObjectName(QStringLiteral("resize_output_mode"));
+    m_outputTile->setObjectName(MCPDebugKeys::resizeOutputMode());
     m_folderRow = new QPushButton;
-    m_folderRow->setObjectName(QStringLiteral("resize_output_dir"));
+    m_folderRow->setObjectName(MCPDebugKeys::resizeOutputDir());
     m_folderRow->setIcon(AppIcons::icon(QStringLiteral("folder"), m_theme.colorScheme.primary, 18));
     connect(m_folderRow, &QPushButton::clicked, this, [this] { fireAndForget(chooseOutputFolder()); });
     m_suffixField = new QLineEdit(m_suffix);
-    m_suffixField->setObjectName(QStringLiteral("resize_suffix"));
+    m_suffixField->setObjectName(MCPDebugKeys::resizeSuffix());
     m_suffixField->setPlaceholderText(QStringLiteral("_resized"));
     connect(m_suffixField, &QLineEdit::textEdited, this, [this](const QString &text) { m_suffix = text; });
 
@@ -455,7 +456,7 @@ QCoro::Task<> ImageResizePage::loadFile(QString path, QString name)
     m_scalePercent = 100;
     syncFields();
     refresh();
-    auto *area = findChild<QWidget *>(QStringLiteral("resize_preview_area"));
+    auto *area = findChild<QWidget *>(MCPDebugKeys::resizePreviewArea());
     static_cast<ResizePreviewArea *>(area)->setImage({}, false);
     fireAndForget(showPreviewOf(QPointer<QWidget>(area), path));
     Q_EMIT fileLoaded();

@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
@@ -117,18 +118,18 @@ QWidget *ImageRotatePage::buildDropZone()
 QWidget *ImageRotatePage::buildPreviewArea()
 {
     auto *previewArea = new QWidget;
-    previewArea->setObjectName(QStringLiteral("rotate_preview_area"));
+    previewArea->setObjectName(MCPDebugKeys::rotatePreviewArea());
     previewArea->setAttribute(Qt::WA_StyledBackground);
     previewArea->setStyleSheet(QStringLiteral("#rotate_preview_area { background: rgba(0,0,0,222); }"));
     auto *previewColumn = new QVBoxLayout(previewArea);
     previewColumn->setContentsMargins(16, 16, 16, 16);
     m_previewLabel = new QLabel(previewArea);
-    m_previewLabel->setObjectName(QStringLiteral("rotate_preview"));
+    m_previewLabel->setObjectName(MCPDebugKeys::rotatePreview());
     m_previewLabel->setAlignment(Qt::AlignCenter);
     m_previewLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     previewColumn->addWidget(m_previewLabel, 1);
     auto *quick = new QWidget(previewArea);
-    quick->setObjectName(QStringLiteral("rotate_quick_actions"));
+    quick->setObjectName(MCPDebugKeys::rotateQuickActions());
     quick->setAttribute(Qt::WA_StyledBackground);
     quick->setStyleSheet(
         QStringLiteral("#rotate_quick_actions { background: rgba(255,255,255,25); border-radius: 12px; }"));
@@ -254,7 +255,7 @@ QWidget *ImageRotatePage::buildBottomBar()
     m_cancel->setObjectName(QStringLiteral("rotate_cancel"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
     m_status = new QLabel(m_bottomBar);
-    m_status->setObjectName(QStringLiteral("rotate_status"));
+    m_status->setObjectName(MCPDebugKeys::rotateStatus());
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_save = makeFilledButton(text("image_tools.common.save", "保存"), QStringLiteral("save"), m_theme, m_bottomBar);
     m_save->setObjectName(QStringLiteral("rotate_save"));

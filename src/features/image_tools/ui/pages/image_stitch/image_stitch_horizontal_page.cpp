@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
@@ -43,7 +44,7 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_stitch_page"));
+    setObjectName(MCPDebugKeys::imageStitchPage());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_stitch_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto *column = new QVBoxLayout(this);
@@ -54,7 +55,7 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
         m_container, m_theme, {text("image_tools.stitch.title", "图片拼接"), {}, QStringLiteral("view_column")}, this);
     m_clear = ImageToolLayout::addAppBarAction(appBar, QStringLiteral("delete_sweep"),
                                                text("image_tools.common.clear", "清空"), m_theme.colorScheme.onSurface);
-    m_clear->setObjectName(QStringLiteral("stitch_clear"));
+    m_clear->setObjectName(MCPDebugKeys::stitchClear());
     connect(m_clear, &QToolButton::clicked, this, [this] { clearImages(); });
     column->addWidget(appBar);
 
@@ -69,10 +70,10 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
          .onSelectFolder = [this] { fireAndForget(addImagesFromFolder()); },
          .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); }});
     m_emptyFrame = withPageMargin(m_dropZone);
-    m_emptyFrame->setObjectName(QStringLiteral("stitch_empty_frame"));
+    m_emptyFrame->setObjectName(MCPDebugKeys::stitchEmptyFrame());
     m_emptyArea = new NestedDropArea(m_emptyFrame,
                                       NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); }));
-    m_emptyArea->setObjectName(QStringLiteral("stitch_empty_area"));
+    m_emptyArea->setObjectName(MCPDebugKeys::stitchEmptyArea());
     m_views->addWidget(m_emptyArea);
 
     // Each panel signal stores its value and shows the page again.
@@ -107,9 +108,9 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
     column->addWidget(m_views, 1);
 
     m_bottomInfo = makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary);
-    m_bottomInfo->setObjectName(QStringLiteral("stitch_selected_info"));
+    m_bottomInfo->setObjectName(MCPDebugKeys::stitchSelectedInfo());
     m_bottomBar = new ActionBottomBar(m_theme, m_bottomInfo, this);
-    m_bottomBar->setObjectName(QStringLiteral("stitch_bottom_bar"));
+    m_bottomBar->setObjectName(MCPDebugKeys::stitchBottomBar());
     column->addWidget(m_bottomBar);
     refresh();
 }
@@ -138,7 +139,7 @@ QWidget *ImageStitchHorizontalPage::buildWorkingArea()
     column->addWidget(m_toolbar);
 
     m_gridFrame = new QFrame;
-    m_gridFrame->setObjectName(QStringLiteral("stitch_grid_frame"));
+    m_gridFrame->setObjectName(MCPDebugKeys::stitchGridFrame());
     auto *frameColumn = new QVBoxLayout(m_gridFrame);
     frameColumn->setContentsMargins(2, 2, 2, 2);
     auto *gridHolder = new QWidget;
@@ -168,7 +169,7 @@ QWidget *ImageStitchHorizontalPage::buildWorkingArea()
                                                      [this](const QStringList &paths) {
                                                          fireAndForget(handleDroppedFiles(paths));
                                                      }));
-    m_workArea->setObjectName(QStringLiteral("stitch_work_area"));
+    m_workArea->setObjectName(MCPDebugKeys::stitchWorkArea());
     m_workArea->installEventFilter(this);
     return m_workArea;
 }

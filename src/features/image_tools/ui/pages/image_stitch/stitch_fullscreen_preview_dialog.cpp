@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_fullscreen_preview_dialog.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/tools/tool_style.h"
@@ -38,7 +39,7 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(ProviderContainer &
     , m_window(window)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("stitch_fullscreen_dialog"));
+    setObjectName(MCPDebugKeys::stitchFullscreenDialog());
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
@@ -73,7 +74,7 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(ProviderContainer &
 QWidget *StitchFullscreenPreviewDialog::buildTitleBar(ProviderContainer &container, const StitchTone &tone)
 {
     m_titleBar = new QWidget(this);
-    m_titleBar->setObjectName(QStringLiteral("stitch_fullscreen_title_bar"));
+    m_titleBar->setObjectName(MCPDebugKeys::stitchFullscreenTitleBar());
     auto *header = new QHBoxLayout(m_titleBar);
     header->setContentsMargins(20, 12, 12, 12);
     header->setSpacing(12);
@@ -91,20 +92,20 @@ QWidget *StitchFullscreenPreviewDialog::buildTitleBar(ProviderContainer &contain
                          QStringLiteral("拼接预览 - {direction}"), {{QStringLiteral("direction"), direction}});
     }
     m_title = new QLabel(title, m_titleBar);
-    m_title->setObjectName(QStringLiteral("stitch_fullscreen_title"));
+    m_title->setObjectName(MCPDebugKeys::stitchFullscreenTitle());
     m_title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; font-size: 16px; }")
                                .arg(cssColor(tone.primary)));
     header->addWidget(m_title);
     m_count = new QLabel(i18n::tr(&container, QStringLiteral("image_tools.stitch.fullscreen_count"),
                                   QStringLiteral("{count} 张图片"), {{QStringLiteral("count"), int(m_images.size())}}),
                          m_titleBar);
-    m_count->setObjectName(QStringLiteral("stitch_fullscreen_count"));
+    m_count->setObjectName(MCPDebugKeys::stitchFullscreenCount());
     m_count->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cssColor(tone.secondary)));
     header->addWidget(m_count, 1);
     m_close = makeIconButton(QStringLiteral("close"),
                              i18n::tr(&container, QStringLiteral("document_tools.close"), QStringLiteral("关闭")),
                              tone.primary, m_titleBar);
-    m_close->setObjectName(QStringLiteral("stitch_fullscreen_close"));
+    m_close->setObjectName(MCPDebugKeys::stitchFullscreenClose());
     connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(m_close);
     return m_titleBar;
@@ -121,7 +122,7 @@ QWidget *StitchFullscreenPreviewDialog::buildContent(ProviderContainer &containe
         m_empty = new QLabel(i18n::tr(&container, QStringLiteral("image_tools.stitch.no_selected"),
                                       QStringLiteral("没有选中的图片")),
                              content);
-        m_empty->setObjectName(QStringLiteral("stitch_fullscreen_empty"));
+        m_empty->setObjectName(MCPDebugKeys::stitchFullscreenEmpty());
         m_empty->setAlignment(Qt::AlignCenter);
         m_empty->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cssColor(tone.secondary)));
         inset->addWidget(m_empty);
@@ -137,7 +138,7 @@ QWidget *StitchFullscreenPreviewDialog::buildContent(ProviderContainer &containe
         else
             m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_block = new QWidget;
-        m_block->setObjectName(QStringLiteral("stitch_fullscreen_block"));
+        m_block->setObjectName(MCPDebugKeys::stitchFullscreenBlock());
         m_block->setAttribute(Qt::WA_StyledBackground);
         m_block->setStyleSheet(stitchCanvasStyle(m_block->objectName(), m_settings));
         for (const StitchImageItem &item : m_images)

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_image_grid.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
@@ -52,7 +53,7 @@ StitchImageTile::StitchImageTile(const ThemeData &theme, const StitchImageItem &
     , m_badge(badge)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("stitch_tile"));
+    setObjectName(MCPDebugKeys::stitchTile());
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
     m_picture = new StitchPictureView(item.path, StitchPictureView::Fit::cover, 240, this);
@@ -65,7 +66,7 @@ StitchImageTile::StitchImageTile(const ThemeData &theme, const StitchImageItem &
 
     const QColor accent = stitchTertiary(theme);
     m_badgeLabel = new QLabel(badge ? QString::number(*badge) : QString(), this);
-    m_badgeLabel->setObjectName(QStringLiteral("stitch_tile_badge"));
+    m_badgeLabel->setObjectName(MCPDebugKeys::stitchTileBadge());
     m_badgeLabel->setAlignment(Qt::AlignCenter);
     m_badgeLabel->setMinimumSize(24, 24);
     m_badgeLabel->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; "
@@ -76,13 +77,13 @@ StitchImageTile::StitchImageTile(const ThemeData &theme, const StitchImageItem &
     m_badgeLabel->setVisible(m_selected && badge.has_value());
 
     m_sizeLabel = new QLabel(QStringLiteral("%1×%2").arg(item.width).arg(item.height), this);
-    m_sizeLabel->setObjectName(QStringLiteral("stitch_tile_size"));
+    m_sizeLabel->setObjectName(MCPDebugKeys::stitchTileSize());
     m_sizeLabel->setStyleSheet(QStringLiteral("QLabel { background: rgba(0, 0, 0, 150); color: white; "
                                               "border-radius: 6px; padding: 1px 6px; font-size: 11px; }"));
 
     const QColor danger = ThemeDataVisualX::statusVisual(theme).error;
     m_remove = makeIconButton(QStringLiteral("close"), {}, Qt::white, this);
-    m_remove->setObjectName(QStringLiteral("stitch_tile_remove"));
+    m_remove->setObjectName(MCPDebugKeys::stitchTileRemove());
     m_remove->setFixedSize(24, 24);
     m_remove->setIconSize(QSize(16, 16));
     m_remove->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }")
@@ -259,7 +260,7 @@ StitchImageGrid::StitchImageGrid(const ThemeData &theme, QWidget *parent)
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("stitch_image_grid"));
+    setObjectName(MCPDebugKeys::stitchImageGrid());
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -1,4 +1,5 @@
 // The output section of the stitch settings panel: format, quality, folder, suffix.
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_settings_panel.h"
@@ -37,19 +38,19 @@ QWidget *StitchSettingsPanel::buildOutputSection()
                                       [this](double value) {
                                           Q_EMIT qualityChanged(int(std::trunc(value)));
                                       });
-    m_quality->setObjectName(QStringLiteral("stitch_quality"));
+    m_quality->setObjectName(MCPDebugKeys::stitchQuality());
 
     m_folder = new OutputFolderRow(m_theme, text("image_tools.common.select_output_dir", "点击选择输出目录"), [this] {
         Q_EMIT selectOutputDirRequested();
     });
-    m_folder->setObjectName(QStringLiteral("stitch_output_dir"));
+    m_folder->setObjectName(MCPDebugKeys::stitchOutputDir());
 
     m_suffix = new ControlledSettingTextField(m_theme, QStringLiteral("_stitched"),
                                               {.label = text("image_tools.stitch.file_suffix", "文件后缀"),
                                                .hint = QStringLiteral("_stitched"),
                                                .helper = text("image_tools.stitch.helper_text", "留空时将使用默认后缀")},
                                               {});
-    m_suffix->setObjectName(QStringLiteral("stitch_suffix"));
+    m_suffix->setObjectName(MCPDebugKeys::stitchSuffix());
 
     return new SettingsSection(m_theme, text("image_tools.common.output_settings", "输出设置"),
                                QStringLiteral("folder"), {caption, formats, m_quality, m_folder, m_suffix});

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_preview.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
@@ -32,7 +33,7 @@ StitchPreviewWidget::StitchPreviewWidget(ProviderContainer &container, const QLi
     , m_selected(selectedStitchImages(images))
     , m_settings(settings)
 {
-    setObjectName(QStringLiteral("stitch_preview"));
+    setObjectName(MCPDebugKeys::stitchPreview());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     const StitchTone tone = stitchToneFor(settings.backgroundColor);
@@ -42,7 +43,7 @@ StitchPreviewWidget::StitchPreviewWidget(ProviderContainer &container, const QLi
                                              : i18n::tr(&container, QStringLiteral("image_tools.stitch.select_to_preview"),
                                                         QStringLiteral("请选择要拼接的图片")),
                             this);
-        m_hint->setObjectName(QStringLiteral("stitch_preview_hint"));
+        m_hint->setObjectName(MCPDebugKeys::stitchPreviewHint());
         m_hint->setAlignment(Qt::AlignCenter);
         m_hint->setWordWrap(true);
         m_hint->setStyleSheet(
@@ -65,7 +66,7 @@ StitchPreviewWidget::StitchPreviewWidget(ProviderContainer &container, const QLi
     m_scroll->setHorizontalScrollBarPolicy(row ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     m_layout = stitchLayoutFor(m_selected, settings);
     m_block = new QWidget;
-    m_block->setObjectName(QStringLiteral("stitch_preview_block"));
+    m_block->setObjectName(MCPDebugKeys::stitchPreviewBlock());
     m_block->setAttribute(Qt::WA_StyledBackground);
     m_block->setStyleSheet(stitchCanvasStyle(m_block->objectName(), settings));
     for (const StitchImageItem &item : m_selected)
@@ -111,7 +112,7 @@ StitchPreviewBar::StitchPreviewBar(ProviderContainer &container, const ThemeData
     , m_onFullscreen(std::move(onFullscreen))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("stitch_preview_bar"));
+    setObjectName(MCPDebugKeys::stitchPreviewBar());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 10, 16, 12);
     column->setSpacing(8);
@@ -120,19 +121,19 @@ StitchPreviewBar::StitchPreviewBar(ProviderContainer &container, const ThemeData
     m_title = new QLabel(i18n::tr(&container, QStringLiteral("image_tools.stitch.preview_title"),
                                   QStringLiteral("拼接预览")),
                          this);
-    m_title->setObjectName(QStringLiteral("stitch_preview_title"));
+    m_title->setObjectName(MCPDebugKeys::stitchPreviewTitle());
     m_title->setMinimumWidth(40);
     header->addWidget(m_title, 0);
     m_scrollHint = new QLabel(i18n::tr(&container, QStringLiteral("image_tools.stitch.scroll_hint"),
                                        QStringLiteral("可滚动查看")),
                               this);
-    m_scrollHint->setObjectName(QStringLiteral("stitch_preview_scroll_hint"));
+    m_scrollHint->setObjectName(MCPDebugKeys::stitchPreviewScrollHint());
     header->addWidget(m_scrollHint);
     header->addStretch(1);
     m_fullscreen = new QPushButton(i18n::tr(&container, QStringLiteral("image_tools.stitch.fullscreen_preview"),
                                             QStringLiteral("大屏预览")),
                                    this);
-    m_fullscreen->setObjectName(QStringLiteral("stitch_fullscreen_button"));
+    m_fullscreen->setObjectName(MCPDebugKeys::stitchFullscreenButton());
     m_fullscreen->setCursor(Qt::PointingHandCursor);
     connect(m_fullscreen, &QPushButton::clicked, this, [this] {
         if (m_hasSelection && m_onFullscreen)

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_settings_panel.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
@@ -24,7 +25,7 @@ StitchSettingsPanel::StitchSettingsPanel(ProviderContainer &container, const The
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("stitch_settings_panel"));
+    setObjectName(MCPDebugKeys::stitchSettingsPanel());
     auto *panel = new SettingsPanel(theme, text("image_tools.stitch.settings_title", "拼接设置"),
                                     {buildDirectionSection(), buildSpacingSection(), buildBackgroundSection(),
                                      buildSizeSection(), buildOutputSection()},
@@ -102,7 +103,7 @@ QWidget *StitchSettingsPanel::buildDirectionSection()
                                       [this](double value) {
                                           Q_EMIT columnsChanged(int(std::trunc(value)));
                                       });
-    m_columns->setObjectName(QStringLiteral("stitch_columns"));
+    m_columns->setObjectName(MCPDebugKeys::stitchColumns());
     return new SettingsSection(m_theme, text("image_tools.stitch.direction", "拼接方向"), QStringLiteral("grid_on"),
                                {tiles, m_columns});
 }
@@ -117,7 +118,7 @@ QWidget *StitchSettingsPanel::buildSpacingSection()
                                       [this](double value) {
                                           Q_EMIT spacingChanged(int(std::trunc(value)));
                                       });
-    m_spacing->setObjectName(QStringLiteral("stitch_spacing"));
+    m_spacing->setObjectName(MCPDebugKeys::stitchSpacing());
     return new SettingsSection(m_theme, text("image_tools.stitch.spacing_settings", "间距设置"),
                                QStringLiteral("space_bar"), {m_spacing});
 }
@@ -125,7 +126,7 @@ QWidget *StitchSettingsPanel::buildSpacingSection()
 QWidget *StitchSettingsPanel::buildBackgroundSection()
 {
     m_transparent = new QPushButton;
-    m_transparent->setObjectName(QStringLiteral("stitch_transparent_bar"));
+    m_transparent->setObjectName(MCPDebugKeys::stitchTransparentBar());
     m_transparent->setCursor(Qt::PointingHandCursor);
     m_transparent->setMinimumHeight(44);
     auto *row = new QHBoxLayout(m_transparent);
@@ -140,7 +141,7 @@ QWidget *StitchSettingsPanel::buildBackgroundSection()
     m_transparentLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_transparentLabel, 1);
     m_transparentCheck = makeIconLabel(QStringLiteral("check_circle"), stitchTertiary(m_theme), 20, m_transparent);
-    m_transparentCheck->setObjectName(QStringLiteral("stitch_transparent_check"));
+    m_transparentCheck->setObjectName(MCPDebugKeys::stitchTransparentCheck());
     m_transparentCheck->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_transparentCheck);
     connect(m_transparent, &QPushButton::clicked, this, [this] {
@@ -153,12 +154,12 @@ QWidget *StitchSettingsPanel::buildBackgroundSection()
                                   [this](const QColor &colour) {
                                       Q_EMIT backgroundColorChanged(colour);
                                   });
-    m_color->setObjectName(QStringLiteral("stitch_background_color"));
+    m_color->setObjectName(MCPDebugKeys::stitchBackgroundColor());
     // JPG keeps no transparency: the written file is white where the pictures leave room.
     m_transparentJpgNote = makeTextLabel(text("image_tools.stitch.transparent_jpg_note",
                                               "JPG 不支持透明，空白处将以白色填充；需要透明请选择 PNG"),
                                          m_theme.textTheme.bodySmall, m_theme.colorScheme.onSurfaceVariant);
-    m_transparentJpgNote->setObjectName(QStringLiteral("stitch_transparent_jpg_note"));
+    m_transparentJpgNote->setObjectName(MCPDebugKeys::stitchTransparentJpgNote());
     m_transparentJpgNote->setWordWrap(true);
     m_transparentJpgNote->hide();
     return new SettingsSection(m_theme, text("image_tools.stitch.background_color", "背景颜色"),
@@ -197,16 +198,16 @@ QWidget *StitchSettingsPanel::buildSizeSection()
     m_widthMode = sizeDropdown([this](const QString &code) {
         Q_EMIT widthModeChanged(code);
     });
-    m_widthMode->setObjectName(QStringLiteral("stitch_width_mode"));
+    m_widthMode->setObjectName(MCPDebugKeys::stitchWidthMode());
     m_heightMode = sizeDropdown([this](const QString &code) {
         Q_EMIT heightModeChanged(code);
     });
-    m_heightMode->setObjectName(QStringLiteral("stitch_height_mode"));
+    m_heightMode->setObjectName(MCPDebugKeys::stitchHeightMode());
 
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     auto *stats = new QFrame;
     m_stats = stats;
-    stats->setObjectName(QStringLiteral("stitch_size_stats"));
+    stats->setObjectName(MCPDebugKeys::stitchSizeStats());
     stats->setStyleSheet(QStringLiteral("#stitch_size_stats { background: %1; border: 1px solid %2; "
                                         "border-radius: 10px; }")
                              .arg(cssColor(semantic.surfaceSubtle.isValid() ? semantic.surfaceSubtle
@@ -228,13 +229,13 @@ QWidget *StitchSettingsPanel::buildSizeSection()
         return label;
     };
     m_widthLine = line();
-    m_widthLine->setObjectName(QStringLiteral("stitch_width_stats"));
+    m_widthLine->setObjectName(MCPDebugKeys::stitchWidthStats());
     m_heightLine = line();
-    m_heightLine->setObjectName(QStringLiteral("stitch_height_stats"));
+    m_heightLine->setObjectName(MCPDebugKeys::stitchHeightStats());
     m_targetDivider = makeDividerLine(m_theme, Qt::Horizontal, stats);
     column->addWidget(m_targetDivider);
     m_targetLine = line();
-    m_targetLine->setObjectName(QStringLiteral("stitch_target_size"));
+    m_targetLine->setObjectName(MCPDebugKeys::stitchTargetSize());
     applyTextStyle(m_targetLine, m_theme.textTheme.bodySmall, stitchTertiary(m_theme));
 
     return new SettingsSection(m_theme, text("image_tools.stitch.size_settings", "统一尺寸"),

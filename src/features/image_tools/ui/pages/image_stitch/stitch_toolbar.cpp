@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_toolbar.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
@@ -17,7 +18,7 @@ StitchToolbar::StitchToolbar(ProviderContainer &container, const ThemeData &them
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("stitch_toolbar"));
+    setObjectName(MCPDebugKeys::stitchToolbar());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#stitch_toolbar { border-bottom: 1px solid %1; }").arg(cssColor(theme.divider.color)));
     m_grid = new QGridLayout(this);
@@ -30,7 +31,7 @@ StitchToolbar::StitchToolbar(ProviderContainer &container, const ThemeData &them
     countRow->setSpacing(8);
     countRow->addWidget(makeIconLabel(QStringLiteral("photo_library"), theme.colorScheme.primary, 20, m_countBox));
     m_count = makeTextLabel({}, theme.textTheme.titleSmall, theme.colorScheme.onSurface, m_countBox);
-    m_count->setObjectName(QStringLiteral("stitch_image_count"));
+    m_count->setObjectName(MCPDebugKeys::stitchImageCount());
     countRow->addWidget(m_count);
 
     m_buttons = new QWidget(this);

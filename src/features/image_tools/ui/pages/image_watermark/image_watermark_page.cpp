@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
@@ -40,7 +41,7 @@ ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QStri
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_watermark_page"));
+    setObjectName(MCPDebugKeys::imageWatermarkPage());
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
@@ -67,23 +68,23 @@ ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QStri
     previewColumn->setContentsMargins(0, 0, 0, 0);
     previewColumn->setSpacing(0);
     auto *header = new QWidget(previewPage);
-    header->setObjectName(QStringLiteral("watermark_image_header"));
+    header->setObjectName(MCPDebugKeys::watermarkImageHeader());
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 8, 8, 8);
     headerRow->addWidget(makeIconLabel(QStringLiteral("image"), m_theme.colorScheme.primary, 18, header));
     m_nameLabel = makeTextLabel({}, m_theme.textTheme.titleSmall, m_theme.colorScheme.onSurface, header);
-    m_nameLabel->setObjectName(QStringLiteral("watermark_image_name"));
+    m_nameLabel->setObjectName(MCPDebugKeys::watermarkImageName());
     m_nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headerRow->addWidget(m_nameLabel, 1);
     m_clear = makeIconButton(QStringLiteral("close"), t("image_tools.watermark.clear_image", "清除图片"),
                              m_theme.colorScheme.onSurface, header);
-    m_clear->setObjectName(QStringLiteral("watermark_clear_image"));
+    m_clear->setObjectName(MCPDebugKeys::watermarkClearImage());
     connect(m_clear, &QToolButton::clicked, this, [this] { clearImage(); });
     headerRow->addWidget(m_clear);
     previewColumn->addWidget(header);
     previewColumn->addWidget(makeDividerLine(m_theme, Qt::Horizontal, previewPage));
     auto *area = new QWidget(previewPage);
-    area->setObjectName(QStringLiteral("watermark_preview_area"));
+    area->setObjectName(MCPDebugKeys::watermarkPreviewArea());
     area->setAttribute(Qt::WA_StyledBackground);
     area->setStyleSheet(QStringLiteral("#watermark_preview_area { background: %1; }")
                             .arg(cssColor(m_theme.colorScheme.surfaceContainerHighest.isValid()
@@ -111,7 +112,7 @@ ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QStri
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_layout);
     m_bottomBar = new ActionBottomBar(m_theme, nullptr, this);
-    m_bottomBar->setObjectName(QStringLiteral("watermark_bottom_bar"));
+    m_bottomBar->setObjectName(MCPDebugKeys::watermarkBottomBar());
     m_bottomBar->hide();
     refresh();
 }

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_watermark/watermark_position_selector.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
@@ -35,7 +36,7 @@ WatermarkPositionSelector::WatermarkPositionSelector(ProviderContainer *containe
     , m_onChanged(std::move(onChanged))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("watermark_position_selector"));
+    setObjectName(MCPDebugKeys::watermarkPositionSelector());
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -1,5 +1,6 @@
 #include "features/image_tools/ui/pages/image_watermark/watermark_preview.h"
 
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
@@ -31,7 +32,7 @@ WatermarkPreview::WatermarkPreview(ProviderContainer &container, const ThemeData
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("watermark_preview"));
+    setObjectName(MCPDebugKeys::watermarkPreview());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumSize(120, 80);
 }

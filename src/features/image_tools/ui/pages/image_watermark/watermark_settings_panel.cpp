@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_watermark/watermark_settings_panel.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
@@ -57,7 +58,7 @@ WatermarkSettingsPanel::WatermarkSettingsPanel(ProviderContainer &container, con
     , m_kind(kind)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("watermark_settings_panel"));
+    setObjectName(MCPDebugKeys::watermarkSettingsPanel());
     m_holder = new QVBoxLayout(this);
     m_holder->setContentsMargins(0, 0, 0, 0);
     m_holder->setSpacing(0);
@@ -113,7 +114,7 @@ void WatermarkSettingsPanel::rebuildSections()
     m_thumbnailPath.reset();
 
     m_tabs = new QTabBar;
-    m_tabs->setObjectName(QStringLiteral("watermark_type_tabs"));
+    m_tabs->setObjectName(MCPDebugKeys::watermarkTypeTabs());
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(false);
     m_tabs->addTab(text("image_tools.watermark.text", "image_tools.batch_watermark.text", "文字"));
@@ -145,7 +146,7 @@ void WatermarkSettingsPanel::rebuildSections()
     auto *panel = new SettingsPanel(
         m_theme, text("image_tools.watermark.settings_title", "image_tools.batch_watermark.settings_title", "水印设置"),
         sections, m_tabs, this);
-    if (auto *list = panel->findChild<QWidget *>(QStringLiteral("settings_panel_content")))
+    if (auto *list = panel->findChild<QWidget *>(MCPDebugKeys::settingsPanelContent()))
         list->layout()->setSizeConstraint(QLayout::SetMinimumSize);
     m_panel = panel;
     m_holder->addWidget(panel);
@@ -164,7 +165,7 @@ QWidget *WatermarkSettingsPanel::buildTextSection()
          .helper = text("image_tools.watermark.text_limit_hint", "image_tools.batch_watermark.text_limit_hint",
                         "提示：中文等字符用系统中文字体绘制，无法绘制的字符（如表情）不会写入")},
         [this](const QString &value) { change([value](WatermarkSettings &s) { s.text = value; }); });
-    m_text->setObjectName(QStringLiteral("watermark_text_field"));
+    m_text->setObjectName(MCPDebugKeys::watermarkTextField());
     return new SettingsSection(
         m_theme, text("image_tools.watermark.text_content", "image_tools.batch_watermark.text_content", "水印文字"),
         QStringLiteral("text_fields"), {m_text});
@@ -185,7 +186,7 @@ SliderSettingTile *WatermarkSettingsPanel::makeOpacityTile()
             m_theme, {.label = label, .min = 0.1, .max = 1.0, .divisions = 9, .valueFormatter = roundedPercent},
             [this](double value) { change([value](WatermarkSettings &s) { s.opacity = value; }); });
     }
-    tile->setObjectName(QStringLiteral("watermark_opacity_tile"));
+    tile->setObjectName(MCPDebugKeys::watermarkOpacityTile());
     return tile;
 }
 
@@ -199,19 +200,19 @@ QWidget *WatermarkSettingsPanel::buildStyleSection()
          .max = 72,
          .valueSuffix = QStringLiteral("px")},
         [this](double value) { change([value](WatermarkSettings &s) { s.fontSize = value; }); });
-    m_fontSize->setObjectName(QStringLiteral("watermark_font_size_tile"));
+    m_fontSize->setObjectName(MCPDebugKeys::watermarkFontSizeTile());
     m_color = new ColorPickerTile(
         &m_container, m_theme,
         single ? text("image_tools.watermark.font_color", "", "字体颜色")
                : text("", "image_tools.batch_watermark.font_color", "文字颜色"),
         swatches(), [this](const QColor &colour) { change([colour](WatermarkSettings &s) { s.textColor = colour; }); });
-    m_color->setObjectName(QStringLiteral("watermark_color_tile"));
+    m_color->setObjectName(MCPDebugKeys::watermarkColorTile());
     m_shadow = new SwitchSettingTile(
         m_theme, text("image_tools.watermark.text_shadow", "image_tools.batch_watermark.text_shadow", "文字阴影"),
         single ? text("image_tools.watermark.shadow_visibility", "", "增加可见性")
                : text("", "image_tools.watermark.shadow_hint", "添加阴影增强可读性"),
         [this](bool on) { change([on](WatermarkSettings &s) { s.shadow = on; }); });
-    m_shadow->setObjectName(QStringLiteral("watermark_shadow_tile"));
+    m_shadow->setObjectName(MCPDebugKeys::watermarkShadowTile());
     QList<QWidget *> children{m_fontSize, m_color};
     if (!single) {
         m_opacity = makeOpacityTile();
@@ -230,7 +231,7 @@ QWidget *WatermarkSettingsPanel::buildImageSection()
     m_imageBox = new TappableCard([this] {
         Q_EMIT pickWatermarkImageRequested();
     });
-    m_imageBox->setObjectName(QStringLiteral("watermark_image_box"));
+    m_imageBox->setObjectName(MCPDebugKeys::watermarkImageBox());
     m_imageBox->setCursor(Qt::PointingHandCursor);
     m_imageBox->setStyleSheet(QStringLiteral("#watermark_image_box { border: 1px solid %1; border-radius: 12px; }")
                                   .arg(cssColor(m_theme.divider.color)));
@@ -249,13 +250,13 @@ QWidget *WatermarkSettingsPanel::buildImageSection()
                                        : text("", "image_tools.batch_watermark.watermark_image_select",
                                               "点击选择水印图片"),
                                 m_theme.textTheme.bodySmall, secondary, m_imageBox);
-    m_imageText->setObjectName(QStringLiteral("watermark_image_hint"));
+    m_imageText->setObjectName(MCPDebugKeys::watermarkImageHint());
     m_imageText->setAlignment(Qt::AlignCenter);
     m_imageText->setWordWrap(true);
     m_imageText->setMaximumHeight(m_imageText->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(m_imageText);
     m_imagePicture = new QLabel(m_imageBox);
-    m_imagePicture->setObjectName(QStringLiteral("watermark_image_picture"));
+    m_imagePicture->setObjectName(MCPDebugKeys::watermarkImagePicture());
     m_imagePicture->setAlignment(Qt::AlignCenter);
     m_imagePicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_imagePicture->hide();
@@ -284,7 +285,7 @@ QWidget *WatermarkSettingsPanel::buildImageSection()
                                                      {QStringLiteral("30%"), 0.3}}},
                                         [this](double value) { change([value](WatermarkSettings &s) { s.scale = value; }); });
     }
-    m_scale->setObjectName(QStringLiteral("watermark_scale_tile"));
+    m_scale->setObjectName(MCPDebugKeys::watermarkScaleTile());
     QList<QWidget *> children{m_imageBox, m_scale};
     if (!single) {
         m_opacity = makeOpacityTile();
@@ -325,7 +326,7 @@ QWidget *WatermarkSettingsPanel::buildPositionSection()
                 change([horizontal, margin](WatermarkSettings &s) { (horizontal ? s.marginX : s.marginY) = margin; });
             },
             true);
-        edit->setObjectName(horizontal ? QStringLiteral("watermark_margin_x") : QStringLiteral("watermark_margin_y"));
+        edit->setObjectName(horizontal ? MCPDebugKeys::watermarkMarginX() : QStringLiteral("watermark_margin_y"));
         m_marginRow->addWidget(edit, 1);
         return edit;
     };
@@ -345,7 +346,7 @@ QWidget *WatermarkSettingsPanel::buildOutputSection()
         [this] {
             Q_EMIT pickOutputFolderRequested();
         });
-    m_output->setObjectName(QStringLiteral("watermark_output_row"));
+    m_output->setObjectName(MCPDebugKeys::watermarkOutputRow());
     m_suffix = new ControlledSettingTextField(
         m_theme, m_settings.suffix,
         {.label = i18n::tr(&m_container, QStringLiteral("image_tools.effects.file_suffix"), QStringLiteral("文件名后缀")),
@@ -353,7 +354,7 @@ QWidget *WatermarkSettingsPanel::buildOutputSection()
          .suffix = {},
          .helper = {}},
         [this](const QString &value) { change([value](WatermarkSettings &s) { s.suffix = value; }); });
-    m_suffix->setObjectName(QStringLiteral("watermark_suffix_field"));
+    m_suffix->setObjectName(MCPDebugKeys::watermarkSuffixField());
     return new SettingsSection(
         m_theme, i18n::tr(&m_container, QStringLiteral("image_tools.common.output_settings"), QStringLiteral("输出设置")),
         QStringLiteral("folder_open"), {m_output, m_suffix});

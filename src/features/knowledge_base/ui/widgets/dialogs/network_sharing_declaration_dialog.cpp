@@ -1,6 +1,7 @@
 #include "features/knowledge_base/ui/widgets/dialogs/network_sharing_declaration_dialog.h"
 
 #include "core/async/async_result.h"
+#include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/dialogs/app_dialog.h"
 
@@ -55,7 +56,7 @@ struct Statement
 };
 
 const std::array<Statement, 4> kStatements{{
-    {"knowledge-sharing-rights-confirmation", "knowledge.network_sharing_declaration.rights",
+    {MCPDebugKeys::text::knowledgeSharingRightsConfirmation, "knowledge.network_sharing_declaration.rights",
      "我确认有权分享知识库中的文件和相关内容。"},
     {"knowledge-sharing-no-infringement-confirmation", "knowledge.network_sharing_declaration.no_infringement",
      "我确认分享内容不侵犯第三方版权或其他合法权益。"},
@@ -74,7 +75,7 @@ QCoro::Task<std::optional<NetworkSharingDeclaration>> showNetworkSharingDeclarat
         return i18n::tr(&container, QString::fromLatin1(key), QString::fromUtf8(fallback));
     };
     auto *dialog = new ResponsiveDialog(parent, false);
-    dialog->setObjectName(QStringLiteral("knowledge-sharing-declaration-dialog"));
+    dialog->setObjectName(MCPDebugKeys::knowledgeSharingDeclarationDialog());
     dialog->setTitle(tr("knowledge.network_sharing_declaration.title", "分享前声明"));
 
     auto *scroll = new QScrollArea(dialog);
@@ -88,7 +89,7 @@ QCoro::Task<std::optional<NetworkSharingDeclaration>> showNetworkSharingDeclarat
     auto *intro = new QLabel(tr("knowledge.network_sharing_declaration.introduction",
                                 "开启后，其他用户可能发现你的知识能力并请求高亮片段或原文件。请逐项确认。"),
                              body);
-    intro->setObjectName(QStringLiteral("knowledge-sharing-declaration-introduction"));
+    intro->setObjectName(MCPDebugKeys::knowledgeSharingDeclarationIntroduction());
     intro->setWordWrap(true);
     column->addWidget(intro);
     column->addSpacing(12);
@@ -96,7 +97,7 @@ QCoro::Task<std::optional<NetworkSharingDeclaration>> showNetworkSharingDeclarat
     auto checked = std::make_shared<std::array<bool, 4>>();
     checked->fill(false);
     auto *approve = new QPushButton(tr("knowledge.network_sharing_declaration.approve", "确认并开启"), dialog);
-    approve->setObjectName(QStringLiteral("knowledge-sharing-declaration-approve"));
+    approve->setObjectName(MCPDebugKeys::knowledgeSharingDeclarationApprove());
     approve->setProperty("variant", QStringLiteral("filled"));
     approve->setEnabled(false);
     QPointer<QPushButton> approveButton(approve);
@@ -123,7 +124,7 @@ QCoro::Task<std::optional<NetworkSharingDeclaration>> showNetworkSharingDeclarat
     scroll->setMinimumHeight(std::min(wanted + 8, int(responsiveDialogMaxHeight(screenHeight, 260, 520))));
 
     auto *cancel = new QPushButton(tr("common.cancel", "取消"), dialog);
-    cancel->setObjectName(QStringLiteral("knowledge-sharing-declaration-cancel"));
+    cancel->setObjectName(MCPDebugKeys::knowledgeSharingDeclarationCancel());
     cancel->setProperty("variant", QStringLiteral("text"));
     dialog->addAction(cancel);
     dialog->addAction(approve);

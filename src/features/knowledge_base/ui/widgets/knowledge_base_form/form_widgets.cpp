@@ -1,5 +1,6 @@
 #include "features/knowledge_base/ui/widgets/knowledge_base_form/form_widgets.h"
 
+#include "core/debug/keys/knowledge_base.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_extensions.h"
@@ -199,7 +200,7 @@ void FormSectionTitle::applyTheme()
 FormLabelChip::FormLabelChip(const QString &label, const QString &deleteTip, QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("knowledge-label-chip"));
+    setObjectName(MCPDebugKeys::knowledgeLabelChip());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     setStyleSheet(QStringLiteral("QFrame#knowledge-label-chip { border: 1px solid %1; border-radius: 8px; }")
@@ -208,10 +209,10 @@ FormLabelChip::FormLabelChip(const QString &label, const QString &deleteTip, QWi
     row->setContentsMargins(10, 2, 4, 2);
     row->setSpacing(2);
     auto *text = new QLabel(label, this);
-    text->setObjectName(QStringLiteral("knowledge-label-chip-text"));
+    text->setObjectName(MCPDebugKeys::knowledgeLabelChipText());
     row->addWidget(text);
     m_delete = new QToolButton(this);
-    m_delete->setObjectName(QStringLiteral("knowledge-label-chip-delete"));
+    m_delete->setObjectName(MCPDebugKeys::knowledgeLabelChipDelete());
     m_delete->setAutoRaise(true);
     m_delete->setToolTip(deleteTip);
     m_delete->setAccessibleName(deleteTip);

@@ -60,7 +60,7 @@ QString costValue(AnalysisCostPolicy policy)
 QWidget *KnowledgeBaseFormDialog::buildBasicConfigTab()
 {
     auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("knowledge_base_form_basic_tab"));
+    page->setObjectName(MCPDebugKeys::knowledgeBaseFormBasicTab());
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 16, 12, 8);
     column->setSpacing(0);
@@ -92,7 +92,7 @@ QWidget *KnowledgeBaseFormDialog::buildBasicConfigTab()
 
 void KnowledgeBaseFormDialog::buildNameField(QVBoxLayout *column, QWidget *page)
 {
-    m_name = new FormTextField(QStringLiteral("knowledge_base_form_name"), 1, page);
+    m_name = new FormTextField(MCPDebugKeys::knowledgeBaseFormName(), 1, page);
     if (m_knowledgeBase)
         m_name->setText(m_knowledgeBase->name);
     column->addWidget(m_name);
@@ -112,10 +112,10 @@ void KnowledgeBaseFormDialog::buildLabelsSection(QVBoxLayout *column, QWidget *p
     column->addWidget(m_labelsHeading);
     column->addSpacing(8);
     m_labelsBox = new QWidget(page);
-    m_labelsBox->setObjectName(QStringLiteral("knowledge_base_form_labels"));
+    m_labelsBox->setObjectName(MCPDebugKeys::knowledgeBaseFormLabels());
     m_labelsFlow = new WrapLayout(m_labelsBox, 8, 4);
     m_labelInput = new QLineEdit(m_labelsBox);
-    m_labelInput->setObjectName(QStringLiteral("knowledge_base_form_label_input"));
+    m_labelInput->setObjectName(MCPDebugKeys::knowledgeBaseFormLabelInput());
     m_labelInput->setFixedWidth(120);
     connect(m_labelInput, &QLineEdit::returnPressed, this, &KnowledgeBaseFormDialog::submitLabel);
     m_labelsFlow->addWidget(m_labelInput);
@@ -159,7 +159,7 @@ void KnowledgeBaseFormDialog::refreshLabels()
 
 void KnowledgeBaseFormDialog::buildNetworkSharingSwitch(QVBoxLayout *column, QWidget *page)
 {
-    column->addWidget(formSwitchRow(page, QStringLiteral("knowledge_base_form_network_sharing"), &m_sharingTitle,
+    column->addWidget(formSwitchRow(page, MCPDebugKeys::knowledgeBaseFormNetworkSharing(), &m_sharingTitle,
                                     &m_sharingSubtitle, &m_sharingSwitch));
     connect(m_sharingSwitch, &ToggleSwitch::clicked, this,
             [this](bool checked) { fireAndForget(handleNetworkSharingChanged(checked)); });
@@ -177,7 +177,7 @@ void KnowledgeBaseFormDialog::buildAnalysisEngineSection(QVBoxLayout *column, QW
         column->addWidget(m_analysisLocked);
     } else {
         m_analysisMode = new SegmentedButton(page);
-        m_analysisMode->setObjectName(QStringLiteral("knowledge_base_form_analysis_mode"));
+        m_analysisMode->setObjectName(MCPDebugKeys::knowledgeBaseFormAnalysisMode());
         for (const QString &value : {QStringLiteral("disabled"), QStringLiteral("spacy"), QStringLiteral("ai")})
             m_analysisMode->addSegment(value, {}, QStringLiteral("knowledge_base_form_analysis_mode_") + value);
         connect(m_analysisMode, &SegmentedButton::selectionChanged, this, [this](const QString &value) {
@@ -193,7 +193,7 @@ void KnowledgeBaseFormDialog::buildAnalysisEngineSection(QVBoxLayout *column, QW
                 [this](const ProviderDetail &provider) { selectAnalysisProvider(provider); });
         column->addWidget(m_analysisProvider);
         m_analysisDetails = new QWidget(page);
-        m_analysisDetails->setObjectName(QStringLiteral("knowledge_base_form_analysis_details"));
+        m_analysisDetails->setObjectName(MCPDebugKeys::knowledgeBaseFormAnalysisDetails());
         m_analysisDetailsFlow = new WrapLayout(m_analysisDetails, 8, 6);
         column->addSpacing(8);
         column->addWidget(m_analysisDetails);
@@ -210,7 +210,7 @@ void KnowledgeBaseFormDialog::buildCostPolicyTabs(QVBoxLayout *column, QWidget *
     column->addWidget(m_costHeading);
     column->addSpacing(8);
     m_costPolicy = new SegmentedButton(page);
-    m_costPolicy->setObjectName(QStringLiteral("knowledge_base_form_cost_policy"));
+    m_costPolicy->setObjectName(MCPDebugKeys::knowledgeBaseFormCostPolicy());
     for (const auto &[policy, value] : costValues())
         m_costPolicy->addSegment(value, {}, QStringLiteral("knowledge_base_form_cost_policy_") + value);
     connect(m_costPolicy, &SegmentedButton::selectionChanged, this, [this](const QString &value) {
@@ -222,7 +222,7 @@ void KnowledgeBaseFormDialog::buildCostPolicyTabs(QVBoxLayout *column, QWidget *
     column->addWidget(m_costPolicy, 0, Qt::AlignLeft);
     column->addSpacing(6);
     m_costDescription = new QLabel(page);
-    m_costDescription->setObjectName(QStringLiteral("knowledge_base_form_cost_policy_description"));
+    m_costDescription->setObjectName(MCPDebugKeys::knowledgeBaseFormCostPolicyDescription());
     m_costDescription->setWordWrap(true);
     column->addWidget(m_costDescription);
 }
@@ -252,7 +252,7 @@ void KnowledgeBaseFormDialog::buildConflictPolicyDropdown(QVBoxLayout *column, Q
     column->addWidget(m_conflictLabel);
     column->addSpacing(4);
     m_conflictPolicy = new QComboBox(page);
-    m_conflictPolicy->setObjectName(QStringLiteral("knowledge_base_form_conflict_policy"));
+    m_conflictPolicy->setObjectName(MCPDebugKeys::knowledgeBaseFormConflictPolicy());
     for (AnalysisResultConflictPolicy policy :
          {AnalysisResultConflictPolicy::rejectAndRecompute, AnalysisResultConflictPolicy::preferNewest,
           AnalysisResultConflictPolicy::preferHighestConfidence})

@@ -50,7 +50,7 @@ void KnowledgeBaseFormDialog::buildOCRSection(QVBoxLayout *column, QWidget *page
         [](const QWidget *w) { return ThemeContextX::of(w).colorScheme.tertiary; }, page);
     column->addWidget(m_ocrTitle);
     column->addSpacing(8);
-    QWidget *row = formSwitchRow(page, QStringLiteral("knowledge_base_form_ocr_enabled"), &m_ocrSwitchTitle,
+    QWidget *row = formSwitchRow(page, MCPDebugKeys::knowledgeBaseFormOcrEnabled(), &m_ocrSwitchTitle,
                                  &m_ocrSwitchSubtitle, &m_ocrSwitch);
     connect(m_ocrSwitch, &ToggleSwitch::clicked, this, [this](bool checked) {
         setFormState([checked](KnowledgeBaseFormFields &fields) { fields.ocrEnabled = checked; });
@@ -58,7 +58,7 @@ void KnowledgeBaseFormDialog::buildOCRSection(QVBoxLayout *column, QWidget *page
     column->addWidget(row);
     column->addSpacing(12);
     m_ocrType = new SegmentedButton(page);
-    m_ocrType->setObjectName(QStringLiteral("knowledge_base_form_ocr_type"));
+    m_ocrType->setObjectName(MCPDebugKeys::knowledgeBaseFormOcrType());
     m_ocrType->addSegment(QStringLiteral("local"), {}, QStringLiteral("knowledge_base_form_ocr_local"));
     m_ocrType->addSegment(QStringLiteral("vlm"), {}, QStringLiteral("knowledge_base_form_ocr_vlm"));
     connect(m_ocrType, &SegmentedButton::selectionChanged, this, [this](const QString &value) {

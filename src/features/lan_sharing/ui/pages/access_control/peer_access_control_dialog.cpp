@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -46,7 +47,7 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
                                                  QString initialNodeId)
     : QWidget(nullptr), m_container(container), m_dialog(dialog), m_record(std::move(record))
 {
-    setObjectName(QStringLiteral("access-control-form"));
+    setObjectName(MCPDebugKeys::accessControlForm());
     const ThemeData &theme = ThemeContextX::of(dialog);
     m_selectedMode = m_record ? m_record->mode : PeerAccessMode::deny;
 
@@ -62,7 +63,7 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
     column->setSpacing(6);
     if (!peerName.isEmpty()) {
         auto *name = new QLabel(peerName, form);
-        name->setObjectName(QStringLiteral("access-control-peer-name"));
+        name->setObjectName(MCPDebugKeys::accessControlPeerName());
         name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
         name->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(ThemeContextX::cssColor(theme.colorScheme.onSurface)));
@@ -96,11 +97,11 @@ void PeerAccessControlDialog::buildAddressFields(QVBoxLayout *column, QWidget *f
     column->addSpacing(6);
     column->addWidget(fieldLabel(lanTr(m_container, "lan.ip_address", "IP 地址"), form));
     m_ipController = new QLineEdit(m_record ? m_record->ipAddress : QString(), form);
-    m_ipController->setObjectName(QStringLiteral("access-control-ip"));
+    m_ipController->setObjectName(MCPDebugKeys::accessControlIp());
     m_ipController->setPlaceholderText(QStringLiteral("192.168.1.20 / 2001:db8::1"));
     column->addWidget(m_ipController);
     m_ipError = new QLabel(form);
-    m_ipError->setObjectName(QStringLiteral("access-control-ip-error"));
+    m_ipError->setObjectName(MCPDebugKeys::accessControlIpError());
     m_ipError->setTextFormat(Qt::PlainText);
     m_ipError->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(status.error)));
     // Its line stays reserved, so a message never pushes the form into scrolling.
@@ -141,7 +142,7 @@ void PeerAccessControlDialog::buildNoteField(QVBoxLayout *column, QWidget *form)
 {
     column->addWidget(fieldLabel(lanTr(m_container, "lan.note_optional", "备注（可选）"), form));
     m_noteController = new QTextEdit(form);
-    m_noteController->setObjectName(QStringLiteral("access-control-note"));
+    m_noteController->setObjectName(MCPDebugKeys::accessControlNote());
     m_noteController->setAcceptRichText(false);
     m_noteController->setPlaceholderText(lanTr(m_container, "lan.note_hint", "例如：办公电脑、异常访问来源"));
     m_noteController->setPlainText(m_record ? m_record->note : QString());
@@ -251,14 +252,14 @@ ResponsiveDialog *showPeerAccessControlDialog(ProviderContainer *container, QWid
                                               std::function<void(bool)> done, const QString &initialNodeId)
 {
     auto *dialog = new ResponsiveDialog(parent);
-    dialog->setObjectName(QStringLiteral("access-control-dialog"));
+    dialog->setObjectName(MCPDebugKeys::accessControlDialog());
     const bool editing = record.has_value();
     dialog->setTitle(editing ? lanTr(container, "lan.edit_access_control", "编辑访问规则")
                              : lanTr(container, "lan.add_access_control", "添加访问规则"));
     auto *form = new PeerAccessControlDialog(container, dialog, peerName, std::move(record), initialNodeId);
     dialog->setContent(form);
-    dialog->addAction(dialog->findChild<QPushButton *>(QStringLiteral("access-control-cancel")));
-    dialog->addAction(dialog->findChild<QPushButton *>(QStringLiteral("access-control-save")));
+    dialog->addAction(dialog->findChild<QPushButton *>(MCPDebugKeys::accessControlCancel()));
+    dialog->addAction(dialog->findChild<QPushButton *>(MCPDebugKeys::accessControlSave()));
     auto saved = std::make_shared<bool>(false);
     QObject::connect(form, &PeerAccessControlDialog::saved, dialog, [saved] { *saved = true; });
     QObject::connect(dialog, &QDialog::finished, dialog, [saved, done = std::move(done)] {
@@ -266,6 +267,6 @@ ResponsiveDialog *showPeerAccessControlDialog(ProviderContainer *container, QWid
             done(*saved);
     });
     dialog->open();
-    form->findChild<QLineEdit *>(QStringLiteral("access-control-node-id"))->setFocus();
+    form->findChild<QLineEdit *>(MCPDebugKeys::accessControlNodeId())->setFocus();
     return dialog;
 }

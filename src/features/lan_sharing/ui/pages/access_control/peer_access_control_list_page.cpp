@@ -4,6 +4,7 @@
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -97,17 +98,17 @@ private:
 PeerAccessControlListPage::PeerAccessControlListPage(ProviderContainer &container, QWidget *parent)
     : LanPushedPage(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("access-control-page"));
+    setObjectName(MCPDebugKeys::accessControlPage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_bar = new LanPageAppBar(QStringLiteral("access-control-app-bar"), this);
     m_bar->setLeading(QStringLiteral("arrow_back"), t("common.back", "返回"));
     m_bar->setTitle(t("lan.access_control_title", "黑白名单管理"));
-    QToolButton *add = m_bar->addAction(QStringLiteral("access-control-add"), QStringLiteral("add"),
+    QToolButton *add = m_bar->addAction(MCPDebugKeys::accessControlAdd(), QStringLiteral("add"),
                                         t("lan.add_access_control", "添加访问规则"));
     connect(add, &QToolButton::clicked, this, [this] { openEditor(); });
-    QToolButton *refresh = m_bar->addAction(QStringLiteral("access-control-refresh"), QStringLiteral("refresh"),
+    QToolButton *refresh = m_bar->addAction(MCPDebugKeys::accessControlRefresh(), QStringLiteral("refresh"),
                                             t("lan.refresh", "刷新"));
     connect(refresh, &QToolButton::clicked, this, [this] { m_container.invalidate(peerAccessControlListProvider); });
     column->addWidget(m_bar);
@@ -136,7 +137,7 @@ void PeerAccessControlListPage::render()
         m_bodyState = QStringLiteral("error");
         auto *retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), scheme.onPrimary, 18),
                                       t("lan.retry", "重试"));
-        retry->setObjectName(QStringLiteral("access-control-retry"));
+        retry->setObjectName(MCPDebugKeys::accessControlRetry());
         retry->setProperty("variant", QStringLiteral("filled"));
         connect(retry, &QPushButton::clicked, this, [this] { m_container.invalidate(peerAccessControlListProvider); });
         body = new LanPeerStateNotice(QStringLiteral("error_outline"), status.error, 64,
@@ -147,7 +148,7 @@ void PeerAccessControlListPage::render()
             m_bodyState = QStringLiteral("empty");
             auto *add = new QPushButton(AppIcons::icon(QStringLiteral("add"), scheme.onPrimary, 18),
                                         t("lan.add_access_control", "添加访问规则"));
-            add->setObjectName(QStringLiteral("access-control-empty-add"));
+            add->setObjectName(MCPDebugKeys::accessControlEmptyAdd());
             add->setProperty("variant", QStringLiteral("filled"));
             connect(add, &QPushButton::clicked, this, [this] { openEditor(); });
             body = new LanPeerStateNotice(QStringLiteral("shield"), scheme.outline, 64,
@@ -170,7 +171,7 @@ QWidget *PeerAccessControlListPage::buildList(const QList<PeerAccessControlRecor
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     auto *scroll = lanVerticalScroll(QStringLiteral("access-control-list"));
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("access-control-list-content"));
+    content->setObjectName(MCPDebugKeys::accessControlListContent());
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
@@ -183,8 +184,8 @@ QWidget *PeerAccessControlListPage::buildList(const QList<PeerAccessControlRecor
         const bool deny = mode == PeerAccessMode::deny;
         const QColor color = deny ? status.error : status.success;
         auto *header = new QWidget(content);
-        header->setObjectName(deny ? QStringLiteral("access-control-section-deny")
-                                   : QStringLiteral("access-control-section-allow"));
+        header->setObjectName(deny ? MCPDebugKeys::accessControlSectionDeny()
+                                   : MCPDebugKeys::accessControlSectionAllow());
         auto *row = new QHBoxLayout(header);
         row->setContentsMargins(0, 0, 0, 8);
         row->setSpacing(8);
@@ -211,7 +212,7 @@ QWidget *PeerAccessControlListPage::buildList(const QList<PeerAccessControlRecor
     };
     if (section(PeerAccessMode::deny)) {
         auto *gap = new QWidget(content);
-        gap->setObjectName(QStringLiteral("access-control-section-gap"));
+        gap->setObjectName(MCPDebugKeys::accessControlSectionGap());
         gap->setFixedHeight(24);
         column->addWidget(gap);
     }
@@ -229,7 +230,7 @@ QWidget *PeerAccessControlListPage::buildCard(const PeerAccessControlRecord &rul
     const QColor color = deny ? status.error : status.success;
     const QColor tint = deny ? status.errorContainer : status.successContainer;
     auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("access-control-card"));
+    card->setObjectName(MCPDebugKeys::accessControlCard());
     card->setStyleSheet(QStringLiteral("#access-control-card { background: %1; border: 1px solid %2; border-radius: 12px; }"
                                        " #access-control-card QLabel { background: transparent; border: none; }")
                             .arg(ThemeContextX::cssColor(tint.isValid() ? tint : accessListWithAlpha(color, 0.12)),
@@ -246,19 +247,19 @@ QWidget *PeerAccessControlListPage::buildCard(const PeerAccessControlRecord &rul
     texts->setSpacing(2);
     const QString primary = QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(semantic.textPrimary));
     auto *label = textLabel(rule.primaryLabel(), QStringLiteral("font-weight: 600; ") + primary, compact ? 4 : 2, card);
-    label->setObjectName(QStringLiteral("access-control-card-label"));
+    label->setObjectName(MCPDebugKeys::accessControlCardLabel());
     texts->addWidget(label);
     const QString mono = QStringLiteral("font-family: monospace; font-size: 12px; ") + primary;
     if (!rule.nodeId.isEmpty() && rule.nodeId != rule.primaryLabel()) {
         auto *line = new ElidedLabel(card);
-        line->setObjectName(QStringLiteral("access-control-card-node-id"));
+        line->setObjectName(MCPDebugKeys::accessControlCardNodeId());
         line->setText(t("lan.node_id", "节点 ID") + QStringLiteral("：") + rule.nodeId);
         line->setStyleSheet(mono);
         texts->addWidget(line);
     }
     if (!rule.ipAddress.isEmpty()) {
         auto *line = new ElidedLabel(card);
-        line->setObjectName(QStringLiteral("access-control-card-ip"));
+        line->setObjectName(MCPDebugKeys::accessControlCardIp());
         line->setText(t("lan.ip_address", "IP 地址") + QStringLiteral("：") + rule.ipAddress);
         line->setStyleSheet(mono);
         texts->addWidget(line);
@@ -266,7 +267,7 @@ QWidget *PeerAccessControlListPage::buildCard(const PeerAccessControlRecord &rul
     if (!rule.note.isEmpty()) {
         auto *note = textLabel(t("lan.note_label", "备注：{note}", {{QStringLiteral("note"), rule.note}}), primary,
                                compact ? 4 : 2, card);
-        note->setObjectName(QStringLiteral("access-control-card-note"));
+        note->setObjectName(MCPDebugKeys::accessControlCardNote());
         texts->addWidget(note);
     }
     if (rule.updatedAt) {
@@ -279,12 +280,12 @@ QWidget *PeerAccessControlListPage::buildCard(const PeerAccessControlRecord &rul
                                   QStringLiteral("font-size: 11px; color: %1;")
                                       .arg(ThemeContextX::cssColor(accessListWithAlpha(semantic.textPrimary, 0.6))),
                                   1, card);
-        updated->setObjectName(QStringLiteral("access-control-card-updated"));
+        updated->setObjectName(MCPDebugKeys::accessControlCardUpdated());
         texts->addWidget(updated);
     }
     row->addLayout(texts, 1);
     auto *menuButton = new QToolButton(card);
-    menuButton->setObjectName(QStringLiteral("access-control-card-menu"));
+    menuButton->setObjectName(MCPDebugKeys::accessControlCardMenu());
     menuButton->setAutoRaise(true);
     menuButton->setFixedSize(36, 36);
     menuButton->setIcon(AppIcons::icon(QStringLiteral("more_vert"), semantic.textSecondary, 20));

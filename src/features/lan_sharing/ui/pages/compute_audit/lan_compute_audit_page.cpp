@@ -1,5 +1,6 @@
 #include "features/lan_sharing/ui/pages/compute_audit/lan_compute_audit_page.h"
 
+#include "core/debug/keys/lan_sharing.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/navigation/navigator.h"
@@ -45,12 +46,12 @@ void announce(QWidget *widget)
 LanComputeAuditPage::LanComputeAuditPage(ProviderContainer &container, QWidget *parent)
     : LanPushedPage(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("lan_compute_audit_page"));
+    setObjectName(MCPDebugKeys::lanComputeAuditPage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_bar = new LanPageAppBar(QStringLiteral("lan_compute_audit_bar"), this);
-    m_refresh = m_bar->addAction(QStringLiteral("lan_compute_audit_refresh"), QStringLiteral("refresh"), QString());
+    m_refresh = m_bar->addAction(MCPDebugKeys::lanComputeAuditRefresh(), QStringLiteral("refresh"), QString());
     connect(m_refresh, &QToolButton::clicked, this, [this] { m_container.notifier(lanComputeAuditProvider).refresh(); });
     column->addWidget(m_bar);
     m_body = new QStackedWidget(this);
@@ -69,7 +70,7 @@ void LanComputeAuditPage::buildLoadingView()
 {
     // Loading: a spinner in a live region.
     m_loading = new QWidget;
-    m_loading->setObjectName(QStringLiteral("lan_compute_audit_status"));
+    m_loading->setObjectName(MCPDebugKeys::lanComputeAuditStatus());
     auto *loading = new QVBoxLayout(m_loading);
     auto *ring = new ProgressRing(QColor(), 32, 3, m_loading);
     loading->addStretch();
@@ -85,18 +86,18 @@ void LanComputeAuditPage::buildErrorView()
     // Failure: scrolls when the height is short.
     auto *errorScroll = lanVerticalScroll(QStringLiteral("lan_compute_audit_error_scroll"));
     m_error = new QWidget;
-    m_error->setObjectName(QStringLiteral("lan_compute_audit_status"));
+    m_error->setObjectName(MCPDebugKeys::lanComputeAuditStatus());
     auto *error = new QVBoxLayout(m_error);
     error->addStretch();
     m_errorIcon = centred(m_error);
     error->addWidget(m_errorIcon);
     error->addSpacing(12);
     m_errorText = centred(m_error);
-    m_errorText->setObjectName(QStringLiteral("lan_compute_audit_error_text"));
+    m_errorText->setObjectName(MCPDebugKeys::lanComputeAuditErrorText());
     error->addWidget(m_errorText);
     error->addSpacing(16);
     m_retry = new QPushButton(m_error);
-    m_retry->setObjectName(QStringLiteral("lan_compute_audit_retry"));
+    m_retry->setObjectName(MCPDebugKeys::lanComputeAuditRetry());
     m_retry->setProperty("variant", QStringLiteral("filled"));
     connect(m_retry, &QPushButton::clicked, this, [this] { m_container.notifier(lanComputeAuditProvider).refresh(); });
     error->addWidget(m_retry, 0, Qt::AlignCenter);
@@ -109,7 +110,7 @@ void LanComputeAuditPage::buildLoadedView()
 {
     // Loaded: the list pane and, when there is room, the detail beside it.
     m_loaded = new QWidget;
-    m_loaded->setObjectName(QStringLiteral("lan_compute_audit_loaded"));
+    m_loaded->setObjectName(MCPDebugKeys::lanComputeAuditLoaded());
     m_row = new QHBoxLayout(m_loaded);
     m_row->setSpacing(kSideGap);
     auto *pane = new QWidget(m_loaded);
@@ -132,15 +133,15 @@ void LanComputeAuditPage::buildFilters(QWidget *pane, QVBoxLayout *paneColumn)
     m_filters->setContentsMargins(0, 12, 0, 8);
     m_filters->setSpacing(12);
     m_search = new QLineEdit(pane);
-    m_search->setObjectName(QStringLiteral("lan_compute_audit_search"));
+    m_search->setObjectName(MCPDebugKeys::lanComputeAuditSearch());
     m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_clear = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
-    m_clear->setObjectName(QStringLiteral("lan_compute_audit_search_clear"));
+    m_clear->setObjectName(MCPDebugKeys::lanComputeAuditSearchClear());
     m_clear->setVisible(false);
     connect(m_clear, &QAction::triggered, m_search, &QLineEdit::clear);
     m_filters->addWidget(m_search, 1);
     m_outcomes = new SegmentedButton(pane);
-    m_outcomes->setObjectName(QStringLiteral("lan_compute_audit_outcome"));
+    m_outcomes->setObjectName(MCPDebugKeys::lanComputeAuditOutcome());
     m_outcomes->addSegment(QStringLiteral("all"), QString(), QStringLiteral("lan_compute_audit_filter_all"));
     m_outcomes->addSegment(QStringLiteral("succeeded"), QString(), QStringLiteral("lan_compute_audit_filter_success"));
     m_outcomes->addSegment(QStringLiteral("failed"), QString(), QStringLiteral("lan_compute_audit_filter_failed"));
@@ -158,7 +159,7 @@ void LanComputeAuditPage::buildRecordList(QWidget *pane, QVBoxLayout *paneColumn
                                                  this);
     m_content = new QStackedWidget(pane);
     m_list = new QListView;
-    m_list->setObjectName(QStringLiteral("lan_compute_audit_list"));
+    m_list->setObjectName(MCPDebugKeys::lanComputeAuditList());
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setModel(m_filter);
     m_list->setItemDelegate(m_delegate);
@@ -172,14 +173,14 @@ void LanComputeAuditPage::buildRecordList(QWidget *pane, QVBoxLayout *paneColumn
     connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) { activateRow(index.row()); });
     m_content->addWidget(m_list);
     m_empty = new QWidget;
-    m_empty->setObjectName(QStringLiteral("lan_compute_audit_empty"));
+    m_empty->setObjectName(MCPDebugKeys::lanComputeAuditEmpty());
     auto *empty = new QVBoxLayout(m_empty);
     empty->addStretch();
     m_emptyIcon = centred(m_empty);
     empty->addWidget(m_emptyIcon);
     empty->addSpacing(12);
     m_emptyText = centred(m_empty);
-    m_emptyText->setObjectName(QStringLiteral("lan_compute_audit_empty_text"));
+    m_emptyText->setObjectName(MCPDebugKeys::lanComputeAuditEmptyText());
     empty->addWidget(m_emptyText);
     empty->addStretch();
     m_content->addWidget(m_empty);
@@ -189,17 +190,17 @@ void LanComputeAuditPage::buildRecordList(QWidget *pane, QVBoxLayout *paneColumn
 void LanComputeAuditPage::buildFooter(QWidget *pane, QVBoxLayout *paneColumn)
 {
     m_footer = new QWidget(pane);
-    m_footer->setObjectName(QStringLiteral("lan_compute_audit_footer"));
+    m_footer->setObjectName(MCPDebugKeys::lanComputeAuditFooter());
     m_footer->setMinimumHeight(24);
     auto *footer = new QVBoxLayout(m_footer);
     footer->setContentsMargins(0, 8, 0, 8);
     m_footerSpinner = new ProgressRing(QColor(), 20, 2, m_footer);
     footer->addWidget(m_footerSpinner, 0, Qt::AlignCenter);
     m_footerError = centred(m_footer);
-    m_footerError->setObjectName(QStringLiteral("lan_compute_audit_footer_error"));
+    m_footerError->setObjectName(MCPDebugKeys::lanComputeAuditFooterError());
     footer->addWidget(m_footerError);
     m_loadMore = new QPushButton(m_footer);
-    m_loadMore->setObjectName(QStringLiteral("lan_compute_audit_load_more"));
+    m_loadMore->setObjectName(MCPDebugKeys::lanComputeAuditLoadMore());
     m_loadMore->setProperty("variant", QStringLiteral("outlined"));
     connect(m_loadMore, &QPushButton::clicked, this, [this] { m_container.notifier(lanComputeAuditProvider).loadMore(); });
     footer->addWidget(m_loadMore, 0, Qt::AlignCenter);
@@ -209,12 +210,12 @@ void LanComputeAuditPage::buildFooter(QWidget *pane, QVBoxLayout *paneColumn)
 void LanComputeAuditPage::buildSidePane()
 {
     m_side = new QFrame(m_loaded);
-    m_side->setObjectName(QStringLiteral("lan_compute_audit_side"));
+    m_side->setObjectName(MCPDebugKeys::lanComputeAuditSide());
     m_sideLayout = new QVBoxLayout(m_side);
     // The detail paints the surface; the rounded frame stays clear of it.
     m_sideLayout->setContentsMargins(6, 6, 6, 6);
     m_placeholder = centred(m_side);
-    m_placeholder->setObjectName(QStringLiteral("lan_compute_audit_placeholder"));
+    m_placeholder->setObjectName(MCPDebugKeys::lanComputeAuditPlaceholder());
     m_sideLayout->addWidget(m_placeholder);
     m_row->addWidget(m_side);
 }

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -48,7 +49,7 @@ LocalShareTile::LocalShareTile(ProviderContainer *container, const SharedPathInf
                                QWidget *parent)
     : QFrame(parent), m_share(share)
 {
-    setObjectName(QStringLiteral("local_share_tile"));
+    setObjectName(MCPDebugKeys::localShareTile());
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
     const SemanticColors semantic = ThemeContextX::semantic(this);
@@ -61,7 +62,7 @@ LocalShareTile::LocalShareTile(ProviderContainer *container, const SharedPathInf
     row->setContentsMargins(14, 10, 8, 10);
     row->setSpacing(12);
     auto *icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("local_share_icon"));
+    icon->setObjectName(MCPDebugKeys::localShareIcon());
     icon->setFixedSize(32, 32);
     const QString iconName = share.isFile ? FileIconUtils::iconForFile(share.suffix) : QStringLiteral("folder_shared");
     const QColor iconColor = share.isFile ? FileIconUtils::colorForFile(share.suffix)
@@ -71,20 +72,20 @@ LocalShareTile::LocalShareTile(ProviderContainer *container, const SharedPathInf
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name = new QLabel(share.name, this);
-    name->setObjectName(QStringLiteral("local_share_name"));
+    name->setObjectName(MCPDebugKeys::localShareName());
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
     name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textPrimary, 1.0, 600));
     limitLabelLines(name, compact ? 4 : 2);
     texts->addWidget(name);
     auto *path = new ElidedLabel(this);
-    path->setObjectName(QStringLiteral("local_share_path"));
+    path->setObjectName(MCPDebugKeys::localSharePath());
     path->setText(share.path);
     path->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, semantic.textTertiary));
     texts->addWidget(path);
     row->addLayout(texts, 1);
     auto *remove = new QToolButton(this);
-    remove->setObjectName(QStringLiteral("local_share_remove"));
+    remove->setObjectName(MCPDebugKeys::localShareRemove());
     remove->setAutoRaise(true);
     remove->setFixedSize(40, 40);
     remove->setIconSize(QSize(20, 20));
@@ -173,7 +174,7 @@ void LocalShareSheetEntry::paintEvent(QPaintEvent *)
 LocalSharesPage::LocalSharesPage(ProviderContainer &container, QWidget *parent)
     : LanPushedPage(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("local_shares_page"));
+    setObjectName(MCPDebugKeys::localSharesPage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -190,7 +191,7 @@ LocalSharesPage::LocalSharesPage(ProviderContainer &container, QWidget *parent)
     column->addWidget(m_bodyHost, 1);
 
     m_add = new QPushButton(this);
-    m_add->setObjectName(QStringLiteral("local_shares_add"));
+    m_add->setObjectName(MCPDebugKeys::localSharesAdd());
     m_add->setProperty("variant", QStringLiteral("filled"));
     m_add->setCursor(Qt::PointingHandCursor);
     connect(m_add, &QPushButton::clicked, this, [this] { showAddOptions(); });
@@ -317,7 +318,7 @@ void LocalSharesPage::placeAddButton()
 ResponsiveDialog *LocalSharesPage::showAddOptions()
 {
     auto *sheet = new ResponsiveDialog(this, true);
-    sheet->setObjectName(QStringLiteral("local_shares_add_sheet"));
+    sheet->setObjectName(MCPDebugKeys::localSharesAddSheet());
     const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -340,12 +341,12 @@ ResponsiveDialog *LocalSharesPage::showAddOptions()
         });
         column->addWidget(choice);
     };
-    entry(QStringLiteral("local_shares_add_folder"), QStringLiteral("folder"), t("lan.share_folder", "共享文件夹"),
+    entry(MCPDebugKeys::localSharesAddFolder(), QStringLiteral("folder"), t("lan.share_folder", "共享文件夹"),
           t("lan.share_folder_desc", "选择一个目录共享给局域网"), [self] {
               if (self)
                   fireAndForget(self->addDirectory());
           });
-    entry(QStringLiteral("local_shares_add_files"), QStringLiteral("insert_drive_file"), t("lan.share_file", "共享文件"),
+    entry(MCPDebugKeys::localSharesAddFiles(), QStringLiteral("insert_drive_file"), t("lan.share_file", "共享文件"),
           t("lan.share_file_desc", "选择一个或多个文件共享给局域网"), [self] {
               if (self)
                   fireAndForget(self->addFiles());
@@ -359,7 +360,7 @@ ResponsiveDialog *LocalSharesPage::showAddOptions()
 QCoro::Task<std::optional<QString>> LocalSharesPage::showNameDialog(QString proposal)
 {
     auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("local_share_name_dialog"));
+    dialog->setObjectName(MCPDebugKeys::localShareNameDialog());
     dialog->setTitle(t("lan.share_name", "共享名称"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -370,7 +371,7 @@ QCoro::Task<std::optional<QString>> LocalSharesPage::showNameDialog(QString prop
                              .arg(ThemeContextX::cssColor(ThemeContextX::semantic(this).textSecondary)));
     column->addWidget(label);
     auto *field = new QLineEdit(proposal, content);
-    field->setObjectName(QStringLiteral("local_share_name_field"));
+    field->setObjectName(MCPDebugKeys::localShareNameField());
     field->setPlaceholderText(t("lan.share_name_hint", "输入在局域网中显示的名称"));
     field->setMinimumHeight(40);
     label->setBuddy(field);
@@ -378,11 +379,11 @@ QCoro::Task<std::optional<QString>> LocalSharesPage::showNameDialog(QString prop
     dialog->setContent(content);
     AsyncResult<std::optional<QString>> answer;
     auto *cancel = new QPushButton(t("common.cancel", "取消"), dialog);
-    cancel->setObjectName(QStringLiteral("local_share_name_cancel"));
+    cancel->setObjectName(MCPDebugKeys::localShareNameCancel());
     cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     auto *confirm = new QPushButton(t("common.confirm", "确定"), dialog);
-    confirm->setObjectName(QStringLiteral("local_share_name_confirm"));
+    confirm->setObjectName(MCPDebugKeys::localShareNameConfirm());
     confirm->setProperty("variant", QStringLiteral("filled"));
     // Enter in the field does not confirm.
     confirm->setAutoDefault(false);
@@ -464,7 +465,7 @@ QCoro::Task<> LocalSharesPage::confirmRemove(SharedPathInfo share)
                                {{QStringLiteral("name"), share.name}}),
                              [answer](std::optional<bool> confirmed) mutable { answer.resolve(confirmed.value_or(false)); },
                              t("common.delete", "删除"), t("common.cancel", "取消"),
-                             QStringLiteral("local_share_remove_confirm"));
+                             MCPDebugKeys::localShareRemoveConfirm());
     const bool confirmed = co_await answer;
     if (!confirmed || !self)
         co_return;

@@ -1,5 +1,6 @@
 #include "features/lan_sharing/ui/pages/peers/lan_peer_dialogs.h"
 
+#include "core/debug/keys/lan_sharing.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -54,13 +55,13 @@ QWidget *infoRow(const QString &label, const QString &value, bool compact, QWidg
 {
     const SemanticColors semantic = ThemeContextX::semantic(parent);
     auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("lan_peer_info_row"));
+    row->setObjectName(MCPDebugKeys::lanPeerInfoRow());
     QBoxLayout *layout = compact ? static_cast<QBoxLayout *>(new QVBoxLayout(row))
                                  : static_cast<QBoxLayout *>(new QHBoxLayout(row));
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(compact ? 2 : 8);
     auto *name = plainLabel(label, row);
-    name->setObjectName(QStringLiteral("lan_peer_info_label"));
+    name->setObjectName(MCPDebugKeys::lanPeerInfoLabel());
     name->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 500; color: %1;")
                             .arg(ThemeContextX::cssColor(semantic.textSecondary)));
     if (!compact) {
@@ -69,7 +70,7 @@ QWidget *infoRow(const QString &label, const QString &value, bool compact, QWidg
     }
     layout->addWidget(name);
     auto *text = plainLabel(value, row);
-    text->setObjectName(QStringLiteral("lan_peer_info_value"));
+    text->setObjectName(MCPDebugKeys::lanPeerInfoValue());
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(semantic.textPrimary)));
     layout->addWidget(text, 1);
@@ -81,7 +82,7 @@ QWidget *kbInfoTile(const LanKBInfo &kb, QWidget *parent)
     const SemanticColors semantic = ThemeContextX::semantic(parent);
     const StatusVisualTheme status = ThemeContextX::statusVisual(parent);
     auto *tile = new QWidget(parent);
-    tile->setObjectName(QStringLiteral("lan_peer_kb_tile"));
+    tile->setObjectName(MCPDebugKeys::lanPeerKbTile());
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(0, 0, 0, 6);
     row->setSpacing(6);
@@ -109,7 +110,7 @@ QWidget *kbInfoTile(const LanKBInfo &kb, QWidget *parent)
         wrap->setContentsMargins(0, 2, 0, 0);
         for (const QString &tag : kb.tags.mid(0, 5)) {
             auto *chip = new QLabel(tags);
-            chip->setObjectName(QStringLiteral("lan_peer_kb_tag"));
+            chip->setObjectName(MCPDebugKeys::lanPeerKbTag());
             chip->setTextFormat(Qt::PlainText);
             QFont small = chip->font();
             small.setPixelSize(10);
@@ -155,7 +156,7 @@ std::vector<ContextMenuEntry> lanPeerContextMenuEntries(ProviderContainer *conta
 ResponsiveDialog *showLanPeerInfoDialog(ProviderContainer *container, QWidget *parent, const LanPeerInfo &peer)
 {
     auto *dialog = new ResponsiveDialog(parent);
-    dialog->setObjectName(QStringLiteral("lan_peer_info_dialog"));
+    dialog->setObjectName(MCPDebugKeys::lanPeerInfoDialog());
     const StatusVisualTheme status = ThemeContextX::statusVisual(dialog);
     const SemanticColors semantic = ThemeContextX::semantic(dialog);
     const bool compact = AppLayoutConstraints::isCompact(windowWidth(parent));
@@ -172,7 +173,7 @@ ResponsiveDialog *showLanPeerInfoDialog(ProviderContainer *container, QWidget *p
                                      dialog->devicePixelRatioF()));
     header->addWidget(icon);
     auto *title = new ElidedLabel(content);
-    title->setObjectName(QStringLiteral("lan_peer_info_title"));
+    title->setObjectName(MCPDebugKeys::lanPeerInfoTitle());
     title->setText(peer.displayNameWithAddress());
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: %1;")
                              .arg(ThemeContextX::cssColor(semantic.textPrimary)));
@@ -184,7 +185,7 @@ ResponsiveDialog *showLanPeerInfoDialog(ProviderContainer *container, QWidget *p
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *rows = new QWidget;
-    rows->setObjectName(QStringLiteral("lan_peer_info_rows"));
+    rows->setObjectName(MCPDebugKeys::lanPeerInfoRows());
     auto *column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(0);
@@ -213,7 +214,7 @@ ResponsiveDialog *showLanPeerInfoDialog(ProviderContainer *container, QWidget *p
         column->addWidget(divider);
         column->addSpacing(8);
         auto *heading = new ElidedLabel(rows);
-        heading->setObjectName(QStringLiteral("lan_peer_info_kbs"));
+        heading->setObjectName(MCPDebugKeys::lanPeerInfoKbs());
         heading->setText(lanTr(container, "lan.shared_kbs_title", "共享知识库 ({count})",
                              {{QStringLiteral("count"), QString::number(peer.sharedKnowledgeBases.size())}}));
         heading->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
@@ -231,7 +232,7 @@ ResponsiveDialog *showLanPeerInfoDialog(ProviderContainer *container, QWidget *p
     outer->addWidget(scroll);
     dialog->setContent(content);
 
-    auto *close = dialogButton(lanTr(container, "lan.close", "关闭"), QStringLiteral("lan_peer_info_close"), "text", dialog);
+    auto *close = dialogButton(lanTr(container, "lan.close", "关闭"), MCPDebugKeys::lanPeerInfoClose(), "text", dialog);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->addAction(close);
     dialog->open();
@@ -242,7 +243,7 @@ ResponsiveDialog *showLanNicknameDialog(ProviderContainer *container, QWidget *p
                                         std::function<void(std::optional<QString>)> done)
 {
     auto *dialog = new ResponsiveDialog(parent);
-    dialog->setObjectName(QStringLiteral("lan_nickname_dialog"));
+    dialog->setObjectName(MCPDebugKeys::lanNicknameDialog());
     dialog->setTitle(lanTr(container, "lan.set_node_nickname", "设置节点备注"));
     const SemanticColors semantic = ThemeContextX::semantic(dialog);
     const StatusVisualTheme status = ThemeContextX::statusVisual(dialog);
@@ -256,11 +257,11 @@ ResponsiveDialog *showLanNicknameDialog(ProviderContainer *container, QWidget *p
         lanTr(container, "lan.original_name_label", "原始名称：{name}",
             {{QStringLiteral("name"), peer.name.isEmpty() ? lanTr(container, "lan.unknown", "未知") : peer.name}}),
         content);
-    original->setObjectName(QStringLiteral("lan_nickname_original"));
+    original->setObjectName(MCPDebugKeys::lanNicknameOriginal());
     original->setStyleSheet(secondary);
     column->addWidget(original);
     auto *id = plainLabel(lanShortNodeId(peer.nodeId), content);
-    id->setObjectName(QStringLiteral("lan_nickname_node_id"));
+    id->setObjectName(MCPDebugKeys::lanNicknameNodeId());
     id->setStyleSheet(secondary);
     column->addWidget(id);
     column->addSpacing(12);
@@ -268,7 +269,7 @@ ResponsiveDialog *showLanNicknameDialog(ProviderContainer *container, QWidget *p
     fieldLabel->setStyleSheet(secondary);
     column->addWidget(fieldLabel);
     auto *field = new QLineEdit(peer.nickname, content);
-    field->setObjectName(QStringLiteral("lan_nickname_field"));
+    field->setObjectName(MCPDebugKeys::lanNicknameField());
     field->setPlaceholderText(lanTr(container, "lan.nickname_hint", "留空则使用原始名称"));
     field->addAction(AppIcons::icon(QStringLiteral("edit"), semantic.textSecondary, 20), QLineEdit::LeadingPosition);
     field->setMinimumHeight(40);
@@ -285,7 +286,7 @@ ResponsiveDialog *showLanNicknameDialog(ProviderContainer *container, QWidget *p
     QObject::connect(cancel, &QPushButton::clicked, dialog, [closeWith] { closeWith(std::nullopt); });
     dialog->addAction(cancel);
     if (!peer.nickname.isEmpty()) {
-        auto *clear = dialogButton(lanTr(container, "lan.clear_nickname", "清除备注"), QStringLiteral("lan_nickname_clear"),
+        auto *clear = dialogButton(lanTr(container, "lan.clear_nickname", "清除备注"), MCPDebugKeys::lanNicknameClear(),
                                    "text", dialog);
         clear->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(status.error)));
         QObject::connect(clear, &QPushButton::clicked, dialog, [closeWith] { closeWith(QString()); });

@@ -1,5 +1,6 @@
 #include "features/lan_sharing/ui/pages/peers/lan_peer_widgets.h"
 
+#include "core/debug/keys/lan_sharing.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -84,7 +85,7 @@ QLabel *kbCountBadge(qsizetype count, QWidget *parent)
 {
     const StatusVisualTheme status = ThemeContextX::statusVisual(parent);
     auto *badge = new QLabel(QString::number(count) + QStringLiteral(" KB"), parent);
-    badge->setObjectName(QStringLiteral("lan_peer_kb_badge"));
+    badge->setObjectName(MCPDebugKeys::lanPeerKbBadge());
     badge->setMaximumWidth(72);
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 0.8px solid %3; border-radius: 10px;"
                                         " padding: 2px 6px; font-size: 10px; font-weight: 600;")
@@ -110,7 +111,7 @@ QLabel *spaceStateBadge(ProviderContainer *container, const LanPeerListItem &ite
         tone = semantic.textTertiary;
     }
     auto *badge = new QLabel(text, parent);
-    badge->setObjectName(QStringLiteral("lan_peer_space_badge"));
+    badge->setObjectName(MCPDebugKeys::lanPeerSpaceBadge());
     badge->setMaximumWidth(96);
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
                                         " padding: 2px 6px; font-size: 10px; font-weight: 600;")
@@ -193,7 +194,7 @@ LanPeerStateNotice::LanPeerStateNotice(const QString &icon, const QColor &iconCo
                                        const QColor &messageColor, QPushButton *action, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("lan_peer_state"));
+    setObjectName(MCPDebugKeys::lanPeerState());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -206,14 +207,14 @@ LanPeerStateNotice::LanPeerStateNotice(const QString &icon, const QColor &iconCo
     column->addStretch();
     column->addWidget(peerIconLabel(icon, iconColor, iconSize, content), 0, Qt::AlignHCenter);
     m_title = new QLabel(title, content);
-    m_title->setObjectName(QStringLiteral("lan_peer_state_title"));
+    m_title->setObjectName(MCPDebugKeys::lanPeerStateTitle());
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(ThemeContextX::cssColor(titleColor)));
     column->addWidget(m_title);
     m_message = new QLabel(message, content);
-    m_message->setObjectName(QStringLiteral("lan_peer_state_message"));
+    m_message->setObjectName(MCPDebugKeys::lanPeerStateMessage());
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
@@ -242,7 +243,7 @@ QString LanPeerStateNotice::message() const
 
 LanPeersSkeleton::LanPeersSkeleton(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("lan_peers_skeleton"));
+    setObjectName(MCPDebugKeys::lanPeersSkeleton());
     auto *inner = new QWidget;
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
@@ -278,7 +279,7 @@ LanPeerQueryError::LanPeerQueryError(const QString &title, const QString &messag
                                      QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("lan_peer_query_error"));
+    setObjectName(MCPDebugKeys::lanPeerQueryError());
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     const ThemeData &theme = ThemeContextX::of(this);
@@ -295,7 +296,7 @@ LanPeerQueryError::LanPeerQueryError(const QString &title, const QString &messag
     column->addWidget(heading);
     column->addSpacing(8);
     m_message = new QLabel(message, this);
-    m_message->setObjectName(QStringLiteral("lan_peer_query_error_message"));
+    m_message->setObjectName(MCPDebugKeys::lanPeerQueryErrorMessage());
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
@@ -304,7 +305,7 @@ LanPeerQueryError::LanPeerQueryError(const QString &title, const QString &messag
     column->addSpacing(16);
     auto *button = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18), retry,
                                    this);
-    button->setObjectName(QStringLiteral("lan_peer_query_retry"));
+    button->setObjectName(MCPDebugKeys::lanPeerQueryRetry());
     button->setProperty("variant", QStringLiteral("filled"));
     connect(button, &QPushButton::clicked, this, &LanPeerQueryError::retryRequested);
     column->addWidget(button, 0, Qt::AlignHCenter);
@@ -338,7 +339,7 @@ void LanPeerListView::buildDirectory(ProviderContainer *container, const LanPeer
 {
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     auto *box = new QFrame(this);
-    box->setObjectName(QStringLiteral("lan_peer_directory"));
+    box->setObjectName(MCPDebugKeys::lanPeerDirectory());
     box->setStyleSheet(QStringLiteral("#lan_peer_directory { background: %1; border: 1px solid %2; border-radius: 8px; }")
                            .arg(ThemeContextX::cssColor(scheme.surface),
                                 ThemeContextX::cssColor(peerWithAlpha(scheme.outlineVariant, 70))));
@@ -350,7 +351,7 @@ void LanPeerListView::buildDirectory(ProviderContainer *container, const LanPeer
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *rows = new QWidget;
-    rows->setObjectName(QStringLiteral("lan_peer_rows_content"));
+    rows->setObjectName(MCPDebugKeys::lanPeerRowsContent());
     rows->setStyleSheet(QStringLiteral("#lan_peer_rows_content { background: transparent; }"));
     auto *rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 6, 0, 6);
@@ -382,7 +383,7 @@ void LanPeerListView::buildLoadMore(ProviderContainer *container, const LanPeerL
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     if (content.hasMore) {
         auto *more = new QPushButton(this);
-        more->setObjectName(QStringLiteral("lan_peer_load_more"));
+        more->setObjectName(MCPDebugKeys::lanPeerLoadMore());
         more->setProperty("variant", QStringLiteral("outlined"));
         if (content.loadingMore) {
             more->setEnabled(false);
@@ -405,7 +406,7 @@ void LanPeerListView::buildLoadMoreError(ProviderContainer *container, const Lan
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     if (content.loadMoreError) {
         auto *bar = new QFrame(this);
-        bar->setObjectName(QStringLiteral("lan_peer_load_more_error"));
+        bar->setObjectName(MCPDebugKeys::lanPeerLoadMoreError());
         const QColor container_ = status.errorContainer.isValid() ? status.errorContainer : status.error;
         bar->setStyleSheet(QStringLiteral("#lan_peer_load_more_error { background: %1; border: 1px solid %2;"
                                           " border-radius: 8px; }")
@@ -416,14 +417,14 @@ void LanPeerListView::buildLoadMoreError(ProviderContainer *container, const Lan
         row->setSpacing(8);
         row->addWidget(peerIconLabel(QStringLiteral("error_outline"), status.onErrorContainer, 16, bar));
         auto *message = new ElidedLabel(bar);
-        message->setObjectName(QStringLiteral("lan_peer_load_more_error_text"));
+        message->setObjectName(MCPDebugKeys::lanPeerLoadMoreErrorText());
         message->setText(tr_(container, "lan.load_more_failed", "加载更多失败：{message}",
                              {{QStringLiteral("message"), *content.loadMoreError}}));
         message->setStyleSheet(QStringLiteral("font-size: 11px; color: %1; background: transparent; border: none;")
                                    .arg(ThemeContextX::cssColor(status.onErrorContainer)));
         row->addWidget(message, 1);
         auto *retry = new QPushButton(tr_(container, "lan.retry", "重试"), bar);
-        retry->setObjectName(QStringLiteral("lan_peer_load_more_retry"));
+        retry->setObjectName(MCPDebugKeys::lanPeerLoadMoreRetry());
         retry->setProperty("variant", QStringLiteral("text"));
         retry->setMaximumWidth(120);
         retry->setEnabled(content.hasQuery);
@@ -454,7 +455,7 @@ LanPeerDirectoryTile::LanPeerDirectoryTile(ProviderContainer *container, const L
                                            bool showSpaceBadge, bool primaryBrowse, bool compact, QWidget *parent)
     : QFrame(parent), m_item(item), m_primaryBrowse(primaryBrowse)
 {
-    setObjectName(QStringLiteral("lan_peer_row"));
+    setObjectName(MCPDebugKeys::lanPeerRow());
     const LanPeerInfo &peer = item.peer;
     const QString capabilities = lanServiceCapabilitiesText(
         peer, [container](const LanLabel &label) { return i18n::tr(container, label.key, label.fallback); });
@@ -490,7 +491,7 @@ void LanPeerDirectoryTile::buildTexts(ProviderContainer *container, QHBoxLayout 
     auto *line = new QHBoxLayout;
     line->setSpacing(6);
     auto *name = new ElidedLabel(this);
-    name->setObjectName(QStringLiteral("lan_peer_name"));
+    name->setObjectName(MCPDebugKeys::lanPeerName());
     name->setText(peer.displayNameWithAddress());
     name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textPrimary, 1.0, 600));
     line->addWidget(name);
@@ -501,7 +502,7 @@ void LanPeerDirectoryTile::buildTexts(ProviderContainer *container, QHBoxLayout 
     line->addStretch(1);
     texts->addLayout(line);
     auto *detailLabel = new ElidedLabel(this);
-    detailLabel->setObjectName(QStringLiteral("lan_peer_detail"));
+    detailLabel->setObjectName(MCPDebugKeys::lanPeerDetail());
     detailLabel->setText(detail);
     detailLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall,
                                                       isCapability ? theme.colorScheme.primary : semantic.textTertiary));
@@ -520,18 +521,18 @@ void LanPeerDirectoryTile::buildActions(ProviderContainer *container, QHBoxLayou
     actionRow->addStretch();
     if (!compact) {
         if (primaryBrowse) {
-            auto *browse = rowButton(QStringLiteral("lan_peer_browse"), QStringLiteral("folder_open"),
+            auto *browse = rowButton(MCPDebugKeys::lanPeerBrowse(), QStringLiteral("folder_open"),
                                      tr_(container, "lan.browse_files", "浏览文件"), actions);
             browse->setEnabled(peer.online);
             connect(browse, &QToolButton::clicked, this, [this] { Q_EMIT browseRequested(m_item.peer); });
             actionRow->addWidget(browse);
         }
-        auto *info = rowButton(QStringLiteral("lan_peer_info"), QStringLiteral("info_outline"),
+        auto *info = rowButton(MCPDebugKeys::lanPeerInfo(), QStringLiteral("info_outline"),
                                tr_(container, "lan.node_info", "节点信息"), actions);
         connect(info, &QToolButton::clicked, this, [this] { Q_EMIT infoRequested(m_item.peer); });
         actionRow->addWidget(info);
     }
-    auto *more = rowButton(QStringLiteral("lan_peer_more"), QStringLiteral("more_vert"),
+    auto *more = rowButton(MCPDebugKeys::lanPeerMore(), QStringLiteral("more_vert"),
                            tr_(container, "lan.more_actions", "更多操作"), actions);
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
@@ -602,7 +603,7 @@ QString LanSummaryChip::text() const
 LanPeerSearchCard::LanPeerSearchCard(ProviderContainer *container, const LanPeerInfo &peer, QWidget *parent)
     : QFrame(parent), m_peer(peer)
 {
-    setObjectName(QStringLiteral("lan_search_result"));
+    setObjectName(MCPDebugKeys::lanSearchResult());
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     const SemanticColors semantic = ThemeContextX::semantic(this);
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
@@ -619,7 +620,7 @@ LanPeerSearchCard::LanPeerSearchCard(ProviderContainer *container, const LanPeer
     auto *line = new QHBoxLayout;
     line->setSpacing(6);
     auto *name = new ElidedLabel(this);
-    name->setObjectName(QStringLiteral("lan_search_result_name"));
+    name->setObjectName(MCPDebugKeys::lanSearchResultName());
     name->setText(peer.displayNameWithAddress());
     name->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600; color: %1; border: none;")
                             .arg(ThemeContextX::cssColor(semantic.textPrimary)));

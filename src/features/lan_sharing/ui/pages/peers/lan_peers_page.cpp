@@ -68,7 +68,7 @@ QWidget *statusRow(QWidget *parent, QLabel *&icon, QLabel *&label, QWidget *trai
     icon->setFixedSize(20, 20);
     layout->addWidget(icon);
     label = new QLabel(row);
-    label->setObjectName(QStringLiteral("lan_status"));
+    label->setObjectName(MCPDebugKeys::lanStatus());
     label->setWordWrap(true);
     layout->addWidget(label, 1);
     trailing->setParent(row);
@@ -83,20 +83,20 @@ QWidget *statusRow(QWidget *parent, QLabel *&icon, QLabel *&label, QWidget *trai
 LanPeersPage::LanPeersPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("lan_peers_page"));
+    setObjectName(MCPDebugKeys::lanPeersPage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildAppBar(column);
 
     m_header = new QScrollArea(this);
-    m_header->setObjectName(QStringLiteral("lan_peers_header"));
+    m_header->setObjectName(MCPDebugKeys::lanPeersHeader());
     m_header->setWidgetResizable(true);
     m_header->setFrameShape(QFrame::NoFrame);
     m_header->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *headerContent = new QWidget;
-    headerContent->setObjectName(QStringLiteral("lan_peers_header_content"));
+    headerContent->setObjectName(MCPDebugKeys::lanPeersHeaderContent());
     auto *headerColumn = new QVBoxLayout(headerContent);
     headerColumn->setContentsMargins(0, 0, 0, 0);
     headerColumn->setSpacing(0);
@@ -107,15 +107,15 @@ LanPeersPage::LanPeersPage(ProviderContainer &container, QWidget *parent)
     headerColumn->addWidget(m_overview);
     // Panels of the space policy, compute and P2P go into these slots.
     m_policySlot = new QWidget(headerContent);
-    m_policySlot->setObjectName(QStringLiteral("lan_space_policy_slot"));
+    m_policySlot->setObjectName(MCPDebugKeys::lanSpacePolicySlot());
     headerColumn->addWidget(m_policySlot);
     buildSearchBar();
     headerColumn->addWidget(m_searchBar);
     m_computeSlot = new QWidget(headerContent);
-    m_computeSlot->setObjectName(QStringLiteral("lan_compute_panel_slot"));
+    m_computeSlot->setObjectName(MCPDebugKeys::lanComputePanelSlot());
     headerColumn->addWidget(m_computeSlot);
     m_p2pSlot = new QWidget(headerContent);
-    m_p2pSlot->setObjectName(QStringLiteral("lan_p2p_panel_slot"));
+    m_p2pSlot->setObjectName(MCPDebugKeys::lanP2pPanelSlot());
     headerColumn->addWidget(m_p2pSlot);
     for (QWidget *slot : {m_policySlot, m_computeSlot, m_p2pSlot}) {
         new QVBoxLayout(slot);
@@ -130,7 +130,7 @@ LanPeersPage::LanPeersPage(ProviderContainer &container, QWidget *parent)
 
     m_lower = new QStackedWidget(this);
     m_lowerHost = new QWidget;
-    m_lowerHost->setObjectName(QStringLiteral("lan_peers_lower"));
+    m_lowerHost->setObjectName(MCPDebugKeys::lanPeersLower());
     new QVBoxLayout(m_lowerHost);
     m_lowerHost->layout()->setContentsMargins(0, 0, 0, 0);
     m_lower->addWidget(m_lowerHost);
@@ -159,17 +159,17 @@ QString LanPeersPage::t(const QString &key, const QString &fallback, const TrArg
 void LanPeersPage::buildAppBar(QVBoxLayout *column)
 {
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("lan_peers_app_bar"));
+    bar->setObjectName(MCPDebugKeys::lanPeersAppBar());
     bar->setFixedHeight(56);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 8, 0);
     row->setSpacing(2);
     m_title = new ElidedLabel(bar);
-    m_title->setObjectName(QStringLiteral("lan_peers_title"));
+    m_title->setObjectName(MCPDebugKeys::lanPeersTitle());
     row->addWidget(m_title, 1);
     m_searchButton = lanAppBarButton(QStringLiteral("lan_search_toggle"), bar);
     connect(m_searchButton, &QToolButton::clicked, this, [this] { setSearchShown(!m_showSearch); });
-    m_topologyButton = lanAppBarButton(QStringLiteral("lan_topology_open_page"), bar);
+    m_topologyButton = lanAppBarButton(MCPDebugKeys::lanTopologyOpenPage(), bar);
     connect(m_topologyButton, &QToolButton::clicked, this, [this] { openTopologyPage(); });
     m_sharesButton = lanAppBarButton(QStringLiteral("lan_manage_shares"), bar);
     connect(m_sharesButton, &QToolButton::clicked, this,
@@ -187,7 +187,7 @@ void LanPeersPage::buildAppBar(QVBoxLayout *column)
 void LanPeersPage::buildStatusBar()
 {
     m_statusBar = new QFrame;
-    m_statusBar->setObjectName(QStringLiteral("lan_status_bar"));
+    m_statusBar->setObjectName(MCPDebugKeys::lanStatusBar());
     auto *column = new QVBoxLayout(m_statusBar);
     column->setContentsMargins(16, 10, 16, 10);
     column->setSpacing(8);
@@ -197,7 +197,7 @@ void LanPeersPage::buildStatusBar()
     loading->setContentsMargins(0, 0, 0, 0);
     loading->setSpacing(6);
     m_statusLoadingLabel = new QLabel(m_statusLoading);
-    m_statusLoadingLabel->setObjectName(QStringLiteral("lan_status"));
+    m_statusLoadingLabel->setObjectName(MCPDebugKeys::lanStatus());
     loading->addWidget(m_statusLoadingLabel);
     auto *progress = new QProgressBar(m_statusLoading);
     progress->setRange(0, 0);
@@ -207,7 +207,7 @@ void LanPeersPage::buildStatusBar()
     column->addWidget(m_statusLoading);
 
     m_statusRetry = new QPushButton;
-    m_statusRetry->setObjectName(QStringLiteral("lan_status_retry"));
+    m_statusRetry->setObjectName(MCPDebugKeys::lanStatusRetry());
     m_statusRetry->setProperty("variant", QStringLiteral("text"));
     connect(m_statusRetry, &QPushButton::clicked, this,
             [this] { fireAndForget(m_container.notifier(lanShareConfigProvider).refresh()); });
@@ -215,7 +215,7 @@ void LanPeersPage::buildStatusBar()
     column->addWidget(m_statusError);
 
     m_switch = new QCheckBox;
-    m_switch->setObjectName(QStringLiteral("lan_channel_switch"));
+    m_switch->setObjectName(MCPDebugKeys::lanChannelSwitch());
     connect(m_switch, &QCheckBox::clicked, this, [this](bool value) { onSwitchMoved(value); });
     m_statusLoaded = statusRow(m_statusBar, m_statusIcon, m_statusLabel, m_switch);
     column->addWidget(m_statusLoaded);
@@ -228,7 +228,7 @@ void LanPeersPage::buildStatusBar()
 void LanPeersPage::buildOverview()
 {
     m_overview = new QFrame;
-    m_overview->setObjectName(QStringLiteral("lan_capability_overview"));
+    m_overview->setObjectName(MCPDebugKeys::lanCapabilityOverview());
     auto *wrap = new WrapLayout(m_overview, 10, 10);
     wrap->setContentsMargins(16, 12, 16, 12);
     for (const lan_peers_page_parts::TileDefinition &tileDef : lan_peers_page_parts::kTiles) {
@@ -244,7 +244,7 @@ void LanPeersPage::buildOverview()
 void LanPeersPage::buildSearchBar()
 {
     m_searchBar = new QFrame;
-    m_searchBar->setObjectName(QStringLiteral("lan_search_bar"));
+    m_searchBar->setObjectName(MCPDebugKeys::lanSearchBar());
     auto *column = new QVBoxLayout(m_searchBar);
     column->setContentsMargins(12, 8, 12, 4);
     column->setSpacing(6);
@@ -254,9 +254,9 @@ void LanPeersPage::buildSearchBar()
     m_searchModeLabel = new QLabel(modes);
     wrap->addWidget(m_searchModeLabel);
     m_searchLocal = new QPushButton(modes);
-    m_searchLocal->setObjectName(QStringLiteral("lan_search_mode_local"));
+    m_searchLocal->setObjectName(MCPDebugKeys::lanSearchModeLocal());
     m_searchNetwork = new QPushButton(modes);
-    m_searchNetwork->setObjectName(QStringLiteral("lan_search_mode_network"));
+    m_searchNetwork->setObjectName(MCPDebugKeys::lanSearchModeNetwork());
     for (QPushButton *chip : {m_searchLocal, m_searchNetwork}) {
         chip->setCheckable(true);
         chip->setProperty("variant", QStringLiteral("outlined"));
@@ -267,16 +267,16 @@ void LanPeersPage::buildSearchBar()
     connect(m_searchNetwork, &QPushButton::clicked, this,
             [this] { m_container.notifier(peerSearchProvider).setMode(PeerSearchMode::network); });
     m_searchHint = new QLabel(modes);
-    m_searchHint->setObjectName(QStringLiteral("lan_search_network_hint"));
+    m_searchHint->setObjectName(MCPDebugKeys::lanSearchNetworkHint());
     m_searchHint->setFixedSize(16, 16);
     wrap->addWidget(m_searchHint);
     column->addWidget(modes);
 
     m_searchField = new QLineEdit(m_searchBar);
-    m_searchField->setObjectName(QStringLiteral("lan_search_field"));
+    m_searchField->setObjectName(MCPDebugKeys::lanSearchField());
     m_searchLeading = m_searchField->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_searchClear = m_searchField->addAction(QIcon(), QLineEdit::TrailingPosition);
-    m_searchClear->setObjectName(QStringLiteral("lan_search_clear"));
+    m_searchClear->setObjectName(MCPDebugKeys::lanSearchClear());
     m_searchClear->setVisible(false);
     connect(m_searchClear, &QAction::triggered, this, [this] {
         m_searchField->clear();
@@ -289,7 +289,7 @@ void LanPeersPage::buildSearchBar()
     column->addWidget(m_searchField);
 
     m_searchMessage = new QLabel(m_searchBar);
-    m_searchMessage->setObjectName(QStringLiteral("lan_search_message"));
+    m_searchMessage->setObjectName(MCPDebugKeys::lanSearchMessage());
     m_searchMessage->setWordWrap(true);
     m_searchMessage->setTextFormat(Qt::PlainText);
     column->addWidget(m_searchMessage);
@@ -299,13 +299,13 @@ void LanPeersPage::buildSearchBar()
 void LanPeersPage::buildListSection()
 {
     m_listSection = new QWidget;
-    m_listSection->setObjectName(QStringLiteral("lan_peer_list"));
+    m_listSection->setObjectName(MCPDebugKeys::lanPeerList());
     auto *column = new QVBoxLayout(m_listSection);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     m_filterStrip = new QFrame(m_listSection);
-    m_filterStrip->setObjectName(QStringLiteral("lan_peer_filter"));
+    m_filterStrip->setObjectName(MCPDebugKeys::lanPeerFilter());
     auto *strip = new QGridLayout(m_filterStrip);
     strip->setContentsMargins(12, 6, 12, 6);
     auto *title = new QWidget(m_filterStrip);
@@ -316,29 +316,29 @@ void LanPeersPage::buildListSection()
     m_filterIcon->setFixedSize(16, 16);
     titleRow->addWidget(m_filterIcon);
     m_filterTitle = new ElidedLabel(title);
-    m_filterTitle->setObjectName(QStringLiteral("lan_peer_filter_title"));
+    m_filterTitle->setObjectName(MCPDebugKeys::lanPeerFilterTitle());
     titleRow->addWidget(m_filterTitle);
     m_filterCount = new QLabel(title);
-    m_filterCount->setObjectName(QStringLiteral("lan_peer_filter_count"));
+    m_filterCount->setObjectName(MCPDebugKeys::lanPeerFilterCount());
     titleRow->addWidget(m_filterCount);
     titleRow->addStretch();
     strip->addWidget(title, 0, 0);
     m_filterField = new QLineEdit(m_filterStrip);
-    m_filterField->setObjectName(QStringLiteral("lan_peer_local_search"));
+    m_filterField->setObjectName(MCPDebugKeys::lanPeerLocalSearch());
     m_filterField->setClearButtonEnabled(true);
-    m_filterField->addAction(QIcon(), QLineEdit::LeadingPosition)->setObjectName(QStringLiteral("lan_filter_icon"));
+    m_filterField->addAction(QIcon(), QLineEdit::LeadingPosition)->setObjectName(MCPDebugKeys::lanFilterIcon());
     connect(m_filterField, &QLineEdit::textChanged, this, [this](const QString &text) { onFilterChanged(text); });
     strip->addWidget(m_filterField, 0, 1);
     column->addWidget(m_filterStrip);
 
     m_queryBodyHost = new QWidget(m_listSection);
-    m_queryBodyHost->setObjectName(QStringLiteral("lan_peer_query_body"));
+    m_queryBodyHost->setObjectName(MCPDebugKeys::lanPeerQueryBody());
     new QVBoxLayout(m_queryBodyHost);
     m_queryBodyHost->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_queryBodyHost, 1);
 
     m_summary = new QFrame(m_listSection);
-    m_summary->setObjectName(QStringLiteral("lan_peer_summary"));
+    m_summary->setObjectName(MCPDebugKeys::lanPeerSummary());
     auto *wrap = new WrapLayout(m_summary, 12, 4);
     wrap->setContentsMargins(16, 8, 16, 8);
     column->addWidget(m_summary);
@@ -604,7 +604,7 @@ void LanPeersPage::applyTheme()
     m_filterTitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelLarge, scheme.onSurface, 1.0, 600));
     m_filterCount->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, semantic.textSecondary));
     m_filterField->setPlaceholderText(t(QStringLiteral("lan.search_node"), QStringLiteral("搜索节点")));
-    m_filterField->findChild<QAction *>(QStringLiteral("lan_filter_icon"))
+    m_filterField->findChild<QAction *>(MCPDebugKeys::lanFilterIcon())
         ->setIcon(AppIcons::icon(QStringLiteral("search"), semantic.textTertiary, 16));
     m_filterField->setStyleSheet(
         QStringLiteral("#lan_peer_local_search { background: %1; border: 1px solid %2; border-radius: 8px;"
@@ -659,7 +659,7 @@ QMenu *LanPeersPage::showPeerContextMenu(const LanPeerInfo &peer, const QPoint &
                 self->handlePeerAction(peer, value.toString());
         },
         globalPos, 20);
-    menu->setObjectName(QStringLiteral("lan_peer_context_menu"));
+    menu->setObjectName(MCPDebugKeys::lanPeerContextMenu());
     // Rows 48 high, one line each.
     menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 20px 0 12px; }"));
     return menu;

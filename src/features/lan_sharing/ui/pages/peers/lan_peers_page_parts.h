@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/debug/keys/lan_sharing.h"
 #include "features/lan_sharing/domain/models/lan_peer_models.h"
 
 #include <QtGui/QColor>
@@ -26,7 +27,7 @@ struct TileDefinition
 };
 
 inline const TileDefinition kTiles[] = {
-    {LanPeerView::all, LanServiceCapabilityType::channel, "lan_capability_channel", "hub", "lan.capability.channel",
+    {LanPeerView::all, LanServiceCapabilityType::channel, MCPDebugKeys::text::lanCapabilityChannel, "hub", "lan.capability.channel",
      "LAN 通道", "", ""},
     {LanPeerView::fileSharing, LanServiceCapabilityType::fileSharing, "lan_capability_file_sharing", "folder_shared",
      "lan.capability.file_sharing", "文件共享", "lan.capability.file_sharing_detail", "远端目录浏览与文件传输"},

@@ -297,7 +297,7 @@ void LanPeersPage::renderSearchResults()
         return;
     }
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("lan_search_results"));
+    scroll->setObjectName(MCPDebugKeys::lanSearchResults());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
@@ -413,7 +413,7 @@ void LanPeersPage::renderPeerList(const AsyncValue<LanGlobalConfig> &config, con
             t(QStringLiteral("lan.channel_empty"), QStringLiteral("未发现 LAN 节点")), semantic.textSecondary,
             t(QStringLiteral("lan.channel_empty_hint"), QStringLiteral("请确保目标设备已开启 LAN 通道并连接同一网络")),
             semantic.textTertiary,
-            refreshButton(QStringLiteral("lan_peers_refresh"), t(QStringLiteral("lan.refresh"), QStringLiteral("刷新")))));
+            refreshButton(MCPDebugKeys::lanPeersRefresh(), t(QStringLiteral("lan.refresh"), QStringLiteral("刷新")))));
     }
 }
 
@@ -506,7 +506,7 @@ void LanPeersPage::renderSummary(const QList<LanPeerInfo> &peers, qint64 total)
         : t(QStringLiteral("lan.peer_count_displaying"), QStringLiteral("显示 {shown}/{total} 个节点"),
             {{QStringLiteral("shown"), QString::number(peers.size())}, {QStringLiteral("total"), QString::number(total)}});
     auto *first = new LanSummaryChip(QStringLiteral("hub"), std::nullopt, std::nullopt, count, true);
-    first->setObjectName(QStringLiteral("lan_peer_summary_total"));
+    first->setObjectName(MCPDebugKeys::lanPeerSummaryTotal());
     wrap->addWidget(first);
     wrap->addWidget(new LanSummaryChip({}, status.success, std::nullopt,
                                        t(QStringLiteral("lan.nodes_online"), QStringLiteral("{count} 在线"),

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -49,7 +50,7 @@ RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry
                                  bool selected, bool compact, QWidget *parent)
     : QFrame(parent), m_entry(entry)
 {
-    setObjectName(QStringLiteral("remote_entry_tile"));
+    setObjectName(MCPDebugKeys::remoteEntryTile());
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
     setCursor(Qt::PointingHandCursor);
@@ -69,7 +70,7 @@ RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry
     row->setSpacing(10);
     if (selectionMode) {
         m_check = new QCheckBox(this);
-        m_check->setObjectName(QStringLiteral("remote_entry_check"));
+        m_check->setObjectName(MCPDebugKeys::remoteEntryCheck());
         m_check->setChecked(selected);
         m_check->setFixedWidth(22);
         // The plain box is faint on dark surfaces.
@@ -82,7 +83,7 @@ RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry
     const int iconSize = compact ? 28 : 32;
     const int box = compact ? 36 : 44;
     auto *icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("remote_entry_icon"));
+    icon->setObjectName(MCPDebugKeys::remoteEntryIcon());
     icon->setFixedSize(box, box);
     icon->setAlignment(Qt::AlignCenter);
     const QString iconName = entry.isDirectory ? QStringLiteral("folder") : FileIconUtils::iconForFile(entry.name);
@@ -117,7 +118,7 @@ void RemoteEntryTile::buildTexts(QHBoxLayout *row, bool compact)
         if (m_entry.modifiedAt)
             m_secondLine += QStringLiteral(" · ") + lanFormatDate(*m_entry.modifiedAt);
         auto *detail = new ElidedLabel(this);
-        detail->setObjectName(QStringLiteral("remote_entry_detail"));
+        detail->setObjectName(MCPDebugKeys::remoteEntryDetail());
         detail->setText(m_secondLine);
         detail->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, semantic.textSecondary));
         texts->addWidget(detail);
@@ -131,7 +132,7 @@ void RemoteEntryTile::buildDownload(ProviderContainer *container, QHBoxLayout *r
     const SemanticColors semantic = ThemeContextX::semantic(this);
     if (!selectionMode) {
         auto *download = new QToolButton(this);
-        download->setObjectName(QStringLiteral("remote_entry_download"));
+        download->setObjectName(MCPDebugKeys::remoteEntryDownload());
         download->setAutoRaise(true);
         download->setFixedSize(compact ? 36 : 40, compact ? 36 : 40);
         download->setIconSize(QSize(20, 20));
@@ -182,7 +183,7 @@ void RemoteEntryTile::mouseReleaseEvent(QMouseEvent *event)
 RemoteBrowserPage::RemoteBrowserPage(ProviderContainer &container, QString peerId, QString peerName, QWidget *parent)
     : LanPushedPage(parent), m_container(container), m_peerId(std::move(peerId)), m_peerName(std::move(peerName))
 {
-    setObjectName(QStringLiteral("remote_browser_page"));
+    setObjectName(MCPDebugKeys::remoteBrowserPage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -212,7 +213,7 @@ RemoteBrowserPage::RemoteBrowserPage(ProviderContainer &container, QString peerI
     column->addWidget(m_bar);
 
     m_crumbs = new QScrollArea(this);
-    m_crumbs->setObjectName(QStringLiteral("remote_browser_breadcrumbs"));
+    m_crumbs->setObjectName(MCPDebugKeys::remoteBrowserBreadcrumbs());
     m_crumbs->setFrameShape(QFrame::NoFrame);
     m_crumbs->setWidgetResizable(true);
     m_crumbs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -325,14 +326,14 @@ void RemoteBrowserPage::renderBreadcrumbs()
     const double scale = std::max(1.0, QFontInfo(font()).pixelSize() / 14.0);
     m_crumbs->setFixedHeight(std::clamp(int(44 * scale), 44, 58));
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("remote_browser_breadcrumb_row"));
+    content->setObjectName(MCPDebugKeys::remoteBrowserBreadcrumbRow());
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(2);
     const int maxChip = isCompactWidth() ? 132 : 220;
     const auto chip = [&](const QString &text, int index, bool last) {
         auto *button = new QPushButton(content);
-        button->setObjectName(index < 0 ? QStringLiteral("remote_browser_root_chip")
+        button->setObjectName(index < 0 ? MCPDebugKeys::remoteBrowserRootChip()
                                         : QStringLiteral("remote_browser_chip"));
         button->setFlat(true);
         button->setMaximumWidth(maxChip);
@@ -374,7 +375,7 @@ void RemoteBrowserPage::renderBody()
         m_bodyState = QStringLiteral("error");
         m_bodyMessage = t("lan.load_failed", "加载失败: {error}", {{QStringLiteral("error"), exceptionTextForm(value.error())}});
         auto *retry = new QPushButton(t("common.retry", "重试"));
-        retry->setObjectName(QStringLiteral("remote_browser_retry"));
+        retry->setObjectName(MCPDebugKeys::remoteBrowserRetry());
         retry->setProperty("variant", QStringLiteral("filled"));
         connect(retry, &QPushButton::clicked, this, [this] { refresh(); });
         body = new LanPeerStateNotice(QStringLiteral("error_outline"), status.error, 48, m_bodyMessage,

@@ -1,6 +1,7 @@
 #include "features/lan_sharing/ui/pages/topology/lan_topology_page.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/navigation/navigator.h"
@@ -137,20 +138,20 @@ QToolButton *zoomButton(const QString &key, QWidget *parent)
 LanTopologyViewer::LanTopologyViewer(ProviderContainer *container, QWidget *parent)
     : QWidget(parent), m_container(container)
 {
-    setObjectName(QStringLiteral("lan_topology_viewer"));
+    setObjectName(MCPDebugKeys::lanTopologyViewer());
     m_graph = new LanTopologyGraph(container, this);
     m_graph->setContentBox(QRectF(kCanvasInset, kCanvasInset, kCanvasMinWidth - 2 * kCanvasInset,
                                   kCanvasMinHeight - 2 * kCanvasInset));
     m_controls = new QFrame(this);
-    m_controls->setObjectName(QStringLiteral("lan_topology_zoom_controls"));
+    m_controls->setObjectName(MCPDebugKeys::lanTopologyZoomControls());
     auto *shadow = new QGraphicsDropShadowEffect(m_controls);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 2);
     shadow->setColor(QColor(0, 0, 0, 60));
     m_controls->setGraphicsEffect(shadow);
-    m_zoomOut = zoomButton(QStringLiteral("lan_topology_zoom_out"), m_controls);
-    m_zoomReset = zoomButton(QStringLiteral("lan_topology_zoom_reset"), m_controls);
-    m_zoomIn = zoomButton(QStringLiteral("lan_topology_zoom_in"), m_controls);
+    m_zoomOut = zoomButton(MCPDebugKeys::lanTopologyZoomOut(), m_controls);
+    m_zoomReset = zoomButton(MCPDebugKeys::lanTopologyZoomReset(), m_controls);
+    m_zoomIn = zoomButton(MCPDebugKeys::lanTopologyZoomIn(), m_controls);
     connect(m_zoomOut, &QToolButton::clicked, this, [this] { zoomOut(); });
     connect(m_zoomReset, &QToolButton::clicked, this, [this] { reset(); });
     connect(m_zoomIn, &QToolButton::clicked, this, [this] { zoomIn(); });
@@ -339,18 +340,18 @@ void LanTopologyViewer::applyTheme()
 LanTopologyPage::LanTopologyPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("lan_topology_page"));
+    setObjectName(MCPDebugKeys::lanTopologyPage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("lan_topology_app_bar"));
+    bar->setObjectName(MCPDebugKeys::lanTopologyAppBar());
     bar->setFixedHeight(56);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(8);
     m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("lan_topology_back"));
+    m_back->setObjectName(MCPDebugKeys::lanTopologyBack());
     m_back->setAutoRaise(true);
     m_back->setIconSize(QSize(22, 22));
     connect(m_back, &QToolButton::clicked, this, [this] {
@@ -359,10 +360,10 @@ LanTopologyPage::LanTopologyPage(ProviderContainer &container, QWidget *parent)
     });
     row->addWidget(m_back);
     m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("lan_topology_title"));
+    m_title->setObjectName(MCPDebugKeys::lanTopologyTitle());
     row->addWidget(m_title, 1);
     m_summary = new QLabel(bar);
-    m_summary->setObjectName(QStringLiteral("lan_topology_summary"));
+    m_summary->setObjectName(MCPDebugKeys::lanTopologySummary());
     m_summary->setMaximumWidth(120);
     m_summary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_summary);
@@ -372,7 +373,7 @@ LanTopologyPage::LanTopologyPage(ProviderContainer &container, QWidget *parent)
     m_skeleton = new ShimmerLoading(new TopologySkeleton);
     m_body->addWidget(m_skeleton);
     m_errorHost = new QWidget;
-    m_errorHost->setObjectName(QStringLiteral("lan_topology_error"));
+    m_errorHost->setObjectName(MCPDebugKeys::lanTopologyError());
     auto *errorColumn = new QVBoxLayout(m_errorHost);
     errorColumn->setContentsMargins(24, 24, 24, 24);
     m_body->addWidget(m_errorHost);

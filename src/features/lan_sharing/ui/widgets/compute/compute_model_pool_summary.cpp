@@ -1,6 +1,7 @@
 #include "features/lan_sharing/ui/widgets/compute/compute_model_pool_summary.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/state/provider_container.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -102,7 +103,7 @@ QString computeReplicaDevicesLine(const ComputeModelPoolInfo &entry, const Compu
 ComputeModelPoolSummary::ComputeModelPoolSummary(ProviderContainer &container, ComputeText text, QWidget *parent)
     : QWidget(parent), m_container(container), m_text(std::move(text))
 {
-    setObjectName(QStringLiteral("lan_compute_model_pool"));
+    setObjectName(MCPDebugKeys::lanComputeModelPool());
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(4);
@@ -169,7 +170,7 @@ void ComputeModelPoolSummary::render()
     for (int i = 0; i < std::min<qsizetype>(4, m_pool.size()); ++i) {
         const ComputeModelPoolInfo entry = m_pool.at(i);
         auto *chip = new QToolButton(chips);
-        chip->setObjectName(QStringLiteral("lan_compute_model_chip"));
+        chip->setObjectName(MCPDebugKeys::lanComputeModelChip());
         const QString full = computeModelChipText(entry, m_text);
         chip->setText(chip->fontMetrics().elidedText(full, Qt::ElideRight, maxWidth - 16));
         chip->setAccessibleName(full);
@@ -183,7 +184,7 @@ void ComputeModelPoolSummary::render()
     }
     if (m_pool.size() > 4) {
         auto *more = new QLabel(QStringLiteral("+%1").arg(m_pool.size() - 4), chips);
-        more->setObjectName(QStringLiteral("lan_compute_model_more"));
+        more->setObjectName(MCPDebugKeys::lanComputeModelMore());
         more->setMaximumWidth(56);
         more->setStyleSheet(computeBadgeCss(semantic.textTertiary));
         wrap->addWidget(more);
@@ -199,7 +200,7 @@ void ComputeModelPoolSummary::render()
         glyph->setPixmap(AppIcons::pixmap(icon, color, 13, devicePixelRatioF()));
         layout->addWidget(glyph);
         auto *label = new QLabel(row);
-        label->setObjectName(QStringLiteral("lan_compute_explanation_text"));
+        label->setObjectName(MCPDebugKeys::lanComputeExplanationText());
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
         label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, color));
@@ -208,20 +209,20 @@ void ComputeModelPoolSummary::render()
     };
     if (m_selected) {
         if (!m_selected->replicas.isEmpty())
-            line("lan_compute_replica_line", QStringLiteral("memory"), computeReplicaDevicesLine(*m_selected, m_text),
+            line(MCPDebugKeys::text::lanComputeReplicaLine, QStringLiteral("memory"), computeReplicaDevicesLine(*m_selected, m_text),
                  semantic.textTertiary);
         if (m_answer == Answer::pending) {
-            line("lan_compute_explanation_line", QStringLiteral("pending"),
+            line(MCPDebugKeys::text::lanComputeExplanationLine, QStringLiteral("pending"),
                  m_text("lan.compute_schedule_checking", QStringLiteral("正在检查 {model} 的调度状态"),
                         {{QStringLiteral("model"), m_selected->modelId}}),
                  semantic.textTertiary);
         } else if (m_answer == Answer::failed) {
-            line("lan_compute_explanation_line", QStringLiteral("info"),
+            line(MCPDebugKeys::text::lanComputeExplanationLine, QStringLiteral("info"),
                  m_text("lan.compute_schedule_unavailable", QStringLiteral("调度解释暂不可用"), {}), semantic.textTertiary);
         } else {
             const QString reasons = computeReasonCounts(m_explanation, m_text);
             const bool accepted = m_explanation.acceptedCount() >= 1;
-            line("lan_compute_explanation_line", accepted ? QStringLiteral("check_circle") : QStringLiteral("warning"),
+            line(MCPDebugKeys::text::lanComputeExplanationLine, accepted ? QStringLiteral("check_circle") : QStringLiteral("warning"),
                  m_text("lan.compute_schedule_summary", QStringLiteral("可调度 {accepted}，过滤 {rejected}{reasons}"),
                         {{QStringLiteral("accepted"), m_explanation.acceptedCount()},
                          {QStringLiteral("rejected"), m_explanation.rejectedCount()},

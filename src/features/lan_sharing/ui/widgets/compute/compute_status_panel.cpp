@@ -1,5 +1,6 @@
 #include "features/lan_sharing/ui/widgets/compute/compute_status_panel.h"
 
+#include "core/debug/keys/lan_sharing.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/state/reduced_motion_provider.h"
@@ -120,7 +121,7 @@ bool computeNodeMatchesPanelSearch(const ComputeNodeInfo &node, const QString &q
 ComputePulsingDot::ComputePulsingDot(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("lan_compute_status_dot"));
+    setObjectName(MCPDebugKeys::lanComputeStatusDot());
     setFixedSize(16, 16);
     setAccessibleName(QString());
     m_animation = new QVariantAnimation(this);
@@ -190,7 +191,7 @@ void ComputePulsingDot::paintEvent(QPaintEvent *)
 ComputeStatusPanel::ComputeStatusPanel(ProviderContainer &container, QWidget *parent)
     : QFrame(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("lan_compute_panel"));
+    setObjectName(MCPDebugKeys::lanComputePanel());
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 4, 16, 4);
     m_pool = new ComputeModelPoolSummary(
@@ -261,24 +262,24 @@ void ComputeStatusPanel::render()
     box->setFixedHeight(72);
     box->setStyleSheet(QStringLiteral("QFrame#lan_compute_placeholder { border: 1px solid %1; border-radius: 10px; }")
                            .arg(ThemeContextX::cssColor(semantic.border)));
-    box->setObjectName(QStringLiteral("lan_compute_placeholder"));
+    box->setObjectName(MCPDebugKeys::lanComputePlaceholder());
     auto *row = new QHBoxLayout(box);
     row->setAlignment(Qt::AlignCenter);
     if (state.hasValue() && !state.isLoading()) {
         row->addWidget(computeIconLabel(QStringLiteral("memory"), semantic.textTertiary, 20, box));
         auto *label = new QLabel(text("lan.compute_not_enabled", QStringLiteral("算力共享未开启")), box);
-        label->setObjectName(QStringLiteral("lan_compute_state_text"));
+        label->setObjectName(MCPDebugKeys::lanComputeStateText());
         label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textSecondary));
         row->addWidget(label);
     } else if (state.hasError()) {
         row->addWidget(computeIconLabel(QStringLiteral("cloud_off"), semantic.textTertiary, 20, box));
         auto *label = new QLabel(text("lan.compute_unavailable", QStringLiteral("算力服务暂不可用")), box);
-        label->setObjectName(QStringLiteral("lan_compute_state_text"));
+        label->setObjectName(MCPDebugKeys::lanComputeStateText());
         label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textSecondary));
         row->addWidget(label);
     } else {
         auto *spinner = new QProgressBar(box);
-        spinner->setObjectName(QStringLiteral("lan_compute_loading"));
+        spinner->setObjectName(MCPDebugKeys::lanComputeLoading());
         spinner->setRange(0, 0);
         spinner->setTextVisible(false);
         spinner->setFixedSize(48, 4);
@@ -315,13 +316,13 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
     auto *scroll = new QScrollArea(this);
     m_view = scroll;
     scroll->setProperty("compact", compact);
-    scroll->setObjectName(QStringLiteral("lan_compute_content"));
+    scroll->setObjectName(MCPDebugKeys::lanComputeContent());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(260);
     auto *body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("lan_compute_body"));
+    body->setObjectName(MCPDebugKeys::lanComputeBody());
     body->setStyleSheet(QStringLiteral("QWidget#lan_compute_body { border: 1px solid %1; border-radius: 10px; }")
                             .arg(ThemeContextX::cssColor(semantic.border)));
     auto *column = new QVBoxLayout(body);
@@ -346,7 +347,7 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
         statusText = text("lan.remote_compute_nodes", QStringLiteral("{count} 个邻居节点在线"),
                           {{QStringLiteral("count"), online.size()}});
     auto *titles = new QWidget(body);
-    titles->setObjectName(QStringLiteral("lan_compute_title"));
+    titles->setObjectName(MCPDebugKeys::lanComputeTitle());
     titles->setAccessibleName(title + QStringLiteral("，") + statusText);
     titles->setToolTip(title + QLatin1Char('\n') + statusText);
     auto *titleColumn = new QVBoxLayout(titles);
@@ -355,7 +356,7 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
     auto *titleLabel = new QLabel(title, titles);
     titleLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, semantic.textPrimary));
     auto *statusLabel = new QLabel(statusText, titles);
-    statusLabel->setObjectName(QStringLiteral("lan_compute_status_text"));
+    statusLabel->setObjectName(MCPDebugKeys::lanComputeStatusText());
     statusLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall,
                                                       status.enabled ? semantic.textSecondary : semantic.textTertiary));
     titleColumn->addWidget(titleLabel);
@@ -370,7 +371,7 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
         searchLayout->setContentsMargins(0, 0, 0, 0);
         auto *field = new QLineEdit(searchRow);
         m_search = field;
-        field->setObjectName(QStringLiteral("lan_compute_node_search"));
+        field->setObjectName(MCPDebugKeys::lanComputeNodeSearch());
         field->setPlaceholderText(text("lan.compute_search_hint", QStringLiteral("搜索节点 / IP / 模型")));
         field->setFixedHeight(34);
         field->setClearButtonEnabled(true);
@@ -382,7 +383,7 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
         });
         searchLayout->addWidget(field, 1);
         auto *counter = new QLabel(QStringLiteral("%1/%2").arg(matching.size()).arg(online.size()), searchRow);
-        counter->setObjectName(QStringLiteral("lan_compute_node_counter"));
+        counter->setObjectName(MCPDebugKeys::lanComputeNodeCounter());
         counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         counter->setMinimumWidth(42);
         counter->setMaximumWidth(64);
@@ -394,7 +395,7 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
         }
     }
     auto *audit = new QToolButton(body);
-    audit->setObjectName(QStringLiteral("lan_compute_audit_open"));
+    audit->setObjectName(MCPDebugKeys::lanComputeAuditOpen());
     audit->setAutoRaise(true);
     audit->setIcon(AppIcons::icon(QStringLiteral("receipt_long"), semantic.textSecondary, 18));
     audit->setToolTip(text("lan.compute_audit.open", QStringLiteral("查看算力执行记录")));
@@ -418,7 +419,7 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
         column->addWidget(nodeTile(*status.localNode, true, formatLocalLanNodeLabel(name, networkStatus), compact));
     auto emptyRow = [&](const QString &icon, const QString &message) {
         auto *row = new QWidget(body);
-        row->setObjectName(QStringLiteral("lan_compute_empty_row"));
+        row->setObjectName(MCPDebugKeys::lanComputeEmptyRow());
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 4, 0, 4);
         layout->addWidget(computeIconLabel(icon, semantic.textTertiary, 16, row));
@@ -459,7 +460,7 @@ QWidget *ComputeStatusPanel::nodeTile(const ComputeNodeInfo &node, bool local, c
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
     auto *tile = new QWidget;
-    tile->setObjectName(local ? QStringLiteral("lan_compute_local_tile") : QStringLiteral("lan_compute_node_tile"));
+    tile->setObjectName(local ? MCPDebugKeys::lanComputeLocalTile() : QStringLiteral("lan_compute_node_tile"));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(10);
@@ -478,7 +479,7 @@ QWidget *ComputeStatusPanel::nodeTile(const ComputeNodeInfo &node, bool local, c
     auto *labelRow = new QHBoxLayout;
     labelRow->setSpacing(6);
     auto *name = new QLabel(tile);
-    name->setObjectName(QStringLiteral("lan_compute_node_label"));
+    name->setObjectName(MCPDebugKeys::lanComputeNodeLabel());
     name->setTextFormat(Qt::PlainText);
     name->setText(label);
     TextStyle bold = theme.textTheme.bodyMedium;
@@ -487,7 +488,7 @@ QWidget *ComputeStatusPanel::nodeTile(const ComputeNodeInfo &node, bool local, c
     labelRow->addWidget(name, compact ? 1 : 0);
     auto badge = [&](const QString &badgeText, const QColor &color, int maxWidth) {
         auto *b = new QLabel(badgeText, tile);
-        b->setObjectName(QStringLiteral("lan_compute_badge"));
+        b->setObjectName(MCPDebugKeys::lanComputeBadge());
         b->setStyleSheet(computeBadgeCss(color));
         b->setMaximumWidth(maxWidth);
         return b;
@@ -540,14 +541,14 @@ QWidget *ComputeStatusPanel::nodeTile(const ComputeNodeInfo &node, bool local, c
         auto *caption = new QLabel(strip.label, cell);
         caption->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, semantic.textTertiary));
         auto *value = new QLabel(strip.metric.text, cell);
-        value->setObjectName(QStringLiteral("lan_compute_metric_value"));
+        value->setObjectName(MCPDebugKeys::lanComputeMetricValue());
         value->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, semantic.textSecondary));
         top->addWidget(caption);
         top->addStretch();
         top->addWidget(value);
         cellColumn->addLayout(top);
         auto *bar = new QProgressBar(cell);
-        bar->setObjectName(QStringLiteral("lan_compute_metric_bar"));
+        bar->setObjectName(MCPDebugKeys::lanComputeMetricBar());
         bar->setRange(0, 1000);
         bar->setTextVisible(false);
         bar->setFixedHeight(3);

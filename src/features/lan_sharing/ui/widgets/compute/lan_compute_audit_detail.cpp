@@ -1,5 +1,6 @@
 #include "features/lan_sharing/ui/widgets/compute/lan_compute_audit_detail.h"
 
+#include "core/debug/keys/lan_sharing.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -34,7 +35,7 @@ public:
     {
         const ThemeData &theme = ThemeContextX::of(parent);
         auto *card = new QFrame(parent);
-        card->setObjectName(QStringLiteral("lan_compute_audit_section"));
+        card->setObjectName(MCPDebugKeys::lanComputeAuditSection());
         card->setStyleSheet(QStringLiteral("#lan_compute_audit_section { background: %1; border: 1px solid %2;"
                                            " border-radius: 12px; }")
                                 .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow),
@@ -69,7 +70,7 @@ ComputeAuditDetailRow::ComputeAuditDetailRow(const QString &label, const QString
                                              const QString &copyKey, const QString &copyTooltip, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("lan_compute_audit_row"));
+    setObjectName(MCPDebugKeys::lanComputeAuditRow());
     const ThemeData &theme = ThemeContextX::of(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -80,7 +81,7 @@ ComputeAuditDetailRow::ComputeAuditDetailRow(const QString &label, const QString
     m_label->setWordWrap(true);
     m_label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
     m_value = new QLabel(dashIfEmpty(value), this);
-    m_value->setObjectName(QStringLiteral("lan_compute_audit_value"));
+    m_value->setObjectName(MCPDebugKeys::lanComputeAuditValue());
     m_value->setTextFormat(Qt::PlainText);
     m_value->setWordWrap(true);
     m_value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -131,7 +132,7 @@ LanComputeAuditDetail::LanComputeAuditDetail(ProviderContainer &container, LanCo
                                              QWidget *parent)
     : LanPushedPage(parent), m_container(container), m_watcher(container, this), m_record(std::move(record))
 {
-    setObjectName(QStringLiteral("lan_compute_audit_detail"));
+    setObjectName(MCPDebugKeys::lanComputeAuditDetail());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_scroll = lanVerticalScroll(QStringLiteral("lan_compute_audit_detail_scroll"));
@@ -183,7 +184,7 @@ void LanComputeAuditDetail::render()
     auto *title = new QLabel(r.succeeded ? t("lan.compute_audit.execution_succeeded", "执行成功")
                                          : t("lan.compute_audit.execution_failed", "执行失败"),
                              body);
-    title->setObjectName(QStringLiteral("lan_compute_audit_detail_title"));
+    title->setObjectName(MCPDebugKeys::lanComputeAuditDetailTitle());
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, c.onSurface));
     titles->addWidget(title);
     auto *model = new QLabel(r.modelId.isEmpty() ? r.pluginId : r.modelId, body);
@@ -266,7 +267,7 @@ void LanComputeAuditDetail::render()
 
     column->addSpacing(8);
     auto *summary = new QPushButton(t("lan.compute_audit.copy_diagnostics", "复制诊断摘要"), body);
-    summary->setObjectName(QStringLiteral("lan_compute_audit_copy_diagnostics"));
+    summary->setObjectName(MCPDebugKeys::lanComputeAuditCopyDiagnostics());
     summary->setProperty("variant", QStringLiteral("tonal"));
     summary->setIcon(AppIcons::icon(QStringLiteral("copy_all"), c.onSecondaryContainer, 18));
     connect(summary, &QPushButton::clicked, this, [this] { copyDiagnosticSummary(); });
@@ -293,7 +294,7 @@ LanComputeAuditDetailPage::LanComputeAuditDetailPage(ProviderContainer &containe
                                                      QWidget *parent)
     : LanPushedPage(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("lan_compute_audit_detail_page"));
+    setObjectName(MCPDebugKeys::lanComputeAuditDetailPage());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

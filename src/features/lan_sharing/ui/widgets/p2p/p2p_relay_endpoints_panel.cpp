@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/i18n/language_providers.h"
@@ -65,13 +66,13 @@ void limitLines(QLabel *label, int lines)
 P2PSpacePolicySection::P2PSpacePolicySection(ProviderContainer &container, QWidget *parent)
     : QFrame(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("p2p_space_policy"));
+    setObjectName(MCPDebugKeys::p2pSpacePolicy());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(10, 8, 10, 8);
     m_loading = thinBar(this, QStringLiteral("p2p_space_policy_loading"));
     column->addWidget(m_loading);
     m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("p2p_space_policy_error"));
+    m_error->setObjectName(MCPDebugKeys::p2pSpacePolicyError());
     limitLines(m_error, 2);
     column->addWidget(m_error);
     m_controls = new QWidget(this);
@@ -81,7 +82,7 @@ P2PSpacePolicySection::P2PSpacePolicySection(ProviderContainer &container, QWidg
     m_spaceIcon = new QLabel(m_controls);
     row->addWidget(m_spaceIcon);
     m_spaceId = new QLabel(m_controls);
-    m_spaceId->setObjectName(QStringLiteral("p2p_space_policy_space"));
+    m_spaceId->setObjectName(MCPDebugKeys::p2pSpacePolicySpace());
     m_spaceId->setMaximumWidth(220);
     m_spaceId->setFont(relayMonospaceFont(m_spaceId->font()));
     row->addWidget(m_spaceId);
@@ -102,8 +103,8 @@ P2PSpacePolicySection::P2PSpacePolicySection(ProviderContainer &container, QWidg
         line->addWidget(toggle);
         row->addWidget(cell);
     };
-    policySwitch(m_publishLabel, m_publish, "p2p_space_publish_switch", true);
-    policySwitch(m_remoteLabel, m_remote, "p2p_space_remote_access_switch", false);
+    policySwitch(m_publishLabel, m_publish, MCPDebugKeys::text::p2pSpacePublishSwitch, true);
+    policySwitch(m_remoteLabel, m_remote, MCPDebugKeys::text::p2pSpaceRemoteAccessSwitch, false);
     row->addStretch();
     column->addWidget(m_controls);
     m_watcher.watch(activeP2PSpacePolicyProvider, [this](const AsyncValue<P2PSpacePolicy> &) { render(); });
@@ -178,7 +179,7 @@ QCoro::Task<> P2PSpacePolicySection::write(P2PSpacePolicy policy)
 P2PRelayEndpointsPanel::P2PRelayEndpointsPanel(ProviderContainer &container, QWidget *parent)
     : QFrame(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("p2p_relay_panel"));
+    setObjectName(MCPDebugKeys::p2pRelayPanel());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(6);
@@ -186,10 +187,10 @@ P2PRelayEndpointsPanel::P2PRelayEndpointsPanel(ProviderContainer &container, QWi
     m_icon = new QLabel(this);
     header->addWidget(m_icon);
     m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("p2p_relay_panel_title"));
+    m_title->setObjectName(MCPDebugKeys::p2pRelayPanelTitle());
     header->addWidget(m_title, 1);
     m_add = new QToolButton(this);
-    m_add->setObjectName(QStringLiteral("p2p_relay_add_button"));
+    m_add->setObjectName(MCPDebugKeys::p2pRelayAddButton());
     m_add->setAutoRaise(true);
     connect(m_add, &QToolButton::clicked, this, &P2PRelayEndpointsPanel::showAddRelayDialog);
     header->addWidget(m_add);
@@ -243,7 +244,7 @@ void P2PRelayEndpointsPanel::render()
         return;
     }
     if (state.value().isEmpty()) {
-        line(lanText(&m_container, "lan.relay_empty"), semantic.textSecondary, QStringLiteral("p2p_relay_empty"));
+        line(lanText(&m_container, "lan.relay_empty"), semantic.textSecondary, MCPDebugKeys::p2pRelayEmpty());
         return;
     }
     for (const P2PEndpoint &endpoint : state.value())
@@ -255,7 +256,7 @@ QWidget *P2PRelayEndpointsPanel::endpointTile(const P2PEndpoint &endpoint, bool 
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *tile = new QFrame(this);
-    tile->setObjectName(QStringLiteral("p2p_relay_endpoint"));
+    tile->setObjectName(MCPDebugKeys::p2pRelayEndpoint());
     auto *toggle = new ToggleSwitch(tile);
     toggle->setObjectName(MCPDebugKeys::p2pRelayEndpointSwitch(endpoint.id));
     toggle->setChecked(endpoint.enabled);
@@ -286,7 +287,7 @@ QWidget *P2PRelayEndpointsPanel::endpointTile(const P2PEndpoint &endpoint, bool 
     auto *source = new QLabel(endpoint.source == P2PEndpointSource::server ? lanText(container, "lan.relay_source_server")
                                                                             : lanText(container, "lan.relay_source_local"),
                               tile);
-    source->setObjectName(QStringLiteral("p2p_relay_source"));
+    source->setObjectName(MCPDebugKeys::p2pRelaySource());
     source->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 1px 6px;")
                               .arg(ThemeContextX::cssColor(theme.colorScheme.primaryContainer),
                                    ThemeContextX::cssColor(theme.colorScheme.onPrimaryContainer)));
@@ -302,7 +303,7 @@ QWidget *P2PRelayEndpointsPanel::endpointTile(const P2PEndpoint &endpoint, bool 
     QString wrapped = endpoint.multiaddr;
     wrapped.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
     auto *address = new QLabel(wrapped, tile);
-    address->setObjectName(QStringLiteral("p2p_relay_address"));
+    address->setObjectName(MCPDebugKeys::p2pRelayAddress());
     address->setTextFormat(Qt::PlainText);
     address->setFont(relayMonospaceFont(address->font()));
     address->setToolTip(endpoint.multiaddr);
@@ -357,15 +358,15 @@ void P2PRelayEndpointsPanel::confirmDelete(const P2PEndpoint &endpoint)
             }(container, id));
         },
         lanText(container, "lan.relay_delete", QStringLiteral("删除 Relay")),
-        lanText(container, "common.cancel", QStringLiteral("取消")), QStringLiteral("p2p_relay_delete_confirm"));
-    dialog->setObjectName(QStringLiteral("p2p_relay_delete_dialog"));
+        lanText(container, "common.cancel", QStringLiteral("取消")), MCPDebugKeys::p2pRelayDeleteConfirm());
+    dialog->setObjectName(MCPDebugKeys::p2pRelayDeleteDialog());
 }
 
 ResponsiveDialog *P2PRelayEndpointsPanel::showAddRelayDialog()
 {
     ProviderContainer *container = &m_container;
     auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("p2p_relay_add_dialog"));
+    dialog->setObjectName(MCPDebugKeys::p2pRelayAddDialog());
     dialog->setTitle(lanText(container, "lan.relay_add_title"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -374,7 +375,7 @@ ResponsiveDialog *P2PRelayEndpointsPanel::showAddRelayDialog()
     auto *label = new QLabel(QStringLiteral("Multiaddr"), content);
     column->addWidget(label);
     auto *field = new QPlainTextEdit(content);
-    field->setObjectName(QStringLiteral("p2p_relay_address_field"));
+    field->setObjectName(MCPDebugKeys::p2pRelayAddressField());
     field->setPlaceholderText(QStringLiteral("/ip4/127.0.0.1/tcp/4001/p2p/..."));
     field->setTabChangesFocus(true);
     const int line = field->fontMetrics().lineSpacing();
@@ -384,7 +385,7 @@ ResponsiveDialog *P2PRelayEndpointsPanel::showAddRelayDialog()
     label->setBuddy(field);
     column->addWidget(field);
     auto *error = new QLabel(content);
-    error->setObjectName(QStringLiteral("p2p_relay_address_error"));
+    error->setObjectName(MCPDebugKeys::p2pRelayAddressError());
     error->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(ThemeContextX::of(this).colorScheme.error)));
     error->hide();
     column->addWidget(error);
@@ -392,11 +393,11 @@ ResponsiveDialog *P2PRelayEndpointsPanel::showAddRelayDialog()
     content->setMaximumHeight(int(responsiveDialogMaxHeight(screenHeight, 260, 260)));
     dialog->setContent(content);
     auto *cancel = new QPushButton(lanText(container, "common.cancel", QStringLiteral("取消")), dialog);
-    cancel->setObjectName(QStringLiteral("p2p_relay_cancel_button"));
+    cancel->setObjectName(MCPDebugKeys::p2pRelayCancelButton());
     cancel->setProperty("variant", QStringLiteral("text"));
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto *save = new QPushButton(lanText(container, "common.save"), dialog);
-    save->setObjectName(QStringLiteral("p2p_relay_save_button"));
+    save->setObjectName(MCPDebugKeys::p2pRelaySaveButton());
     save->setProperty("variant", QStringLiteral("filled"));
     dialog->addAction(cancel);
     dialog->addAction(save);

@@ -1,5 +1,6 @@
 #include "features/lan_sharing/ui/widgets/p2p/p2p_status_panel.h"
 
+#include "core/debug/keys/lan_sharing.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -30,7 +31,7 @@ QWidget *metricItem(const QString &icon, const QString &label, const QString &va
     const ThemeData &theme = ThemeContextX::of(parent);
     const SemanticColors semantic = ThemeContextX::semantic(parent);
     auto *item = new QWidget(parent);
-    item->setObjectName(QStringLiteral("p2p_metric"));
+    item->setObjectName(MCPDebugKeys::p2pMetric());
     item->setMaximumWidth(180);
     auto *row = new QHBoxLayout(item);
     row->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +55,7 @@ QWidget *capabilityBadge(const QString &label, bool enabled, bool active, QWidge
 {
     const DHTCapabilityState state = dhtCapabilityState(enabled, active);
     auto *badge = new StatusBadge(parent);
-    badge->setObjectName(QStringLiteral("dht_capability_badge"));
+    badge->setObjectName(MCPDebugKeys::dhtCapabilityBadge());
     badge->setText(label + QStringLiteral("：") + dhtCapabilityStateText(state));
     badge->setTone(state == DHTCapabilityState::active     ? StatusTone::success
                    : state == DHTCapabilityState::inactive ? StatusTone::error
@@ -67,7 +68,7 @@ QWidget *diagnosticLine(const DHTDiagnosticLine &line, QWidget *parent)
     const ThemeData &theme = ThemeContextX::of(parent);
     const SemanticColors semantic = ThemeContextX::semantic(parent);
     auto *row = new QWidget(parent);
-    row->setObjectName(line.error ? QStringLiteral("dht_error_line") : QStringLiteral("dht_diagnostic_line"));
+    row->setObjectName(line.error ? MCPDebugKeys::dhtErrorLine() : QStringLiteral("dht_diagnostic_line"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -183,7 +184,7 @@ void LanExpandableSection::applyTheme()
 DHTOperationalStatusPanel::DHTOperationalStatusPanel(const QList<DHTSpaceOperationalStatus> &spaces, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("dht_operational_status_panel"));
+    setObjectName(MCPDebugKeys::dhtOperationalStatusPanel());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -218,11 +219,11 @@ DHTOperationalStatusPanel::~DHTOperationalStatusPanel() = default;
 P2PStatusPanel::P2PStatusPanel(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("p2p_status_panel"));
+    setObjectName(MCPDebugKeys::p2pStatusPanel());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 4, 16, 4);
     m_card = new QFrame(this);
-    m_card->setObjectName(QStringLiteral("p2p_status_card"));
+    m_card->setObjectName(MCPDebugKeys::p2pStatusCard());
     m_cardLayout = new QVBoxLayout(m_card);
     m_cardLayout->setContentsMargins(12, 12, 12, 12);
     m_cardLayout->setSpacing(10);
@@ -254,7 +255,7 @@ void P2PStatusPanel::showStatus(const P2PStatus &status)
     // a dialog they opened survives a new record.
     bool expanded = false;
     if (m_recordPart) {
-        if (auto *advanced = m_recordPart->findChild<LanExpandableSection *>(QStringLiteral("p2p-advanced-diagnostics")))
+        if (auto *advanced = m_recordPart->findChild<LanExpandableSection *>(MCPDebugKeys::p2pAdvancedDiagnostics()))
             expanded = advanced->isExpanded();
     }
     delete m_recordPart;
@@ -291,11 +292,11 @@ void P2PStatusPanel::showStatus(const P2PStatus &status)
     hub->setPixmap(AppIcons::pixmap(QStringLiteral("hub"), visual.info, 20, devicePixelRatioF()));
     headerRow->addWidget(hub);
     auto *title = new QLabel(tr("lan.p2p_network"), header);
-    title->setObjectName(QStringLiteral("p2p_status_panel_title"));
+    title->setObjectName(MCPDebugKeys::p2pStatusPanelTitle());
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface, 1.0, 600));
     headerRow->addWidget(title);
     auto *badge = new StatusBadge(header);
-    badge->setObjectName(QStringLiteral("p2p_status_badge"));
+    badge->setObjectName(MCPDebugKeys::p2pStatusBadge());
     badge->setMaximumWidth(96);
     badge->setIconName(QStringLiteral("circle"));
     badge->setText(status.online ? tr("common.online") : tr("common.offline"));
@@ -325,7 +326,7 @@ void P2PStatusPanel::showStatus(const P2PStatus &status)
     recordColumn->addWidget(metrics);
 
     if (!status.peerId.isEmpty() || !status.dhtSpaces.isEmpty()) {
-        auto *advanced = new LanExpandableSection(QStringLiteral("p2p-advanced-diagnostics"), m_recordPart);
+        auto *advanced = new LanExpandableSection(MCPDebugKeys::p2pAdvancedDiagnostics(), m_recordPart);
         advanced->setHeader({}, {}, tr("lan.advanced_network_diagnostics", QStringLiteral("高级网络诊断")),
                             tr("lan.advanced_network_diagnostics.desc",
                                QStringLiteral("仅排查连接问题时需要，普通使用无需关注。")),
@@ -334,7 +335,7 @@ void P2PStatusPanel::showStatus(const P2PStatus &status)
             auto *peer = new QLabel(tr("lan.p2p_peer_id", QStringLiteral("本机共享标识：{id}"),
                                        {{QStringLiteral("id"), status.peerId}}),
                                     advanced);
-            peer->setObjectName(QStringLiteral("p2p_peer_id"));
+            peer->setObjectName(MCPDebugKeys::p2pPeerId());
             peer->setTextFormat(Qt::PlainText);
             peer->setFont(monospaceFont(peer->font()));
             peer->setTextInteractionFlags(Qt::TextSelectableByMouse);

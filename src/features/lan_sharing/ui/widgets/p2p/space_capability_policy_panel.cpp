@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -31,10 +32,10 @@ struct SwitchRow
 };
 
 constexpr SwitchRow kSwitches[] = {
-    {"lan.capability.channel", "lan", "lan_space_policy_lan_switch", SpaceCapability::lan},
-    {"lan.capability.p2p", "hub", "lan_space_policy_p2p_switch", SpaceCapability::p2p},
+    {"lan.capability.channel", "lan", MCPDebugKeys::text::lanSpacePolicyLanSwitch, SpaceCapability::lan},
+    {"lan.capability.p2p", "hub", MCPDebugKeys::text::lanSpacePolicyP2pSwitch, SpaceCapability::p2p},
     {"lan.capability.file_sharing", "folder_shared", "lan_space_policy_file_share_switch", SpaceCapability::fileShare},
-    {"lan.capability.compute", "memory", "lan_space_policy_compute_switch", SpaceCapability::computeShare},
+    {"lan.capability.compute", "memory", MCPDebugKeys::text::lanSpacePolicyComputeSwitch, SpaceCapability::computeShare},
     {"lan.capability.kb_search", "manage_search", "lan_space_policy_kb_search_switch", SpaceCapability::kbSearch},
     {"lan.capability.analysis_asset_sync", "sync", "lan_space_policy_analysis_sync_switch",
      SpaceCapability::analysisAssetSync},
@@ -57,7 +58,7 @@ QString workspaceName(const QList<WorkspaceItem> &workspaces, const QString &spa
 SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(ProviderContainer &container, QWidget *parent)
     : QFrame(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("lan_space_policy_card"));
+    setObjectName(MCPDebugKeys::lanSpacePolicyCard());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
     // Only the shown face counts for the height (a stacked widget would take
@@ -80,7 +81,7 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(ProviderContainer &contai
 void SpaceCapabilityPolicyPanel::buildLoadingFace(QVBoxLayout *faces)
 {
     m_loading = new QProgressBar;
-    m_loading->setObjectName(QStringLiteral("lan_space_policy_loading"));
+    m_loading->setObjectName(MCPDebugKeys::lanSpacePolicyLoading());
     m_loading->setRange(0, 0);
     m_loading->setTextVisible(false);
     m_loading->setFixedHeight(2);
@@ -100,7 +101,7 @@ void SpaceCapabilityPolicyPanel::buildErrorFace(QVBoxLayout *faces)
     m_errorIcon = new QLabel(errorPage);
     errorRow->addWidget(m_errorIcon, 0, Qt::AlignTop);
     m_error = new QLabel(errorPage);
-    m_error->setObjectName(QStringLiteral("lan_space_policy_error"));
+    m_error->setObjectName(MCPDebugKeys::lanSpacePolicyError());
     m_error->setWordWrap(true);
     errorRow->addWidget(m_error, 1);
     faces->addWidget(errorPage);
@@ -119,7 +120,7 @@ void SpaceCapabilityPolicyPanel::buildPolicyFace(QVBoxLayout *faces)
     m_title = new QLabel(content);
     header->addWidget(m_title);
     m_workspace = new QLabel(content);
-    m_workspace->setObjectName(QStringLiteral("lan_space_policy_workspace"));
+    m_workspace->setObjectName(MCPDebugKeys::lanSpacePolicyWorkspace());
     m_workspace->setMaximumWidth(280);
     m_workspace->setTextFormat(Qt::PlainText);
     header->addWidget(m_workspace);
@@ -139,7 +140,7 @@ void SpaceCapabilityPolicyPanel::buildPolicyFace(QVBoxLayout *faces)
     column->addWidget(gridHost);
     for (const SwitchRow &row : kSwitches) {
         auto *tile = new QFrame(gridHost);
-        tile->setObjectName(QStringLiteral("lan_space_policy_tile"));
+        tile->setObjectName(MCPDebugKeys::lanSpacePolicyTile());
         auto *line = new QHBoxLayout(tile);
         line->setContentsMargins(10, 6, 8, 6);
         line->setSpacing(8);

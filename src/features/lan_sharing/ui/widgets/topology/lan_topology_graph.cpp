@@ -1,5 +1,6 @@
 #include "features/lan_sharing/ui/widgets/topology/lan_topology_graph.h"
 
+#include "core/debug/keys/lan_sharing.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -60,7 +61,7 @@ LanTopologyLinkStyle lanTopologyLinkStyle(const LanPeerInfo &peer, const QWidget
 LanTopologyGraph::LanTopologyGraph(ProviderContainer *container, QWidget *parent)
     : QWidget(parent), m_container(container)
 {
-    setObjectName(QStringLiteral("lan_topology_graph"));
+    setObjectName(MCPDebugKeys::lanTopologyGraph());
     setMouseTracking(false);
     m_ants = new QVariantAnimation(this);
     m_ants->setStartValue(0.0);

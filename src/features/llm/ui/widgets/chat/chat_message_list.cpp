@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -74,7 +75,7 @@ ChatMessageScrollView::ChatMessageScrollView(ProviderContainer &container, QHash
     , m_container(container)
     , m_storage(storage)
 {
-    setObjectName(QStringLiteral("llm-chat-message-list"));
+    setObjectName(MCPDebugKeys::llmChatMessageList());
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -302,9 +303,9 @@ bool ChatMessageScrollView::viewportEvent(QEvent *event)
 ChatMessageSkeleton::ChatMessageSkeleton(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("llm_message_skeleton"));
+    setObjectName(MCPDebugKeys::llmMessageSkeleton());
     m_ring = new ProgressRing(ThemeContextX::of(this).colorScheme.primary, 24, 2, this);
-    m_ring->setObjectName(QStringLiteral("llm_message_skeleton_progress"));
+    m_ring->setObjectName(MCPDebugKeys::llmMessageSkeletonProgress());
 }
 
 ChatMessageSkeleton::~ChatMessageSkeleton() = default;
@@ -370,7 +371,7 @@ ChatMessageList::ChatMessageList(ProviderContainer &container, QWidget *parent)
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("llm_chat_message_list"));
+    setObjectName(MCPDebugKeys::llmChatMessageListKey());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
@@ -379,7 +380,7 @@ ChatMessageList::ChatMessageList(ProviderContainer &container, QWidget *parent)
     m_stack->addWidget(m_skeleton);
     buildFailurePanel();
     m_empty = new QScrollArea(m_stack);
-    m_empty->setObjectName(QStringLiteral("llm_messages_empty"));
+    m_empty->setObjectName(MCPDebugKeys::llmMessagesEmpty());
     m_empty->setFocusPolicy(Qt::NoFocus);
     static_cast<QScrollArea *>(m_empty)->setFrameShape(QFrame::NoFrame);
     static_cast<QScrollArea *>(m_empty)->setWidgetResizable(true);
@@ -404,7 +405,7 @@ ChatMessageList::ChatMessageList(ProviderContainer &container, QWidget *parent)
             setAutoScroll(true);
     });
     m_jump = new QToolButton(this);
-    m_jump->setObjectName(QStringLiteral("llm_scroll_to_bottom"));
+    m_jump->setObjectName(MCPDebugKeys::llmScrollToBottom());
     m_jump->setFixedSize(36, 36);
     m_jump->setIconSize(QSize(20, 20));
     m_jump->hide();
@@ -430,12 +431,12 @@ ChatMessageList::~ChatMessageList() = default;
 void ChatMessageList::buildFailurePanel()
 {
     m_failure = new QWidget(m_stack);
-    m_failure->setObjectName(QStringLiteral("llm_messages_failure"));
+    m_failure->setObjectName(MCPDebugKeys::llmMessagesFailure());
     auto *outer = new QVBoxLayout(m_failure);
     outer->setContentsMargins(16, 16, 16, 16);
     outer->addStretch(1);
     auto *column = new QWidget(m_failure);
-    column->setObjectName(QStringLiteral("llm_messages_failure_panel"));
+    column->setObjectName(MCPDebugKeys::llmMessagesFailurePanel());
     auto *inner = new QVBoxLayout(column);
     inner->setSpacing(10);
     inner->setContentsMargins(0, 0, 0, 0);
@@ -445,20 +446,20 @@ void ChatMessageList::buildFailurePanel()
     icon->setAlignment(Qt::AlignCenter);
     inner->addWidget(icon);
     m_failureTitle = new QLabel(column);
-    m_failureTitle->setObjectName(QStringLiteral("llm_messages_failure_title"));
+    m_failureTitle->setObjectName(MCPDebugKeys::llmMessagesFailureTitle());
     m_failureTitle->setAlignment(Qt::AlignCenter);
     QFont bold = m_failureTitle->font();
     bold.setBold(true);
     m_failureTitle->setFont(bold);
     inner->addWidget(m_failureTitle);
     m_failureText = new QLabel(column);
-    m_failureText->setObjectName(QStringLiteral("llm_messages_failure_text"));
+    m_failureText->setObjectName(MCPDebugKeys::llmMessagesFailureText());
     m_failureText->setAlignment(Qt::AlignCenter);
     m_failureText->setWordWrap(true);
     m_failureText->setTextFormat(Qt::PlainText);
     inner->addWidget(m_failureText);
     m_retry = new QToolButton(column);
-    m_retry->setObjectName(QStringLiteral("llm_messages_retry"));
+    m_retry->setObjectName(MCPDebugKeys::llmMessagesRetry());
     m_retry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const ColorScheme &c = ThemeContextX::of(this).colorScheme;
     m_retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), c.onPrimary, 18));
@@ -485,7 +486,7 @@ void ChatMessageList::buildStartPanel()
     outer->setContentsMargins(16, 16, 16, 16);
     outer->addStretch(1);
     auto *column = new QWidget(page);
-    column->setObjectName(QStringLiteral("llm_messages_start"));
+    column->setObjectName(MCPDebugKeys::llmMessagesStart());
     column->setMaximumWidth(std::clamp(width(), 200, 560));
     auto *inner = new QVBoxLayout(column);
     inner->setContentsMargins(0, 0, 0, 0);
@@ -499,7 +500,7 @@ void ChatMessageList::buildStartPanel()
     auto *mark = new AiCoreWidget(options, column);
     inner->addWidget(mark, 0, Qt::AlignHCenter);
     auto *title = new QLabel(messageListText(m_container, "llm.messages.empty.title", "准备开始"), column);
-    title->setObjectName(QStringLiteral("llm_messages_empty_title"));
+    title->setObjectName(MCPDebugKeys::llmMessagesEmptyTitle());
     title->setAlignment(Qt::AlignCenter);
     QFont bold = title->font();
     bold.setBold(true);
@@ -507,7 +508,7 @@ void ChatMessageList::buildStartPanel()
     title->setFont(bold);
     inner->addWidget(title);
     auto *desc = new QLabel(messageListText(m_container, "llm.messages.empty.desc", "选择一个建议，或者直接输入你的问题"), column);
-    desc->setObjectName(QStringLiteral("llm_messages_empty_desc"));
+    desc->setObjectName(MCPDebugKeys::llmMessagesEmptyDesc());
     desc->setAlignment(Qt::AlignCenter);
     desc->setWordWrap(true);
     desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * (isCompact ? 3 : 2) + 2);
@@ -573,7 +574,7 @@ void ChatMessageList::showValue(const AsyncValue<QList<ChatMessage>> &value)
         next = State::failure;
         m_failureText->setText(chat_screens::shortErrorText(publicErrorMessage(value.error())));
         m_failureText->setMaximumHeight(m_failureText->fontMetrics().lineSpacing() * (compact() ? 4 : 3) + 6);
-        m_failure->findChild<QWidget *>(QStringLiteral("llm_messages_failure_panel"))
+        m_failure->findChild<QWidget *>(MCPDebugKeys::llmMessagesFailurePanel())
             ->setFixedWidth(std::clamp(width() - 32, 180, 420));
     } else if (const QList<ChatMessage> *messages = value.valueOrNull()) {
         next = messages->isEmpty() ? State::empty : State::data;
@@ -758,6 +759,6 @@ void ChatMessageList::resizeEvent(QResizeEvent *event)
     placeJumpButton();
     if (m_state == State::empty && m_builtCompact != compact())
         buildStartPanel();
-    if (QWidget *panel = m_failure->findChild<QWidget *>(QStringLiteral("llm_messages_failure_panel")))
+    if (QWidget *panel = m_failure->findChild<QWidget *>(MCPDebugKeys::llmMessagesFailurePanel()))
         panel->setFixedWidth(std::clamp(width() - 32, 180, 420));
 }

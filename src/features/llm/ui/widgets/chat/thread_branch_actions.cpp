@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/thread_branch_actions.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -40,8 +41,8 @@ QCoro::Task<bool> confirmFork(QWidget *view, ProviderContainer *container)
         branchActionText(*container, "llm.thread_branch.confirm_message"),
         branchActionText(*container, "llm.thread_branch.confirm_action"),
         [answer](std::optional<bool> value) { *answer = value; }, branchActionText(*container, "common.cancel"),
-        QStringLiteral("llm_thread_branch_confirm"),
-        QStringLiteral("llm_thread_branch_cancel"));
+        MCPDebugKeys::llmThreadBranchConfirm(),
+        MCPDebugKeys::llmThreadBranchCancel());
     if (dialog && dialog->isVisible()) {
         // Kept until the wait has seen the end; deleted below.
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -57,7 +58,7 @@ QCoro::Task<std::optional<llmpb::Thread>> pickThread(QWidget *view, ProviderCont
                                                      QList<llmpb::Thread> threads, QString currentThreadId)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(view, true);
-    dialog->setObjectName(QStringLiteral("llm_thread_branch_picker"));
+    dialog->setObjectName(MCPDebugKeys::llmThreadBranchPicker());
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setTitle(branchActionText(*container, "llm.thread_branch.picker_title"));
     auto *content = new QWidget;

@@ -5,6 +5,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/node_agent_connection.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/feedback/async_value_shimmer_x.h"
@@ -51,13 +52,13 @@ ProjectList::ProjectList(ProviderContainer &container, QWidget *parent)
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("llm_project_list"));
+    setObjectName(MCPDebugKeys::llmProjectList());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new ThreadLifecycleReconciliationBanner(container, QStringLiteral("sidebar"), std::nullopt, this));
     m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("llm_task_sidebar_scroll"));
+    m_scroll->setObjectName(MCPDebugKeys::llmTaskSidebarScroll());
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -147,7 +148,7 @@ void ProjectList::rebuild()
 
     const AsyncValue<QList<ChatProject>> list = m_container.read(projectListProvider);
     auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("llm_project_list_body"));
+    body->setObjectName(MCPDebugKeys::llmProjectListBody());
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -156,7 +157,7 @@ void ProjectList::rebuild()
         column->addWidget(buildSections(*projects));
     } else if (list.hasError() && !list.isLoading()) {
         auto *failure = new QWidget(body);
-        failure->setObjectName(QStringLiteral("llm_project_list_failure"));
+        failure->setObjectName(MCPDebugKeys::llmProjectListFailure());
         auto *layout = new QVBoxLayout(failure);
         layout->setAlignment(Qt::AlignCenter);
         auto *icon = new QLabel(failure);
@@ -173,7 +174,7 @@ void ProjectList::rebuild()
             reason = project_list_parts::text(m_container, "llm.project_list.local_service_unavailable",
                                               kNodeAgentUnavailableText.toUtf8().constData());
             auto *why = new QLabel(reason, failure);
-            why->setObjectName(QStringLiteral("llm_project_list_failure_reason"));
+            why->setObjectName(MCPDebugKeys::llmProjectListFailureReason());
             why->setAlignment(Qt::AlignCenter);
             why->setWordWrap(true);
             layout->addWidget(why);
@@ -181,7 +182,7 @@ void ProjectList::rebuild()
         failure->setAccessibleName(reason.isEmpty() ? label->text() : label->text() + QLatin1Char(' ') + reason);
         layout->addSpacing(8);
         auto *retry = new QPushButton(project_list_parts::text(m_container, "common.retry", "重试"), failure);
-        retry->setObjectName(QStringLiteral("llm_project_list_retry"));
+        retry->setObjectName(MCPDebugKeys::llmProjectListRetry());
         retry->setProperty("variant", QStringLiteral("text"));
         connect(retry, &QPushButton::clicked, this, [this] { m_container.invalidate(projectListProvider); });
         layout->addWidget(retry, 0, Qt::AlignHCenter);
@@ -192,7 +193,7 @@ void ProjectList::rebuild()
     } else {
         // Loading: six shimmering rows, sized to their content above a stretch.
         QWidget *shimmer = AsyncValueShimmerX::placeholders([] { return new ShimmerListTile(); }, 6, false);
-        shimmer->setObjectName(QStringLiteral("llm_project_list_shimmer"));
+        shimmer->setObjectName(MCPDebugKeys::llmProjectListShimmer());
         shimmer->setParent(body);
         column->addWidget(shimmer);
         column->addStretch(1);
@@ -227,7 +228,7 @@ void ProjectList::rebuild()
 QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
 {
     auto *sections = new QWidget;
-    sections->setObjectName(QStringLiteral("llm_task_sidebar_sections"));
+    sections->setObjectName(MCPDebugKeys::llmTaskSidebarSections());
     auto *column = new QVBoxLayout(sections);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(0);
@@ -262,7 +263,7 @@ QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
     }
     if (plan.error) {
         auto *retry = new QToolButton;
-        retry->setObjectName(QStringLiteral("llm_sidebar_projection_retry"));
+        retry->setObjectName(MCPDebugKeys::llmSidebarProjectionRetry());
         retry->setAutoRaise(true);
         retry->setText(project_list_parts::text(m_container, "common.retry", "重试"));
         connect(retry, &QToolButton::clicked, this, [this] { m_container.invalidate(threadSidebarProjectionProvider); });
@@ -285,7 +286,7 @@ QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
     heading(QStringLiteral("projects"), project_list_parts::text(m_container, "llm.sidebar.projects", "项目"));
     if (projects.isEmpty()) {
         auto *empty = new QWidget(sections);
-        empty->setObjectName(QStringLiteral("llm_project_list_empty"));
+        empty->setObjectName(MCPDebugKeys::llmProjectListEmpty());
         auto *layout = new QVBoxLayout(empty);
         layout->setContentsMargins(24, 24, 24, 24);
         layout->setSpacing(16);
@@ -299,7 +300,7 @@ QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
         label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.onSurfaceVariant.name()));
         layout->addWidget(label);
         auto *button = new QToolButton(empty);
-        button->setObjectName(QStringLiteral("llm_new_project_empty"));
+        button->setObjectName(MCPDebugKeys::llmNewProjectEmpty());
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setIcon(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.primary, 18));
@@ -413,10 +414,10 @@ void ProjectList::showRenameDialog(const ChatProject &project)
 {
     auto *dialog = new ResponsiveDialog(this, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("llm_project_rename_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmProjectRenameDialog());
     dialog->setTitle(project_list_parts::text(m_container, "project.rename.title", "重命名项目"));
     auto *field = new QLineEdit(project.title, dialog);
-    field->setObjectName(QStringLiteral("llm_project_rename_field"));
+    field->setObjectName(MCPDebugKeys::llmProjectRenameField());
     field->setPlaceholderText(project_list_parts::text(m_container, "project.rename.hint", "输入项目名称"));
     field->setMinimumWidth(ResponsiveDialog::contentWidthFor(window()));
     dialog->setContent(field);
@@ -424,7 +425,7 @@ void ProjectList::showRenameDialog(const ChatProject &project)
         dialog, project_list_parts::text(m_container, "common.cancel", "取消"), false);
     QPushButton *confirm
         = project_list_parts::dialogButton(dialog, project_list_parts::text(m_container, "common.confirm", "确定"),
-                                           true, QStringLiteral("llm_project_rename_confirm"));
+                                           true, MCPDebugKeys::llmProjectRenameConfirm());
     dialog->addAction(cancel);
     dialog->addAction(confirm);
     QPointer<ProjectList> self(this);

@@ -1,3 +1,4 @@
+#include "core/debug/keys/llm.h"
 #include "features/llm/ui/widgets/project_list/project_list.h"
 
 #include "core/async/async_result.h"
@@ -121,7 +122,7 @@ ResponsiveDialog *ProjectDeletionDispositionDialog::show(
     } else {
         auto *retained = project_list_parts::wrapped(
             project_list_parts::text(container, "project.delete.user_workspace_retained"), content);
-        retained->setObjectName(QStringLiteral("llm_project_delete_retained"));
+        retained->setObjectName(MCPDebugKeys::llmProjectDeleteRetained());
         QFont small = retained->font();
         small.setPointSizeF(small.pointSizeF() * 0.9);
         retained->setFont(small);
@@ -169,20 +170,20 @@ ResponsiveDialog *ProjectPurgeResultDialog::show(QWidget *parent, ProviderContai
     column->addSpacing(12);
     for (const QString &line : task_sidebar::purgeReportLines(i18n, report)) {
         auto *label = project_list_parts::wrapped(line, content);
-        label->setObjectName(QStringLiteral("llm_project_purge_line"));
+        label->setObjectName(MCPDebugKeys::llmProjectPurgeLine());
         column->addWidget(label);
     }
     dialog->setContent(content);
     auto retry = std::make_shared<bool>(false);
     QPushButton *close
         = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.close", "关闭"), false,
-                                           QStringLiteral("llm_project_purge_close"));
+                                           MCPDebugKeys::llmProjectPurgeClose());
     dialog->addAction(close);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     if (report.retry_allowed()) {
         QPushButton *again
             = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.retry", "重试"),
-                                               true, QStringLiteral("llm_project_purge_retry"));
+                                               true, MCPDebugKeys::llmProjectPurgeRetry());
         dialog->addAction(again);
         QObject::connect(again, &QPushButton::clicked, dialog, [dialog, retry] {
             *retry = true;
@@ -240,14 +241,14 @@ QCoro::Task<> renameSidebarTask(QWidget *context, ProviderContainer &container, 
         = co_await project_list_parts::awaitAnswer<QString>([&](std::function<void(std::optional<QString>)> done) {
               auto *dialog = new ResponsiveDialog(context, true);
               dialog->setAttribute(Qt::WA_DeleteOnClose);
-              dialog->setObjectName(QStringLiteral("llm_thread_rename_dialog"));
+              dialog->setObjectName(MCPDebugKeys::llmThreadRenameDialog());
               dialog->setTitle(project_list_parts::text(container, "llm.thread_tree.rename", "重命名任务"));
               auto *content = new QWidget(dialog);
               auto *column = new QVBoxLayout(content);
               column->setContentsMargins(0, 0, 0, 0);
               column->addWidget(new QLabel(project_list_parts::text(container, "common.name", "名称"), content));
               auto *field = new QLineEdit(QString::fromStdString(thread.title()), content);
-              field->setObjectName(QStringLiteral("llm_thread_rename_field"));
+              field->setObjectName(MCPDebugKeys::llmThreadRenameField());
               field->setMaxLength(120);
               column->addWidget(field);
               dialog->setContent(content);

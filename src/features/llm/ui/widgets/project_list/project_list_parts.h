@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/async_result.h"
+#include "core/debug/keys/llm.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/domain/models/chat/chat_project.h"
@@ -57,7 +58,7 @@ inline QLabel *wrapped(const QString &value, QWidget *parent)
 inline QProgressBar *busyBar(QWidget *parent)
 {
     auto *bar = new QProgressBar(parent);
-    bar->setObjectName(QStringLiteral("llm_sidebar_progress"));
+    bar->setObjectName(MCPDebugKeys::llmSidebarProgress());
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setFixedHeight(4);

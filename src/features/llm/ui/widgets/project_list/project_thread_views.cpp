@@ -1,3 +1,4 @@
+#include "core/debug/keys/llm.h"
 #include "features/llm/ui/widgets/project_list/project_list.h"
 
 #include "core/async/async_result.h"
@@ -101,7 +102,7 @@ void ThreadLifecycleReconciliationBanner::rebuild()
             blank.fill(Qt::transparent);
             button->setIcon(QIcon(blank));
             auto *ring = new ProgressRing(theme.colorScheme.primary, 18, 2, button);
-            ring->setObjectName(QStringLiteral("llm_thread_lifecycle_retry_ring"));
+            ring->setObjectName(MCPDebugKeys::llmThreadLifecycleRetryRing());
             auto *inside = new QHBoxLayout(button);
             inside->setContentsMargins(4, 0, 0, 0);
             inside->addWidget(ring, 0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -266,7 +267,7 @@ ThreadBreadcrumb::ThreadBreadcrumb(ProviderContainer &container, QWidget *parent
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("llm_thread_breadcrumb_place"));
+    setObjectName(MCPDebugKeys::llmThreadBreadcrumbPlace());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setVisible(false);
@@ -308,7 +309,7 @@ void ThreadBreadcrumb::rebuild()
     }
     const ThemeData &theme = ThemeContextX::of(this);
     m_bar = new QWidget(this);
-    m_bar->setObjectName(QStringLiteral("llm_thread_breadcrumb"));
+    m_bar->setObjectName(MCPDebugKeys::llmThreadBreadcrumb());
     m_bar->setAttribute(Qt::WA_StyledBackground);
     m_bar->setStyleSheet(QStringLiteral("#llm_thread_breadcrumb { border-bottom: 1px solid %1; }")
                              .arg(theme.colorScheme.outlineVariant.name()));
@@ -327,7 +328,7 @@ void ThreadBreadcrumb::rebuild()
     for (const llmpb::Thread &thread : *threads) {
         if (!first) {
             auto *chevron = new QLabel(row);
-            chevron->setObjectName(QStringLiteral("llm_thread_breadcrumb_chevron"));
+            chevron->setObjectName(MCPDebugKeys::llmThreadBreadcrumbChevron());
             chevron->setPixmap(AppIcons::pixmap(QStringLiteral("chevron_right"), theme.colorScheme.onSurfaceVariant, 16,
                                                 devicePixelRatioF()));
             items->addWidget(chevron);

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/project_list/task_sidebar_rows.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/reduced_motion_provider.h"
@@ -176,7 +177,7 @@ TaskSidebarRow::TaskSidebarRow(ProviderContainer &container, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_body = new QWidget(this);
-    m_body->setObjectName(QStringLiteral("llm_sidebar_row_body"));
+    m_body->setObjectName(MCPDebugKeys::llmSidebarRowBody());
     m_body->setAttribute(Qt::WA_StyledBackground);
     m_body->setMinimumHeight(48);
     outer->addWidget(new DesktopFocusOutline(m_body, 8, this, this));
@@ -389,7 +390,7 @@ TaskSidebarThreadRow::TaskSidebarThreadRow(ProviderContainer &container, QString
 {
     const QString projectId = QString::fromStdString(m_thread.project_id());
     const QString threadId = QString::fromStdString(m_thread.thread_id());
-    setObjectName(QStringLiteral("llm_task_sidebar_row"));
+    setObjectName(MCPDebugKeys::llmTaskSidebarRow());
     layout()->setContentsMargins(8, 0, 8, 4);
     body()->setObjectName(MCPDebugKeys::llmTaskSidebarThread(m_sectionId, projectId, threadId));
     const ThemeData &theme = ThemeContextX::of(this);
@@ -403,16 +404,16 @@ TaskSidebarThreadRow::TaskSidebarThreadRow(ProviderContainer &container, QString
     row->setContentsMargins(indent + 12, 0, 0, 0);
     row->setSpacing(12);
     m_icon = new QLabel(body());
-    m_icon->setObjectName(QStringLiteral("llm_task_sidebar_status_icon"));
+    m_icon->setObjectName(MCPDebugKeys::llmTaskSidebarStatusIcon());
     m_icon->setFixedSize(24, 24);
     row->addWidget(m_icon);
     m_title = new QLabel(body());
-    m_title->setObjectName(QStringLiteral("llm_task_sidebar_title"));
+    m_title->setObjectName(MCPDebugKeys::llmTaskSidebarTitle());
     m_title->setMinimumWidth(20);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_title, 1);
     m_badge = new QLabel(body());
-    m_badge->setObjectName(QStringLiteral("llm_task_sidebar_unread"));
+    m_badge->setObjectName(MCPDebugKeys::llmTaskSidebarUnread());
     m_badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 0 5px;")
                                .arg(theme.colorScheme.error.name(), theme.colorScheme.onError.name()));
     row->addWidget(m_badge);
@@ -610,14 +611,14 @@ ProjectSidebarProjectRow::ProjectSidebarProjectRow(ProviderContainer &container,
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     m_name = new QLabel(m_input.name, body());
-    m_name->setObjectName(QStringLiteral("llm_project_row_name"));
+    m_name->setObjectName(MCPDebugKeys::llmProjectRowName());
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont font = m_name->font();
     font.setBold(m_input.current);
     m_name->setFont(font);
     texts->addWidget(m_name);
     m_subtitle = new QLabel(m_input.subtitle, body());
-    m_subtitle->setObjectName(QStringLiteral("llm_project_row_subtitle"));
+    m_subtitle->setObjectName(MCPDebugKeys::llmProjectRowSubtitle());
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont small = m_subtitle->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);

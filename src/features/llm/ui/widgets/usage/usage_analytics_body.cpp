@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/usage/usage_analytics_body.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/state/reduced_motion_provider.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -228,7 +229,7 @@ QWidget *dataRow(const QString &value, QWidget *parent)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
     QLabel *label = usageStyledLabel(value, theme.textTheme.bodySmall, theme.colorScheme.onSurface, parent);
-    label->setObjectName(QStringLiteral("llm_usage_data_row"));
+    label->setObjectName(MCPDebugKeys::llmUsageDataRow());
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -253,7 +254,7 @@ QWidget *metricTile(const QString &icon, qint64 value, const QString &label, QWi
 {
     const ThemeData &theme = ThemeContextX::of(parent);
     auto *tile = new QFrame(parent);
-    tile->setObjectName(QStringLiteral("llm_usage_metric"));
+    tile->setObjectName(MCPDebugKeys::llmUsageMetric());
     tile->setStyleSheet(QStringLiteral("QFrame#llm_usage_metric { background: %1; border-radius: 6px; }")
                             .arg(theme.colorScheme.surfaceContainerLow.name()));
     auto *column = new QVBoxLayout(tile);
@@ -264,7 +265,7 @@ QWidget *metricTile(const QString &icon, qint64 value, const QString &label, QWi
     column->addWidget(iconLabel);
     QLabel *number = usageStyledLabel(QString::number(value), theme.textTheme.titleLarge, theme.colorScheme.onSurface,
                                       tile, false);
-    number->setObjectName(QStringLiteral("llm_usage_metric_value"));
+    number->setObjectName(MCPDebugKeys::llmUsageMetricValue());
     column->addWidget(number);
     column->addWidget(usageStyledLabel(label, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, tile));
     tile->setAccessibleName(label + QStringLiteral(": ") + number->text());
@@ -287,7 +288,7 @@ QWidget *activityRow(const QString &name, const QString &icon, const QString &ti
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *titleLabel = new QLabel(row);
-    titleLabel->setObjectName(QStringLiteral("llm_usage_activity_title"));
+    titleLabel->setObjectName(MCPDebugKeys::llmUsageActivityTitle());
     titleLabel->setMinimumWidth(40);
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titleLabel->setText(title);
@@ -349,14 +350,14 @@ protected:
 UsageAnalyticsBody::UsageAnalyticsBody(ProviderContainer &container, UsageAnalytics analytics, QWidget *parent)
     : QScrollArea(parent)
 {
-    setObjectName(QStringLiteral("llm.usage.content"));
+    setObjectName(MCPDebugKeys::llmUsageContent());
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const ThemeData &theme = ThemeContextX::of(parent);
     const bool animated = !container.read(reducedMotionProvider);
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("llm_usage_column"));
+    content->setObjectName(MCPDebugKeys::llmUsageColumn());
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 0, 16, 32);
     column->setSpacing(0);
@@ -377,7 +378,7 @@ void UsageAnalyticsBody::buildScope(ProviderContainer &container, const UsageAna
     auto *heading = new HeadingLabel(usageText(container, "llm.usage.scope"), content);
     heading->setWordWrap(true);
     heading->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, theme.colorScheme.onSurface));
-    heading->setObjectName(QStringLiteral("llm_usage_scope"));
+    heading->setObjectName(MCPDebugKeys::llmUsageScope());
     column->addWidget(heading);
     column->addSpacing(4);
     QLabel *range
@@ -385,7 +386,7 @@ void UsageAnalyticsBody::buildScope(ProviderContainer &container, const UsageAna
                                      {{QStringLiteral("start"), usage_analytics::utcTime(analytics.windowStart)},
                                       {QStringLiteral("end"), usage_analytics::utcTime(analytics.windowEnd)}}),
                            theme.textTheme.bodyMedium, theme.colorScheme.onSurface, content);
-    range->setObjectName(QStringLiteral("llm_usage_window"));
+    range->setObjectName(MCPDebugKeys::llmUsageWindow());
     column->addWidget(range);
     for (const char *note : {"llm.usage.window_note", "llm.usage.not_bill", "llm.usage.definitions"})
         column->addWidget(usageStyledLabel(usageText(container, note), theme.textTheme.bodySmall,
@@ -397,7 +398,7 @@ void UsageAnalyticsBody::buildTotals(ProviderContainer &container, const UsageAn
 {
     column->addSpacing(12);
     auto *strip = new QWidget(content);
-    strip->setObjectName(QStringLiteral("llm_usage_summary"));
+    strip->setObjectName(MCPDebugKeys::llmUsageSummary());
     m_summary = new QGridLayout(strip);
     m_summary->setContentsMargins(0, 0, 0, 0);
     m_summary->setSpacing(8);
@@ -414,7 +415,7 @@ void UsageAnalyticsBody::buildTotals(ProviderContainer &container, const UsageAn
                                                   {{QStringLiteral("reported"), analytics.reportedResponses},
                                                    {QStringLiteral("total"), analytics.responses}}),
                                         theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, content);
-    coverage->setObjectName(QStringLiteral("llm_usage_coverage"));
+    coverage->setObjectName(MCPDebugKeys::llmUsageCoverage());
     column->addWidget(coverage);
 }
 
@@ -465,7 +466,7 @@ void UsageAnalyticsBody::buildByModel(ProviderContainer &container, const UsageA
                   {{QStringLiteral("shown"), int(usage_analytics::chartedModels(analytics.models).size())},
                    {QStringLiteral("total"), int(analytics.models.size())}}),
         theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, content);
-    modelScope->setObjectName(QStringLiteral("llm_usage_model_scope"));
+    modelScope->setObjectName(MCPDebugKeys::llmUsageModelScope());
     column->addWidget(modelScope);
     column->addWidget(usageStyledLabel(usageText(container, "llm.usage.model_series"), theme.textTheme.bodySmall,
                                        theme.colorScheme.onSurfaceVariant, content));
@@ -502,19 +503,19 @@ void UsageAnalyticsBody::buildActivity(ProviderContainer &container, const Usage
             + usageText(container, "llm.usage.completed") + QStringLiteral(" · ")
             + QString::number(tool.calls - tool.completedCalls) + QLatin1Char(' ')
             + usageText(container, "llm.usage.not_completed");
-        toolRows.append(activityRow(QStringLiteral("llm_usage_tool_row"), QStringLiteral("build"), tool.toolName,
+        toolRows.append(activityRow(MCPDebugKeys::llmUsageToolRow(), QStringLiteral("build"), tool.toolName,
                                     subtitle, tool.calls, content));
     }
     QList<QWidget *> skillRows;
     const QList<SkillRunUsage> skills = usage_analytics::listedSkills(analytics.skills);
     for (const SkillRunUsage &skill : skills)
-        skillRows.append(activityRow(QStringLiteral("llm_usage_skill_row"), QStringLiteral("auto_awesome"),
+        skillRows.append(activityRow(MCPDebugKeys::llmUsageSkillRow(), QStringLiteral("auto_awesome"),
                                      usage_analytics::skillTitle(skill),
                                      usageText(container, "llm.usage.participating_runs"), skill.runs, content));
     for (QWidget *row : toolRows + skillRows)
-        row->findChild<QLabel *>(QStringLiteral("llm_usage_activity_title"))->installEventFilter(elide);
+        row->findChild<QLabel *>(MCPDebugKeys::llmUsageActivityTitle())->installEventFilter(elide);
     auto *activity = new QWidget(content);
-    activity->setObjectName(QStringLiteral("llm_usage_activity"));
+    activity->setObjectName(MCPDebugKeys::llmUsageActivity());
     m_activity = new QBoxLayout(QBoxLayout::TopToBottom, activity);
     m_activity->setContentsMargins(0, 0, 0, 0);
     m_activity->setSpacing(24);

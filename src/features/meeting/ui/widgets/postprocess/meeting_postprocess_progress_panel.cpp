@@ -1,6 +1,7 @@
 #include "features/meeting/ui/widgets/postprocess/meeting_postprocess_progress_panel.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/meeting.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/provider_watcher.h"
 #include "core/theme/theme_context_x.h"
@@ -145,7 +146,7 @@ MeetingPostprocessProgressPanel::MeetingPostprocessProgressPanel(ProviderContain
     : QWidget(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("meeting_postprocess_panel"));
+    setObjectName(MCPDebugKeys::meetingPostprocessPanel());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 8);
     row->setSpacing(8);
@@ -154,20 +155,20 @@ MeetingPostprocessProgressPanel::MeetingPostprocessProgressPanel(ProviderContain
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
     m_status = new ElidingLabel(this);
-    m_status->setObjectName(QStringLiteral("meeting_postprocess_status"));
+    m_status->setObjectName(MCPDebugKeys::meetingPostprocessStatus());
     line->addWidget(m_status, 1);
     m_percent = new QLabel(this);
-    m_percent->setObjectName(QStringLiteral("meeting_postprocess_percent"));
+    m_percent->setObjectName(MCPDebugKeys::meetingPostprocessPercent());
     line->addWidget(m_percent);
     column->addLayout(line);
     m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("meeting_postprocess_bar"));
+    m_bar->setObjectName(MCPDebugKeys::meetingPostprocessBar());
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(4);
     column->addWidget(m_bar);
     m_detail = new ElidingLabel(this);
-    m_detail->setObjectName(QStringLiteral("meeting_postprocess_detail"));
+    m_detail->setObjectName(MCPDebugKeys::meetingPostprocessDetail());
     column->addWidget(m_detail);
     row->addLayout(column, 1);
     m_actions = new QHBoxLayout;

@@ -53,9 +53,9 @@ QCoro::Task<> showInfo(QWidget *parent, QString title, QString message, QString 
 void SettingsPage::buildAboutSection()
 {
     m_about = new SettingsCardSection(QStringLiteral("info"), m_list);
-    m_about->setObjectName(QStringLiteral("settings_about_section"));
+    m_about->setObjectName(MCPDebugKeys::settingsAboutSection());
     m_versionTile = new SettingsTile(m_about->card());
-    m_versionTile->setObjectName(QStringLiteral("settings_version"));
+    m_versionTile->setObjectName(MCPDebugKeys::settingsVersion());
     m_versionTile->setLeadingIcon(QStringLiteral("info_outline"));
     m_scopeTile = forwardTile(m_about->card(), QStringLiteral("fact_check"), QStringLiteral("settings_version_scope_entry"));
     m_scopeTile->setTappable(true);
@@ -65,7 +65,7 @@ void SettingsPage::buildAboutSection()
     connect(m_logsTile, &SettingsTile::tapped, this, &SettingsPage::openLogSettings);
     m_updateTile = forwardTile(m_about->card(), QStringLiteral("system_update"), QStringLiteral("settings_check_update"));
     m_updateRing = new ProgressRing(QColor(), 18, 2);
-    m_updateRing->setObjectName(QStringLiteral("settings_check_update_progress"));
+    m_updateRing->setObjectName(MCPDebugKeys::settingsCheckUpdateProgress());
     m_updateTile->setTrailing(m_updateRing);
     connect(m_updateTile, &SettingsTile::tapped, this, [this] { fireAndForget(checkForUpdates()); });
     m_licenseTile = forwardTile(m_about->card(), QStringLiteral("gavel"), QStringLiteral("settings_licenses_entry"));

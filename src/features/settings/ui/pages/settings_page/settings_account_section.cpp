@@ -23,7 +23,7 @@
 void SettingsPage::buildAccountSection()
 {
     m_account = new SettingsCardSection(QStringLiteral("account_circle"), m_list);
-    m_account->setObjectName(QStringLiteral("settings_account_section"));
+    m_account->setObjectName(MCPDebugKeys::settingsAccountSection());
     m_watcher.watch(isLoggedInProvider, [this](bool) { renderAccount(); });
     m_watcher.watch(realNameStatusProvider, [this](const AsyncValue<RealNameStatusResult> &) { renderAccount(); });
     m_watcher.watch(authorizationRefreshProvider, [this](AuthorizationRefreshPhase) { renderRefreshTile(); });
@@ -35,7 +35,7 @@ QWidget *SettingsPage::accountAvatar(const QString &initial)
 {
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     auto *avatar = new QLabel(initial);
-    avatar->setObjectName(QStringLiteral("settings_account_avatar"));
+    avatar->setObjectName(MCPDebugKeys::settingsAccountAvatar());
     avatar->setFixedSize(48, 48);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 24px; font-size: 20px;"
@@ -90,7 +90,7 @@ void SettingsPage::renderAccount()
         m_accountEntries->deleteLater();
     }
     m_accountEntries = new QWidget(m_account->card());
-    m_accountEntries->setObjectName(QStringLiteral("settings_account_entries"));
+    m_accountEntries->setObjectName(MCPDebugKeys::settingsAccountEntries());
     auto *column = new QVBoxLayout(m_accountEntries);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -99,7 +99,7 @@ void SettingsPage::renderAccount()
     m_accountRendered = true;
 
     m_accountHeader = new SettingsTile(m_accountEntries);
-    m_accountHeader->setObjectName(QStringLiteral("settings_account_header"));
+    m_accountHeader->setObjectName(MCPDebugKeys::settingsAccountHeader());
     m_accountHeader->setLeading(accountAvatar(initialOf(m_displayName)));
     m_accountHeader->setTitle(m_displayName);
     m_accountHeader->setTitleColor(scheme.onSurface, 700);
@@ -108,7 +108,7 @@ void SettingsPage::renderAccount()
     if (!realName.isLoading() && !realName.hasError() && realName.valueOrNull() &&
         realName.valueOrNull()->status == RealNameVerificationStatus::verified) {
         m_verifiedBadge = new QLabel;
-        m_verifiedBadge->setObjectName(QStringLiteral("settings_account_verified"));
+        m_verifiedBadge->setObjectName(MCPDebugKeys::settingsAccountVerified());
         m_verifiedBadge->setPixmap(AppIcons::icon(QStringLiteral("verified"), status.success, 18).pixmap(18, 18));
         m_verifiedBadge->setToolTip(text(QStringLiteral("auth.verified")));
         m_accountHeader->setTitleSuffix(m_verifiedBadge);
@@ -166,7 +166,7 @@ void SettingsPage::renderRefreshTile()
 void SettingsPage::confirmLogout()
 {
     auto *dialog = new ResponsiveDialog(this, true);
-    dialog->setObjectName(QStringLiteral("settings_logout_dialog"));
+    dialog->setObjectName(MCPDebugKeys::settingsLogoutDialog());
     dialog->setTitle(text(QStringLiteral("auth.logout.confirm")));
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
@@ -177,7 +177,7 @@ void SettingsPage::confirmLogout()
     column->addWidget(message);
     // Unchecked at every open: the dialog is made anew each time.
     auto *removeCerts = new QCheckBox(text(QStringLiteral("auth.logout.remove_certs")), content);
-    removeCerts->setObjectName(QStringLiteral("settings_logout_remove_certs"));
+    removeCerts->setObjectName(MCPDebugKeys::settingsLogoutRemoveCerts());
     removeCerts->setChecked(false);
     column->addWidget(removeCerts);
     auto *hint = new QLabel(text(QStringLiteral("auth.logout.remove_certs.desc")), content);
@@ -188,10 +188,10 @@ void SettingsPage::confirmLogout()
     column->addWidget(hint);
     dialog->setContent(content);
     auto *cancel = new QPushButton(text(QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
-    cancel->setObjectName(QStringLiteral("settings_logout_cancel"));
+    cancel->setObjectName(MCPDebugKeys::settingsLogoutCancel());
     cancel->setProperty("variant", QStringLiteral("text"));
     auto *confirm = new QPushButton(text(QStringLiteral("auth.logout_confirm_btn"), QStringLiteral("Sign Out")), dialog);
-    confirm->setObjectName(QStringLiteral("settings_logout_confirm"));
+    confirm->setObjectName(MCPDebugKeys::settingsLogoutConfirm());
     confirm->setProperty("variant", QStringLiteral("danger"));
     dialog->addAction(cancel);
     dialog->addAction(confirm);

@@ -24,7 +24,7 @@
 AiCoreThemePreview::AiCoreThemePreview(ProviderContainer &container, const QString &label, QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("settings_ai_core_preview"));
+    setObjectName(MCPDebugKeys::settingsAiCorePreview());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
@@ -79,11 +79,11 @@ void AiCoreThemePreview::applyTheme()
 void SettingsPage::buildAppearanceSection()
 {
     m_appearance = new SettingsCardSection(QStringLiteral("palette"), m_list);
-    m_appearance->setObjectName(QStringLiteral("settings_appearance_section"));
+    m_appearance->setObjectName(MCPDebugKeys::settingsAppearanceSection());
     QWidget *card = m_appearance->card();
 
     m_familyEntry = new QWidget(card);
-    m_familyEntry->setObjectName(QStringLiteral("settings_theme_family_entry"));
+    m_familyEntry->setObjectName(MCPDebugKeys::settingsThemeFamilyEntry());
     auto *familyColumn = new QVBoxLayout(m_familyEntry);
     familyColumn->setContentsMargins(0, 0, 0, 0);
     familyColumn->setSpacing(0);

@@ -1,6 +1,7 @@
 #include "features/settings/ui/pages/settings_page/settings_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/settings.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/centred_page_scroll.h"
 #include "core/navigation/navigator.h"
@@ -28,30 +29,30 @@ const CentredPageColumn kSettingsColumn{.compactMaxWidth = 1040, .maxWidth = 880
 SettingsPage::SettingsPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("SettingsPage"));
+    setObjectName(MCPDebugKeys::settingsPage());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("settings_app_bar"));
+    bar->setObjectName(MCPDebugKeys::settingsAppBar());
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(24, 14, 24, 14);
     m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("settings_title"));
+    m_title->setObjectName(MCPDebugKeys::settingsTitle());
     barRow->addWidget(m_title, 1);
     outer->addWidget(bar);
 
     auto *scroll = new CentredPageScroll(this, kSettingsColumn);
-    scroll->setObjectName(QStringLiteral("settings_page_scroll"));
+    scroll->setObjectName(MCPDebugKeys::settingsPageScroll());
     outer->addWidget(scroll, 1);
     m_list = scroll->content();
-    m_list->setObjectName(QStringLiteral("settings_page_list"));
+    m_list->setObjectName(MCPDebugKeys::settingsPageList());
     auto *column = new QVBoxLayout(m_list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSectionGap);
 
     m_promotionTile = new SettingsTile(m_list);
-    m_promotionTile->setObjectName(QStringLiteral("settings_promotion_tile"));
+    m_promotionTile->setObjectName(MCPDebugKeys::settingsPromotionTile());
     m_promotionTile->setLeadingIcon(QStringLiteral("privacy_tip"));
     m_promotionTile->setTappable(true);
     connect(m_promotionTile, &SettingsTile::tapped, this, &SettingsPage::openPromotionSettings);

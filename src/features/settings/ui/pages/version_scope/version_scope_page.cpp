@@ -1,5 +1,6 @@
 #include "features/settings/ui/pages/version_scope/version_scope_page.h"
 
+#include "core/debug/keys/settings.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/layout/centred_page_scroll.h"
@@ -78,7 +79,7 @@ public:
         m_grid->addLayout(m_body, 0, 1);
         m_grid->setColumnStretch(1, 1);
         m_chip = new QLabel(this);
-        m_chip->setObjectName(QStringLiteral("version_scope_state_chip"));
+        m_chip->setObjectName(MCPDebugKeys::versionScopeStateChip());
         setRole(m_chip, "chip");
         setChipUnder(false);
     }
@@ -118,7 +119,7 @@ VersionScopeAndDataPage::VersionScopeAndDataPage(ProviderContainer &container, s
                                                  QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this), m_appDataPath(trimmedPath(appDataPath))
 {
-    setObjectName(QStringLiteral("version_scope_page"));
+    setObjectName(MCPDebugKeys::versionScopePage());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -126,7 +127,7 @@ VersionScopeAndDataPage::VersionScopeAndDataPage(ProviderContainer &container, s
     keyed(bar->titleLabel(), QStringLiteral("settings.scope.title"));
     outer->addWidget(bar);
     auto *scroll = new CentredPageScroll(this, kScopeColumn);
-    scroll->setObjectName(QStringLiteral("version_scope_scroll"));
+    scroll->setObjectName(MCPDebugKeys::versionScopeScroll());
     outer->addWidget(scroll, 1);
     m_column = scroll->content();
     m_column->installEventFilter(this);
@@ -179,7 +180,7 @@ void VersionScopeAndDataPage::buildProcessingCard(QVBoxLayout *column)
         {"version_scope_processing_local", "laptop", "settings.scope.processing.local.title",
          "settings.scope.processing.local.state",
          {QStringLiteral("settings.scope.processing.local.lite.primary"), QStringLiteral("settings.scope.processing.local.lite.node")}},
-        {"version_scope_processing_lan", "lan", "settings.scope.processing.lan.title",
+        {MCPDebugKeys::text::versionScopeProcessingLan, "lan", "settings.scope.processing.lan.title",
          "settings.scope.processing.state.unavailable",
          {QStringLiteral("settings.scope.processing.lan.transfer"), QStringLiteral("settings.scope.processing.lan.direct_search"),
           QStringLiteral("settings.scope.processing.lan.control")}},
@@ -273,7 +274,7 @@ QLabel *VersionScopeAndDataPage::keyed(QLabel *label, const QString &key)
 QWidget *VersionScopeAndDataPage::variantCard()
 {
     auto *card = new QFrame(m_column);
-    card->setObjectName(QStringLiteral("version_scope_variant_card"));
+    card->setObjectName(MCPDebugKeys::versionScopeVariantCard());
     setRole(card, "card");
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(20, 20, 20, 20);

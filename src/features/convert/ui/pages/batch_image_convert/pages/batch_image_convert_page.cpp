@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/convert.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/i18n/language_providers.h"
@@ -38,7 +39,7 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
     , m_policy(ConvertCapabilityPolicy::forFlavor(AppFlavor::lite))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("batch_image_convert_page"));
+    setObjectName(MCPDebugKeys::batchImageConvertPage());
     m_model = new BatchImageListModel(this);
     const ColorScheme &scheme = m_theme.colorScheme;
 
@@ -52,11 +53,11 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
     column->addWidget(m_header);
 
     m_listFrame = new QFrame(content);
-    m_listFrame->setObjectName(QStringLiteral("batch_image_list_frame"));
+    m_listFrame->setObjectName(MCPDebugKeys::batchImageListFrame());
     auto *frameColumn = new QVBoxLayout(m_listFrame);
     frameColumn->setContentsMargins(0, 0, 0, 0);
     m_listArea = new FileDropArea([this](const QStringList &paths) { dropFiles(paths); }, m_listFrame);
-    m_listArea->setObjectName(QStringLiteral("batch_image_list_area"));
+    m_listArea->setObjectName(MCPDebugKeys::batchImageListArea());
     m_listArea->setDragCallbacks([this] { setListHover(true); }, [this] { setListHover(false); });
     frameColumn->addWidget(m_listArea);
     auto *areaColumn = new QVBoxLayout(m_listArea);
@@ -64,7 +65,7 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
     areaColumn->setSpacing(12);
     m_listHint = makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary,
                                m_listArea);
-    m_listHint->setObjectName(QStringLiteral("batch_image_list_hint"));
+    m_listHint->setObjectName(MCPDebugKeys::batchImageListHint());
     m_listHint->setAlignment(Qt::AlignCenter);
     areaColumn->addWidget(m_listHint);
     m_grid = new BatchImageFileGrid(
@@ -79,19 +80,19 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
     auto *actions = new QHBoxLayout;
     actions->setSpacing(12);
     m_start = makeFilledButton(QStringLiteral("开始转换"), QStringLiteral("play_arrow"), m_theme, content);
-    m_start->setObjectName(QStringLiteral("convert_lite_batch_start_convert"));
+    m_start->setObjectName(MCPDebugKeys::convertLiteBatchStartConvert());
     m_start->setMinimumHeight(44);
     connect(m_start, &QPushButton::clicked, this, [this] { fireAndForget(start()); });
     actions->addWidget(m_start, 1);
     m_cancel = makeOutlinedButton(QStringLiteral("取消"), QStringLiteral("stop"), m_theme, content);
-    m_cancel->setObjectName(QStringLiteral("convert_lite_batch_cancel_convert"));
+    m_cancel->setObjectName(MCPDebugKeys::convertLiteBatchCancelConvert());
     m_cancel->setMinimumHeight(44);
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
     actions->addWidget(m_cancel);
     column->addLayout(actions);
     m_summary = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary,
                               content);
-    m_summary->setObjectName(QStringLiteral("batch_image_summary"));
+    m_summary->setObjectName(MCPDebugKeys::batchImageSummary());
     column->addWidget(m_summary);
 
     m_settings = createBatchImageSettingsPanel(
@@ -104,7 +105,7 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
                                                    {QStringLiteral("批量图片转换"), {}, QStringLiteral("burst_mode")},
                                                    this);
     m_clear = makeTextButton(QStringLiteral("清空"), QStringLiteral("clear_all"), scheme.primary, appBar);
-    m_clear->setObjectName(QStringLiteral("batch_image_clear"));
+    m_clear->setObjectName(MCPDebugKeys::batchImageClear());
     connect(m_clear, &QPushButton::clicked, this, [this] { clear(); });
     auto *barRow = static_cast<QHBoxLayout *>(appBar->layout());
     barRow->insertWidget(barRow->count() - 1, m_clear);

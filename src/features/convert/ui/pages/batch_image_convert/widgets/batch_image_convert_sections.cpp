@@ -1,5 +1,6 @@
 #include "features/convert/ui/pages/batch_image_convert/widgets/batch_image_convert_sections.h"
 
+#include "core/debug/keys/convert.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
@@ -156,7 +157,7 @@ BatchImageHeaderCard::BatchImageHeaderCard(const ThemeData &theme, std::function
                                            QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("batch_image_header_card"));
+    setObjectName(MCPDebugKeys::batchImageHeaderCard());
     const ColorScheme &scheme = theme.colorScheme;
     setStyleSheet(QStringLiteral("#batch_image_header_card { background: %1; border-radius: 16px; }")
                       .arg(cssColor(withOpacity(scheme.primaryContainer, 0.35))));
@@ -179,10 +180,10 @@ BatchImageHeaderCard::BatchImageHeaderCard(const ThemeData &theme, std::function
     texts->addWidget(title);
     const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
     m_count = makeTextLabel({}, theme.textTheme.bodySmall, muted, this);
-    m_count->setObjectName(QStringLiteral("batch_image_count"));
+    m_count->setObjectName(MCPDebugKeys::batchImageCount());
     texts->addWidget(m_count);
     m_output = makeTextLabel({}, theme.textTheme.bodySmall, muted, this);
-    m_output->setObjectName(QStringLiteral("batch_image_output"));
+    m_output->setObjectName(MCPDebugKeys::batchImageOutput());
     m_output->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_output);
     row->addLayout(texts, 1);
@@ -195,8 +196,8 @@ BatchImageHeaderCard::BatchImageHeaderCard(const ThemeData &theme, std::function
         std::function<void()> run;
     };
     const QList<Action> actions{
-        {"扫描文件夹", "folder_open", "convert_lite_batch_pick_folder", "outlined", std::move(onScanFolder)},
-        {"选择文件", "folder_open", "convert_lite_batch_pick_files", "tonal", std::move(onPickFiles)},
+        {"扫描文件夹", "folder_open", MCPDebugKeys::text::convertLiteBatchPickFolder, "outlined", std::move(onScanFolder)},
+        {"选择文件", "folder_open", MCPDebugKeys::text::convertLiteBatchPickFiles, "tonal", std::move(onPickFiles)},
         {"输出目录", "drive_folder_upload", "convert_lite_batch_pick_output_dir", "outlined",
          std::move(onPickOutputFolder)}};
     for (const Action &action : actions) {
@@ -254,15 +255,15 @@ BatchImageFileGrid::BatchImageFileGrid(const ThemeData &theme, BatchImageListMod
     : QWidget(parent)
     , m_model(model)
 {
-    setObjectName(QStringLiteral("batch_image_file_grid"));
+    setObjectName(MCPDebugKeys::batchImageFileGrid());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // Placed by hand, not by a layout: the view is one gap wider than the grid.
     m_empty = makeTextLabel(QStringLiteral("暂无文件"), theme.textTheme.bodyMedium,
                             ThemeDataVisualX::semantic(theme).textSecondary, this);
-    m_empty->setObjectName(QStringLiteral("batch_image_grid_empty"));
+    m_empty->setObjectName(MCPDebugKeys::batchImageGridEmpty());
     m_empty->setAlignment(Qt::AlignCenter);
     m_view = new QListView(this);
-    m_view->setObjectName(QStringLiteral("batch_image_grid_view"));
+    m_view->setObjectName(MCPDebugKeys::batchImageGridView());
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setViewMode(QListView::ListMode);
     m_view->setFlow(QListView::LeftToRight);

@@ -1,6 +1,7 @@
 #include "features/convert/ui/pages/image_convert/pages/image_convert_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/convert.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/i18n/language_providers.h"
@@ -74,7 +75,7 @@ ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent
     , m_policy(ConvertCapabilityPolicy::forFlavor(AppFlavor::lite))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_convert_page"));
+    setObjectName(MCPDebugKeys::imageConvertPage());
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -90,7 +91,7 @@ ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent
                                    .onPick = [this] { fireAndForget(pickFile()); },
                                    .onDropped = [this](const QString &path) { dropFile(path); }},
                                   content);
-    m_dropZone->setObjectName(QStringLiteral("convert_lite_pick_image"));
+    m_dropZone->setObjectName(MCPDebugKeys::convertLitePickImage());
     m_dropZone->setFixedHeight(280);
     column->addWidget(m_dropZone);
 
@@ -100,14 +101,14 @@ ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent
     fileColumn->setSpacing(12);
     m_preview = new ImageConvertFilePreview(m_theme, m_fileSection);
     fileColumn->addWidget(m_preview);
-    m_folderCard = new OutputFolderCard(m_theme, QStringLiteral("convert_lite_pick_image_output_dir"),
+    m_folderCard = new OutputFolderCard(m_theme, MCPDebugKeys::convertLitePickImageOutputDir(),
                                         [this] { fireAndForget(pickOutputFolder()); }, m_fileSection);
     fileColumn->addWidget(m_folderCard);
     m_nameCard = new OutputFileNameCard(m_theme, QStringLiteral("convert_lite_image_output_file_name"),
                                         [this] { refresh(); }, m_fileSection);
     fileColumn->addWidget(m_nameCard);
     m_start = makeFilledButton(QStringLiteral("开始转换"), QStringLiteral("play_arrow"), m_theme, m_fileSection);
-    m_start->setObjectName(QStringLiteral("convert_lite_start_image_convert"));
+    m_start->setObjectName(MCPDebugKeys::convertLiteStartImageConvert());
     m_start->setMinimumHeight(44);
     connect(m_start, &QPushButton::clicked, this, [this] { fireAndForget(start()); });
     fileColumn->addWidget(m_start);
@@ -325,6 +326,6 @@ void ImageConvertPage::rebuildResult()
         data.onOpenFile = [files, path] { fireAndForget(files->openFile(path)); };
         data.onOpenFolder = [files, path] { fireAndForget(files->revealInExplorer(path)); };
     }
-    data.objectName = QStringLiteral("convert_lite_image_result_card");
+    data.objectName = MCPDebugKeys::convertLiteImageResultCard();
     m_resultLayout->addWidget(new ConvertResultCard(m_container, m_theme, std::move(data), m_resultHolder));
 }

@@ -1,6 +1,7 @@
 #include "features/convert/ui/pages/image_convert/widgets/image_convert_file_preview.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/convert.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/image_thumbnail_cache.h"
@@ -34,14 +35,14 @@ ImageConvertFilePreview::ImageConvertFilePreview(const ThemeData &theme, QWidget
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_convert_file_preview"));
+    setObjectName(MCPDebugKeys::imageConvertFilePreview());
     setStyleSheet(QStringLiteral("#image_convert_file_preview { background: %1; border-radius: 12px; }")
                       .arg(cssColor(theme.colorScheme.surfaceContainerLow)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(14);
     m_thumbnail = new QLabel(this);
-    m_thumbnail->setObjectName(QStringLiteral("image_convert_preview_thumbnail"));
+    m_thumbnail->setObjectName(MCPDebugKeys::imageConvertPreviewThumbnail());
     m_thumbnail->setFixedSize(kSide, kSide);
     m_thumbnail->setAlignment(Qt::AlignCenter);
     row->addWidget(m_thumbnail);
@@ -49,14 +50,14 @@ ImageConvertFilePreview::ImageConvertFilePreview(const ThemeData &theme, QWidget
     texts->setSpacing(4);
     texts->addStretch();
     m_name = makeTextLabel({}, theme.textTheme.bodyLarge, theme.colorScheme.onSurface, this);
-    m_name->setObjectName(QStringLiteral("image_convert_preview_name"));
+    m_name->setObjectName(MCPDebugKeys::imageConvertPreviewName());
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont font = m_name->font();
     font.setWeight(QFont::DemiBold);
     m_name->setFont(font);
     texts->addWidget(m_name);
     m_extension = makeTextLabel({}, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, this);
-    m_extension->setObjectName(QStringLiteral("image_convert_preview_extension"));
+    m_extension->setObjectName(MCPDebugKeys::imageConvertPreviewExtension());
     texts->addWidget(m_extension);
     texts->addStretch();
     row->addLayout(texts, 1);

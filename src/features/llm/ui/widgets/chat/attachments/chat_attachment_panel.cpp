@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/attachments/chat_attachment_panel.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/wrap_layout.h"
@@ -101,7 +102,7 @@ void ChatAttachmentPanel::buildButtons(ProviderContainer &container, bool allowF
         addButton("chat.input.folder", "文件夹", "folder", "chat_attachment_pick_folder",
                   &ChatAttachmentPanel::pickFolderRequested);
     auto *close = new QToolButton(buttons);
-    close->setObjectName(QStringLiteral("chat_attachment_close"));
+    close->setObjectName(MCPDebugKeys::chatAttachmentClose());
     close->setAutoRaise(true);
     close->setIcon(AppIcons::icon(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, 18));
     close->setToolTip(text(container, "chat.input.attachment_cancel", "取消附件"));
@@ -119,7 +120,7 @@ void ChatAttachmentPanel::buildChips(const QList<PendingChatAttachment> &attachm
     for (int index = 0; index < attachments.size(); ++index) {
         const PendingChatAttachment &item = attachments.at(index);
         auto *chip = new QFrame(chips);
-        chip->setObjectName(QStringLiteral("chat_attachment_chip"));
+        chip->setObjectName(MCPDebugKeys::chatAttachmentChip());
         chip->setStyleSheet(QStringLiteral("#chat_attachment_chip { background: %1; border-radius: 8px; }")
                                 .arg(theme.colorScheme.surfaceContainerHigh.name()));
         auto *row = new QHBoxLayout(chip);
@@ -139,7 +140,7 @@ void ChatAttachmentPanel::buildChips(const QList<PendingChatAttachment> &attachm
         name->setToolTip(item.path);
         row->addWidget(name, 1);
         auto *remove = new QToolButton(chip);
-        remove->setObjectName(QStringLiteral("chat_attachment_remove"));
+        remove->setObjectName(MCPDebugKeys::chatAttachmentRemove());
         remove->setAutoRaise(true);
         remove->setIcon(AppIcons::icon(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, 14));
         connect(remove, &QToolButton::clicked, this, [this, index] { Q_EMIT removeRequested(index); });

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -50,7 +51,7 @@ QToolButton *roundButton(const QString &name, QWidget *parent)
 ChatInputField::ChatInputField(QWidget *parent)
     : QPlainTextEdit(parent)
 {
-    setObjectName(QStringLiteral("llm_chat_input"));
+    setObjectName(MCPDebugKeys::llmChatInput());
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -129,7 +130,7 @@ ChatInput::ChatInput(ProviderContainer &container, std::optional<QString> initia
     , m_watcher(container, this)
     , m_initialText(std::move(initialText))
 {
-    setObjectName(QStringLiteral("llm_chat_composer"));
+    setObjectName(MCPDebugKeys::llmChatComposer());
     // A failure notice must leave the typed text readable.
     AppFeedbackListener::keepClearOfNotices(this);
     m_outer = new QVBoxLayout(this);
@@ -158,7 +159,7 @@ void ChatInput::buildComposerBox()
 {
     const ThemeData &theme = ThemeContextX::of(parentWidget());
     m_box = new QFrame(this);
-    m_box->setObjectName(QStringLiteral("llm_composer_box"));
+    m_box->setObjectName(MCPDebugKeys::llmComposerBox());
     auto *boxColumn = new QVBoxLayout(m_box);
     boxColumn->setContentsMargins(10, 8, 10, 8);
     boxColumn->setSpacing(6);
@@ -179,7 +180,7 @@ void ChatInput::buildComposerBox()
         m_field->setPlainText(*m_initialText);
     row->addWidget(m_field, 1, Qt::AlignBottom);
     m_generatingRing = new ProgressRing(theme.colorScheme.primary, 16, 2.0, m_box);
-    m_generatingRing->setObjectName(QStringLiteral("llm_chat_input_generating"));
+    m_generatingRing->setObjectName(MCPDebugKeys::llmChatInputGenerating());
     m_generatingRing->hide();
     row->addWidget(m_generatingRing, 0, Qt::AlignBottom);
     m_microphone = new SpeechInputControls(m_container, m_box);
@@ -199,7 +200,7 @@ void ChatInput::buildSendStop(QHBoxLayout *row)
     connect(m_send, &QToolButton::clicked, this, [this] { fireAndForget(submitComposer()); });
     m_sendStop->addWidget(m_send);
     auto *steerAndStop = new QWidget(m_sendStop);
-    steerAndStop->setObjectName(QStringLiteral("steer-and-stop"));
+    steerAndStop->setObjectName(MCPDebugKeys::steerAndStop());
     auto *steerRow = new QHBoxLayout(steerAndStop);
     steerRow->setContentsMargins(0, 0, 0, 0);
     steerRow->setSpacing(4);
@@ -221,7 +222,7 @@ void ChatInput::buildSendStop(QHBoxLayout *row)
 void ChatInput::buildDisclaimer()
 {
     m_disclaimer = new QLabel(this);
-    m_disclaimer->setObjectName(QStringLiteral("llm_chat_input_disclaimer"));
+    m_disclaimer->setObjectName(MCPDebugKeys::llmChatInputDisclaimer());
     m_disclaimer->setAlignment(Qt::AlignCenter);
     m_disclaimer->setWordWrap(true);
     m_outer->addWidget(m_disclaimer);

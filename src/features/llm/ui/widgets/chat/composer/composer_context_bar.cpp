@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/composer/composer_context_bar.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/llm.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -129,7 +130,7 @@ ComposerContextBar::ComposerContextBar(ProviderContainer &container, QWidget *pa
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("llm_composer_context_bar"));
+    setObjectName(MCPDebugKeys::llmComposerContextBar());
     m_row = new WrapLayout(this, 4, 4);
     m_row->setContentsMargins(0, 0, 0, 0);
     buildPickerButtons();
@@ -149,19 +150,19 @@ ComposerContextBar::ComposerContextBar(ProviderContainer &container, QWidget *pa
 void ComposerContextBar::buildPickerButtons()
 {
     m_attachments = new ContextActionButton(QStringLiteral("attach_file"), this);
-    m_attachments->setObjectName(QStringLiteral("llm_composer_attachments"));
+    m_attachments->setObjectName(MCPDebugKeys::llmComposerAttachments());
     connect(m_attachments, &QToolButton::clicked, this, [this] {
         Q_EMIT attachmentsToggled();
         rebuild();
     });
     m_knowledgeBases = new ContextActionButton(QStringLiteral("auto_stories"), this);
-    m_knowledgeBases->setObjectName(QStringLiteral("llm_composer_knowledge_base"));
+    m_knowledgeBases->setObjectName(MCPDebugKeys::llmComposerKnowledgeBase());
     connect(m_knowledgeBases, &QToolButton::clicked, this, [this] {
         Q_EMIT knowledgeBasePickerRequested();
         rebuild();
     });
     m_skills = new ContextActionButton(QStringLiteral("auto_awesome"), this);
-    m_skills->setObjectName(QStringLiteral("llm_composer_skills"));
+    m_skills->setObjectName(MCPDebugKeys::llmComposerSkills());
     connect(m_skills, &QToolButton::clicked, this, [this] {
         Q_EMIT skillPickerRequested();
         rebuild();
@@ -172,7 +173,7 @@ void ComposerContextBar::buildReasoningToggle()
 {
     m_reasoning = iconToggle(QStringLiteral("llm-reasoning-effort"), this);
     auto *reasoningMenu = new QMenu(m_reasoning);
-    reasoningMenu->setObjectName(QStringLiteral("llm-reasoning-effort-menu"));
+    reasoningMenu->setObjectName(MCPDebugKeys::llmReasoningEffortMenu());
     for (RunReasoningEffort effort : {RunReasoningEffort::automatic, RunReasoningEffort::disabled}) {
         const QString name = effort == RunReasoningEffort::automatic ? QStringLiteral("automatic")
                                                                      : QStringLiteral("disabled");
@@ -192,7 +193,7 @@ void ComposerContextBar::buildCollaborationToggle()
 {
     m_collaborationMode = iconToggle(QStringLiteral("llm-collaboration-mode"), this);
     auto *modeMenu = new QMenu(m_collaborationMode);
-    modeMenu->setObjectName(QStringLiteral("llm-collaboration-mode-menu"));
+    modeMenu->setObjectName(MCPDebugKeys::llmCollaborationModeMenu());
     for (RunCollaborationMode mode : {RunCollaborationMode::execute, RunCollaborationMode::plan,
                                       RunCollaborationMode::review}) {
         const QString name = enumName(mode).section(QLatin1Char('.'), 1);
@@ -222,7 +223,7 @@ void ComposerContextBar::buildWebSearchToggle()
 void ComposerContextBar::placeControls()
 {
     m_goalSlot = new QWidget(this);
-    m_goalSlot->setObjectName(QStringLiteral("llm_composer_goal_place"));
+    m_goalSlot->setObjectName(MCPDebugKeys::llmComposerGoalPlace());
     auto *goalLayout = new QHBoxLayout(m_goalSlot);
     goalLayout->setContentsMargins(0, 0, 0, 0);
     m_goalSlot->hide();

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/composer/skill_secret_input_dialog.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
@@ -34,7 +35,7 @@ SkillSecretInputForm::SkillSecretInputForm(ProviderContainer &container,
     , m_requirements(std::move(requirements))
     , m_authorize(authorize)
 {
-    setObjectName(QStringLiteral("llm_skill_secret_form"));
+    setObjectName(MCPDebugKeys::llmSkillSecretForm());
     const ThemeData &theme = ThemeContextX::of(parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +76,7 @@ SkillSecretInputForm::SkillSecretInputForm(ProviderContainer &container,
         }
         auto *digest = new QLabel(QStringLiteral("SHA-256: ") + skill_secret_rules::digestText(requirement.consumerSha256),
                                   this);
-        digest->setObjectName(QStringLiteral("llm_skill_secret_digest"));
+        digest->setObjectName(MCPDebugKeys::llmSkillSecretDigest());
         digest->setWordWrap(true);
         digest->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         digest->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant)
@@ -86,7 +87,7 @@ SkillSecretInputForm::SkillSecretInputForm(ProviderContainer &container,
     m_confirm = new QCheckBox(secretDialogText(container, "llm.skill_secret.confirm_exact_script",
                                    "Authorize one execution by the exact scripts and SHA-256 digests shown above."),
                               this);
-    m_confirm->setObjectName(QStringLiteral("llm_skill_secret_confirm"));
+    m_confirm->setObjectName(MCPDebugKeys::llmSkillSecretConfirm());
     connect(m_confirm, &QCheckBox::toggled, this, [this] { update(); });
     column->addWidget(m_confirm);
     update();
@@ -147,13 +148,13 @@ QCoro::Task<std::optional<SkillSecretAnswer>> showSkillSecretInputDialog(
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(parent, true);
     // Deleted after the wait: a dialog deleted on close never resumes it.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setObjectName(QStringLiteral("llm_skill_secret_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmSkillSecretDialog());
     dialog->setTitle(secretDialogText(container, "llm.skill_secret.title", "Provide credentials for this run"));
     auto *cancel = new QPushButton(secretDialogText(container, "common.cancel", "Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("llm_skill_secret_cancel"));
+    cancel->setObjectName(MCPDebugKeys::llmSkillSecretCancel());
     auto *authorize =
         new QPushButton(secretDialogText(container, "llm.skill_secret.authorize", "Authorize once"), dialog);
-    authorize->setObjectName(QStringLiteral("llm_skill_secret_submit"));
+    authorize->setObjectName(MCPDebugKeys::llmSkillSecretSubmit());
     authorize->setDefault(true);
     auto *scroll = responsiveDialogScrollArea(dialog);
     auto *form = new SkillSecretInputForm(container, std::move(requirements), authorize, scroll);

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
@@ -18,7 +19,7 @@ SpeechInputControls::SpeechInputControls(ProviderContainer &container, QWidget *
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("llm_speech_input_microphone"));
+    setObjectName(MCPDebugKeys::llmSpeechInputMicrophone());
     setFixedSize(36, 36);
     setIconSize(QSize(18, 18));
     setCursor(Qt::PointingHandCursor);

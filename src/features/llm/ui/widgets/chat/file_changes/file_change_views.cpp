@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/file_changes/file_change_views.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/i18n/i18n_service.h"
 #include "core/theme/monospace_font.h"
 #include "core/theme/theme_context_x.h"
@@ -69,7 +70,7 @@ public:
     DiffToolbar(const I18nService &i18n, const QString &title, const FileChangeItem &change, QWidget *parent)
         : QFrame(parent)
     {
-        setObjectName(QStringLiteral("file_review_diff_toolbar"));
+        setObjectName(MCPDebugKeys::fileReviewDiffToolbar());
         const ColorScheme &c = ThemeContextX::of(this).colorScheme;
         const QColor strip = c.surfaceContainerHighest.isValid() ? c.surfaceContainerHighest : c.surface;
         setStyleSheet(QStringLiteral("#file_review_diff_toolbar { background: %1; }").arg(css(strip, 0.4)));
@@ -77,7 +78,7 @@ public:
         m_layout->setContentsMargins(12, 6, 12, 6);
         m_layout->setSpacing(6);
         m_path = elidedLine(change.path, this);
-        m_path->setObjectName(QStringLiteral("file_review_diff_path"));
+        m_path->setObjectName(MCPDebugKeys::fileReviewDiffPath());
         QFont mono = monospaceFont(12);
         mono.setWeight(QFont::DemiBold);
         m_path->setFont(mono);
@@ -181,7 +182,7 @@ QLabel *actionBadge(const I18nService &i18n, FileChangeAction action, QWidget *p
 {
     const QColor colour = actionColor(parent, action);
     auto *label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("file_review_action_badge"));
+    label->setObjectName(MCPDebugKeys::fileReviewActionBadge());
     label->setFont(pixelFont(label->font(), 10, true));
     label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 1px 5px;")
                              .arg(css(colour), css(colour, 0.12)));
@@ -201,12 +202,12 @@ QLabel *actionIcon(FileChangeAction action, QWidget *parent)
 QWidget *columnHeader(const QString &label, const QColor &colour, QWidget *parent)
 {
     auto *strip = new QFrame(parent);
-    strip->setObjectName(QStringLiteral("file_review_column_header"));
+    strip->setObjectName(MCPDebugKeys::fileReviewColumnHeader());
     strip->setStyleSheet(QStringLiteral("#file_review_column_header { background: %1; }").arg(css(colour, 0.08)));
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(12, 6, 12, 6);
     auto *text = elidedLine(label, strip);
-    text->setObjectName(QStringLiteral("file_review_column_label"));
+    text->setObjectName(MCPDebugKeys::fileReviewColumnLabel());
     text->setFont(pixelFont(text->font(), 12, true));
     text->setStyleSheet(QStringLiteral("color: %1;").arg(css(colour)));
     row->addWidget(text);
@@ -217,14 +218,14 @@ QWidget *truncationBanner(const QString &text, QWidget *parent)
 {
     const StatusVisualTheme status = ThemeContextX::statusVisual(parent);
     auto *strip = new QFrame(parent);
-    strip->setObjectName(QStringLiteral("file_review_truncated"));
+    strip->setObjectName(MCPDebugKeys::fileReviewTruncated());
     strip->setStyleSheet(QStringLiteral("#file_review_truncated { background: %1; }").arg(css(status.warningContainer)));
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(6);
     row->addWidget(iconLabel(QStringLiteral("warning_amber"), status.warning, 14, strip));
     auto *label = textLabel(text, status.onWarningContainer, 12, false, strip);
-    label->setObjectName(QStringLiteral("file_review_truncated_text"));
+    label->setObjectName(MCPDebugKeys::fileReviewTruncatedText());
     label->setWordWrap(true);
     row->addWidget(label, 1);
     return strip;
@@ -256,7 +257,7 @@ QWidget *buildUnifiedDiff(const I18nService &i18n, const FileChangeItem &change,
             box));
     const int count = int(rows.rows.size());
     auto *list = new FileDiffLineView(FileDiffLineModel::Mode::unified, rows.rows, count, box);
-    list->setObjectName(QStringLiteral("file_review_unified_list"));
+    list->setObjectName(MCPDebugKeys::fileReviewUnifiedList());
     layout->addWidget(list, 1);
     return box;
 }
@@ -264,7 +265,7 @@ QWidget *buildUnifiedDiff(const I18nService &i18n, const FileChangeItem &change,
 QWidget *buildLineListView(const QStringList &lines, int rowCount, QWidget *parent)
 {
     auto *list = new FileDiffLineView(FileDiffLineModel::Mode::numbered, lines, rowCount, parent);
-    list->setObjectName(QStringLiteral("file_review_line_list"));
+    list->setObjectName(MCPDebugKeys::fileReviewLineList());
     return list;
 }
 
@@ -311,7 +312,7 @@ QWidget *buildSideBySide(const I18nService &i18n, const FileChangeItem &change, 
         return half;
     };
     columns->addWidget(side(i18n.tr(QStringLiteral("file.review.original_content"), QStringLiteral("原始内容")),
-                            status.error, before, "file_review_left"),
+                            status.error, before, MCPDebugKeys::text::fileReviewLeft),
                        1);
     auto *divider = new QFrame(box);
     divider->setFrameShape(QFrame::VLine);
@@ -319,7 +320,7 @@ QWidget *buildSideBySide(const I18nService &i18n, const FileChangeItem &change, 
     divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(ThemeContextX::semantic(box).divider)));
     columns->addWidget(divider);
     columns->addWidget(side(i18n.tr(QStringLiteral("file.review.modified_content"), QStringLiteral("修改后内容")),
-                            status.success, after, "file_review_right"),
+                            status.success, after, MCPDebugKeys::text::fileReviewRight),
                        1);
     layout->addLayout(columns, 1);
     return box;
@@ -333,7 +334,7 @@ QWidget *buildGitLogView(const I18nService &i18n, const QString &gitLog, QWidget
         return centred(parent, [&](QVBoxLayout *layout) {
             auto *empty = centredText(i18n.tr(QStringLiteral("file.review.git_log_empty"), QStringLiteral("暂无 Git 历史")),
                                       status.neutral, 2, parent);
-            empty->setObjectName(QStringLiteral("file_review_git_empty"));
+            empty->setObjectName(MCPDebugKeys::fileReviewGitEmpty());
             layout->addWidget(empty);
         });
     }
@@ -348,7 +349,7 @@ QWidget *buildGitLogView(const I18nService &i18n, const QString &gitLog, QWidget
     auto *title = elidedLine(i18n.tr(QStringLiteral("file.review.git_log_title"), QStringLiteral("沙箱 Git 操作历史（{count} 次提交）"),
                                          {{QStringLiteral("count"), entries.size()}}),
                                  header);
-    title->setObjectName(QStringLiteral("file_review_git_title"));
+    title->setObjectName(MCPDebugKeys::fileReviewGitTitle());
     title->setFont(pixelFont(title->font(), 13, true));
     headerRow->addWidget(title, 1);
     layout->addWidget(header);
@@ -357,7 +358,7 @@ QWidget *buildGitLogView(const I18nService &i18n, const QString &gitLog, QWidget
     rule->setStyleSheet(QStringLiteral("background: %1;").arg(css(ThemeContextX::semantic(box).divider)));
     layout->addWidget(rule);
     auto *scroll = new QScrollArea(box);
-    scroll->setObjectName(QStringLiteral("file_review_git_rows"));
+    scroll->setObjectName(MCPDebugKeys::fileReviewGitRows());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -367,7 +368,7 @@ QWidget *buildGitLogView(const I18nService &i18n, const QString &gitLog, QWidget
     rowsLayout->setSpacing(6);
     for (const GitLogEntry &entry : entries) {
         auto *row = new QWidget(rows);
-        row->setObjectName(QStringLiteral("file_review_git_row"));
+        row->setObjectName(MCPDebugKeys::fileReviewGitRow());
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
@@ -402,10 +403,10 @@ QWidget *buildMkdirPlaceholder(const I18nService &i18n, const FileChangeItem &ch
         auto *text = centredText(i18n.tr(QStringLiteral("file.review.create_directory"), QStringLiteral("创建目录: {path}"),
                                          {{QStringLiteral("path"), change.path}}),
                                  ThemeContextX::of(parent).colorScheme.onSurface, 3, parent);
-        text->setObjectName(QStringLiteral("file_review_mkdir_text"));
+        text->setObjectName(MCPDebugKeys::fileReviewMkdirText());
         layout->addWidget(text);
     });
-    box->setObjectName(QStringLiteral("file_review_mkdir"));
+    box->setObjectName(MCPDebugKeys::fileReviewMkdir());
     return box;
 }
 
@@ -419,10 +420,10 @@ QWidget *buildBinaryPlaceholder(const I18nService &i18n, const FileChangeItem &c
         auto *sizes = centredText(formatBytes(change.originalSize, byte_sizes::tenthsToMega) + QStringLiteral(" → ")
                                       + formatBytes(change.modifiedSize, byte_sizes::tenthsToMega),
                                   status.neutral, 1, parent);
-        sizes->setObjectName(QStringLiteral("file_review_binary_sizes"));
+        sizes->setObjectName(MCPDebugKeys::fileReviewBinarySizes());
         layout->addWidget(sizes);
     });
-    box->setObjectName(QStringLiteral("file_review_binary"));
+    box->setObjectName(MCPDebugKeys::fileReviewBinary());
     return box;
 }
 

@@ -3,6 +3,7 @@
 #include "core/async/async_result.h"
 #include "core/async/background.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/llm.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -207,7 +208,7 @@ QCoro::Task<std::optional<bool>> FileChangesReviewDialog::show(QWidget *context,
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, false);
     // Deleted after the wait: a dialog deleted on close would never settle it.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setObjectName(QStringLiteral("file_review_dialog"));
+    dialog->setObjectName(MCPDebugKeys::fileReviewDialog());
     dialog->layout()->setContentsMargins(0, 0, 0, 0);
     dialog->layout()->setSpacing(0);
     auto *body = new FileChangesReviewDialog(container, std::move(changeset), dialog);
@@ -241,7 +242,7 @@ FileChangesReviewDialog::FileChangesReviewDialog(ProviderContainer &container, F
     , m_changeset(std::move(changeset))
     , m_dialog(dialog)
 {
-    setObjectName(QStringLiteral("file_review_body"));
+    setObjectName(MCPDebugKeys::fileReviewBody());
     m_filtered = file_changes::filterChanges(m_changeset.changes, m_filterQuery);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -251,7 +252,7 @@ FileChangesReviewDialog::FileChangesReviewDialog(ProviderContainer &container, F
     column->addWidget(buildViewModeTabs());
     column->addWidget(reviewDialogDivider(this));
     m_content = new QWidget(this);
-    m_content->setObjectName(QStringLiteral("file_review_content"));
+    m_content->setObjectName(MCPDebugKeys::fileReviewContent());
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setSpacing(0);
@@ -272,7 +273,7 @@ QWidget *FileChangesReviewDialog::buildHeader()
     row->setSpacing(10);
     row->addWidget(iconOnly(QStringLiteral("description"), c.primary, 22, header));
     auto *title = new QLabel(m_i18n.tr(QStringLiteral("file.review.title"), QStringLiteral("AI 文件变更审核")), header);
-    title->setObjectName(QStringLiteral("file_review_title"));
+    title->setObjectName(MCPDebugKeys::fileReviewTitle());
     title->setFont(file_changes::pixelFont(title->font(), 16, true));
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setMinimumWidth(40);
@@ -280,10 +281,10 @@ QWidget *FileChangesReviewDialog::buildHeader()
     auto *count = file_changes::chip(m_i18n.tr(QStringLiteral("file.review.files"), QStringLiteral("{count} 个文件"),
                                                {{QStringLiteral("count"), m_changeset.changes.size()}}),
                                      c.primary, header);
-    count->setObjectName(QStringLiteral("file_review_count"));
+    count->setObjectName(MCPDebugKeys::fileReviewCount());
     row->addWidget(count);
     auto *close = new QToolButton(header);
-    close->setObjectName(QStringLiteral("file_review_close"));
+    close->setObjectName(MCPDebugKeys::fileReviewClose());
     close->setAutoRaise(true);
     close->setIcon(AppIcons::icon(QStringLiteral("close"), c.onSurfaceVariant, 20));
     close->setIconSize(QSize(20, 20));
@@ -335,7 +336,7 @@ void FileChangesReviewDialog::refreshTabs()
 QWidget *FileChangesReviewDialog::buildViewModeTabs()
 {
     auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("file_review_tabs"));
+    scroll->setObjectName(MCPDebugKeys::fileReviewTabs());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -365,7 +366,7 @@ QWidget *FileChangesReviewDialog::buildActions()
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("file_review_actions"));
+    bar->setObjectName(MCPDebugKeys::fileReviewActions());
     m_compact = width() > 0 && AppLayoutConstraints::isCompact(width());
     auto *layout = new QBoxLayout(m_compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, bar);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -379,7 +380,7 @@ QWidget *FileChangesReviewDialog::buildActions()
     auto *text = new QLabel(m_i18n.tr(QStringLiteral("file.review.sandbox_notice"),
                                       QStringLiteral("变更仅存在于沙箱中，批准后才会应用到实际文件")),
                             notice);
-    text->setObjectName(QStringLiteral("file_review_sandbox_notice"));
+    text->setObjectName(MCPDebugKeys::fileReviewSandboxNotice());
     text->setWordWrap(true);
     text->setFont(file_changes::pixelFont(text->font(), 11));
     text->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
@@ -390,7 +391,7 @@ QWidget *FileChangesReviewDialog::buildActions()
     buttons->addStretch(1);
     auto *reject = new QPushButton(AppIcons::icon(QStringLiteral("close"), status.error, 16),
                                    m_i18n.tr(QStringLiteral("file.review.reject"), QStringLiteral("全部拒绝")), bar);
-    reject->setObjectName(QStringLiteral("file_review_reject"));
+    reject->setObjectName(MCPDebugKeys::fileReviewReject());
     reject->setProperty("variant", QStringLiteral("outlined"));
     reject->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(ThemeContextX::cssColor(status.error)));
     connect(reject, &QPushButton::clicked, this, &FileChangesReviewDialog::confirmReject);
@@ -398,7 +399,7 @@ QWidget *FileChangesReviewDialog::buildActions()
     const ColorScheme &c = ThemeContextX::of(this).colorScheme;
     auto *approve = new QPushButton(AppIcons::icon(QStringLiteral("check"), c.onPrimary, 16),
                                     m_i18n.tr(QStringLiteral("file.review.approve"), QStringLiteral("全部批准")), bar);
-    approve->setObjectName(QStringLiteral("file_review_approve"));
+    approve->setObjectName(MCPDebugKeys::fileReviewApprove());
     approve->setProperty("variant", QStringLiteral("filled"));
     approve->setDefault(true);
     connect(approve, &QPushButton::clicked, this, &FileChangesReviewDialog::confirmApprove);
@@ -464,7 +465,7 @@ void FileChangesReviewDialog::selectRow(int position)
 QLabel *FileChangesReviewDialog::noChangesLabel(QWidget *parent) const
 {
     auto *empty = new QLabel(m_i18n.tr(QStringLiteral("file.review.no_changes"), QStringLiteral("没有文件变更")), parent);
-    empty->setObjectName(QStringLiteral("file_review_no_changes"));
+    empty->setObjectName(MCPDebugKeys::fileReviewNoChanges());
     empty->setAlignment(Qt::AlignCenter);
     return empty;
 }
@@ -557,7 +558,7 @@ void FileChangesReviewDialog::rebuildContent()
     // With a filter that matches nothing the field stays beside the notice,
     // so the query can be widened again.
     m_diffHolder = new QWidget(area);
-    m_diffHolder->setObjectName(QStringLiteral("file_review_diff_panel"));
+    m_diffHolder->setObjectName(MCPDebugKeys::fileReviewDiffPanel());
     auto *holder = new QVBoxLayout(m_diffHolder);
     holder->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_diffHolder, 1);
@@ -568,13 +569,13 @@ void FileChangesReviewDialog::rebuildContent()
 QWidget *FileChangesReviewDialog::buildFileSelector(QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("file_review_selector"));
+    box->setObjectName(MCPDebugKeys::fileReviewSelector());
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
     if (m_changeset.changes.size() > file_changes::filterThreshold) {
         m_filter = new QLineEdit(box);
-        m_filter->setObjectName(QStringLiteral("file_review_filter"));
+        m_filter->setObjectName(MCPDebugKeys::fileReviewFilter());
         m_filter->setPlaceholderText(m_i18n.tr(QStringLiteral("file.review.filter_files_hint"), QStringLiteral("筛选文件...")));
         m_filter->addAction(AppIcons::icon(QStringLiteral("search"), ThemeContextX::semantic(box).textSecondary, 16),
                             QLineEdit::LeadingPosition);
@@ -584,7 +585,7 @@ QWidget *FileChangesReviewDialog::buildFileSelector(QWidget *parent)
         column->addWidget(m_filter);
     }
     m_fileList = new QListView(box);
-    m_fileList->setObjectName(QStringLiteral("file_review_file_list"));
+    m_fileList->setObjectName(MCPDebugKeys::fileReviewFileList());
     m_fileModel = new FileChangeListModel(m_changeset.changes, m_fileList);
     m_fileModel->setRows(m_filtered, m_selectedIndex);
     m_fileList->setModel(m_fileModel);
@@ -607,7 +608,7 @@ QWidget *FileChangesReviewDialog::buildDiffPanel(QWidget *parent)
 {
     if (m_selectedIndex < 0 || m_selectedIndex >= m_filtered.size()) {
         auto *empty = new QWidget(parent);
-        empty->setObjectName(QStringLiteral("file_review_diff_empty"));
+        empty->setObjectName(MCPDebugKeys::fileReviewDiffEmpty());
         return empty;
     }
     const int changeIndex = m_filtered.at(m_selectedIndex);
@@ -639,7 +640,7 @@ QWidget *FileChangesReviewDialog::unifiedFor(int changeIndex, QWidget *parent)
         fireAndForget(computeFallback(changeIndex));
     }
     auto *busy = new QWidget(parent);
-    busy->setObjectName(QStringLiteral("file_review_diff_busy"));
+    busy->setObjectName(MCPDebugKeys::fileReviewDiffBusy());
     auto *column = new QVBoxLayout(busy);
     column->addStretch(1);
     column->addWidget(new ProgressRing(ThemeContextX::of(parent).colorScheme.primary, 28, 3, busy), 0, Qt::AlignHCenter);

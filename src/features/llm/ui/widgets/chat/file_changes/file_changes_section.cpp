@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/theme/monospace_font.h"
 #include "core/theme/theme_context_x.h"
@@ -63,7 +64,7 @@ QWidget *buildDiffPreview(const QString &text, int maxHeight, QWidget *parent)
 {
     const ColorScheme &c = ThemeContextX::of(parent).colorScheme;
     auto *box = new QPlainTextEdit(parent);
-    box->setObjectName(QStringLiteral("file_changes_preview"));
+    box->setObjectName(MCPDebugKeys::fileChangesPreview());
     box->setReadOnly(true);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -88,7 +89,7 @@ FileChangesSection::FileChangesSection(ProviderContainer &container, FileChanges
     , m_projectId(std::move(projectId))
     , m_storage(storage)
 {
-    setObjectName(QStringLiteral("llm_file_changes_section"));
+    setObjectName(MCPDebugKeys::llmFileChangesSection());
     const I18nService i18n = chatI18n(container);
     const StatusVisualTheme status = ThemeContextX::statusVisual(parent);
     setStyleSheet(QStringLiteral("#llm_file_changes_section { background: %1; border: 1px solid %2; border-radius: 8px; }")
@@ -115,7 +116,7 @@ void FileChangesSection::buildHeader(QVBoxLayout *column, const I18nService &i18
                                                      QStringLiteral("AI 修改了 {count} 个文件"),
                                                      {{QStringLiteral("count"), m_changeset.changes.size()}}),
                                              this);
-    summary->setObjectName(QStringLiteral("llm_file_changes_summary"));
+    summary->setObjectName(MCPDebugKeys::llmFileChangesSummary());
     summary->setFont(file_changes::pixelFont(summary->font(), 13, true));
     summary->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(status.onWarningContainer)));
     summary->setMaximumWidth(180);
@@ -123,7 +124,7 @@ void FileChangesSection::buildHeader(QVBoxLayout *column, const I18nService &i18
     header->addWidget(summary, 1);
     header->addStretch(0);
     m_review = new QToolButton(this);
-    m_review->setObjectName(QStringLiteral("llm_file_changes_review"));
+    m_review->setObjectName(MCPDebugKeys::llmFileChangesReview());
     m_review->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_review->setCursor(Qt::PointingHandCursor);
     m_review->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: 6px;"
@@ -147,18 +148,18 @@ void FileChangesSection::buildChangeRows(QVBoxLayout *column, const I18nService 
         const FileChangeItem &change = m_changeset.changes.at(i);
         const QColor colour = file_changes::actionColor(this, change.action);
         auto *rowWidget = new QWidget(this);
-        rowWidget->setObjectName(QStringLiteral("llm_file_changes_row"));
+        rowWidget->setObjectName(MCPDebugKeys::llmFileChangesRow());
         auto *row = new QHBoxLayout(rowWidget);
         row->setContentsMargins(4, 0, 0, 0);
         row->setSpacing(8);
         row->addWidget(actionDot(colour, rowWidget));
         auto *path = file_changes::elidedLine(file_changes::cardRowPath(change), rowWidget);
-        path->setObjectName(QStringLiteral("llm_file_changes_path"));
+        path->setObjectName(MCPDebugKeys::llmFileChangesPath());
         path->setFont(monospaceFont(11));
         path->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(ThemeContextX::of(this).colorScheme.onSurface)));
         row->addWidget(path, 1);
         auto *label = new QLabel(rowWidget);
-        label->setObjectName(QStringLiteral("llm_file_changes_action"));
+        label->setObjectName(MCPDebugKeys::llmFileChangesAction());
         label->setFont(file_changes::pixelFont(label->font(), 10));
         label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(colour)));
         const QString text = file_changes::actionLabel(i18n, change.action);
@@ -173,7 +174,7 @@ void FileChangesSection::buildChangeRows(QVBoxLayout *column, const I18nService 
             i18n.tr(QStringLiteral("llm.file_changes.more_files"), QStringLiteral("...还有 {count} 个文件"),
                     {{QStringLiteral("count"), m_changeset.changes.size() - file_changes::cardRows}}),
             this);
-        more->setObjectName(QStringLiteral("llm_file_changes_more"));
+        more->setObjectName(MCPDebugKeys::llmFileChangesMore());
         more->setFont(file_changes::pixelFont(more->font(), 10));
         more->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(status.neutral)));
         column->addWidget(more);
@@ -194,7 +195,7 @@ void FileChangesSection::buildPreviews(QVBoxLayout *column, const I18nService &i
                                  m_changeset.gitLog, 120,
                                  QStringLiteral("file-changes-log-") + QString::number(qHash(m_changeset.gitLog)), m_storage,
                                  this);
-        tile->setObjectName(QStringLiteral("llm_file_changes_log"));
+        tile->setObjectName(MCPDebugKeys::llmFileChangesLog());
         column->addWidget(tile);
     }
 }

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/goals/goal_completion_dialog.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -42,7 +43,7 @@ public:
         QLabel *summaryCaption = goal_dialogs::caption(summaryLabel, this);
         summaryBlock->addWidget(summaryCaption);
         m_summary = goal_dialogs::textField(m_draft.summary, summaryLabel, 2, 4, this);
-        m_summary->setObjectName(QStringLiteral("llm_goal_outcome_summary"));
+        m_summary->setObjectName(MCPDebugKeys::llmGoalOutcomeSummary());
         summaryCaption->setBuddy(m_summary);
         summaryBlock->addWidget(m_summary);
         column->addLayout(summaryBlock);
@@ -71,7 +72,7 @@ public:
                                             ? run_workspace::text(container, "llm.goal.verification.system", "系统验证")
                                             : run_workspace::text(container, "llm.goal.verification.user", "用户确认"),
                                         card);
-            verification->setObjectName(QStringLiteral("llm_goal_criterion_verification"));
+            verification->setObjectName(MCPDebugKeys::llmGoalCriterionVerification());
             cardColumn->addWidget(verification);
             QLabel *evidenceCaption = goal_dialogs::caption(evidenceLabel, card);
             cardColumn->addWidget(evidenceCaption);

@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/goals/goal_editor_dialog.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/llm.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/controls/toggle_switch.h"
@@ -71,7 +72,7 @@ public:
         column->setSpacing(12);
 
         m_objective = new QLineEdit(m_draft.objective, this);
-        m_objective->setObjectName(QStringLiteral("llm_goal_objective"));
+        m_objective->setObjectName(MCPDebugKeys::llmGoalObjective());
         labelled(column, i18n.tr(QStringLiteral("llm.goal.objective")), m_objective);
         connect(m_objective, &QLineEdit::textChanged, this, [this](const QString &value) {
             m_draft.objective = value;
@@ -80,11 +81,11 @@ public:
 
         const QString criteriaLabel = i18n.tr(QStringLiteral("llm.goal.criteria"));
         m_criteria = goal_dialogs::textField(m_draft.criteria, criteriaLabel, 2, 5, this);
-        m_criteria->setObjectName(QStringLiteral("llm_goal_criteria"));
+        m_criteria->setObjectName(MCPDebugKeys::llmGoalCriteria());
         QVBoxLayout *criteriaBlock = labelled(column, criteriaLabel, m_criteria);
         QLabel *hint = goal_dialogs::caption(
             run_workspace::text(container, "llm.goal.criteria_hint", "每行一项；新项目默认由用户验收"), this);
-        hint->setObjectName(QStringLiteral("llm_goal_criteria_hint"));
+        hint->setObjectName(MCPDebugKeys::llmGoalCriteriaHint());
         criteriaBlock->addWidget(hint);
         connect(m_criteria, &QPlainTextEdit::textChanged, this,
                 [this] { m_draft.criteria = m_criteria->toPlainText(); });
@@ -112,13 +113,13 @@ public:
 
         const QString constraintsLabel = run_workspace::text(container, "llm.goal.constraints", "约束（每行一项）");
         m_constraints = goal_dialogs::textField(m_draft.constraints, constraintsLabel, 2, 4, this);
-        m_constraints->setObjectName(QStringLiteral("llm_goal_constraints"));
+        m_constraints->setObjectName(MCPDebugKeys::llmGoalConstraints());
         labelled(column, constraintsLabel, m_constraints);
         connect(m_constraints, &QPlainTextEdit::textChanged, this,
                 [this] { m_draft.constraints = m_constraints->toPlainText(); });
 
         auto *mandatory = new ToggleSwitch(this);
-        mandatory->setObjectName(QStringLiteral("llm_goal_constraints_mandatory"));
+        mandatory->setObjectName(MCPDebugKeys::llmGoalConstraintsMandatory());
         mandatory->setChecked(m_draft.constraintsMandatory);
         switchRow(column, run_workspace::text(container, "llm.goal.constraints_mandatory", "约束必须满足"), QString(),
                   mandatory);
@@ -158,7 +159,7 @@ public:
 
         if (m_goal) {
             auto *unattended = new ToggleSwitch(this);
-            unattended->setObjectName(QStringLiteral("llm_goal_unattended"));
+            unattended->setObjectName(MCPDebugKeys::llmGoalUnattended());
             unattended->setChecked(m_draft.unattended);
             switchRow(column, i18n.tr(QStringLiteral("llm.goal.unattended")),
                       i18n.tr(QStringLiteral("llm.goal.unattended_hint")), unattended);
@@ -214,7 +215,7 @@ private:
     QWidget *deadlineRow()
     {
         auto *row = new QWidget(this);
-        row->setObjectName(QStringLiteral("llm_goal_deadline"));
+        row->setObjectName(MCPDebugKeys::llmGoalDeadline());
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
@@ -222,12 +223,12 @@ private:
         texts->setSpacing(2);
         texts->addWidget(new QLabel(run_workspace::text(m_container, "llm.goal.deadline", "截止时间"), row));
         m_deadlineText = goal_dialogs::caption(QString(), row);
-        m_deadlineText->setObjectName(QStringLiteral("llm_goal_deadline_value"));
+        m_deadlineText->setObjectName(MCPDebugKeys::llmGoalDeadlineValue());
         texts->addWidget(m_deadlineText);
         layout->addLayout(texts, 1);
         const QColor iconColour = ThemeContextX::of(this).colorScheme.onSurfaceVariant;
         m_clearDeadline = new QToolButton(row);
-        m_clearDeadline->setObjectName(QStringLiteral("llm_goal_deadline_clear"));
+        m_clearDeadline->setObjectName(MCPDebugKeys::llmGoalDeadlineClear());
         m_clearDeadline->setAutoRaise(true);
         m_clearDeadline->setIcon(AppIcons::icon(QStringLiteral("clear"), iconColour, 20));
         m_clearDeadline->setToolTip(run_workspace::text(m_container, "common.clear", "清除"));
@@ -238,7 +239,7 @@ private:
         });
         layout->addWidget(m_clearDeadline);
         auto *select = new QToolButton(row);
-        select->setObjectName(QStringLiteral("llm_goal_deadline_select"));
+        select->setObjectName(MCPDebugKeys::llmGoalDeadlineSelect());
         select->setAutoRaise(true);
         select->setIcon(AppIcons::icon(QStringLiteral("calendar_today"), iconColour, 20));
         select->setToolTip(run_workspace::text(m_container, "common.select", "选择"));
@@ -269,7 +270,7 @@ private:
             run_workspace::text(self->m_container, "llm.goal.deadline", "截止时间"),
             QStringLiteral("llm_goal_deadline_cancel"), QStringLiteral("llm_goal_deadline_ok"));
         auto *calendar = new QCalendarWidget(frame.scroll);
-        calendar->setObjectName(QStringLiteral("llm_goal_deadline_calendar"));
+        calendar->setObjectName(MCPDebugKeys::llmGoalDeadlineCalendar());
         calendar->setLocale(AppLanguage::locale(run_workspace::i18nOf(self->m_container).language()));
         calendar->setGridVisible(false);
         calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);

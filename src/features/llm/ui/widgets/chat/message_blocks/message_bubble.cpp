@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -72,7 +73,7 @@ void showPageNotice(QWidget *near, const QString &message)
 {
     QWidget *window = near->window();
     auto *notice = new QLabel(message, window);
-    notice->setObjectName(QStringLiteral("llm_page_notice"));
+    notice->setObjectName(MCPDebugKeys::llmPageNotice());
     const ThemeData &theme = ThemeContextX::of(near);
     notice->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 8px 12px;")
                               .arg(theme.colorScheme.inverseSurface.name(), theme.colorScheme.onInverseSurface.name()));
@@ -159,7 +160,7 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
 {
     const StatusVisualTheme status = ThemeContextX::statusVisual(parent);
     auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("llm_stream_error_block"));
+    box->setObjectName(MCPDebugKeys::llmStreamErrorBlock());
     box->setStyleSheet(QStringLiteral("#llm_stream_error_block { background: %1; border-radius: 6px; }")
                            .arg(ThemeContextX::cssColor(status.errorContainer)));
     auto *row = new QHBoxLayout(box);
@@ -172,7 +173,7 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
                                     "监听已停止，执行状态尚未确认。请检查连接或登录状态后恢复监听。")
                              : chat_screens::localizedStreamFailureMessage(chatI18n(container), message.failure);
     auto *label = new QLabel(body, box);
-    label->setObjectName(QStringLiteral("llm_stream_failure_message"));
+    label->setObjectName(MCPDebugKeys::llmStreamFailureMessage());
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     QFont small = label->font();
@@ -194,7 +195,7 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
         row->addSpacing(8);
         const QString id = message.id;
         auto *retry = new QToolButton(box);
-        retry->setObjectName(QStringLiteral("llm_stream_retry"));
+        retry->setObjectName(MCPDebugKeys::llmStreamRetry());
         retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), status.error, 16));
         retry->setIconSize(QSize(16, 16));
         retry->setFixedSize(24, 24);
@@ -211,7 +212,7 @@ QWidget *buildCancellationBlock(ProviderContainer &container, RunCancellationRea
 {
     const StatusVisualTheme status = ThemeContextX::statusVisual(parent);
     auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("llm_run_cancelled_block"));
+    box->setObjectName(MCPDebugKeys::llmRunCancelledBlock());
     box->setStyleSheet(QStringLiteral("#llm_run_cancelled_block { background: %1; border: 1px solid %2; border-radius: 8px; }")
                            .arg(ThemeContextX::cssColor(status.neutral, 0.08), ThemeContextX::cssColor(status.neutral, 0.24)));
     auto *row = new QHBoxLayout(box);
@@ -219,7 +220,7 @@ QWidget *buildCancellationBlock(ProviderContainer &container, RunCancellationRea
     row->setSpacing(8);
     row->addWidget(messageIconLabel(QStringLiteral("cancel"), status.neutral, 16, box), 0, Qt::AlignTop);
     auto *label = new QLabel(chat_screens::cancellationText(chatI18n(container), reason), box);
-    label->setObjectName(QStringLiteral("llm_run_cancelled_text"));
+    label->setObjectName(MCPDebugKeys::llmRunCancelledText());
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(status.neutral.name()));
     row->addWidget(label, 1);
@@ -263,7 +264,7 @@ ChatMessageBubble::ChatMessageBubble(ProviderContainer &container, QHash<QString
     blocks->setContentsMargins(0, 0, 0, 0);
     blocks->setSpacing(8);
     m_text = new ChatMarkdownView(m_body);
-    m_text->setObjectName(QStringLiteral("llm_message_text"));
+    m_text->setObjectName(MCPDebugKeys::llmMessageText());
     m_actions = new QWidget(m_body);
     m_bodyLayout->addWidget(m_blocks);
     m_bodyLayout->addWidget(m_text);
@@ -408,7 +409,7 @@ void ChatMessageBubble::rebuildActions()
     const QColor muted = c.onSurfaceVariant.isValid() ? c.onSurfaceVariant : c.onSurface;
     if (m_shape->tokens >= 1) {
         auto *tokens = new QLabel(QString::number(m_shape->tokens) + QStringLiteral(" tokens"), m_actions);
-        tokens->setObjectName(QStringLiteral("llm_message_tokens"));
+        tokens->setObjectName(MCPDebugKeys::llmMessageTokens());
         QFont small = tokens->font();
         small.setPixelSize(12);
         tokens->setFont(small);

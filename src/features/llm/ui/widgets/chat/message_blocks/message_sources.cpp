@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/app_language.h"
@@ -188,14 +189,14 @@ WebSearchResultsSection::WebSearchResultsSection(ProviderContainer &container, W
     , m_result(std::move(result))
     , m_storage(storage)
 {
-    setObjectName(QStringLiteral("llm_web_search_results"));
+    setObjectName(MCPDebugKeys::llmWebSearchResults());
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &c = theme.colorScheme;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto *header = new QToolButton(this);
-    header->setObjectName(QStringLiteral("llm_web_search_header"));
+    header->setObjectName(MCPDebugKeys::llmWebSearchHeader());
     header->setAutoRaise(true);
     header->setCursor(Qt::PointingHandCursor);
     auto *headerRow = new QHBoxLayout(header);
@@ -205,25 +206,25 @@ WebSearchResultsSection::WebSearchResultsSection(ProviderContainer &container, W
     auto *count = new QLabel(sourcesText(container, "llm.web_search.references", "网络搜索引用 ({count})",
                                 {{QStringLiteral("count"), m_result.results.size()}}),
                              header);
-    count->setObjectName(QStringLiteral("llm_web_search_count"));
+    count->setObjectName(MCPDebugKeys::llmWebSearchCount());
     count->setFont(pixelFont(count->font(), 12, true));
     count->setStyleSheet(QStringLiteral("color: %1;").arg(c.secondary.name()));
     headerRow->addWidget(count);
     if (!m_result.provider.isEmpty()) {
         m_providerBadge = chipLabel(m_result.provider, c.onSecondaryContainer, c.secondaryContainer, 72, 180, header);
-        m_providerBadge->setObjectName(QStringLiteral("llm_web_search_provider"));
+        m_providerBadge->setObjectName(MCPDebugKeys::llmWebSearchProvider());
         headerRow->addWidget(m_providerBadge);
         fitProviderBadge();
     }
     if (m_result.searchTimeMs > 0) {
         auto *time = new QLabel(QString::number(m_result.searchTimeMs) + QStringLiteral("ms"), header);
-        time->setObjectName(QStringLiteral("llm_web_search_time"));
+        time->setObjectName(MCPDebugKeys::llmWebSearchTime());
         time->setFont(pixelFont(time->font(), 10));
         headerRow->addWidget(time);
     }
     headerRow->addStretch(1);
     auto *chevron = messageIconLabel(QStringLiteral("expand_more"), c.onSurfaceVariant, 18, header);
-    chevron->setObjectName(QStringLiteral("llm_web_search_chevron"));
+    chevron->setObjectName(MCPDebugKeys::llmWebSearchChevron());
     headerRow->addWidget(chevron);
     header->setMinimumHeight(24);
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -299,7 +300,7 @@ void WebSearchResultsSection::buildTiles()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *title = linesLabel(chat_screens::webResultTitle(item), compact ? 2 : 1, tile);
-        title->setObjectName(QStringLiteral("llm_web_search_title"));
+        title->setObjectName(MCPDebugKeys::llmWebSearchTitle());
         QFont titleFont = pixelFont(title->font(), 13, true);
         titleFont.setUnderline(true);
         title->setFont(titleFont);
@@ -307,7 +308,7 @@ void WebSearchResultsSection::buildTiles()
         texts->addWidget(title);
         if (chat_screens::webResultShowsUrlLine(item)) {
             auto *url = linesLabel(item.url, compact ? 2 : 1, tile);
-            url->setObjectName(QStringLiteral("llm_web_search_url"));
+            url->setObjectName(MCPDebugKeys::llmWebSearchUrl());
             url->setFont(pixelFont(url->font(), 10));
             texts->addWidget(url);
         }
@@ -334,7 +335,7 @@ RAGReferencesWidget::RAGReferencesWidget(ProviderContainer &container, const Cha
     , m_container(container)
     , m_references(message.ragResult ? message.ragResult->references : QList<ReferenceChunk>{})
 {
-    setObjectName(QStringLiteral("rag_references"));
+    setObjectName(MCPDebugKeys::ragReferences());
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &c = theme.colorScheme;
     const SemanticColors semantic = ThemeContextX::semantic(this);
@@ -345,7 +346,7 @@ RAGReferencesWidget::RAGReferencesWidget(ProviderContainer &container, const Cha
         return;
     }
     auto *frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("rag_references_frame"));
+    frame->setObjectName(MCPDebugKeys::ragReferencesFrame());
     frame->setStyleSheet(QStringLiteral("#rag_references_frame { background: %1; border: 1px solid %2; border-radius: 8px; }")
                              .arg(ThemeContextX::cssColor(c.surfaceContainerHighest, 0.5),
                                   ThemeContextX::cssColor(semantic.divider, 0.3)));
@@ -359,7 +360,7 @@ RAGReferencesWidget::RAGReferencesWidget(ProviderContainer &container, const Cha
     auto *title = new QLabel(sourcesText(container, "rag.references", "引用来源 ({count})",
                                 {{QStringLiteral("count"), m_references.size()}}),
                              frame);
-    title->setObjectName(QStringLiteral("rag_references_title"));
+    title->setObjectName(MCPDebugKeys::ragReferencesTitle());
     title->setFont(pixelFont(title->font(), 13, true));
     title->setStyleSheet(QStringLiteral("color: %1;").arg(c.outline.name()));
     header->addWidget(title, 1);
@@ -414,14 +415,14 @@ QWidget *RAGReferencesWidget::buildItem(const ReferenceChunk &reference, bool co
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *heading = linesLabel(chat_screens::referenceHeading(reference), compact ? 2 : 1, item);
-    heading->setObjectName(QStringLiteral("rag_reference_heading"));
+    heading->setObjectName(MCPDebugKeys::ragReferenceHeading());
     QFont medium = heading->font();
     medium.setWeight(QFont::Medium);
     heading->setFont(medium);
     texts->addWidget(heading);
     if (!reference.content.isEmpty()) {
         auto *excerpt = linesLabel(reference.content.simplified(), compact ? 3 : 2, item);
-        excerpt->setObjectName(QStringLiteral("rag_reference_excerpt"));
+        excerpt->setObjectName(MCPDebugKeys::ragReferenceExcerpt());
         excerpt->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name()));
         texts->addWidget(excerpt);
     }
@@ -430,13 +431,13 @@ QWidget *RAGReferencesWidget::buildItem(const ReferenceChunk &reference, bool co
     const int chipMax = std::clamp(width() - 24 - 56, 88, 180);
     if (!reference.source.isEmpty()) {
         auto *chip = chipLabel(reference.source, c.outline, c.surfaceContainerHighest, 88, chipMax, item);
-        chip->setObjectName(QStringLiteral("rag_reference_source"));
+        chip->setObjectName(MCPDebugKeys::ragReferenceSource());
         chips->addWidget(chip);
     }
     if (const std::optional<int> percent = chat_screens::relevancePercent(reference.score)) {
         auto *chip = chipLabel(sourcesText(m_container, "rag.score", "相关度 {score}%", {{QStringLiteral("score"), *percent}}),
                                c.outline, c.surfaceContainerHighest, 88, chipMax, item);
-        chip->setObjectName(QStringLiteral("rag_reference_score"));
+        chip->setObjectName(MCPDebugKeys::ragReferenceScore());
         chips->addWidget(chip);
     }
     chips->addStretch(1);
@@ -448,7 +449,7 @@ QWidget *RAGReferencesWidget::buildItem(const ReferenceChunk &reference, bool co
         break;
     case chat_screens::ReferenceTrailing::openMark: {
         auto *mark = messageIconLabel(QStringLiteral("open_in_new"), c.outline, 14, item);
-        mark->setObjectName(QStringLiteral("rag_reference_open"));
+        mark->setObjectName(MCPDebugKeys::ragReferenceOpen());
         mark->setToolTip(sourcesText(m_container, "rag.open_reference", "打开引用来源"));
         row->addWidget(mark, 0, Qt::AlignTop);
         break;
@@ -611,7 +612,7 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
                                                                                           QString fileName)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(parent, false);
-    dialog->setObjectName(QStringLiteral("rag-p2p-lawful-use-dialog"));
+    dialog->setObjectName(MCPDebugKeys::ragP2pLawfulUseDialog());
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setTitle(sourcesText(*container, "rag.p2p_lawful_use.title", "原文件下载声明"));
     auto *content = new QWidget;
@@ -628,7 +629,7 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
     auto *basisLabel = new QLabel(sourcesText(*container, "rag.p2p_lawful_use.basis", "合法使用依据"), content);
     column->addWidget(basisLabel);
     auto *basis = new QComboBox(content);
-    basis->setObjectName(QStringLiteral("rag-p2p-lawful-use-basis"));
+    basis->setObjectName(MCPDebugKeys::ragP2pLawfulUseBasis());
     basis->addItem(sourcesText(*container, "rag.p2p_lawful_use.basis_unspecified", "请选择"),
                    int(lan::P2P_FILE_LAWFUL_USE_BASIS_UNSPECIFIED));
     const struct
@@ -673,9 +674,9 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
     column->addWidget(notice);
     dialog->setContent(content);
     auto *reject = new QPushButton(sourcesText(*container, "rag.p2p_transfer_consent.reject", "不接收"));
-    reject->setObjectName(QStringLiteral("rag-p2p-transfer-consent-reject"));
+    reject->setObjectName(MCPDebugKeys::ragP2pTransferConsentReject());
     auto *approve = new QPushButton(sourcesText(*container, "rag.p2p_transfer_consent.approve", "仅本次允许"));
-    approve->setObjectName(QStringLiteral("rag-p2p-transfer-consent-approve"));
+    approve->setObjectName(MCPDebugKeys::ragP2pTransferConsentApprove());
     approve->setDefault(true);
     dialog->addAction(reject);
     dialog->addAction(approve);

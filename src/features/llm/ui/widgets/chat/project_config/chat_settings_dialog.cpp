@@ -4,6 +4,7 @@
 #include "core/async/uncaught_error.h"
 #include "core/connection/connection_provider.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
@@ -90,7 +91,7 @@ CodingSettingTile::CodingSettingTile(ProviderContainer &container, bool value, Q
                                        this),
                    1);
     auto *toggle = new ToggleSwitch(this);
-    toggle->setObjectName(QStringLiteral("llm_coding_enabled"));
+    toggle->setObjectName(MCPDebugKeys::llmCodingEnabled());
     toggle->setChecked(value);
     toggle->setAccessibleName(project_config::text(container, "llm.settings.coding_enabled", "编码能力"));
     connect(toggle, &QAbstractButton::toggled, this, &CodingSettingTile::toggled);
@@ -134,7 +135,7 @@ void ChatSettingsDialog::buildPromptSetting(QVBoxLayout *column)
         settingsStyledLabel(project_config::text(m_container, "llm.settings.system_prompt", "系统提示词"),
                             theme.textTheme.titleSmall, theme.colorScheme.onSurface, this, 1));
     auto *prompt = new QPlainTextEdit(m_draft.systemPrompt, this);
-    prompt->setObjectName(QStringLiteral("llm_settings_system_prompt"));
+    prompt->setObjectName(MCPDebugKeys::llmSettingsSystemPrompt());
     prompt->setPlaceholderText(
         project_config::text(m_container, "llm.settings.system_prompt_hint", "设置 AI 的角色和行为..."));
     prompt->setAccessibleName(project_config::text(m_container, "llm.settings.system_prompt", "系统提示词"));
@@ -182,7 +183,7 @@ void ChatSettingsDialog::buildAgentSettings(QVBoxLayout *column)
     column->addWidget(divider);
 
     auto *notice = new QWidget(this);
-    notice->setObjectName(QStringLiteral("llm_agent_mode_notice"));
+    notice->setObjectName(MCPDebugKeys::llmAgentModeNotice());
     notice->setAttribute(Qt::WA_StyledBackground, true);
     notice->setStyleSheet(QStringLiteral("#llm_agent_mode_notice{background:%1;border-radius:8px;}")
                               .arg(ThemeContextX::cssColor(theme.colorScheme.tertiaryContainer)));
@@ -217,7 +218,7 @@ void ChatSettingsDialog::buildDialogFrame(ResponsiveDialog *dialog, const QWidge
 {
     const ThemeData &theme = ThemeContextX::of(m_dialog);
     auto *scroll = responsiveDialogScrollArea(dialog, 620);
-    scroll->setObjectName(QStringLiteral("llm_chat_settings_scroll"));
+    scroll->setObjectName(MCPDebugKeys::llmChatSettingsScroll());
     scroll->setMaximumHeight(int(responsiveDialogMaxHeight(window ? window->height() : 800, 320, 620)));
     scroll->setWidgetResizable(true);
     scroll->setWidget(this);
@@ -234,7 +235,7 @@ void ChatSettingsDialog::buildDialogFrame(ResponsiveDialog *dialog, const QWidge
     m_saveButton->setDefault(true);
     m_saveButton->setMinimumWidth(m_saveButton->sizeHint().width());
     m_saveRing = new ProgressRing(theme.colorScheme.onPrimary, 18, 2, m_saveButton);
-    m_saveRing->setObjectName(QStringLiteral("llm_settings_save_progress"));
+    m_saveRing->setObjectName(MCPDebugKeys::llmSettingsSaveProgress());
     m_saveRing->hide();
     connect(m_saveButton, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
     dialog->addAction(m_saveButton);
@@ -358,7 +359,7 @@ QWidget *ChatSettingsDialog::buildApprovalReviewerSetting()
                              "counts, cannot call tools, and cannot grant permission."),
         theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, block));
     m_reviewerBox = new QComboBox(block);
-    m_reviewerBox->setObjectName(QStringLiteral("approval_reviewer_provider"));
+    m_reviewerBox->setObjectName(MCPDebugKeys::approvalReviewerProvider());
     m_reviewerBox->setAccessibleName(
         project_config::text(m_container, "llm.settings.approval_reviewer", "Isolated approval reviewer"));
     connect(m_reviewerBox, &QComboBox::activated, this, [this](int index) {
@@ -367,7 +368,7 @@ QWidget *ChatSettingsDialog::buildApprovalReviewerSetting()
     });
     column->addWidget(m_reviewerBox);
     m_reviewerChecking = new QWidget(block);
-    m_reviewerChecking->setObjectName(QStringLiteral("approval-reviewer-checking"));
+    m_reviewerChecking->setObjectName(MCPDebugKeys::approvalReviewerChecking());
     auto *checkingRow = new QHBoxLayout(m_reviewerChecking);
     checkingRow->setContentsMargins(0, 2, 0, 0);
     checkingRow->setSpacing(6);
@@ -379,7 +380,7 @@ QWidget *ChatSettingsDialog::buildApprovalReviewerSetting()
         1);
     column->addWidget(m_reviewerChecking);
     m_reviewerLine = settingsStyledLabel(QString(), theme.textTheme.bodySmall, theme.colorScheme.primary, block);
-    m_reviewerLine->setObjectName(QStringLiteral("approval-reviewer-compatibility"));
+    m_reviewerLine->setObjectName(MCPDebugKeys::approvalReviewerCompatibility());
     column->addWidget(m_reviewerLine);
     refreshReviewerEntries();
     refreshReviewerLine();
@@ -390,7 +391,7 @@ QWidget *ChatSettingsDialog::buildAgentSection()
 {
     const ThemeData &theme = ThemeContextX::of(m_dialog);
     auto *section = new QWidget(this);
-    section->setObjectName(QStringLiteral("llm_agent_settings"));
+    section->setObjectName(MCPDebugKeys::llmAgentSettings());
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -401,7 +402,7 @@ QWidget *ChatSettingsDialog::buildAgentSection()
     }
 
     auto *planning = new QWidget(section);
-    planning->setObjectName(QStringLiteral("llm_planning_model_notice"));
+    planning->setObjectName(MCPDebugKeys::llmPlanningModelNotice());
     planning->setAttribute(Qt::WA_StyledBackground, true);
     planning->setStyleSheet(QStringLiteral("#llm_planning_model_notice{background:%1;border-radius:8px;}")
                                 .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerHigh)));
@@ -430,7 +431,7 @@ QWidget *ChatSettingsDialog::buildAgentSection()
         project_config::kAgentMaxStepChoices,
         project_config::text(m_container, "llm.settings.max_steps", "最大执行步数"), &m_draft.agentMaxSteps,
         project_config::text(m_container, "llm.settings.max_steps_desc", "防止无限循环"),
-        QStringLiteral("llm_agent_max_steps"),
+        MCPDebugKeys::llmAgentMaxSteps(),
         project_config::text(m_container, "llm.settings.custom_step_value", "自定义 ({value})"),
         [](int value) { return QString::number(value); }));
 
@@ -443,7 +444,7 @@ QWidget *ChatSettingsDialog::buildAgentSection()
     column->addWidget(settingsStyledLabel(project_config::text(m_container, "llm.settings.summary_style", "汇总风格:"),
                                           theme.textTheme.bodyMedium, theme.colorScheme.onSurface, section, 1));
     auto *summary = new QComboBox(section);
-    summary->setObjectName(QStringLiteral("llm_settings_summary_style"));
+    summary->setObjectName(MCPDebugKeys::llmSettingsSummaryStyle());
     summary->setAccessibleName(project_config::text(m_container, "llm.settings.summary_style", "汇总风格:"));
     summary->addItem(project_config::text(m_container, "llm.settings.summary_default", "默认"), QString());
     summary->addItem(project_config::text(m_container, "llm.settings.summary_concise", "简洁要点"),
@@ -656,7 +657,7 @@ QCoro::Task<> showChatSettingsDialog(QWidget *context, ProviderContainer &contai
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
     // Deleted here once closed: a deferred delete on close would drop the awaited signal.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setObjectName(QStringLiteral("llm_chat_settings_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmChatSettingsDialog());
     new ChatSettingsDialog(container, std::move(project), dialog);
     dialog->open();
     auto closed = qCoro(dialog.data(), &QDialog::finished);

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -65,7 +66,7 @@ GoalComposerControl::GoalComposerControl(ProviderContainer &container, bool comp
     , m_container(container)
     , m_watch(container, this)
 {
-    setObjectName(QStringLiteral("llm_goal_composer_control"));
+    setObjectName(MCPDebugKeys::llmGoalComposerControl());
     setMinimumWidth(compact ? 168 : 220);
     setMaximumWidth(compact ? 220 : 320);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -76,7 +77,7 @@ GoalComposerControl::GoalComposerControl(ProviderContainer &container, bool comp
 
     m_selector = new QStackedWidget(this);
     m_loading = new QProgressBar(m_selector);
-    m_loading->setObjectName(QStringLiteral("llm_goal_loading"));
+    m_loading->setObjectName(MCPDebugKeys::llmGoalLoading());
     m_loading->setRange(0, 0);
     m_loading->setTextVisible(false);
     m_loading->setFixedHeight(3);
@@ -87,7 +88,7 @@ GoalComposerControl::GoalComposerControl(ProviderContainer &container, bool comp
     m_selector->addWidget(loadingPage);
 
     m_failed = new QLabel(m_selector);
-    m_failed->setObjectName(QStringLiteral("llm_goal_failed"));
+    m_failed->setObjectName(MCPDebugKeys::llmGoalFailed());
     m_failed->setPixmap(AppIcons::icon(QStringLiteral("flag"), theme.colorScheme.error, 18).pixmap(18, 18));
     m_selector->addWidget(m_failed);
 
@@ -99,7 +100,7 @@ GoalComposerControl::GoalComposerControl(ProviderContainer &container, bool comp
     m_flag->setFixedSize(18, 18);
     fieldRow->addWidget(m_flag);
     m_combo = new ElidingComboBox(field);
-    m_combo->setObjectName(QStringLiteral("llm_goal_selector"));
+    m_combo->setObjectName(MCPDebugKeys::llmGoalSelector());
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_combo->setMinimumContentsLength(4);
     m_combo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -113,7 +114,7 @@ GoalComposerControl::GoalComposerControl(ProviderContainer &container, bool comp
     });
 
     m_create = new QToolButton(this);
-    m_create->setObjectName(QStringLiteral("llm_create_goal"));
+    m_create->setObjectName(MCPDebugKeys::llmCreateGoal());
     m_create->setAutoRaise(true);
     m_create->setIcon(AppIcons::icon(QStringLiteral("outlined_flag"), theme.colorScheme.onSurfaceVariant, 18));
     m_create->setToolTip(project_config::text(container, "llm.goal.create", "创建目标"));
@@ -122,14 +123,14 @@ GoalComposerControl::GoalComposerControl(ProviderContainer &container, bool comp
     row->addWidget(m_create);
 
     m_actions = new QToolButton(this);
-    m_actions->setObjectName(QStringLiteral("llm_goal_actions"));
+    m_actions->setObjectName(MCPDebugKeys::llmGoalActions());
     m_actions->setAutoRaise(true);
     m_actions->setPopupMode(QToolButton::InstantPopup);
     m_actions->setIcon(AppIcons::icon(QStringLiteral("more_vert"), theme.colorScheme.onSurfaceVariant, 18));
     m_actions->setToolTip(project_config::text(container, "llm.goal.actions", "目标操作"));
     m_actions->setAccessibleName(m_actions->toolTip());
     m_menu = new QMenu(m_actions);
-    m_menu->setObjectName(QStringLiteral("llm_goal_actions_menu"));
+    m_menu->setObjectName(MCPDebugKeys::llmGoalActionsMenu());
     m_actions->setMenu(m_menu);
     row->addWidget(m_actions);
 
@@ -240,7 +241,7 @@ void GoalComposerControl::confirmCancel(const GoalRuntime &goal)
         project_config::text(m_container, "llm.goal.cancel_confirm", "取消目标"),
         project_config::text(m_container, "llm.goal.cancel_keep", "保留目标"),
         QStringLiteral("llm_goal_cancel_confirm"), true);
-    dialog->setObjectName(QStringLiteral("llm_goal_cancel_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmGoalCancelDialog());
 }
 
 QCoro::Task<> GoalComposerControl::setStatus(GoalRuntime goal, GoalRuntimeStatus status,

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/services/knowledge_base_choices.h"
 #include "core/theme/theme_context_x.h"
@@ -42,7 +43,7 @@ public:
         , m_selection(std::move(selection))
         , m_title(title)
     {
-        setObjectName(QStringLiteral("llm_kb_picker_content"));
+        setObjectName(MCPDebugKeys::llmKbPickerContent());
         for (const KnowledgeBaseChoice &knowledgeBase : listed)
             m_listedIds.append(knowledgeBase.id);
         const ThemeData &theme = ThemeContextX::of(parent);
@@ -50,7 +51,7 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         if (listed.isEmpty()) {
             auto *empty = new ElidingLabel(this);
-            empty->setObjectName(QStringLiteral("llm_kb_picker_empty"));
+            empty->setObjectName(MCPDebugKeys::llmKbPickerEmpty());
             empty->setMaximumLines(2);
             empty->setFullText(project_config::text(container, "llm.kb_picker.empty", "暂无知识库，请先创建"));
             empty->setAlignment(Qt::AlignCenter);
@@ -59,7 +60,7 @@ public:
             outer->addWidget(empty, 1);
         } else {
             auto *scroll = new QScrollArea(this);
-            scroll->setObjectName(QStringLiteral("llm_kb_picker_list"));
+            scroll->setObjectName(MCPDebugKeys::llmKbPickerList());
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -238,10 +239,10 @@ ResponsiveDialog *showKnowledgeBasePicker(QWidget *context, ProviderContainer &c
         listed.valueOrNull() ? *listed.valueOrNull() : QList<KnowledgeBaseChoice>();
 
     auto *dialog = new ResponsiveDialog(context, true);
-    dialog->setObjectName(QStringLiteral("llm_kb_picker"));
+    dialog->setObjectName(MCPDebugKeys::llmKbPicker());
     auto *title = new project_config::PickerTitle(container, QStringLiteral("local_library"),
                                                   project_config::text(container, "llm.kb_picker.title", "选择知识库"),
-                                                  QStringLiteral("llm_kb_picker"), dialog);
+                                                  MCPDebugKeys::llmKbPicker(), dialog);
     dialog->setTitleWidget(title);
     auto *content = new KnowledgeBasePickerContent(
         container, knowledgeBases, project_config::knowledgeBaseSelection(project->selectedToolIds), title, dialog);
@@ -249,11 +250,11 @@ ResponsiveDialog *showKnowledgeBasePicker(QWidget *context, ProviderContainer &c
     content->setFixedHeight(int(responsiveDialogMaxHeight(window ? window->height() : 800, 260, 360)));
     dialog->setContent(content);
     auto *cancel = new QPushButton(project_config::text(container, "common.cancel", "取消"), dialog);
-    cancel->setObjectName(QStringLiteral("llm_kb_picker_cancel"));
+    cancel->setObjectName(MCPDebugKeys::llmKbPickerCancel());
     cancel->setProperty("variant", QStringLiteral("text"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
     auto *confirm = new QPushButton(project_config::text(container, "common.confirm", "确认"), dialog);
-    confirm->setObjectName(QStringLiteral("llm_kb_picker_confirm"));
+    confirm->setObjectName(MCPDebugKeys::llmKbPickerConfirm());
     confirm->setProperty("variant", QStringLiteral("filled"));
     confirm->setDefault(true);
     QPointer<KnowledgeBasePickerContent> state(content);

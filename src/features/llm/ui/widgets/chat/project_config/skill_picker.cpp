@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/state/provider_watcher.h"
 #include "core/theme/theme_context_x.h"
@@ -87,13 +88,13 @@ public:
         , m_title(title)
         , m_confirm(confirm)
     {
-        setObjectName(QStringLiteral("llm_skill_picker_content"));
+        setObjectName(MCPDebugKeys::llmSkillPickerContent());
         const ThemeData &theme = ThemeContextX::of(parent);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         m_banner = new QWidget(this);
-        m_banner->setObjectName(QStringLiteral("llm_skill_picker_sync_banner"));
+        m_banner->setObjectName(MCPDebugKeys::llmSkillPickerSyncBanner());
         auto *bannerRow = new QHBoxLayout(m_banner);
         bannerRow->setContentsMargins(10, 8, 10, 8);
         bannerRow->setSpacing(8);
@@ -106,7 +107,7 @@ public:
         m_bannerText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         bannerRow->addWidget(m_bannerText, 1);
         m_bannerRetry = new QPushButton(project_config::text(container, "common.retry", "重试"), m_banner);
-        m_bannerRetry->setObjectName(QStringLiteral("llm_skill_picker_sync_retry"));
+        m_bannerRetry->setObjectName(MCPDebugKeys::llmSkillPickerSyncRetry());
         m_bannerRetry->setProperty("variant", QStringLiteral("text"));
         connect(m_bannerRetry, &QPushButton::clicked, this,
                 [this] { fireAndForget(m_container.notifier(skillRepoSyncProvider).sync()); });
@@ -114,7 +115,7 @@ public:
         column->addWidget(m_banner);
 
         m_budget = new QWidget(this);
-        m_budget->setObjectName(QStringLiteral("llm_skill_picker_budget"));
+        m_budget->setObjectName(MCPDebugKeys::llmSkillPickerBudget());
         auto *budgetColumn = new QVBoxLayout(m_budget);
         budgetColumn->setContentsMargins(0, 8, 0, 8);
         budgetColumn->setSpacing(6);
@@ -129,7 +130,7 @@ public:
         budgetLine->addWidget(m_budgetText, 1);
         budgetColumn->addLayout(budgetLine);
         m_budgetBar = new QProgressBar(m_budget);
-        m_budgetBar->setObjectName(QStringLiteral("llm_skill_picker_budget_bar"));
+        m_budgetBar->setObjectName(MCPDebugKeys::llmSkillPickerBudgetBar());
         m_budgetBar->setRange(0, 1000);
         m_budgetBar->setTextVisible(false);
         m_budgetBar->setFixedHeight(4);
@@ -137,7 +138,7 @@ public:
         column->addWidget(m_budget);
 
         m_search = new QLineEdit(this);
-        m_search->setObjectName(QStringLiteral("llm_skill_picker_search"));
+        m_search->setObjectName(MCPDebugKeys::llmSkillPickerSearch());
         m_search->setPlaceholderText(
             project_config::text(container, "skill.picker.search_hint", "搜索标题、描述或标签"));
         m_search->setAccessibleName(m_search->placeholderText());
@@ -145,7 +146,7 @@ public:
                             QLineEdit::LeadingPosition);
         m_clearSearch = m_search->addAction(
             AppIcons::icon(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, 18), QLineEdit::TrailingPosition);
-        m_clearSearch->setObjectName(QStringLiteral("llm_skill_picker_clear_search"));
+        m_clearSearch->setObjectName(MCPDebugKeys::llmSkillPickerClearSearch());
         m_clearSearch->setToolTip(project_config::text(container, "skill.picker.clear_search", "清除搜索"));
         m_clearSearch->setVisible(false);
         connect(m_clearSearch, &QAction::triggered, this, [this] { m_search->clear(); });
@@ -159,16 +160,16 @@ public:
         column->addSpacing(8);
 
         m_body = new QStackedWidget(this);
-        m_body->setObjectName(QStringLiteral("llm_skill_picker_body"));
+        m_body->setObjectName(MCPDebugKeys::llmSkillPickerBody());
         auto *loading = new QWidget(m_body);
         auto *loadingLayout = new QVBoxLayout(loading);
         loadingLayout->addWidget(new ProgressRing(theme.colorScheme.primary, 32, 3, loading), 0, Qt::AlignCenter);
-        loading->setObjectName(QStringLiteral("llm_skill_picker_loading"));
+        loading->setObjectName(MCPDebugKeys::llmSkillPickerLoading());
         m_body->addWidget(loading);
 
         auto *sync = new QPushButton(AppIcons::icon(QStringLiteral("download"), theme.colorScheme.onPrimary, 18),
                                      project_config::text(container, "skill.picker.sync", "同步社区技能"));
-        sync->setObjectName(QStringLiteral("llm_skill_picker_sync"));
+        sync->setObjectName(MCPDebugKeys::llmSkillPickerSync());
         sync->setProperty("variant", QStringLiteral("filled"));
         connect(sync, &QPushButton::clicked, this,
                 [this] { fireAndForget(m_container.notifier(skillRepoSyncProvider).sync()); });
@@ -177,11 +178,11 @@ public:
                                      project_config::text(container, "skill.picker.empty.hint",
                                                           "点击下方按钮同步社区技能，或在设置中创建自定义技能"),
                                      sync, m_body);
-        empty->setObjectName(QStringLiteral("llm_skill_picker_empty"));
+        empty->setObjectName(MCPDebugKeys::llmSkillPickerEmpty());
         m_body->addWidget(empty);
 
         m_listScroll = new QScrollArea(m_body);
-        m_listScroll->setObjectName(QStringLiteral("llm_skill_picker_list"));
+        m_listScroll->setObjectName(MCPDebugKeys::llmSkillPickerList());
         m_listScroll->setWidgetResizable(true);
         m_listScroll->setFrameShape(QFrame::NoFrame);
         m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -189,20 +190,20 @@ public:
 
         auto *noMatch
             = new QLabel(project_config::text(container, "skill.picker.search_empty", "没有匹配的技能"), m_body);
-        noMatch->setObjectName(QStringLiteral("llm_skill_picker_no_match"));
+        noMatch->setObjectName(MCPDebugKeys::llmSkillPickerNoMatch());
         noMatch->setAlignment(Qt::AlignCenter);
         noMatch->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant));
         m_body->addWidget(noMatch);
 
         auto *error = new QWidget(m_body);
-        error->setObjectName(QStringLiteral("llm_skill_picker_error"));
+        error->setObjectName(MCPDebugKeys::llmSkillPickerError());
         auto *errorColumn = new QVBoxLayout(error);
         errorColumn->addStretch(1);
         errorColumn->addWidget(
             project_config::iconLabel(QStringLiteral("error_outline"), theme.colorScheme.error, 40, error), 0,
             Qt::AlignHCenter);
         m_errorText = new ElidingLabel(error);
-        m_errorText->setObjectName(QStringLiteral("llm_skill_picker_error_text"));
+        m_errorText->setObjectName(MCPDebugKeys::llmSkillPickerErrorText());
         m_errorText->setMaximumLines(3);
         m_errorText->setAlignment(Qt::AlignHCenter);
         m_errorText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -210,7 +211,7 @@ public:
         errorColumn->addWidget(m_errorText);
         auto *retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.primary, 18),
                                       project_config::text(container, "common.retry", "重试"), error);
-        retry->setObjectName(QStringLiteral("llm_skill_picker_retry"));
+        retry->setObjectName(MCPDebugKeys::llmSkillPickerRetry());
         retry->setProperty("variant", QStringLiteral("outlined"));
         connect(retry, &QPushButton::clicked, this,
                 [this] { fireAndForget(m_container.notifier(availableSkillsProvider).load()); });
@@ -532,16 +533,16 @@ ResponsiveDialog *showSkillPicker(QWidget *context, ProviderContainer &container
     fireAndForget(container.notifier(skillRepoSyncProvider).checkStatus());
 
     auto *dialog = new ResponsiveDialog(context, true);
-    dialog->setObjectName(QStringLiteral("llm_skill_picker"));
+    dialog->setObjectName(MCPDebugKeys::llmSkillPicker());
     auto *title = new project_config::PickerTitle(container, QStringLiteral("psychology"),
                                                   project_config::text(container, "skill.picker.title", "选择技能"),
-                                                  QStringLiteral("llm_skill_picker"), dialog);
+                                                  MCPDebugKeys::llmSkillPicker(), dialog);
     dialog->setTitleWidget(title);
     auto *cancel = new QPushButton(project_config::text(container, "common.cancel", "取消"), dialog);
-    cancel->setObjectName(QStringLiteral("llm_skill_picker_cancel"));
+    cancel->setObjectName(MCPDebugKeys::llmSkillPickerCancel());
     cancel->setProperty("variant", QStringLiteral("text"));
     auto *confirm = new QPushButton(dialog);
-    confirm->setObjectName(QStringLiteral("llm_skill_picker_confirm"));
+    confirm->setObjectName(MCPDebugKeys::llmSkillPickerConfirm());
     confirm->setProperty("variant", QStringLiteral("filled"));
     confirm->setDefault(true);
     auto *content = new SkillPickerContent(container, project->id, title, confirm, dialog);

@@ -1,6 +1,8 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/project_inbox_dialog.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
@@ -57,7 +59,7 @@ public:
         , m_project(std::move(project))
         , m_dialog(dialog)
     {
-        setObjectName(QStringLiteral("llm_project_inbox_body"));
+        setObjectName(MCPDebugKeys::llmProjectInboxBody());
         buildTitle();
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -79,7 +81,7 @@ public:
             wrap->addWidget(button);
         }
         m_unreadChip = new FilterChip(chips);
-        m_unreadChip->setObjectName(QStringLiteral("llm_project_inbox_unread"));
+        m_unreadChip->setObjectName(MCPDebugKeys::llmProjectInboxUnread());
         m_unreadChip->setText(
             thread_dialogs::localized(m_container, QStringLiteral("llm.project_inbox.filter.unread")));
         m_unreadChip->setCheckable(true);
@@ -141,7 +143,7 @@ void InboxView::buildTitle()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto *text = new QLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.project_inbox.title")), title);
-    text->setObjectName(QStringLiteral("dialog_title"));
+    text->setObjectName(MCPDebugKeys::dialogTitle());
     QFont font = text->font();
     font.setPointSizeF(font.pointSizeF() * 1.25);
     font.setBold(true);
@@ -151,7 +153,7 @@ void InboxView::buildTitle()
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("inbox"), theme.colorScheme.onSurfaceVariant, 20, devicePixelRatioF()));
     row->addWidget(icon);
     m_badge = new QLabel(title);
-    m_badge->setObjectName(QStringLiteral("llm_project_inbox_unread_count"));
+    m_badge->setObjectName(MCPDebugKeys::llmProjectInboxUnreadCount());
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setMinimumWidth(20);
     m_badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 0 6px;")
@@ -192,7 +194,7 @@ void InboxView::render()
     if (!m_nextPageToken.isEmpty()) {
         auto *more = new QPushButton(
             thread_dialogs::localized(m_container, QStringLiteral("llm.project_inbox.load_more")), list);
-        more->setObjectName(QStringLiteral("llm_project_inbox_load_more"));
+        more->setObjectName(MCPDebugKeys::llmProjectInboxLoadMore());
         more->setFlat(true);
         more->setEnabled(!m_loadingMore);
         connect(more, &QPushButton::clicked, this, [this] { fireAndForget(load(true)); });
@@ -206,7 +208,7 @@ QWidget *InboxView::tile(const llmpb::ProjectInboxItem &item)
     const ThemeData &theme = ThemeContextX::of(this);
     const QString id = fromWire(item.item_id());
     auto *row = new QFrame(m_body->parentWidget());
-    row->setObjectName(QStringLiteral("llm_project_inbox_item"));
+    row->setObjectName(MCPDebugKeys::llmProjectInboxItem());
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(4, 6, 4, 6);
     line->setSpacing(10);
@@ -217,7 +219,7 @@ QWidget *InboxView::tile(const llmpb::ProjectInboxItem &item)
     default: break;
     }
     auto *icon = new QLabel(row);
-    icon->setObjectName(QStringLiteral("llm_project_inbox_kind_icon"));
+    icon->setObjectName(MCPDebugKeys::llmProjectInboxKindIcon());
     icon->setProperty("iconName", iconName);
     icon->setPixmap(AppIcons::pixmap(iconName, theme.colorScheme.onSurfaceVariant, 22, devicePixelRatioF()));
     line->addWidget(icon, 0, Qt::AlignTop);
@@ -225,13 +227,13 @@ QWidget *InboxView::tile(const llmpb::ProjectInboxItem &item)
     texts->setSpacing(2);
     auto *title = new QLabel(
         thread_dialogs::localized(m_container, thread_dialogs::inboxAttentionKey(item.attention_kind())), row);
-    title->setObjectName(QStringLiteral("llm_project_inbox_item_title"));
+    title->setObjectName(MCPDebugKeys::llmProjectInboxItemTitle());
     title->setWordWrap(true);
     texts->addWidget(title);
     const QString display = fromWire(item.display_text());
     if (!display.isEmpty()) {
         QLabel *subtitle = run_workspace::smallLabel(display, theme.colorScheme.onSurfaceVariant, row);
-        subtitle->setObjectName(QStringLiteral("llm_project_inbox_item_text"));
+        subtitle->setObjectName(MCPDebugKeys::llmProjectInboxItemText());
         subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 2);
         texts->addWidget(subtitle);
     }
@@ -360,13 +362,13 @@ QCoro::Task<> InboxView::open(llmpb::ProjectInboxItem item)
 QCoro::Task<> ProjectInboxDialog::show(QWidget *context, ProviderContainer &container, ChatProject project)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
-    dialog->setObjectName(QStringLiteral("llm_project_inbox"));
+    dialog->setObjectName(MCPDebugKeys::llmProjectInbox());
     auto *view = new InboxView(container, std::move(project), dialog);
     dialog->setContent(view);
     view->setFixedSize(std::min(680, view->width()), 500);
     auto *close = new QPushButton(
         thread_dialogs::localized(container, QStringLiteral("common.close"), QStringLiteral("关闭")), dialog);
-    close->setObjectName(QStringLiteral("llm_project_inbox_close"));
+    close->setObjectName(MCPDebugKeys::llmProjectInboxClose());
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(close);
     fireAndForget(view->load(false));

@@ -4,6 +4,7 @@
 #include "core/async/clock.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
@@ -107,7 +108,7 @@ public:
         , m_importGateway(std::move(importGateway))
         , m_fileSource(std::move(fileSource))
     {
-        setObjectName(QStringLiteral("llm_project_memory_history_body"));
+        setObjectName(MCPDebugKeys::llmProjectMemoryHistoryBody());
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         auto *scroll = responsiveDialogScrollArea(this, 560);
@@ -153,7 +154,7 @@ void MemoryHistoryView::render(const AsyncValue<QList<ProjectMemory>> &value)
     }
     if (value.hasError() && !value.isLoading()) {
         QLabel *failure = thread_dialogs::centredNote(publicErrorMessage(value.error()), list);
-        failure->setObjectName(QStringLiteral("llm_project_memory_history_error"));
+        failure->setObjectName(MCPDebugKeys::llmProjectMemoryHistoryError());
         m_body->addWidget(failure);
         m_body->addStretch();
         return;
@@ -190,7 +191,7 @@ QWidget *MemoryHistoryView::item(const ProjectMemory &memory)
                                                                             : status.success;
     QWidget *stateChip = thread_dialogs::chip(
         thread_dialogs::localized(m_container, thread_dialogs::memoryHistoryStateKey(state)), head, dot);
-    stateChip->setObjectName(QStringLiteral("llm_project_memory_history_state"));
+    stateChip->setObjectName(MCPDebugKeys::llmProjectMemoryHistoryState());
     stateChip->setProperty("state", thread_dialogs::memoryHistoryStateKey(state));
     wrap->addWidget(stateChip);
     const auto labelText = [&](const QString &text) {
@@ -203,7 +204,7 @@ QWidget *MemoryHistoryView::item(const ProjectMemory &memory)
     labelText(thread_dialogs::localized(m_container, thread_dialogs::memoryOriginKey(memory.origin), memory.origin));
     column->addWidget(head);
     auto *text = new QLabel(memory.content, card);
-    text->setObjectName(QStringLiteral("llm_project_memory_history_text"));
+    text->setObjectName(MCPDebugKeys::llmProjectMemoryHistoryText());
     text->setWordWrap(true);
     column->addWidget(text);
     if (memory.status == ProjectMemoryStatus::revoked) {
@@ -211,13 +212,13 @@ QWidget *MemoryHistoryView::item(const ProjectMemory &memory)
             thread_dialogs::localized(m_container, thread_dialogs::memoryReasonKey(memory.revocationReason),
                                       memory.revocationReason),
             theme.colorScheme.onSurfaceVariant, card);
-        reason->setObjectName(QStringLiteral("llm_project_memory_history_reason"));
+        reason->setObjectName(MCPDebugKeys::llmProjectMemoryHistoryReason());
         column->addWidget(reason);
     }
     const QString replacement = thread_dialogs::memoryReplacementLine(run_workspace::i18nOf(m_container), memory);
     if (!replacement.isEmpty()) {
         QLabel *line = run_workspace::smallLabel(replacement, theme.colorScheme.onSurfaceVariant, card);
-        line->setObjectName(QStringLiteral("llm_project_memory_history_replacement"));
+        line->setObjectName(MCPDebugKeys::llmProjectMemoryHistoryReplacement());
         line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2 + 2);
         column->addWidget(line);
     }
@@ -246,7 +247,7 @@ QCoro::Task<> MemoryHistoryView::forget(ProjectMemory memory)
     auto ask = thread_dialogs::askConfirmation(
         this, container, QStringLiteral("llm.memory_history.forget_title"),
         thread_dialogs::localized(container, QStringLiteral("llm.memory_history.forget_message")),
-        QStringLiteral("llm.memory_history.forget_confirm"), QStringLiteral("llm_project_memory_forget_confirm"), true);
+        QStringLiteral("llm.memory_history.forget_confirm"), MCPDebugKeys::llmProjectMemoryForgetConfirm(), true);
     const bool confirmed = co_await ask;
     if (!confirmed || !self)
         co_return;
@@ -292,7 +293,7 @@ QCoro::Task<> MemoryHistoryView::importBundle()
                                          {QStringLiteral("days"), plan.retentionDays}});
         auto ask = thread_dialogs::askConfirmation(this, container, QStringLiteral("llm.memory_import.confirm_title"),
                                                    message, QStringLiteral("llm.memory_import.confirm"),
-                                                   QStringLiteral("llm_project_memory_import_confirm"));
+                                                   MCPDebugKeys::llmProjectMemoryImportConfirm());
         const bool confirmed = co_await ask;
         if (!confirmed || !self)
             co_return;
@@ -315,7 +316,7 @@ QCoro::Task<> MemoryHistoryView::rebuild()
     auto ask = thread_dialogs::askConfirmation(
         this, container, QStringLiteral("llm.memory_rebuild.confirm_title"),
         thread_dialogs::localized(container, QStringLiteral("llm.memory_rebuild.confirm_message")),
-        QStringLiteral("llm.memory_rebuild.confirm"), QStringLiteral("llm_project_memory_rebuild_confirm"));
+        QStringLiteral("llm.memory_rebuild.confirm"), MCPDebugKeys::llmProjectMemoryRebuildConfirm());
     const bool confirmed = co_await ask;
     if (!confirmed || !self)
         co_return;
@@ -348,7 +349,7 @@ QCoro::Task<> ProjectMemoryHistoryDialog::show(QWidget *context, ProviderContain
                                                std::shared_ptr<ProjectMemoryImportFileSource> fileSource)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
-    dialog->setObjectName(QStringLiteral("llm_project_memory_history_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmProjectMemoryHistoryDialog());
     dialog->setTitle(thread_dialogs::localized(container, QStringLiteral("llm.memory_history.title")));
     auto *view = new MemoryHistoryView(container, std::move(projectId), std::move(importGateway), std::move(fileSource),
                                        dialog);
@@ -366,7 +367,7 @@ QCoro::Task<> ProjectMemoryHistoryDialog::show(QWidget *context, ProviderContain
     dialog->addAction(importButton);
     auto *close = new QPushButton(
         thread_dialogs::localized(container, QStringLiteral("common.close"), QStringLiteral("关闭")), dialog);
-    close->setObjectName(QStringLiteral("llm_project_memory_history_close"));
+    close->setObjectName(MCPDebugKeys::llmProjectMemoryHistoryClose());
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(close);
     auto run = thread_dialogs::runDialog(dialog);

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
@@ -50,7 +51,7 @@ public:
         , m_container(container)
         , m_project(std::move(project))
     {
-        setObjectName(QStringLiteral("llm_checkpoint_body"));
+        setObjectName(MCPDebugKeys::llmCheckpointBody());
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
@@ -157,7 +158,7 @@ QWidget *CheckpointView::card(const llmpb::ThreadCheckpoint &checkpoint)
     wrap->setContentsMargins(0, 0, 0, 0);
     auto *status = new QLabel(
         thread_dialogs::localized(m_container, thread_dialogs::checkpointStatusKey(checkpoint.status())), head);
-    status->setObjectName(QStringLiteral("llm_checkpoint_status"));
+    status->setObjectName(MCPDebugKeys::llmCheckpointStatus());
     QFont bold = status->font();
     bold.setBold(true);
     status->setFont(bold);
@@ -168,7 +169,7 @@ QWidget *CheckpointView::card(const llmpb::ThreadCheckpoint &checkpoint)
         QWidget *activeChip
             = thread_dialogs::chip(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.active")),
                                    head, ThemeContextX::statusVisual(this).success);
-        activeChip->setObjectName(QStringLiteral("llm_checkpoint_active_chip"));
+        activeChip->setObjectName(MCPDebugKeys::llmCheckpointActiveChip());
         wrap->addWidget(activeChip);
     }
     column->addWidget(head);
@@ -192,7 +193,7 @@ QWidget *CheckpointView::card(const llmpb::ThreadCheckpoint &checkpoint)
     const QString context = fromWire(checkpoint.summary().task_context());
     if (!context.isEmpty()) {
         auto *summary = new QLabel(context, frame);
-        summary->setObjectName(QStringLiteral("llm_checkpoint_summary"));
+        summary->setObjectName(MCPDebugKeys::llmCheckpointSummary());
         summary->setWordWrap(true);
         summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 3 + 2);
         column->addWidget(summary);
@@ -202,7 +203,7 @@ QWidget *CheckpointView::card(const llmpb::ThreadCheckpoint &checkpoint)
             thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.failure_code"), {},
                                       {{QStringLiteral("code"), number(int(checkpoint.failure().code()))}}),
             theme.colorScheme.error, frame);
-        failure->setObjectName(QStringLiteral("llm_checkpoint_failure"));
+        failure->setObjectName(MCPDebugKeys::llmCheckpointFailure());
         column->addWidget(failure);
     }
     const thread_dialogs::CheckpointAction action = thread_dialogs::checkpointActionFor(checkpoint.status(), active);
@@ -299,7 +300,7 @@ QCoro::Task<int> CheckpointView::showPreview(const llmpb::ThreadCheckpointRestor
 {
     const ThemeData &theme = ThemeContextX::of(this);
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(this, false);
-    dialog->setObjectName(QStringLiteral("llm_checkpoint_preview_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmCheckpointPreviewDialog());
     dialog->setTitle(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.preview_title")));
     const llmpb::ThreadCheckpoint &checkpoint = preview.checkpoint();
     auto *scroll = responsiveDialogScrollArea(this, 520);
@@ -336,7 +337,7 @@ QCoro::Task<int> CheckpointView::showPreview(const llmpb::ThreadCheckpointRestor
     line(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.permission_retained"), {},
                                    {{QStringLiteral("profile"),
                                      thread_dialogs::permissionProfileLabel(preview.current_permission_profile())}}),
-         QStringLiteral("llm_checkpoint_preview_permission"));
+         MCPDebugKeys::llmCheckpointPreviewPermission());
     auto *divider = new QFrame(body);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.outlineVariant.name()));
@@ -348,14 +349,14 @@ QCoro::Task<int> CheckpointView::showPreview(const llmpb::ThreadCheckpointRestor
             line(
                 QStringLiteral("• ")
                     + thread_dialogs::localized(m_container, thread_dialogs::checkpointBlockerKey(preview.blockers(i))),
-                QStringLiteral("llm_checkpoint_blocker"), theme.colorScheme.error);
+                MCPDebugKeys::llmCheckpointBlocker(), theme.colorScheme.error);
     }
     column->addStretch();
     scroll->setWidget(body);
     dialog->setContent(scroll);
     auto *cancel = new QPushButton(
         thread_dialogs::localized(m_container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
-    cancel->setObjectName(QStringLiteral("llm_checkpoint_preview_cancel"));
+    cancel->setObjectName(MCPDebugKeys::llmCheckpointPreviewCancel());
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
     if (eligible) {
@@ -469,7 +470,7 @@ QCoro::Task<> CheckpointView::compact()
 QCoro::Task<> ThreadCheckpointDialog::show(QWidget *context, ProviderContainer &container, ChatProject project)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
-    dialog->setObjectName(QStringLiteral("llm_checkpoint_history"));
+    dialog->setObjectName(MCPDebugKeys::llmCheckpointHistory());
     dialog->setTitle(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.title")));
     auto *view = new CheckpointView(container, std::move(project), dialog);
     dialog->setContent(view);
@@ -479,7 +480,7 @@ QCoro::Task<> ThreadCheckpointDialog::show(QWidget *context, ProviderContainer &
     view->setFixedHeight(std::max(240, int(height * 0.72)));
     auto *close = new QPushButton(
         thread_dialogs::localized(container, QStringLiteral("common.close"), QStringLiteral("关闭")), dialog);
-    close->setObjectName(QStringLiteral("llm_checkpoint_close"));
+    close->setObjectName(MCPDebugKeys::llmCheckpointClose());
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(close);
     // The first load starts at once, before the next event is handled.

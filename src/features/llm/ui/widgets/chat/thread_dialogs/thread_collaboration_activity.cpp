@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/thread_collaboration_activity.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/timer_factory_provider.h"
@@ -41,7 +42,7 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(ProviderContainer &cont
     , m_projectId(std::move(projectId))
     , m_threadId(std::move(threadId))
 {
-    setObjectName(QStringLiteral("llm_thread_collaboration_activity"));
+    setObjectName(MCPDebugKeys::llmThreadCollaborationActivity());
     const ThemeData &theme = ThemeContextX::of(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +58,7 @@ void ThreadCollaborationActivity::buildHeader(QVBoxLayout *column)
     auto *head = new QHBoxLayout;
     head->setSpacing(4);
     m_toggle = new QToolButton(this);
-    m_toggle->setObjectName(QStringLiteral("llm_thread_collaboration_activity_toggle"));
+    m_toggle->setObjectName(MCPDebugKeys::llmThreadCollaborationActivityToggle());
     m_toggle->setAutoRaise(true);
     m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toggle->setText(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.activity")));
@@ -86,7 +87,7 @@ void ThreadCollaborationActivity::buildContent(QVBoxLayout *column)
     auto *wrap = new WrapLayout(filters, 8, 6);
     wrap->setContentsMargins(0, 0, 0, 0);
     m_directionBox = new QComboBox(filters);
-    m_directionBox->setObjectName(QStringLiteral("llm_thread_collaboration_direction"));
+    m_directionBox->setObjectName(MCPDebugKeys::llmThreadCollaborationDirection());
     m_directionBox->setFixedWidth(220);
     m_directionBox->addItem(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.filter.all")),
                             int(llmpb::AGENT_MESSAGE_DIRECTION_ALL));
@@ -342,7 +343,7 @@ void ThreadCollaborationActivity::render()
     switch (*m_pageState) {
     case PageState::pending: {
         auto *ring = new ProgressRing(theme.colorScheme.primary, 24, 3, box);
-        ring->setObjectName(QStringLiteral("llm_thread_collaboration_loading"));
+        ring->setObjectName(MCPDebugKeys::llmThreadCollaborationLoading());
         m_pageLayout->addWidget(ring, 0, Qt::AlignHCenter);
         return;
     }
@@ -350,7 +351,7 @@ void ThreadCollaborationActivity::render()
         QLabel *failed = run_workspace::smallLabel(
             thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.activity_failed")),
             theme.colorScheme.error, box);
-        failed->setObjectName(QStringLiteral("llm_thread_collaboration_failed"));
+        failed->setObjectName(MCPDebugKeys::llmThreadCollaborationFailed());
         m_pageLayout->addWidget(failed);
         return;
     }
@@ -361,7 +362,7 @@ void ThreadCollaborationActivity::render()
         QLabel *empty = run_workspace::smallLabel(
             thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.activity_empty")),
             theme.colorScheme.onSurfaceVariant, box);
-        empty->setObjectName(QStringLiteral("llm_thread_collaboration_empty"));
+        empty->setObjectName(MCPDebugKeys::llmThreadCollaborationEmpty());
         m_pageLayout->addWidget(empty);
         return;
     }
@@ -387,7 +388,7 @@ QWidget *ThreadCollaborationActivity::row(const llmpb::AgentMessage &message)
     const bool outgoing = fromWire(message.source_thread_id()) == m_threadId;
     const QString id = fromWire(message.message_id());
     auto *item = new QWidget(m_pageLayout->parentWidget());
-    item->setObjectName(QStringLiteral("llm_thread_collaboration_item"));
+    item->setObjectName(MCPDebugKeys::llmThreadCollaborationItem());
     auto *line = new QHBoxLayout(item);
     line->setContentsMargins(0, 4, 0, 4);
     line->setSpacing(8);
@@ -400,7 +401,7 @@ QWidget *ThreadCollaborationActivity::row(const llmpb::AgentMessage &message)
     const QColor iconColor
         = iconKind == thread_dialogs::ActivityIcon::attention ? theme.colorScheme.error : theme.colorScheme.onSurface;
     auto *icon = new QLabel(item);
-    icon->setObjectName(QStringLiteral("llm_thread_collaboration_icon"));
+    icon->setObjectName(MCPDebugKeys::llmThreadCollaborationIcon());
     icon->setProperty("iconName", iconName);
     icon->setProperty("iconColor", iconColor);
     icon->setPixmap(AppIcons::pixmap(iconName, iconColor, 18, devicePixelRatioF()));
@@ -410,18 +411,18 @@ QWidget *ThreadCollaborationActivity::row(const llmpb::AgentMessage &message)
     texts->setSpacing(2);
     auto *title
         = new QLabel(thread_dialogs::activityTitle(run_workspace::i18nOf(m_container), message, outgoing), item);
-    title->setObjectName(QStringLiteral("llm_thread_collaboration_title"));
+    title->setObjectName(MCPDebugKeys::llmThreadCollaborationTitle());
     title->setWordWrap(true);
     texts->addWidget(title);
     const QString counterpart = thread_dialogs::counterpartThreadId(message, outgoing);
     auto *thread = new QLabel(item);
-    thread->setObjectName(QStringLiteral("llm_thread_collaboration_counterpart"));
+    thread->setObjectName(MCPDebugKeys::llmThreadCollaborationCounterpart());
     thread->setText(thread->fontMetrics().elidedText(counterpart, Qt::ElideRight, 320));
     thread->setToolTip(counterpart);
     thread->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.onSurfaceVariant.name()));
     texts->addWidget(thread);
     auto *content = new QLabel(fromWire(message.content()), item);
-    content->setObjectName(QStringLiteral("llm_thread_collaboration_content"));
+    content->setObjectName(MCPDebugKeys::llmThreadCollaborationContent());
     content->setWordWrap(true);
     content->setMaximumHeight(content->fontMetrics().lineSpacing() * 3 + 2);
     texts->addSpacing(2);

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/log/log.h"
@@ -62,7 +63,7 @@ public:
         , m_dialog(dialog)
         , m_currentThreadId(m_project.threadId.trimmed())
     {
-        setObjectName(QStringLiteral("llm_thread_collaboration_form"));
+        setObjectName(MCPDebugKeys::llmThreadCollaborationForm());
         build();
         fireAndForget(loadTargets());
     }
@@ -74,10 +75,10 @@ public:
     {
         cancelButton = new QPushButton(
             thread_dialogs::localized(m_container, QStringLiteral("common.cancel"), QStringLiteral("取消")), m_dialog);
-        cancelButton->setObjectName(QStringLiteral("llm_thread_collaboration_cancel"));
+        cancelButton->setObjectName(MCPDebugKeys::llmThreadCollaborationCancel());
         connect(cancelButton, &QPushButton::clicked, m_dialog, &QDialog::reject);
         sendButton = new QPushButton(m_dialog);
-        sendButton->setObjectName(QStringLiteral("llm_thread_send"));
+        sendButton->setObjectName(MCPDebugKeys::llmThreadSend());
         sendButton->setDefault(true);
         sendButton->setProperty("variant", QStringLiteral("filled"));
         connect(sendButton, &QPushButton::clicked, this, [this] { fireAndForget(send()); });
@@ -162,13 +163,13 @@ void CollaborationForm::build()
     column->addWidget(
         fieldLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.current_thread")), body));
     auto *box = new QFrame(body);
-    box->setObjectName(QStringLiteral("llm_thread_current_box"));
+    box->setObjectName(MCPDebugKeys::llmThreadCurrentBox());
     box->setStyleSheet(QStringLiteral("#llm_thread_current_box { background: %1; border-radius: 8px; }")
                            .arg(theme.colorScheme.surfaceContainerHighest.name()));
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(10, 6, 4, 6);
     auto *idLabel = new QLabel(m_currentThreadId, box);
-    idLabel->setObjectName(QStringLiteral("llm_thread_current_id"));
+    idLabel->setObjectName(MCPDebugKeys::llmThreadCurrentId());
     idLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     idLabel->setWordWrap(true);
     idLabel->setMaximumHeight(idLabel->fontMetrics().lineSpacing() * 2 + 2);
@@ -195,13 +196,13 @@ void CollaborationForm::build()
     column->addWidget(
         fieldLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.target_thread")), body));
     m_targetsLoading = new QProgressBar(body);
-    m_targetsLoading->setObjectName(QStringLiteral("llm_thread_target_loading"));
+    m_targetsLoading->setObjectName(MCPDebugKeys::llmThreadTargetLoading());
     m_targetsLoading->setRange(0, 0);
     m_targetsLoading->setTextVisible(false);
     m_targetsLoading->setFixedHeight(4);
     column->addWidget(m_targetsLoading);
     m_targetBox = new QComboBox(body);
-    m_targetBox->setObjectName(QStringLiteral("llm_thread_target"));
+    m_targetBox->setObjectName(MCPDebugKeys::llmThreadTarget());
     m_targetBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_targetBox->setMinimumContentsLength(12);
     m_targetBox->setPlaceholderText(
@@ -225,7 +226,7 @@ void CollaborationForm::build()
                                              QStringLiteral("协作动作")),
                    body));
     m_kindBox = new QComboBox(body);
-    m_kindBox->setObjectName(QStringLiteral("llm_thread_message_kind"));
+    m_kindBox->setObjectName(MCPDebugKeys::llmThreadMessageKind());
     for (llmpb::AgentMessageKind kind : kKinds) {
         m_kindBox->addItem(thread_dialogs::localized(m_container, thread_dialogs::collaborationKindKey(kind)),
                            int(kind));
@@ -245,14 +246,14 @@ void CollaborationForm::build()
     column->addWidget(
         fieldLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.message")), body));
     m_message = new QPlainTextEdit(body);
-    m_message->setObjectName(QStringLiteral("llm_thread_message"));
+    m_message->setObjectName(MCPDebugKeys::llmThreadMessage());
     m_message->setPlaceholderText(
         thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.message_hint")));
     const int line = m_message->fontMetrics().lineSpacing();
     m_message->setMinimumHeight(line * 3 + 16);
     m_message->setMaximumHeight(line * 8 + 16);
     m_counter = run_workspace::smallLabel({}, theme.colorScheme.onSurfaceVariant, body);
-    m_counter->setObjectName(QStringLiteral("llm_thread_message_counter"));
+    m_counter->setObjectName(MCPDebugKeys::llmThreadMessageCounter());
     m_counter->setAlignment(Qt::AlignRight);
     m_counter->setText(QStringLiteral("0 / %1").arg(kMessageMaxLength));
     connect(m_message, &QPlainTextEdit::textChanged, this, [this] {
@@ -289,7 +290,7 @@ void CollaborationForm::build()
         theme.colorScheme.onSurfaceVariant, body));
     triggerRow->addLayout(triggerTexts, 1);
     m_trigger = new ToggleSwitch(body);
-    m_trigger->setObjectName(QStringLiteral("llm_thread_trigger_turn"));
+    m_trigger->setObjectName(MCPDebugKeys::llmThreadTriggerTurn());
     m_trigger->setChecked(m_triggerTurn);
     m_trigger->setAccessibleName(triggerTitle->text());
     connect(m_trigger, &ToggleSwitch::toggled, this, [this](bool on) {
@@ -457,7 +458,7 @@ QCoro::Task<> CollaborationForm::send()
 QCoro::Task<> ThreadCollaborationDialog::show(QWidget *context, ProviderContainer &container, ChatProject project)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
-    dialog->setObjectName(QStringLiteral("llm_thread_collaboration_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmThreadCollaborationDialog());
     dialog->setTitle(thread_dialogs::localized(container, QStringLiteral("llm.collaboration.title")));
     auto *form = new CollaborationForm(container, std::move(project), dialog);
     dialog->setContent(form);

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/thread_dialog_support.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -108,7 +109,7 @@ QWidget *chip(const QString &text, QWidget *parent, const QColor &dot)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
     auto *box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("thread_dialog_chip"));
+    box->setObjectName(MCPDebugKeys::threadDialogChip());
     box->setAttribute(Qt::WA_StyledBackground, true);
     box->setStyleSheet(QStringLiteral("#thread_dialog_chip { border: 1px solid %1; border-radius: 10px; }")
                            .arg(theme.colorScheme.outlineVariant.name()));
@@ -117,7 +118,7 @@ QWidget *chip(const QString &text, QWidget *parent, const QColor &dot)
     row->setSpacing(6);
     if (dot.isValid()) {
         auto *mark = new QLabel(box);
-        mark->setObjectName(QStringLiteral("thread_dialog_chip_dot"));
+        mark->setObjectName(MCPDebugKeys::threadDialogChipDot());
         mark->setFixedSize(8, 8);
         mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(dot.name()));
         mark->setProperty("dotColor", dot);

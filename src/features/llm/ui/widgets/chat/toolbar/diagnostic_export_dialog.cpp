@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/toolbar/diagnostic_export_dialog.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/dialogs/app_dialog.h"
@@ -22,7 +23,7 @@ QCoro::Task<std::optional<DiagnosticExportOptions>> DiagnosticExportDialog::show
                                                                                   ProviderContainer &container)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(parent, false);
-    dialog->setObjectName(QStringLiteral("diagnostic-export-dialog"));
+    dialog->setObjectName(MCPDebugKeys::diagnosticExportDialog());
     dialog->setTitle(uiText(container, "llm.diagnostic_export.title"));
     auto *content = new QWidget;
     content->setFixedWidth(std::min(520, ResponsiveDialog::contentWidthFor(parent ? parent->window() : nullptr)));
@@ -52,7 +53,7 @@ QCoro::Task<std::optional<DiagnosticExportOptions>> DiagnosticExportDialog::show
         }
         QObject::connect(box, &QCheckBox::toggled, content, [options, flag, box](bool on) {
             (*options).*flag = on;
-            if (QPushButton *button = box->window()->findChild<QPushButton *>(QStringLiteral("diagnostic-export-confirm")))
+            if (QPushButton *button = box->window()->findChild<QPushButton *>(MCPDebugKeys::diagnosticExportConfirm()))
                 button->setEnabled(options->any());
         });
     };
@@ -65,7 +66,7 @@ QCoro::Task<std::optional<DiagnosticExportOptions>> DiagnosticExportDialog::show
 
     const StatusVisualTheme status = ThemeContextX::statusVisual(content);
     auto *warning = new QLabel(uiText(container, "llm.diagnostic_export.warning_redacted"), content);
-    warning->setObjectName(QStringLiteral("diagnostic-export-warning"));
+    warning->setObjectName(MCPDebugKeys::diagnosticExportWarning());
     warning->setWordWrap(true);
     warning->setContentsMargins(12, 10, 12, 10);
     warning->setStyleSheet(QStringLiteral("QLabel#diagnostic-export-warning { background: %1; color: %2; border-radius: 8px; }")
@@ -78,9 +79,9 @@ QCoro::Task<std::optional<DiagnosticExportOptions>> DiagnosticExportDialog::show
     scroll->setMinimumHeight(std::min(content->sizeHint().height(), scroll->maximumHeight()));
     dialog->setContent(scroll);
     QPushButton *cancel = toolbar_dialogs::dialogButton(dialog, uiText(container, "common.cancel", "取消"), false,
-                                                        QStringLiteral("diagnostic-export-cancel"));
+                                                        MCPDebugKeys::diagnosticExportCancel());
     confirm = toolbar_dialogs::dialogButton(dialog, uiText(container, "llm.diagnostic_export.confirm"), true,
-                                            QStringLiteral("diagnostic-export-confirm"));
+                                            MCPDebugKeys::diagnosticExportConfirm());
     dialog->addAction(cancel);
     dialog->addAction(confirm);
     auto chosen = std::make_shared<std::optional<DiagnosticExportOptions>>();

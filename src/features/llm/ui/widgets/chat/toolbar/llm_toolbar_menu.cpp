@@ -2,6 +2,7 @@
 
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -105,12 +106,12 @@ LLMToolbarMenu::LLMToolbarMenu(ProviderContainer &container, QWidget *parent)
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("llm_toolbar_menu"));
+    setObjectName(MCPDebugKeys::llmToolbarMenu());
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
     setIconSize(QSize(20, 20));
     m_menu = new QMenu(this);
-    m_menu->setObjectName(QStringLiteral("llm_toolbar_menu_entries"));
+    m_menu->setObjectName(MCPDebugKeys::llmToolbarMenuEntries());
     setMenu(m_menu);
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
 }
@@ -360,7 +361,7 @@ QCoro::Task<std::optional<QString>> LLMToolbarMenu::switchThreadMemory(ChatProje
     ProviderContainer &container = m_container;
     const bool on = toolbar_screens::threadMemoryOn(thread);
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(this, true);
-    dialog->setObjectName(QStringLiteral("llm_thread_memory_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmThreadMemoryDialog());
     dialog->setTitle(uiText(container, "llm.thread_memory.title"));
     auto *message = new QLabel(on ? uiText(container, "llm.thread_memory.enabled_description")
                                   : uiText(container, "llm.thread_memory.disabled_description"));
@@ -370,7 +371,7 @@ QCoro::Task<std::optional<QString>> LLMToolbarMenu::switchThreadMemory(ChatProje
                                                         QStringLiteral("llm_thread_memory_cancel"));
     QPushButton *flip = toolbar_dialogs::dialogButton(
         dialog, on ? uiText(container, "llm.thread_memory.disable") : uiText(container, "llm.thread_memory.enable"), true,
-        QStringLiteral("llm_thread_memory_switch"));
+        MCPDebugKeys::llmThreadMemorySwitch());
     dialog->addAction(cancel);
     dialog->addAction(flip);
     auto wanted = std::make_shared<std::optional<bool>>();

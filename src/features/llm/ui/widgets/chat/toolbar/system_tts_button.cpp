@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/toolbar/system_tts_button.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/llm.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
 #include "core/theme/theme_context_x.h"
@@ -32,12 +33,12 @@ SystemTTSButton::SystemTTSButton(ProviderContainer &container, QWidget *parent)
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("llm_system_tts_button"));
+    setObjectName(MCPDebugKeys::llmSystemTtsButton());
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
     setIconSize(QSize(20, 20));
     m_menu = new QMenu(this);
-    m_menu->setObjectName(QStringLiteral("llm_system_tts_menu"));
+    m_menu->setObjectName(MCPDebugKeys::llmSystemTtsMenu());
     setMenu(m_menu);
     m_ring = new ProgressRing(QColor(), 18, 2, this);
     m_ring->hide();
@@ -211,7 +212,7 @@ QCoro::Task<> SystemTTSModelDownloadDialog::show(QWidget *parent, ProviderContai
                                                  speechpb::SystemTTSModel model)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(parent, false);
-    dialog->setObjectName(QStringLiteral("llm_system_tts_download_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmSystemTtsDownloadDialog());
     dialog->setTitle(uiText(container, "llm.system_tts.download_title"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -223,7 +224,7 @@ QCoro::Task<> SystemTTSModelDownloadDialog::show(QWidget *parent, ProviderContai
     description->setWordWrap(true);
     column->addWidget(description);
     auto *stages = new QWidget(content);
-    stages->setObjectName(QStringLiteral("llm_system_tts_download_stages"));
+    stages->setObjectName(MCPDebugKeys::llmSystemTtsDownloadStages());
     auto *stageColumn = new QVBoxLayout(stages);
     stageColumn->setContentsMargins(0, 0, 0, 0);
     stageColumn->setSpacing(6);
@@ -251,22 +252,22 @@ QCoro::Task<> SystemTTSModelDownloadDialog::show(QWidget *parent, ProviderContai
     }
     column->addWidget(stages);
     auto *bar = new QProgressBar(content);
-    bar->setObjectName(QStringLiteral("llm_system_tts_download_bar"));
+    bar->setObjectName(MCPDebugKeys::llmSystemTtsDownloadBar());
     bar->setRange(0, 1000);
     bar->setTextVisible(false);
     bar->setFixedHeight(6);
     column->addWidget(bar);
     auto *bytes = new QLabel(content);
-    bytes->setObjectName(QStringLiteral("llm_system_tts_download_bytes"));
+    bytes->setObjectName(MCPDebugKeys::llmSystemTtsDownloadBytes());
     bytes->setAlignment(Qt::AlignRight);
     column->addWidget(bytes);
     auto *failed = new QLabel(uiText(container, "llm.system_tts.download_failed"), content);
-    failed->setObjectName(QStringLiteral("llm_system_tts_download_failed"));
+    failed->setObjectName(MCPDebugKeys::llmSystemTtsDownloadFailed());
     failed->setWordWrap(true);
     column->addWidget(failed);
     dialog->setContent(content);
     QPushButton *close = toolbar_dialogs::dialogButton(dialog, uiText(container, "llm.system_tts.download_close"), true,
-                                                       QStringLiteral("llm_system_tts_download_close"));
+                                                       MCPDebugKeys::llmSystemTtsDownloadClose());
     dialog->addAction(close);
 
     // Set once the download call has ended, whatever its outcome.

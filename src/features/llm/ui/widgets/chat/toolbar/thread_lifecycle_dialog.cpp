@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/toolbar/thread_lifecycle_dialog.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -37,12 +38,12 @@ ThreadLifecycleView::ThreadLifecycleView(ProviderContainer &container, ChatProje
     , m_container(container)
     , m_project(std::move(project))
 {
-    setObjectName(QStringLiteral("llm_thread_lifecycle_view"));
+    setObjectName(MCPDebugKeys::llmThreadLifecycleView());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto *chips = new QWidget(this);
-    chips->setObjectName(QStringLiteral("llm_thread_lifecycle_filter"));
+    chips->setObjectName(MCPDebugKeys::llmThreadLifecycleFilter());
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(8);
@@ -71,7 +72,7 @@ ThreadLifecycleView::ThreadLifecycleView(ProviderContainer &container, ChatProje
                           Qt::AlignCenter);
     m_body->addWidget(ringHolder);
     m_empty = new QLabel(uiText(m_container, "llm.thread_lifecycle.empty"), bodyHolder);
-    m_empty->setObjectName(QStringLiteral("llm_thread_lifecycle_empty"));
+    m_empty->setObjectName(MCPDebugKeys::llmThreadLifecycleEmpty());
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_body->addWidget(m_empty);
@@ -265,7 +266,7 @@ QWidget *ThreadLifecycleView::tile(const llmpb::Thread &thread)
     if (title.isEmpty())
         title = uiText(m_container, "llm.thread_branch.untitled");
     auto *titleLabel = new ElidingLabel(row);
-    titleLabel->setObjectName(QStringLiteral("llm_thread_lifecycle_title"));
+    titleLabel->setObjectName(MCPDebugKeys::llmThreadLifecycleTitle());
     titleLabel->setFullText(title);
     texts->addWidget(titleLabel);
     const QString subtitle = id == m_project.threadId
@@ -273,7 +274,7 @@ QWidget *ThreadLifecycleView::tile(const llmpb::Thread &thread)
                                  : uiText(m_container, "llm.thread_branch.message_count", "",
                                         {{QStringLiteral("count"), thread.message_count()}});
     auto *subtitleLabel = new ElidingLabel(row);
-    subtitleLabel->setObjectName(QStringLiteral("llm_thread_lifecycle_subtitle"));
+    subtitleLabel->setObjectName(MCPDebugKeys::llmThreadLifecycleSubtitle());
     subtitleLabel->setFullText(subtitle);
     subtitleLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, scheme.onSurfaceVariant));
     texts->addWidget(subtitleLabel);
@@ -310,7 +311,7 @@ QWidget *ThreadLifecycleView::tile(const llmpb::Thread &thread)
 QCoro::Task<> ThreadLifecycleDialog::show(QWidget *parent, ProviderContainer &container, ChatProject project)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(parent, true);
-    dialog->setObjectName(QStringLiteral("llm_thread_lifecycle"));
+    dialog->setObjectName(MCPDebugKeys::llmThreadLifecycle());
     dialog->setTitle(uiText(container, "llm.thread_lifecycle.title"));
     auto *view = new ThreadLifecycleView(container, std::move(project));
     view->setFixedHeight(440);

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/workspace/concept_graph_section.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/wrap_layout.h"
@@ -32,7 +33,7 @@ ConceptNodeChip::ConceptNodeChip(const ProjectConcept &node, QWidget *parent)
     , m_label(node.label)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
-    setObjectName(QStringLiteral("llm_concept_node_chip"));
+    setObjectName(MCPDebugKeys::llmConceptNodeChip());
     setStyleSheet(QStringLiteral("QFrame#llm_concept_node_chip { border: 1px solid %1; border-radius: 12px; "
                                  "background: %2; }")
                       .arg(theme.colorScheme.outlineVariant.name(), theme.colorScheme.surfaceContainer.name()));
@@ -61,7 +62,7 @@ ConceptEdgeTile::ConceptEdgeTile(const I18nService &i18n, const ProjectConceptRe
 ConceptGraphSection::ConceptGraphSection(const I18nService &i18n, const ProjectConceptGraph &graph, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("llm_run_concept_graph"));
+    setObjectName(MCPDebugKeys::llmRunConceptGraph());
     m_entry = new ExpandableEntry(
         QStringLiteral("account_tree"),
         i18n.tr(QStringLiteral("llm.run_workspace.concept_graph"), QStringLiteral("项目概念图")), nullptr, this);

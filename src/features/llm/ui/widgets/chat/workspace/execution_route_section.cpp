@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/workspace/execution_route_section.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -62,7 +63,7 @@ ExecutionRouteSection::ExecutionRouteSection(const I18nService &i18n, const Exec
 {
     const ThemeData &theme = ThemeContextX::of(parent);
     const QString title = i18n.tr(QStringLiteral("llm.execution_routes.title"), QStringLiteral("执行路由"));
-    setObjectName(QStringLiteral("llm_execution_routes"));
+    setObjectName(MCPDebugKeys::llmExecutionRoutes());
     setAccessibleName(title);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
@@ -37,7 +38,7 @@ ProjectMemoryReviewSection::ProjectMemoryReviewSection(ProviderContainer &contai
     , m_container(container)
     , m_memories(std::move(memories))
 {
-    setObjectName(QStringLiteral("llm_project_memory_review"));
+    setObjectName(MCPDebugKeys::llmProjectMemoryReview());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(6);
@@ -76,7 +77,7 @@ void ProjectMemoryReviewSection::rebuild()
         if (!memory.secondaryText.isEmpty()) {
             QLabel *secondary = run_workspace::smallLabel(
                 memory.secondaryText, run_workspace::toneColor(run_workspace::Tone::muted, this), card);
-            secondary->setObjectName(QStringLiteral("llm_project_memory_secondary"));
+            secondary->setObjectName(MCPDebugKeys::llmProjectMemorySecondary());
             secondary->setMaximumHeight(secondary->fontMetrics().lineSpacing() * 3 + 2);
             column->addWidget(secondary);
         }
@@ -179,7 +180,7 @@ QCoro::Task<std::optional<QString>> showProjectMemoryCorrectionDialog(QWidget *c
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, false);
     // Deleted after the wait below: a sender deleted on close never resumes it.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setObjectName(QStringLiteral("llm_project_memory_correction_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmProjectMemoryCorrectionDialog());
     dialog->setTitle(run_workspace::text(container, "llm.run_workspace.memory_correct_title", "更正记忆"));
     auto *body = new QWidget(dialog);
     auto *column = new QVBoxLayout(body);
@@ -188,7 +189,7 @@ QCoro::Task<std::optional<QString>> showProjectMemoryCorrectionDialog(QWidget *c
     auto *label = new QLabel(run_workspace::text(container, "llm.run_workspace.memory_correct_text", "正确事实"), body);
     column->addWidget(label);
     auto *field = new QPlainTextEdit(body);
-    field->setObjectName(QStringLiteral("llm_project_memory_correction_text"));
+    field->setObjectName(MCPDebugKeys::llmProjectMemoryCorrectionText());
     field->setPlainText(memoryText);
     const int line = field->fontMetrics().lineSpacing();
     field->setMinimumHeight(line * 3 + 16);
@@ -208,12 +209,12 @@ QCoro::Task<std::optional<QString>> showProjectMemoryCorrectionDialog(QWidget *c
         run_workspace::toneColor(run_workspace::Tone::muted, body), body));
     dialog->setContent(body);
     auto *cancel = new QPushButton(run_workspace::text(container, "common.cancel", "取消"), dialog);
-    cancel->setObjectName(QStringLiteral("llm_project_memory_correction_cancel"));
+    cancel->setObjectName(MCPDebugKeys::llmProjectMemoryCorrectionCancel());
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
     auto *submit = new QPushButton(
         run_workspace::text(container, "llm.run_workspace.memory_correct_submit", "保存更正"), dialog);
-    submit->setObjectName(QStringLiteral("llm_project_memory_correction_submit"));
+    submit->setObjectName(MCPDebugKeys::llmProjectMemoryCorrectionSubmit());
     submit->setDefault(true);
     auto result = std::make_shared<std::optional<QString>>();
     QObject::connect(submit, &QPushButton::clicked, dialog, [dialog, field, memoryText, result] {

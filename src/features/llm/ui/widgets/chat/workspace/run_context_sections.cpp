@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/workspace/run_context_sections.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -43,7 +44,7 @@ RunWorkspaceContextWindow::RunWorkspaceContextWindow(const I18nService &i18n, co
     , m_summary(contextWindowSummary(i18n, info))
     , m_facts(contextWindowFacts(i18n, info))
 {
-    setObjectName(QStringLiteral("llm_run_context_window"));
+    setObjectName(MCPDebugKeys::llmRunContextWindow());
     m_entry = new ExpandableEntry(QStringLiteral("data_usage"),
                                   i18n.tr(QStringLiteral("llm.run_workspace.context_window.title"),
                                           QStringLiteral("上下文窗口")),
@@ -78,7 +79,7 @@ RunWorkspaceExecutionTiming::RunWorkspaceExecutionTiming(const I18nService &i18n
     , m_summary(timingSummary(i18n, timing))
     , m_lines(timingLines(i18n, timing))
 {
-    setObjectName(QStringLiteral("llm_run_execution_timing"));
+    setObjectName(MCPDebugKeys::llmRunExecutionTiming());
     m_entry = new ExpandableEntry(
         QStringLiteral("timer"), i18n.tr(QStringLiteral("llm.run_workspace.timing.title"), QStringLiteral("执行耗时")),
         smallText(nullptr, m_summary), this);
@@ -122,7 +123,7 @@ RunWorkspaceInstructionSources::RunWorkspaceInstructionSources(const I18nService
                                                                QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("llm_run_instruction_sources"));
+    setObjectName(MCPDebugKeys::llmRunInstructionSources());
     m_entry = new ExpandableEntry(
         QStringLiteral("rule"),
         i18n.tr(QStringLiteral("llm.run_workspace.instruction_sources"), QStringLiteral("指令来源")),

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/workspace/run_entity_tiles.h"
 
+#include "core/debug/keys/llm.h"
 #include "features/llm/presentation/screens/run_workspace_labels.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -24,7 +25,7 @@ QString toolCallIconName(ToolCallIcon icon)
 }
 
 RunWorkspaceToolCallTile::RunWorkspaceToolCallTile(const I18nService &i18n, const RunToolCall &call, QWidget *parent)
-    : RunWorkspaceTile(i18n, QStringLiteral("llm_run_tool_call_tile"), toolCallIconName(toolCallIcon(call)),
+    : RunWorkspaceTile(i18n, MCPDebugKeys::llmRunToolCallTile(), toolCallIconName(toolCallIcon(call)),
                        toolCallTitle(call), toolCallDetail(i18n, call), toolCallOutcomeLabel(i18n, call), {}, parent)
 {
 }
@@ -43,7 +44,7 @@ RunWorkspaceRuntimeMetricsSummary::RunWorkspaceRuntimeMetricsSummary(const I18nS
     , m_subtitle(runtimeMetricsSummaryLine(i18n, summary))
     , m_lines(runtimeMetricsLines(i18n, summary))
 {
-    setObjectName(QStringLiteral("llm_run_runtime_metrics"));
+    setObjectName(MCPDebugKeys::llmRunRuntimeMetrics());
     m_entry = new ExpandableEntry(QStringLiteral("monitor_heart"),
                                   i18n.tr(QStringLiteral("llm.run_workspace.runtime_metrics.title"),
                                           QStringLiteral("项目运行健康")),

@@ -3,6 +3,7 @@
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "base/errors.h"
 #include "core/widgets/cards/deferred_delete.h"
@@ -73,7 +74,7 @@ public:
         const ThemeData &theme = ThemeContextX::of(parent);
         // A caption that stays above the field, also once text is typed.
         auto *caption = new QLabel(run_workspace::text(container, "llm.guidance.content", "补充说明"), this);
-        caption->setObjectName(QStringLiteral("llm_guide_run_input_label"));
+        caption->setObjectName(MCPDebugKeys::llmGuideRunInputLabel());
         caption->setStyleSheet(
             ThemeContextX::textCss(theme.textTheme.labelMedium, theme.colorScheme.onSurfaceVariant));
         auto *field = new QVBoxLayout;
@@ -81,7 +82,7 @@ public:
         field->addWidget(caption);
         column->addLayout(field);
         m_text = new QPlainTextEdit(this);
-        m_text->setObjectName(QStringLiteral("llm_guide_run_input"));
+        m_text->setObjectName(MCPDebugKeys::llmGuideRunInput());
         m_text->setAccessibleName(caption->text());
         m_text->setTabChangesFocus(true);
         caption->setBuddy(m_text);
@@ -90,7 +91,7 @@ public:
         m_text->setMaximumHeight(line * 5 + 16);
         field->addWidget(m_text);
         m_attach = new QToolButton(this);
-        m_attach->setObjectName(QStringLiteral("llm_guide_run_attach"));
+        m_attach->setObjectName(MCPDebugKeys::llmGuideRunAttach());
         m_attach->setAutoRaise(true);
         m_attach->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_attach->setIcon(AppIcons::icon(QStringLiteral("attach_file"), ThemeContextX::of(parent).colorScheme.primary, 18));
@@ -104,7 +105,7 @@ public:
         m_panelPlace->setContentsMargins(0, 0, 0, 0);
         column->addLayout(m_panelPlace);
         m_mode = new QComboBox(this);
-        m_mode->setObjectName(QStringLiteral("llm_guide_run_mode"));
+        m_mode->setObjectName(MCPDebugKeys::llmGuideRunMode());
         m_mode->addItem(run_workspace::text(container, "llm.guidance.next_safe", "在下一个安全点采纳"),
                         int(RunGuidanceRuntimeMode::nextSafeBoundary));
         m_mode->addItem(run_workspace::text(container, "llm.guidance.after_step", "当前步骤完成后采纳"),
@@ -197,7 +198,7 @@ QCoro::Task<> showRunGuidanceDialog(QWidget *context, ProviderContainer &contain
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
     // Deleted after the wait below: a sender deleted on close never resumes it.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setObjectName(QStringLiteral("llm_guide_run_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmGuideRunDialog());
     dialog->setTitle(run_workspace::text(container, "llm.guidance.title", "补充或纠正计划"));
     auto *body = new GuidanceDialogBody(container, draft, dialog);
     QPointer<GuidanceDialogBody> bodyGuard(body);
@@ -208,11 +209,11 @@ QCoro::Task<> showRunGuidanceDialog(QWidget *context, ProviderContainer &contain
     }));
     dialog->setContent(body);
     auto *cancel = new QPushButton(run_workspace::text(container, "common.cancel", "取消"), dialog);
-    cancel->setObjectName(QStringLiteral("llm_guide_run_cancel"));
+    cancel->setObjectName(MCPDebugKeys::llmGuideRunCancel());
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
     auto *submit = new QPushButton(run_workspace::text(container, "llm.guidance.submit", "提交"), dialog);
-    submit->setObjectName(QStringLiteral("llm_guide_run_submit"));
+    submit->setObjectName(MCPDebugKeys::llmGuideRunSubmit());
     submit->setDefault(true);
     QObject::connect(submit, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->addAction(submit);

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -362,7 +363,7 @@ void RunWorkspaceApprovalTile::rebuild()
 QWidget *RunWorkspaceApprovalTile::questionsBody()
 {
     auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("llm_run_approval_questions"));
+    body->setObjectName(MCPDebugKeys::llmRunApprovalQuestions());
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(8);
@@ -392,11 +393,11 @@ QWidget *RunWorkspaceApprovalTile::questionField(const UserQuestionItem &questio
     };
     const QString qid = question.id;
     if (!question.options.isEmpty()) {
-        auto [row, wrap] = chipRow(QStringLiteral("llm_run_approval_options"));
+        auto [row, wrap] = chipRow(MCPDebugKeys::llmRunApprovalOptions());
         const QSet<QString> selected = m_selections.value(qid);
         for (const UserOption &option : question.options) {
             auto *chip = new FilterChip(row);
-            chip->setObjectName(QStringLiteral("llm_run_approval_option"));
+            chip->setObjectName(MCPDebugKeys::llmRunApprovalOption());
             chip->setText(option.label);
             chip->setCheckable(true);
             chip->setChecked(selected.contains(option.label));
@@ -414,12 +415,12 @@ QWidget *RunWorkspaceApprovalTile::questionField(const UserQuestionItem &questio
         }
     }
     if (question.kind == UserInputKind::boolean) {
-        auto [row, wrap] = chipRow(QStringLiteral("llm_run_approval_yes_no"));
+        auto [row, wrap] = chipRow(MCPDebugKeys::llmRunApprovalYesNo());
         const bool answered = m_booleans.contains(qid);
         const bool answer = m_booleans.value(qid);
         for (const bool value : {true, false}) {
             auto *chip = new FilterChip(row);
-            chip->setObjectName(value ? QStringLiteral("llm_run_approval_yes") : QStringLiteral("llm_run_approval_no"));
+            chip->setObjectName(value ? MCPDebugKeys::llmRunApprovalYes() : QStringLiteral("llm_run_approval_no"));
             chip->setText(value ? run_workspace::text(m_container, "common.yes", "Yes")
                                 : run_workspace::text(m_container, "common.no", "No"));
             chip->setCheckable(true);

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -35,15 +36,15 @@ RunWorkspaceConnectorActions::RunWorkspaceConnectorActions(ProviderContainer &co
     , m_container(container)
     , m_records(std::move(records))
 {
-    setObjectName(QStringLiteral("llm_connector_actions"));
+    setObjectName(MCPDebugKeys::llmConnectorActions());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     const I18nService i18n = run_workspace::i18nOf(container);
     auto *subtitle = run_workspace::smallText(this, QString());
-    subtitle->setObjectName(QStringLiteral("connector_actions_count"));
+    subtitle->setObjectName(MCPDebugKeys::connectorActionsCount());
     m_section = new run_workspace::ExpandableEntry(QStringLiteral("link"),
                                                    i18n.tr(QStringLiteral("connector.actions.title")), subtitle, this);
-    m_section->setObjectName(QStringLiteral("connector-action-audit-section"));
+    m_section->setObjectName(MCPDebugKeys::connectorActionAuditSection());
     m_section->setExpanded(run_approval::connectorSectionStartsExpanded(m_records));
     column->addWidget(m_section);
     rebuild();
@@ -65,7 +66,7 @@ void RunWorkspaceConnectorActions::setRecords(QList<llmpb::ConnectorActionAuditR
 void RunWorkspaceConnectorActions::rebuild()
 {
     const I18nService i18n = run_workspace::i18nOf(m_container);
-    if (auto *count = m_section->findChild<QLabel *>(QStringLiteral("connector_actions_count")))
+    if (auto *count = m_section->findChild<QLabel *>(MCPDebugKeys::connectorActionsCount()))
         count->setText(i18n.tr(QStringLiteral("connector.actions.count"), {},
                                {{QStringLiteral("count"), QString::number(m_records.size())}}));
     for (const run_workspace::ExpandableEntry *events : m_section->findChildren<run_workspace::ExpandableEntry *>()) {
@@ -101,12 +102,12 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
         run_workspace::iconLabel(card, run_approval::connectorStateIcon(action.state()), theme.colorScheme.primary, 18),
         0, Qt::AlignTop);
     auto *title = new QLabel(run_approval::connectorTitle(i18n, action), card);
-    title->setObjectName(QStringLiteral("connector_action_title"));
+    title->setObjectName(MCPDebugKeys::connectorActionTitle());
     title->setWordWrap(true);
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurface, 1.0, 600));
     head->addWidget(title, 1);
     auto *chip = new QLabel(run_approval::connectorStateLabel(i18n, action.state()), card);
-    chip->setObjectName(QStringLiteral("connector_action_state"));
+    chip->setObjectName(MCPDebugKeys::connectorActionState());
     chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; padding: 1px 6px; %2 }")
                             .arg(theme.colorScheme.outlineVariant.name(),
                                  ThemeContextX::textCss(theme.textTheme.labelSmall, theme.colorScheme.onSurfaceVariant)));
@@ -115,18 +116,18 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
 
     QLabel *target = run_workspace::smallLabel(run_approval::connectorTargetLabel(i18n, action),
                                                theme.colorScheme.onSurfaceVariant, card);
-    target->setObjectName(QStringLiteral("connector_action_target"));
+    target->setObjectName(MCPDebugKeys::connectorActionTarget());
     column->addWidget(target);
     QLabel *binding = run_workspace::smallLabel(
         i18n.tr(QStringLiteral("connector.actions.run_binding"), {},
                 {{QStringLiteral("run"), wire(action.run_id())}, {QStringLiteral("action"), id}}),
         theme.colorScheme.onSurfaceVariant, card);
-    binding->setObjectName(QStringLiteral("connector_action_binding"));
+    binding->setObjectName(MCPDebugKeys::connectorActionBinding());
     binding->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(binding);
     if (const std::optional<QString> waiting = run_approval::connectorWaitingText(i18n, record)) {
         QLabel *note = run_workspace::smallLabel(*waiting, theme.colorScheme.onSurface, card);
-        note->setObjectName(QStringLiteral("connector_action_waiting"));
+        note->setObjectName(MCPDebugKeys::connectorActionWaiting());
         column->addWidget(note);
     }
 
@@ -178,7 +179,7 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
     rule->setStyleSheet(QStringLiteral("background: %1;").arg(theme.colorScheme.outlineVariant.name()));
     column->addWidget(rule);
     auto *digest = new ElidingLabel(nullptr);
-    digest->setObjectName(QStringLiteral("connector_action_digest"));
+    digest->setObjectName(MCPDebugKeys::connectorActionDigest());
     digest->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
     digest->setFullText(i18n.tr(
         QStringLiteral("connector.actions.digest"), {},
@@ -198,12 +199,12 @@ QWidget *RunWorkspaceConnectorActions::eventTile(const llmpb::ConnectorActionAud
     const I18nService i18n = run_workspace::i18nOf(m_container);
     const ThemeData &theme = ThemeContextX::of(this);
     auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("connector_action_event"));
+    row->setObjectName(MCPDebugKeys::connectorActionEvent());
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(8);
     auto *badge = new QLabel(QString::number(event.sequence()), row);
-    badge->setObjectName(QStringLiteral("connector_action_event_sequence"));
+    badge->setObjectName(MCPDebugKeys::connectorActionEventSequence());
     badge->setAlignment(Qt::AlignCenter);
     badge->setMinimumSize(22, 22);
     badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 11px; padding: 0 4px; %3 }")
@@ -214,12 +215,12 @@ QWidget *RunWorkspaceConnectorActions::eventTile(const llmpb::ConnectorActionAud
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto *state = new QLabel(run_approval::connectorStateLabel(i18n, event.state()), row);
-    state->setObjectName(QStringLiteral("connector_action_event_state"));
+    state->setObjectName(MCPDebugKeys::connectorActionEventState());
     state->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurface, 1.0, 600));
     texts->addWidget(state);
     QLabel *subtitle = run_workspace::smallLabel(run_approval::connectorEventSubtitle(i18n, event),
                                                  theme.colorScheme.onSurfaceVariant, row);
-    subtitle->setObjectName(QStringLiteral("connector_action_event_subtitle"));
+    subtitle->setObjectName(MCPDebugKeys::connectorActionEventSubtitle());
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
     return row;

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_content.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/deferred_delete.h"
@@ -138,7 +139,7 @@ RunWorkspaceContent::RunWorkspaceContent(ProviderContainer &container, QWidget *
     : QFrame(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("llm_run_workspace"));
+    setObjectName(MCPDebugKeys::llmRunWorkspace());
     setAttribute(Qt::WA_StyledBackground);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -160,33 +161,33 @@ RunWorkspaceContent::RunWorkspaceContent(ProviderContainer &container, QWidget *
     glyph->setPixmap(AppIcons::pixmap(QStringLiteral("account_tree"), theme.colorScheme.primary, 20, devicePixelRatioF()));
     header->addWidget(glyph);
     auto *title = new ElidingLabel(this);
-    title->setObjectName(QStringLiteral("llm_run_workspace_title"));
+    title->setObjectName(MCPDebugKeys::llmRunWorkspaceTitle());
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface, 1.0, 600));
     title->setFullText(run_workspace::text(container, "llm.run_workspace.title", "执行工作区"));
     header->addWidget(title, 1);
     m_dot = new QLabel(this);
-    m_dot->setObjectName(QStringLiteral("llm_run_workspace_status_dot"));
+    m_dot->setObjectName(MCPDebugKeys::llmRunWorkspaceStatusDot());
     header->addWidget(m_dot);
     m_collapse = new QToolButton(this);
-    m_collapse->setObjectName(QStringLiteral("llm-run-workspace-collapse"));
+    m_collapse->setObjectName(MCPDebugKeys::llmRunWorkspaceCollapse());
     m_collapse->setAutoRaise(true);
     connect(m_collapse, &QToolButton::clicked, this, &RunWorkspaceContent::collapseToggleRequested);
     header->addWidget(m_collapse);
     column->addLayout(header);
     auto *rule = new QWidget(this);
-    rule->setObjectName(QStringLiteral("llm_run_workspace_body_divider"));
+    rule->setObjectName(MCPDebugKeys::llmRunWorkspaceBodyDivider());
     rule->setAttribute(Qt::WA_StyledBackground);
     rule->setFixedHeight(1);
     rule->setStyleSheet(QStringLiteral("background: %1;").arg(theme.colorScheme.outlineVariant.name()));
     column->addWidget(rule);
 
     m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("llm-run-workspace-content"));
+    m_scroll->setObjectName(MCPDebugKeys::llmRunWorkspaceContent());
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget(m_scroll);
-    list->setObjectName(QStringLiteral("llm_run_workspace_entries"));
+    list->setObjectName(MCPDebugKeys::llmRunWorkspaceEntries());
     auto *entries = new QVBoxLayout(list);
     entries->setContentsMargins(12, 10, 12, 12);
     // The fixed gap before every entry after the first; hidden slots take none.
@@ -337,7 +338,7 @@ void RunWorkspaceContent::placeSections()
                    QStringLiteral("build"),
                    i18n.tr(QStringLiteral("llm.run_workspace.technical_details"), QStringLiteral("技术详情")), subtitle,
                    place);
-               entry->setObjectName(QStringLiteral("llm_run_technical_details"));
+               entry->setObjectName(MCPDebugKeys::llmRunTechnicalDetails());
                for (const ToolCallInfo &call : s.workspace.toolCalls)
                    entry->body()->addWidget(
                        new run_workspace::RunWorkspaceToolCallTile(i18n, run_workspace::runToolCallOf(call), entry));
@@ -347,7 +348,7 @@ void RunWorkspaceContent::placeSections()
     refill(slot(run_workspace::ContentEntry::artifacts), placed(run_workspace::ContentEntry::artifacts),
            shownIf(has(run_workspace::ContentEntry::artifacts), s.workspace.artifacts), [&](QWidget *place) {
                auto *section = new QWidget(place);
-               section->setObjectName(QStringLiteral("llm_run_artifacts"));
+               section->setObjectName(MCPDebugKeys::llmRunArtifacts());
                QVBoxLayout *column = run_workspace::plainColumn(section);
                column->setSpacing(6);
                column->addWidget(run_workspace::sectionTitle(
@@ -381,7 +382,7 @@ void RunWorkspaceContent::rebuildMetrics()
     clearLayout(place->layout());
     const ThemeData &theme = ThemeContextX::of(this);
     auto *row = new QWidget(place);
-    row->setObjectName(QStringLiteral("llm_run_workspace_metrics"));
+    row->setObjectName(MCPDebugKeys::llmRunWorkspaceMetrics());
     auto *wrap = new WrapLayout(row, 6, 6);
     wrap->setContentsMargins(0, 0, 0, 0);
     struct Chip
@@ -401,7 +402,7 @@ void RunWorkspaceContent::rebuildMetrics()
     const QList<int> counts = run_workspace::metricCounts(m_inputs.sources);
     for (int i = 0; i < 6; ++i) {
         auto *chip = new QFrame(row);
-        chip->setObjectName(QStringLiteral("llm_run_workspace_metric_chip"));
+        chip->setObjectName(MCPDebugKeys::llmRunWorkspaceMetricChip());
         chip->setStyleSheet(QStringLiteral("#llm_run_workspace_metric_chip { border: 1px solid %1; border-radius: 6px; }")
                                 .arg(theme.colorScheme.outlineVariant.name()));
         auto *layout = new QHBoxLayout(chip);
@@ -416,7 +417,7 @@ void RunWorkspaceContent::rebuildMetrics()
             {{QStringLiteral("label"), run_workspace::text(m_container, chips[i].key, chips[i].fallback)},
              {QStringLiteral("count"), QString::number(counts.at(i))}});
         auto *value = new QLabel(label, chip);
-        value->setObjectName(QStringLiteral("llm_run_workspace_metric_text"));
+        value->setObjectName(MCPDebugKeys::llmRunWorkspaceMetricText());
         value->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelMedium, theme.colorScheme.onSurface));
         layout->addWidget(value);
         wrap->addWidget(chip);
@@ -432,7 +433,7 @@ void RunWorkspaceContent::rebuildConnectorFailure()
         return;
     const ThemeData &theme = ThemeContextX::of(this);
     auto *card = new QFrame(place);
-    card->setObjectName(QStringLiteral("llm_connector_actions_failure"));
+    card->setObjectName(MCPDebugKeys::llmConnectorActionsFailure());
     card->setStyleSheet(QStringLiteral("#llm_connector_actions_failure { border: 1px solid %1; border-radius: 8px; }")
                             .arg(ThemeContextX::cssColor(theme.colorScheme.error, 0.5)));
     auto *row = new QHBoxLayout(card);
@@ -449,7 +450,7 @@ void RunWorkspaceContent::rebuildConnectorFailure()
     title->setWordWrap(true);
     column->addWidget(title);
     QLabel *message = run_workspace::smallLabel(*m_inputs.connectorError, theme.colorScheme.onSurfaceVariant, card);
-    message->setObjectName(QStringLiteral("llm_connector_actions_failure_text"));
+    message->setObjectName(MCPDebugKeys::llmConnectorActionsFailureText());
     column->addWidget(message);
     row->addLayout(column, 1);
     place->layout()->addWidget(card);
@@ -550,20 +551,20 @@ void RunWorkspaceContent::updateSubAgents()
 RunWorkspaceError::RunWorkspaceError(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("llm_run_workspace_error"));
+    setObjectName(MCPDebugKeys::llmRunWorkspaceError());
     const ThemeData &theme = ThemeContextX::of(parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
     column->addStretch(1);
     m_message = new QLabel(this);
-    m_message->setObjectName(QStringLiteral("llm_run_workspace_error_text"));
+    m_message->setObjectName(MCPDebugKeys::llmRunWorkspaceErrorText());
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.error.name()));
     column->addWidget(m_message);
     auto *button = new QToolButton(this);
-    button->setObjectName(QStringLiteral("llm_run_workspace_retry"));
+    button->setObjectName(MCPDebugKeys::llmRunWorkspaceRetry());
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.primary, 18));

@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_cost_section.h"
 
 #include "core/connection/diagnostics/error_diagnostic_id.h"
+#include "core/debug/keys/llm.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -19,7 +20,7 @@ RunWorkspaceCostSection::RunWorkspaceCostSection(ProviderContainer &container, R
     , m_watcher(container, this)
     , m_summary(std::move(summary))
 {
-    setObjectName(QStringLiteral("llm_run_workspace_cost"));
+    setObjectName(MCPDebugKeys::llmRunWorkspaceCost());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(6);
@@ -52,7 +53,7 @@ void RunWorkspaceCostSection::rebuild()
         = run_workspace::smallLabel(run_workspace::settlementLine(s.settlement, s.reservedAmount, s.settledAmount,
                                                                   s.releasedAmount, s.uncollectedAmount),
                                     run_workspace::costSummaryAlert(s) ? error : muted, this);
-    line->setObjectName(QStringLiteral("run_cost_settlement"));
+    line->setObjectName(MCPDebugKeys::runCostSettlement());
     m_layout->addWidget(line);
     if (s.uncollectedAmount > 0) {
         QLabel *warning = run_workspace::smallLabel(
@@ -63,32 +64,32 @@ void RunWorkspaceCostSection::rebuild()
                 {{QStringLiteral("amount"), QString::number(s.uncollectedAmount)},
                  {QStringLiteral("code"), stableDiagnosticId(8009)}}),
             error, this);
-        warning->setObjectName(QStringLiteral("run_cost_uncollected_failure"));
+        warning->setObjectName(MCPDebugKeys::runCostUncollectedFailure());
         m_layout->addWidget(warning);
     }
     for (const RunCostLine &entry : s.entries) {
         auto *box = new QFrame(this);
-        box->setObjectName(QStringLiteral("run_cost_entry"));
+        box->setObjectName(MCPDebugKeys::runCostEntry());
         box->setStyleSheet(QStringLiteral("#run_cost_entry { background: %1; border-radius: 8px; }")
                                .arg(ThemeContextX::cssColor(theme.colorScheme.primary, 0.06)));
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(10, 6, 10, 6);
         column->setSpacing(2);
         auto *name = new QLabel(run_workspace::costLineName(entry, language), box);
-        name->setObjectName(QStringLiteral("run_cost_entry_name"));
+        name->setObjectName(MCPDebugKeys::runCostEntryName());
         name->setWordWrap(true);
         column->addWidget(name);
         const QString detail = run_workspace::costDetailLine(entry);
         if (!detail.isEmpty()) {
             QLabel *label = run_workspace::smallLabel(detail, muted, box);
-            label->setObjectName(QStringLiteral("run_cost_entry_detail"));
+            label->setObjectName(MCPDebugKeys::runCostEntryDetail());
             column->addWidget(label);
         }
         QLabel *settlement = run_workspace::smallLabel(
             run_workspace::settlementLine(entry.settlement, entry.reservedAmount, entry.settledAmount,
                                           entry.releasedAmount, entry.uncollectedAmount),
             run_workspace::costLineAlert(entry) ? error : muted, box);
-        settlement->setObjectName(QStringLiteral("run_cost_entry_settlement"));
+        settlement->setObjectName(MCPDebugKeys::runCostEntrySettlement());
         column->addWidget(settlement);
         m_layout->addWidget(box);
     }

@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_panel.h"
 
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -28,11 +29,11 @@ RunWorkspacePanel::RunWorkspacePanel(ProviderContainer &container, QWidget *pare
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("llm_run_workspace_panel"));
+    setObjectName(MCPDebugKeys::llmRunWorkspacePanel());
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_loading = new QWidget(this);
-    m_loading->setObjectName(QStringLiteral("llm_run_workspace_loading"));
+    m_loading->setObjectName(MCPDebugKeys::llmRunWorkspaceLoading());
     auto *centre = new QVBoxLayout(m_loading);
     centre->addWidget(new ProgressRing(ThemeContextX::of(parent).colorScheme.primary, 28, 3, m_loading), 0,
                       Qt::AlignCenter);

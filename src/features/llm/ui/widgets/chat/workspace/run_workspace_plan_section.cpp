@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/state/provider_watcher.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -36,7 +37,7 @@ QWidget *planNodeTile(ProviderContainer &container, const RunPlanNode &node,
     const ThemeData &theme = ThemeContextX::of(parent);
     const RunPlanNodeStatus status = run_workspace::effectiveNodeStatus(node, attempt);
     auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("llm_run_plan_node"));
+    row->setObjectName(MCPDebugKeys::llmRunPlanNode());
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(8);
@@ -47,20 +48,20 @@ QWidget *planNodeTile(ProviderContainer &container, const RunPlanNode &node,
     auto *column = new QVBoxLayout;
     column->setSpacing(1);
     auto *title = new QLabel(node.title, row);
-    title->setObjectName(QStringLiteral("llm_run_plan_node_title"));
+    title->setObjectName(MCPDebugKeys::llmRunPlanNodeTitle());
     title->setWordWrap(true);
     title->setMinimumWidth(40);
     column->addWidget(title);
     const QString subtitle = run_workspace::planNodeSubtitle(i18n, node, attempt);
     if (!subtitle.isEmpty()) {
         QLabel *line = run_workspace::smallLabel(subtitle, theme.colorScheme.onSurfaceVariant, row);
-        line->setObjectName(QStringLiteral("llm_run_plan_node_subtitle"));
+        line->setObjectName(MCPDebugKeys::llmRunPlanNodeSubtitle());
         column->addWidget(line);
     }
     layout->addLayout(column, 1);
     QLabel *label = run_workspace::smallLabel(run_workspace::nodeStatusLabel(i18n, status),
                                               theme.colorScheme.onSurfaceVariant, row);
-    label->setObjectName(QStringLiteral("llm_run_plan_node_status"));
+    label->setObjectName(MCPDebugKeys::llmRunPlanNodeStatus());
     label->setWordWrap(false);
     layout->addWidget(label, 0, Qt::AlignTop);
     return row;
@@ -71,7 +72,7 @@ QWidget *revisionTile(ProviderContainer &container, const RunPlanRevisionSummary
     const I18nService i18n = run_workspace::i18nOf(container);
     const ThemeData &theme = ThemeContextX::of(parent);
     auto *tile = new QWidget(parent);
-    tile->setObjectName(QStringLiteral("llm_run_plan_revision"));
+    tile->setObjectName(MCPDebugKeys::llmRunPlanRevision());
     auto *column = new QVBoxLayout(tile);
     column->setContentsMargins(0, 6, 0, 6);
     column->setSpacing(3);
@@ -84,7 +85,7 @@ QWidget *revisionTile(ProviderContainer &container, const RunPlanRevisionSummary
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface, 1.0, 600));
     wrap->addWidget(title);
     auto *chip = new QLabel(run_workspace::reconciliationLabel(i18n, summary.reconciliation.status), head);
-    chip->setObjectName(QStringLiteral("llm_run_plan_revision_chip"));
+    chip->setObjectName(MCPDebugKeys::llmRunPlanRevisionChip());
     chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; padding: 1px 6px; }")
                             .arg(theme.colorScheme.outlineVariant.name()));
     wrap->addWidget(chip);
@@ -114,7 +115,7 @@ public:
         , m_container(container)
         , m_watcher(container, this)
     {
-        setObjectName(QStringLiteral("llm_run_plan_history_body"));
+        setObjectName(MCPDebugKeys::llmRunPlanHistoryBody());
         m_layout = new QVBoxLayout(this);
         m_layout->setContentsMargins(0, 0, 0, 0);
         m_watcher.watch(runPlanRevisionHistoryProvider(runId),
@@ -139,7 +140,7 @@ private:
         }
         if (value.hasError()) {
             auto *label = new QLabel(publicErrorMessage(value.error()), this);
-            label->setObjectName(QStringLiteral("llm_run_plan_history_error"));
+            label->setObjectName(MCPDebugKeys::llmRunPlanHistoryError());
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignCenter);
             centred(label);
@@ -150,7 +151,7 @@ private:
         if (summaries.isEmpty()) {
             auto *label
                 = new QLabel(run_workspace::text(m_container, "llm.run_plan.history_empty", "暂无计划修订记录"), this);
-            label->setObjectName(QStringLiteral("llm_run_plan_history_empty"));
+            label->setObjectName(MCPDebugKeys::llmRunPlanHistoryEmpty());
             centred(label);
             return;
         }
@@ -186,7 +187,7 @@ RunWorkspacePlanSection::RunWorkspacePlanSection(ProviderContainer &container, R
     , m_container(container)
     , m_plan(std::move(plan))
 {
-    setObjectName(QStringLiteral("llm_run_plan_graph"));
+    setObjectName(MCPDebugKeys::llmRunPlanGraph());
     const ThemeData &theme = ThemeContextX::of(parent);
     setStyleSheet(QStringLiteral("#llm_run_plan_graph { border: 1px solid %1; border-radius: 10px; }")
                       .arg(theme.colorScheme.outlineVariant.name()));
@@ -204,11 +205,11 @@ RunWorkspacePlanSection::RunWorkspacePlanSection(ProviderContainer &container, R
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface, 1.0, 600));
     titles->addWidget(title);
     m_subtitle = run_workspace::smallLabel(QString(), theme.colorScheme.onSurfaceVariant, this);
-    m_subtitle->setObjectName(QStringLiteral("llm_run_plan_revision"));
+    m_subtitle->setObjectName(MCPDebugKeys::llmRunPlanRevision());
     titles->addWidget(m_subtitle);
     head->addLayout(titles, 1);
     m_header = new QToolButton(this);
-    m_header->setObjectName(QStringLiteral("llm_run_plan_expand"));
+    m_header->setObjectName(MCPDebugKeys::llmRunPlanExpand());
     m_header->setAutoRaise(true);
     connect(m_header, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
     head->addWidget(m_header, 0, Qt::AlignTop);
@@ -255,13 +256,13 @@ void RunWorkspacePlanSection::rebuild()
         QLabel *label = run_workspace::smallLabel(
             reconciliation,
             run_workspace::toneColor(run_workspace::reconciliationTone(m_plan.reconciliation.status), this), m_body);
-        label->setObjectName(QStringLiteral("llm_run_plan_reconciliation"));
+        label->setObjectName(MCPDebugKeys::llmRunPlanReconciliation());
         m_rows->addWidget(label);
     }
     const QString note = m_plan.note.trimmed();
     if (!note.isEmpty()) {
         QLabel *label = run_workspace::smallLabel(note, theme.colorScheme.onSurface, m_body);
-        label->setObjectName(QStringLiteral("llm_run_plan_note"));
+        label->setObjectName(MCPDebugKeys::llmRunPlanNote());
         m_rows->addWidget(label);
     }
     const QHash<QString, RunPlanAttempt> attempts = run_workspace::latestAttempts(m_plan.attempts);
@@ -277,7 +278,7 @@ void RunWorkspacePlanSection::rebuild()
     auto *wrap = new WrapLayout(actions, 8, 6);
     wrap->setContentsMargins(0, 4, 0, 0);
     auto *history = new QToolButton(actions);
-    history->setObjectName(QStringLiteral("llm_run_plan_history"));
+    history->setObjectName(MCPDebugKeys::llmRunPlanHistory());
     history->setAutoRaise(true);
     history->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     history->setIcon(AppIcons::icon(QStringLiteral("history"), theme.colorScheme.primary, 18));
@@ -287,7 +288,7 @@ void RunWorkspacePlanSection::rebuild()
             [this, runId] { fireAndForget(showRunPlanRevisionDialog(this, m_container, runId)); });
     wrap->addWidget(history);
     auto *correct = new QToolButton(actions);
-    correct->setObjectName(QStringLiteral("llm_run_plan_correct"));
+    correct->setObjectName(MCPDebugKeys::llmRunPlanCorrect());
     correct->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     correct->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 6px; padding: 3px 8px; }")
                                .arg(theme.colorScheme.outline.name()));
@@ -304,14 +305,14 @@ QCoro::Task<> showRunPlanRevisionDialog(QWidget *context, ProviderContainer &con
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
     // Deleted after the wait below: a sender deleted on close never resumes it.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setObjectName(QStringLiteral("llm_run_plan_history_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmRunPlanHistoryDialog());
     dialog->setTitle(run_workspace::text(container, "llm.run_plan.history_title", "计划修订记录"));
     auto *body = new RevisionHistoryBody(container, runId, dialog);
     const QScreen *screen = context && context->screen() ? context->screen() : nullptr;
     body->setFixedHeight(int((screen ? screen->availableGeometry().height() : 800) * 0.6));
     dialog->setContent(body);
     auto *close = new QPushButton(run_workspace::text(container, "common.close", "关闭"), dialog);
-    close->setObjectName(QStringLiteral("llm_run_plan_history_close"));
+    close->setObjectName(MCPDebugKeys::llmRunPlanHistoryClose());
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(close);
     dialog->open();

@@ -2,6 +2,7 @@
 
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/theme/theme_context_x.h"
@@ -63,7 +64,7 @@ RunWorkspaceSubAgentTile::RunWorkspaceSubAgentTile(ProviderContainer &container,
     , m_interruptRequestId(newRequestId())
     , m_guidanceRequestId(newRequestId())
 {
-    setObjectName(QStringLiteral("llm_run_sub_agent_tile"));
+    setObjectName(MCPDebugKeys::llmRunSubAgentTile());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
@@ -182,10 +183,10 @@ QCoro::Task<std::optional<QString>> showRunSubAgentGuidanceDialog(QWidget *conte
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
     // Deleted after the wait below: a sender deleted on close never resumes it.
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setObjectName(QStringLiteral("llm_guide_sub_agent_dialog"));
+    dialog->setObjectName(MCPDebugKeys::llmGuideSubAgentDialog());
     dialog->setTitle(run_workspace::text(container, "llm.run_workspace.sub_agent_guidance_title", "向子任务追加引导"));
     auto *field = new LimitedTextEdit(kGuidanceMaxLength, dialog);
-    field->setObjectName(QStringLiteral("llm_guide_sub_agent_input"));
+    field->setObjectName(MCPDebugKeys::llmGuideSubAgentInput());
     field->setPlaceholderText(run_workspace::text(container, "llm.run_workspace.sub_agent_guidance_content",
                                                   "补充目标、约束或需要关注的信息"));
     const int line = field->fontMetrics().lineSpacing();
@@ -193,11 +194,11 @@ QCoro::Task<std::optional<QString>> showRunSubAgentGuidanceDialog(QWidget *conte
     field->setMaximumHeight(line * 7 + 16);
     dialog->setContent(field);
     auto *cancel = new QPushButton(run_workspace::text(container, "common.cancel", "取消"), dialog);
-    cancel->setObjectName(QStringLiteral("llm_guide_sub_agent_cancel"));
+    cancel->setObjectName(MCPDebugKeys::llmGuideSubAgentCancel());
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
     auto *send = new QPushButton(run_workspace::text(container, "llm.run_workspace.send_guidance", "发送"), dialog);
-    send->setObjectName(QStringLiteral("llm_guide_sub_agent_submit"));
+    send->setObjectName(MCPDebugKeys::llmGuideSubAgentSubmit());
     send->setDefault(true);
     QObject::connect(send, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->addAction(send);

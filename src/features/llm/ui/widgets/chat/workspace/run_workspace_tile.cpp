@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_tile.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/wrap_layout.h"
@@ -121,16 +122,16 @@ RunWorkspaceTile::RunWorkspaceTile(const I18nService &i18n, const QString &objec
     m_column->setSpacing(2);
     // An empty title reads as untitled.
     m_title = new LineLimitedLabel(run_workspace::tileTitle(i18n, title), 2, this);
-    m_title->setObjectName(QStringLiteral("run_workspace_tile_title"));
+    m_title->setObjectName(MCPDebugKeys::runWorkspaceTileTitle());
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurface, 1.0, 600));
     m_column->addWidget(m_title);
     m_status = new LineLimitedLabel(status, 1, this);
-    m_status->setObjectName(QStringLiteral("run_workspace_tile_status"));
+    m_status->setObjectName(MCPDebugKeys::runWorkspaceTileStatus());
     m_status->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
     m_status->setVisible(!status.isEmpty());
     if (!detail.isEmpty()) {
         m_detail = new LineLimitedLabel(detail, 2, this);
-        m_detail->setObjectName(QStringLiteral("run_workspace_tile_detail"));
+        m_detail->setObjectName(MCPDebugKeys::runWorkspaceTileDetail());
         m_detail->setStyleSheet(
             ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
         m_column->addWidget(m_detail);
@@ -175,7 +176,7 @@ void RunWorkspaceTile::setDetailText(const QString &detail)
             return;
         const ThemeData &theme = ThemeContextX::of(this);
         m_detail = new LineLimitedLabel(detail, m_compact ? m_detailLinesCompact : m_detailLines, this);
-        m_detail->setObjectName(QStringLiteral("run_workspace_tile_detail"));
+        m_detail->setObjectName(MCPDebugKeys::runWorkspaceTileDetail());
         m_detail->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
         m_column->insertWidget(m_column->indexOf(m_title) + 1, m_detail);
         return;

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/workspace/workspace_section_parts.h"
 
+#include "core/debug/keys/llm.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -61,7 +62,7 @@ StatusCard::StatusCard(const QString &icon, const QString &title, const QString 
     , m_busy(busy)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
-    setObjectName(QStringLiteral("llm_run_workspace_status_card"));
+    setObjectName(MCPDebugKeys::llmRunWorkspaceStatusCard());
     setStyleSheet(QStringLiteral("QFrame#llm_run_workspace_status_card { border: 1px solid %1; border-radius: 8px; "
                                  "background: %2; }")
                       .arg(theme.colorScheme.outlineVariant.name(), theme.colorScheme.surfaceContainer.name()));
@@ -70,7 +71,7 @@ StatusCard::StatusCard(const QString &icon, const QString &title, const QString 
     row->setSpacing(8);
     if (busy) {
         auto *spinner = new ProgressRing(theme.colorScheme.primary, 18, 2.0, this);
-        spinner->setObjectName(QStringLiteral("llm_run_workspace_status_spinner"));
+        spinner->setObjectName(MCPDebugKeys::llmRunWorkspaceStatusSpinner());
         row->addWidget(spinner, 0, Qt::AlignTop);
     } else {
         row->addWidget(iconLabel(this, icon, theme.colorScheme.onSurfaceVariant, 18), 0, Qt::AlignTop);
@@ -193,7 +194,7 @@ ExpandableEntry::ExpandableEntry(const QString &icon, const QString &title, QWid
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     m_header = new EntryHeaderButton(this);
-    m_header->setObjectName(QStringLiteral("llm_run_workspace_entry_header"));
+    m_header->setObjectName(MCPDebugKeys::llmRunWorkspaceEntryHeader());
     m_header->setAccessibleName(title);
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(4, 4, 4, 4);

@@ -1,5 +1,6 @@
 #include "features/plugin_manager/ui/pages/settings/analysis/analysis_asset_widgets.h"
 
+#include "core/debug/keys/plugin_manager.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -68,7 +69,7 @@ QStringList AnalysisAssetTile::factsFor(const AnalysisTextAsset &asset, const QS
 AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const AnalysisTextAsset &asset, QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("analysis-asset-tile"));
+    setObjectName(MCPDebugKeys::analysisAssetTile());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     setStyleSheet(QStringLiteral("#analysis-asset-tile { background: %1; border: 1px solid %2; border-radius: 12px; }")
@@ -91,7 +92,7 @@ AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const Analysi
     for (const QString &fact :
         factsFor(asset, text(container, "plugin_manager.analysis.entries", QStringLiteral("条目")))) {
         auto *label = new QLabel(fact, factsBox);
-        label->setObjectName(QStringLiteral("analysis-asset-fact"));
+        label->setObjectName(MCPDebugKeys::analysisAssetFact());
         label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
         wrap->addWidget(label);
     }
@@ -99,7 +100,7 @@ AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const Analysi
     row->addLayout(column, 1);
     QToolButton *edit = analysis_view::iconButton(this, QStringLiteral("edit"),
         text(container, "plugin_manager.analysis.edit", QStringLiteral("编辑")));
-    edit->setObjectName(QStringLiteral("analysis-asset-edit-button"));
+    edit->setObjectName(MCPDebugKeys::analysisAssetEditButton());
     QToolButton *remove = analysis_view::iconButton(this, QStringLiteral("delete_outline"),
         text(container, "plugin_manager.analysis.delete", QStringLiteral("删除")), true);
     remove->setObjectName(QStringLiteral("analysis-asset-delete-button"));
@@ -112,7 +113,7 @@ AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const Analysi
 QStringList AnalysisAssetTile::facts() const
 {
     QStringList texts;
-    for (const QLabel *label : findChildren<QLabel *>(QStringLiteral("analysis-asset-fact")))
+    for (const QLabel *label : findChildren<QLabel *>(MCPDebugKeys::analysisAssetFact()))
         texts << label->text();
     return texts;
 }
@@ -121,11 +122,11 @@ RuleAssetIdentityFields::RuleAssetIdentityFields(ProviderContainer &container, b
     : QWidget(parent)
 {
     assetId = new QLineEdit;
-    assetId->setObjectName(QStringLiteral("analysis-rule-asset-id-input"));
+    assetId->setObjectName(MCPDebugKeys::analysisRuleAssetIdInput());
     name = new QLineEdit;
-    name->setObjectName(QStringLiteral("analysis-rule-name-input"));
+    name->setObjectName(MCPDebugKeys::analysisRuleNameInput());
     fileName = new QLineEdit;
-    fileName->setObjectName(QStringLiteral("analysis-rule-file-name-input"));
+    fileName->setObjectName(MCPDebugKeys::analysisRuleFileNameInput());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);

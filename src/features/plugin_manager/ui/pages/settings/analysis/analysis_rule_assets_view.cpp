@@ -1,6 +1,7 @@
 #include "features/plugin_manager/ui/pages/settings/analysis/analysis_rule_assets_view.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/plugin_manager.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/async_value_shimmer_x.h"
 #include "core/layout/app_layout_constraints.h"
@@ -26,7 +27,7 @@ AnalysisRuleAssetsView::AnalysisRuleAssetsView(ProviderContainer &container, Ana
     AnalysisRuleAssetKind kind, QWidget *parent)
     : QWidget(parent), m_container(container), m_config(std::move(config)), m_kind(kind), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("analysis-rule-assets-view"));
+    setObjectName(MCPDebugKeys::analysisRuleAssetsView());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_watcher.watch(analysisRuleFormOptionsProvider, [this](const AsyncValue<AnalysisRuleFormOptions> &value) {
@@ -125,7 +126,7 @@ ResponsiveDialog *AnalysisRuleAssetsView::showRuleDialog(const AnalysisRuleFormO
     const std::optional<AnalysisTextAsset> &asset, const AnalysisExtractionRulePattern *pattern)
 {
     auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("analysis-rule-dialog"));
+    dialog->setObjectName(MCPDebugKeys::analysisRuleDialog());
     dialog->setTitle((asset ? text(m_container, "plugin_manager.analysis.edit", QStringLiteral("编辑"))
                             : text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加"))) +
                      QStringLiteral(" ") + m_config.label);

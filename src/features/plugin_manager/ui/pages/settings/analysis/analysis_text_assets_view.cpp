@@ -1,6 +1,7 @@
 #include "features/plugin_manager/ui/pages/settings/analysis/analysis_text_assets_view.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/plugin_manager.h"
 #include "core/feedback/async_value_shimmer_x.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/provider_awaiters.h"
@@ -50,7 +51,7 @@ ResponsiveDialog *confirmDeleteAnalysisAsset(QWidget *parent, ProviderContainer 
     const AnalysisTextAsset &asset)
 {
     auto *dialog = new ResponsiveDialog(parent);
-    dialog->setObjectName(QStringLiteral("analysis-asset-delete-dialog"));
+    dialog->setObjectName(MCPDebugKeys::analysisAssetDeleteDialog());
     dialog->setTitle(text(container, "plugin_manager.analysis.delete", QStringLiteral("删除")) + QStringLiteral(" ") +
                      asset.displayName);
     auto *label = new QLabel(asset.assetId, dialog);
@@ -59,7 +60,7 @@ ResponsiveDialog *confirmDeleteAnalysisAsset(QWidget *parent, ProviderContainer 
     auto *cancel = analysis_view::button(dialog, text(container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
     auto *remove = analysis_view::button(dialog, text(container, "plugin_manager.analysis.delete", QStringLiteral("删除")),
         QStringLiteral("delete_outline"), "filled");
-    remove->setObjectName(QStringLiteral("analysis-asset-delete-confirm"));
+    remove->setObjectName(MCPDebugKeys::analysisAssetDeleteConfirm());
     dialog->addAction(cancel);
     dialog->addAction(remove);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -76,7 +77,7 @@ AnalysisTextAssetsView::AnalysisTextAssetsView(ProviderContainer &container, Ana
     QWidget *parent)
     : QWidget(parent), m_container(container), m_config(std::move(config)), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("analysis-text-assets-view"));
+    setObjectName(MCPDebugKeys::analysisTextAssetsView());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(12);
@@ -110,7 +111,7 @@ QWidget *AnalysisTextAssetsView::buildData(const QList<AnalysisTextAsset> &asset
     if (assets.isEmpty()) {
         auto *add = analysis_view::button(box, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")),
             QStringLiteral("add"), "filled");
-        add->setObjectName(QStringLiteral("analysis-asset-empty-add-button"));
+        add->setObjectName(MCPDebugKeys::analysisAssetEmptyAddButton());
         connect(add, &QPushButton::clicked, this, [this] { showAssetDialog(std::nullopt, m_config.defaultContent); });
         column->addWidget(EmptyState::list(
             text(m_container, "plugin_manager.analysis.none", QStringLiteral("暂无")) + m_config.label, add, box), 1);
@@ -153,7 +154,7 @@ ResponsiveDialog *AnalysisTextAssetsView::showAssetDialog(const std::optional<An
     const QString &content)
 {
     auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(QStringLiteral("analysis-asset-dialog"));
+    dialog->setObjectName(MCPDebugKeys::analysisAssetDialog());
     dialog->setTitle((asset ? text(m_container, "plugin_manager.analysis.edit", QStringLiteral("编辑"))
                             : text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加"))) +
                      QStringLiteral(" ") + m_config.label);
@@ -163,15 +164,15 @@ ResponsiveDialog *AnalysisTextAssetsView::showAssetDialog(const std::optional<An
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *id = new QLineEdit(asset ? asset->assetId : m_config.defaultAssetId);
-    id->setObjectName(QStringLiteral("analysis-asset-id-input"));
+    id->setObjectName(MCPDebugKeys::analysisAssetIdInput());
     // The id names the stored asset: editing it would save a copy and leave the old one.
     id->setReadOnly(asset.has_value());
     auto *name = new QLineEdit(asset ? asset->displayName : m_config.label);
-    name->setObjectName(QStringLiteral("analysis-asset-name-input"));
+    name->setObjectName(MCPDebugKeys::analysisAssetNameInput());
     auto *fileName = new QLineEdit(asset && !asset->fileName.isEmpty() ? asset->fileName : m_config.defaultFileName);
-    fileName->setObjectName(QStringLiteral("analysis-asset-file-name-input"));
+    fileName->setObjectName(MCPDebugKeys::analysisAssetFileNameInput());
     auto *editor = new QPlainTextEdit;
-    editor->setObjectName(QStringLiteral("analysis-asset-content-input"));
+    editor->setObjectName(MCPDebugKeys::analysisAssetContentInput());
     editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     editor->setPlainText(content);
     const int lineHeight = editor->fontMetrics().lineSpacing();
@@ -186,7 +187,7 @@ ResponsiveDialog *AnalysisTextAssetsView::showAssetDialog(const std::optional<An
     auto *cancel = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
     auto *save = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.save", QStringLiteral("保存")),
         QStringLiteral("save"), "filled");
-    save->setObjectName(QStringLiteral("analysis-asset-save-button"));
+    save->setObjectName(MCPDebugKeys::analysisAssetSaveButton());
     dialog->addAction(cancel);
     dialog->addAction(save);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);

@@ -63,9 +63,9 @@ ResponsiveDialog *CustomDictionaryView::showCreateDictionaryDialog()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     auto *name = new QLineEdit;
-    name->setObjectName(QStringLiteral("analysis-dictionary-name-input"));
+    name->setObjectName(MCPDebugKeys::analysisDictionaryNameInput());
     auto *description = new QPlainTextEdit;
-    description->setObjectName(QStringLiteral("analysis-dictionary-description-input"));
+    description->setObjectName(MCPDebugKeys::analysisDictionaryDescriptionInput());
     description->setTabChangesFocus(true);
     description->setFixedHeight(description->fontMetrics().lineSpacing() * 2 + 16);
     column->addWidget(analysis_view::captioned(content,
@@ -120,19 +120,19 @@ ResponsiveDialog *CustomDictionaryView::showEntryDialog(const std::optional<Dict
 {
     const bool editing = entry.has_value();
     auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(editing ? QStringLiteral("analysis-entry-edit-dialog") : QStringLiteral("analysis-entry-add-dialog"));
+    dialog->setObjectName(editing ? MCPDebugKeys::analysisEntryEditDialog() : QStringLiteral("analysis-entry-add-dialog"));
     dialog->setTitle(editing ? text(m_container, "plugin_manager.analysis.edit_entry", QStringLiteral("编辑词条"))
                              : text(m_container, "plugin_manager.analysis.add_entry", QStringLiteral("添加词条")));
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     auto *word = new QLineEdit;
-    word->setObjectName(QStringLiteral("analysis-entry-word-input"));
+    word->setObjectName(MCPDebugKeys::analysisEntryWordInput());
     auto *pos = new QLineEdit;
-    pos->setObjectName(QStringLiteral("analysis-entry-pos-input"));
+    pos->setObjectName(MCPDebugKeys::analysisEntryPosInput());
     pos->setPlaceholderText(QStringLiteral("n, v, adj..."));
     auto *weight = new QLineEdit;
-    weight->setObjectName(QStringLiteral("analysis-entry-weight-input"));
+    weight->setObjectName(MCPDebugKeys::analysisEntryWeightInput());
     weight->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     if (editing) {
         word->setText(entry->word);
@@ -191,7 +191,7 @@ ResponsiveDialog *CustomDictionaryView::showBatchAddDialog()
     column->addWidget(analysis_view::hint(content, text(m_container, "plugin_manager.analysis.batch_hint",
                                                        QStringLiteral("每行一个词条，空行和 # 开头的注释会被忽略"))));
     auto *field = new QPlainTextEdit(content);
-    field->setObjectName(QStringLiteral("analysis-entry-batch-input"));
+    field->setObjectName(MCPDebugKeys::analysisEntryBatchInput());
     field->setTabChangesFocus(true);
     field->setFixedHeight(field->fontMetrics().lineSpacing() * 10 + 16);
     field->setPlaceholderText(text(m_container, "plugin_manager.analysis.batch_placeholder",
@@ -226,7 +226,7 @@ ResponsiveDialog *CustomDictionaryView::showImportDictionaryDialog()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     auto *name = new QLineEdit;
-    name->setObjectName(QStringLiteral("analysis-dictionary-import-name"));
+    name->setObjectName(MCPDebugKeys::analysisDictionaryImportName());
     column->addWidget(analysis_view::captioned(content,
         text(m_container, "plugin_manager.analysis.import_name",
             QStringLiteral("新词典名称（留空则导入到现有词典）")),
@@ -235,7 +235,7 @@ ResponsiveDialog *CustomDictionaryView::showImportDictionaryDialog()
         analysis_view::addImportFileRow(m_container, content, column, QStringLiteral("analysis-dictionary-import"));
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     auto *info = new QFrame(content);
-    info->setObjectName(QStringLiteral("analysis-dictionary-import-info"));
+    info->setObjectName(MCPDebugKeys::analysisDictionaryImportInfo());
     info->setStyleSheet(QStringLiteral("#analysis-dictionary-import-info { background: %1; border: 1px solid %2; border-radius: 8px; }"
                                        " QLabel { color: %3; }")
                             .arg(ThemeContextX::cssColor(status.infoContainer), ThemeContextX::cssColor(status.infoBorder),
@@ -289,7 +289,7 @@ ResponsiveDialog *CustomDictionaryView::showExportDialog(const DictionaryInfo &d
     auto *count = analysis_view::hint(content,
         text(m_container, "plugin_manager.analysis.entry_count_label", QStringLiteral("词条数：")) +
             QString::number(dictionary.entryCount));
-    count->setObjectName(QStringLiteral("analysis-dictionary-export-count"));
+    count->setObjectName(MCPDebugKeys::analysisDictionaryExportCount());
     column->addWidget(count);
     dialog->setContent(content);
     QPushButton *confirm = analysis_view::addDialogButtons(m_container, dialog,
@@ -345,7 +345,7 @@ ResponsiveDialog *CustomDictionaryView::showImportTemplateDialog()
     column->addWidget(new QLabel(
         text(m_container, "plugin_manager.analysis.template_caption", QStringLiteral("模板文件内容：")), content));
     auto *box = new QFrame(content);
-    box->setObjectName(QStringLiteral("analysis-template-box"));
+    box->setObjectName(MCPDebugKeys::analysisTemplateBox());
     box->setStyleSheet(QStringLiteral("#analysis-template-box { background: %1; border: 1px solid %2; border-radius: 8px; }")
                            .arg(ThemeContextX::cssColor(theme.colorScheme.surface), ThemeContextX::cssColor(semantic.border)));
     auto *boxLayout = new QVBoxLayout(box);
@@ -362,7 +362,7 @@ ResponsiveDialog *CustomDictionaryView::showImportTemplateDialog()
     dialog->setContent(scroll);
     auto *close =
         analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.close", QStringLiteral("关闭")), {}, "filled");
-    close->setObjectName(QStringLiteral("analysis-template-close"));
+    close->setObjectName(MCPDebugKeys::analysisTemplateClose());
     dialog->addAction(close);
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     auto body = std::make_shared<QWidget *>(nullptr);
@@ -374,7 +374,7 @@ ResponsiveDialog *CustomDictionaryView::showImportTemplateDialog()
                 value,
                 [this, &t](const QString &templ) -> QWidget * {
                     auto *label = new QLabel;
-                    label->setObjectName(QStringLiteral("analysis-template-text"));
+                    label->setObjectName(MCPDebugKeys::analysisTemplateText());
                     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
                     QFont mono(QStringLiteral("monospace"));
                     mono.setStyleHint(QFont::Monospace);

@@ -1,6 +1,7 @@
 #include "features/plugin_manager/ui/pages/settings/analysis/custom_dictionary_view.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/plugin_manager.h"
 #include "core/feedback/async_value_shimmer_x.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/theme/theme_context_x.h"
@@ -70,7 +71,7 @@ CustomDictionaryView::CustomDictionaryView(ProviderContainer &container, QString
     : QWidget(parent), m_container(container), m_language(std::move(language)), m_listWatcher(container, this),
       m_entriesWatcher(container, this)
 {
-    setObjectName(QStringLiteral("analysis-custom-dictionary-view"));
+    setObjectName(MCPDebugKeys::analysisCustomDictionaryView());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     buildEditor();
@@ -116,7 +117,7 @@ void CustomDictionaryView::render()
     QWidget *next = AsyncValueShimmerX::whenShimmer<QList<DictionaryInfo>>(
         m_dictionaries,
         [this](const QList<DictionaryInfo> &list) { return list.isEmpty() ? buildEmpty() : buildList(list); },
-        [this](std::exception_ptr) { return loadFailed(m_container, QStringLiteral("analysis-dictionaries-error")); },
+        [this](std::exception_ptr) { return loadFailed(m_container, MCPDebugKeys::analysisDictionariesError()); },
         [] { return analysis_view::listPlaceholders(); }, 1);
     replaceBody(next);
 }
@@ -124,7 +125,7 @@ void CustomDictionaryView::render()
 QWidget *CustomDictionaryView::buildEmpty()
 {
     auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("analysis-dictionaries-empty"));
+    box->setObjectName(MCPDebugKeys::analysisDictionariesEmpty());
     auto *column = new QVBoxLayout(box);
     column->addStretch(1);
     const ThemeData &theme = ThemeContextX::of(this);
@@ -145,11 +146,11 @@ QWidget *CustomDictionaryView::buildEmpty()
     auto *create = analysis_view::button(box,
         text(m_container, "plugin_manager.analysis.create_dictionary", QStringLiteral("创建词典")), QStringLiteral("add"),
         "filled");
-    create->setObjectName(QStringLiteral("analysis-dictionary-create-button"));
+    create->setObjectName(MCPDebugKeys::analysisDictionaryCreateButton());
     auto *import = analysis_view::button(box,
         text(m_container, "plugin_manager.analysis.import_dictionary", QStringLiteral("导入词典")),
         QStringLiteral("upload"), "outlined");
-    import->setObjectName(QStringLiteral("analysis-dictionary-import-button"));
+    import->setObjectName(MCPDebugKeys::analysisDictionaryImportButton());
     connect(create, &QPushButton::clicked, this, [this] { showCreateDictionaryDialog(); });
     connect(import, &QPushButton::clicked, this, [this] { showImportDictionaryDialog(); });
     auto *buttons = new QHBoxLayout;
@@ -171,20 +172,20 @@ QWidget *CustomDictionaryView::buildList(const QList<DictionaryInfo> &dictionari
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
     column->setSpacing(8);
-    QFrame *toolbar = card(content, QStringLiteral("analysis-dictionary-toolbar"));
+    QFrame *toolbar = card(content, MCPDebugKeys::analysisDictionaryToolbar());
     auto *row = new QHBoxLayout(toolbar);
     row->setContentsMargins(12, 10, 12, 10);
     auto *create = analysis_view::button(toolbar,
         text(m_container, "plugin_manager.analysis.new_dictionary", QStringLiteral("新建词典")), QStringLiteral("add"),
         "filled");
-    create->setObjectName(QStringLiteral("analysis-dictionary-create-button"));
+    create->setObjectName(MCPDebugKeys::analysisDictionaryCreateButton());
     auto *import = analysis_view::button(toolbar,
         text(m_container, "plugin_manager.analysis.import", QStringLiteral("Import")), QStringLiteral("upload"), "tonal");
-    import->setObjectName(QStringLiteral("analysis-dictionary-import-button"));
+    import->setObjectName(MCPDebugKeys::analysisDictionaryImportButton());
     auto *templ = analysis_view::button(toolbar,
         text(m_container, "plugin_manager.analysis.template", QStringLiteral("模板")), QStringLiteral("description"),
         "outlined");
-    templ->setObjectName(QStringLiteral("analysis-dictionary-template-button"));
+    templ->setObjectName(MCPDebugKeys::analysisDictionaryTemplateButton());
     connect(create, &QPushButton::clicked, this, [this] { showCreateDictionaryDialog(); });
     connect(import, &QPushButton::clicked, this, [this] { showImportDictionaryDialog(); });
     connect(templ, &QPushButton::clicked, this, [this] { showImportTemplateDialog(); });
@@ -229,7 +230,7 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
         if (self)
             self->selectDictionary(id);
     }, parent);
-    frame->setObjectName(QStringLiteral("analysis-dictionary-card"));
+    frame->setObjectName(MCPDebugKeys::analysisDictionaryCard());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
@@ -250,12 +251,12 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
     texts->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
     auto *name = new QLabel(dictionary.name, frame);
-    name->setObjectName(QStringLiteral("analysis-dictionary-name"));
+    name->setObjectName(MCPDebugKeys::analysisDictionaryName());
     name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px;"));
     titleRow->addWidget(name);
     if (!dictionary.enabled) {
         auto *badge = new QLabel(text(m_container, "plugin_manager.analysis.disabled", QStringLiteral("已禁用")), frame);
-        badge->setObjectName(QStringLiteral("analysis-dictionary-disabled-badge"));
+        badge->setObjectName(MCPDebugKeys::analysisDictionaryDisabledBadge());
         badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 1px 6px; font-size: 11px;")
                                  .arg(ThemeContextX::cssColor(status.neutral), ThemeContextX::cssColor(status.neutral, 0.2)));
         titleRow->addWidget(badge);
@@ -264,7 +265,7 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
     texts->addLayout(titleRow);
     if (dictionary.description) {
         auto *description = new QLabel(frame);
-        description->setObjectName(QStringLiteral("analysis-dictionary-description"));
+        description->setObjectName(MCPDebugKeys::analysisDictionaryDescription());
         description->setText(description->fontMetrics().elidedText(*dictionary.description, Qt::ElideRight, 480));
         description->setToolTip(*dictionary.description);
         description->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
@@ -274,12 +275,12 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
                                  text(m_container, "plugin_manager.analysis.entries_suffix", QStringLiteral(" 个词条 · ")) +
                                  dictionary.formattedSize(),
         frame);
-    facts->setObjectName(QStringLiteral("analysis-dictionary-facts"));
+    facts->setObjectName(MCPDebugKeys::analysisDictionaryFacts());
     facts->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
     texts->addWidget(facts);
     row->addLayout(texts, 1);
     auto *toggle = new ToggleSwitch(frame);
-    toggle->setObjectName(QStringLiteral("analysis-dictionary-enabled-switch"));
+    toggle->setObjectName(MCPDebugKeys::analysisDictionaryEnabledSwitch());
     toggle->setChecked(dictionary.enabled);
     toggle->setAccessibleName(dictionary.name);
     connect(toggle, &ToggleSwitch::toggled, this, [this, id = dictionary.id](bool enabled) {
@@ -288,14 +289,14 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
     row->addWidget(toggle);
     auto *more = analysis_view::iconButton(frame, QStringLiteral("more_vert"),
         text(m_container, "plugin_manager.analysis.more", QStringLiteral("更多")));
-    more->setObjectName(QStringLiteral("analysis-dictionary-menu"));
+    more->setObjectName(MCPDebugKeys::analysisDictionaryMenu());
     auto *menu = new QMenu(more);
     QAction *exportAction = menu->addAction(AppIcons::icon(QStringLiteral("download"), theme.colorScheme.onSurface, 18),
         text(m_container, "plugin_manager.analysis.export", QStringLiteral("Export")));
-    exportAction->setObjectName(QStringLiteral("analysis-dictionary-export-action"));
+    exportAction->setObjectName(MCPDebugKeys::analysisDictionaryExportAction());
     QAction *deleteAction = menu->addAction(AppIcons::icon(QStringLiteral("delete_outline"), status.error, 18),
         text(m_container, "plugin_manager.analysis.delete", QStringLiteral("删除")));
-    deleteAction->setObjectName(QStringLiteral("analysis-dictionary-delete-action"));
+    deleteAction->setObjectName(MCPDebugKeys::analysisDictionaryDeleteAction());
     connect(exportAction, &QAction::triggered, this, [this, dictionary] { showExportDialog(dictionary); });
     connect(deleteAction, &QAction::triggered, this, [this, dictionary] { showDeleteDictionaryDialog(dictionary); });
     more->setMenu(menu);
@@ -336,7 +337,7 @@ void CustomDictionaryView::setPage(int page)
 void CustomDictionaryView::buildEditor()
 {
     m_editor = new QWidget(this);
-    m_editor->setObjectName(QStringLiteral("analysis-dictionary-editor"));
+    m_editor->setObjectName(MCPDebugKeys::analysisDictionaryEditor());
     m_editor->hide();
     auto *column = new QVBoxLayout(m_editor);
     column->setContentsMargins(0, 0, 0, 0);
@@ -344,16 +345,16 @@ void CustomDictionaryView::buildEditor()
     auto *header = new QHBoxLayout;
     auto *back = analysis_view::iconButton(m_editor, QStringLiteral("arrow_back"),
         text(m_container, "plugin_manager.analysis.back", QStringLiteral("返回")));
-    back->setObjectName(QStringLiteral("analysis-dictionary-back"));
+    back->setObjectName(MCPDebugKeys::analysisDictionaryBack());
     connect(back, &QToolButton::clicked, this, &CustomDictionaryView::backToList);
     header->addWidget(back);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     m_editorName = new QLabel(m_editor);
-    m_editorName->setObjectName(QStringLiteral("analysis-dictionary-editor-name"));
+    m_editorName->setObjectName(MCPDebugKeys::analysisDictionaryEditorName());
     m_editorName->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px;"));
     m_editorCount = new QLabel(m_editor);
-    m_editorCount->setObjectName(QStringLiteral("analysis-dictionary-editor-count"));
+    m_editorCount->setObjectName(MCPDebugKeys::analysisDictionaryEditorCount());
     m_editorCount->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
                                      .arg(ThemeContextX::cssColor(ThemeContextX::semantic(this).textSecondary)));
     titles->addWidget(m_editorName);
@@ -361,18 +362,18 @@ void CustomDictionaryView::buildEditor()
     header->addLayout(titles, 1);
     auto *add = analysis_view::button(m_editor,
         text(m_container, "plugin_manager.analysis.add_entry", QStringLiteral("添加词条")), QStringLiteral("add"), "tonal");
-    add->setObjectName(QStringLiteral("analysis-entry-add-button"));
+    add->setObjectName(MCPDebugKeys::analysisEntryAddButton());
     auto *batch = analysis_view::button(m_editor,
         text(m_container, "plugin_manager.analysis.batch_add", QStringLiteral("批量添加")), QStringLiteral("playlist_add"),
         "outlined");
-    batch->setObjectName(QStringLiteral("analysis-entry-batch-button"));
+    batch->setObjectName(MCPDebugKeys::analysisEntryBatchButton());
     connect(add, &QPushButton::clicked, this, [this] { showAddEntryDialog(); });
     connect(batch, &QPushButton::clicked, this, [this] { showBatchAddDialog(); });
     header->addWidget(add);
     header->addWidget(batch);
     column->addLayout(header);
     m_search = new QLineEdit(m_editor);
-    m_search->setObjectName(QStringLiteral("analysis-entry-search"));
+    m_search->setObjectName(MCPDebugKeys::analysisEntrySearch());
     m_search->setPlaceholderText(text(m_container, "plugin_manager.analysis.search_entries", QStringLiteral("搜索词条...")));
     m_search->addAction(AppIcons::icon(QStringLiteral("search"), ThemeContextX::of(this).colorScheme.onSurfaceVariant, 18),
         QLineEdit::LeadingPosition);
@@ -428,14 +429,14 @@ QWidget *CustomDictionaryView::buildEntries(const DictionaryEntriesResult &resul
                                         QStringLiteral("未找到匹配的词条"));
         EmptyState *empty = EmptyState::search(title,
             text(m_container, "plugin_manager.analysis.try_other_keywords", QStringLiteral("请尝试其他关键词")));
-        empty->setObjectName(QStringLiteral("analysis-entries-empty"));
+        empty->setObjectName(MCPDebugKeys::analysisEntriesEmpty());
         return empty;
     }
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     auto *table = new QTableWidget(int(result.entries.size()), 4, box);
-    table->setObjectName(QStringLiteral("analysis-entries-table"));
+    table->setObjectName(MCPDebugKeys::analysisEntriesTable());
     table->setHorizontalHeaderLabels({text(m_container, "plugin_manager.analysis.entry_word", QStringLiteral("词条")),
         text(m_container, "plugin_manager.analysis.entry_pos", QStringLiteral("词性")),
         text(m_container, "plugin_manager.analysis.entry_weight", QStringLiteral("权重")),
@@ -463,10 +464,10 @@ QWidget *CustomDictionaryView::buildEntries(const DictionaryEntriesResult &resul
         row->setContentsMargins(0, 0, 24, 0);
         auto *edit = analysis_view::iconButton(actions, QStringLiteral("edit"),
             text(m_container, "plugin_manager.analysis.edit", QStringLiteral("编辑")));
-        edit->setObjectName(QStringLiteral("analysis-entry-edit-button"));
+        edit->setObjectName(MCPDebugKeys::analysisEntryEditButton());
         auto *remove = analysis_view::iconButton(actions, QStringLiteral("delete_outline"),
             text(m_container, "plugin_manager.analysis.delete", QStringLiteral("删除")), true);
-        remove->setObjectName(QStringLiteral("analysis-entry-delete-button"));
+        remove->setObjectName(MCPDebugKeys::analysisEntryDeleteButton());
         connect(edit, &QToolButton::clicked, this, [this, entry] { showEditEntryDialog(entry); });
         // At once, without asking.
         connect(remove, &QToolButton::clicked, this, [this, word = entry.word] {
@@ -486,18 +487,18 @@ QWidget *CustomDictionaryView::buildEntries(const DictionaryEntriesResult &resul
                                    .replace(QStringLiteral("{total}"), QString::number(result.total))
                                    .replace(QStringLiteral("{page}"), QString::number(m_page + 1)),
         box);
-    summary->setObjectName(QStringLiteral("analysis-entries-summary"));
+    summary->setObjectName(MCPDebugKeys::analysisEntriesSummary());
     footer->addWidget(summary, 1);
     auto *previous = analysis_view::iconButton(box, QStringLiteral("chevron_left"),
         text(m_container, "plugin_manager.analysis.previous_page", QStringLiteral("上一页")));
-    previous->setObjectName(QStringLiteral("analysis-entries-previous"));
+    previous->setObjectName(MCPDebugKeys::analysisEntriesPrevious());
     previous->setEnabled(m_page > 0);
     const int pages = int((qint64(result.total) + kPageSize - 1) / kPageSize);
     auto *pageLabel = new QLabel(QStringLiteral("%1 / %2").arg(m_page + 1).arg(pages), box);
-    pageLabel->setObjectName(QStringLiteral("analysis-entries-page"));
+    pageLabel->setObjectName(MCPDebugKeys::analysisEntriesPage());
     auto *nextButton = analysis_view::iconButton(box, QStringLiteral("chevron_right"),
         text(m_container, "plugin_manager.analysis.next_page", QStringLiteral("下一页")));
-    nextButton->setObjectName(QStringLiteral("analysis-entries-next"));
+    nextButton->setObjectName(MCPDebugKeys::analysisEntriesNext());
     nextButton->setEnabled(qint64(m_page + 1) * kPageSize < result.total);
     connect(previous, &QToolButton::clicked, this, [this] { setPage(m_page - 1); });
     connect(nextButton, &QToolButton::clicked, this, [this] { setPage(m_page + 1); });

@@ -1,5 +1,6 @@
 #include "features/plugin_manager/ui/pages/settings/analysis/dictionary_management_tab.h"
 
+#include "core/debug/keys/plugin_manager.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -62,7 +63,7 @@ const AssetTab kAssetTabs[] = {
 DictionaryManagementTab::DictionaryManagementTab(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("dictionary-management-tab"));
+    setObjectName(MCPDebugKeys::dictionaryManagementTab());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -76,7 +77,7 @@ DictionaryManagementTab::DictionaryManagementTab(ProviderContainer &container, Q
     m_header->addStretch(1);
     column->addLayout(m_header);
     m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("dictionary-management-subtabs"));
+    m_tabs->setObjectName(MCPDebugKeys::dictionaryManagementSubtabs());
     m_tabs->setUsesScrollButtons(true);
     m_tabs->tabBar()->setExpanding(false);
     m_tabs->tabBar()->setElideMode(Qt::ElideNone);
@@ -97,11 +98,11 @@ void DictionaryManagementTab::renderLanguages()
     QWidget *next = nullptr;
     if (value.hasError() && !value.isLoading()) {
         auto *label = new QLabel(text(m_container, "plugin_manager.dictionary_tab.load_failed", QStringLiteral("加载失败")));
-        label->setObjectName(QStringLiteral("dictionary-language-error"));
+        label->setObjectName(MCPDebugKeys::dictionaryLanguageError());
         next = label;
     } else if (const QList<SupportedLanguage> *languages = value.valueOrNull()) {
         auto *combo = new QComboBox;
-        combo->setObjectName(QStringLiteral("dictionary-language-select"));
+        combo->setObjectName(MCPDebugKeys::dictionaryLanguageSelect());
         for (const SupportedLanguage &language : *languages)
             combo->addItem(language.displayName, language.code);
         // A code the service does not offer shows no entry.
@@ -116,7 +117,7 @@ void DictionaryManagementTab::renderLanguages()
         next = combo;
     } else {
         auto *ring = new ProgressRing(ThemeContextX::of(this).colorScheme.primary, 20, 2);
-        ring->setObjectName(QStringLiteral("dictionary-language-loading"));
+        ring->setObjectName(MCPDebugKeys::dictionaryLanguageLoading());
         next = ring;
     }
     if (m_languageState) {

@@ -1,6 +1,7 @@
 #include "features/plugin_manager/ui/pages/settings/analysis/stopwords_view.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/plugin_manager.h"
 #include "core/feedback/async_value_shimmer_x.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/theme/theme_context_x.h"
@@ -174,7 +175,7 @@ QStringList StopwordsView::splitStopwords(const QString &text)
 StopwordsView::StopwordsView(ProviderContainer &container, QString language, QWidget *parent)
     : QWidget(parent), m_container(container), m_language(std::move(language)), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("analysis-stopwords-view"));
+    setObjectName(MCPDebugKeys::analysisStopwordsView());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     buildData();
@@ -192,7 +193,7 @@ void StopwordsView::buildData()
     column->setSpacing(8);
     auto *top = new QHBoxLayout;
     m_filter = new QLineEdit(m_data);
-    m_filter->setObjectName(QStringLiteral("analysis-stopword-filter"));
+    m_filter->setObjectName(MCPDebugKeys::analysisStopwordFilter());
     m_filter->setPlaceholderText(text(m_container, "plugin_manager.analysis.search_stopwords", QStringLiteral("搜索停用词...")));
     m_filter->addAction(AppIcons::icon(QStringLiteral("search"), ThemeContextX::of(this).colorScheme.onSurfaceVariant, 18),
         QLineEdit::LeadingPosition);
@@ -200,24 +201,24 @@ void StopwordsView::buildData()
     top->addWidget(m_filter, 1);
     auto *add = analysis_view::button(m_data, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")),
         QStringLiteral("add"), "filled");
-    add->setObjectName(QStringLiteral("analysis-stopword-add-button"));
+    add->setObjectName(MCPDebugKeys::analysisStopwordAddButton());
     auto *import = analysis_view::button(m_data,
         text(m_container, "plugin_manager.analysis.import", QStringLiteral("Import")), QStringLiteral("upload"), "tonal");
-    import->setObjectName(QStringLiteral("analysis-stopword-import-button"));
+    import->setObjectName(MCPDebugKeys::analysisStopwordImportButton());
     top->addWidget(add);
     top->addWidget(import);
     column->addLayout(top);
     m_count = new QLabel(m_data);
-    m_count->setObjectName(QStringLiteral("analysis-stopword-count"));
+    m_count->setObjectName(MCPDebugKeys::analysisStopwordCount());
     m_count->setTextFormat(Qt::RichText);
     column->addWidget(m_count);
     m_stack = new QStackedWidget(m_data);
     m_empty = new QLabel(m_stack);
-    m_empty->setObjectName(QStringLiteral("analysis-stopword-empty"));
+    m_empty->setObjectName(MCPDebugKeys::analysisStopwordEmpty());
     m_empty->setAlignment(Qt::AlignCenter);
     m_model = new StopwordRowsModel(this);
     m_list = new QListView(m_stack);
-    m_list->setObjectName(QStringLiteral("analysis-stopword-list"));
+    m_list->setObjectName(MCPDebugKeys::analysisStopwordList());
     m_list->setModel(m_model);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -251,7 +252,7 @@ void StopwordsView::render(const AsyncValue<QStringList> &value)
         [this](std::exception_ptr) -> QWidget * {
             auto *label = new QLabel(
                 text(m_container, "plugin_manager.analysis.load_failed_plain", QStringLiteral("Load failed")));
-            label->setObjectName(QStringLiteral("analysis-stopwords-error"));
+            label->setObjectName(MCPDebugKeys::analysisStopwordsError());
             label->setAlignment(Qt::AlignCenter);
             return label;
         },
@@ -308,7 +309,7 @@ ResponsiveDialog *StopwordsView::showAddStopwordDialog()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     auto *field = new QPlainTextEdit;
-    field->setObjectName(QStringLiteral("analysis-stopword-add-input"));
+    field->setObjectName(MCPDebugKeys::analysisStopwordAddInput());
     field->setTabChangesFocus(true);
     field->setFixedHeight(field->fontMetrics().lineSpacing() * 3 + 16);
     field->setPlaceholderText(
@@ -322,7 +323,7 @@ ResponsiveDialog *StopwordsView::showAddStopwordDialog()
         analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
     auto *confirm =
         analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")), {}, "filled");
-    confirm->setObjectName(QStringLiteral("analysis-stopword-add-confirm"));
+    confirm->setObjectName(MCPDebugKeys::analysisStopwordAddConfirm());
     dialog->addAction(cancel);
     dialog->addAction(confirm);
     connect(cancel, &QPushButton::clicked, dialog, [this, dialog] {

@@ -1,6 +1,7 @@
 #include "features/plugin_manager/ui/pages/settings/analysis/synonyms_view.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/plugin_manager.h"
 #include "core/feedback/async_value_shimmer_x.h"
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/theme/theme_context_x.h"
@@ -45,7 +46,7 @@ QStringList SynonymsView::splitSynonyms(const QString &text)
 SynonymsView::SynonymsView(ProviderContainer &container, QString language, QWidget *parent)
     : QWidget(parent), m_container(container), m_language(std::move(language)), m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("analysis-synonyms-view"));
+    setObjectName(MCPDebugKeys::analysisSynonymsView());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_watcher.watch(synonymGroupsProvider(m_language),
@@ -61,7 +62,7 @@ void SynonymsView::render(const AsyncValue<QList<SynonymGroup>> &value)
         [this](std::exception_ptr) -> QWidget * {
             auto *label = new QLabel(text(m_container, "plugin_manager.analysis.load_failed_plain",
                 QStringLiteral("Load failed")));
-            label->setObjectName(QStringLiteral("analysis-synonyms-error"));
+            label->setObjectName(MCPDebugKeys::analysisSynonymsError());
             label->setAlignment(Qt::AlignCenter);
             return label;
         },
@@ -86,11 +87,11 @@ QWidget *SynonymsView::buildEmpty()
     auto *add = analysis_view::button(box,
         text(m_container, "plugin_manager.analysis.add_synonym_group", QStringLiteral("添加同义词组")), QStringLiteral("add"),
         "filled");
-    add->setObjectName(QStringLiteral("analysis-synonym-add-button"));
+    add->setObjectName(MCPDebugKeys::analysisSynonymAddButton());
     auto *import = analysis_view::button(box,
         text(m_container, "plugin_manager.analysis.import_synonyms", QStringLiteral("导入同义词")),
         QStringLiteral("upload"), "outlined");
-    import->setObjectName(QStringLiteral("analysis-synonym-import-button"));
+    import->setObjectName(MCPDebugKeys::analysisSynonymImportButton());
     connect(add, &QPushButton::clicked, this, [this] { showAddSynonymDialog(); });
     connect(import, &QPushButton::clicked, this, [this] { showImportSynonymDialog(); });
     column->addWidget(add, 0, Qt::AlignHCenter);
@@ -111,14 +112,14 @@ QWidget *SynonymsView::buildList(const QList<SynonymGroup> &groups)
     auto *count = new QLabel(text(m_container, "plugin_manager.analysis.synonym_count", QStringLiteral("共 {count} 组同义词"))
                                  .replace(QStringLiteral("{count}"), QString::number(groups.size())),
         content);
-    count->setObjectName(QStringLiteral("analysis-synonym-count"));
+    count->setObjectName(MCPDebugKeys::analysisSynonymCount());
     header->addWidget(count, 1);
     auto *add = analysis_view::button(content, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")),
         QStringLiteral("add"), "filled");
-    add->setObjectName(QStringLiteral("analysis-synonym-add-button"));
+    add->setObjectName(MCPDebugKeys::analysisSynonymAddButton());
     auto *import = analysis_view::button(content, text(m_container, "plugin_manager.analysis.import", QStringLiteral("Import")),
         QStringLiteral("upload"), "tonal");
-    import->setObjectName(QStringLiteral("analysis-synonym-import-button"));
+    import->setObjectName(MCPDebugKeys::analysisSynonymImportButton());
     connect(add, &QPushButton::clicked, this, [this] { showAddSynonymDialog(); });
     connect(import, &QPushButton::clicked, this, [this] { showImportSynonymDialog(); });
     header->addWidget(add);
@@ -134,7 +135,7 @@ QWidget *SynonymsView::buildList(const QList<SynonymGroup> &groups)
 QWidget *SynonymsView::buildGroupCard(const SynonymGroup &group, QWidget *parent)
 {
     auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("analysis-synonym-card"));
+    card->setObjectName(MCPDebugKeys::analysisSynonymCard());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     card->setStyleSheet(QStringLiteral("#analysis-synonym-card { background: %1; border: 1px solid %2; border-radius: 12px; }")
@@ -151,10 +152,10 @@ QWidget *SynonymsView::buildGroupCard(const SynonymGroup &group, QWidget *parent
     row->addStretch(1);
     QToolButton *edit = analysis_view::iconButton(card, QStringLiteral("edit"),
         text(m_container, "plugin_manager.analysis.edit", QStringLiteral("编辑")));
-    edit->setObjectName(QStringLiteral("analysis-synonym-edit-button"));
+    edit->setObjectName(MCPDebugKeys::analysisSynonymEditButton());
     QToolButton *remove = analysis_view::iconButton(card, QStringLiteral("delete_outline"),
         text(m_container, "plugin_manager.analysis.delete", QStringLiteral("删除")), true);
-    remove->setObjectName(QStringLiteral("analysis-synonym-delete-button"));
+    remove->setObjectName(MCPDebugKeys::analysisSynonymDeleteButton());
     connect(edit, &QToolButton::clicked, this, [this, group] { showEditSynonymDialog(group); });
     connect(remove, &QToolButton::clicked, this, [this, group] { showDeleteSynonymDialog(group); });
     row->addWidget(edit);
@@ -184,9 +185,9 @@ ResponsiveDialog *SynonymsView::showSynonymDialog(const SynonymDialogTexts &text
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     auto *mainWord = new QLineEdit(initial.mainWord);
-    mainWord->setObjectName(QStringLiteral("analysis-synonym-main-word-input"));
+    mainWord->setObjectName(MCPDebugKeys::analysisSynonymMainWordInput());
     QPlainTextEdit *synonyms = linesEdit(3);
-    synonyms->setObjectName(QStringLiteral("analysis-synonym-synonyms-input"));
+    synonyms->setObjectName(MCPDebugKeys::analysisSynonymSynonymsInput());
     synonyms->setPlainText(initial.synonyms.join(QStringLiteral(", ")));
     column->addWidget(analysis_view::captioned(content,
         text(m_container, "plugin_manager.analysis.main_word", QStringLiteral("主词")), mainWord));
