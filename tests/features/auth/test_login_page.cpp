@@ -1,3 +1,4 @@
+#include "core/debug/keys/auth.h"
 #include "features/auth/ui/pages/login_page.h"
 #include "features/auth/ui/widgets/auth_captcha_field.h"
 #include "features/auth/ui/widgets/auth_form_widgets.h"

@@ -1,5 +1,6 @@
 #include "classifier_test_support.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/classifier_manager.h"
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/controls/toggle_switch.h"

@@ -1,3 +1,4 @@
+#include "core/debug/keys/environment.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_extensions.h"

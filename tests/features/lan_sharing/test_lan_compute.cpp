@@ -1,5 +1,6 @@
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/node_agent_connection.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/navigation/navigator.h"
 #include "core/state/reduced_motion_provider.h"
 #include "core/state/timer_factory_provider.h"

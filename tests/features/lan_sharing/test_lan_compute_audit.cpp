@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"

@@ -146,7 +146,7 @@ QWidget *frameAt(int width, QWidget *content)
 // The section's re-read button, found by its key.
 QToolButton *routeRefreshButton(const QWidget &section)
 {
-    return section.findChild<QToolButton *>(QStringLiteral("llm_execution_routes_retry"));
+    return section.findChild<QToolButton *>(MCPDebugKeys::llmExecutionRoutesRetry());
 }
 
 }  // namespace
@@ -581,7 +581,7 @@ private Q_SLOTS:
             run_workspace::ExecutionRouteSection section(
                 kSectionFallbacks, routeState(ExecutionRoutePhase::loading));
             QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
-            QCOMPARE(section.objectName(), QStringLiteral("llm_execution_routes"));
+            QCOMPARE(section.objectName(), MCPDebugKeys::llmExecutionRoutes());
             QCOMPARE(section.accessibleName(), QStringLiteral("执行路由"));
             auto *button = section.findChild<QToolButton *>(MCPDebugKeys::llmExecutionRoutesRetry());
             QVERIFY(button);

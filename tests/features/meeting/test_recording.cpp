@@ -1,4 +1,5 @@
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/meeting.h"
 #include "features/llm/data/audio/audio_endpoint_providers.h"
 #include "features/meeting/presentation/providers/recording_providers.h"
 #include "features/meeting/presentation/providers/utterance_providers.h"

@@ -24,7 +24,7 @@ namespace {
 // The elapsed time the bar shows; empty while the timer is hidden.
 QString timerText(const QWidget *bar)
 {
-    const auto *timer = bar->findChild<QLabel *>(QStringLiteral("meeting_recording_timer"));
+    const auto *timer = bar->findChild<QLabel *>(MCPDebugKeys::meetingRecordingTimer());
     return timer->isHidden() ? QString() : timer->text();
 }
 
@@ -120,7 +120,7 @@ void TestRecordingViews::startButtonFollowsStatus()
     QCOMPARE(h.bar->startButtonColor(), finished ? palette.neutral : palette.error);
     // Before a start: the selectors and the settings, no timer.
     QVERIFY(h.find(QStringLiteral("meeting_input_device_selector"))->isVisible());
-    QVERIFY(h.find(QStringLiteral("meeting_audio_settings_button"))->isVisible());
+    QVERIFY(h.find(MCPDebugKeys::meetingAudioSettingsButton())->isVisible());
     QVERIFY(timerText(h.bar).isEmpty());
 }
 
@@ -137,7 +137,7 @@ void TestRecordingViews::otherMeetingRecording()
         QVERIFY(!start->isEnabled());
         QCOMPARE(h.bar->startButtonColor(), ThemeContextX::statusVisual(h.bar).neutral);
         QVERIFY(!h.find(QStringLiteral("meeting_input_device_selector"))->isVisible());
-        QVERIFY(!h.find(QStringLiteral("meeting_audio_settings_button"))->isVisible());
+        QVERIFY(!h.find(MCPDebugKeys::meetingAudioSettingsButton())->isVisible());
         QVERIFY(timerText(h.bar).isEmpty());
         QVERIFY(!h.find(QStringLiteral("meeting_stop_recording_button"))->isVisible());
     }

@@ -1,5 +1,8 @@
 #include "base/errors.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/debug/keys/ad.h"
+#include "core/debug/keys/auth.h"
+#include "core/debug/keys/settings.h"
 #include "features/ad/ui/settings/promotion_settings_page.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/identity/presentation/authorization_refresh.h"

@@ -1,3 +1,4 @@
+#include "core/debug/keys/space_management.h"
 #include "features/space_management/ui/widgets/space_management_error_view.h"
 
 #include "core/state/providers.h"

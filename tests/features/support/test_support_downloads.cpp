@@ -200,7 +200,7 @@ void TestSupportDownloads::retryLoadsAgain()
     QCOMPARE(listView(tab)->face(), SupportListView::Face::error);
     h.downloads->fail = false;
     h.downloads->downloads = {completedDownload("t1", 10, {"p1"})};
-    tab->findChild<QPushButton *>(QStringLiteral("support_downloads_retry"))->click();
+    tab->findChild<QPushButton *>(MCPDebugKeys::supportDownloadsRetry())->click();
     QTRY_COMPARE(listView(tab)->face(), SupportListView::Face::rows);
 }
 
@@ -210,7 +210,7 @@ void TestSupportDownloads::emptyListsShowTheEmptyText()
     CompletedDownloadsTab *tab = h.open();
     QTRY_VERIFY(!tab->isLoading());
     QCOMPARE(listView(tab)->face(), SupportListView::Face::empty);
-    QCOMPARE(tab->findChild<QLabel *>(QStringLiteral("support_downloads_empty"))->text(),
+    QCOMPARE(tab->findChild<QLabel *>(MCPDebugKeys::supportDownloadsEmpty())->text(),
              h.support.t("support.downloads.empty"));
 }
 

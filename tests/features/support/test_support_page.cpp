@@ -1,3 +1,4 @@
+#include "core/debug/keys/support.h"
 #include "features/support/ui/pages/support_page.h"
 #include "features/support/ui/widgets/support_list_view.h"
 

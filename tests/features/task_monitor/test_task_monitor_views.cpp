@@ -25,32 +25,32 @@ namespace {
 // The parts tests reach, found among the view's children.
 QString filterLine(const QWidget *page)
 {
-    return page->findChild<QLabel *>(QStringLiteral("task_monitor_filter_line"))->text();
+    return page->findChild<QLabel *>(MCPDebugKeys::taskMonitorFilterLine())->text();
 }
 
 QString spaceText(const QWidget *dialog)
 {
-    return dialog->findChild<QLabel *>(QStringLiteral("task_graph_space"))->text();
+    return dialog->findChild<QLabel *>(MCPDebugKeys::taskGraphSpace())->text();
 }
 
 QToolButton *clearFilterButton(const QWidget *view)
 {
-    return view->findChild<QToolButton *>(QStringLiteral("task_monitor_clear_filter"));
+    return view->findChild<QToolButton *>(MCPDebugKeys::taskMonitorClearFilter());
 }
 
 CategoryFilterBar *filterBar(const QWidget *view)
 {
-    return view->findChild<CategoryFilterBar *>(QStringLiteral("task_monitor_category_filter"));
+    return view->findChild<CategoryFilterBar *>(MCPDebugKeys::taskMonitorCategoryFilter());
 }
 
 QToolButton *clearDisplayButton(const QWidget *view)
 {
-    return view->findChild<QToolButton *>(QStringLiteral("task_monitor_clear_display"));
+    return view->findChild<QToolButton *>(MCPDebugKeys::taskMonitorClearDisplay());
 }
 
 QToolButton *clearHistoryButton(const QWidget *view)
 {
-    return view->findChild<QToolButton *>(QStringLiteral("task_monitor_clear_history"));
+    return view->findChild<QToolButton *>(MCPDebugKeys::taskMonitorClearHistory());
 }
 
 // A container over the fake service in zh_CN (or another shipped language).
@@ -466,7 +466,7 @@ void TestTaskMonitorViews::failedPurgeKeepsTheHistory()
     QCOMPARE(panel->rows().size(), 200);
     QVERIFY(panel->headerText().contains("200"));
     clearHistoryButton(panel)->click();
-    QDialog *dialog = window.findChild<QDialog *>("task_monitor_purge_dialog");
+    QDialog *dialog = window.findChild<QDialog *>(MCPDebugKeys::taskMonitorPurgeDialog());
     QVERIFY(dialog);
     QToolButton *confirm = nullptr;
     QPushButton *confirmButton = dialog->findChild<QPushButton *>(MCPDebugKeys::taskMonitorConfirmClear());

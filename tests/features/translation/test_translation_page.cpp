@@ -48,22 +48,22 @@ TranslationModeSelector *modeSelector(const QWidget *view)
 
 QLabel *detectedChip(const QWidget *view)
 {
-    return view->findChild<QLabel *>(QStringLiteral("translation_detected_language"));
+    return view->findChild<QLabel *>(MCPDebugKeys::translationDetectedLanguage());
 }
 
 QPushButton *translateButton(const QWidget *view)
 {
-    return view->findChild<QPushButton *>(QStringLiteral("translation_translate_all"));
+    return view->findChild<QPushButton *>(MCPDebugKeys::translationTranslateAll());
 }
 
 QWidget *languageBar(const QWidget *view)
 {
-    return view->findChild<QWidget *>(QStringLiteral("translation_language_bar"));
+    return view->findChild<QWidget *>(MCPDebugKeys::translationLanguageBar());
 }
 
 QWidget *modeBar(const QWidget *view)
 {
-    return view->findChild<QWidget *>(QStringLiteral("translation_mode_bar"));
+    return view->findChild<QWidget *>(MCPDebugKeys::translationModeBar());
 }
 
 std::vector<Override> baseOverrides(std::vector<Override> extra = {})
@@ -312,7 +312,7 @@ private Q_SLOTS:
         QTRY_VERIFY(tab->errorBar()->isVisible());
         QVERIFY(tab->errorLabel()->text().startsWith(QStringLiteral("翻译失败: ")));
         QVERIFY(translateButton(tab)->isEnabled());
-        QVERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_results_placeholder"))->isVisible());
+        QVERIFY(tab->findChild<QLabel *>(MCPDebugKeys::translationResultsPlaceholder())->isVisible());
         tab->cards().at(0)->editor()->setPlainText(QStringLiteral("hello!"));
         QVERIFY(!tab->errorBar()->isVisible());
     }

@@ -38,22 +38,22 @@ namespace {
 // The parts tests reach, found among the view's children.
 QToolButton *expandButton(const QWidget *view)
 {
-    return view->findChild<QToolButton *>(QStringLiteral("translation_file_expand"));
+    return view->findChild<QToolButton *>(MCPDebugKeys::translationFileExpand());
 }
 
 QToolButton *defaultDirButton(const QWidget *view)
 {
-    return view->findChild<QToolButton *>(QStringLiteral("translation_output_dir_default"));
+    return view->findChild<QToolButton *>(MCPDebugKeys::translationOutputDirDefault());
 }
 
 QToolButton *configToggle(const QWidget *view)
 {
-    return view->findChild<QToolButton *>(QStringLiteral("translation_output_config_toggle"));
+    return view->findChild<QToolButton *>(MCPDebugKeys::translationOutputConfigToggle());
 }
 
 QPushButton *exportButton(const QWidget *view)
 {
-    return view->findChild<QPushButton *>(QStringLiteral("translation_subtitle_export"));
+    return view->findChild<QPushButton *>(MCPDebugKeys::translationSubtitleExport());
 }
 
 FileOutputConfigPanel *configPanel(const QWidget *view)
@@ -63,42 +63,42 @@ FileOutputConfigPanel *configPanel(const QWidget *view)
 
 QCheckBox *translateCodeSwitch(const QWidget *view)
 {
-    return view->findChild<QCheckBox *>(QStringLiteral("translation_translate_code_blocks"));
+    return view->findChild<QCheckBox *>(MCPDebugKeys::translationTranslateCodeBlocks());
 }
 
 QPlainTextEdit *translationView(const QWidget *view)
 {
-    return view->findChild<QPlainTextEdit *>(QStringLiteral("translation_file_content"));
+    return view->findChild<QPlainTextEdit *>(MCPDebugKeys::translationFileContent());
 }
 
 QLabel *statsLabel(const QWidget *view)
 {
-    return view->findChild<QLabel *>(QStringLiteral("translation_file_stats"));
+    return view->findChild<QLabel *>(MCPDebugKeys::translationFileStats());
 }
 
 QPushButton *translateAllButton(const QWidget *view)
 {
-    return view->findChild<QPushButton *>(QStringLiteral("translation_file_translate_all"));
+    return view->findChild<QPushButton *>(MCPDebugKeys::translationFileTranslateAll());
 }
 
 QPushButton *detectButton(const QWidget *view)
 {
-    return view->findChild<QPushButton *>(QStringLiteral("translation_detect_button"));
+    return view->findChild<QPushButton *>(MCPDebugKeys::translationDetectButton());
 }
 
 QToolButton *pasteButton(const QWidget *view)
 {
-    return view->findChild<QToolButton *>(QStringLiteral("translation_detect_paste"));
+    return view->findChild<QToolButton *>(MCPDebugKeys::translationDetectPaste());
 }
 
 QListView *cueList(const QWidget *view)
 {
-    return view->findChild<QListView *>(QStringLiteral("translation_subtitle_list"));
+    return view->findChild<QListView *>(MCPDebugKeys::translationSubtitleList());
 }
 
 QLabel *fileLabel(const QWidget *view)
 {
-    return view->findChild<QLabel *>(QStringLiteral("translation_subtitle_file"));
+    return view->findChild<QLabel *>(MCPDebugKeys::translationSubtitleFile());
 }
 
 QString lastTabMessage(ProviderContainer &container)
@@ -495,7 +495,7 @@ private Q_SLOTS:
         QTRY_VERIFY(tab->errorBar()->isVisible());
         QVERIFY(tab->errorBar()->label()->text().startsWith(QStringLiteral("检测失败: ")));
         QVERIFY(detectButton(tab)->isEnabled());
-        QVERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_detect_placeholder")));
+        QVERIFY(tab->findChild<QLabel *>(MCPDebugKeys::translationDetectPlaceholder()));
     }
 
     void confidences_data()
@@ -525,7 +525,7 @@ private Q_SLOTS:
         auto page = openPageAtTab(container, 3);
         auto *tab = tabWidgetOf<LanguageDetectTab>(*page);
         detectButton(tab)->click();
-        QTRY_VERIFY(tab->findChild<QLabel *>(QStringLiteral("translation_detect_top_confidence")));
+        QTRY_VERIFY(tab->findChild<QLabel *>(MCPDebugKeys::translationDetectTopConfidence()));
         settleTranslationEvents();
         QCOMPARE(tab->findChild<QLabel *>(MCPDebugKeys::translationDetectTopConfidence())->text(), top);
         const QList<QWidget *> bars = tab->findChildren<QWidget *>(MCPDebugKeys::translationDetectBar());
@@ -546,8 +546,8 @@ private Q_SLOTS:
         auto *tab = tabWidgetOf<LanguageDetectTab>(*page);
         QTest::keyClicks(tab->input(), QStringLiteral("Bonjour"));
         detectButton(tab)->click();
-        QTRY_VERIFY(tab->findChild<QPushButton *>(QStringLiteral("translation_detect_go_translate")));
-        tab->findChild<QPushButton *>(QStringLiteral("translation_detect_go_translate"))->click();
+        QTRY_VERIFY(tab->findChild<QPushButton *>(MCPDebugKeys::translationDetectGoTranslate()));
+        tab->findChild<QPushButton *>(MCPDebugKeys::translationDetectGoTranslate())->click();
         QCOMPARE(container.read(textTranslationProvider).sourceLanguage, QStringLiteral("fr"));
         QCOMPARE(page->currentTab(), 3);
 

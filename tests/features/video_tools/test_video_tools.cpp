@@ -234,7 +234,7 @@ void TestVideoTools::droppedVideoShowsFacts()
     QVERIFY(!page.selectedPath());
     dropPaths(&page, {video});
     QTRY_COMPARE(page.selectedPath(), std::optional<QString>(video));
-    QVERIFY(page.findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
+    QVERIFY(page.findChild<QWidget *>(MCPDebugKeys::videoLiteInfoCard()));
     QCOMPARE(page.rowValue(1), QStringLiteral("MKV"));
     QCOMPARE(page.rowValue(2), QStringLiteral("2.0 KB"));
     QCOMPARE(m_platform.filePicker->fileRequests.size(), picks);
@@ -358,7 +358,7 @@ void TestVideoTools::notAVideoIsNamed()
 
     dropPaths(page, {video});
     QTRY_COMPARE(page->selectedPath(), std::optional<QString>(video));
-    QVERIFY(page->findChild<QWidget *>(QStringLiteral("video_lite_info_card")));
+    QVERIFY(page->findChild<QWidget *>(MCPDebugKeys::videoLiteInfoCard()));
     if (dark)
         applyLook(false);
 }

@@ -41,37 +41,37 @@ namespace {
 // The parts tests reach, found among the view's children.
 QPushButton *newProjectButton(const QWidget *view)
 {
-    return view->findChild<QPushButton *>(QStringLiteral("voice_production_new_project"));
+    return view->findChild<QPushButton *>(MCPDebugKeys::voiceProductionNewProject());
 }
 
 QLineEdit *sourcePathField(const QWidget *view)
 {
-    return view->findChild<QLineEdit *>(QStringLiteral("novel_source_path"));
+    return view->findChild<QLineEdit *>(MCPDebugKeys::novelSourcePath());
 }
 
 SegmentedButton *modeSwitch(const QWidget *view)
 {
-    return view->findChild<SegmentedButton *>(QStringLiteral("novel_mode_switch"));
+    return view->findChild<SegmentedButton *>(MCPDebugKeys::novelModeSwitch());
 }
 
 QWidget *manualNote(const QWidget *view)
 {
-    return view->findChild<QWidget *>(QStringLiteral("novel_manual_note"));
+    return view->findChild<QWidget *>(MCPDebugKeys::novelManualNote());
 }
 
 QToolButton *pickSourceButton(const QWidget *view)
 {
-    return view->findChild<QToolButton *>(QStringLiteral("novel_pick_source"));
+    return view->findChild<QToolButton *>(MCPDebugKeys::novelPickSource());
 }
 
 QToolButton *pickOutputButton(const QWidget *view)
 {
-    return view->findChild<QToolButton *>(QStringLiteral("novel_pick_output"));
+    return view->findChild<QToolButton *>(MCPDebugKeys::novelPickOutput());
 }
 
 QComboBox *providerBox(const QWidget *view)
 {
-    return view->findChild<QComboBox *>(QStringLiteral("novel_provider_box"));
+    return view->findChild<QComboBox *>(MCPDebugKeys::novelProviderBox());
 }
 
 class FakeVoiceClient final : public VoiceProductionProjectClient
@@ -237,11 +237,11 @@ private Q_SLOTS:
         page.show();
         QTRY_COMPARE(fake.client->heldLists.count(), 1);
         settle();
-        QVERIFY(page.findChild<QWidget *>(QStringLiteral("voice_production_loading")));
+        QVERIFY(page.findChild<QWidget *>(MCPDebugKeys::voiceProductionLoading()));
         QVERIFY(newProjectButton(&page)->isVisible());
         fake.client->heldLists.fail(0, std::make_exception_ptr(StateError(kGrpcServiceUnavailableText)));
-        QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("voice_production_error_text")));
-        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("voice_production_error_text"))->text(), genericMessage());
+        QTRY_VERIFY(page.findChild<QLabel *>(MCPDebugKeys::voiceProductionErrorText()));
+        QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::voiceProductionErrorText())->text(), genericMessage());
         QVERIFY(newProjectButton(&page)->isVisible());
 
         page.findChild<QPushButton *>(MCPDebugKeys::voiceProductionRetry())->click();

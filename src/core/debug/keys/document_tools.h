@@ -57,9 +57,15 @@
     X(documentToolsLitePage, "document_tools_lite_page") \
     X(documentToolsPage, "document_tools_page") \
     X(documentToolsTitle, "document_tools_title") \
+    X(fileHashClear, "file_hash_clear") \
     X(fileHashContent, "file_hash_content") \
+    X(fileHashFileActions, "file_hash_file_actions") \
+    X(fileHashFileName, "file_hash_file_name") \
+    X(fileHashFileSize, "file_hash_file_size") \
     X(fileHashPage, "file_hash_page") \
+    X(fileHashRecalculate, "file_hash_recalculate") \
     X(fileHashSelector, "file_hash_selector") \
+    X(fileHashSpinner, "file_hash_spinner") \
     X(fileHashValue, "file_hash_value") \
     X(fileHashValues, "file_hash_values") \
     X(fileHashVerifyBox, "file_hash_verify_box") \
@@ -102,6 +108,7 @@
     X(pdfPageGrid, "pdf_page_grid") \
     X(pdfPagePreview, "pdf_page_preview") \
     X(pdfPagePreviewLoading, "pdf_page_preview_loading") \
+    X(pdfPagePreviewLoadingRow, "pdf_page_preview_loading_row") \
     X(pdfPagePreviewNote, "pdf_page_preview_note") \
     X(pdfPagePreviewProgress, "pdf_page_preview_progress") \
     X(pdfPagePreviewTitle, "pdf_page_preview_title") \
@@ -121,6 +128,7 @@
     X(textDiffLeftOpen, "text_diff_left_open") \
     X(textDiffPage, "text_diff_page") \
     X(textDiffPanelHeader, "text_diff_panel_header") \
+    X(textDiffRightOpen, "text_diff_right_open") \
     X(textDiffSimilarity, "text_diff_similarity") \
     X(textDiffStatChip, "text_diff_stat_chip") \
     X(textDiffStats, "text_diff_stats") \

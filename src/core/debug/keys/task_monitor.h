@@ -14,7 +14,9 @@
     X(taskMonitorActiveEmpty, "task_monitor_active_empty") \
     X(taskMonitorActivePanel, "task_monitor_active_panel") \
     X(taskMonitorCategoryFilter, "task_monitor_category_filter") \
+    X(taskMonitorClearDisplay, "task_monitor_clear_display") \
     X(taskMonitorClearFilter, "task_monitor_clear_filter") \
+    X(taskMonitorClearHistory, "task_monitor_clear_history") \
     X(taskMonitorCompletedPanel, "task_monitor_completed_panel") \
     X(taskMonitorConfirmClear, "task_monitor_confirm_clear") \
     X(taskMonitorDeleteDialog, "task_monitor_delete_dialog") \

@@ -34,6 +34,7 @@
     X(translationFileCard, "translation_file_card") \
     X(translationFileClear, "translation_file_clear") \
     X(translationFileContent, "translation_file_content") \
+    X(translationFileExpand, "translation_file_expand") \
     X(translationFileList, "translation_file_list") \
     X(translationFileName, "translation_file_name") \
     X(translationFileStats, "translation_file_stats") \
@@ -60,7 +61,9 @@
     X(translationModeBar, "translation_mode_bar") \
     X(translationModeSelector, "translation_mode_selector") \
     X(translationOutputConfig, "translation_output_config") \
+    X(translationOutputConfigToggle, "translation_output_config_toggle") \
     X(translationOutputDir, "translation_output_dir") \
+    X(translationOutputDirDefault, "translation_output_dir_default") \
     X(translationOutputFormat, "translation_output_format") \
     X(translationPage, "translation_page") \
     X(translationPreserveLayout, "translation_preserve_layout") \
@@ -71,6 +74,7 @@
     X(translationResultsPlaceholder, "translation_results_placeholder") \
     X(translationSourceCount, "translation_source_count") \
     X(translationSourceLanguage, "translation_source_language") \
+    X(translationSubtitleExport, "translation_subtitle_export") \
     X(translationSubtitleFile, "translation_subtitle_file") \
     X(translationSubtitleList, "translation_subtitle_list") \
     X(translationSubtitleProgress, "translation_subtitle_progress") \

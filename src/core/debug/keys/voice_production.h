@@ -12,6 +12,8 @@
     X(novelManualNote, "novel_manual_note") \
     X(novelModeSwitch, "novel_mode_switch") \
     X(novelOutputDir, "novel_output_dir") \
+    X(novelPickOutput, "novel_pick_output") \
+    X(novelPickSource, "novel_pick_source") \
     X(novelProjectName, "novel_project_name") \
     X(novelProviderBox, "novel_provider_box") \
     X(novelProviderMessage, "novel_provider_message") \

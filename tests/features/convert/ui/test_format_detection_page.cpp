@@ -59,18 +59,18 @@ QString joinedTexts(QWidget *widget)
 // The bottom bar's start and re-diagnosis buttons.
 QPushButton *detectionStartButton(const FormatDetectionPage &page)
 {
-    return page.findChild<DetectionBottomBar *>()->findChild<QPushButton *>(QStringLiteral("convert_lite_detection_start"));
+    return page.findChild<DetectionBottomBar *>()->findChild<QPushButton *>(MCPDebugKeys::convertLiteDetectionStart());
 }
 
 QPushButton *detectionResetButton(const FormatDetectionPage &page)
 {
-    return page.findChild<DetectionBottomBar *>()->findChild<QPushButton *>(QStringLiteral("detection_reset"));
+    return page.findChild<DetectionBottomBar *>()->findChild<QPushButton *>(MCPDebugKeys::detectionReset());
 }
 
 // The grid's list view and the model it paints.
 QListView *detectionGridView(const FormatDetectionPage &page)
 {
-    return page.findChild<DetectionFileGrid *>()->findChild<QListView *>(QStringLiteral("detection_grid_view"));
+    return page.findChild<DetectionFileGrid *>()->findChild<QListView *>(MCPDebugKeys::detectionGridView());
 }
 
 DetectionFileModel *detectionGridModel(const FormatDetectionPage &page)
@@ -97,7 +97,7 @@ QRect detectionRemoveButtonRect(const FormatDetectionPage &page, int row)
 // The grid shows that no file matches its filter.
 bool detectionGridShowsNoMatch(const FormatDetectionPage &page)
 {
-    const auto *notice = page.findChild<DetectionFileGrid *>()->findChild<QWidget *>(QStringLiteral("detection_no_match"));
+    const auto *notice = page.findChild<DetectionFileGrid *>()->findChild<QWidget *>(MCPDebugKeys::detectionNoMatch());
     return notice && notice->isVisible();
 }
 
@@ -308,7 +308,7 @@ void TestFormatDetectionPage::filtersAndReset()
     QCOMPARE(page.filter(), DetectionFilterType::mismatch);
     QVERIFY(!page.selectedFile());
     QCOMPARE(detectionGridModel(page)->rowCount(), 1);
-    QCOMPARE(page.findChild<DetectionFileGrid *>()->findChild<QLabel *>(QStringLiteral("detection_filter_text"))->text(),
+    QCOMPARE(page.findChild<DetectionFileGrid *>()->findChild<QLabel *>(MCPDebugKeys::detectionFilterText())->text(),
              QStringLiteral("当前筛选: 不匹配 (1 个文件)"));
     page.selectFile(detectionFileNamed(page, "a.png"));
     Screens::tap(page.sidePanel()->findChild<QWidget *>(MCPDebugKeys::detectionDetailClose()));
@@ -317,15 +317,15 @@ void TestFormatDetectionPage::filtersAndReset()
     // A filter action closes an open detail panel.
     page.selectFile(detectionFileNamed(page, "a.png"));
     QVERIFY(qobject_cast<DetectionDetailPanel *>(page.sidePanel()));
-    page.findChild<DetectionFileGrid *>()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
+    page.findChild<DetectionFileGrid *>()->findChild<QPushButton *>(MCPDebugKeys::detectionFilterBarClear())->click();
     QVERIFY(!page.selectedFile());
     QVERIFY(qobject_cast<DetectionSummaryCard *>(page.sidePanel()));
     QCOMPARE(page.filter(), DetectionFilterType::all);
-    Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_failed")));
+    Screens::tap(page.sidePanel()->findChild<QWidget *>(MCPDebugKeys::detectionStatFailed()));
     QCOMPARE(detectionNamesOf(detectionGridModel(page)->files()), QStringList{"folder"});
-    Screens::tap(page.sidePanel()->findChild<QWidget *>(QStringLiteral("detection_stat_unknown")));
+    Screens::tap(page.sidePanel()->findChild<QWidget *>(MCPDebugKeys::detectionStatUnknown()));
     QCOMPARE(detectionNamesOf(detectionGridModel(page)->files()), QStringList{"blob.qqq"});
-    page.findChild<DetectionFileGrid *>()->findChild<QPushButton *>(QStringLiteral("detection_filter_bar_clear"))->click();
+    page.findChild<DetectionFileGrid *>()->findChild<QPushButton *>(MCPDebugKeys::detectionFilterBarClear())->click();
     QCOMPARE(page.filter(), DetectionFilterType::all);
     QCOMPARE(detectionGridModel(page)->rowCount(), 4);
 
@@ -339,7 +339,7 @@ void TestFormatDetectionPage::filtersAndReset()
     const QString grid = joinedTexts(page.findChild<DetectionFileGrid *>());
     QVERIFY(grid.contains(QStringLiteral("没有符合筛选条件的文件")));
     QVERIFY(grid.contains(QStringLiteral("清除筛选")));
-    page.findChild<DetectionFileGrid *>()->findChild<QPushButton *>(QStringLiteral("detection_no_match_clear"))->click();
+    page.findChild<DetectionFileGrid *>()->findChild<QPushButton *>(MCPDebugKeys::detectionNoMatchClear())->click();
     QCOMPARE(page.filter(), DetectionFilterType::all);
 
     // Adding after a pass hides the summary and enables start.
@@ -420,9 +420,9 @@ void TestFormatDetectionPage::panelsSignalWhatIsAsked()
     QSignalSpy closed(&detail, &DetectionDetailPanel::closeRequested);
     QSignalSpy revealed(&detail, &DetectionDetailPanel::revealRequested);
     QSignalSpy opened(&detail, &DetectionDetailPanel::openRequested);
-    detail.findChild<QAbstractButton *>(QStringLiteral("detection_detail_close"))->click();
-    detail.findChild<QPushButton *>(QStringLiteral("detection_detail_reveal"))->click();
-    detail.findChild<QPushButton *>(QStringLiteral("detection_detail_open"))->click();
+    detail.findChild<QAbstractButton *>(MCPDebugKeys::detectionDetailClose())->click();
+    detail.findChild<QPushButton *>(MCPDebugKeys::detectionDetailReveal())->click();
+    detail.findChild<QPushButton *>(MCPDebugKeys::detectionDetailOpen())->click();
     QCOMPARE(closed.size(), 1);
     QCOMPARE(revealed.value(0).value(0).toString(), file.path);
     QCOMPARE(opened.value(0).value(0).toString(), file.path);
@@ -433,16 +433,16 @@ void TestFormatDetectionPage::panelsSignalWhatIsAsked()
     summary.mismatchCount = 1;
     summary.fixableCount = 1;
     DetectionSummaryCard busy(container, theme, summary, DetectionFilterType::all, false);
-    QVERIFY(!busy.findChild<QPushButton *>(QStringLiteral("detection_fix_button")));
+    QVERIFY(!busy.findChild<QPushButton *>(MCPDebugKeys::detectionFixButton()));
     DetectionSummaryCard card(container, theme, summary, DetectionFilterType::mismatch, true);
     card.resize(360, 600);
     card.show();
     QSignalSpy fixes(&card, &DetectionSummaryCard::fixRequested);
     QSignalSpy filters(&card, &DetectionSummaryCard::filterChosen);
-    card.findChild<QPushButton *>(QStringLiteral("detection_fix_button"))->click();
+    card.findChild<QPushButton *>(MCPDebugKeys::detectionFixButton())->click();
     QCOMPARE(fixes.size(), 1);
-    card.findChild<QPushButton *>(QStringLiteral("detection_summary_clear_filter"))->click();
-    Screens::tap(card.findChild<QWidget *>(QStringLiteral("detection_stat_mismatch")));
+    card.findChild<QPushButton *>(MCPDebugKeys::detectionSummaryClearFilter())->click();
+    Screens::tap(card.findChild<QWidget *>(MCPDebugKeys::detectionStatMismatch()));
     QCOMPARE(filters.size(), 2);
     QCOMPARE(filters.at(0).at(0).value<DetectionFilterType>(), DetectionFilterType::all);
     QCOMPARE(filters.at(1).at(0).value<DetectionFilterType>(), DetectionFilterType::mismatch);
@@ -615,7 +615,7 @@ void TestFormatDetectionPage::removing()
     QCOMPARE(page.files().size(), 3);
     detectionResetButton(page)->click();
     QVERIFY(!detectionRemoveButtonRect(page, 0).isEmpty());
-    page.findChild<QPushButton *>(QStringLiteral("detection_clear"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::detectionClear())->click();
     QVERIFY(page.files().isEmpty());
     QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::detectionClear())->isVisible());
 }

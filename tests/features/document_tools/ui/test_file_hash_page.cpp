@@ -1,4 +1,5 @@
 #include "core/async/background.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
 #include "features/document_tools/ui/pages/file_hash/file_hash_widgets.h"
@@ -65,8 +66,8 @@ QString hashSelectorText(FileHashPage &page, const char *name)
 // The buttons sit under the file's name rather than beside it.
 bool hashSelectorIsCompact(FileHashPage &page)
 {
-    const QWidget *name = hashSelectorPart(page, "file_hash_file_name");
-    const QWidget *actions = hashSelectorPart(page, "file_hash_file_actions");
+    const QWidget *name = hashSelectorPart(page, MCPDebugKeys::text::fileHashFileName);
+    const QWidget *actions = hashSelectorPart(page, MCPDebugKeys::text::fileHashFileActions);
     return actions->mapTo(page.findChild<FileHashSelector *>(), QPoint()).y() >= name->mapTo(page.findChild<FileHashSelector *>(), QPoint(0, name->height())).y();
 }
 
@@ -117,12 +118,12 @@ void TestFileHashPage::digitsFile()
             "d9e6762dd1c8eaf6d61b3c6192fc408d4d6d5f1176d0c29169bc24e71c3f274ad27fcd5811b313d681f7e55ec02d73d499c95455b6"
             "b5bb503acf574fba8ffe85",
             "CRC32=CBF43926" }));
-    QCOMPARE(hashSelectorText(page, "file_hash_file_name"), QStringLiteral("digits.txt"));
-    QCOMPARE(hashSelectorText(page, "file_hash_file_size"), QStringLiteral("9 B"));
+    QCOMPARE(hashSelectorText(page, MCPDebugKeys::text::fileHashFileName), QStringLiteral("digits.txt"));
+    QCOMPARE(hashSelectorText(page, MCPDebugKeys::text::fileHashFileSize), QStringLiteral("9 B"));
     QVERIFY(page.findChild<FileHashResults *>()->isVisibleTo(&page));
     QVERIFY(page.findChild<FileHashVerifyBox *>()->isVisibleTo(&page));
     // Clear returns to the prompt.
-    hashSelectorButton(page, "file_hash_clear")->click();
+    hashSelectorButton(page, MCPDebugKeys::text::fileHashClear)->click();
     QVERIFY(!page.selectedPath());
     QVERIFY(!page.result());
     QVERIFY(!page.findChild<FileHashResults *>()->isVisibleTo(&page));
@@ -139,8 +140,8 @@ void TestFileHashPage::selectorAsksForWhatIsClicked()
     QSignalSpy clears(&selector, &FileHashSelector::clearRequested);
     PageTestSupport::buttonWithText<QPushButton>(&selector, QStringLiteral("Select File"))->click();
     selector.setState(QStringLiteral("a.bin"), QStringLiteral("1 B"), false);
-    selector.findChild<QToolButton *>(QStringLiteral("file_hash_recalculate"))->click();
-    selector.findChild<QToolButton *>(QStringLiteral("file_hash_clear"))->click();
+    selector.findChild<QToolButton *>(MCPDebugKeys::fileHashRecalculate())->click();
+    selector.findChild<QToolButton *>(MCPDebugKeys::fileHashClear())->click();
     QCOMPARE(selects.size(), 1);
     QCOMPARE(recalculations.size(), 1);
     QCOMPARE(clears.size(), 1);
@@ -283,19 +284,19 @@ void TestFileHashPage::failingReadKeepsSelection()
     QCOMPARE(page.selectedPath(), std::optional(path));
     QVERIFY(!page.result());
     QVERIFY(!page.findChild<FileHashResults *>()->isVisibleTo(&page));
-    QCOMPARE(hashSelectorText(page, "file_hash_file_name"), QStringLiteral("later.bin"));
-    QVERIFY(hashSelectorText(page, "file_hash_file_size").isEmpty());
+    QCOMPARE(hashSelectorText(page, MCPDebugKeys::text::fileHashFileName), QStringLiteral("later.bin"));
+    QVERIFY(hashSelectorText(page, MCPDebugKeys::text::fileHashFileSize).isEmpty());
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
     QCOMPARE(event->message, QStringLiteral("Hash calculation failed: No such file or directory"));
     // Recalculate tries again.
     PageTestSupport::writeFile(path, QByteArray());
-    hashSelectorButton(page, "file_hash_recalculate")->click();
+    hashSelectorButton(page, MCPDebugKeys::text::fileHashRecalculate)->click();
     QTRY_VERIFY(page.result());
     QCOMPARE(page.result()->md5, QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     QCOMPARE(page.result()->crc32, QStringLiteral("00000000"));
-    QCOMPARE(hashSelectorText(page, "file_hash_file_size"), QStringLiteral("0 B"));
+    QCOMPARE(hashSelectorText(page, MCPDebugKeys::text::fileHashFileSize), QStringLiteral("0 B"));
 }
 
 void TestFileHashPage::largeFileKeepsWindowResponsive()
@@ -319,16 +320,16 @@ void TestFileHashPage::largeFileKeepsWindowResponsive()
     auto select = page.selectFile();
     QVERIFY(page.isCalculating());
     // The spinner stands where recalculate and clear were.
-    QVERIFY(hashSelectorPart(page, "file_hash_spinner")->isVisible());
-    QVERIFY(!hashSelectorButton(page, "file_hash_clear")->isVisible());
-    QVERIFY(!hashSelectorButton(page, "file_hash_recalculate")->isVisible());
+    QVERIFY(hashSelectorPart(page, MCPDebugKeys::text::fileHashSpinner)->isVisible());
+    QVERIFY(!hashSelectorButton(page, MCPDebugKeys::text::fileHashClear)->isVisible());
+    QVERIFY(!hashSelectorButton(page, MCPDebugKeys::text::fileHashRecalculate)->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
     waitForTask(std::move(select));
     QVERIFY2(ticksWhileCalculating >= 3, qPrintable(QString::number(ticksWhileCalculating)));
     QVERIFY(page.result());
-    QCOMPARE(hashSelectorText(page, "file_hash_file_size"), QStringLiteral("2.00 GB"));
-    QVERIFY(!hashSelectorPart(page, "file_hash_spinner")->isVisible());
-    QVERIFY(hashSelectorButton(page, "file_hash_clear")->isVisible());
+    QCOMPARE(hashSelectorText(page, MCPDebugKeys::text::fileHashFileSize), QStringLiteral("2.00 GB"));
+    QVERIFY(!hashSelectorPart(page, MCPDebugKeys::text::fileHashSpinner)->isVisible());
+    QVERIFY(hashSelectorButton(page, MCPDebugKeys::text::fileHashClear)->isVisible());
 }
 
 void TestFileHashPage::closingStopsWorker()

@@ -211,7 +211,7 @@ void TestPdfExtractPage::typedTextStaysAsTyped()
     typeRange(&page, QStringLiteral("3, 1, 3"));
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 3}));
     QCOMPARE(extractRangeField(&page)->text(), QStringLiteral("3, 1, 3"));
-    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_extract_range_line")), QStringLiteral("Valid range: 1-10, comma separated"));
+    QCOMPARE(PdfPageTests::labelText(&page, MCPDebugKeys::pdfExtractRangeLine()), QStringLiteral("Valid range: 1-10, comma separated"));
 }
 
 void TestPdfExtractPage::outOfRangeRefusesStart()
@@ -223,7 +223,7 @@ void TestPdfExtractPage::outOfRangeRefusesStart()
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     typeRange(&page, QStringLiteral("4-15"));
     QCOMPARE(page.rangeError(), std::optional<QString>(QStringLiteral("Page 15 is out of range (max 10)")));
-    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_extract_range_line")), QStringLiteral("Page 15 is out of range (max 10)"));
+    QCOMPARE(PdfPageTests::labelText(&page, MCPDebugKeys::pdfExtractRangeLine()), QStringLiteral("Page 15 is out of range (max 10)"));
     QCOMPARE(page.selectedPages(), (std::set<int>{4, 5, 6, 7, 8, 9, 10}));
     QVERIFY(extractStartButton(&page)->isEnabled());
     QSignalSpy finished(&page, &PdfExtractPage::extractFinished);
@@ -268,7 +268,7 @@ void TestPdfExtractPage::quickSelection()
     page.findChild<QPushButton *>(MCPDebugKeys::pdfExtractQuickOdd())->click();
     QCOMPARE(page.selectedPages(), (std::set<int>{1}));
     QVERIFY(PdfPageTests::isShown(&page, QStringLiteral("pdf_extract_summary")));
-    page.findChild<QPushButton *>(QStringLiteral("pdf_extract_quick_even"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfExtractQuickEven())->click();
     QVERIFY(page.selectedPages().empty());
     QCOMPARE(extractRangeField(&page)->text(), QString());
     QVERIFY(!PdfPageTests::isShown(&page, QStringLiteral("pdf_extract_summary")));
@@ -286,7 +286,7 @@ void TestPdfExtractPage::noFileAsksForOne()
     QVERIFY(page.selectedPages().empty());
     typeRange(&page, QString());
     QVERIFY(!page.rangeError());
-    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_extract_range_line")), QStringLiteral("Separate ranges with commas"));
+    QCOMPARE(PdfPageTests::labelText(&page, MCPDebugKeys::pdfExtractRangeLine()), QStringLiteral("Separate ranges with commas"));
 
     // An unreadable file shows with 0 pages and asks for a PDF the same way.
     QVERIFY(PdfPageTests::loadAndRender(page, broken));
@@ -414,7 +414,7 @@ void TestPdfExtractPage::reselectDuringRendering()
     QVERIFY(!page.inputPath());
     QVERIFY(!page.isPreviewLoading());
     QVERIFY(page.thumbnails().isEmpty());
-    QVERIFY(!PdfPageTests::isShown(&page, QStringLiteral("pdf_page_preview_loading_row")));
+    QVERIFY(!PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QVERIFY(!page.findChild<PdfPageGridView *>()->isSpinning());
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
 }

@@ -324,18 +324,18 @@ void TestPdfSplitPage::optionsPanelSignalsWhatIsAsked()
     QSignalSpy pages(&panel, &PdfSplitOptionsPanel::pagesPerFileChanged);
     QSignalSpy ranges(&panel, &PdfSplitOptionsPanel::rangeTextChanged);
     QSignalSpy starts(&panel, &PdfSplitOptionsPanel::startRequested);
-    panel.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_eachPage"))->click();
+    panel.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeEachPage())->click();
     QCOMPARE(modes.count(), 1);
     QCOMPARE(modes.at(0).at(0).value<PdfSplitMode>(), PdfSplitMode::everyPage);
-    QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_byRange"))->property("current").toBool());
-    panel.findChild<QPushButton *>(QStringLiteral("pdf_split_pages_10"))->click();
+    QVERIFY(panel.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeByRange())->property("current").toBool());
+    panel.findChild<QPushButton *>(MCPDebugKeys::pdfSplitPages10())->click();
     QCOMPARE(pages.count(), 1);
     QCOMPARE(pages.at(0).at(0).toInt(), 10);
-    QTest::keyClicks(panel.findChild<QLineEdit *>(QStringLiteral("document_tool_split_pdf_field_page_range")),
+    QTest::keyClicks(panel.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPageRange()),
                      QStringLiteral("1-2"));
     QCOMPARE(ranges.count(), 3);
     QCOMPARE(ranges.last().at(0).toString(), QStringLiteral("1-2"));
-    panel.findChild<QPushButton *>(QStringLiteral("document_tool_split_pdf_action_start"))->click();
+    panel.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->click();
     QCOMPARE(starts.count(), 1);
 }
 
@@ -346,7 +346,7 @@ void TestPdfSplitPage::emptyRangeFails()
     ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
-    page.findChild<QPushButton *>(QStringLiteral("pdf_split_mode_byRange"))->click();
+    page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeByRange())->click();
     QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")), QStringLiteral("预计生成 0 个文件"));
     start(page, dir.path());
     QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::error);
@@ -573,7 +573,7 @@ void TestPdfSplitPage::reselectDuringRendering()
     auto loading = page.loadFile(a);
     QTRY_COMPARE(loaded.count(), 1);
     QVERIFY(page.isLoadingThumbnails());
-    QVERIFY(PdfPageTests::isShown(&page, QStringLiteral("pdf_page_preview_loading_row")));
+    QVERIFY(PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QVERIFY(page.findChild<PdfPageGridView *>()->isSpinning());
     page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitReselect())->click();
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());
@@ -584,7 +584,7 @@ void TestPdfSplitPage::reselectDuringRendering()
     QVERIFY(!page.isLoadingThumbnails());
     QVERIFY(page.thumbnails().isEmpty());
     QCOMPARE(page.thumbnailProgress(), 0.0);
-    QVERIFY(!PdfPageTests::isShown(&page, QStringLiteral("pdf_page_preview_loading_row")));
+    QVERIFY(!PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QVERIFY(!page.findChild<PdfPageGridView *>()->pageModel()->isLoading());
     QVERIFY(!page.findChild<PdfPageGridView *>()->isSpinning());
     QVERIFY(page.findChild<DocumentDropZone *>()->isVisible());

@@ -515,7 +515,7 @@ void TestTextDiffPage::sidePanelAsksToOpenAndClear()
     DiffSidePanel panel(container, toolKitTheme(container), DiffSide::right);
     QSignalSpy opens(&panel, &DiffSidePanel::openRequested);
     QSignalSpy clears(&panel, &DiffSidePanel::clearRequested);
-    panel.findChild<QPushButton *>(QStringLiteral("text_diff_right_open"))->click();
+    panel.findChild<QPushButton *>(MCPDebugKeys::textDiffRightOpen())->click();
     PageTestSupport::diffClearButton(&panel)->click();
     QCOMPARE(opens.size(), 1);
     QCOMPARE(clears.size(), 1);

@@ -255,11 +255,11 @@ void TestImageToolPages::catalogueSearchScreens()
     page.resize(1280, 800);
     page.show();
     page.searchField()->setText(QStringLiteral("qr"));
-    QTRY_VERIFY(page.findChild<QWidget *>(QStringLiteral("home_feature_qrcode_decode")));
+    QTRY_VERIFY(page.findChild<QWidget *>(MCPDebugKeys::homeFeatureQrcodeDecode()));
     QCOMPARE(categoryNames(&page).size(), 1);
     QVERIFY(Screens::shoot(&page, QStringLiteral("image_tools_search_qr_%1.png").arg(tag)));
     page.searchField()->setText(QStringLiteral("zzz"));
-    auto *none = page.findChild<QLabel *>(QStringLiteral("image_tools_no_match"));
+    auto *none = page.findChild<QLabel *>(MCPDebugKeys::imageToolsNoMatch());
     QVERIFY(none);
     QTRY_VERIFY(none->isVisible());
     if (language == QLatin1String("en_US"))
@@ -319,7 +319,7 @@ void TestImageToolPages::catalogueUnknownIdIsLogged()
     QCOMPARE(navigator.depth(), 1);
     QTRY_VERIFY(capture.contains(QStringLiteral("未注册的图片工具路由: no_such_tool")));
     QVERIFY(catalogue->navigateToTool(QStringLiteral("metadata_remove")));
-    QCOMPARE(navigator.top()->objectName(), QStringLiteral("image_metadata_remove_page"));
+    QCOMPARE(navigator.top()->objectName(), MCPDebugKeys::imageMetadataRemovePage());
 }
 
 void TestImageToolPages::compressWholeRun()

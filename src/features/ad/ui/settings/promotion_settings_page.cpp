@@ -48,11 +48,11 @@ PromotionSettingsPage::PromotionSettingsPage(ProviderContainer &container, QWidg
     buildBar(column);
 
     auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("promotion_settings_scroll"));
+    scroll->setObjectName(MCPDebugKeys::promotionSettingsScroll());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("promotion_settings_content"));
+    content->setObjectName(MCPDebugKeys::promotionSettingsContent());
     auto *list = new QVBoxLayout(content);
     list->setContentsMargins(16, 16, 16, 16);
     list->setSpacing(8);

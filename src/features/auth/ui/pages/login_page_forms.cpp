@@ -1,4 +1,5 @@
 // The widgets of the login page: its header and its two forms.
+#include "core/debug/keys/auth.h"
 #include "features/auth/ui/pages/login_page.h"
 
 #include "core/async/uncaught_error.h"

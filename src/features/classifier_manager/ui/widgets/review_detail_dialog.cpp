@@ -80,7 +80,7 @@ void ReviewDetailDialog::buildHeader(QVBoxLayout *outer)
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("rate_review"), theme.colorScheme.primary, 24, devicePixelRatioF()));
     header->addWidget(icon);
     auto *title = new QLabel(text(QStringLiteral("review.title"), QStringLiteral("Classification Review")), this);
-    title->setObjectName(QStringLiteral("review_title"));
+    title->setObjectName(MCPDebugKeys::reviewTitle());
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, theme.colorScheme.onSurface));
     header->addWidget(title, 1);
     outer->addLayout(header);

@@ -30,7 +30,7 @@ ConvertPage::ConvertPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("convert_page"));
+    setObjectName(MCPDebugKeys::convertPage());
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
     setAttribute(Qt::WA_StyledBackground);

@@ -33,7 +33,7 @@ DocumentToolsPage::DocumentToolsPage(ProviderContainer &container, QWidget *pare
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("document_tools_page"));
+    setObjectName(MCPDebugKeys::documentToolsPage());
     setAttribute(Qt::WA_StyledBackground);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

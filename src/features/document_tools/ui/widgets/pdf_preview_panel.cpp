@@ -146,7 +146,7 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
     headerRow->addStretch();
     if (options.withToggle) {
         m_toggle = makeTextButton({}, QStringLiteral("select_all"), accent, header);
-        m_toggle->setObjectName(QStringLiteral("pdf_page_select_toggle"));
+        m_toggle->setObjectName(MCPDebugKeys::pdfPageSelectToggle());
         connect(m_toggle, &QPushButton::clicked, this, &PdfPagePreviewBox::toggleClicked);
         headerRow->addWidget(m_toggle);
     }
@@ -154,7 +154,7 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
     column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
 
     m_loadingRow = new QWidget(this);
-    m_loadingRow->setObjectName(QStringLiteral("pdf_page_preview_loading_row"));
+    m_loadingRow->setObjectName(MCPDebugKeys::pdfPagePreviewLoadingRow());
     auto *loadingColumn = new QVBoxLayout(m_loadingRow);
     loadingColumn->setContentsMargins(16, 12, 16, 0);
     loadingColumn->setSpacing(6);

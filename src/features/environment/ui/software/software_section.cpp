@@ -175,7 +175,7 @@ SoftwareSetupGuide::SoftwareSetupGuide(ProviderContainer &container, SoftwareInf
     buttons->addWidget(install, 1);
     column->addLayout(buttons);
     QPushButton *retry = button(QStringLiteral("refresh"), text(c, "environment.retry", "重新检测"),
-                                "environment_software_retry", "outlined", theme.colorScheme.primary);
+                                MCPDebugKeys::text::environmentSoftwareRetry, "outlined", theme.colorScheme.primary);
     connect(retry, &QPushButton::clicked, this, &SoftwareSetupGuide::refreshRequested);
     column->addWidget(retry);
 }

@@ -164,7 +164,7 @@ void PersonaPage::buildForm()
 void PersonaPage::buildScopeCard(QVBoxLayout *column, QWidget *content)
 {
     auto *scopeCard = new QFrame(content);
-    scopeCard->setObjectName(QStringLiteral("persona_scope_card"));
+    scopeCard->setObjectName(MCPDebugKeys::personaScopeCard());
     auto *scopeRow = new QHBoxLayout(scopeCard);
     scopeRow->setContentsMargins(16, 14, 16, 14);
     scopeRow->setSpacing(14);
@@ -186,7 +186,7 @@ void PersonaPage::buildScopeCard(QVBoxLayout *column, QWidget *content)
 void PersonaPage::buildErrorSummary(QVBoxLayout *column, QWidget *content)
 {
     m_summary = new QFrame(content);
-    m_summary->setObjectName(QStringLiteral("persona_error_summary"));
+    m_summary->setObjectName(MCPDebugKeys::personaErrorSummary());
     m_summary->setFocusPolicy(Qt::StrongFocus);
     auto *summaryRow = new QHBoxLayout(m_summary);
     summaryRow->setContentsMargins(16, 12, 12, 12);
@@ -262,7 +262,7 @@ void PersonaPage::buildCustomInstructions(QVBoxLayout *column, QWidget *content)
 {
     m_customLabel = wrappedLabel(content);
     m_custom = new QPlainTextEdit(content);
-    m_custom->setObjectName(QStringLiteral("persona_custom_instructions"));
+    m_custom->setObjectName(MCPDebugKeys::personaCustomInstructions());
     m_custom->setTabChangesFocus(true);
     m_customBytes = wrappedLabel(content, QStringLiteral("persona_custom_instructions_bytes"));
     column->addSpacing(4);
@@ -277,10 +277,10 @@ void PersonaPage::buildFormButtons(QVBoxLayout *column, QWidget *content)
     buttons->setSpacing(12);
     buttons->addStretch();
     m_restore = new QPushButton(content);
-    m_restore->setObjectName(QStringLiteral("persona_reset"));
+    m_restore->setObjectName(MCPDebugKeys::personaReset());
     m_restore->setProperty("variant", QStringLiteral("outlined"));
     m_save = new QPushButton(content);
-    m_save->setObjectName(QStringLiteral("persona_save"));
+    m_save->setObjectName(MCPDebugKeys::personaSave());
     m_save->setProperty("variant", QStringLiteral("filled"));
     buttons->addWidget(m_restore);
     buttons->addWidget(m_save);

@@ -132,7 +132,7 @@ ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
     , m_theme(ThemeContextX::of(this))
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("image_tools_page"));
+    setObjectName(MCPDebugKeys::imageToolsPage());
     setAttribute(Qt::WA_StyledBackground);
 
     auto *outer = new QVBoxLayout(this);
@@ -157,7 +157,7 @@ ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
     column->addLayout(buildSearchRow(content));
     column->addWidget(buildQuickActions(content));
     m_list = new QWidget(content);
-    m_list->setObjectName(QStringLiteral("image_tools_categories"));
+    m_list->setObjectName(MCPDebugKeys::imageToolsCategories());
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(20, 0, 20, 0); // 12 when narrow, set on each rebuild
     m_listLayout->setSpacing(24);

@@ -120,7 +120,7 @@ QWidget *ImageGridPreview::buildInfo()
     info->setContentsMargins(10, 6, 10, 8);
     info->setSpacing(2);
     auto *name = makeTextLabel(m_data.name, m_theme.textTheme.bodySmall, m_theme.colorScheme.onSurface, m_info);
-    name->setObjectName(QStringLiteral("image_grid_name"));
+    name->setObjectName(MCPDebugKeys::imageGridName());
     QFont nameFont = name->font();
     nameFont.setWeight(QFont::DemiBold);
     name->setFont(nameFont);
@@ -130,16 +130,16 @@ QWidget *ImageGridPreview::buildInfo()
     auto *sizes = new QHBoxLayout;
     sizes->setSpacing(4);
     auto *size = makeTextLabel(formattedSize(), m_theme.textTheme.bodySmall, semantic.textSecondary, m_info);
-    size->setObjectName(QStringLiteral("image_grid_size"));
+    size->setObjectName(MCPDebugKeys::imageGridSize());
     sizes->addWidget(size);
     if (m_data.isCompleted && m_data.resultSize) {
         sizes->addWidget(makeTextLabel(QStringLiteral("→"), m_theme.textTheme.bodySmall, status.neutral, m_info));
         auto *result = makeTextLabel(formattedResultSize(), m_theme.textTheme.bodySmall, status.success, m_info);
-        result->setObjectName(QStringLiteral("image_grid_result_size"));
+        result->setObjectName(MCPDebugKeys::imageGridResultSize());
         sizes->addWidget(result);
         QLabel *badge = badgeLabel(reductionBadgeText(m_data.size, *m_data.resultSize), status.success,
                                    status.successContainer, m_info);
-        badge->setObjectName(QStringLiteral("image_grid_reduction"));
+        badge->setObjectName(MCPDebugKeys::imageGridReduction());
         sizes->addWidget(badge);
     }
     sizes->addStretch();
@@ -158,7 +158,7 @@ QLabel *ImageGridPreview::buildStatusBadge()
     badge->setFixedSize(22, 22);
     badge->setAlignment(Qt::AlignCenter);
     if (m_data.isProcessing) {
-        badge->setObjectName(QStringLiteral("processing"));
+        badge->setObjectName(MCPDebugKeys::processing());
         QPixmap ring(44, 44);
         ring.setDevicePixelRatio(2);
         ring.fill(Qt::transparent);
@@ -171,13 +171,13 @@ QLabel *ImageGridPreview::buildStatusBadge()
         painter.drawArc(QRectF(4, 4, 14, 14), 90 * 16, -int(360 * 16 * m_data.progress / 100));
         badge->setPixmap(ring);
     } else if (m_data.isCompleted) {
-        badge->setObjectName(QStringLiteral("completed"));
+        badge->setObjectName(MCPDebugKeys::completed());
         badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
                                  .arg(cssColor(status.success)));
         // White on the solid success fill, as the other pages' done marks.
         badge->setPixmap(AppIcons::pixmap(QStringLiteral("check"), Qt::white, 12));
     } else {
-        badge->setObjectName(QStringLiteral("error"));
+        badge->setObjectName(MCPDebugKeys::error());
         badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
                                  .arg(cssColor(status.error)));
         badge->setPixmap(AppIcons::pixmap(QStringLiteral("close"), m_theme.colorScheme.onError, 12));
@@ -529,7 +529,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
         m_openFolder = makeOutlinedButton(i18n::tr(&container, QStringLiteral("image_tools.common.open_folder"),
                                                    QStringLiteral("Open folder")),
                                           QStringLiteral("folder_open"), theme, this);
-        m_openFolder->setObjectName(QStringLiteral("process_result_open_folder"));
+        m_openFolder->setObjectName(MCPDebugKeys::processResultOpenFolder());
         connect(m_openFolder, &QPushButton::clicked, this, [onOpenFolder] { onOpenFolder(); });
         column->addWidget(m_openFolder, 0, Qt::AlignHCenter);
     }
@@ -562,10 +562,10 @@ QWidget *ProcessResultCard::buildStats(ProviderContainer &container, const Theme
     };
     statItem(i18n::tr(&container, QStringLiteral("image_tools.common.original_size"), QStringLiteral("Original size")),
              formatBytes(m_summary.originalSize, byte_sizes::resultSizes), theme.colorScheme.onSurface,
-             QStringLiteral("process_result_original"));
+             MCPDebugKeys::processResultOriginal());
     row->addWidget(makeIconLabel(QStringLiteral("arrow_forward"), status.neutral, 20, stats));
     statItem(i18n::tr(&container, QStringLiteral("image_tools.common.processed_size"), QStringLiteral("Processed")),
-             formatBytes(m_summary.processedSize, byte_sizes::resultSizes), status.success, QStringLiteral("process_result_processed"));
+             formatBytes(m_summary.processedSize, byte_sizes::resultSizes), status.success, MCPDebugKeys::processResultProcessed());
     QLabel *reduction = badgeLabel(reductionText(), status.success, status.successContainer, stats);
     reduction->setObjectName(MCPDebugKeys::processResultReduction());
     row->addWidget(reduction);

@@ -136,7 +136,7 @@ void KnowledgeBaseCard::build()
     auto *menu = new QMenu(menuButton);
     QAction *edit = menu->addAction(AppIcons::icon(QStringLiteral("edit"), scheme.onSurface, 18),
                                     i18n::tr(&m_container, QStringLiteral("common.edit"), QStringLiteral("编辑")));
-    edit->setObjectName(QStringLiteral("edit"));
+    edit->setObjectName(MCPDebugKeys::edit());
     connect(edit, &QAction::triggered, this, &KnowledgeBaseCard::editRequested);
     QAction *remove = menu->addAction(AppIcons::icon(QStringLiteral("delete"), scheme.error, 18),
                                       i18n::tr(&m_container, QStringLiteral("common.delete"), QStringLiteral("删除")));

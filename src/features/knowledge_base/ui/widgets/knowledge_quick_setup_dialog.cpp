@@ -55,7 +55,7 @@ KnowledgeQuickSetupDialog *KnowledgeQuickSetupDialog::open(QWidget *parent, Prov
 KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(ProviderContainer &container, ResponsiveDialog *frame)
     : QWidget(frame), m_container(container), m_frame(frame)
 {
-    setObjectName(QStringLiteral("knowledge_quick_setup_dialog"));
+    setObjectName(MCPDebugKeys::knowledgeQuickSetupDialog());
     auto *scroll = new QScrollArea(this);
     scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll = scroll;

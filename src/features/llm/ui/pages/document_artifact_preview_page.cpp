@@ -79,7 +79,7 @@ void DocumentArtifactPreviewPage::buildAppBar(QVBoxLayout *column)
     const QString openPath = m_artifact.openPath();
     const QString folder = m_artifact.openDirPath();
     QToolButton *copy
-        = iconToolButton(this, QStringLiteral("llm_document_preview_copy_path"), QStringLiteral("content_copy"),
+        = iconToolButton(this, MCPDebugKeys::llmDocumentPreviewCopyPath(), QStringLiteral("content_copy"),
                          previewText(m_container, "document.preview.copy_path", "复制路径"));
     connect(copy, &QToolButton::clicked, this, [openPath] {
         if (Clipboard *clipboard = Platform::instance().clipboard.get())
@@ -87,7 +87,7 @@ void DocumentArtifactPreviewPage::buildAppBar(QVBoxLayout *column)
     });
     bar->addWidget(copy);
     QToolButton *openFolder
-        = iconToolButton(this, QStringLiteral("llm_document_preview_open_directory"), QStringLiteral("folder_open"),
+        = iconToolButton(this, MCPDebugKeys::llmDocumentPreviewOpenDirectory(), QStringLiteral("folder_open"),
                          previewText(m_container, "document.preview.open_directory", "打开所在目录"));
     openFolder->setEnabled(!folder.isEmpty());
     connect(openFolder, &QToolButton::clicked, this, [this, folder] {
@@ -95,7 +95,7 @@ void DocumentArtifactPreviewPage::buildAppBar(QVBoxLayout *column)
     });
     bar->addWidget(openFolder);
     QToolButton *open
-        = iconToolButton(this, QStringLiteral("llm_document_preview_open_system_app"), QStringLiteral("open_in_new"),
+        = iconToolButton(this, MCPDebugKeys::llmDocumentPreviewOpenSystemApp(), QStringLiteral("open_in_new"),
                          previewText(m_container, "document.preview.open_system_app", "用系统应用打开"));
     connect(open, &QToolButton::clicked, this, [this, openPath] {
         fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(openPath));

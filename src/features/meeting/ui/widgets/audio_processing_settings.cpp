@@ -424,23 +424,23 @@ void AudioProcessingSettingsDialog::buildProcessingRow(QWidget *body, QVBoxLayou
 void AudioProcessingSettingsDialog::buildSubtitleSwitches(QVBoxLayout *column)
 {
     column->addWidget(
-        switchRow(QStringLiteral("meeting_bilingual_switch"), {}, m_bilingualTitle, m_bilingualDetail, m_bilingual));
+        switchRow(MCPDebugKeys::meetingBilingualSwitch(), {}, m_bilingualTitle, m_bilingualDetail, m_bilingual));
     connect(m_bilingual, &ToggleSwitch::clicked, this, [this](bool on) { mas::setBilingual(m_container, on); });
-    column->addWidget(switchRow(QStringLiteral("meeting_headphone_switch"), QStringLiteral("record_voice_over"),
+    column->addWidget(switchRow(MCPDebugKeys::meetingHeadphoneSwitch(), QStringLiteral("record_voice_over"),
         m_headphoneTitle, m_headphoneDetail, m_headphone));
     connect(m_headphone, &ToggleSwitch::clicked, this, [this](bool on) { mas::setHeadphone(m_container, on); });
 }
 
 void AudioProcessingSettingsDialog::buildLanguageMenus(QVBoxLayout *column)
 {
-    column->addWidget(menuRow(QStringLiteral("meeting_source_language"), m_sourceLabel, m_source));
+    column->addWidget(menuRow(MCPDebugKeys::meetingSourceLanguage(), m_sourceLabel, m_source));
     connect(m_source, &QComboBox::activated, this,
         [this](int index) { mas::chooseSource(m_container, m_source->itemData(index).toString()); });
-    m_targetRow = menuRow(QStringLiteral("meeting_target_language"), m_targetLabel, m_target);
+    m_targetRow = menuRow(MCPDebugKeys::meetingTargetLanguage(), m_targetLabel, m_target);
     column->addWidget(m_targetRow);
     connect(m_target, &QComboBox::activated, this,
         [this](int index) { mas::chooseTarget(m_container, m_target->itemData(index).toString()); });
-    m_engineRow = menuRow(QStringLiteral("meeting_translation_engine"), m_engineLabel, m_engine);
+    m_engineRow = menuRow(MCPDebugKeys::meetingTranslationEngine(), m_engineLabel, m_engine);
     column->addWidget(m_engineRow);
     connect(m_engine, &QComboBox::activated, this, [this](int index) {
         mas::chooseEngine(

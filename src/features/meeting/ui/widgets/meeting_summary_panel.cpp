@@ -136,7 +136,7 @@ QCoro::Task<> MeetingExportButton::exportAs(QString value)
 MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool autoGenerate, QWidget *parent)
     : QWidget(parent), m_container(container)
 {
-    setObjectName(QStringLiteral("meeting_summary_panel"));
+    setObjectName(MCPDebugKeys::meetingSummaryPanel());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -185,7 +185,7 @@ void MeetingSummaryPanel::buildToolbar(QVBoxLayout *column)
     auto *wrap = new WrapLayout(m_controls, 8, 4);
     wrap->setRunAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_styleBox = new QComboBox(m_controls);
-    m_styleBox->setObjectName(QStringLiteral("meeting_summary_style"));
+    m_styleBox->setObjectName(MCPDebugKeys::meetingSummaryStyle());
     m_styleBox->addItem(summaryText(m_container, QStringLiteral("meeting.summary.style_brief"), QStringLiteral("简要")),
                         int(meetingpb::SUMMARY_STYLE_BRIEF));
     m_styleBox->addItem(summaryText(m_container, QStringLiteral("meeting.summary.style_detailed"), QStringLiteral("详细")),
@@ -217,7 +217,7 @@ void MeetingSummaryPanel::buildToolbar(QVBoxLayout *column)
     wrap->addWidget(m_edit);
     m_copy = new QPushButton(AppIcons::icon(QStringLiteral("content_copy"), theme.colorScheme.onSurface, 16),
                              summaryText(m_container, QStringLiteral("meeting.summary.copy"), QStringLiteral("复制")), m_controls);
-    m_copy->setObjectName(QStringLiteral("meeting_copy_summary_button"));
+    m_copy->setObjectName(MCPDebugKeys::meetingCopySummaryButton());
     m_copy->setProperty("variant", QStringLiteral("text"));
     connect(m_copy, &QPushButton::clicked, this, &MeetingSummaryPanel::copy);
     wrap->addWidget(m_copy);
@@ -234,7 +234,7 @@ void MeetingSummaryPanel::buildPromptBar(QVBoxLayout *column)
     tip->setPixmap(AppIcons::icon(QStringLiteral("tips_and_updates"), theme.colorScheme.onSurfaceVariant, 16).pixmap(16));
     promptRow->addWidget(tip);
     m_prompt = new QLineEdit(promptBar);
-    m_prompt->setObjectName(QStringLiteral("meeting_summary_prompt_field"));
+    m_prompt->setObjectName(MCPDebugKeys::meetingSummaryPromptField());
     m_prompt->setPlaceholderText(summaryText(m_container, QStringLiteral("meeting.summary.prompt_hint"),
                                       QStringLiteral("输入自定义提示词（可选，如\"侧重总结待办事项\"）")));
     promptRow->addWidget(m_prompt, 1);

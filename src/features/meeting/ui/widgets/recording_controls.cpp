@@ -136,7 +136,7 @@ void RecordingControls::buildErrorRow(QVBoxLayout *column)
     m_errorIcon = new QLabel(m_errorRow);
     errorLine->addWidget(m_errorIcon, 0, Qt::AlignTop);
     m_error = new QLabel(m_errorRow);
-    m_error->setObjectName(QStringLiteral("meeting_recording_error"));
+    m_error->setObjectName(MCPDebugKeys::meetingRecordingError());
     m_error->setWordWrap(true);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -151,7 +151,7 @@ void RecordingControls::buildDeviceControls()
     m_output = new MeetingDeviceSelector(m_container, kWideSelectorWidth, true, this);
     m_settings = new AudioProcessingSettingsButton(m_container, this);
     m_timer = new QLabel(this);
-    m_timer->setObjectName(QStringLiteral("meeting_recording_timer"));
+    m_timer->setObjectName(MCPDebugKeys::meetingRecordingTimer());
     m_timer->setFixedWidth(88);
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
@@ -163,13 +163,13 @@ void RecordingControls::buildDeviceControls()
 void RecordingControls::buildRecordingButtons()
 {
     m_start = new QPushButton(this);
-    m_start->setObjectName(QStringLiteral("meeting_start_recording_button"));
+    m_start->setObjectName(MCPDebugKeys::meetingStartRecordingButton());
     m_start->setCursor(Qt::PointingHandCursor);
     m_start->setIconSize(QSize(18, 18));
     connect(m_start, &QPushButton::clicked, this, [this] { fireAndForget(startRecording()); });
 
     m_interpretation = new QToolButton(this);
-    m_interpretation->setObjectName(QStringLiteral("meeting_interpretation_button"));
+    m_interpretation->setObjectName(MCPDebugKeys::meetingInterpretationButton());
     m_interpretation->setAutoRaise(true);
     m_interpretation->setFixedSize(40, 40);
     m_interpretation->setIconSize(QSize(22, 22));

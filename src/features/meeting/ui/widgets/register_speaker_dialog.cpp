@@ -1,3 +1,5 @@
+#include "core/debug/keys/core.h"
+#include "core/debug/keys/meeting.h"
 #include "features/meeting/ui/widgets/speaker_dialogs.h"
 
 #include "core/async/background.h"

@@ -106,13 +106,13 @@ void UtteranceList::buildToolbar(QVBoxLayout *column)
     const ThemeData &theme = ThemeContextX::of(this);
     auto *copyAllButton = new QPushButton(AppIcons::icon(QStringLiteral("content_copy"), theme.colorScheme.onSurface, 14),
                                           utteranceText(m_container, QStringLiteral("meeting.copy_all"), QStringLiteral("复制全部")), toolbar);
-    copyAllButton->setObjectName(QStringLiteral("meeting_copy_all_utterances_button"));
+    copyAllButton->setObjectName(MCPDebugKeys::meetingCopyAllUtterancesButton());
     copyAllButton->setProperty("variant", QStringLiteral("text"));
     connect(copyAllButton, &QPushButton::clicked, this, &UtteranceList::copyAll);
     row->addWidget(copyAllButton);
     m_bottom = new QPushButton(AppIcons::icon(QStringLiteral("arrow_downward"), theme.colorScheme.onSurface, 14),
                                utteranceText(m_container, QStringLiteral("meeting.back_to_bottom"), QStringLiteral("回到底部")), toolbar);
-    m_bottom->setObjectName(QStringLiteral("meeting_scroll_utterances_bottom_button"));
+    m_bottom->setObjectName(MCPDebugKeys::meetingScrollUtterancesBottomButton());
     m_bottom->setProperty("variant", QStringLiteral("text"));
     m_bottom->hide();
     connect(m_bottom, &QPushButton::clicked, this, [this] {

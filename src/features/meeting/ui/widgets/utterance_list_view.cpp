@@ -1,5 +1,6 @@
 #include "features/meeting/ui/widgets/utterance_list_view.h"
 
+#include "core/debug/keys/meeting.h"
 #include "features/meeting/ui/widgets/utterance_delegate.h"
 #include "features/meeting/ui/widgets/utterance_list_model.h"
 

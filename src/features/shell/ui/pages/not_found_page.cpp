@@ -29,7 +29,7 @@ NotFoundPage::NotFoundPage(QWidget *parent)
     m_location->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_location);
     auto *back = new QPushButton(QStringLiteral("Back to Home"), this);
-    back->setObjectName(QStringLiteral("not_found_back_home"));
+    back->setObjectName(MCPDebugKeys::notFoundBackHome());
     connect(back, &QPushButton::clicked, this, &NotFoundPage::backHomeRequested);
     layout->addWidget(back, 0, Qt::AlignCenter);
     layout->addStretch();

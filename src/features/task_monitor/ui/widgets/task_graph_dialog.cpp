@@ -24,7 +24,7 @@ TaskGraphDialog::TaskGraphDialog(ProviderContainer &container, const QString &ta
     , m_query{taskId, space}
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("task_graph_dialog"));
+    setObjectName(MCPDebugKeys::taskGraphDialog());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(4);
@@ -76,14 +76,14 @@ void TaskGraphDialog::buildHeader(QVBoxLayout *column)
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, semantic.textPrimary));
     titleRow->addWidget(m_title, 1);
     auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("task_graph_close"));
+    close->setObjectName(MCPDebugKeys::taskGraphClose());
     close->setAutoRaise(true);
     close->setIcon(AppIcons::icon(QStringLiteral("close"), semantic.textSecondary, 20));
     connect(close, &QToolButton::clicked, this, &TaskGraphDialog::closeRequested);
     titleRow->addWidget(close);
     column->addLayout(titleRow);
     m_space = new QLabel(this);
-    m_space->setObjectName(QStringLiteral("task_graph_space"));
+    m_space->setObjectName(MCPDebugKeys::taskGraphSpace());
     m_space->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
     column->addWidget(m_space);
 }
@@ -98,11 +98,11 @@ void TaskGraphDialog::buildArea(QVBoxLayout *column)
     loadingLayout->addWidget(m_ring, 0, Qt::AlignCenter);
     m_area->addWidget(loadingPage);
     m_tree = new QTreeWidget;
-    m_tree->setObjectName(QStringLiteral("task_graph_tree"));
+    m_tree->setObjectName(MCPDebugKeys::taskGraphTree());
     m_tree->setHeaderHidden(true);
     m_area->addWidget(m_tree);
     m_error = new QLabel;
-    m_error->setObjectName(QStringLiteral("task_graph_error"));
+    m_error->setObjectName(MCPDebugKeys::taskGraphError());
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
     m_error->setTextFormat(Qt::PlainText);

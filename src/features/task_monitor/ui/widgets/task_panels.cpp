@@ -350,9 +350,9 @@ CompletedTasksPanel::CompletedTasksPanel(ProviderContainer &container, QWidget *
         button->setFont(small);
         return button;
     };
-    m_clearDisplay = compact(QStringLiteral("task_monitor_clear_display"));
+    m_clearDisplay = compact(MCPDebugKeys::taskMonitorClearDisplay());
     headerRow->addWidget(m_clearDisplay);
-    m_clearHistory = compact(QStringLiteral("task_monitor_clear_history"));
+    m_clearHistory = compact(MCPDebugKeys::taskMonitorClearHistory());
     headerRow->addWidget(m_clearHistory);
     column->addWidget(header);
     m_list = new QWidget;

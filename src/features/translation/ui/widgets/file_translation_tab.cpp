@@ -123,7 +123,7 @@ FileTranslationCard::FileTranslationCard(ProviderContainer &container, QWidget *
     status->addWidget(m_statusText, 1);
     texts->addLayout(status);
     row->addLayout(texts, 1);
-    m_expand = iconButton(this, "translation_file_expand");
+    m_expand = iconButton(this, MCPDebugKeys::text::translationFileExpand);
     m_save = iconButton(this, "translation_file_save");
     m_retry = iconButton(this, "translation_file_retry");
     m_remove = iconButton(this, "translation_file_remove");
@@ -292,7 +292,7 @@ FileOutputConfigPanel::FileOutputConfigPanel(ProviderContainer &container, QWidg
 void FileOutputConfigPanel::buildFormatCell()
 {
     m_format = new QComboBox;
-    m_format->setObjectName(QStringLiteral("translation_output_format"));
+    m_format->setObjectName(MCPDebugKeys::translationOutputFormat());
     for (const FormatEntry &entry : kFormats)
         m_format->addItem(entry.key ? translationText(m_container, entry.key, entry.label) : QString::fromUtf8(entry.label),
                           int(entry.format));
@@ -307,14 +307,14 @@ void FileOutputConfigPanel::buildDirCell()
     dirRow->setContentsMargins(0, 0, 0, 0);
     dirRow->setSpacing(2);
     m_dir = new QPushButton(dirBox);
-    m_dir->setObjectName(QStringLiteral("translation_output_dir"));
+    m_dir->setObjectName(MCPDebugKeys::translationOutputDir());
     m_dir->setProperty("variant", QStringLiteral("outlined"));
     m_dir->setStyleSheet(QStringLiteral("text-align: left; padding-left: 10px;"));
     m_dir->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_dir->setMinimumWidth(120);
     m_dir->setToolTip(translationText(m_container, "translation.select_output_directory", "选择输出目录"));
     dirRow->addWidget(m_dir, 1);
-    m_defaultDir = iconButton(dirBox, "translation_output_dir_default");
+    m_defaultDir = iconButton(dirBox, MCPDebugKeys::text::translationOutputDirDefault);
     m_defaultDir->setIcon(AppIcons::icon(QStringLiteral("close"), semantic.textSecondary, 16));
     m_defaultDir->setToolTip(translationText(m_container, "translation.use_default_dir", "使用默认目录"));
     dirRow->addWidget(m_defaultDir);
@@ -324,10 +324,10 @@ void FileOutputConfigPanel::buildDirCell()
 void FileOutputConfigPanel::buildOptions()
 {
     m_preserve = new QCheckBox(translationText(m_container, "translation.preserve_layout", "保留原始布局"), this);
-    m_preserve->setObjectName(QStringLiteral("translation_preserve_layout"));
+    m_preserve->setObjectName(MCPDebugKeys::translationPreserveLayout());
     m_preserve->setToolTip(translationText(m_container, "translation.preserve_layout_tip", "保持标题层级、表格、代码块等格式"));
     m_code = new QCheckBox(translationText(m_container, "translation.translate_code_blocks", "翻译代码块"), this);
-    m_code->setObjectName(QStringLiteral("translation_translate_code_blocks"));
+    m_code->setObjectName(MCPDebugKeys::translationTranslateCodeBlocks());
     m_code->setToolTip(translationText(m_container, "translation.translate_code_blocks_tip", "默认关闭（保留原始代码）"));
 }
 
@@ -473,7 +473,7 @@ FileTranslationTab::FileTranslationTab(ProviderContainer &container, QWidget *pa
     auto *toolbar = new QHBoxLayout;
     toolbar->setSpacing(8);
     toolbar->addStretch(1);
-    m_configToggle = iconButton(this, "translation_output_config_toggle");
+    m_configToggle = iconButton(this, MCPDebugKeys::text::translationOutputConfigToggle);
     m_configToggle->setCheckable(true);
     toolbar->addWidget(m_configToggle);
     m_stats = new QLabel(this);

@@ -223,7 +223,7 @@ SubtitleTranslationTab::SubtitleTranslationTab(ProviderContainer &container, QWi
     m_reselect = button("translation_subtitle_reselect", "outlined");
     m_cancel = button("translation_subtitle_cancel", "outlined");
     m_start = button("translation_subtitle_start", "filled");
-    m_export = button("translation_subtitle_export", "tonal");
+    m_export = button(MCPDebugKeys::text::translationSubtitleExport, "tonal");
     column->addLayout(toolbar);
     column->addWidget(translationRule(this));
     m_progress = new QProgressBar(this);

@@ -214,7 +214,7 @@ TextTranslationTab::TextTranslationTab(ProviderContainer &container, QWidget *pa
     , m_container(container)
     , m_watcher(container, this)
 {
-    setObjectName(QStringLiteral("translation_text_tab"));
+    setObjectName(MCPDebugKeys::translationTextTab());
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
 

@@ -1,5 +1,6 @@
 #include "features/translation/ui/widgets/translation_history_panel.h"
 
+#include "core/debug/keys/translation.h"
 #include "features/translation/ui/widgets/translation_widget_kit.h"
 
 #include "core/i18n/language_providers.h"

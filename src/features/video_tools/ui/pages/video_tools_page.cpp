@@ -19,7 +19,7 @@ VideoToolsPage::VideoToolsPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
 {
-    setObjectName(QStringLiteral("video_tools_page"));
+    setObjectName(MCPDebugKeys::videoToolsPage());
     const ThemeData theme = toolKitTheme(container);
     const ColorScheme &scheme = theme.colorScheme;
     setAttribute(Qt::WA_StyledBackground);

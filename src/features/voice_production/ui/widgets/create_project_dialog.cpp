@@ -193,7 +193,7 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
     , m_container(container)
     , m_dialog(dialog)
 {
-    setObjectName(QStringLiteral("novel_create_project"));
+    setObjectName(MCPDebugKeys::novelCreateProject());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -223,7 +223,7 @@ void CreateProjectDialog::buildNameField(QWidget *body, QVBoxLayout *column)
 {
     column->addWidget(fieldLabel(text(m_container, QStringLiteral("novel.project_name"), QStringLiteral("项目名称")), body));
     m_name = new QLineEdit(body);
-    m_name->setObjectName(QStringLiteral("novel_project_name"));
+    m_name->setObjectName(MCPDebugKeys::novelProjectName());
     m_name->setPlaceholderText(text(m_container, QStringLiteral("novel.project_name_hint"), QStringLiteral("留空则自动使用文件名")));
     column->addWidget(m_name);
 }
@@ -232,7 +232,7 @@ void CreateProjectDialog::buildModeSwitch(QWidget *body, QVBoxLayout *column)
 {
     const ThemeData &theme = ThemeContextX::of(m_dialog);
     m_modeSwitch = new SegmentedButton(body);
-    m_modeSwitch->setObjectName(QStringLiteral("novel_mode_switch"));
+    m_modeSwitch->setObjectName(MCPDebugKeys::novelModeSwitch());
     m_modeSwitch->addSegment(QStringLiteral("import"), text(m_container, QStringLiteral("novel.import_file"), QStringLiteral("导入文件")),
                              QStringLiteral("novel_mode_import"));
     m_modeSwitch->addSegment(QStringLiteral("manual"), text(m_container, QStringLiteral("novel.manual_create"), QStringLiteral("手动编写")),
@@ -280,7 +280,7 @@ void CreateProjectDialog::buildImportSection(QWidget *body, QVBoxLayout *column)
     m_source->setPlaceholderText(
         text(m_container, QStringLiteral("novel.file_path_hint"), QStringLiteral("选择 .txt / .epub / .pdf / .docx")));
     sourceRow->addWidget(m_source, 1);
-    m_pickSource = folderButton(m_importSection, QStringLiteral("novel_pick_source"),
+    m_pickSource = folderButton(m_importSection, MCPDebugKeys::novelPickSource(),
                                 text(m_container, QStringLiteral("novel.select_file"), QStringLiteral("选择文件")));
     sourceRow->addWidget(m_pickSource);
     import->addLayout(sourceRow);
@@ -328,10 +328,10 @@ void CreateProjectDialog::buildOutputField(QWidget *body, QVBoxLayout *column)
                                  body));
     auto *outputRow = new QHBoxLayout;
     m_output = new QLineEdit(body);
-    m_output->setObjectName(QStringLiteral("novel_output_dir"));
+    m_output->setObjectName(MCPDebugKeys::novelOutputDir());
     m_output->setPlaceholderText(text(m_container, QStringLiteral("novel.output_dir_hint"), QStringLiteral("不填则自动生成")));
     outputRow->addWidget(m_output, 1);
-    m_pickOutput = folderButton(body, QStringLiteral("novel_pick_output"),
+    m_pickOutput = folderButton(body, MCPDebugKeys::novelPickOutput(),
                                 text(m_container, QStringLiteral("novel.select_dir"), QStringLiteral("选择目录")));
     outputRow->addWidget(m_pickOutput);
     column->addLayout(outputRow);

@@ -246,7 +246,7 @@ QWidget *DetectionFileGrid::buildNoMatch(const ThemeData &theme)
     const ColorScheme &scheme = theme.colorScheme;
     const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
     auto *noMatch = new QWidget;
-    noMatch->setObjectName(QStringLiteral("detection_no_match"));
+    noMatch->setObjectName(MCPDebugKeys::detectionNoMatch());
     auto *noMatchColumn = new QVBoxLayout(noMatch);
     noMatchColumn->addStretch();
     noMatchColumn->addWidget(makeIconLabel(QStringLiteral("filter_alt_off"), muted, 48, noMatch), 0, Qt::AlignHCenter);
@@ -258,7 +258,7 @@ QWidget *DetectionFileGrid::buildNoMatch(const ThemeData &theme)
     QPushButton *clearFilter = makeTextButton(
         i18n::tr(&m_container, QStringLiteral("convert_tools.detection.clear_filter"), QStringLiteral("清除筛选")), {},
         scheme.primary, noMatch);
-    clearFilter->setObjectName(QStringLiteral("detection_no_match_clear"));
+    clearFilter->setObjectName(MCPDebugKeys::detectionNoMatchClear());
     connect(clearFilter, &QPushButton::clicked, this, [this] { Q_EMIT filterChosen(DetectionFilterType::all); });
     noMatchColumn->addWidget(clearFilter, 0, Qt::AlignHCenter);
     noMatchColumn->addStretch();
@@ -287,7 +287,7 @@ QWidget *DetectionFileGrid::buildTiles(const ThemeData &theme)
     QPushButton *clearBar = makeTextButton(
         i18n::tr(&m_container, QStringLiteral("convert_tools.detection.clear"), QStringLiteral("清空")), {},
         scheme.primary, m_filterBar);
-    clearBar->setObjectName(QStringLiteral("detection_filter_bar_clear"));
+    clearBar->setObjectName(MCPDebugKeys::detectionFilterBarClear());
     connect(clearBar, &QPushButton::clicked, this, [this] { Q_EMIT filterChosen(DetectionFilterType::all); });
     barRow->addWidget(clearBar);
     tilesColumn->addWidget(m_filterBar);

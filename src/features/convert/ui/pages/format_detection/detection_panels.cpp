@@ -188,12 +188,12 @@ DetectionEmptyState::DetectionEmptyState(ProviderContainer &container, const The
     QPushButton *files = makeOutlinedButton(txt(container, QStringLiteral("convert_tools.detection.select_files"),
                                                QStringLiteral("选择文件")),
                                             QStringLiteral("insert_drive_file"), theme, this);
-    files->setObjectName(QStringLiteral("detection_empty_pick_files"));
+    files->setObjectName(MCPDebugKeys::detectionEmptyPickFiles());
     connect(files, &QPushButton::clicked, this, &DetectionEmptyState::pickFilesRequested);
     buttons->addWidget(files);
     QPushButton *folder = makeOutlinedButton(txt(container, QStringLiteral("select_folder"), QStringLiteral("选择文件夹")),
                                              QStringLiteral("folder_open"), theme, this);
-    folder->setObjectName(QStringLiteral("detection_empty_pick_folder"));
+    folder->setObjectName(MCPDebugKeys::detectionEmptyPickFolder());
     connect(folder, &QPushButton::clicked, this, &DetectionEmptyState::pickFolderRequested);
     buttons->addWidget(folder);
     buttons->addStretch();
@@ -258,7 +258,7 @@ QLayout *DetectionDetailPanel::buildHead(ProviderContainer &container, const The
     QToolButton *close = makeIconButton(QStringLiteral("close"), txt(container, QStringLiteral("close"),
                                                                     QStringLiteral("关闭")),
                                         scheme.onSurface, content);
-    close->setObjectName(QStringLiteral("detection_detail_close"));
+    close->setObjectName(MCPDebugKeys::detectionDetailClose());
     connect(close, &QToolButton::clicked, this, &DetectionDetailPanel::closeRequested);
     head->addWidget(close);
     return head;
@@ -350,13 +350,13 @@ QLayout *DetectionDetailPanel::buildButtons(ProviderContainer &container, const 
     QPushButton *reveal = makeOutlinedButton(txt(container, QStringLiteral("convert_tools.detection.open_folder"),
                                                 QStringLiteral("打开目录")),
                                              QStringLiteral("folder_open"), theme, content);
-    reveal->setObjectName(QStringLiteral("detection_detail_reveal"));
+    reveal->setObjectName(MCPDebugKeys::detectionDetailReveal());
     connect(reveal, &QPushButton::clicked, this, [this, path] { Q_EMIT revealRequested(path); });
     buttons->addWidget(reveal, 1);
     QPushButton *open = makeOutlinedButton(txt(container, QStringLiteral("convert_tools.detection.open_file"),
                                               QStringLiteral("打开文件")),
                                            QStringLiteral("open_in_new"), theme, content);
-    open->setObjectName(QStringLiteral("detection_detail_open"));
+    open->setObjectName(MCPDebugKeys::detectionDetailOpen());
     connect(open, &QPushButton::clicked, this, [this, path] { Q_EMIT openRequested(path); });
     buttons->addWidget(open, 1);
     return buttons;
@@ -402,7 +402,7 @@ QLayout *DetectionSummaryCard::buildHead(ProviderContainer &container, const The
         QPushButton *clear = makeTextButton(txt(container, QStringLiteral("convert_tools.detection.clear_filter"),
                                                QStringLiteral("清除筛选")),
                                             {}, scheme.primary, content);
-        clear->setObjectName(QStringLiteral("detection_summary_clear_filter"));
+        clear->setObjectName(MCPDebugKeys::detectionSummaryClearFilter());
         connect(clear, &QPushButton::clicked, this, [this] { Q_EMIT filterChosen(DetectionFilterType::all); });
         head->addWidget(clear);
     }
@@ -484,7 +484,7 @@ void DetectionSummaryCard::buildCategories(ProviderContainer &container, const T
     for (const auto &[category, count] : summary.byCategory) {
         const CategoryIconInfo info = getCategoryIcon(theme, category);
         auto *chip = new QFrame(categories);
-        chip->setObjectName(QStringLiteral("detection_category_chip"));
+        chip->setObjectName(MCPDebugKeys::detectionCategoryChip());
         chip->setStyleSheet(QStringLiteral("#detection_category_chip { background: %1; border-radius: 8px; }")
                                 .arg(cssColor(withOpacity(info.color, 0.1))));
         auto *row = new QHBoxLayout(chip);
@@ -508,7 +508,7 @@ QWidget *DetectionSummaryCard::buildFixButton(ProviderContainer &container, cons
                                            QStringLiteral("一键修复 {count} 个文件"),
                                            {{QStringLiteral("count"), fixable}}),
                                         QStringLiteral("auto_fix_high"), theme, content);
-    fix->setObjectName(QStringLiteral("detection_fix_button"));
+    fix->setObjectName(MCPDebugKeys::detectionFixButton());
     fix->setMinimumHeight(40);
     fix->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
                                       "padding: 6px 12px; }")
@@ -555,7 +555,7 @@ DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const Theme
     row->addStretch();
     m_reset = makeOutlinedButton(txt(container, QStringLiteral("convert_tools.detection.reset"), QStringLiteral("重新诊断")),
                                  QStringLiteral("refresh"), theme, this);
-    m_reset->setObjectName(QStringLiteral("detection_reset"));
+    m_reset->setObjectName(MCPDebugKeys::detectionReset());
     connect(m_reset, &QPushButton::clicked, this, &DetectionBottomBar::resetRequested);
     row->addWidget(m_reset);
     m_start = makeFilledButton({}, QStringLiteral("healing"), theme, this);

@@ -60,7 +60,7 @@ FormatDetectionPage::FormatDetectionPage(ProviderContainer &container, QWidget *
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("format_detection_page"));
+    setObjectName(MCPDebugKeys::formatDetectionPage());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#format_detection_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));

@@ -92,7 +92,7 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
     blocks->addStretch(1);
 
     auto *content = new CentredColumn(column);
-    content->setObjectName(QStringLiteral("file_hash_content"));
+    content->setObjectName(MCPDebugKeys::fileHashContent());
     scroll->setWidget(content);
     refresh();
 }

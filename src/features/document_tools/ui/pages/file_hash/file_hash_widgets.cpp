@@ -65,8 +65,8 @@ FileHashSelector::FileHashSelector(
     : QFrame(parent)
 {
     const ColorScheme &scheme = theme.colorScheme;
-    setObjectName(QStringLiteral("file_hash_selector"));
-    setStyleSheet(cardStyle("file_hash_selector", scheme));
+    setObjectName(MCPDebugKeys::fileHashSelector());
+    setStyleSheet(cardStyle(MCPDebugKeys::text::fileHashSelector, scheme));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
     m_stack = new QStackedWidget(this);
@@ -130,30 +130,30 @@ QWidget *FileHashSelector::buildSelected(ProviderContainer &container, const The
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_name = makeTextLabel({}, theme.textTheme.titleMedium, scheme.onSurface, info);
-    m_name->setObjectName(QStringLiteral("file_hash_file_name"));
+    m_name->setObjectName(MCPDebugKeys::fileHashFileName());
     m_name->setWordWrap(true);
     m_name->setMinimumWidth(40);
     texts->addWidget(m_name);
     m_size = makeTextLabel({}, theme.textTheme.bodySmall, semantic.textSecondary, info);
-    m_size->setObjectName(QStringLiteral("file_hash_file_size"));
+    m_size->setObjectName(MCPDebugKeys::fileHashFileSize());
     texts->addWidget(m_size);
     infoRow->addLayout(texts, 1);
     m_actions = new QWidget(m_selected);
-    m_actions->setObjectName(QStringLiteral("file_hash_file_actions"));
+    m_actions->setObjectName(MCPDebugKeys::fileHashFileActions());
     auto *actionRow = new QHBoxLayout(m_actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(4);
     m_spinner = new ProgressRing(scheme.primary, 24, 2.5, m_actions);
-    m_spinner->setObjectName(QStringLiteral("file_hash_spinner"));
+    m_spinner->setObjectName(MCPDebugKeys::fileHashSpinner());
     actionRow->addWidget(m_spinner);
     m_recalculate = makeIconButton(
         QStringLiteral("refresh"), t("document_tools.recalculate", "Recalculate"), scheme.onSurfaceVariant, m_actions);
-    m_recalculate->setObjectName(QStringLiteral("file_hash_recalculate"));
+    m_recalculate->setObjectName(MCPDebugKeys::fileHashRecalculate());
     connect(m_recalculate, &QToolButton::clicked, this, &FileHashSelector::recalculateRequested);
     actionRow->addWidget(m_recalculate);
     m_clear = makeIconButton(
         QStringLiteral("close"), t("document_tools.clear", "Clear"), scheme.onSurfaceVariant, m_actions);
-    m_clear->setObjectName(QStringLiteral("file_hash_clear"));
+    m_clear->setObjectName(MCPDebugKeys::fileHashClear());
     connect(m_clear, &QToolButton::clicked, this, &FileHashSelector::clearRequested);
     actionRow->addWidget(m_clear);
     grid->addWidget(info, 0, 0);

@@ -1,6 +1,7 @@
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/i18n/language_providers.h"

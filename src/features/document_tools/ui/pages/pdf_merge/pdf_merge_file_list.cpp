@@ -77,17 +77,17 @@ QWidget *PdfMergeFileCards::card(const PDFFile &file)
     const int id = file.entryId;
     QPushButton *range = makeTextButton(file.pageRange ? *file.pageRange : t("document_tools.all_pages", "All Pages"),
                                         QStringLiteral("filter_list"), scheme.primary, buttons);
-    range->setObjectName(QStringLiteral("pdf_merge_range_button"));
+    range->setObjectName(MCPDebugKeys::pdfMergeRangeButton());
     connect(range, &QPushButton::clicked, this, [this, id] { Q_EMIT rangeRequested(id); });
     buttonRow->addWidget(range);
     QToolButton *preview = makeIconButton(QStringLiteral("visibility"), t("document_tools.preview", "Preview"),
                                           scheme.onSurfaceVariant, buttons);
-    preview->setObjectName(QStringLiteral("pdf_merge_preview"));
+    preview->setObjectName(MCPDebugKeys::pdfMergePreview());
     connect(preview, &QToolButton::clicked, this, [this, id] { Q_EMIT previewRequested(id); });
     buttonRow->addWidget(preview);
     QToolButton *remove = makeIconButton(QStringLiteral("close"), t("document_tools.delete", "Delete"),
                                          scheme.onSurfaceVariant, buttons);
-    remove->setObjectName(QStringLiteral("pdf_merge_delete"));
+    remove->setObjectName(MCPDebugKeys::pdfMergeDelete());
     connect(remove, &QToolButton::clicked, this, [this, id] { Q_EMIT removeRequested(id); });
     buttonRow->addWidget(remove);
 

@@ -1,6 +1,7 @@
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"

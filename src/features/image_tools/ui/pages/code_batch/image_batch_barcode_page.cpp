@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/code_batch/image_batch_barcode_page.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/busy_spinner.h"

@@ -190,7 +190,7 @@ QWidget *WatermarkListPanel::buildDropZone()
     files->setObjectName(MCPDebugKeys::watermarkDropSelectFiles());
     QPushButton *folder = makeOutlinedButton(lookup(m_container, "image_tools.batch_watermark.add_folder", "选择文件夹"),
                                              QStringLiteral("folder_open"), m_theme, m_dropBox);
-    folder->setObjectName(QStringLiteral("watermark_drop_select_folder"));
+    folder->setObjectName(MCPDebugKeys::watermarkDropSelectFolder());
     connect(files, &QPushButton::clicked, this, &WatermarkListPanel::selectFilesRequested);
     connect(folder, &QPushButton::clicked, this, &WatermarkListPanel::selectFolderRequested);
     auto *buttonRow = new QHBoxLayout;
@@ -222,7 +222,7 @@ QWidget *WatermarkListPanel::buildGridView()
     add->setObjectName(MCPDebugKeys::watermarkAddImages());
     QPushButton *folder = makeOutlinedButton(lookup(m_container, "image_tools.batch_watermark.add_folder", "添加文件夹"),
                                              QStringLiteral("create_new_folder"), m_theme, toolbar);
-    folder->setObjectName(QStringLiteral("watermark_add_folder"));
+    folder->setObjectName(MCPDebugKeys::watermarkAddFolder());
     connect(add, &QPushButton::clicked, this, &WatermarkListPanel::selectFilesRequested);
     connect(folder, &QPushButton::clicked, this, &WatermarkListPanel::selectFolderRequested);
     m_total = makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary, toolbar);

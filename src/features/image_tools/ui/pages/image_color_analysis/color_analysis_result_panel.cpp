@@ -77,7 +77,7 @@ QWidget *ColorAnalysisResultPanel::buildLeftPanel()
     nameRow->addWidget(m_fileName, 1);
     m_change = makeTextButton(analysisText(m_container, "image_tools.color_analysis.change_image", "更换"),
                               QStringLiteral("refresh"), m_theme.colorScheme.primary, card);
-    m_change->setObjectName(QStringLiteral("color_change_image"));
+    m_change->setObjectName(MCPDebugKeys::colorChangeImage());
     connect(m_change, &QPushButton::clicked, this, &ColorAnalysisResultPanel::pickRequested);
     nameRow->addWidget(m_change);
     cardColumn->addLayout(nameRow);

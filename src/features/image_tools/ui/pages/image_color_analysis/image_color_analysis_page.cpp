@@ -26,7 +26,7 @@ ImageColorAnalysisPage::ImageColorAnalysisPage(ProviderContainer &container, QWi
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_color_analysis_page"));
+    setObjectName(MCPDebugKeys::imageColorAnalysisPage());
     m_panel = new ColorAnalysisResultPanel(m_container, m_theme);
     connect(m_panel, &ColorAnalysisResultPanel::pickRequested, this, [this] { fireAndForget(selectFile()); });
     connect(m_panel, &ColorAnalysisResultPanel::colorCountChosen, this, &ImageColorAnalysisPage::setColorCount);

@@ -70,7 +70,7 @@ void CompressSettingsPanel::buildQuality(ProviderContainer &container)
                      {t("image_tools.compress.quality_high", "高"), 80},
                      {t("image_tools.compress.quality_max", "最高"), 100}}},
         [this](double value) { Q_EMIT qualityChanged(int(std::trunc(value))); });
-    m_quality->setObjectName(QStringLiteral("compress_quality"));
+    m_quality->setObjectName(MCPDebugKeys::compressQuality());
 }
 
 void CompressSettingsPanel::buildSizeLimit(ProviderContainer &container)
@@ -80,7 +80,7 @@ void CompressSettingsPanel::buildSizeLimit(ProviderContainer &container)
                                      t("image_tools.compress.auto_shrink", "自动缩小过大的图片"),
                                      [this](bool on) { Q_EMIT enableResizeChanged(on); },
                                      QStringLiteral("photo_size_select_large"));
-    m_resize->setObjectName(QStringLiteral("compress_enable_resize"));
+    m_resize->setObjectName(MCPDebugKeys::compressEnableResize());
     m_sizeFields = new QWidget;
     m_sizeGrid = new QGridLayout(m_sizeFields);
     m_sizeGrid->setContentsMargins(0, 0, 0, 0);
@@ -93,11 +93,11 @@ void CompressSettingsPanel::buildSizeLimit(ProviderContainer &container)
     m_maxWidth = new ControlledSettingTextField(
         m_theme, QStringLiteral("1920"), {t("image_tools.compress.max_width", "最大宽度"), {}, QStringLiteral("px")},
         [this, numberOr](const QString &text) { Q_EMIT maxWidthChanged(numberOr(text, 1920)); }, true);
-    m_maxWidth->setObjectName(QStringLiteral("compress_max_width"));
+    m_maxWidth->setObjectName(MCPDebugKeys::compressMaxWidth());
     m_maxHeight = new ControlledSettingTextField(
         m_theme, QStringLiteral("1080"), {t("image_tools.compress.max_height", "最大高度"), {}, QStringLiteral("px")},
         [this, numberOr](const QString &text) { Q_EMIT maxHeightChanged(numberOr(text, 1080)); }, true);
-    m_maxHeight->setObjectName(QStringLiteral("compress_max_height"));
+    m_maxHeight->setObjectName(MCPDebugKeys::compressMaxHeight());
     arrangeSizeFields();
 }
 
@@ -109,17 +109,17 @@ void CompressSettingsPanel::buildOutput(ProviderContainer &container)
         {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), QStringLiteral("folder")},
          {t("image_tools.common.custom", "自定义"), QStringLiteral("custom"), QStringLiteral("folder_open")}},
         [this](const QString &mode) { Q_EMIT outputModeChanged(mode); });
-    m_outputMode->setObjectName(QStringLiteral("compress_output_mode"));
+    m_outputMode->setObjectName(MCPDebugKeys::compressOutputMode());
     m_emptyDirText = t("image_tools.common.select_output_dir_empty", "选择输出目录");
     m_outputDir = new QPushButton;
-    m_outputDir->setObjectName(QStringLiteral("compress_output_dir"));
+    m_outputDir->setObjectName(MCPDebugKeys::compressOutputDir());
     m_outputDir->setIcon(AppIcons::icon(QStringLiteral("folder_open"), m_theme.colorScheme.primary, 18));
     connect(m_outputDir, &QPushButton::clicked, this, &CompressSettingsPanel::selectOutputDirRequested);
     m_suffix = new ControlledSettingTextField(
         m_theme, QStringLiteral("_compressed"),
         {t("image_tools.effects.file_suffix", "文件后缀"), QStringLiteral("_compressed")},
         [this](const QString &suffix) { Q_EMIT suffixChanged(suffix); });
-    m_suffix->setObjectName(QStringLiteral("compress_suffix"));
+    m_suffix->setObjectName(MCPDebugKeys::compressSuffix());
 }
 
 CompressSettingsPanel::~CompressSettingsPanel() = default;

@@ -106,7 +106,7 @@ ImageCropPage::ImageCropPage(ProviderContainer &container, QWidget *parent)
     m_body->addWidget(withPageMargin(dropZone));
 
     m_area = new CropArea(this, m_theme);
-    m_area->setObjectName(QStringLiteral("crop_area"));
+    m_area->setObjectName(MCPDebugKeys::cropArea());
     m_settings = new CropSettingsPanel(m_container, m_theme);
     connect(m_settings, &CropSettingsPanel::presetChosen, this, &ImageCropPage::setAspectRatio);
     connect(m_settings, &CropSettingsPanel::qualityChanged, this, [this](int quality) {

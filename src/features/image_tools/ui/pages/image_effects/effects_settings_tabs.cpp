@@ -128,7 +128,7 @@ EffectsOutputSettings::EffectsOutputSettings(ProviderContainer &container, const
 {
     m_folder = new OutputFolderRow(theme, effectsText(container, "image_tools.effects.select_output_dir", "点击选择输出目录"),
                                    [this] { Q_EMIT chooseFolderRequested(); });
-    m_folder->setObjectName(QStringLiteral("effects_output_folder"));
+    m_folder->setObjectName(MCPDebugKeys::effectsOutputFolder());
     m_suffix = new ControlledSettingTextField(
         theme, QString(),
         {.label = effectsText(container, "image_tools.effects.file_suffix", "文件后缀"),
@@ -136,7 +136,7 @@ EffectsOutputSettings::EffectsOutputSettings(ProviderContainer &container, const
          .suffix = {},
          .helper = effectsText(container, "image_tools.effects.default_suffix", "留空时将使用默认后缀 _effect")},
         [this](const QString &suffix) { Q_EMIT suffixChanged(suffix); });
-    m_suffix->setObjectName(QStringLiteral("effects_suffix_field"));
+    m_suffix->setObjectName(MCPDebugKeys::effectsSuffixField());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new SettingsSection(theme, effectsText(container, "image_tools.effects.output_settings", "输出设置"),

@@ -203,7 +203,7 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_metadata_remove_page"));
+    setObjectName(MCPDebugKeys::imageMetadataRemovePage());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#image_metadata_remove_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));

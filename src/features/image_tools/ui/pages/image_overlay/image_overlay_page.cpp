@@ -107,7 +107,7 @@ QWidget *ImageOverlayPage::buildWorkingArea()
     m_toolbar = new StitchToolbar(m_container, m_theme);
     connect(m_toolbar, &StitchToolbar::addImagesRequested, this, [this] { fireAndForget(addImages()); });
     connect(m_toolbar, &StitchToolbar::addFolderRequested, this, [this] { fireAndForget(addImagesFromFolder()); });
-    m_toolbar->setObjectName(QStringLiteral("overlay_toolbar"));
+    m_toolbar->setObjectName(MCPDebugKeys::overlayToolbar());
     m_toolbar->selectAllButton()->hide();
     m_toolbar->addImageButton()->setText(text("image_tools.overlay.add_layer", "添加图层"));
     m_toolbar->addImageButton()->setObjectName(MCPDebugKeys::overlayAddLayer());

@@ -121,7 +121,7 @@ QWidget *OverlayLayerList::buildItem(const OverlayImage &layer, int index, bool 
         layer.isVisible ? i18n::tr(&m_container, QStringLiteral("image_tools.overlay.hide"), QStringLiteral("隐藏"))
                         : i18n::tr(&m_container, QStringLiteral("image_tools.overlay.show"), QStringLiteral("显示")),
         layer.isVisible ? semantic.textSecondary : semantic.textTertiary, item);
-    eye->setObjectName(QStringLiteral("overlay_layer_eye"));
+    eye->setObjectName(MCPDebugKeys::overlayLayerEye());
     connect(eye, &QToolButton::clicked, item, [this, index] { Q_EMIT visibilityToggled(index); });
     row->addWidget(eye);
 
@@ -164,7 +164,7 @@ QWidget *OverlayLayerList::buildItem(const OverlayImage &layer, int index, bool 
     QToolButton *remove = makeIconButton(
         QStringLiteral("close"), i18n::tr(&m_container, QStringLiteral("image_tools.common.remove"), QStringLiteral("删除")),
         semantic.textSecondary, item);
-    remove->setObjectName(QStringLiteral("overlay_layer_remove"));
+    remove->setObjectName(MCPDebugKeys::overlayLayerRemove());
     connect(remove, &QToolButton::clicked, item, [this, index] { Q_EMIT removeRequested(index); });
     row->addWidget(remove);
     if (auto cached = ImageThumbnailCache::cached(layer.path, 64))

@@ -118,7 +118,7 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
     emptyColumn->addWidget(formats);
     m_select = makeFilledButton(qrText(container, "image_tools.common.select_image", "选择图片"),
                                 QStringLiteral("image"), theme, empty);
-    m_select->setObjectName(QStringLiteral("qrcode_decode_select"));
+    m_select->setObjectName(MCPDebugKeys::qrcodeDecodeSelect());
     connect(m_select, &QPushButton::clicked, this, &QrcodeDecodeTab::pickRequested);
     emptyColumn->addWidget(m_select, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();
@@ -135,7 +135,7 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
     shownColumn->addWidget(m_pictureLabel, 0, Qt::AlignHCenter);
     m_reselect = makeTextButton(qrText(container, "image_tools.qrcode.reselect_image", "重新选择"),
                                 QStringLiteral("refresh"), theme.colorScheme.primary, shown);
-    m_reselect->setObjectName(QStringLiteral("qrcode_decode_reselect"));
+    m_reselect->setObjectName(MCPDebugKeys::qrcodeDecodeReselect());
     connect(m_reselect, &QPushButton::clicked, this, &QrcodeDecodeTab::reselectRequested);
     shownColumn->addWidget(m_reselect, 0, Qt::AlignHCenter);
     shownColumn->addStretch();
@@ -217,11 +217,11 @@ QWidget *QrcodeDecodeTab::buildResultPanel(ProviderContainer &container, const T
     auto *wrap = new WrapLayout(buttons, 8, 8);
     m_copy = makeOutlinedButton(qrText(container, "image_tools.qrcode.copy", "复制"), QStringLiteral("content_copy"),
                                 theme, buttons);
-    m_copy->setObjectName(QStringLiteral("qrcode_decode_copy"));
+    m_copy->setObjectName(MCPDebugKeys::qrcodeDecodeCopy());
     connect(m_copy, &QPushButton::clicked, this, &QrcodeDecodeTab::copyRequested);
     m_open = makeFilledButton(qrText(container, "image_tools.qrcode.open_link", "打开链接"),
                               QStringLiteral("open_in_new"), theme, buttons);
-    m_open->setObjectName(QStringLiteral("qrcode_decode_open"));
+    m_open->setObjectName(MCPDebugKeys::qrcodeDecodeOpen());
     connect(m_open, &QPushButton::clicked, this, &QrcodeDecodeTab::openRequested);
     wrap->addWidget(m_copy);
     wrap->addWidget(m_open);

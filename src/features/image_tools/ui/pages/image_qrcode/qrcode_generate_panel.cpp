@@ -70,7 +70,7 @@ QrcodeGeneratePanel::QrcodeGeneratePanel(ProviderContainer &container, const The
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("qrcode_generate_panel"));
+    setObjectName(MCPDebugKeys::qrcodeGeneratePanel());
     m_style = new QrcodeStyleSection(
         container, theme, [this](const QColor &colour) { Q_EMIT foregroundChosen(colour); },
         [this](const QColor &colour) { Q_EMIT backgroundChosen(colour); });
@@ -177,7 +177,7 @@ QWidget *QrcodeGeneratePanel::buildOutputSection(ProviderContainer &container, c
                                       {QStringLiteral("JPG"), QStringLiteral("jpg"), {}},
                                       {QStringLiteral("SVG"), QStringLiteral("svg"), {}}},
                                      [this](const QString &format) { Q_EMIT formatChosen(format); });
-    m_format->setObjectName(QStringLiteral("qrcode_format_tile"));
+    m_format->setObjectName(MCPDebugKeys::qrcodeFormatTile());
     m_folder = new OutputFolderRow(theme, qrText(container, "image_tools.common.select_output_dir", "选择输出目录"),
                                    [this] { Q_EMIT pickFolderRequested(); });
     m_saveText = qrText(container, "image_tools.qrcode.save_qrcode", "保存二维码");

@@ -70,7 +70,7 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     , m_theme(toolKitTheme(container))
 {
     keepThemeCurrent(this, m_theme);
-    setObjectName(QStringLiteral("image_rotate_page"));
+    setObjectName(MCPDebugKeys::imageRotatePage());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_rotate_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
     auto *column = new QVBoxLayout(this);
@@ -99,7 +99,7 @@ QWidget *ImageRotatePage::buildAppBar()
         { text("image_tools.rotate.title", "旋转与翻转"), {}, QStringLiteral("rotate_right") }, this);
     m_reset = ImageToolLayout::addAppBarAction(
         appBar, QStringLiteral("refresh"), text("image_tools.common.reset", "重置"), m_theme.colorScheme.onSurface);
-    m_reset->setObjectName(QStringLiteral("rotate_reset"));
+    m_reset->setObjectName(MCPDebugKeys::rotateReset());
     connect(m_reset, &QToolButton::clicked, this, [this] { resetTransform(); });
     return appBar;
 }
@@ -189,7 +189,7 @@ QWidget *ImageRotatePage::buildSettingsPanel()
     m_outputCard = new ImageInfoCard(m_theme, text("image_tools.rotate.output_info", "输出信息"),
         { text("image_tools.common.dimensions", "尺寸"), text("image_tools.rotate.rotation", "旋转"),
             text("image_tools.rotate.horizontal", "水平翻转"), text("image_tools.rotate.vertical", "垂直翻转") });
-    m_outputCard->setObjectName(QStringLiteral("rotate_output_card"));
+    m_outputCard->setObjectName(MCPDebugKeys::rotateOutputCard());
     settings->addWidget(m_outputCard);
     settings->addWidget(makeTextLabel(text("image_tools.rotate.rotation_angle", "旋转角度"), m_theme.textTheme.titleSmall,
         m_theme.colorScheme.onSurface));
@@ -214,10 +214,10 @@ QWidget *ImageRotatePage::buildSettingsPanel()
     auto *flips = new WrapLayout(flipsBox, 12, 8);
     flips->setContentsMargins(0, 0, 0, 0);
     m_flipHorizontalTile = new QPushButton(text("image_tools.rotate.flip_horizontal", "水平翻转"));
-    m_flipHorizontalTile->setObjectName(QStringLiteral("rotate_flip_horizontal"));
+    m_flipHorizontalTile->setObjectName(MCPDebugKeys::rotateFlipHorizontal());
     m_flipHorizontalTile->setIcon(turnedIcon(QStringLiteral("flip"), m_theme.colorScheme.primary, 0));
     m_flipVerticalTile = new QPushButton(text("image_tools.rotate.flip_vertical", "垂直翻转"));
-    m_flipVerticalTile->setObjectName(QStringLiteral("rotate_flip_vertical"));
+    m_flipVerticalTile->setObjectName(MCPDebugKeys::rotateFlipVertical());
     m_flipVerticalTile->setIcon(turnedIcon(QStringLiteral("flip"), m_theme.colorScheme.primary, 90));
     for (QPushButton *tile : { m_flipHorizontalTile, m_flipVerticalTile }) {
         tile->setCheckable(true);
@@ -252,13 +252,13 @@ QWidget *ImageRotatePage::buildBottomBar()
     auto *barRow = static_cast<QHBoxLayout *>(m_bottomBar->layout());
     m_cancel
         = makeOutlinedButton(text("image_tools.common.cancel", "取消"), QStringLiteral("close"), m_theme, m_bottomBar);
-    m_cancel->setObjectName(QStringLiteral("rotate_cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::rotateCancel());
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
     m_status = new QLabel(m_bottomBar);
     m_status->setObjectName(MCPDebugKeys::rotateStatus());
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_save = makeFilledButton(text("image_tools.common.save", "保存"), QStringLiteral("save"), m_theme, m_bottomBar);
-    m_save->setObjectName(QStringLiteral("rotate_save"));
+    m_save->setObjectName(MCPDebugKeys::rotateSave());
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(applyTransform()); });
     barRow->addWidget(m_cancel);
     barRow->addWidget(m_status, 1);

@@ -1,6 +1,7 @@
 // The basic tab of the knowledge base form: name, description, document
 // type, labels, sharing switch, the analysis engine section and the
 // embedding's locked notice.
+#include "core/debug/keys/knowledge_base.h"
 #include "features/knowledge_base/ui/widgets/knowledge_base_form_dialog.h"
 
 #include "core/async/uncaught_error.h"

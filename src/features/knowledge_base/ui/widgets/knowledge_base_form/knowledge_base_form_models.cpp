@@ -1,5 +1,6 @@
 // The model sections of the knowledge base form: embedding and image text
 // recognition, and what choosing an AI analysis provider stores.
+#include "core/debug/keys/knowledge_base.h"
 #include "features/knowledge_base/ui/widgets/knowledge_base_form_dialog.h"
 
 #include "core/theme/theme_context_x.h"

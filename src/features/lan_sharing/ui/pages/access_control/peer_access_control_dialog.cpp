@@ -90,7 +90,7 @@ void PeerAccessControlDialog::buildAddressFields(QVBoxLayout *column, QWidget *f
     const StatusVisualTheme status = ThemeContextX::statusVisual(m_dialog);
     column->addWidget(fieldLabel(lanTr(m_container, "lan.node_id", "节点 ID"), form));
     m_nodeIdController = new QLineEdit(m_record ? m_record->nodeId : initialNodeId, form);
-    m_nodeIdController->setObjectName(QStringLiteral("access-control-node-id"));
+    m_nodeIdController->setObjectName(MCPDebugKeys::accessControlNodeId());
     m_nodeIdController->setPlaceholderText(lanTr(m_container, "lan.node_id_hint", "例如：node-abc123"));
     m_nodeIdController->setMaxLength(128);
     column->addWidget(m_nodeIdController);
@@ -118,11 +118,11 @@ void PeerAccessControlDialog::buildModeChoice(QVBoxLayout *column, QWidget *form
 {
     const StatusVisualTheme status = ThemeContextX::statusVisual(m_dialog);
     m_mode = new SegmentedButton(form);
-    m_mode->setObjectName(QStringLiteral("access-control-mode"));
+    m_mode->setObjectName(MCPDebugKeys::accessControlMode());
     m_mode->addSegment(QStringLiteral("deny"), lanTr(m_container, "lan.blacklist", "黑名单"),
                        QStringLiteral("access-control-mode-deny"));
     m_mode->addSegment(QStringLiteral("allow"), lanTr(m_container, "lan.whitelist", "白名单"),
-                       QStringLiteral("access-control-mode-allow"));
+                       MCPDebugKeys::accessControlModeAllow());
     for (const auto &[value, icon, color] : {std::tuple{QStringLiteral("deny"), QStringLiteral("block"), status.error},
                                              std::tuple{QStringLiteral("allow"), QStringLiteral("verified_user"), status.success}}) {
         QToolButton *segment = m_mode->segment(value);
@@ -162,7 +162,7 @@ void PeerAccessControlDialog::buildNoteField(QVBoxLayout *column, QWidget *form)
 void PeerAccessControlDialog::buildActions(ResponsiveDialog *dialog)
 {
     m_cancel = new QPushButton(lanTr(m_container, "common.cancel", "取消"), dialog);
-    m_cancel->setObjectName(QStringLiteral("access-control-cancel"));
+    m_cancel->setObjectName(MCPDebugKeys::accessControlCancel());
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, dialog, [this] {
@@ -170,7 +170,7 @@ void PeerAccessControlDialog::buildActions(ResponsiveDialog *dialog)
             m_dialog->reject();
     });
     m_save = new QPushButton(lanTr(m_container, "common.save", "保存"), dialog);
-    m_save->setObjectName(QStringLiteral("access-control-save"));
+    m_save->setObjectName(MCPDebugKeys::accessControlSave());
     m_save->setProperty("variant", QStringLiteral("filled"));
     m_save->setAutoDefault(false);
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(submit()); });

@@ -324,7 +324,7 @@ QString LanPeerQueryError::message() const
 LanPeerListView::LanPeerListView(ProviderContainer *container, const LanPeerListContent &content, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("lan_peer_rows"));
+    setObjectName(MCPDebugKeys::lanPeerRows());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 8);
     column->setSpacing(8);

@@ -1,4 +1,5 @@
 #include "features/lan_sharing/ui/pages/peers/lan_peers_page.h"
+#include "core/debug/keys/lan_sharing.h"
 #include "features/lan_sharing/ui/widgets/compute/compute_status_panel.h"
 #include "features/lan_sharing/ui/widgets/p2p/p2p_status_panel.h"
 #include "features/lan_sharing/ui/widgets/p2p/space_capability_policy_panel.h"

@@ -107,7 +107,7 @@ void RemoteEntryTile::buildTexts(QHBoxLayout *row, bool compact)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name = new QLabel(m_entry.name, this);
-    name->setObjectName(QStringLiteral("remote_entry_name"));
+    name->setObjectName(MCPDebugKeys::remoteEntryName());
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
     name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textPrimary, 1.0, 600));

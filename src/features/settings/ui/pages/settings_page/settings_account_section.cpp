@@ -1,3 +1,4 @@
+#include "core/debug/keys/settings.h"
 #include "features/settings/ui/pages/settings_page/settings_page.h"
 
 #include "core/async/uncaught_error.h"

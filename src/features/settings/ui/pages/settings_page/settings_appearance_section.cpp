@@ -1,3 +1,5 @@
+#include "core/debug/keys/settings.h"
+#include "core/debug/keys/shell.h"
 #include "features/settings/ui/pages/settings_page/settings_page.h"
 
 #include "core/async/uncaught_error.h"
@@ -96,7 +98,7 @@ void SettingsPage::buildAppearanceSection()
     familyColumn->addWidget(m_familyTile);
 
     m_modeTile = SettingsSectionBuilder::buildDropdownSetting(card, {}, {}, {}, {},
-                                                              QStringLiteral("settings_theme_mode_dropdown"));
+                                                              MCPDebugKeys::settingsThemeModeDropdown());
     connect(m_modeTile, &SettingsTile::controlChanged, this, [this](const QVariant &value) {
         if (value.isValid())
             fireAndForget(m_container.notifier(themeModeProvider).set(ThemeMode(value.toInt())));
@@ -106,15 +108,15 @@ void SettingsPage::buildAppearanceSection()
         if (value.isValid())
             fireAndForget(chooseLanguage(value.toInt()));
     });
-    m_languageTile->setObjectName(QStringLiteral("settings_language_tile"));
+    m_languageTile->setObjectName(MCPDebugKeys::settingsLanguageTile());
     m_developerTile = SettingsSectionBuilder::buildSwitchSetting(card, {}, {}, false, false);
     connect(m_developerTile, &SettingsTile::controlChanged, this,
             [this](const QVariant &on) { fireAndForget(toggleDeveloperMode(on.toBool())); });
-    m_developerTile->setObjectName(QStringLiteral("settings_developer_mode_tile"));
+    m_developerTile->setObjectName(MCPDebugKeys::settingsDeveloperModeTile());
     m_experimentalTile = SettingsSectionBuilder::buildSwitchSetting(card, {}, {}, false, false);
     connect(m_experimentalTile, &SettingsTile::controlChanged, this,
             [this](const QVariant &on) { fireAndForget(toggleExperimentalFeatures(on.toBool())); });
-    SettingsSectionBuilder::switchOf(m_experimentalTile)->setObjectName(QStringLiteral("settings_experimental_features_switch"));
+    SettingsSectionBuilder::switchOf(m_experimentalTile)->setObjectName(MCPDebugKeys::settingsExperimentalFeaturesSwitch());
     const QList<QWidget *> entries{m_familyEntry, m_modeTile, m_languageTile, m_developerTile, m_experimentalTile};
     for (int i = 0; i < entries.size(); ++i) {
         if (i > 0)

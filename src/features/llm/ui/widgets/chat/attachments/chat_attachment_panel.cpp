@@ -63,7 +63,7 @@ ChatAttachmentPanel::ChatAttachmentPanel(ProviderContainer &container, QList<Pen
                                          bool allowFolders, QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("chat_attachment_panel"));
+    setObjectName(MCPDebugKeys::chatAttachmentPanel());
     const ThemeData &theme = ThemeContextX::of(parent);
     setStyleSheet(QStringLiteral("#chat_attachment_panel { border: 1px solid %1; border-radius: 10px; }")
                       .arg(theme.colorScheme.outlineVariant.name()));

@@ -171,7 +171,7 @@ void ComposerContextBar::buildPickerButtons()
 
 void ComposerContextBar::buildReasoningToggle()
 {
-    m_reasoning = iconToggle(QStringLiteral("llm-reasoning-effort"), this);
+    m_reasoning = iconToggle(MCPDebugKeys::llmReasoningEffort(), this);
     auto *reasoningMenu = new QMenu(m_reasoning);
     reasoningMenu->setObjectName(MCPDebugKeys::llmReasoningEffortMenu());
     for (RunReasoningEffort effort : {RunReasoningEffort::automatic, RunReasoningEffort::disabled}) {
@@ -191,7 +191,7 @@ void ComposerContextBar::buildReasoningToggle()
 
 void ComposerContextBar::buildCollaborationToggle()
 {
-    m_collaborationMode = iconToggle(QStringLiteral("llm-collaboration-mode"), this);
+    m_collaborationMode = iconToggle(MCPDebugKeys::llmCollaborationMode(), this);
     auto *modeMenu = new QMenu(m_collaborationMode);
     modeMenu->setObjectName(MCPDebugKeys::llmCollaborationModeMenu());
     for (RunCollaborationMode mode : {RunCollaborationMode::execute, RunCollaborationMode::plan,
@@ -210,7 +210,7 @@ void ComposerContextBar::buildCollaborationToggle()
 
 void ComposerContextBar::buildWebSearchToggle()
 {
-    m_webSearch = iconToggle(QStringLiteral("llm-web-search"), this);
+    m_webSearch = iconToggle(MCPDebugKeys::llmWebSearch(), this);
     m_webSearch->setPopupMode(QToolButton::DelayedPopup);
     connect(m_webSearch, &QToolButton::clicked, this, [this] {
         hapticTap();

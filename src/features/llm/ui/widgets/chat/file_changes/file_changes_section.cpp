@@ -187,7 +187,7 @@ void FileChangesSection::buildPreviews(QVBoxLayout *column, const I18nService &i
         auto *tile = previewTile(i18n.tr(QStringLiteral("llm.file_changes.diff_preview"), QStringLiteral("差异预览")),
                                  m_changeset.diff, 220,
                                  QStringLiteral("file-changes-diff-") + QString::number(qHash(m_changeset.diff)), m_storage, this);
-        tile->setObjectName(QStringLiteral("llm_file_changes_diff"));
+        tile->setObjectName(MCPDebugKeys::llmFileChangesDiff());
         column->addWidget(tile);
     }
     if (!m_changeset.gitLog.isEmpty()) {

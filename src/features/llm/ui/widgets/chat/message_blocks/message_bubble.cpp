@@ -188,7 +188,7 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
                                                status.error, box);
         QObject::connect(resume, &QToolButton::clicked, resume,
                          [scope, guard] { fireAndForget(resumeWatch(scope, guard)); });
-        resume->setObjectName(QStringLiteral("llm_resume_watch"));
+        resume->setObjectName(MCPDebugKeys::llmResumeWatch());
         row->addWidget(resume, 0, Qt::AlignTop);
     }
     if (message.failure && message.failure->retryableWithoutChanges) {
@@ -392,7 +392,7 @@ void ChatMessageBubble::rebuildActions()
             auto *copy = new MessageActionButton(QStringLiteral("content_copy"), bubbleText(m_container, "common.copy", "复制"),
                                                  c.onPrimary, m_actions);
             connect(copy, &QToolButton::clicked, copy, [scope, shown] { copyMessageToClipboard(*scope, shown); });
-            copy->setObjectName(QStringLiteral("llm_message_copy"));
+            copy->setObjectName(MCPDebugKeys::llmMessageCopy());
             row->addWidget(copy);
             if (branch)
                 row->addWidget(forkButton(c.onPrimary));
@@ -419,13 +419,13 @@ void ChatMessageBubble::rebuildActions()
     auto *copy = new MessageActionButton(QStringLiteral("content_copy"), bubbleText(m_container, "common.copy", "复制"), muted,
                                          m_actions);
     connect(copy, &QToolButton::clicked, copy, [scope, shown] { copyMessageToClipboard(*scope, shown); });
-    copy->setObjectName(QStringLiteral("llm_message_copy"));
+    copy->setObjectName(MCPDebugKeys::llmMessageCopy());
     row->addWidget(copy);
     auto *regenerate = new MessageActionButton(QStringLiteral("refresh"),
                                                bubbleText(m_container, "chat.action.regenerate", "重新生成"), muted,
                                                m_actions);
     connect(regenerate, &QToolButton::clicked, regenerate, [scope, id, this] { regenerateFromView(*scope, this, id); });
-    regenerate->setObjectName(QStringLiteral("llm_message_regenerate"));
+    regenerate->setObjectName(MCPDebugKeys::llmMessageRegenerate());
     row->addWidget(regenerate);
     if (branch)
         row->addWidget(forkButton(muted));
@@ -438,7 +438,7 @@ void ChatMessageBubble::rebuildActions()
     connect(like, &QToolButton::clicked, like, [scope, id, rating] {
         fireAndForget(scope->notifier(messageListProvider).rateMessage(id, chat_screens::likePressRating(rating)));
     });
-    like->setObjectName(QStringLiteral("llm_message_like"));
+    like->setObjectName(MCPDebugKeys::llmMessageLike());
     row->addWidget(like);
     auto *dislike = new MessageActionButton(
         rating == -1 ? QStringLiteral("thumb_down") : QStringLiteral("thumb_down_off_alt"),
@@ -446,7 +446,7 @@ void ChatMessageBubble::rebuildActions()
     connect(dislike, &QToolButton::clicked, dislike, [scope, id, rating] {
         fireAndForget(scope->notifier(messageListProvider).rateMessage(id, chat_screens::dislikePressRating(rating)));
     });
-    dislike->setObjectName(QStringLiteral("llm_message_dislike"));
+    dislike->setObjectName(MCPDebugKeys::llmMessageDislike());
     row->addWidget(dislike);
     row->addStretch(1);
     showNewChildren(m_actions);

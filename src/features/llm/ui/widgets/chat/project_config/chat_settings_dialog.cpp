@@ -108,7 +108,7 @@ ChatSettingsDialog::ChatSettingsDialog(ProviderContainer &container, ChatProject
     , m_dialog(dialog)
     , m_draft(project_config::ChatSettingsDraft::fromProject(m_project))
 {
-    setObjectName(QStringLiteral("llm_chat_settings"));
+    setObjectName(MCPDebugKeys::llmChatSettings());
     const QWidget *window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     m_compact = AppLayoutConstraints::isCompact(ResponsiveDialog::contentWidthFor(window));
     dialog->setTitle(project_config::text(container, "llm.settings", "对话设置"));
@@ -153,11 +153,11 @@ void ChatSettingsDialog::buildSamplingSettings(QVBoxLayout *column)
     column->addWidget(buildSliderSetting(
         20, QStringLiteral("Temperature"), &m_draft.temperature,
         project_config::text(m_container, "llm.settings.temperature_desc", "控制回复的创造性（0=确定性，1=高随机性）"), 1,
-        QStringLiteral("llm_settings_temperature")));
+        MCPDebugKeys::llmSettingsTemperature()));
     column->addWidget(buildTokenDropdownSetting(
         project_config::kMaxTokenChoices, QStringLiteral("Max Tokens"), &m_draft.maxTokens,
         project_config::text(m_container, "llm.settings.max_tokens_desc", "最大回复长度"),
-        QStringLiteral("llm_settings_max_tokens"), customToken, project_config::tokenChoiceLabel));
+        MCPDebugKeys::llmSettingsMaxTokens(), customToken, project_config::tokenChoiceLabel));
     column->addWidget(buildSliderSetting(20, QStringLiteral("Top P"), &m_draft.topP,
                                          project_config::text(m_container, "llm.settings.top_p_desc", "核采样概率阈值"),
                                          1, QStringLiteral("llm_settings_top_p")));
@@ -171,7 +171,7 @@ void ChatSettingsDialog::buildSamplingSettings(QVBoxLayout *column)
         &m_draft.candidateMemoryTtlDays,
         project_config::text(m_container, "llm.settings.candidate_memory_ttl_desc",
                              "未经确认的候选记忆将在到期后停止参与上下文（天）"),
-        QStringLiteral("llm_settings_candidate_memory_ttl"), customToken, project_config::tokenChoiceLabel));
+        MCPDebugKeys::llmSettingsCandidateMemoryTtl(), customToken, project_config::tokenChoiceLabel));
 }
 
 void ChatSettingsDialog::buildAgentSettings(QVBoxLayout *column)
@@ -204,7 +204,7 @@ void ChatSettingsDialog::buildAgentSettings(QVBoxLayout *column)
     column->addWidget(buildSwitchTile(
         project_config::text(m_container, "llm.agent_mode", "Agent 模式"),
         project_config::text(m_container, "llm.settings.agent_mode_desc", "自主规划 + 工具调用 + 多步推理"),
-        m_draft.agentMode == AgentMode::agent, QStringLiteral("llm_agent_mode_switch"), [this](bool on) {
+        m_draft.agentMode == AgentMode::agent, MCPDebugKeys::llmAgentModeSwitch(), [this](bool on) {
             m_draft.agentMode = on ? AgentMode::agent : AgentMode::chat;
             m_agentSection->setVisible(on);
         }));
@@ -225,12 +225,12 @@ void ChatSettingsDialog::buildDialogFrame(ResponsiveDialog *dialog, const QWidge
     dialog->setContent(scroll);
 
     auto *cancel = new QPushButton(project_config::text(m_container, "common.cancel", "取消"), dialog);
-    cancel->setObjectName(QStringLiteral("llm_settings_cancel"));
+    cancel->setObjectName(MCPDebugKeys::llmSettingsCancel());
     cancel->setProperty("variant", QStringLiteral("text"));
     connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
     dialog->addAction(cancel);
     m_saveButton = new QPushButton(project_config::text(m_container, "common.save", "保存"), dialog);
-    m_saveButton->setObjectName(QStringLiteral("llm_settings_save"));
+    m_saveButton->setObjectName(MCPDebugKeys::llmSettingsSave());
     m_saveButton->setProperty("variant", QStringLiteral("filled"));
     m_saveButton->setDefault(true);
     m_saveButton->setMinimumWidth(m_saveButton->sizeHint().width());

@@ -77,7 +77,7 @@ ExecutionRouteSection::ExecutionRouteSection(const I18nService &i18n, const Exec
     bold.setBold(true);
     titleLabel->setFont(bold);
     header->addWidget(titleLabel, 1);
-    QToolButton *refresh = iconToolButton(this, QStringLiteral("llm_execution_routes_retry"), QStringLiteral("refresh"),
+    QToolButton *refresh = iconToolButton(this, MCPDebugKeys::llmExecutionRoutesRetry(), QStringLiteral("refresh"),
                                           i18n.tr(QStringLiteral("llm.execution_routes.reconcile"), QStringLiteral("重新对账")),
                                           18);
     refresh->setEnabled(state.phase != ExecutionRoutePhase::loading);

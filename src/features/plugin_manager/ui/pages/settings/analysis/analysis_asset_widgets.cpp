@@ -32,7 +32,7 @@ AnalysisAssetToolbar::AnalysisAssetToolbar(ProviderContainer &container, const Q
     m_text->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface));
     m_add = analysis_view::button(this, text(container, "plugin_manager.analysis.add", QStringLiteral("添加")),
         QStringLiteral("add"), "filled");
-    m_add->setObjectName(QStringLiteral("analysis-asset-add-button"));
+    m_add->setObjectName(MCPDebugKeys::analysisAssetAddButton());
     connect(m_add, &QPushButton::clicked, this, &AnalysisAssetToolbar::addRequested);
     m_layout->addWidget(m_text);
     m_layout->addStretch(1);
@@ -103,7 +103,7 @@ AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const Analysi
     edit->setObjectName(MCPDebugKeys::analysisAssetEditButton());
     QToolButton *remove = analysis_view::iconButton(this, QStringLiteral("delete_outline"),
         text(container, "plugin_manager.analysis.delete", QStringLiteral("删除")), true);
-    remove->setObjectName(QStringLiteral("analysis-asset-delete-button"));
+    remove->setObjectName(MCPDebugKeys::analysisAssetDeleteButton());
     connect(edit, &QToolButton::clicked, this, &AnalysisAssetTile::editRequested);
     connect(remove, &QToolButton::clicked, this, &AnalysisAssetTile::deleteRequested);
     row->addWidget(edit, 0, Qt::AlignTop);

@@ -1,3 +1,4 @@
+#include "core/debug/keys/plugin_manager.h"
 #include "features/plugin_manager/ui/pages/settings/analysis/custom_dictionary_view.h"
 
 #include "core/async/uncaught_error.h"
