@@ -258,6 +258,7 @@ int main(int argc, char **argv)
         QStringList peer;
         const char *target;
     };
+    // clang-format off
     const std::vector<VipsRow> vipsRows = {
         {"resize vs vips resize", 1, "jpg",
          {vips, "resize", input, dir.filePath("vips.jpg") + save, "0.32", "--kernel", "linear"}, "<= 1.0"},
@@ -272,6 +273,7 @@ int main(int argc, char **argv)
         {"gaussian r20 vs vips", 6, "jpg", {vips, "gaussblur", input, dir.filePath("vipsblur.jpg") + save, "13.333"},
          "mem <= 1.5"},
     };
+    // clang-format on
     printComparisonHeader("vips ms");
     const QString before = qEnvironmentVariable("IMAGE_BENCH_BEFORE");
     for (const VipsRow &row : vipsRows) {

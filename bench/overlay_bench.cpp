@@ -51,10 +51,12 @@ int main(int argc, char **argv)
     if (convert.isEmpty())
         return ours.ok ? 0 : 1;
     QStringList command{convert, dir.filePath("base.jpg")};
+    // clang-format off
     for (int i = 0; i < 5; ++i)
         command << QStringLiteral("(") << dir.filePath(QStringLiteral("layer%1.jpg").arg(i)) << "-alpha" << "set"
                 << "-channel" << "A" << "-evaluate" << "set" << "50%" << "+channel" << ")" << "-gravity" << "center"
                 << "-composite";
+    // clang-format on
     command << dir.filePath("im.png");
     const auto theirs = BenchSupport::best(command, 2);
     std::printf("convert -composite: %.0f ms, peak %ld KiB%s\n", theirs.ms, theirs.peakKiB,

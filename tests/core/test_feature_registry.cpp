@@ -18,11 +18,13 @@ void TestFeatureRegistry::lookup_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("name");
+    // clang-format off
     QTest::newRow("exact") << "imageResize" << "调整大小";
     QTest::newRow("first entries keep their names") << "imageSharpenBasic" << "锐化（基础）";
     QTest::newRow("capitalised") << "ImageResize" << QString();
     QTest::newRow("snake case") << "image_resize" << QString();
     QTest::newRow("empty") << "" << QString();
+    // clang-format on
 }
 
 void TestFeatureRegistry::lookup()

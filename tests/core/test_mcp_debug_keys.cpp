@@ -44,6 +44,7 @@ void TestMcpDebugKeys::slug_data()
 {
     QTest::addColumn<QString>("identifier");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("words") << "Hello World!" << "hello_world";
     QTest::newRow("underscores") << "__A__b__" << "a_b";
     QTest::newRow("chinese only") << "图片工具" << "root";
@@ -53,6 +54,7 @@ void TestMcpDebugKeys::slug_data()
     QTest::newRow("punctuation and case") << "A-B" << "a_b";
     QTest::newRow("mixed scripts") << "图A片b" << "a_b";
     QTest::newRow("non-ascii letter") << "Äb" << "b";
+    // clang-format on
 }
 
 void TestMcpDebugKeys::slug()

@@ -385,11 +385,13 @@ void TestOutputFiles::nameParts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("stem");
     QTest::addColumn<QString>("extension");
+    // clang-format off
     QTest::newRow("plain") << "a.png" << "a" << ".png";
     QTest::newRow("two dots") << "a.tar.gz" << "a.tar" << ".gz";
     QTest::newRow("leading dot only") << ".png" << ".png" << "";
     QTest::newRow("trailing dot") << "a." << "a" << ".";
     QTest::newRow("no dot") << "README" << "README" << "";
+    // clang-format on
 }
 
 void TestOutputFiles::nameParts()
@@ -406,11 +408,13 @@ void TestOutputFiles::normalizeFileName_data()
     QTest::addColumn<QString>("defaultBase");
     QTest::addColumn<QString>("requested");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("empty request") << "pdf" << "merged" << "" << "merged.pdf";
     QTest::newRow("extension kept, any case") << "pdf" << "merged" << "report.PDF" << "report.PDF";
     QTest::newRow("other extension replaced") << ".pdf" << "merged" << "notes.txt" << "notes.pdf";
     QTest::newRow("no extension anywhere") << "" << "" << "a/b" << "b.dat";
     QTest::newRow("default base with extension") << "png" << "photo.jpeg" << "  " << "photo.png";
+    // clang-format on
 }
 
 void TestOutputFiles::normalizeFileName()
@@ -428,9 +432,11 @@ void TestOutputFiles::fileNameFromInput_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("given extension") << "png" << "/a/photo.jpeg" << "_converted" << "photo_converted.png";
     QTest::newRow("input extension") << QString() << "/a/photo.jpeg" << "_c" << "photo_c.jpeg";
     QTest::newRow("no extension") << QString() << "/a/photo" << "_c" << "photo_c.dat";
+    // clang-format on
 }
 
 void TestOutputFiles::fileNameFromInput()
@@ -450,9 +456,11 @@ void TestOutputFiles::basePath_data()
     const QString suffix = QStringLiteral("Library/Containers/%1/Data").arg(AppDir::bundleIdentifier());
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("plain home") << "/home/u" << "/home/u/" + suffix;
     QTest::newRow("messy home") << "/home//u/./x/.." << "/home/u/" + suffix;
     QTest::newRow("already the container") << "/Users/u/" + suffix << "/Users/u/" + suffix;
+    // clang-format on
 }
 
 void TestOutputFiles::basePath()

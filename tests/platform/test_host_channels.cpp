@@ -170,12 +170,14 @@ void TestHostChannels::createBookmarkErrors_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("messageStart");
 
+    // clang-format off
     QTest::newRow("no arguments") << QVariant() << "INVALID_ARGS" << "path required";
     QTest::newRow("not a map") << QVariant(QStringLiteral("/tmp")) << "INVALID_ARGS" << "path required";
     QTest::newRow("path not a string") << QVariant(QVariantMap{{QStringLiteral("path"), 5}}) << "INVALID_ARGS"
                                        << "path required";
     QTest::newRow("missing file") << QVariant(QVariantMap{{QStringLiteral("path"), QStringLiteral("/nonexistent/q")}})
                                   << "BOOKMARK_CREATE_FAILED" << "无法创建 bookmark: ";
+    // clang-format on
 }
 
 void TestHostChannels::createBookmarkErrors()
@@ -223,6 +225,7 @@ void TestHostChannels::resolveBookmarkRejectsBadInput_data()
     QTest::addColumn<QString>("message");
 
     const QString valid = base64(QStringLiteral("/tmp"));
+    // clang-format off
     QTest::newRow("number") << "startAccessFromBookmark" << QVariant(12) << "INVALID_ARGS" << "bookmark required";
     QTest::newRow("missing") << "resolveBookmark" << QVariant() << "INVALID_ARGS" << "bookmark required";
     QTest::newRow("outside alphabet") << "resolveBookmark" << QVariant(QStringLiteral("L3Rt*A==")) << "INVALID_BOOKMARK"
@@ -231,6 +234,7 @@ void TestHostChannels::resolveBookmarkRejectsBadInput_data()
                                 << "INVALID_BOOKMARK" << "bookmark 数据无效";
     QTest::newRow("unpadded") << "startAccessFromBookmark" << QVariant(QStringLiteral("L3Rtcg"))
                               << "INVALID_BOOKMARK" << "bookmark 数据无效";
+    // clang-format on
 }
 
 void TestHostChannels::resolveBookmarkRejectsBadInput()
@@ -503,6 +507,7 @@ void TestHostChannels::mimeTypeByExtension_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("mimeType");
+    // clang-format off
     QTest::newRow("jpg upper") << "/a/B.JPG" << "image/jpeg";
     QTest::newRow("jpe") << "x.jpe" << "image/jpeg";
     QTest::newRow("jpeg") << "x.jpeg" << "image/jpeg";
@@ -515,6 +520,7 @@ void TestHostChannels::mimeTypeByExtension_data()
     QTest::newRow("bmp") << "x.bmp" << "image/bmp";
     QTest::newRow("svg") << "x.svg" << "image/png";
     QTest::newRow("no extension") << "/a/picture" << "image/png";
+    // clang-format on
 }
 
 void TestHostChannels::mimeTypeByExtension()

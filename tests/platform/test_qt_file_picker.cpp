@@ -145,10 +145,12 @@ void TestQtFilePicker::nameFilter_data()
 {
     QTest::addColumn<QStringList>("extensions");
     QTest::addColumn<QString>("filter");
+    // clang-format off
     QTest::newRow("none") << QStringList{} << QString();
     QTest::newRow("dot and case") << QStringList{QStringLiteral(".PDF")} << QStringLiteral("PDF (*.pdf *.PDF)");
     QTest::newRow("blank skipped") << QStringList{QStringLiteral(" "), QStringLiteral("md")}
                                    << QStringLiteral("MD (*.md *.MD)");
+    // clang-format on
 }
 
 void TestQtFilePicker::nameFilter()

@@ -91,10 +91,12 @@ void TestAnalysisRules::splitRuleItems_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("items");
+    // clang-format off
     QTest::newRow("mixed separators") << QStringLiteral(" a ,b，c\nd\r\ne ") << QStringList { "a", "b", "c", "d", "e" };
     QTest::newRow("empty items dropped") << QStringLiteral(",, ，\n\n x ,") << QStringList { "x" };
     QTest::newRow("blank") << QStringLiteral("   ") << QStringList {};
     QTest::newRow("inner blanks kept") << QStringLiteral("New York, 北 京") << QStringList { "New York", "北 京" };
+    // clang-format on
 }
 
 void TestAnalysisRules::splitRuleItems()

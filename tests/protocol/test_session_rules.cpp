@@ -47,12 +47,14 @@ void TestSessionRules::recordingLanguage_data()
     QTest::addColumn<bool>("explicitChoice");
     QTest::addColumn<bool>("bilingual");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("meeting language") << " en-US " << "zh-CN" << false << false << "en-US";
     QTest::newRow("explicit choice") << "en-US" << "ja-JP" << true << false << "ja-JP";
     QTest::newRow("meeting without language") << "" << "zh-CN" << false << false << "zh-CN";
     QTest::newRow("auto allowed without subtitles") << "auto" << "auto" << false << false << "auto";
     QTest::newRow("bilingual falls back") << "auto" << "zh-CN" << false << true << "zh-CN";
     QTest::newRow("bilingual auto refused") << "auto" << "auto" << false << true << "";
+    // clang-format on
 }
 
 void TestSessionRules::recordingLanguage()
@@ -147,6 +149,7 @@ void TestSessionRules::liveSnapshotIdentity_data()
     QTest::addColumn<int>("revision");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<bool>("refused");
+    // clang-format off
     QTest::newRow("lower") << "s1" << "g1" << 4 << false << false;
     QTest::newRow("equal") << "s1" << "g1" << 5 << true << false;
     QTest::newRow("higher") << "s1" << "g1" << 6 << true << false;
@@ -156,6 +159,7 @@ void TestSessionRules::liveSnapshotIdentity_data()
     QTest::newRow("other generation, lower") << "s1" << "g2" << 1 << false << true;
     QTest::newRow("other generation, equal") << "s1" << "g2" << 5 << false << true;
     QTest::newRow("other generation, higher") << "s1" << "g2" << 9 << false << true;
+    // clang-format on
 }
 
 void TestSessionRules::liveSnapshotIdentity()

@@ -62,7 +62,7 @@ QCoro::Task<bool> FakeSystemOpener::openDirectory(QString path)
 QCoro::Task<bool> FakeSystemOpener::revealInFileManager(QString path)
 {
     revealedPaths << path;
-    co_return result && QFileInfo::exists(path);
+    co_return (result && QFileInfo::exists(path));
 }
 
 void InMemoryPreferenceStore::remove(const QString &key)

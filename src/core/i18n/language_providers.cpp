@@ -70,7 +70,7 @@ QCoro::Task<bool> LanguageNotifier::set(Language language)
     UserPreferenceStore *agent = ref().read(userPreferenceStoreProvider);
     QCoro::Task<bool> sync = syncToNodeAgent(*agent, chosen);
     const bool synced = co_await sync;
-    co_return cached && synced;
+    co_return (cached && synced);
 }
 
 QCoro::Task<std::optional<Language>> LanguageNotifier::loadFromNodeAgent()

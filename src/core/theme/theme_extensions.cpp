@@ -51,10 +51,12 @@ SemanticColors SemanticColors::lerp(const SemanticColors *other, double t) const
     if (!other)
         return *this;
     const SemanticColors &o = *other;
+    // clang-format off
     return {lerpColor(textPrimary, o.textPrimary, t),   lerpColor(textSecondary, o.textSecondary, t),
             lerpColor(textTertiary, o.textTertiary, t), lerpColor(surfaceMuted, o.surfaceMuted, t),
             lerpColor(surfaceSubtle, o.surfaceSubtle, t), lerpColor(border, o.border, t),
             lerpColor(divider, o.divider, t)};
+    // clang-format on
 }
 
 StatusVisualTheme StatusVisualTheme::builtInLight()
@@ -123,11 +125,13 @@ AppVisualTheme AppVisualTheme::lerp(const AppVisualTheme *other, double t) const
         return *this;
     const AppVisualTheme &o = *other;
     auto l = [t](const QColor &a, const QColor &b) { return lerpColor(a, b, t); };
+    // clang-format off
     return {l(shellGradientStart, o.shellGradientStart),     l(shellGradientMiddle, o.shellGradientMiddle),
             l(shellGradientEnd, o.shellGradientEnd),         l(contentPanelBackground, o.contentPanelBackground),
             l(contentPanelBorder, o.contentPanelBorder),     l(statusBarBackground, o.statusBarBackground),
             l(shellDivider, o.shellDivider),                 l(resizeHandle, o.resizeHandle),
             l(resizeHandleActive, o.resizeHandleActive)};
+    // clang-format on
 }
 
 BorderSide DesktopInteractionTheme::focusBorderFor(InteractionStates states, const QColor &unfocusedColor,

@@ -25,6 +25,7 @@ struct IconGroup
 const QHash<QString, QColor> &colorTable()
 {
     static const QHash<QString, QColor> table = [] {
+        // clang-format off
         const ColorGroup groups[] = {
             {0xE53935, {"pdf"}},
             {0x2B579A, {"doc", "docx", "odt", "rtf"}},
@@ -86,6 +87,7 @@ const QHash<QString, QColor> &colorTable()
             {0x0175C2, {"dart"}},
             {0xFA7343, {"swift"}},
         };
+        // clang-format on
         QHash<QString, QColor> map;
         for (const auto &group : groups) {
             for (const char *extension : group.extensions)
@@ -101,6 +103,7 @@ const QHash<QString, QColor> &colorTable()
 const QHash<QString, QString> &iconTable()
 {
     static const QHash<QString, QString> table = [] {
+        // clang-format off
         const IconGroup groups[] = {
             {"picture_as_pdf", {"pdf"}},
             {"description", {"doc", "docx", "odt", "rtf"}},
@@ -154,6 +157,7 @@ const QHash<QString, QString> &iconTable()
             {"map", {"kml", "kmz", "gpx", "geojson", "shp"}},
             {"flutter_dash", {"swift"}},
         };
+        // clang-format on
         QHash<QString, QString> map;
         for (const auto &group : groups) {
             for (const char *extension : group.extensions)

@@ -437,10 +437,12 @@ EngineReply describe(int64_t handle, QPDF &pdf, EngineJobContext &job)
     reply.add("version", pdf.getPDFVersion());
     QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
     if (info.isDictionary()) {
+        // clang-format off
         const std::pair<const char *, const char *> keys[] = {
             {"/Title", "title"},       {"/Author", "author"},   {"/Subject", "subject"},
             {"/Keywords", "keywords"}, {"/Producer", "producer"}, {"/Creator", "creator"},
             {"/CreationDate", "creationDate"}};
+        // clang-format on
         for (const auto &[pdfKey, key] : keys) {
             QPDFObjectHandle value = info.getKey(pdfKey);
             if (value.isString())

@@ -187,6 +187,7 @@ void TestPublicFailures::commonMetadata_data()
     QTest::addColumn<bool>("interrupted");
     QTest::addColumn<qint64>("sent");
     QTest::addColumn<qint64>("received");
+    // clang-format off
     QTest::newRow("trimmed feature id") << Metadata{{"feature_id", "  image.resize:v1 "}} << "image.resize:v1" << "" << false << qint64(0) << qint64(0);
     QTest::newRow("leading underscore falls back") << Metadata{{"feature_id", "_x"}, {"ability_id", "abl-1"}} << "abl-1" << "" << false << qint64(0) << qint64(0);
     QTest::newRow("slash refused") << Metadata{{"feature_id", "a/b"}} << "" << "" << false << qint64(0) << qint64(0);
@@ -196,6 +197,7 @@ void TestPublicFailures::commonMetadata_data()
     QTest::newRow("TRUE is not interrupted") << Metadata{{"plugin_stream_interrupted", "TRUE"}, {"sent_messages", "4"}} << "" << "" << false << qint64(0) << qint64(0);
     QTest::newRow("counts kept when interrupted") << Metadata{{"plugin_stream_interrupted", "true"}, {"sent_messages", " 4 "}, {"received_messages", "2"}} << "" << "" << true << qint64(4) << qint64(2);
     QTest::newRow("negative and junk counts") << Metadata{{"plugin_stream_interrupted", "true"}, {"sent_messages", "-3"}, {"received_messages", "abc"}} << "" << "" << true << qint64(0) << qint64(0);
+    // clang-format on
 }
 
 void TestPublicFailures::commonMetadata()

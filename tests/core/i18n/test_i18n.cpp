@@ -161,11 +161,13 @@ void TestI18n::placeholders_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("replaced") << "加载失败: {error}" << "加载失败: 42";
     QTest::newRow("twice") << "{error}/{error}" << "42/42";
     QTest::newRow("unknown stays") << "{other} {error}" << "{other} 42";
     QTest::newRow("value holding a placeholder is not rewritten") << "{name}: {error}" << "{error}: 42";
     QTest::newRow("unbalanced") << "{error" << "{error";
+    // clang-format on
 }
 
 void TestI18n::placeholders()
@@ -209,6 +211,7 @@ void TestI18n::localFailuresNameTheFile_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("not utf-8") << 0 << "/tmp/notes.txt" << "\"notes.txt\" is not UTF-8 text and cannot be opened";
     QTest::newRow("no access") << 1 << "/tmp/locked.md" << "\"locked.md\" cannot be accessed";
     QTest::newRow("other") << 2 << "/tmp/a.txt" << "Something went wrong with \"a.txt\"";
@@ -221,6 +224,7 @@ void TestI18n::localFailuresNameTheFile_data()
                           << "\"/tmp/in/pipe.txt\" is not a regular file (it may be a pipe or a device)";
     QTest::newRow("folder gone") << 5 << "/tmp/out/a.jpg"
                                  << "\"a.jpg\" could not be written: the folder \"/tmp/out\" no longer exists";
+    // clang-format on
 }
 
 // Local work says what happened to which file, never the service guidance.

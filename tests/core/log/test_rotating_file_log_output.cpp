@@ -151,6 +151,7 @@ void TestRotatingFileLogOutput::pruneAtConfigure()
     QVERIFY(QDir().mkpath(logFile(QStringLiteral("daskel.9.log")))); // a folder, not a plain file
     const QDateTime recent = now.addDays(-13);
     const QDateTime old = now.addDays(-15);
+    // clang-format off
     const QList<std::pair<QString, QDateTime>> files{
         {QStringLiteral("daskel.log"), recent},
         {QStringLiteral("daskel.3.log"), recent},
@@ -164,6 +165,7 @@ void TestRotatingFileLogOutput::pruneAtConfigure()
         {QStringLiteral("other.log"), old},
         {QStringLiteral("notes.txt"), old},
     };
+    // clang-format on
     for (const auto &[name, time] : files) {
         QVERIFY(writeFile(logFile(name), "x"));
         QVERIFY(setModified(logFile(name), time));

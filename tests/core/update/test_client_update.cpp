@@ -149,6 +149,7 @@ void TestClientUpdate::uiInstallTarget_data()
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("appImage");
     QTest::addColumn<QString>("outcome");
+    // clang-format off
     QTest::newRow("macos bundle") << "macos" << "/Applications/Orvane.app/Contents/MacOS/Orvane" << ""
                                   << "/Applications/Orvane.app";
     QTest::newRow("darwin bundle") << "darwin" << "/A/B.app/Contents/MacOS/B" << "" << "/A/B.app";
@@ -158,6 +159,7 @@ void TestClientUpdate::uiInstallTarget_data()
     QTest::newRow("linux without appimage") << "linux" << "/usr/bin/orvane" << ""
                                             << "StateError: 当前 Linux 进程不是由 AppImage 启动";
     QTest::newRow("other") << "haiku" << "/bin/orvane" << "" << "UnsupportedOperationError: 不支持的平台: haiku";
+    // clang-format on
 }
 
 void TestClientUpdate::uiInstallTarget()
@@ -220,10 +222,12 @@ void TestClientUpdate::statusJson_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("version");
+    // clang-format off
     QTest::newRow("version") << QByteArray(R"({"product_version":" 2.0.1 "})") << " 2.0.1 ";
     QTest::newRow("blank") << QByteArray(R"({"product_version":"  "})") << "1.0.0";
     QTest::newRow("number") << QByteArray(R"({"product_version":2})") << "1.0.0";
     QTest::newRow("array") << QByteArray(R"(["2.0.0"])") << "1.0.0";
+    // clang-format on
 }
 
 void TestClientUpdate::statusJson()
@@ -287,6 +291,7 @@ void TestClientUpdate::checkRunsTheUpdater()
     const ComponentUpdateCheck check = waitForTask(mac.check(ClientComponent::ui, QStringLiteral("1.0.0")));
     QCOMPARE(check, (ComponentUpdateCheck{ClientComponent::ui, QStringLiteral("1.0.0"), QStringLiteral("1.1.0"), true,
                                           QStringLiteral("r1")}));
+    // clang-format off
     const QStringList expected{QStringLiteral("check"),           QStringLiteral("--base-url"),
                                QStringLiteral("https://updates.invalid"), QStringLiteral("--channel"),
                                QStringLiteral("stable"),          QStringLiteral("--component"),
@@ -294,6 +299,7 @@ void TestClientUpdate::checkRunsTheUpdater()
                                QStringLiteral("1.0.0"),           QStringLiteral("--install-root"),
                                data.paths.updateRoot(QStringLiteral("ui")), QStringLiteral("--target-path"),
                                QStringLiteral("/Applications/Orvane.app")};
+    // clang-format on
     QCOMPARE(data.recordedArguments(), expected);
 
     data.installUpdater("[1]");

@@ -129,6 +129,7 @@ void TestFileUtils::colorForFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("color");
+    // clang-format off
     QTest::newRow("upper-case name") << "Report.PDF" << "#e53935";
     QTest::newRow("dot extension") << ".pdf" << "#e53935";
     QTest::newRow("bare extension") << "pdf" << "#e53935";
@@ -140,6 +141,7 @@ void TestFileUtils::colorForFile_data()
     QTest::newRow("trimmed") << "  notes.MD " << "#546e7a";
     QTest::newRow("dart") << "main.dart" << "#0175c2";
     QTest::newRow("swift") << "App.swift" << "#fa7343";
+    // clang-format on
 }
 
 void TestFileUtils::colorForFile()
@@ -154,6 +156,7 @@ void TestFileUtils::iconForFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("icon");
+    // clang-format off
     QTest::newRow("pdf") << "Report.PDF" << "picture_as_pdf";
     QTest::newRow("makefile") << "Makefile" << "code";
     QTest::newRow("hidden") << ".hidden" << "insert_drive_file";
@@ -162,6 +165,7 @@ void TestFileUtils::iconForFile_data()
     QTest::newRow("hql") << "q.hql" << "storage";
     QTest::newRow("dart") << "main.dart" << "code";
     QTest::newRow("unknown") << "file.xyz" << "insert_drive_file";
+    // clang-format on
 }
 
 void TestFileUtils::iconForFile()

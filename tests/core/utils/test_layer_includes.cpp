@@ -459,6 +459,7 @@ void TestLayerIncludes::layerOfPath_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("layer");
+    // clang-format off
     QTest::newRow("base") << "base/errors.h" << "base";
     QTest::newRow("core area") << "core/state/providers.h" << "core";
     QTest::newRow("engine inside platform") << "platform/pdf_engine/engine_job.cpp" << "platform";
@@ -470,6 +471,7 @@ void TestLayerIncludes::layerOfPath_data()
     QTest::newRow("header beside the file") << "engine_wire.h" << "";
     QTest::newRow("folder name only as prefix") << "corelib/x.h" << "";
     QTest::newRow("leading slash") << "/core/x.h" << "";
+    // clang-format on
 }
 
 void TestLayerIncludes::layerOfPath()
@@ -484,6 +486,7 @@ void TestLayerIncludes::refusal_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("refusal");
+    // clang-format off
     QTest::newRow("own layer") << "core" << "core" << "";
     QTest::newRow("core on base") << "core" << "base" << "";
     QTest::newRow("core on platform") << "core" << "platform" << "";
@@ -504,6 +507,7 @@ void TestLayerIncludes::refusal_data()
     QTest::newRow("protocol on platform") << "protocol" << "platform" << "sideways";
     QTest::newRow("no layer included") << "core" << "" << "";
     QTest::newRow("no layer including") << "" << "features" << "";
+    // clang-format on
 }
 
 void TestLayerIncludes::refusal()
@@ -573,6 +577,7 @@ void TestLayerIncludes::findsFeaturesThatIncludeEachOther_data()
     // Each planted file is "path|text".
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("cycles");
+    // clang-format off
     QTest::newRow("each way once")
         << QStringList{QStringLiteral("features/a/a.cpp|#include \"features/a/a.h\"\n#include \"features/b/b.h\"\n"),
                        QStringLiteral("features/b/data/b.h|#pragma once\n#  include \"features/a/a.h\"\n")}
@@ -611,6 +616,7 @@ void TestLayerIncludes::findsFeaturesThatIncludeEachOther_data()
                        QStringLiteral("features/llm_tools/b.cpp|#include \"features/llm/a.h\"\n")}
         << QStringList{QStringLiteral("llm ↔ llm_tools: features/llm/a.cpp:1 includes features/llm_tools/b.h; "
                                       "features/llm_tools/b.cpp:1 includes features/llm/a.h")};
+    // clang-format on
 }
 
 void TestLayerIncludes::findsFeaturesThatIncludeEachOther()
@@ -723,6 +729,7 @@ void TestLayerIncludes::plantedLines_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("lines");
     const QString waitFor = QStringLiteral("waitFor");
+    // clang-format off
     QTest::newRow("call") << waitFor << "const int n = QCoro::wait" "For(count());\n" << QList<int>{1};
     QTest::newRow("call on a later line") << waitFor << "f();\n\n    QCoro::wait" "For(service.clear());\n"
                                           << QList<int>{3};
@@ -736,6 +743,7 @@ void TestLayerIncludes::plantedLines_data()
     QTest::newRow("the helper") << waitFor << "waitForTask(t());\n" << QList<int>{};
     QTest::newRow("named without a call") << waitFor << "QCoro::wait" "For swallows it\n" << QList<int>{};
     QTest::newRow("another QCoro wait") << waitFor << "QCoro::wait" "ForSignal(object, &O::done);\n" << QList<int>{};
+    // clang-format on
     const QString using_ = QStringLiteral("using");
     QTest::newRow("literals") << using_ << "#include <chrono>\n\nusing namespace std::chrono_literals;\n"
                               << QList<int>{3};

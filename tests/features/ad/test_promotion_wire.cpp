@@ -138,6 +138,7 @@ void TestPromotionWire::decodeAndValidate_data()
         r[QStringLiteral("generatedAt")] = PromotionTestSupport::isoZ(PromotionTestSupport::kNow.addSecs(30));
         r[QStringLiteral("displayExpiresAt")] = PromotionTestSupport::isoZ(PromotionTestSupport::kNow.addSecs(30));
     }) << false;
+    // clang-format off
     QTest::newRow("expired") << rootEdit(QStringLiteral("displayExpiresAt"), PromotionTestSupport::isoZ(PromotionTestSupport::kNow)) << false;
     QTest::newRow("512 astral code points") << titleEdit(astralText(512)) << true;
     QTest::newRow("513 astral code points") << titleEdit(astralText(513)) << false;
@@ -148,6 +149,7 @@ void TestPromotionWire::decodeAndValidate_data()
         << productEdit([](QJsonObject &p) { p[QStringLiteral("source")] = QStringLiteral("AD_SOURCE_X"); }) << false;
     QTest::newRow("destination http") << productEdit([](QJsonObject &p) {
         p[QStringLiteral("destinationUrl")] = QStringLiteral("http://item.example.com/1");
+    // clang-format on
     }) << false;
 }
 
@@ -249,6 +251,7 @@ void TestPromotionWire::money_data()
     QTest::addColumn<QString>("units");
     QTest::addColumn<int>("digits");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("cents") << "CNY" << "1999" << 2 << "CNY 19.99";
     QTest::newRow("padded") << "CNY" << "5" << 2 << "CNY 0.05";
     QTest::newRow("no fraction") << "JPY" << "500" << 0 << "JPY 500";
@@ -259,6 +262,7 @@ void TestPromotionWire::money_data()
     QTest::newRow("lower case") << "cny" << "1" << 2 << "";
     QTest::newRow("digits 10") << "CNY" << "1" << 10 << "";
     QTest::newRow("negative digits") << "CNY" << "1" << -1 << "";
+    // clang-format on
 }
 
 void TestPromotionWire::money()

@@ -71,6 +71,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<LoginResult>("result");
         QTest::addColumn<QString>("summary");
+        // clang-format off
         QTest::newRow("success") << LoginResult{true, QStringLiteral("ignored"), {}} << QStringLiteral("登录成功");
         QTest::newRow("blank failed id") << LoginResult{true, {}, {QStringLiteral(" ")}} << QStringLiteral("登录成功");
         QTest::newRow("one failed space")
@@ -78,6 +79,7 @@ private Q_SLOTS:
             << QStringLiteral("登录成功，但部分 Space 证书未刷新。以下 Space 的证书刷新失败：s1。这些 Space 可能已删除、未授权或尚未初始化 Space CA。");
         QTest::newRow("refused") << LoginResult{false, QStringLiteral("密码错误"), {QStringLiteral("s1")}}
                                  << QStringLiteral("密码错误");
+        // clang-format on
     }
 
     void loginSummaries()

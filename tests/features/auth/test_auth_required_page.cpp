@@ -128,6 +128,7 @@ void TestAuthRequiredPage::returnLocation_data()
 {
     QTest::addColumn<QString>("returnTo");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("empty") << "" << "/";
     QTest::newRow("blank") << "   " << "/";
     QTest::newRow("no leading slash") << "llm" << "/";
@@ -142,6 +143,7 @@ void TestAuthRequiredPage::returnLocation_data()
     QTest::newRow("longer path") << "/auth/required/more" << "/auth/required/more";
     QTest::newRow("not a reference") << "/a%zz" << "/";
     QTest::newRow("chinese query") << "/search?q=发票" << "/search?q=发票";
+    // clang-format on
 }
 
 void TestAuthRequiredPage::returnLocation()

@@ -114,6 +114,7 @@ void TestLoginPage::loginChecks_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("captchaFails");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("empty address") << "" << "pw" << "1234" << false << "请填写邮箱";
     QTest::newRow("blank address") << "   " << "pw" << "1234" << false << "请填写邮箱";
     QTest::newRow("no dot after the at") << "a@b" << "pw" << "1234" << false << "请输入有效的邮箱地址";
@@ -121,8 +122,11 @@ void TestLoginPage::loginChecks_data()
     QTest::newRow("two at signs") << "a@b@c.d" << "pw" << "1234" << false << "请输入有效的邮箱地址";
     QTest::newRow("empty password") << " a@b.c " << "" << "1234" << false << "请填写密码";
     QTest::newRow("blank answer") << "a@b.c" << "p" << "   " << false << "请输入验证码";
+    // clang-format on
     // The captcha service could not be reached: the page says so, not "enter the captcha".
+    // clang-format off
     QTest::newRow("no captcha") << "a@b.c" << "p" << "1234" << true << "unreachable";
+    // clang-format on
 }
 
 void TestLoginPage::loginChecks()
@@ -154,6 +158,7 @@ void TestLoginPage::registrationChecks_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("captchaFails");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("empty address") << "" << "12345678" << "12345678" << "1" << false << "请填写邮箱";
     QTest::newRow("no dot after the at") << "a@b" << "12345678" << "12345678" << "1" << false << "请输入有效的邮箱地址";
     QTest::newRow("blank inside") << "a@b c.d" << "12345678" << "12345678" << "1" << false << "请输入有效的邮箱地址";
@@ -165,6 +170,7 @@ void TestLoginPage::registrationChecks_data()
                                             << "两次密码输入不一致";
     QTest::newRow("blank answer") << "a@b.c" << "12345678" << "12345678" << " " << false << "请输入验证码";
     QTest::newRow("no captcha") << "a@b.c" << "12345678" << "12345678" << "1" << true << "unreachable";
+    // clang-format on
 }
 
 void TestLoginPage::registrationChecks()

@@ -93,9 +93,11 @@ void TestPasswordResetDialog::completionChecksInOrder_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("confirmation");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("empty code, wrong passwords too") << " " << "1" << "2" << "请输入邮件中的重置代码";
     QTest::newRow("seven characters") << "c1" << "1234567" << "1234567" << "密码长度不能少于 8 位";
     QTest::newRow("mismatch") << "c1" << "12345678" << "12345679" << "两次密码输入不一致";
+    // clang-format on
 }
 
 void TestPasswordResetDialog::completionChecksInOrder()

@@ -146,6 +146,7 @@ void TestProfileEditPage::inputChecks_data()
     QTest::addColumn<QString>("c");
     QTest::addColumn<QString>("refusal");
     const QString invalidId = QStringLiteral("身份证号码格式不正确");
+    // clang-format off
     QTest::newRow("id ends in X") << "real_name" << "Ann Lee" << "11010519491231002X" << "" << "";
     QTest::newRow("id ends in x") << "real_name" << "Ann Lee" << "11010519491231002x" << "" << "";
     QTest::newRow("id of 18 digits") << "real_name" << "Ann Lee" << " 110105194912310021 " << "" << "";
@@ -160,6 +161,7 @@ void TestProfileEditPage::inputChecks_data()
                                           << "请输入正确的确认字符串: DELETE MY ACCOUNT";
     QTest::newRow("phrase with blanks") << "delete" << "pw" << "  DELETE MY ACCOUNT  " << "" << "";
     QTest::newRow("empty password") << "delete" << "" << "DELETE MY ACCOUNT" << "" << "请输入密码";
+    // clang-format on
 }
 
 void TestProfileEditPage::inputChecks()
@@ -233,12 +235,14 @@ void TestProfileEditPage::header_data()
     QTest::addColumn<QString>("shownEmail");
     QTest::addColumn<QString>("expiryValue");
     QTest::addColumn<QString>("expiryLabel");
+    // clang-format off
     QTest::newRow("address as name") << "" << "zoe@example.org" << -1000 << "zoe@example.org" << "Z" << "zoe@example.org"
                                      << "正常" << "最近过期";
     QTest::newRow("guest") << "" << "" << -1000 << "Guest" << "G" << "未登录" << "正常" << "最近过期";
     QTest::newRow("expiring in 3 days") << "ann lee" << "ann@example.org" << 3 << "ann lee" << "A" << "ann@example.org"
                                         << "临近" << "2025-03-07";
     QTest::newRow("expiring in 8 days") << "Ann" << "a@b.cd" << 8 << "Ann" << "A" << "a@b.cd" << "正常" << "2025-03-12";
+    // clang-format on
 }
 
 void TestProfileEditPage::header()

@@ -41,9 +41,11 @@ void TestClassifierModels::modelLabel_data()
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("display name first") << QStringLiteral(" 本地 E5 ") << QStringLiteral("e5") << QStringLiteral("本地 E5");
     QTest::newRow("model name next") << QStringLiteral("  ") << QStringLiteral(" bge ") << QStringLiteral("bge");
     QTest::newRow("provider id as given") << QStringLiteral(" ") << QString() << QStringLiteral(" p1 ");
+    // clang-format on
 }
 
 void TestClassifierModels::modelLabel()
@@ -162,10 +164,12 @@ void TestClassifierState::formValidation_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("withModel");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("blank label, valid rest") << "  " << "文本" << true << "请至少填写一个标签名称";
     QTest::newRow("blank label and no text") << "" << "   " << false << "请至少填写一个标签名称";
     QTest::newRow("no text") << "科技" << " \n " << true << "请至少输入一条示例文本";
     QTest::newRow("no model") << "科技" << "文本" << false << "请选择文本向量化模型";
+    // clang-format on
 }
 
 void TestClassifierState::formValidation()

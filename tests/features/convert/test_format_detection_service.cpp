@@ -92,6 +92,7 @@ void TestFormatDetectionService::analyze_data()
     const QByteArray tiff = Fixtures::viaQt(Fixtures::photo(4, 4), "tiff");
     const QByteArray webp = Fixtures::viaQt(Fixtures::photo(4, 4), "webp");
 
+    // clang-format off
     QTest::newRow("empty photo.png") << "photo.png" << QByteArray() << "image/png" << "PNG 图片" << ".png" << "image"
                                      << 0.95 << false;
     QTest::newRow("PDF named report.txt") << "report.txt" << QByteArray("%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
@@ -112,7 +113,9 @@ void TestFormatDetectionService::analyze_data()
                              << ".mp3" << "audio" << 0.95 << false;
     QTest::newRow("MP2 with ID3 is no mismatch") << "old.mp2" << QByteArray("ID3\x03\0\0\0\0\0\x21", 10)
                                                  << "audio/mpeg" << "MP3 音频" << ".mp3" << "audio" << 0.95 << false;
+    // clang-format on
     // Not by the chain: only the lookup's own FF D8 signature names it (0.95, not 0.98).
+    // clang-format off
     QTest::newRow("FF D8 alone") << "x.bin" << detectionHex("FF D8 00 10 4A 46") << "image/jpeg" << "JPEG 图片" << ".jpg"
                                  << "image" << 0.95 << true;
     QTest::newRow("FF D8 FF three bytes") << "x.jpg" << detectionHex("FF D8 FF") << "image/jpeg" << "JPEG 图片" << ".jpg"
@@ -158,7 +161,9 @@ void TestFormatDetectionService::analyze_data()
                                             << "unknown" << 0.5 << false;
     QTest::newRow("unknown extension") << "data.qqq" << QByteArray("hello") << "application/octet-stream"
                                        << "二进制文件" << "" << "unknown" << 0.5 << false;
+    // clang-format on
     // A name whose format has a known signature, over bytes without it: what the bytes say, a mismatch.
+    // clang-format off
     QTest::newRow("text named photo.jpg") << "photo.jpg" << QByteArray("shopping list: milk, eggs\n") << "text/plain"
                                           << "纯文本" << ".txt" << "document" << 0.8 << true;
     QTest::newRow("text named report.pdf") << "report.pdf" << QByteArray("not a document") << "text/plain" << "纯文本"
@@ -169,6 +174,7 @@ void TestFormatDetectionService::analyze_data()
                                          << "二进制文件" << "" << "unknown" << 0.5 << true;
     QTest::newRow("PDF with unknown extension") << "paper.qqq" << QByteArray("%PDF-1.4") << "application/pdf"
                                                 << "PDF 文档" << ".pdf" << "document" << 0.98 << true;
+    // clang-format on
 }
 
 void TestFormatDetectionService::analyze()

@@ -130,11 +130,13 @@ void TestImageConversion::outputExtension_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("extension");
+    // clang-format off
     QTest::newRow("JPEG") << "JPEG" << "jpg";
     QTest::newRow("tif") << "tif" << "tiff";
     QTest::newRow("dotted Jpg") << ".Jpg" << "jpg";
     QTest::newRow("png") << "png" << "png";
     QTest::newRow("outside the table") << " WebP " << "webp";
+    // clang-format on
 }
 
 void TestImageConversion::outputExtension()
@@ -323,6 +325,7 @@ void TestImageConversion::convertsByTarget_data()
     QTest::addColumn<QString>("outputName");
     QTest::addColumn<QString>("writtenName");
     QTest::addColumn<QByteArray>("decodedFormat");
+    // clang-format off
     QTest::newRow("out.PNG keeps its name") << "PNG" << "out.PNG" << "out.PNG" << QByteArray("png");
     QTest::newRow("out.png as JPG") << "JPG" << "out.png" << "out.jpg" << QByteArray("jpeg");
     QTest::newRow("jpeg with blanks") << " jpeg " << "j1.jpeg" << "j1.jpg" << QByteArray("jpeg");
@@ -330,6 +333,7 @@ void TestImageConversion::convertsByTarget_data()
     QTest::newRow("tif") << "tif" << "scan.tif" << "scan.tiff" << QByteArray("tiff");
     QTest::newRow("BMP") << "BMP" << "b.bmp" << "b.bmp" << QByteArray("bmp");
     QTest::newRow("GIF") << "GIF" << "anim.gif" << "anim.gif" << QByteArray("gif");
+    // clang-format on
 }
 
 void TestImageConversion::convertsByTarget()
@@ -409,9 +413,11 @@ void TestImageConversion::failures_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("message");
+    // clang-format off
     QTest::newRow("text named .png") << "in/notes.png" << "JPG" << "无法解析图片文件";
     QTest::newRow("missing input") << "in/missing.png" << "PNG" << "输入文件不存在";
     QTest::newRow("WEBP target") << "in/photo.jpg" << "WEBP" << "当前版本不支持该输出格式";
+    // clang-format on
 }
 
 void TestImageConversion::failures()

@@ -240,6 +240,7 @@ void TestDocumentStatsService::counts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("expected");
     QTest::addColumn<double>("average");
+    // clang-format off
     QTest::newRow("paragraphs") << "ab\n\ncd" << QList<int>{6, 4, 2, 3, 2, 1, 0, 4, 0, 0, 2} << 4.0 / 3;
     QTest::newRow("blank separator") << "ab\n \t\n\ncd\n" << QList<int>{10, 4, 2, 5, 2, 1, 0, 4, 0, 0, 2} << 6.0 / 5;
     QTest::newRow("sentence runs") << "Hi...! ok? 好。" << QList<int>{13, 11, 3, 1, 1, 3, 1, 4, 0, 6, 13} << 13.0;
@@ -249,6 +250,7 @@ void TestDocumentStatsService::counts_data()
     QTest::newRow("wide chinese range") << QStringLiteral("\u9fa6\u3007") << QList<int>{2, 2, 1, 1, 1, 1, 1, 0, 0, 0, 2}
                                         << 2.0;
     QTest::newRow("spaces only") << "   " << QList<int>{3, 0, 0, 1, 0, 1, 0, 0, 0, 0, 3} << 3.0;
+    // clang-format on
 }
 
 void TestDocumentStatsService::counts()
@@ -383,6 +385,7 @@ void TestDocumentStatsService::fileMatchesText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text"); // as the reader gives it
+    // clang-format off
     QTest::newRow("hello") << QByteArray("Hello world.") << QStringLiteral("Hello world.");
     QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << QString();
@@ -391,6 +394,7 @@ void TestDocumentStatsService::fileMatchesText_data()
     QTest::newRow("later mark kept") << QByteArray("a\xEF\xBB\xBF" "b") << QStringLiteral("a\ufeffb");
     QTest::newRow("all widths") << QStringLiteral("aé中😀\n\n\u3000x。").toUtf8()
                                 << QStringLiteral("aé中😀\n\n\u3000x。");
+    // clang-format on
     QRandomGenerator random(7);
     for (int i = 0; i < 40; ++i) {
         const QString text = randomText(random, 80, false);

@@ -79,9 +79,11 @@ void TestFileHashService::knownValues_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("md5");
     QTest::addColumn<QString>("crc32");
+    // clang-format off
     QTest::newRow("empty") << QByteArray() << "d41d8cd98f00b204e9800998ecf8427e" << "00000000";
     QTest::newRow("check value") << QByteArray("123456789") << "25f9e794323b453885f5181f1b624d0b" << "CBF43926";
     QTest::newRow("leading zero") << QByteArray("a") << "0cc175b9c0f1b6a831c399e269772661" << "E8B7BE43";
+    // clang-format on
 }
 
 void TestFileHashService::knownValues()
@@ -167,6 +169,7 @@ void TestFileHashService::matchedType_data()
     QTest::addColumn<HashResult>("hashes");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected"); // empty: no match
+    // clang-format off
     QTest::newRow("sha256 upper with white space")
         << *result << QStringLiteral("  ") + result->sha256.toUpper() + QStringLiteral("\n\t") << "SHA-256";
     QTest::newRow("crc lower") << *result << result->crc32.toLower() << "CRC32";
@@ -177,6 +180,7 @@ void TestFileHashService::matchedType_data()
                                  << "";
     QTest::newRow("name in front") << *result << QStringLiteral("MD5:") + result->md5 << "";
     QTest::newRow("empty") << *result << "" << "";
+    // clang-format on
 }
 
 void TestFileHashService::matchedType()

@@ -27,6 +27,7 @@ void TestPageRanges::reads_data()
     QTest::addColumn<QString>("unreadable");
     QTest::addColumn<QString>("error");
     const QString none;
+    // clang-format off
     QTest::newRow("valid") << "1-3,5" << 10 << QList<PageRange>{{1, 3}, {5, 5}} << std::set<int>{1, 2, 3, 5} << 2
                            << none << none;
     QTest::newRow("reversed") << "5-3" << 10 << QList<PageRange>{{5, 3}} << std::set<int>{} << 1 << none
@@ -47,9 +48,12 @@ void TestPageRanges::reads_data()
                                            << "Page 12 is out of range (max 10)；\"x\" is not a valid number";
     QTest::newRow("leading minus") << "-3" << 10 << QList<PageRange>{} << std::set<int>{} << 1 << "\"-3\" is invalid"
                                    << "\"-3\" is invalid";
+    // clang-format on
     // Without a file the ranges are still read (merge and split take them).
+    // clang-format off
     QTest::newRow("no file") << "3-1, 4, q" << 0 << QList<PageRange>{{3, 1}, {4, 4}} << std::set<int>{} << 3
                              << "\"q\" is not a valid number" << "Select a PDF file first";
+    // clang-format on
 }
 
 void TestPageRanges::reads()

@@ -23,12 +23,14 @@ void TestPinyinConverter::builtIn_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("word list") << "重庆" << "chóng qìng";
     QTest::newRow("first reading alone") << "重" << "zhòng";
     QTest::newRow("ling") << "〇" << "líng";
     QTest::newRow("traditional word") << "重慶" << "chóng qìng";
     QTest::newRow("traditional char") << "國" << "guó";
     QTest::newRow("mixed") << "我a,b" << "wǒ a , b";
+    // clang-format on
 }
 
 void TestPinyinConverter::builtIn()
@@ -42,8 +44,10 @@ void TestPinyinConverter::initials_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("mixed run") << "中国 abc" << "zg abc";
     QTest::newRow("word reading") << "重庆" << "cq";
+    // clang-format on
 }
 
 void TestPinyinConverter::initials()
@@ -58,12 +62,14 @@ void TestPinyinConverter::syllableForms_data()
     QTest::addColumn<QString>("marked");
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("numbered");
+    // clang-format off
     QTest::newRow("first") << "zhōng" << "zhong" << "zhong1";
     QTest::newRow("umlaut") << "lǘ" << "lv" << "lv2";
     QTest::newRow("bare umlaut") << "lü" << "lv" << "lv5";
     QTest::newRow("neutral") << "de" << "de" << "de5";
     QTest::newRow("consonant") << "ň" << "n" << "n3";
     QTest::newRow("combining") << QStringLiteral("m\u0304") << "m" << "m1";
+    // clang-format on
 }
 
 void TestPinyinConverter::syllableForms()

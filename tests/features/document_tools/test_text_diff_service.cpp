@@ -80,6 +80,7 @@ void TestTextDiffService::compare_data()
     QTest::addColumn<QList<int>>("counts"); // same, added, removed, modified
     QTest::addColumn<double>("similarity");
 
+    // clang-format off
     QTest::newRow("modified")
         << "a\nb\nc" << "a\nx\nc"
         << Blocks{{DiffType::same, "a", 1, 1}, {DiffType::modified, "b", 2, 2}, {DiffType::same, "c", 3, 3}}
@@ -108,8 +109,10 @@ void TestTextDiffService::compare_data()
                                        << Blocks{{DiffType::modified, "a\nb", 1, 2}}
                                        << Blocks{{DiffType::modified, "c\nd", 1, 2}, {DiffType::added, "e", 3, 3}}
                                        << QList<int>{0, 1, 0, 2} << 0.0;
+    // clang-format on
     // The walk steps back over the left-only line, then on past the equal
     // second x, as the table's counts tie: the first x is the match.
+    // clang-format off
     QTest::newRow("left-only line before a repeat")
         << "x\nu" << "x\nx"
         << Blocks{{DiffType::same, "x", 1, 1}, {DiffType::modified, "u", 2, 2}}
@@ -128,6 +131,7 @@ void TestTextDiffService::compare_data()
         << Blocks{{DiffType::same, "a", 1, 1}, {DiffType::same, "b", 2, 2}, {DiffType::same, "a", 3, 3},
                   {DiffType::modified, "a", 4, 4}}
         << QList<int>{3, 0, 1, 1} << 0.6;
+    // clang-format on
 }
 
 void TestTextDiffService::compare()

@@ -27,6 +27,7 @@ void TestTextFileReader::read_data()
     QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBFx") << true << QStringLiteral("x");
     QTest::newRow("empty") << QByteArray() << true << QString();
     // The reader decodes 1 MiB at a time; only the mark at the start of the file goes.
+    // clang-format off
     QTest::newRow("byte-order mark at a block start kept")
         << QByteArray(1024 * 1024, 'a') + QByteArray("\xEF\xBB\xBF" "b") << true
         << QString(1024 * 1024, u'a') + QChar(0xFEFF) + u'b';
@@ -34,6 +35,7 @@ void TestTextFileReader::read_data()
     QTest::newRow("sequence cut at the end") << QByteArray("ab\xE4\xB8") << false << QString();
     QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << false << QString();
     QTest::newRow("surrogate half") << QByteArray("\xED\xA0\x80") << false << QString();
+    // clang-format on
 }
 
 void TestTextFileReader::read()

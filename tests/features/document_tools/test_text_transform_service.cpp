@@ -121,6 +121,7 @@ void TestTextTransformService::emptyText()
 void TestTextTransformService::letterCase_data()
 {
     addColumns();
+    // clang-format off
     QTest::newRow("upper") << "upper" << "hello World ß" << "HELLO WORLD SS";
     QTest::newRow("lower") << "lower" << "HeLLo ÄÖ" << "hello äö";
     QTest::newRow("title runs of spaces") << "title" << "hello  big\nworld" << "Hello  Big\nworld";
@@ -134,6 +135,7 @@ void TestTextTransformService::letterCase_data()
     QTest::newRow("sentence chinese") << "sentence" << "好。ok！yes" << "好。 Ok！ Yes";
     QTest::newRow("toggle") << "toggle" << "aB1中" << "Ab1中";
     QTest::newRow("toggle emoji") << "toggle" << QString(QStringLiteral("x") + emoji) << QString(QStringLiteral("X") + emoji);
+    // clang-format on
 }
 
 void TestTextTransformService::letterCase()
@@ -145,6 +147,7 @@ void TestTextTransformService::namingStyles_data()
 {
     addColumns();
     const QString source = QStringLiteral("helloWorld foo-bar_baz");
+    // clang-format off
     QTest::newRow("snake") << "snake" << source << "hello_world_foo_bar_baz";
     QTest::newRow("kebab") << "kebab" << source << "hello-world-foo-bar-baz";
     QTest::newRow("constant") << "constant" << source << "HELLO_WORLD_FOO_BAR_BAZ";
@@ -155,8 +158,11 @@ void TestTextTransformService::namingStyles_data()
     QTest::newRow("digits no boundary") << "snake" << "version2Update" << "version2update";
     QTest::newRow("lines join") << "snake" << "a b\nc\t-_d" << "a_b_c_d";
     QTest::newRow("punctuation stays") << "kebab" << "a.b c" << "a.b-c";
+    // clang-format on
     for (const char *style : {"camel", "pascal", "snake", "kebab", "constant"})
+        // clang-format off
         QTest::addRow("spaces %s", style) << style << "   " << "";
+        // clang-format on
 }
 
 void TestTextTransformService::namingStyles()
@@ -168,6 +174,7 @@ void TestTextTransformService::chinese_data()
 {
     addColumns();
     const QString mixed = QStringLiteral("ab 里台只 ") + emoji;
+    // clang-format off
     QTest::newRow("to traditional") << "traditional" << "后来" << "後來";
     QTest::newRow("to simplified") << "simplified" << "後來" << "后来";
     QTest::newRow("to traditional fixed forms") << "traditional" << "表面发干" << "錶麵發幹";
@@ -175,6 +182,7 @@ void TestTextTransformService::chinese_data()
     QTest::newRow("not in table") << "simplified" << "髮乾" << "髮乾";
     QTest::newRow("pass through t") << "traditional" << mixed << mixed;
     QTest::newRow("pass through s") << "simplified" << mixed << mixed;
+    // clang-format on
 }
 
 void TestTextTransformService::chinese()
@@ -206,9 +214,11 @@ void TestTextTransformService::tablePairs()
 void TestTextTransformService::width_data()
 {
     addColumns();
+    // clang-format off
     QTest::newRow("full") << "full" << "A b!~" << QStringLiteral("Ａ\u3000ｂ！～");
     QTest::newRow("half") << "half" << QStringLiteral("Ａ\u3000ｂ！～") << "A b!~";
     QTest::newRow("half katakana untouched") << "half" << QStringLiteral("ｱ") << QStringLiteral("ｱ");
+    // clang-format on
 }
 
 void TestTextTransformService::width()
@@ -219,6 +229,7 @@ void TestTextTransformService::width()
 void TestTextTransformService::cleanupFilters_data()
 {
     addColumns();
+    // clang-format off
     QTest::newRow("trimSpaces") << "trimSpaces" << "  a   b\t c  " << "a b\t c";
     QTest::newRow("trimSpaces line breaks") << "trimSpaces" << "\n a \n" << "a";
     QTest::newRow("trimEmptyLines") << "trimEmptyLines" << "a\n\n  \nb\n" << "a\nb";
@@ -229,6 +240,7 @@ void TestTextTransformService::cleanupFilters_data()
     QTest::newRow("noSpecial") << "noSpecial" << "Hello, 世界！_ok" << "Hello 世界_ok";
     QTest::newRow("noSpecial others") << "noSpecial" << QString(QStringLiteral("é〇1\n") + emoji) << "1\n";
     QTest::newRow("noNumbers") << "noNumbers" << "a1b２3" << "ab２";
+    // clang-format on
 }
 
 void TestTextTransformService::cleanupFilters()
@@ -239,9 +251,11 @@ void TestTextTransformService::cleanupFilters()
 void TestTextTransformService::extraction_data()
 {
     addColumns();
+    // clang-format off
     QTest::newRow("numbers") << "onlyNumbers" << "a1b22\n３" << "122";
     QTest::newRow("letters") << "onlyLetters" << "a1B é_z" << "aBz";
     QTest::newRow("chinese") << "onlyChinese" << "中a，〇文龥\u9fa6" << "中文龥";
+    // clang-format on
 }
 
 void TestTextTransformService::extraction()
@@ -252,6 +266,7 @@ void TestTextTransformService::extraction()
 void TestTextTransformService::lines_data()
 {
     addColumns();
+    // clang-format off
     QTest::newRow("sortAsc") << "sortAsc" << "b\na\nB\n" << "\nB\na\nb";
     QTest::newRow("sortAsc prefix") << "sortAsc" << "ab\na" << "a\nab";
     QTest::newRow("sortDesc") << "sortDesc" << "b\na\nB\n" << "b\na\nB\n";
@@ -263,6 +278,7 @@ void TestTextTransformService::lines_data()
     QTest::newRow("removeNumbers space") << "removeNumbers" << "10 apples\n1.5 kg\n7x" << "apples\n5 kg\n7x";
     QTest::newRow("reverseText") << "reverseText" << QString(QStringLiteral("ab") + emoji + QStringLiteral("c"))
                                  << QString(QStringLiteral("c") + emoji + QStringLiteral("ba"));
+    // clang-format on
 }
 
 void TestTextTransformService::lines()
@@ -273,6 +289,7 @@ void TestTextTransformService::lines()
 void TestTextTransformService::pinyin_data()
 {
     addColumns();
+    // clang-format off
     QTest::newRow("tone") << "pinyinTone" << "中国" << "zhōng guó";
     QTest::newRow("number") << "pinyinNumber" << "中国" << "zhong1 guo2";
     QTest::newRow("plain") << "pinyin" << "中国" << "zhong guo";
@@ -281,6 +298,7 @@ void TestTextTransformService::pinyin_data()
     QTest::newRow("spaces") << "pinyin" << "a b" << "a   b";
     QTest::newRow("copied") << "pinyin" << "ab" << "a b";
     QTest::newRow("emoji") << "pinyin" << QString(emoji + QStringLiteral("中")) << QString(emoji + QStringLiteral(" zhong"));
+    // clang-format on
 }
 
 void TestTextTransformService::pinyin()
@@ -292,11 +310,13 @@ void TestTextTransformService::annotation_data()
 {
     QTest::addColumn<QString>("style");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("inline") << "inline" << "中[zhōng]a";
     QTest::newRow("newline") << "newline" << "zhōng\n中a";
     QTest::newRow("bracket") << "bracket" << "中(zhōng)a";
     QTest::newRow("ruby") << "ruby" << "<ruby>中<rp>(</rp><rt>zhōng</rt><rp>)</rp></ruby>a";
     QTest::newRow("unknown") << "other" << "中(zhōng)a";
+    // clang-format on
 }
 
 void TestTextTransformService::annotation()
@@ -352,6 +372,7 @@ void TestTextTransformService::caseMappingsOfEveryKind()
 void TestTextTransformService::utf8FormsMatchText_data()
 {
     QTest::addColumn<QString>("text");
+    // clang-format off
     QTest::newRow("empty") << QString();
     QTest::newRow("ascii") << QStringLiteral("  Hello   World 42\tfoo\r\nbar  \n\n");
     QTest::newRow("only spaces") << QStringLiteral("   ");
@@ -360,6 +381,7 @@ void TestTextTransformService::utf8FormsMatchText_data()
     QTest::newRow("growing bytes") << QStringLiteral("ɐɑ ⱥ Ⱥ ȿ ⱦ Ꞷ ꞷ ſ K Å Ω");
     QTest::newRow("pairs") << QStringLiteral("a \U00010428b \U00010400C \U0001E922 \U0001F600");
     QTest::newRow("mixed scripts") << QStringLiteral("中文 Hello wORLD. ｆｕｌｌ ＷＩＤＴＨ? Привет МИР 1st\n  next line");
+    // clang-format on
     // White space of every kind, also at both ends; U+0085 is trimmed but is no white space.
     QTest::newRow("white space kinds")
         << QStringLiteral("\u3000\u00a0 a\u1680b\u2000\u200ac\u2028\u2029\u202f\u205f\ufeffd\u0085e \u0085\u3000");
@@ -391,8 +413,10 @@ void TestTextTransformService::utf8FormsMatchText_data()
         QStringLiteral("\U00010428"), QStringLiteral("x") };
     // A space that a run takes would stay; one before white space to the end is trimmed.
     for (const QString &space : pieces.first(9))
+        // clang-format off
         QTest::addRow("space before white space %d to the end", int(space.front().unicode()))
             << QString(40, u'a') + QStringLiteral(" ") + space.repeated(40) + QStringLiteral(" ");
+        // clang-format on
     QRandomGenerator generator(11);
     for (int row = 0; row < 24; ++row) {
         QString text;
@@ -473,12 +497,14 @@ void TestTextTransformService::characterTransformsAcrossBlocks_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("short") << QStringLiteral("  Straße  ΐ\u3000\u0085 x\t\n 12 中文\U00010428 \u00a0 y  \u0085\u3000 ");
     // Longer than the 32 bytes taken at once, so a cut also falls inside such a run.
+    // clang-format off
     QTest::newRow("runs") << QStringLiteral(
         "  Straße ΐ\u3000 camelCaseWords_and_more 中文中文中文中文中文中文中文中文中文 ｆｕｌｌ"
         "ＷＩＤＴＨ \u00a0 y abcdefghijklmnopqrstuvwxyzABCDEFGHIJ  \u0085\u3000 ");
     QTest::newRow("tags") << QStringLiteral("<a href=\"中文\">link</a> x <b\n>y</b> <<z> 1 > 0 <");
     QTest::newRow("closed tags") << QStringLiteral("<p>段落</p> <i>中</i>");
     QTest::newRow("blank lines") << QStringLiteral("\n \t\n  a b \n\u3000\u0085\n\n 中\n\u00a0\n\r\nlast \n ");
+    // clang-format on
 }
 
 void TestTextTransformService::characterTransformsAcrossBlocks()

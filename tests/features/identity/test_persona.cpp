@@ -62,6 +62,7 @@ private Q_SLOTS:
         QString instructions = QString(4094, u'a');
         instructions.insert(100, u'\t');
         instructions.insert(200, u'\n');
+        // clang-format off
         QTest::newRow("name of 128 bytes") << "" << QString(128, u'n') << "" << "";
         QTest::newRow("name of 129 bytes") << "" << QString(129, u'n') << "" << "assistant_name";
         QTest::newRow("42 three-byte characters") << "" << han << "" << "";
@@ -76,6 +77,7 @@ private Q_SLOTS:
         QTest::newRow("leading blank in a name") << "" << " Orvane" << "" << "assistant_name";
         QTest::newRow("first invalid field named") << " Ann" << "" << "\r" << "preferred_user_address";
         QTest::newRow("name before instructions") << "Ann" << "" << "\r" << "assistant_name";
+        // clang-format on
     }
 
     void rules()

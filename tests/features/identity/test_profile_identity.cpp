@@ -24,6 +24,7 @@ private Q_SLOTS:
         switching.profileRuntimeState = ProfileRuntimeState::switching;
         AuthStatus loggedOut = readyStatus(QStringLiteral("p1"), 1);
         loggedOut.loggedIn = false;
+        // clang-format off
         QTest::newRow("ready") << readyStatus(QStringLiteral("p1"), 3)
                                << std::optional<ProfileIdentityScope>(ProfileIdentityScope(QStringLiteral("p1"), 3));
         QTest::newRow("padded id kept") << readyStatus(QStringLiteral(" p1 "), 1)
@@ -32,6 +33,7 @@ private Q_SLOTS:
         QTest::newRow("generation 0") << readyStatus(QStringLiteral("p1"), 0) << std::optional<ProfileIdentityScope>();
         QTest::newRow("switching") << switching << std::optional<ProfileIdentityScope>();
         QTest::newRow("not logged in") << loggedOut << std::optional<ProfileIdentityScope>();
+        // clang-format on
     }
 
     void scopes()

@@ -299,6 +299,7 @@ void TestImageCodeServices::barcodesDecodeBack_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("Code128") << "Code128" << "Orvane-128" << "Orvane-128";
     QTest::newRow("Code39") << "Code39" << "ABC-39" << "ABC-39";
     QTest::newRow("Code93") << "Code93" << "CODE93" << "CODE93";
@@ -318,6 +319,7 @@ void TestImageCodeServices::barcodesDecodeBack_data()
     QTest::newRow("UPCE from UPC-A") << "UPCE" << "01234500006" << "01234565";
     QTest::newRow("ITF example") << "ITF" << "1234567890" << "1234567890";
     QTest::newRow("unknown is Code128") << "QR" << "qr-as-128" << "qr-as-128";
+    // clang-format on
 }
 
 void TestImageCodeServices::barcodesDecodeBack()
@@ -408,6 +410,7 @@ void TestImageCodeServices::barcodeRefusals_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("message");
+    // clang-format off
     QTest::newRow("EAN8 checksum") << "EAN8" << "96385075"
                                    << "Unable to encode \"96385075\" to EAN 8 Barcode, checksum \"5\" should be \"4\"";
     QTest::newRow("EAN13 length") << "EAN13" << "12345678901"
@@ -416,7 +419,9 @@ void TestImageCodeServices::barcodeRefusals_data()
     QTest::newRow("UPCA letter") << "UPCA" << "1234567890a" << "Unable to encode \"a\" to UPC A Barcode";
     QTest::newRow("ITF letter") << "ITF" << "12a4" << "Unable to encode \"a\" to ITF Barcode";
     QTest::newRow("ITF odd") << "ITF" << "123" << "ITF barcode can only encode an even number of digits.";
+    // clang-format on
     const QString digits1002 = QString(1002, QChar('7'));
+    // clang-format off
     QTest::newRow("ITF too long") << "ITF" << digits1002
                                   << "Unable to encode " + digits1002 + ", maximum length is 1000 for ITF Barcode";
     QTest::newRow("Code39 star") << "Code39" << "A*B" << "Unable to encode \"*\" to CODE 39 Barcode";
@@ -434,6 +439,7 @@ void TestImageCodeServices::barcodeRefusals_data()
                                    << "Unable to encode \"0123456789012\" to UPC E Barcode, it is not 12 digits";
     QTest::newRow("Code128 non-ASCII") << "Code128" << QStringLiteral("a\u00F1") << QStringLiteral(
                                            "Unable to encode \"\u00F1\" to CODE 128 Barcode");
+    // clang-format on
     const QString long128(81, QChar('x'));
     QTest::newRow("Code128 too long") << "Code128" << long128
                                       << "Unable to encode " + long128 + ", maximum length is 80 for CODE 128 Barcode";
@@ -461,10 +467,12 @@ void TestImageCodeServices::barcodeAccepted_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("normalized");
+    // clang-format off
     QTest::newRow("EAN8 seven") << "EAN8" << "9638507" << "96385074";
     QTest::newRow("UPCE eight") << "UPCE" << "01234565" << "01234565";
     QTest::newRow("ITF 1000") << "ITF" << QString(1000, QChar('3')) << QString(1000, QChar('3'));
     QTest::newRow("UPCA eleven") << "UPCA" << "01234567890" << "012345678905";
+    // clang-format on
 }
 
 void TestImageCodeServices::barcodeAccepted()
@@ -490,6 +498,7 @@ void TestImageCodeServices::sanitizeStems_data()
 {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("stem");
+    // clang-format off
     QTest::newRow("separators") << "  a/b:c  " << "a_b_c";
     QTest::newRow("dots") << "..." << "qrcode";
     QTest::newRow("underscores") << "___x___" << "x";
@@ -499,6 +508,7 @@ void TestImageCodeServices::sanitizeStems_data()
     QTest::newRow("bidi overrides") << QStringLiteral("a\u202Egnp.exe\u200Eb\u2066c\u2069") << "a_gnp.exe_b_c";
     QTest::newRow("chinese") << QStringLiteral("你好 世界") << QStringLiteral("你好_世界");
     QTest::newRow("long") << QString(60, QChar('k')) << QString(50, QChar('k'));
+    // clang-format on
     // The 50th unit would be the first half of an emoji: the pair goes whole.
     QTest::newRow("surrogate at the cut") << QString(49, QChar('s')) + QStringLiteral("😀tail")
                                           << QString(49, QChar('s'));

@@ -39,9 +39,11 @@ void TestImageColorAnalysisService::flatColours_data()
     QTest::addColumn<QRgb>("cell");
     QTest::addColumn<QString>("hue");
     QTest::addColumn<QString>("tone");
+    // clang-format off
     QTest::newRow("orange") << qRgb(200, 100, 50) << qRgb(192, 96, 32) << "橙色" << "暖色调";
     QTest::newRow("white") << qRgb(255, 255, 255) << qRgb(224, 224, 224) << "红色" << "中性色调";
     QTest::newRow("blue") << qRgb(0, 0, 255) << qRgb(0, 0, 224) << "蓝色" << "冷色调";
+    // clang-format on
 }
 
 void TestImageColorAnalysisService::flatColours()

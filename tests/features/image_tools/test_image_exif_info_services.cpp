@@ -48,6 +48,7 @@ void TestImageExifInfoServices::categories_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("category");
+    // clang-format off
     QTest::newRow("gps") << "GPS GPSLatitude" << "gps";
     QTest::newRow("maker note") << "MakerNoteCanon ImageNumber" << "camera";
     QTest::newRow("make") << "Image Make" << "camera";
@@ -57,6 +58,7 @@ void TestImageExifInfoServices::categories_data()
     QTest::newRow("width") << "EXIF PixelXDimension" << "image";
     QTest::newRow("orientation") << "Image Orientation" << "image";
     QTest::newRow("capture time") << "EXIF DateTimeOriginal" << "other";
+    // clang-format on
 }
 
 void TestImageExifInfoServices::categories()
@@ -144,9 +146,11 @@ void TestImageExifInfoServices::inspect_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("ratio");
     QTest::addColumn<QString>("pixels");
+    // clang-format off
     QTest::newRow("1920x1080") << QSize(1920, 1080) << "16:9" << "2.07 MP (2,073,600)";
     QTest::newRow("1366x768") << QSize(1366, 768) << "683:384" << "1.05 MP (1,049,088)";
     QTest::newRow("999x1000") << QSize(999, 1000) << "999:1000" << "999,000";
+    // clang-format on
 }
 
 void TestImageExifInfoServices::inspect()

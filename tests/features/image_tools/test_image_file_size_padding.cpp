@@ -201,12 +201,14 @@ void TestImageFileSizePadding::errors_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("message");
+    // clang-format off
     QTest::newRow("jpeg") << smallPng() << ".jpg" << "无效的 JPEG 文件";
     QTest::newRow("png") << smallJpeg() << ".png" << "无效的 PNG 文件";
     QTest::newRow("gif without trailer") << smallGif().chopped(1) << ".gif" << "无效的 GIF 文件";
     QTest::newRow("bmp") << QByteArray("BM") << ".bmp" << "无效的 BMP 文件";
     QTest::newRow("webp") << smallPng() << ".webp" << "当前图片格式不支持最小体积填充: .webp";
     QTest::newRow("tiff") << smallPng() << ".TIFF" << "当前图片格式不支持最小体积填充: .TIFF";
+    // clang-format on
 }
 
 void TestImageFileSizePadding::errors()

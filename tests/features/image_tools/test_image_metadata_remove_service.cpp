@@ -198,10 +198,12 @@ void TestImageMetadataRemoveService::names_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QByteArray>("format");
     const QImage image = Fixtures::photo(10, 10);
+    // clang-format off
     QTest::newRow("webp to png") << "a.webp" << Fixtures::viaQt(image, "webp") << "_clean" << "a_clean.png" << QByteArray("png");
     QTest::newRow("upper JPEG") << "IMG.JPEG" << Fixtures::jpeg(image) << "_clean" << "IMG_clean.jpeg" << QByteArray("jpeg");
     QTest::newRow("Photo.JPG") << "Photo.JPG" << Fixtures::jpeg(image) << "_clean" << "Photo_clean.jpg" << QByteArray("jpeg");
     QTest::newRow("empty suffix") << "a.jpg" << Fixtures::jpeg(image) << "" << "a_1.jpg" << QByteArray("jpeg");
+    // clang-format on
 }
 
 void TestImageMetadataRemoveService::names()

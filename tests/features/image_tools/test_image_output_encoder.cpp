@@ -41,6 +41,7 @@ void TestImageOutputEncoder::formatFollowsExtension_data()
     QTest::addColumn<QString>("output"); // empty: none given
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QString>("extension");
+    // clang-format off
     QTest::newRow("jpg input") << "/a/p.jpg" << "" << QByteArray("jpeg") << ".jpg";
     QTest::newRow("JPEG output keeps .jpeg") << "/a/p.png" << "/o/result.JPEG" << QByteArray("jpeg") << ".jpeg";
     QTest::newRow("png output for jpeg input") << "/a/p.jpg" << "/o/result.png" << QByteArray("png") << ".png";
@@ -50,6 +51,7 @@ void TestImageOutputEncoder::formatFollowsExtension_data()
     QTest::newRow("dot file has none") << "/a/p.png" << "/out/.png" << QByteArray("jpeg") << ".jpg";
     QTest::newRow("gif") << "/a/p.GIF" << "" << QByteArray("gif") << ".gif";
     QTest::newRow("bmp") << "/a/p.jpg" << "/o/x.bmp" << QByteArray("bmp") << ".bmp";
+    // clang-format on
 }
 
 void TestImageOutputEncoder::formatFollowsExtension()
@@ -68,11 +70,13 @@ void TestImageOutputEncoder::resolvePath_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("beside input") << "/a/b/photo.webp" << "" << "/a/b/photo_resized.png";
     QTest::newRow("upper case kept") << "/a/p.png" << "/o/result.JPEG" << "/o/result.JPEG";
     QTest::newRow("other extension replaced") << "/a/p.png" << "/out/x.webp" << "/out/x.png";
     QTest::newRow("dot file") << "/a/p.png" << "/out/.png" << "/out/.png.jpg";
     QTest::newRow("no extension") << "/a/p.jpg" << "/out/x" << "/out/x.jpg";
+    // clang-format on
 }
 
 void TestImageOutputEncoder::resolvePath()

@@ -322,6 +322,7 @@ void TestImageResizeService::fileSizeRange_data()
     QTest::addColumn<qint64>("minBytes"); // -1 none
     QTest::addColumn<qint64>("maxBytes");
     QTest::addColumn<QString>("error");
+    // clang-format off
     QTest::newRow("min only") << " 10 " << "" << qint64(10240) << qint64(-1) << "";
     QTest::newRow("both") << "1" << "2" << qint64(1024) << qint64(2048) << "";
     QTest::newRow("min 0") << "0" << "" << qint64(0) << qint64(0) << "最小体积必须是大于 0 的整数";
@@ -329,6 +330,7 @@ void TestImageResizeService::fileSizeRange_data()
     QTest::newRow("bad both: min first") << "x" << "y" << qint64(0) << qint64(0) << "最小体积必须是大于 0 的整数";
     QTest::newRow("none") << " " << "" << qint64(0) << qint64(0) << "请至少填写一个文件体积边界";
     QTest::newRow("max < min") << "5" << "4" << qint64(0) << qint64(0) << "最小体积不能大于最大体积";
+    // clang-format on
 }
 
 void TestImageResizeService::fileSizeRange()

@@ -155,6 +155,7 @@ void TestKBImport::mimeTypes_data()
 {
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("mime");
+    // clang-format off
     QTest::newRow("Md") << "Md" << "text/markdown";
     QTest::newRow("TIF") << "TIF" << "image/tiff";
     QTest::newRow("epub") << "epub" << "application/epub+zip";
@@ -162,6 +163,7 @@ void TestKBImport::mimeTypes_data()
     QTest::newRow("docm") << "docm" << "application/octet-stream";
     QTest::newRow("pptx") << "pptx" << "application/octet-stream";
     QTest::newRow("empty") << "" << "application/octet-stream";
+    // clang-format on
 }
 
 void TestKBImport::mimeTypes()
@@ -175,11 +177,13 @@ void TestKBImport::icons_data()
 {
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("icon");
+    // clang-format off
     QTest::newRow("csv") << "csv" << "table_chart";
     QTest::newRow("htm") << "htm" << "language";
     QTest::newRow("zip") << "zip" << "insert_drive_file";
     QTest::newRow("pdf") << "pdf" << "picture_as_pdf";
     QTest::newRow("epub") << "epub" << "menu_book";
+    // clang-format on
 }
 
 void TestKBImport::icons()

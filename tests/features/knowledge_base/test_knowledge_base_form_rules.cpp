@@ -67,11 +67,13 @@ void TestKnowledgeBaseFormRules::nameValidator_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("key");
+    // clang-format off
     QTest::newRow("empty") << QString() << "knowledge.base_name.required";
     QTest::newRow("spaces") << QStringLiteral("   ") << "knowledge.base_name.required";
     QTest::newRow("50 after trim") << QStringLiteral("  ") + QString(50, QChar(0x8d44)) + QStringLiteral(" ") << "";
     QTest::newRow("51") << QString(51, QLatin1Char('a')) << "knowledge.base_name.too_long";
     QTest::newRow("60") << QString(60, QChar(0x8d44)) << "knowledge.base_name.too_long";
+    // clang-format on
     const QString forbidden = QStringLiteral("<>:\"/\\|?*");
     for (int i = 0; i < forbidden.size(); ++i) {
         const QString name = QStringLiteral("项目") + forbidden.at(i) + QStringLiteral("资料");
@@ -102,6 +104,7 @@ void TestKnowledgeBaseFormRules::chunkValidators_data()
     QTest::addColumn<QString>("overlap");
     QTest::addColumn<QString>("sizeKey");
     QTest::addColumn<QString>("overlapKey");
+    // clang-format off
     QTest::newRow("defaults") << "500" << "100" << "" << "";
     QTest::newRow("empty size") << "" << "100" << "kb.chunk_config.size_required" << "";
     QTest::newRow("zero") << "0" << "0" << "kb.chunk_config.size_positive" << "kb.chunk_config.overlap_less_than_size";
@@ -114,6 +117,7 @@ void TestKnowledgeBaseFormRules::chunkValidators_data()
     QTest::newRow("size not a number") << "abc" << "5000" << "kb.chunk_config.size_required" << "";
     QTest::newRow("overlap empty") << "500" << " " << "" << "kb.chunk_config.overlap_required";
     QTest::newRow("spaces and zeros") << " 0700 " << "100" << "" << "";
+    // clang-format on
 }
 
 void TestKnowledgeBaseFormRules::chunkValidators()

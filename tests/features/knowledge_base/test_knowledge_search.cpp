@@ -281,8 +281,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<bool>("identity");
+        // clang-format off
         QTest::newRow("blank") << QStringLiteral("   ") << true;
         QTest::newRow("no identity") << QStringLiteral("q") << false;
+        // clang-format on
     }
     void blankQueryOrNoIdentityGivesTheEmptyState()
     {

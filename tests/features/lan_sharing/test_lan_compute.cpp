@@ -204,6 +204,7 @@ void TestLanCompute::receiptQueryChecks_data()
     QTest::addColumn<QString>("beforeId");
     QTest::addColumn<QString>("failure");
     const QString together = QStringLiteral("beforeCompletedAtUnixMs and beforeExecutionId must be provided together");
+    // clang-format off
     QTest::newRow("size -5") << -5 << qint64(0) << QString() << QStringLiteral("range");
     QTest::newRow("size 0") << 0 << qint64(0) << QString() << QStringLiteral("range");
     QTest::newRow("size 201") << 201 << qint64(0) << QString() << QStringLiteral("range");
@@ -213,6 +214,7 @@ void TestLanCompute::receiptQueryChecks_data()
     QTest::newRow("id without time") << 20 << qint64(0) << QStringLiteral("e1") << together;
     QTest::newRow("time with blank id") << 20 << qint64(1700) << QStringLiteral("  ") << together;
     QTest::newRow("negative time alone") << 20 << qint64(-3) << QString() << together;
+    // clang-format on
 }
 
 void TestLanCompute::receiptQueryChecks()

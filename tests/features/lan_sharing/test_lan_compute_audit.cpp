@@ -217,6 +217,7 @@ private Q_SLOTS:
         QTest::addColumn<LanComputeAuditOutcome>("outcome");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("shown");
+        // clang-format off
         QTest::newRow("all") << LanComputeAuditOutcome::all << "" << QStringList{"a", "b", "c"};
         QTest::newRow("succeeded") << LanComputeAuditOutcome::succeeded << "" << QStringList{"a", "c"};
         QTest::newRow("failed") << LanComputeAuditOutcome::failed << "  " << QStringList{"b"};
@@ -226,6 +227,7 @@ private Q_SLOTS:
         QTest::newRow("provider") << LanComputeAuditOutcome::succeeded << "provider-1" << QStringList{"a", "c"};
         QTest::newRow("consumer uid is not searched") << LanComputeAuditOutcome::all << "alice" << QStringList{};
         QTest::newRow("failure code is not searched") << LanComputeAuditOutcome::all << "oom" << QStringList{};
+        // clang-format on
     }
     void filtersCombineOutcomeAndText()
     {

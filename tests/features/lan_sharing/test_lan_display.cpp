@@ -35,6 +35,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("host");
+        // clang-format off
         QTest::newRow("ip6 multiaddress") << "/ip6/fe80::2/tcp/1" << "fe80::2";
         QTest::newRow("ip4 multiaddress") << "/ip4/192.168.1.20/tcp/40" << "192.168.1.20";
         QTest::newRow("dns4 multiaddress") << "/dns4/node.local/tcp/7" << "node.local";
@@ -45,6 +46,7 @@ private Q_SLOTS:
         QTest::newRow("bare ipv6") << "fe80::1:2" << "fe80::1:2";
         QTest::newRow("blank") << "   " << "";
         QTest::newRow("padded") << "  node.lan:1 " << "node.lan";
+        // clang-format on
     }
     void hostFromAddress()
     {
@@ -57,12 +59,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("host");
+        // clang-format off
         QTest::newRow("host and port") << "192.168.1.5:50051" << "192.168.1.5";
         QTest::newRow("bracketed") << "[fe80::9]:1" << "fe80::9";
         QTest::newRow("bracket too early") << "[]:1" << "[]:1";
         QTest::newRow("leading colon") << ":80" << ":80";
         QTest::newRow("several colons") << "fe80::1" << "fe80::1";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
     void peerHostLabel()
     {
@@ -134,12 +138,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("nodeId");
         QTest::addColumn<QString>("effective");
+        // clang-format off
         QTest::newRow("nickname of spaces") << "   " << "Studio" << "node" << "   ";
         QTest::newRow("nickname") << "Desk" << "Studio" << "node" << "Desk";
         QTest::newRow("name") << "" << "Studio" << "node" << "Studio";
         QTest::newRow("long id") << "" << "" << "0123456789abcdef" << "01234567";
         QTest::newRow("eight") << "" << "" << "01234567" << "01234567";
         QTest::newRow("short id") << "" << "" << "abc" << "abc";
+        // clang-format on
     }
     void effectiveNames()
     {

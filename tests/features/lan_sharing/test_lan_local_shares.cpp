@@ -84,6 +84,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("suffix");
+        // clang-format off
         QTest::newRow("unix folder") << "/srv/media/Photos" << "Photos" << "";
         QTest::newRow("windows folder") << "D:\\Work\\Q1" << "Q1" << "";
         QTest::newRow("volumes") << "/Volumes/data/Music" << "Music" << "";
@@ -92,6 +93,7 @@ private Q_SLOTS:
         QTest::newRow("last dot") << "/p/v1.2.tar" << "v1.2.tar" << ".tar";
         QTest::newRow("archive") << "C:\\x\\archive.tar.gz" << "archive.tar.gz" << ".gz";
         QTest::newRow("dot file") << "/home/u/.profile" << ".profile" << ".profile";
+        // clang-format on
     }
     void names()
     {
@@ -108,11 +110,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("proposal");
         QTest::addColumn<std::optional<QString>>("answer");
         QTest::addColumn<QString>("added");
+        // clang-format off
         QTest::newRow("proposed") << "/srv/media/Photos" << "Photos" << std::optional<QString>(QStringLiteral("Photos"))
                                   << "Photos";
         QTest::newRow("trimmed") << "D:\\Work\\Q1" << "Q1" << std::optional<QString>(QStringLiteral("  一季度  ")) << "一季度";
         QTest::newRow("cleared") << "/a/b" << "b" << std::optional<QString>(QString()) << "";
         QTest::newRow("cancelled") << "/a/b" << "b" << std::optional<QString>() << "";
+        // clang-format on
     }
     void addFolder()
     {

@@ -185,11 +185,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("sent");
+        // clang-format off
         QTest::newRow("empty field confirmed") << "" << "" << "lan_nickname_confirm" << QStringList{""};
         QTest::newRow("trimmed") << "" << "  会议室  " << "lan_nickname_confirm" << QStringList{"会议室"};
         QTest::newRow("enter") << "" << "前台" << "enter" << QStringList{"前台"};
         QTest::newRow("clear") << "旧名" << "旧名" << MCPDebugKeys::text::lanNicknameClear << QStringList{""};
         QTest::newRow("cancel") << "旧名" << "新名" << "lan_nickname_cancel" << QStringList{};
+        // clang-format on
     }
     void nicknameOutcomes()
     {

@@ -242,10 +242,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("tag");
+        // clang-format off
         QTest::newRow("queryPeers") << "queryPeers" << "[LanNodesGrpc]";
         QTest::newRow("searchPeers") << "searchPeers" << "[LanNodesGrpc]";
         QTest::newRow("listPeers") << "listPeers" << "[LanNodesGrpc]";
         QTest::newRow("getNetworkStatus") << "getNetworkStatus" << "[NetStatusGrpc]";
+        // clang-format on
     }
     void serviceFailures()
     {

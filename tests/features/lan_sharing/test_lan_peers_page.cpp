@@ -393,12 +393,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("failure");
         QTest::addColumn<QString>("lower");
         QTest::addColumn<QString>("body");
+        // clang-format off
         QTest::newRow("closed with peers") << false << 3 << 0 << "closed" << "";
         QTest::newRow("closed, failing pages") << false << 3 << 13 << "closed" << "";
         QTest::newRow("open, no peers") << true << 0 << 0 << "empty" << "";
         QTest::newRow("first page fails") << true << 3 << 13 << "list" << "query_failed";
         QTest::newRow("node agent unreachable") << true << 3 << 14 << "list" << "access_blocked";
         QTest::newRow("rows") << true << 3 << 0 << "list" << "rows";
+        // clang-format on
     }
     void listStates()
     {

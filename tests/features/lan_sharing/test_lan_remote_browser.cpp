@@ -127,6 +127,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("safe");
+        // clang-format off
         QTest::newRow("plain") << "报告.pdf" << "/docs/报告.pdf" << true;
         QTest::newRow("share root") << "照片" << "/" << true;
         QTest::newRow("trailing slash") << "docs" << "/docs/" << true;
@@ -143,6 +144,7 @@ private Q_SLOTS:
         QTest::newRow("path segment resource") << "x" << "/a/:x" << false;
         QTest::newRow("colon inside") << "notes:1.txt" << "/a/notes:1.txt" << true;
         QTest::newRow("windows path") << "x.txt" << "docs\\x.txt" << true;
+        // clang-format on
     }
     void safeEntries()
     {

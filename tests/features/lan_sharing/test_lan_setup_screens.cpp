@@ -91,11 +91,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("empty, confirmation filled") << "" << "abcdefgh" << "请输入密码";
         QTest::newRow("blanks only") << "   " << "   " << "请输入密码";
         QTest::newRow("seven with blanks") << "  abcdefg  " << "abcdefg" << "密码至少需要 8 个字符";
         QTest::newRow("empty confirmation") << "abcdefgh" << "" << "两次输入的密码不一致";
         QTest::newRow("different") << "abcdefgh" << "abcdefgH" << "两次输入的密码不一致";
+        // clang-format on
     }
     void validation()
     {

@@ -104,9 +104,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("loggedIn");
         QTest::addColumn<QString>("space");
+        // clang-format off
         QTest::newRow("logged out") << false << "space-1";
         QTest::newRow("blank space") << true << "  ";
         QTest::newRow("no space") << true << "";
+        // clang-format on
     }
     void notUsable()
     {

@@ -251,6 +251,7 @@ private Q_SLOTS:
         const QString unavailable = QStringLiteral("AudioEndpointException|AudioEndpointFailureKind.deviceUnavailable|");
         const QStringList speakers{QStringLiteral("speakers")};
         const std::optional<QString> asRequested;
+        // clang-format off
         QTest::newRow("blank id") << QStringLiteral("  ") << asRequested
                                   << unavailable + QStringLiteral("WebRTC 输出设备 ID 为空") << QStringList{} << QString();
         QTest::newRow("trimmed request") << QStringLiteral(" speakers ") << asRequested << QStringLiteral("none")
@@ -261,6 +262,7 @@ private Q_SLOTS:
         QTest::newRow("an answer without id")
             << QStringLiteral("speakers") << std::optional<QString>(QStringLiteral(" "))
             << unavailable + QStringLiteral("WebRTC 输出设备选择未返回设备 ID") << speakers << QString();
+        // clang-format on
     }
 
     void outputSelection()

@@ -50,6 +50,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
+        // clang-format off
         QTest::newRow("upper-case jpe") << "clip.JPE" << "image/jpeg";
         QTest::newRow("markdown") << "notes.markdown" << "text/markdown";
         QTest::newRow("last dot") << "a.b.yml" << "text/yaml";
@@ -60,6 +61,7 @@ private Q_SLOTS:
         QTest::newRow("whole name") << "pdf" << "application/pdf";
         QTest::newRow("hidden file") << ".bashrc" << "application/octet-stream";
         QTest::newRow("pdf") << "Report.PDF" << "application/pdf";
+        // clang-format on
     }
     void mimeTypes()
     {
@@ -126,12 +128,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("activeRun");
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<bool>("canSend");
+        // clang-format off
         QTest::newRow("text loaded") << "hi" << 0 << false << false << true << true;
         QTest::newRow("text not loaded") << "hi" << 0 << false << false << false << false;
         QTest::newRow("blank") << "   " << 0 << false << false << true << false;
         QTest::newRow("blank with file") << "   " << 1 << false << false << true << true;
         QTest::newRow("steer with run") << "hi" << 0 << true << true << false << true;
         QTest::newRow("steer without run") << "hi" << 0 << true << false << true << false;
+        // clang-format on
     }
     void sendRules()
     {
@@ -160,11 +164,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("next");
         QTest::addColumn<QString>("draft");
         QTest::addColumn<QString>("result"); // "-" keeps the draft
+        // clang-format off
         QTest::newRow("empty draft") << "" << "  new  " << "" << "new";
         QTest::newRow("blank draft") << "" << "new" << "   " << "new";
         QTest::newRow("typed draft") << "" << "new" << "mine" << "-";
         QTest::newRow("same prompt") << "new " << " new" << "" << "-";
         QTest::newRow("no prompt") << "old" << "" << "" << "-";
+        // clang-format on
     }
     void initialPrompts()
     {
@@ -229,11 +235,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("optionalSecond");
         QTest::addColumn<bool>("confirmed");
         QTest::addColumn<bool>("enabled");
+        // clang-format off
         QTest::newRow("all filled") << QStringList{"a", "b"} << false << true << true;
         QTest::newRow("one space counts") << QStringList{" ", "b"} << false << true << true;
         QTest::newRow("box off") << QStringList{"a", "b"} << false << false << false;
         QTest::newRow("required empty") << QStringList{"a", ""} << false << true << false;
         QTest::newRow("optional empty") << QStringList{"a", ""} << true << true << true;
+        // clang-format on
     }
     void secretAuthorizeRule()
     {

@@ -137,6 +137,7 @@ void TestChatExports::fileNames_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("name");
+    // clang-format off
     QTest::newRow("wildcards") << "x*y?"
                                << ".md"
                                << "x_y_.md";
@@ -146,6 +147,7 @@ void TestChatExports::fileNames_data()
     QTest::newRow("all") << "\\\"<>|"
                          << "_diagnostic.md"
                          << "______diagnostic.md";
+    // clang-format on
 }
 
 void TestChatExports::fileNames()
@@ -179,6 +181,7 @@ void TestChatExports::masking_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("masked");
+    // clang-format off
     QTest::newRow("token list") << "token:abc,def"
                                 << "token=<redacted>,def";
     QTest::newRow("spaced") << "api-key = s3cr3t; next"
@@ -211,6 +214,7 @@ void TestChatExports::masking_data()
                                   << "at /tmp now";
     QTest::newRow("empty") << ""
                            << "";
+    // clang-format on
 }
 
 void TestChatExports::masking()

@@ -104,10 +104,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
+        // clang-format off
         QTest::newRow("trailing slash") << "/home/u/work/" << "work";
         QTest::newRow("windows") << "C:\\Users\\u\\proj" << "proj";
         QTest::newRow("blank") << "   " << "标题";
         QTest::newRow("root") << "/" << "标题";
+        // clang-format on
     }
     void workspaceName()
     {
@@ -125,6 +127,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("head");
         QTest::addColumn<int>("failure");  // -1: none
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("dirty") << int(WorkspaceGitState::dirty) << "dev" << "" << -1 << "dev · 3 changed";
         QTest::newRow("ready long head") << int(WorkspaceGitState::ready) << "main" << "0123456789" << -1
                                          << "main · 0123456";
@@ -138,6 +141,7 @@ private Q_SLOTS:
                                     << "暂时无法读取工作区 Git 状态，请稍后重试（诊断编号：QX-2000）";
         QTest::newRow("error success") << int(WorkspaceGitState::error) << "dev" << "" << 1
                                        << "暂时无法读取工作区 Git 状态，请稍后重试（诊断编号：QX-2000）";
+        // clang-format on
     }
     void gitLine()
     {

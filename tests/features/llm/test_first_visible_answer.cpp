@@ -53,6 +53,7 @@ void TestFirstVisibleAnswer::decisions_data()
     QTest::addColumn<QString>("snapshotProject");
     QTest::addColumn<QString>("newAnswer");
     QTest::addColumn<FirstVisibleAiAnswerDecision>("decision");
+    // clang-format off
     QTest::newRow("eligible") << MessageSendOutcome::completed << "p"
                               << "done" << FirstVisibleAiAnswerDecision::eligible;
     QTest::newRow("not completed") << MessageSendOutcome::cancelled << "p"
@@ -64,6 +65,7 @@ void TestFirstVisibleAnswer::decisions_data()
     QTest::newRow("blank answer") << MessageSendOutcome::completed << "p"
                                   << "  \n"
                                   << FirstVisibleAiAnswerDecision::finalAnswerNotSaveable;
+    // clang-format on
 }
 
 void TestFirstVisibleAnswer::decisions()

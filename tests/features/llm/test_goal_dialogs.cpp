@@ -394,6 +394,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("evidence");
         QTest::addColumn<QList<bool>>("ticks");
         QTest::addColumn<bool>("valid");
+        // clang-format off
         QTest::newRow("all there") << QStringLiteral("done") << QStringList{QStringLiteral("e1"), QStringLiteral("e2")}
                                    << QList<bool>{true, true} << true;
         QTest::newRow("blank summary") << QStringLiteral("  ") << QStringList{QStringLiteral("e1"), QStringLiteral("e2")}
@@ -403,6 +404,7 @@ private Q_SLOTS:
                                       << QList<bool>{true, false} << false;
         QTest::newRow("blank evidence") << QStringLiteral("done") << QStringList{QStringLiteral("e1"), QStringLiteral(" ")}
                                         << QList<bool>{true, true} << false;
+        // clang-format on
     }
     void completionNeedsSummaryTicksAndEvidence()
     {

@@ -131,8 +131,10 @@ void TestLlmGateway::inboxReadIds_data()
     QStringList many;
     for (int i = 0; i < 101; ++i)
         many.append(QString::number(i));
+    // clang-format off
     QTest::newRow("101 ids") << many << QStringList();
     QTest::newRow("none left") << QStringList{" ", ""} << QStringList();
+    // clang-format on
 }
 
 void TestLlmGateway::inboxReadIds()

@@ -44,6 +44,7 @@ private Q_SLOTS:
         const QString payloadBlock = fenced(json(analysisMap()));
         const QString oneKeyBlock = fenced(json(QJsonObject{{QStringLiteral("entities"), QJsonArray{}}}));
 
+        // clang-format off
         QTest::newRow("empty") << "" << "";
         QTest::newRow("plain prose is trimmed") << "  Hello world \n" << "Hello world";
         QTest::newRow("only an analysis block") << payloadBlock << "";
@@ -81,6 +82,7 @@ private Q_SLOTS:
         QTest::newRow("dsml tool calls")
             << QStringLiteral("A<\uFF5C\uFF5CDSML\uFF5C\uFF5Ctool_calls>x\ny</\uFF5C\uFF5CDSML\uFF5C\uFF5Ctool_calls>B")
             << "AB";
+        // clang-format on
         const QString sameLineClose = QStringLiteral("```json\n") + json(analysisMap()).trimmed()
             + QStringLiteral("```");
         QTest::newRow("closing fence on the content line stays") << sameLineClose << sameLineClose;
@@ -102,6 +104,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         const QString payload = fenced(json(analysisMap()));
+        // clang-format off
         QTest::newRow("prose, code, payload")
             << QStringLiteral("  Intro line\n\nSome code:\n") + fenced(QStringLiteral("int x = 1;\nint y;"), "cpp")
                    + QStringLiteral("\nThen data:\n") + payload + QStringLiteral("\nClosing words.  \n\n");
@@ -119,10 +122,13 @@ private Q_SLOTS:
         QTest::newRow("long open fence with arrows")
             << QStringLiteral("Code:\n```cpp\n") + QStringLiteral("if (a->b > c) x = y;\n").repeated(40)
                    + QStringLiteral("```\nDone.\n");
+        // clang-format on
         // Removing the DSML block joins "</tool_" and "calls>" into a closer.
+        // clang-format off
         QTest::newRow("closer formed across a removed block")
             << QStringLiteral("x\n<tool_calls>```\n</tool_<\uFF5C\uFF5CDSML\uFF5C\uFF5Ctool_calls>y\n"
                               "</\uFF5C\uFF5CDSML\uFF5C\uFF5Ctool_calls>calls> after\n");
+        // clang-format on
     }
 
     void growingMatchesWholeText()

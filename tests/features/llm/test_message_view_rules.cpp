@@ -149,6 +149,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::optional<AgentFailureInfo>>("info");
         QTest::addColumn<QString>("expected");
+        // clang-format off
         QTest::newRow("timeout network")
             << std::optional(agentFailure(4003, AgentRecoveryAction::checkNetwork))
             << QStringLiteral("AI 请求超时，已有内容会保留，请稍后重试 请检查网络连接后重试。（诊断编号：QX-4003）");
@@ -173,6 +174,7 @@ private Q_SLOTS:
         QTest::newRow("none")
             << std::optional<AgentFailureInfo>()
             << QStringLiteral("AI 请求未能完成，已有内容会保留，请重试或联系支持 若问题持续，请联系支持并提供诊断编号。（诊断编号：QX-2000）");
+        // clang-format on
     }
     void failureTexts()
     {
@@ -237,11 +239,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("safe");
+        // clang-format off
         QTest::newRow("trim and colon") << QStringLiteral(" a:b?.pdf ") << QStringLiteral("a_b_.pdf");
         QTest::newRow("all marks") << QStringLiteral("/\\:*?\"<>|") << QStringLiteral("_________");
         QTest::newRow("blanks") << QStringLiteral("   ") << QStringLiteral("download");
         QTest::newRow("empty") << QString() << QStringLiteral("download");
         QTest::newRow("unicode kept") << QStringLiteral("报告 v2.docx") << QStringLiteral("报告 v2.docx");
+        // clang-format on
     }
     void safeNames()
     {

@@ -67,12 +67,14 @@ void TestPersistedMessages::strictPagesFailTheLoad_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("error");
+    // clang-format off
     QTest::newRow("conflict") << "conflict"
                               << "listMessages returned conflicting snapshots for one message";
     QTest::newRow("repeated token") << "token"
                                     << "listMessages returned a repeated page token";
     QTest::newRow("no success") << "reply"
                                 << "";
+    // clang-format on
 }
 
 void TestPersistedMessages::strictPagesFailTheLoad()

@@ -43,11 +43,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("ids");
+        // clang-format off
         QTest::newRow("blanks show all") << QStringLiteral("   ") << QStringList{"a", "b", "c"};
         QTest::newRow("name, any case") << QStringLiteral(" skill b ") << QStringList{"b"};
         QTest::newRow("summary") << QStringLiteral("ABOUT C") << QStringList{"c"};
         QTest::newRow("keyword only") << QStringLiteral("refactor") << QStringList{"a"};
         QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList{};
+        // clang-format on
     }
     void skillSearch()
     {

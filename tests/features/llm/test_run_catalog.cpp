@@ -53,6 +53,7 @@ void TestRunCatalog::strictCatalog_data()
     QTest::addColumn<QString>("expected");
     const llmpb::Project p1 = projectRecord(QStringLiteral("p1"));
     const llmpb::Project p1Renamed = projectRecord(QStringLiteral("p1"), QStringLiteral("Other"));
+    // clang-format off
     QTest::newRow("drift") << QList{projectPage({p1}, "t1"), projectPage({p1Renamed})} << "p1"
                            << "Run Project catalog content drift";
     QTest::newRow("trailing blank") << QList{projectPage({projectRecord(QStringLiteral("p1 "))})} << "p1"
@@ -65,9 +66,12 @@ void TestRunCatalog::strictCatalog_data()
                                        << "p1" << "Run Project catalog page token did not advance";
     QTest::newRow("thread of another project") << QList{projectPage({p1})} << "p2"
                                                << "Run Project catalog returned an invalid thread";
+    // clang-format on
     llmpb::ListProjectsResponse refused = projectPage({p1});
     refused.set_success(false);
+    // clang-format off
     QTest::newRow("refused") << QList{refused} << "p1" << "Run Project catalog request failed";
+    // clang-format on
 }
 
 void TestRunCatalog::strictCatalog()

@@ -102,6 +102,7 @@ void TestRunQueries::runQueryArguments_data()
 {
     QTest::addColumn<GatewayCall>("call");
     QTest::addColumn<QString>("error");
+    // clang-format off
     QTest::newRow("getRunInfo blank") << gatewayCall([](auto &s) { return s.getRunInfo(QStringLiteral(" ")); })
                                       << QStringLiteral("runId");
     QTest::newRow("listRunPlanRevisions blank")
@@ -114,6 +115,7 @@ void TestRunQueries::runQueryArguments_data()
         << QStringLiteral("sourceRunId");
     QTest::newRow("resolveRunArtifactAccess blank")
         << gatewayCall([](auto &s) { return s.resolveRunArtifactAccess({}, false); }) << QStringLiteral("artifactId");
+    // clang-format on
 }
 
 void TestRunQueries::runQueryArguments()

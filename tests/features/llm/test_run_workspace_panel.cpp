@@ -574,10 +574,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("sent");
+        // clang-format off
         QTest::newRow("stop after step, empty") << QString() << 2 << true;
         QTest::newRow("blank, next safe") << QStringLiteral("   ") << 0 << false;
         QTest::newRow("blank, queue") << QStringLiteral(" ") << 3 << false;
         QTest::newRow("untrimmed") << QStringLiteral("  keep  ") << 1 << true;
+        // clang-format on
     }
     void guidanceSends()
     {
@@ -1115,6 +1117,7 @@ private Q_SLOTS:
                                       ContentEntry::executionTiming, ContentEntry::runtimeMetrics,
                                       ContentEntry::conceptGraph, ContentEntry::technicalDetails,
                                       ContentEntry::artifacts}));
+        // clang-format off
         const std::pair<const char *, const char *> placed[] = {
             {"execution_route", MCPDebugKeys::text::llmExecutionRoutes},
             {"instruction_sources", MCPDebugKeys::text::llmRunInstructionSources},
@@ -1125,6 +1128,7 @@ private Q_SLOTS:
             {"technical_details", MCPDebugKeys::text::llmRunTechnicalDetails},
             {"artifacts", MCPDebugKeys::text::llmRunArtifacts},
         };
+        // clang-format on
         int lastTop = panelEntry(panel, "metrics")->y();
         for (const auto &[place, section] : placed) {
             QWidget *slot = panelEntry(panel, place);

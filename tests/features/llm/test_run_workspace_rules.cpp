@@ -238,12 +238,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("attachments");
         QTest::addColumn<RunGuidanceRuntimeMode>("mode");
         QTest::addColumn<bool>("sends");
+        // clang-format off
         QTest::newRow("stop after step, empty") << QString() << 0 << RunGuidanceRuntimeMode::stopAfterStep << true;
         QTest::newRow("blank, next safe") << QStringLiteral("  ") << 0 << RunGuidanceRuntimeMode::nextSafeBoundary
                                           << false;
         QTest::newRow("blank, queue") << QStringLiteral("\n") << 0 << RunGuidanceRuntimeMode::queueNextRun << false;
         QTest::newRow("blank with a file") << QString() << 1 << RunGuidanceRuntimeMode::afterCurrentStep << true;
         QTest::newRow("text") << QStringLiteral(" x") << 0 << RunGuidanceRuntimeMode::nextSafeBoundary << true;
+        // clang-format on
     }
     void guidanceSending()
     {
@@ -262,6 +264,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("guide");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("summary");
+        // clang-format off
         QTest::newRow("running, version 0") << agent(RunSubAgentStatus::running) << qint64(0) << true << false
                                             << QStringLiteral("运行中") << QStringLiteral("等待进度更新");
         QTest::newRow("running, version 2") << agent(RunSubAgentStatus::running, false, QStringLiteral(" step ")) << qint64(2)
@@ -278,6 +281,7 @@ private Q_SLOTS:
                                 << false << false << QStringLiteral("失败") << QStringLiteral("why");
         QTest::newRow("unknown status") << agent(RunSubAgentStatus::unspecified) << qint64(1) << false << false
                                         << QStringLiteral("状态未知") << QStringLiteral("等待进度更新");
+        // clang-format on
         RunSubAgent noId = agent(RunSubAgentStatus::running);
         noId.id.clear();
         QTest::newRow("empty id") << noId << qint64(3) << false << false << QStringLiteral("运行中")

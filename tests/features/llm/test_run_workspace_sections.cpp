@@ -303,11 +303,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("shortId");
+        // clang-format off
         QTest::newRow("trimmed") << QStringLiteral(" abcdefghij ") << QStringLiteral("abcdefgh");
         QTest::newRow("eight") << QStringLiteral("abcdefgh") << QStringLiteral("abcdefgh");
         QTest::newRow("nine") << QStringLiteral("abcdefghi") << QStringLiteral("abcdefgh");
         QTest::newRow("short") << QStringLiteral("  ab ") << QStringLiteral("ab");
         QTest::newRow("empty") << QStringLiteral("   ") << QString();
+        // clang-format on
     }
     void windowIds()
     {

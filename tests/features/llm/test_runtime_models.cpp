@@ -101,11 +101,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("parent");
+        // clang-format off
         QTest::newRow("windows") << "C:\\dir\\file.txt" << "C:/dir";
         QTest::newRow("posix") << "/home/u/a.txt" << "/home/u";
         QTest::newRow("root file") << "/a.txt" << "";
         QTest::newRow("bare name") << "a.txt" << "";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
 
     void parentFolder()
@@ -293,11 +295,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("expected");
+        // clang-format off
         QTest::newRow("summary wins") << "Sum" << "# H\nline" << "Sum";
         QTest::newRow("empty") << "" << "" << "";
         QTest::newRow("heading, blank, three lines") << "" << "# Title\n\nFirst\nSecond\nThird" << "First Second";
         QTest::newRow("indented hash is text") << "" << " # not a heading\nnext" << "# not a heading next";
         QTest::newRow("only headings") << "" << "# a\n## b" << "";
+        // clang-format on
     }
 
     void shortDescription()

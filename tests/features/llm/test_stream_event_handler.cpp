@@ -72,11 +72,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("completedDelta");
         QTest::addColumn<QString>("content");
         QTest::addColumn<bool>("warned");
+        // clang-format off
         QTest::newRow("buffered text kept") << QStringList{"Hel", "lo"} << "" << "" << "Hello" << false;
         QTest::newRow("final content wins") << QStringList{"Hel"} << "Hi there" << "" << "Hi there" << false;
         QTest::newRow("own delta only when nothing else") << QStringList{} << "" << "tail" << "tail" << false;
         QTest::newRow("own delta not appended") << QStringList{"Hel", "lo"} << "" << "XX" << "Hello" << false;
         QTest::newRow("nothing at all") << QStringList{} << "" << "" << "" << true;
+        // clang-format on
     }
 
     void completion()
@@ -383,8 +385,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("delta");
         QTest::addColumn<QString>("error");
+        // clang-format off
         QTest::newRow("default text") << "" << "RAG 不可用：请配置 Embedding 模型";
         QTest::newRow("own text") << "no index" << "no index";
+        // clang-format on
     }
 
     void ragUnavailable()

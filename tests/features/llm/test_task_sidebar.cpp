@@ -390,10 +390,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fails");
         QTest::addColumn<int>("updates");
         QTest::addColumn<QString>("title");
+        // clang-format off
         QTest::newRow("same title") << "P" << false << 0 << "P";
         QTest::newRow("blank") << "   " << false << 0 << "P";
         QTest::newRow("new title") << " Q " << false << 1 << "Q";
         QTest::newRow("failing update keeps the old title") << "Q" << true << 0 << "P";
+        // clang-format on
     }
     void projectRename()
     {

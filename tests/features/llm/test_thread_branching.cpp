@@ -64,6 +64,7 @@ void TestThreadBranching::selectThread_data()
     QTest::addColumn<ThreadSelectionResult>("result");
 
     const int active = llmpb::THREAD_LIFECYCLE_STATE_ACTIVE;
+    // clang-format off
     QTest::newRow("selected") << p1 << p1 << t2 << active << ThreadSelectionResult::selected;
     QTest::newRow("empty project id") << "" << "" << t2 << active << ThreadSelectionResult::invalidIdentity;
     QTest::newRow("empty thread id") << p1 << p1 << "" << active << ThreadSelectionResult::invalidIdentity;
@@ -73,6 +74,7 @@ void TestThreadBranching::selectThread_data()
     QTest::newRow("deleted") << p1 << p1 << t2 << int(llmpb::THREAD_LIFECYCLE_STATE_DELETED)
                              << ThreadSelectionResult::invalidIdentity;
     QTest::newRow("project not listed") << "p9" << "p9" << t2 << active << ThreadSelectionResult::projectUnavailable;
+    // clang-format on
 }
 
 void TestThreadBranching::selectThread()

@@ -121,6 +121,7 @@ private Q_SLOTS:
         QTest::addColumn<llmpb::AgentMessage>("message");
         QTest::addColumn<bool>("outgoing");
         QTest::addColumn<QString>("title");
+        // clang-format off
         QTest::newRow("completed wins over delivery")
             << dialogRuleMessage(llmpb::AGENT_MESSAGE_KIND_RESULT, llmpb::AGENT_MESSAGE_STATUS_REJECTED,
                    llmpb::AGENT_MESSAGE_EXECUTION_STATUS_COMPLETED)
@@ -147,6 +148,7 @@ private Q_SLOTS:
             << dialogRuleMessage(llmpb::AGENT_MESSAGE_KIND_UNSPECIFIED, llmpb::AGENT_MESSAGE_STATUS_PENDING,
                    llmpb::AGENT_MESSAGE_EXECUTION_STATUS_UNSPECIFIED, llmpb::AGENT_MESSAGE_READ_STATUS_UNREAD)
             << false << QStringLiteral("llm.collaboration.incoming · llm.collaboration.status.pending · 未读");
+        // clang-format on
     }
     void activityTitles()
     {
@@ -210,6 +212,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QString>("label");
+        // clang-format off
         QTest::newRow("titled user") << QStringLiteral("发布计划") << int(llmpb::THREAD_KIND_USER) << QString()
                                      << QStringLiteral("发布计划 · 会话");
         QTest::newRow("blank title reads the id") << QStringLiteral("   ") << int(llmpb::THREAD_KIND_USER) << QString()
@@ -218,6 +221,7 @@ private Q_SLOTS:
                                       << QStringLiteral("Review · 子 Agent · 子会话");
         QTest::newRow("title kept as stored") << QStringLiteral(" a ") << int(llmpb::THREAD_KIND_UNSPECIFIED) << QString()
                                               << QStringLiteral(" a  · 会话");
+        // clang-format on
     }
     void threadLabels()
     {

@@ -191,6 +191,7 @@ void TestThreadSidebar::newTaskRoute_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<SidebarNewTaskRouteKind>("kind");
 
+    // clang-format off
     QTest::newRow("loading") << "loading" << "p1" << SidebarNewTaskRouteKind::blocked;
     QTest::newRow("loading with an older list") << "reloading" << "p1" << SidebarNewTaskRouteKind::blocked;
     QTest::newRow("error") << "error" << "p1" << SidebarNewTaskRouteKind::blocked;
@@ -198,6 +199,7 @@ void TestThreadSidebar::newTaskRoute_data()
     QTest::newRow("current missing") << "two" << "gone" << SidebarNewTaskRouteKind::chooseWorkspace;
     QTest::newRow("no current") << "two" << "" << SidebarNewTaskRouteKind::chooseWorkspace;
     QTest::newRow("empty list, current missing") << "empty" << "gone" << SidebarNewTaskRouteKind::createWorkspace;
+    // clang-format on
 }
 
 void TestThreadSidebar::newTaskRoute()

@@ -125,10 +125,12 @@ private Q_SLOTS:
         const QString mismatch = QStringLiteral("AudioEndpointException|AudioEndpointFailureKind.deviceUnavailable|固定音频设备已不存在或类型不匹配");
         QList<WebRtcMediaDeviceInfo> noDefaultInput = deskDevices();
         noDefaultInput.removeFirst();
+        // clang-format off
         QTest::newRow("no input id and no default input") << noDefaultInput << std::optional<QString>() << unavailable;
         QTest::newRow("a blank input id counts as none") << noDefaultInput << std::optional<QString>(QStringLiteral("  ")) << unavailable;
         QTest::newRow("a pinned input that is gone") << deskDevices() << std::optional<QString>(QStringLiteral("mic-old")) << mismatch;
         QTest::newRow("an output pinned as input") << deskDevices() << std::optional<QString>(QStringLiteral("speakers")) << mismatch;
+        // clang-format on
     }
 
     void devicesAreCheckedBeforeCapture()

@@ -78,7 +78,9 @@ private Q_SLOTS:
         QTest::newRow("nothing") << std::optional<QString>() << QStringLiteral("配置 AI 工作区");
         QTest::newRow("empty") << std::optional<QString>(QString()) << QStringLiteral("配置 AI 工作区");
         // Only an empty value counts as unset.
+        // clang-format off
         QTest::newRow("spaces") << std::optional<QString>(QStringLiteral("  ")) << QStringLiteral("AI 工作区：  ");
+        // clang-format on
     }
     void tooltipFollowsTheStoredRoot()
     {

@@ -204,6 +204,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("shown");
+        // clang-format off
         QTest::newRow("only a label") << "Exception:   " << "" << kOperationFailed;
         QTest::newRow("blank") << "  " << "" << kOperationFailed;
         QTest::newRow("both labels") << "Bad state: Exception: 出错了 " << "" << "出错了";
@@ -214,6 +215,7 @@ private Q_SLOTS:
                                  << "无法连接本地处理服务，请稍后重试。";
         QTest::newRow("not signed in") << "UNAUTHENTICATED" << "meeting.error.unauthenticated"
                                        << "请先登录账号，然后重新加载当前页面。";
+        // clang-format on
     }
     void userVisibleTexts()
     {

@@ -266,8 +266,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sessionId");
         QTest::addColumn<QString>("generation");
+        // clang-format off
         QTest::newRow("other session") << "s2" << "g1";
         QTest::newRow("other generation") << "s1" << "g2";
+        // clang-format on
     }
     void anotherSessionsSnapshotIsRefused()
     {

@@ -372,10 +372,12 @@ void TestRecordingViews::headphoneSettlesSource_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("source");
+    // clang-format off
     QTest::newRow("target en-US") << "en-US"
                                   << "zh-CN";
     QTest::newRow("target zh-CN") << "zh-CN"
                                   << "en-US";
+    // clang-format on
 }
 
 void TestRecordingViews::headphoneSettlesSource()

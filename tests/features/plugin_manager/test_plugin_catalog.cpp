@@ -281,10 +281,12 @@ void TestPluginCatalog::startState_data()
     QTest::addColumn<bool>("success");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("text");
+    // clang-format off
     QTest::newRow("started, no message") << true << "" << "插件启动成功";
     QTest::newRow("started, own message") << true << "已在运行" << "已在运行";
     QTest::newRow("refused, no message") << false << "" << "插件启动失败";
     QTest::newRow("refused, own message") << false << "端口被占用" << "端口被占用";
+    // clang-format on
 }
 
 void TestPluginCatalog::startState()

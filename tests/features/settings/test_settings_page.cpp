@@ -94,10 +94,12 @@ void TestSettingsPage::displayNameAndInitial_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("initial");
+    // clang-format off
     QTest::newRow("no status") << false << QString() << "Guest" << "G";
     QTest::newRow("lower case") << true << "bob" << "bob" << "B";
     QTest::newRow("logged out, empty") << true << QString() << QString() << "G";
     QTest::newRow("han") << true << "张三" << "张三" << "张";
+    // clang-format on
 }
 
 void TestSettingsPage::displayNameAndInitial()

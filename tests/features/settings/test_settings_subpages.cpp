@@ -149,9 +149,11 @@ void TestSettingsSubpages::scopeDataPath_data()
     QTest::addColumn<bool>("given");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("blanks around") << true << "  /home/a/Data \n" << "/home/a/Data";
     QTest::newRow("only blanks") << true << "   " << QString();
     QTest::newRow("none") << false << QString() << QString();
+    // clang-format on
 }
 
 void TestSettingsSubpages::scopeDataPath()

@@ -116,9 +116,12 @@ void TestShellModels::topBarTitles_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
+    // clang-format off
     QTest::newRow("spaces") << "/settings/spaces" << "设置";
     QTest::newRow("document") << "/document-tools" << "文档工具";
+    // clang-format on
     // Pages reached by a shortcut name themselves.
+    // clang-format off
     QTest::newRow("hidden") << "/llm" << "AI 工作区";
     QTest::newRow("knowledge bases") << "/knowledge-base" << "知识库";
     QTest::newRow("task monitor") << "/task-monitor" << "任务监控";
@@ -126,6 +129,7 @@ void TestShellModels::topBarTitles_data()
     QTest::newRow("search") << "/file-index" << "搜索";
     QTest::newRow("gpu") << "/environment/gpu" << "环境检测";
     QTest::newRow("auth") << "/auth/required" << "Orvane";
+    // clang-format on
 }
 
 void TestShellModels::topBarTitles()

@@ -220,10 +220,12 @@ void TestUserMenuAccounts::profileLabels_data()
     QTest::addColumn<bool>("current");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("secondary");
+    // clang-format off
     QTest::newRow("current") << " Ann " << "ann@example.org" << true << "Ann" << "当前账号";
     QTest::newRow("named with mail") << "Bob" << " bob@example.org " << false << "Bob" << "邮箱：bob@example.org";
     QTest::newRow("mail only") << "" << "bob@example.org" << false << "bob@example.org" << "本机账号数据";
     QTest::newRow("nothing") << " " << " " << false << "此账号" << "本机账号数据";
+    // clang-format on
 }
 
 void TestUserMenuAccounts::profileLabels()
@@ -245,11 +247,13 @@ void TestUserMenuAccounts::trustIconsFollowTheKind_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("icon");
     QTest::addColumn<QString>("tooltip");
+    // clang-format off
     QTest::newRow("installed") << int(OsTrustStatusKind::installed) << "" << "verified_user" << "系统证书：已安装到系统";
     QTest::newRow("failed with detail") << int(OsTrustStatusKind::failed) << "钥匙串拒绝" << "gpp_bad" << "系统证书：钥匙串拒绝";
     QTest::newRow("failed without detail") << int(OsTrustStatusKind::failed) << " " << "gpp_bad" << "系统证书：安装到系统失败";
     QTest::newRow("stale") << int(OsTrustStatusKind::staleFingerprint) << "" << "gpp_maybe"
                            << "系统证书：证书指纹已过期，请重新安装";
+    // clang-format on
 }
 
 void TestUserMenuAccounts::trustIconsFollowTheKind()

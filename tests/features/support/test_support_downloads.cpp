@@ -277,10 +277,12 @@ void TestSupportDownloads::unusableReportsShowNothing_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("transferId");
     QTest::addColumn<QStringList>("peers");
+    // clang-format off
     QTest::newRow("blank transfer id") << "p2p" << "   " << QStringList{"p1"};
     QTest::newRow("no usable peer") << "p2p" << "t1" << QStringList{" ", ""};
     QTest::newRow("receipt without payload") << "lan-bare" << "" << QStringList{};
     QTest::newRow("blank delivery id") << "lan-blank" << "" << QStringList{};
+    // clang-format on
 }
 
 void TestSupportDownloads::unusableReportsShowNothing()

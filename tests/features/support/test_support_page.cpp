@@ -159,9 +159,11 @@ void TestSupportPage::incompleteFormsDoNothing_data()
     QTest::addColumn<bool>("diagnostics");
     QTest::addColumn<int>("kind");
 
+    // clang-format off
     QTest::newRow("blank subject") << "   " << "content" << "" << false << 0;
     QTest::newRow("blank content") << "subject" << " \n " << "" << false << 0;
     QTest::newRow("operation without a kind") << "subject" << "content" << "op-1" << true << 0;
+    // clang-format on
 }
 
 void TestSupportPage::incompleteFormsDoNothing()

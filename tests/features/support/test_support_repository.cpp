@@ -281,6 +281,7 @@ void TestSupportRepository::paging_data()
     QTest::addColumn<int>("calls");
     QTest::addColumn<int>("cases");
 
+    // clang-format off
     QTest::newRow("one page") << QList<supportpb::ListSupportCasesResponse>{casesPage({"a", "b"}, "", false)} << false << 1 << 2;
     QTest::newRow("two pages") << QList<supportpb::ListSupportCasesResponse>{casesPage({"a"}, "t1", true), casesPage({"b"}, "", false)}
                                << false << 2 << 2;
@@ -293,6 +294,7 @@ void TestSupportRepository::paging_data()
                                       << false << 3 << 3;
     QTest::newRow("an agent without end") << QList<supportpb::ListSupportCasesResponse>{} << true << kMaxSupportCasePages
                                           << kMaxSupportCasePages;
+    // clang-format on
 }
 
 void TestSupportRepository::paging()

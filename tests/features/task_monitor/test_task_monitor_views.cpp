@@ -140,13 +140,17 @@ void TestTaskMonitorViews::knowledgeBaseLine_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("12 whole") << "abcdefghijkl" << "abcdefghijkl";
     QTest::newRow("13 cut") << "abcdefghijklm" << "abcdefghijkl...";
     QTest::newRow("20 cut") << "abcdefghijklmnopqrst" << "abcdefghijkl...";
+    // clang-format on
     // A character of two UTF-16 units across the cut is left out whole.
+    // clang-format off
     QTest::newRow("pair across the cut") << QStringLiteral("abcdefghijk\U0001F600tail") << "abcdefghijk...";
     QTest::newRow("pair before the cut") << QStringLiteral("abcdefghij\U0001F600tail") << QStringLiteral("abcdefghij\U0001F600...");
     QTest::newRow("empty") << "" << "";
+    // clang-format on
 }
 
 void TestTaskMonitorViews::knowledgeBaseLine()

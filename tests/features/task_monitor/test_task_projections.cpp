@@ -33,6 +33,7 @@ void TestTaskProjections::rootIds_data()
     for (int i = 0; i < 13; ++i)
         chain.append(makeTask(QStringLiteral("c%1").arg(i), MonitorTaskStatus::pending, TaskCategory::knowledgeBase,
                               i < 12 ? QStringLiteral("c%1").arg(i + 1) : QString()));
+    // clang-format off
     QTest::newRow("own root") << QList<TaskSnapshotInfo>{makeTask("a", MonitorTaskStatus::pending)} << "a" << "a";
     QTest::newRow("unknown parent")
         << QList<TaskSnapshotInfo>{makeTask("a", MonitorTaskStatus::pending, TaskCategory::other, "p")} << "a" << "p";
@@ -41,6 +42,7 @@ void TestTaskProjections::rootIds_data()
     QTest::newRow("cycle") << QList<TaskSnapshotInfo>{makeTask("a", MonitorTaskStatus::pending, TaskCategory::other, "b"),
                                                       makeTask("b", MonitorTaskStatus::pending, TaskCategory::other, "a")}
                            << "a" << "a";
+    // clang-format on
 }
 
 void TestTaskProjections::rootIds()

@@ -63,10 +63,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sha");
         QTest::addColumn<QString>("shown");
+        // clang-format off
         QTest::newRow("12 whole") << "0123456789ab" << "0123456789ab";
         QTest::newRow("13 cut") << "0123456789abc" << "0123456789ab";
         QTest::newRow("20 cut") << "0123456789abcdefghij" << "0123456789ab";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
     void shortSha()
     {

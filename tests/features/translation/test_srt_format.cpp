@@ -32,6 +32,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("cues");
         const QString t = QStringLiteral("00:00:01,000 --> 00:00:02,000");
+        // clang-format off
         QTest::newRow("two cues") << "1\n" + t + "\nHello\n\n2\n" + t + "\nWorld\n"
                                   << "1|" + t + "|Hello;2|" + t + "|World";
         QTest::newRow("crlf like lf") << "1\r\n" + t + "\r\nHello\r\n\r\n2\r\n" + t + "\r\nWorld\r\n"
@@ -57,6 +58,7 @@ private Q_SLOTS:
             << "0x中\n" + t + "\nA\n\n0x\uFFFF\n" + t + "\nB\n\n0xa\n" + t + "\nC" << "10|" + t + "|C";
         QTest::newRow("two carriage returns end a line like one")
             << "1\r\r\n" + t + "\r\r\nline one\r\r\nline two\r\r\n" << "1|" + t + "|line one\nline two";
+        // clang-format on
     }
 
     void reads()

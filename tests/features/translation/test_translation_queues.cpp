@@ -95,12 +95,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("mime");
+        // clang-format off
         QTest::newRow("SRT") << "SRT" << "text/vtt";
         QTest::newRow("vtt") << "vtt" << "text/vtt";
         QTest::newRow("docx") << "docx" << "text/plain";
         QTest::newRow("markdown") << "markdown" << "text/markdown";
         QTest::newRow("json") << "json" << "application/json";
         QTest::newRow("none") << "" << "text/plain";
+        // clang-format on
     }
 
     void mimeTypesFollowTheExtension()

@@ -504,10 +504,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("top");
         QTest::addColumn<QString>("bar");
         QTest::addColumn<int>("fill");
+        // clang-format off
         QTest::newRow("half") << 0.5 << "50.0%" << "50.0%" << 500;
         QTest::newRow("rounded") << 0.973 << "97.3%" << "97.3%" << 973;
         QTest::newRow("above one") << 1.2 << "120.0%" << "100.0%" << 1000;
         QTest::newRow("not a number") << qQNaN() << "" << "" << 0;
+        // clang-format on
     }
     void confidences()
     {

@@ -121,11 +121,13 @@ void TestVideoTools::containerFormat_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("format");
+    // clang-format off
     QTest::newRow("double extension") << "clip.tar.MP4" << "MP4";
     QTest::newRow("lower case") << "a.mkv" << "MKV";
     QTest::newRow("leading dot only") << ".mkv" << "";
     QTest::newRow("no dot") << "movie" << "";
     QTest::newRow("trailing dot") << "movie." << "";
+    // clang-format on
 }
 
 void TestVideoTools::containerFormat()
@@ -273,6 +275,7 @@ void TestVideoTools::isPlainlyNotVideo_data()
 {
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<bool>("notVideo");
+    // clang-format off
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("text") << QByteArray("shopping list\r\n\tmilk") << true;
     QTest::newRow("png") << pngBytes().left(64) << true;
@@ -284,6 +287,7 @@ void TestVideoTools::isPlainlyNotVideo_data()
     QTest::newRow("avi") << QByteArray("RIFF\x24\0\0\0AVI LIST", 16) << false;
     QTest::newRow("mpeg program stream") << QByteArray("\0\0\1\xBA\x44\0\x04", 7) << false;
     QTest::newRow("transport stream") << QByteArray("\x47\x40\x11\x10\0\x42", 6) << false;
+    // clang-format on
 }
 
 void TestVideoTools::isPlainlyNotVideo()

@@ -255,6 +255,7 @@ void TestLlmRequests::validationTexts_data()
     const QString restore = QStringLiteral("invalid checkpoint restore request");
     const auto archive = llmpb::THREAD_LIFECYCLE_ACTION_ARCHIVE;
 
+    // clang-format off
     QTest::newRow("fork ok") << Build([] { buildForkThreadRequest("r", "t", "m", ""); }) << QString();
     QTest::newRow("fork blank message") << Build([] { buildForkThreadRequest("r", "t", "  ", "x"); })
                                         << QStringLiteral("invalid Thread fork request");
@@ -305,6 +306,7 @@ void TestLlmRequests::validationTexts_data()
         << Build([] { buildListProjectMemoriesRequest("p", {}, {}, 200, false, std::nullopt); }) << QString();
     QTest::newRow("memory page size 201")
         << Build([] { buildListProjectMemoriesRequest("p", {}, {}, 201, false, std::nullopt); }) << QStringLiteral("pageSize");
+    // clang-format on
 }
 
 void TestLlmRequests::validationTexts()

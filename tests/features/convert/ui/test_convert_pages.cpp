@@ -95,11 +95,13 @@ void TestConvertPages::singleNames_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("written");
+    // clang-format off
     QTest::newRow("typed stem") << "result" << "JPG" << "result.jpg";
     QTest::newRow("other extension replaced") << "result.png" << "JPG" << "result.jpg";
     QTest::newRow("last segment only") << "sub/name.gif" << "GIF" << "name.gif";
     QTest::newRow("emptied field") << "" << "BMP" << "holiday_converted.bmp";
     QTest::newRow("blank field") << "   " << "TIFF" << "holiday_converted.tiff";
+    // clang-format on
 }
 
 void TestConvertPages::singleNames()
@@ -454,10 +456,12 @@ void TestConvertPages::batchOutcomes_data()
     QTest::addColumn<int>("severity");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("summary");
+    // clang-format off
     QTest::newRow("two of five fail") << 2 << int(AppFeedbackSeverity::warning)
                                       << "批量转换完成：成功 3 个，失败 2 个" << "完成：3，失败：2";
     QTest::newRow("all five fail") << 5 << int(AppFeedbackSeverity::error) << "批量转换失败，请检查文件格式"
                                    << "完成：0，失败：5";
+    // clang-format on
 }
 
 void TestConvertPages::batchOutcomes()

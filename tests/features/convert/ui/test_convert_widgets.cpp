@@ -201,6 +201,7 @@ void TestConvertWidgets::dropZoneDrops_data()
     QTest::addColumn<QString>("handedOn");
     QTest::addColumn<QString>("warning");
     const QStringList images{"png", "jpg", "jpeg", "bmp", "tiff", "tif", "gif"};
+    // clang-format off
     QTest::newRow("upper-case extension") << QStringList{"/pics/photo.PNG"} << images << "/pics/photo.PNG" << "";
     QTest::newRow("last extension counts") << QStringList{"/pics/archive.tar.gz"} << images << ""
                                            << "不支持的文件格式：.gz";
@@ -212,6 +213,7 @@ void TestConvertWidgets::dropZoneDrops_data()
                                         << "不支持的文件格式：.pics/readme";
     QTest::newRow("any path without a list") << QStringList{"/a/notes.txt"} << QStringList{} << "/a/notes.txt" << "";
     QTest::newRow("nothing dropped") << QStringList{} << images << "" << "";
+    // clang-format on
 }
 
 void TestConvertWidgets::dropZoneDrops()
@@ -296,11 +298,13 @@ void TestConvertWidgets::resultCard_data()
     QTest::addColumn<qint64>("converted");
     QTest::addColumn<QString>("badge");
     QTest::addColumn<QString>("tone");
+    // clang-format off
     QTest::newRow("smaller") << true << qint64(2000) << qint64(500) << "-75%" << "success";
     QTest::newRow("larger") << true << qint64(1000) << qint64(1500) << "+50%" << "warning";
     QTest::newRow("equal") << true << qint64(800) << qint64(800) << "+0%" << "warning";
     QTest::newRow("rounded to whole percent") << true << qint64(3) << qint64(1) << "-67%" << "success";
     QTest::newRow("failure ignores sizes") << false << qint64(2000) << qint64(500) << "" << "";
+    // clang-format on
 }
 
 void TestConvertWidgets::resultCard()

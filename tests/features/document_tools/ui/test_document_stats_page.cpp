@@ -273,11 +273,13 @@ void TestDocumentStatsPage::loadedFileCountedOnItsBytes_data()
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFtext 文本") << QString() << true;
     QTest::newRow("edited") << QByteArray("one two") << QStringLiteral(" three") << false;
     // The editor gives these back changed: its own text is counted.
+    // clang-format off
     QTest::newRow("carriage returns") << QByteArray("a\r\nb\rc") << QString() << false;
     QTest::newRow("no-break space") << QByteArray("a\xC2\xA0" "b") << QString() << false;
     QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "b") << QString() << false;
     QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9" "b") << QString() << false;
     QTest::newRow("frame mark") << QByteArray("a\xEF\xB7\x90" "b") << QString() << false;
+    // clang-format on
 }
 
 void TestDocumentStatsPage::loadedFileCountedOnItsBytes()

@@ -313,12 +313,14 @@ void TestDocumentToolPages::mergeOutputNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("written");
+    // clang-format off
     QTest::newRow("plain") << "report" << "report.pdf";
     QTest::newRow("upper extension kept") << "report.PDF" << "report.PDF";
     QTest::newRow("other extension") << "notes.txt" << "notes.pdf";
     QTest::newRow("digits after dot") << "scan.07" << "scan.pdf";
     QTest::newRow("path") << "a/b" << "b.pdf";
     QTest::newRow("empty") << "" << "merged.pdf";
+    // clang-format on
 }
 
 void TestDocumentToolPages::mergeOutputNames()

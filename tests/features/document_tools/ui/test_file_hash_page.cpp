@@ -153,6 +153,7 @@ void TestFileHashPage::verify_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("outcome");
     const QString sha256 = QStringLiteral("15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225");
+    // clang-format off
     QTest::newRow("upper sha256 with white space around")
         << QStringLiteral("  \n") + sha256.toUpper() + QStringLiteral(" \n") << "Match found. Hash type: SHA-256"
         << int(FileHashPage::VerifyOutcome::matched);
@@ -162,6 +163,7 @@ void TestFileHashPage::verify_data()
                                  << "Hash value does not match" << int(FileHashPage::VerifyOutcome::notMatched);
     QTest::newRow("algorithm prefix") << QStringLiteral("sha256:") + sha256 << "Hash value does not match"
                                       << int(FileHashPage::VerifyOutcome::notMatched);
+    // clang-format on
 }
 
 void TestFileHashPage::verify()

@@ -113,6 +113,7 @@ void TestMarkdownEditorPage::lineCountFollowsText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("empty") << ""
                            << "1 line";
     QTest::newRow("one line") << "abc"
@@ -121,6 +122,7 @@ void TestMarkdownEditorPage::lineCountFollowsText_data()
                                      << "2 lines";
     QTest::newRow("carriage returns stay in their line") << "a\r\nb\r\n\r\nc"
                                                          << "4 lines";
+    // clang-format on
 }
 
 void TestMarkdownEditorPage::lineCountFollowsText()
@@ -223,6 +225,7 @@ void TestMarkdownEditorPage::saveAsNames_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
+    // clang-format off
     QTest::newRow("existing name gets a counter") << "a.md"
                                                   << "a_1.md";
     QTest::newRow("markdown in any case") << "Notes.MARKDOWN"
@@ -231,6 +234,7 @@ void TestMarkdownEditorPage::saveAsNames_data()
                                   << "notes.md";
     QTest::newRow("other extension") << "notes.txt"
                                      << "notes.txt.md";
+    // clang-format on
 }
 
 void TestMarkdownEditorPage::saveAsNames()

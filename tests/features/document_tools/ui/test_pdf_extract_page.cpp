@@ -110,6 +110,7 @@ void TestPdfExtractPage::parsing_data()
     QTest::addColumn<std::set<int>>("selected");
     QTest::addColumn<QString>("error");
     const QString none;
+    // clang-format off
     QTest::newRow("runs and singles") << "1-3, 5, 7-8" << 10 << std::set<int>{1, 2, 3, 5, 7, 8} << none;
     QTest::newRow("repeats and order") << "3, 1, 3" << 10 << std::set<int>{1, 3} << none;
     QTest::newRow("blank") << "  " << 10 << std::set<int>{} << none;
@@ -128,6 +129,7 @@ void TestPdfExtractPage::parsing_data()
     QTest::newRow("one fault twice") << "abc, abc, 2" << 10 << std::set<int>{2} << "\"abc\" is not a valid number";
     QTest::newRow("no file") << "1-3" << 0 << std::set<int>{} << "Select a PDF file first";
     QTest::newRow("no file, blank") << " " << 0 << std::set<int>{} << none;
+    // clang-format on
 }
 
 void TestPdfExtractPage::parsing()
@@ -162,10 +164,12 @@ void TestPdfExtractPage::saveNames_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
+    // clang-format off
     QTest::newRow("no extension") << "/tmp/out/report" << "/tmp/out/report.pdf";
     QTest::newRow("other extension") << "/tmp/out/report.txt" << "/tmp/out/report.pdf";
     QTest::newRow("upper case kept") << "/tmp/out/report.PDF" << "/tmp/out/report.PDF";
     QTest::newRow("no name") << "/tmp/out/" << "/tmp/out/extracted_pages.pdf";
+    // clang-format on
 }
 
 void TestPdfExtractPage::saveNames()

@@ -400,9 +400,11 @@ void TestPdfSplitPage::unreadableRangeRefusedAsOnExtract_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
+    // clang-format off
     QTest::newRow("word beside a page") << "1-2, abc" << "Invalid page number: abc";
     QTest::newRow("open range") << "2-, 4" << "Invalid page range: 2-";
     QTest::newRow("three bounds") << "1, 1-2-3" << "Invalid page range: 1-2-3";
+    // clang-format on
 }
 
 void TestPdfSplitPage::unreadableRangeRefusedAsOnExtract()

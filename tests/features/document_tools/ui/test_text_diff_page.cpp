@@ -116,6 +116,7 @@ void TestTextDiffPage::emptySideInforms_data()
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("right");
     QTest::addColumn<bool>("informs");
+    // clang-format off
     QTest::newRow("left empty") << ""
                                 << "a" << true;
     QTest::newRow("right empty") << "a"
@@ -124,6 +125,7 @@ void TestTextDiffPage::emptySideInforms_data()
                                 << "" << true;
     QTest::newRow("spaces count as text") << "   "
                                           << "a" << false;
+    // clang-format on
 }
 
 void TestTextDiffPage::emptySideInforms()

@@ -202,6 +202,7 @@ void TestTextTransformPage::initialTabs_data()
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("badge");
+    // clang-format off
     QTest::newRow("text_transform") << "text_transform" << 0 << "toUpperCase"
                                     << "UPPERCASE";
     QTest::newRow("case_convert") << "case_convert" << 0 << "toUpperCase"
@@ -216,6 +217,7 @@ void TestTextTransformPage::initialTabs_data()
                                 << "Trim Spaces";
     QTest::newRow("line_sort") << "line_sort" << 6 << "sortLinesAsc"
                                << "Sort Lines (Asc)";
+    // clang-format on
 }
 
 void TestTextTransformPage::chipsStayInsideTheRow_data()

@@ -185,6 +185,7 @@ void TestImageAnalysisPages::tagNames_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("exif") << "EXIF ExposureTime" << "Exposure Time";
     QTest::newRow("image") << "Image Make" << "Make";
     QTest::newRow("capitals") << "EXIF FNumber" << "FNumber";
@@ -195,6 +196,7 @@ void TestImageAnalysisPages::tagNames_data()
                                  << "Interoperability Interoperability Index";
     QTest::newRow("thumbnail") << "Thumbnail JPEGInterchangeFormat" << "缩略图 JPEGInterchange Format";
     QTest::newRow("case") << "exif Make" << "exif Make";
+    // clang-format on
 }
 
 void TestImageAnalysisPages::tagNames()

@@ -243,10 +243,12 @@ void TestImageCodePages::barcodeRefusalEachKey_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("refusal"); // of every prefix: the first refused character
+    // clang-format off
     QTest::newRow("Code 39 lower case")
         << "Code39" << "abc" << "BarcodeException: Unable to encode \"a\" to CODE 39 Barcode";
     QTest::newRow("Code 93 lower case")
         << "Code93" << "x-y" << "BarcodeException: Unable to encode \"x\" to CODE 93 Barcode";
+    // clang-format on
 }
 
 // Keys typed one by one, each seen by the page before the next: every prefix
@@ -287,9 +289,11 @@ void TestImageCodePages::barcodeBurstOfKeys_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("refusal"); // of the whole content; empty when accepted
+    // clang-format off
     QTest::newRow("valid after refused prefixes") << "590123412345" << "";
     QTest::newRow("refused after a valid prefix")
         << "5901234123458" << "BarcodeException: Unable to encode \"5901234123458\" to EAN 13 Barcode, checksum \"8\" should be \"7\"";
+    // clang-format on
 }
 
 // All keys arrive before the page sees any refusal of a prefix (fast typing,

@@ -506,10 +506,12 @@ void TestImageEffectsPage::saves_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QStringList>("written");
     QTest::addColumn<QByteArray>("magic");
+    // clang-format off
     QTest::newRow("webp as png, suffix trimmed") << "a.webp" << " _fx " << QStringList{"a_fx.png", "a_fx_1.png"}
                                                  << QByteArray("\x89PNG");
     QTest::newRow("no dot: a jpeg") << "photo" << "   " << QStringList{"photo_effect.jpg"} << QByteArray("\xFF\xD8");
     QTest::newRow("png stays png") << "b.png" << "_effect" << QStringList{"b_effect.png"} << QByteArray("\x89PNG");
+    // clang-format on
 }
 
 void TestImageEffectsPage::saves()

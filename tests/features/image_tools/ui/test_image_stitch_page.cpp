@@ -495,6 +495,7 @@ void TestImageStitchPage::statistics_data()
     QTest::addColumn<QString>("widthMode");
     QTest::addColumn<QString>("heightMode");
     QTest::addColumn<QStringList>("lines");
+    // clang-format off
     QTest::newRow("heights")
         << QList<StitchImageItem>{stitchItem(100, 300), stitchItem(100, 500), stitchItem(100, 400)} << "none" << "none"
         << QStringList{"宽: 100 ~ 100 (中位数: 100)", "高: 300 ~ 500 (中位数: 400)"};
@@ -507,6 +508,7 @@ void TestImageStitchPage::statistics_data()
     QTest::newRow("width max")
         << QList<StitchImageItem>{stitchItem(800, 1), stitchItem(1200, 1), stitchItem(1000, 1), stitchItem(600, 1)} << "max" << "none"
         << QStringList{"宽: 600 ~ 1200 (中位数: 1000)", "高: 1 ~ 1 (中位数: 1)", "目标尺寸: 1200×原始"};
+    // clang-format on
 }
 
 void TestImageStitchPage::statistics()
@@ -599,9 +601,11 @@ void TestImageStitchPage::previewMatchesWrittenFile_data()
     QTest::addColumn<QString>("direction");
     QTest::addColumn<QString>("widthMode");
     QTest::addColumn<QString>("heightMode");
+    // clang-format off
     QTest::newRow("row") << "horizontal" << "none" << "none";
     QTest::newRow("column, matched widths") << "vertical" << "max" << "none";
     QTest::newRow("grid, matched heights") << "grid" << "none" << "min";
+    // clang-format on
 }
 
 void TestImageStitchPage::previewMatchesWrittenFile()

@@ -193,10 +193,12 @@ void TestImageToolWidgets::byteTexts_data()
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("result");
+    // clang-format off
     QTest::newRow("1023") << qint64(1023) << "1023 B" << "1023 B";
     QTest::newRow("1024") << qint64(1024) << "1.0 KB" << "1.0 KB";
     QTest::newRow("1048575") << qint64(1048575) << "1024.0 KB" << "1024.0 KB";
     QTest::newRow("1048576") << qint64(1048576) << "1.0 MB" << "1.00 MB";
+    // clang-format on
 }
 
 void TestImageToolWidgets::byteTexts()

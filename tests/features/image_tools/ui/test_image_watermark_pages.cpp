@@ -150,11 +150,13 @@ void TestImageWatermarkPage::unsupportedCharacters_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("fontSize");
     QTest::addColumn<QString>("missing");
+    // clang-format off
     QTest::newRow("latin") << QStringLiteral("(c) Photo 2024!") << 24.0 << QString();
     QTest::newRow("default text") << QStringLiteral("水印") << 24.0 << QString();
     QTest::newRow("default text small") << QStringLiteral("水印") << 12.0 << QString();
     QTest::newRow("default text large") << QStringLiteral("水印") << 72.0 << QString();
     QTest::newRow("spaces") << QStringLiteral("   ") << 24.0 << QString();
+    // clang-format on
     // Characters the tables lack come from the system's CJK face.
     QTest::newRow("outside the tables") << QStringLiteral("版权所有 2026") << 24.0 << QString();
     QTest::newRow("mixed, small") << QStringLiteral("Orvane 版权所有") << 12.0 << QString();
@@ -254,6 +256,7 @@ void TestImageWatermarkPage::writtenFiles_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("written");
+    // clang-format off
     QTest::newRow("same, upper-case jpg") << "beach.JPG" << "same" << "_watermarked" << "text"
                                           << QStringList{"beach_watermarked.jpg", "beach_watermarked_1.jpg"};
     QTest::newRow("custom keeps the case") << "beach.JPG" << "custom" << "_watermarked" << "text"
@@ -263,6 +266,7 @@ void TestImageWatermarkPage::writtenFiles_data()
     QTest::newRow("empty suffix beside the input") << "b.png" << "same" << "" << "text"
                                                    << QStringList{"b_1.png", "b_2.png"};
     QTest::newRow("bmp stays bmp") << "c.bmp" << "same" << "_w" << "text" << QStringList{"c_w.bmp", "c_w_1.bmp"};
+    // clang-format on
 }
 
 void TestImageWatermarkPage::writtenFiles()
@@ -372,10 +376,12 @@ void TestImageWatermarkPage::previewMatchesWrittenFile_data()
     QTest::addColumn<double>("fontSize");
     QTest::addColumn<QString>("position");
     QTest::addColumn<bool>("shadow");
+    // clang-format off
     QTest::newRow("mixed text, corner") << "text" << "Orvane 版权所有 2026" << 48.0 << "bottom_right" << true;
     QTest::newRow("small text, centre") << "text" << "(c) 2026 水印" << 24.0 << "center" << false;
     QTest::newRow("default text, top left") << "text" << "水印" << 72.0 << "top_left" << true;
     QTest::newRow("picture mark") << "image" << "" << 24.0 << "middle_right" << false;
+    // clang-format on
 }
 
 void TestImageWatermarkPage::previewMatchesWrittenFile()
@@ -1025,10 +1031,12 @@ void TestImageBatchWatermarkPage::failures_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("failedLine");
+    // clang-format off
     QTest::newRow("two") << 2 << QStringLiteral("失败项: f0.png: 输入文件不存在: %1/f0.png, f1.png: 输入文件不存在: %1/f1.png");
     QTest::newRow("five") << 5
                           << QStringLiteral("失败项: f0.png: 输入文件不存在: %1/f0.png, f1.png: 输入文件不存在: "
                                             "%1/f1.png, f2.png: 输入文件不存在: %1/f2.png...");
+    // clang-format on
 }
 
 void TestImageBatchWatermarkPage::failures()

@@ -109,7 +109,7 @@ QCoro::Task<bool> AuthNotifier::login(QString captchaAnswer, QString captchaId, 
                                         std::move(passwordDigest)));
     Outcome<LoginResult> outcome = co_await step;
     if (!mounted())
-        co_return outcome.value && outcome.value->success;
+        co_return (outcome.value && outcome.value->success);
     if (outcome.error) {
         fail(outcome.error);
         co_return false;

@@ -33,6 +33,7 @@ struct ToneMark
 };
 
 // Precomposed vowels and the few consonant syllables (ḿ, ń, ň, ǹ) the tables use.
+// clang-format off
 constexpr ToneMark toneMarks[] = {
     {u'ā', u'a', 1}, {u'á', u'a', 2}, {u'ǎ', u'a', 3}, {u'à', u'a', 4}, {u'ē', u'e', 1}, {u'é', u'e', 2},
     {u'ě', u'e', 3}, {u'è', u'e', 4}, {u'ī', u'i', 1}, {u'í', u'i', 2}, {u'ǐ', u'i', 3}, {u'ì', u'i', 4},
@@ -42,6 +43,7 @@ constexpr ToneMark toneMarks[] = {
     // Combining marks, as in ê̄ and m̄.
     {0x0304, 0, 1}, {0x0301, 0, 2}, {0x030C, 0, 3}, {0x0300, 0, 4},
 };
+// clang-format on
 
 } // namespace
 

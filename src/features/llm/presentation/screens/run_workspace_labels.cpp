@@ -60,6 +60,7 @@ QString routeFailureLabel(const I18nService &i18n, std::optional<ExecutionRouteF
 
 QString routeKindLabel(const I18nService &i18n, ExecutionRouteKind kind)
 {
+    // clang-format off
     static const Entry kTable[] = {
         {"pending", "等待路由"},
         {"local", "本机执行"},
@@ -67,26 +68,31 @@ QString routeKindLabel(const I18nService &i18n, ExecutionRouteKind kind)
         {"explicitDhtPending", "显式共享算力（等待节点）"},
         {"dht", "共享算力执行"},
     };
+    // clang-format on
     return tableLabel(i18n, "llm.execution_routes.route.", kTable, int(kind));
 }
 
 QString routeStateLabel(const I18nService &i18n, RouteReceiptState state)
 {
+    // clang-format off
     static const Entry kTable[] = {
         {"resolved", "已解析"},   {"reserving", "正在预留资源"}, {"executing", "执行中"}, {"succeeded", "已完成"},
         {"failed", "失败"},       {"cancelled", "已取消"},        {"timedOut", "已超时"},  {"resultUnknown", "结果未知"},
     };
+    // clang-format on
     return tableLabel(i18n, "llm.execution_routes.state.", kTable, int(state));
 }
 
 QString routeStageLabel(const I18nService &i18n, RouteFailureStage stage)
 {
+    // clang-format off
     static const Entry kTable[] = {
         {"unspecified", "未指定"},        {"validation", "校验"},          {"permission", "权限"},
         {"localResolution", "本机解析"},  {"lanResolution", "局域网解析"}, {"dhtResolution", "共享算力解析"},
         {"reservation", "资源预留"},      {"invocation", "调用"},          {"receipt", "回执"},
         {"cancellation", "取消"},
     };
+    // clang-format on
     return tableLabel(i18n, "llm.execution_routes.stage.", kTable, int(stage));
 }
 

@@ -64,11 +64,13 @@ QList<NavigationItem> getNavigationItems()
 
 const QList<QString> &branchHomePaths()
 {
+    // clang-format off
     static const QList<QString> homes{
         "/",         "/file-index",  "/image-tools", "/document-tools",   "/video-tools", "/convert",
         "/llm",      "/knowledge-base", "/task-monitor", "/lan-sharing",   "/meeting",     "/voice-production",
         "/translation", "/text-analysis", "/environment", "/settings",
     };
+    // clang-format on
     return homes;
 }
 

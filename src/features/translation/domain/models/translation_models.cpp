@@ -6,6 +6,7 @@
 
 const QList<LanguageInfo> &builtInTranslationLanguages()
 {
+    // clang-format off
     static const QList<LanguageInfo> languages{
         {QStringLiteral("auto"), QStringLiteral("Auto detect")},
         {QStringLiteral("zh"), QStringLiteral("中文")},
@@ -22,6 +23,7 @@ const QList<LanguageInfo> &builtInTranslationLanguages()
         {QStringLiteral("th"), QStringLiteral("泰语")},
         {QStringLiteral("vi"), QStringLiteral("越南语")},
     };
+    // clang-format on
     return languages;
 }
 

@@ -70,6 +70,7 @@ CropSettingsPanel::~CropSettingsPanel() = default;
 
 const QList<CropAspectPreset> &CropSettingsPanel::aspectPresets()
 {
+    // clang-format off
     static const QList<CropAspectPreset> presets{{QStringLiteral("free"), std::nullopt},
                                                  {QStringLiteral("1:1"), 1.0},
                                                  {QStringLiteral("4:3"), 4.0 / 3.0},
@@ -77,6 +78,7 @@ const QList<CropAspectPreset> &CropSettingsPanel::aspectPresets()
                                                  {QStringLiteral("3:2"), 1.5},
                                                  {QStringLiteral("2:3"), 2.0 / 3.0},
                                                  {QStringLiteral("9:16"), 0.5625}};
+    // clang-format on
     return presets;
 }
 

@@ -13,17 +13,21 @@ namespace {
 
 QString iconFor(int index)
 {
+    // clang-format off
     static const char *const icons[] = {"north_west", "arrow_upward",   "north_east",
                                         "arrow_back", "crop_free",      "arrow_forward",
                                         "south_west", "arrow_downward", "south_east"};
+    // clang-format on
     return QString::fromLatin1(icons[index]);
 }
 
 // The built-in name of a cell, read by screen readers.
 QString watermarkCellFallbackName(int index)
 {
+    // clang-format off
     static const char *const names[] = {"左上", "顶部居中", "右上", "左侧居中", "居中",
                                         "右侧居中", "左下", "底部居中", "右下"};
+    // clang-format on
     return QString::fromUtf8(names[index]);
 }
 
@@ -69,11 +73,13 @@ WatermarkPositionSelector::~WatermarkPositionSelector() = default;
 
 const QStringList &WatermarkPositionSelector::keys()
 {
+    // clang-format off
     static const QStringList all{QStringLiteral("top_left"),    QStringLiteral("top_center"),
                                  QStringLiteral("top_right"),   QStringLiteral("middle_left"),
                                  QStringLiteral("center"),      QStringLiteral("middle_right"),
                                  QStringLiteral("bottom_left"), QStringLiteral("bottom_center"),
                                  QStringLiteral("bottom_right")};
+    // clang-format on
     return all;
 }
 
