@@ -17,8 +17,8 @@
 #include "bench_support.h"
 #include "core/async/stream.h"
 #include "features/llm/data/services/attachment_upload.h"
-#include "features/llm/domain/message_sanitizer.h"
 #include "features/llm/domain/diagnostic_export.h"
+#include "features/llm/domain/message_sanitizer.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/providers/llm_providers.h"
 #include "features/llm/presentation/providers/stream/llm_stream_handler.h"
@@ -250,18 +250,16 @@ int threadChild(QCoreApplication &app)
     container.notifier(currentProjectProvider).setProject(project);
     int result = 1;
     bool loaded = false;
-    Subscription keep = container.listen(messageListProvider,
-                                         [&](const AsyncValue<QList<ChatMessage>> *, const AsyncValue<QList<ChatMessage>> &next) {
-                                             if (next.isLoading())
-                                                 return;
-                                             result = next.valueOrNull() && next.valueOrNull()->size()
-                                                                                 == kThreadPages * kPageSize
-                                                          ? 0
-                                                          : 1;
-                                             loaded = true;
-                                             app.exit(result);
-                                         },
-                                         true);
+    Subscription keep = container.listen(
+        messageListProvider,
+        [&](const AsyncValue<QList<ChatMessage>> *, const AsyncValue<QList<ChatMessage>> &next) {
+            if (next.isLoading())
+                return;
+            result = next.valueOrNull() && next.valueOrNull()->size() == kThreadPages * kPageSize ? 0 : 1;
+            loaded = true;
+            app.exit(result);
+        },
+        true);
     // The fake answers at once: the load may be over before the loop runs.
     return loaded ? result : app.exec();
 }
@@ -293,8 +291,9 @@ bool writeReport(const QString &path, qint64 bytes)
     qint64 written = 0;
     for (int line = 0; written < bytes; ++line) {
         const QByteArray text =
-            QStringLiteral("- 结果：step %1 used Bearer abc%1.def token: t%1, api_key=k%1; wrote /home/u/work/%1/out.txt "
-                           "with sk-abcdefgh%1 and password = p%1 done\n")
+            QStringLiteral(
+                "- 结果：step %1 used Bearer abc%1.def token: t%1, api_key=k%1; wrote /home/u/work/%1/out.txt "
+                "with sk-abcdefgh%1 and password = p%1 done\n")
                 .arg(line)
                 .toUtf8();
         if (file.write(text) != text.size())
@@ -328,13 +327,14 @@ int thread(const QString &program)
     }
     const BenchSupport::Measure baseline = BenchSupport::best({program, QStringLiteral("upload-baseline")}, 3);
     const BenchSupport::Measure load = BenchSupport::best({program, QStringLiteral("thread-child")}, 3, true);
-    const BenchSupport::Measure jq = BenchSupport::best({QStringLiteral("jq"), QStringLiteral("length"), json}, 3, true);
+    const BenchSupport::Measure jq =
+        BenchSupport::best({QStringLiteral("jq"), QStringLiteral("length"), json}, 3, true);
     const BenchSupport::Measure mask = BenchSupport::best({program, QStringLiteral("mask-child"), report}, 3, true);
-    const QString script = QStringLiteral(
-        R"(s/\bBearer\s+[A-Za-z0-9._~+\/=-]+/Bearer <redacted>/gI;)"
-        R"(s/\bsk-[A-Za-z0-9_-]{8,}\b/<redacted-secret>/g;)"
-        R"(s/\b(api[_-]?key|token|secret|password)\b\s*[:=]\s*([^[:space:],;]+)/\1=<redacted>/gI;)"
-        R"(s#(([A-Za-z]:\\)|/)([^[:space:]/\\]+[/\\])+([^[:space:]/\\]+)#<path>/\4#g)");
+    const QString script =
+        QStringLiteral(R"(s/\bBearer\s+[A-Za-z0-9._~+\/=-]+/Bearer <redacted>/gI;)"
+                       R"(s/\bsk-[A-Za-z0-9_-]{8,}\b/<redacted-secret>/g;)"
+                       R"(s/\b(api[_-]?key|token|secret|password)\b\s*[:=]\s*([^[:space:],;]+)/\1=<redacted>/gI;)"
+                       R"(s#(([A-Za-z]:\\)|/)([^[:space:]/\\]+[/\\])+([^[:space:]/\\]+)#<path>/\4#g)");
     const BenchSupport::Measure sed =
         BenchSupport::best({QStringLiteral("sed"), QStringLiteral("-E"), script, report}, 3, true);
     std::printf("%-34s %10s %12s\n", "", "ms", "peak KiB");
@@ -342,8 +342,7 @@ int thread(const QString &program)
                 load.ok ? "" : "  FAILED");
     std::printf("%-34s %10.0f %12ld\n", "  program baseline", baseline.ms, baseline.peakKiB);
     std::printf("%-34s %10.0f %12ld%s\n", "jq length (same messages)", jq.ms, jq.peakKiB, jq.ok ? "" : "  FAILED");
-    std::printf("%-34s %10.0f %12ld%s\n", "mask 20 MB report (ours)", mask.ms, mask.peakKiB,
-                mask.ok ? "" : "  FAILED");
+    std::printf("%-34s %10.0f %12ld%s\n", "mask 20 MB report (ours)", mask.ms, mask.peakKiB, mask.ok ? "" : "  FAILED");
     std::printf("%-34s %10.0f %12ld%s\n", "sed -E, four patterns", sed.ms, sed.peakKiB, sed.ok ? "" : "  FAILED");
     return load.ok && mask.ok ? 0 : 1;
 }

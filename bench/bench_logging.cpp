@@ -35,9 +35,8 @@ int main(int argc, char *argv[])
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     for (int i = 0; i < count; ++i) {
-        const QString message = QStringLiteral("处理第 %1 个文件 /Users/someone/Pictures/photo_%1.jpg，耗时 %2 ms")
-                                    .arg(i)
-                                    .arg(i % 97);
+        const QString message =
+            QStringLiteral("处理第 %1 个文件 /Users/someone/Pictures/photo_%1.jpg，耗时 %2 ms").arg(i).arg(i % 97);
         const auto before = Clock::now();
         logger.i(message);
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
@@ -52,7 +51,8 @@ int main(int argc, char *argv[])
     const double p99 = sorted[size_t(double(count) * 0.99)];
     const double maxValue = sorted.back();
     qint64 bytes = 0;
-    for (const QFileInfo &file : QDir(dir.filePath(QStringLiteral("logs"))).entryInfoList({QStringLiteral("*.log")}, QDir::Files))
+    for (const QFileInfo &file :
+         QDir(dir.filePath(QStringLiteral("logs"))).entryInfoList({QStringLiteral("*.log")}, QDir::Files))
         bytes += file.size();
 
     std::fprintf(stderr,

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace BenchSupport {
@@ -131,8 +131,8 @@ Comparison compare(const QStringList &ours, const QStringList &peer, int runs, b
             (oursNow ? oursCpu : peerCpu).push_back(m.cpuMs);
         }
     }
-    return {median(oursMs), median(peerMs), long(median(oursKiB)), long(median(peerKiB)), ok, median(oursCpu),
-            median(peerCpu)};
+    return {median(oursMs),  median(peerMs), long(median(oursKiB)), long(median(peerKiB)), ok,
+            median(oursCpu), median(peerCpu)};
 }
 
 std::pair<Comparison, Comparison> compareWithBefore(const QStringList &before, const QStringList &ours,
@@ -152,16 +152,16 @@ std::pair<Comparison, Comparison> compareWithBefore(const QStringList &before, c
         }
     }
     const auto against = [&](int which) {
-        return Comparison{median(ms[which]), median(ms[2]), long(median(kib[which])), long(median(kib[2])),
-                          ok,                median(cpu[which]), median(cpu[2])};
+        return Comparison{median(ms[which]),  median(ms[2]), long(median(kib[which])), long(median(kib[2])), ok,
+                          median(cpu[which]), median(cpu[2])};
     };
     return {against(0), against(1)};
 }
 
 void printComparisonHeader(const char *peerName)
 {
-    std::printf("%-22s %9s %9s %6s %9s %9s %6s %9s  %s\n", "work", "ours ms", peerName, "ratio", "ours MiB",
-                "peer MiB", "ratio", "cpu ratio", "target");
+    std::printf("%-22s %9s %9s %6s %9s %9s %6s %9s  %s\n", "work", "ours ms", peerName, "ratio", "ours MiB", "peer MiB",
+                "ratio", "cpu ratio", "target");
 }
 
 void printComparison(const char *name, const Comparison &c, const char *target)
@@ -176,8 +176,7 @@ bool writeComparisonJpeg(const QString &path, const QString &convert)
 {
     if (!convert.isEmpty()
         && spawn({convert, "-seed", "1", "-size", "6000x4000", "plasma:fractal", "-quality", "92", path}, true).ok) {
-        std::printf("input: 6000x4000 plasma:fractal JPEG at quality 92, %lld bytes\n",
-                    qlonglong(QFile(path).size()));
+        std::printf("input: 6000x4000 plasma:fractal JPEG at quality 92, %lld bytes\n", qlonglong(QFile(path).size()));
         return true;
     }
     return writeLargePhotoJpeg(path);

@@ -37,7 +37,7 @@ QImage photoLike(int width, int height);
 // the peer first on odd ones) so drifting machine load hits both alike.
 struct Comparison
 {
-    double oursMs = 0;   // median wall time
+    double oursMs = 0; // median wall time
     double peerMs = 0;
     long oursPeakKiB = 0; // median peak resident set
     long peerPeakKiB = 0;

@@ -7,10 +7,10 @@
 #include "bench_support.h"
 
 #include "core/state/providers.h"
+#include "core/theme/theme_context_x.h"
 #include "features/llm/presentation/providers/llm_providers.h"
 #include "features/llm/ui/widgets/chat/chat_message_list.h"
 #include "features/llm/ui/widgets/chat/message_blocks/chat_markdown.h"
-#include "core/theme/theme_context_x.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -36,12 +36,15 @@ QString longAnswer()
         ++section;
         text += QStringLiteral("## Section %1\n\n").arg(section);
         text += QStringLiteral("This paragraph explains part %1 of the answer with **bold** words, `inline code` and a "
-                               "[link](https://example.org/%1). ").arg(section).repeated(4)
+                               "[link](https://example.org/%1). ")
+                    .arg(section)
+                    .repeated(4)
                 + QStringLiteral("\n\n");
         text += QStringLiteral("- first point of %1\n- second point with more words\n- third point\n\n").arg(section);
         text += QStringLiteral("```cpp\nint value%1 = compute(%1);\nreturn value%1 * 2;\n```\n\n").arg(section);
         if (section % 3 == 0)
-            text += QStringLiteral("| Name | Value |\n|---|---|\n| a | %1 |\n| b | %2 |\n\n").arg(section).arg(section * 2);
+            text +=
+                QStringLiteral("| Name | Value |\n|---|---|\n| a | %1 |\n| b | %2 |\n\n").arg(section).arg(section * 2);
         text += QStringLiteral("> A quoted remark for section %1.\n\n").arg(section);
     }
     return text;
@@ -90,13 +93,14 @@ void stream(const QString &cmark)
     std::sort(times.begin(), times.end());
     std::printf("stream 1 MB in %d publishes: total %.0f ms, worst publish %.2f ms (publish %d), 99th percentile "
                 "%.2f ms, parts %d, built %d\n",
-                kPublishes, total, worst, worstAt, times[times.size() * 99 / 100], layout.partCount(), layout.partsBuilt());
+                kPublishes, total, worst, worstAt, times[times.size() * 99 / 100], layout.partCount(),
+                layout.partsBuilt());
     std::sort(cpuTimes.begin(), cpuTimes.end());
     double cpuTotal = 0;
     for (const double t : cpuTimes)
         cpuTotal += t;
-    std::printf("  in CPU time of the thread: total %.0f ms, worst publish %.2f ms, 99th percentile %.2f ms\n", cpuTotal,
-                cpuTimes.back(), cpuTimes[cpuTimes.size() * 99 / 100]);
+    std::printf("  in CPU time of the thread: total %.0f ms, worst publish %.2f ms, 99th percentile %.2f ms\n",
+                cpuTotal, cpuTimes.back(), cpuTimes[cpuTimes.size() * 99 / 100]);
 
     QElapsedTimer timer;
     timer.start();
@@ -119,7 +123,8 @@ void stream(const QString &cmark)
             file.write(text.toUtf8());
         file.close();
         const BenchSupport::Measure run = BenchSupport::best({cmark, path}, 3, true);
-        std::printf("cmark on the final text: %.0f ms, peak %ld KiB%s\n", run.ms, run.peakKiB, run.ok ? "" : " (failed)");
+        std::printf("cmark on the final text: %.0f ms, peak %ld KiB%s\n", run.ms, run.peakKiB,
+                    run.ok ? "" : " (failed)");
     }
 }
 
@@ -142,8 +147,9 @@ void streamList(int kb, bool fence)
         ChatMessage m;
         m.id = QStringLiteral("h%1").arg(i);
         m.role = i % 2 == 0 ? MessageRole::user : MessageRole::assistant;
-        m.content = m.role == MessageRole::user ? QStringLiteral("Question %1?").arg(i)
-                                                : QStringLiteral("A short answer with **bold** text.\n\n- one\n- two\n");
+        m.content = m.role == MessageRole::user
+                        ? QStringLiteral("Question %1?").arg(i)
+                        : QStringLiteral("A short answer with **bold** text.\n\n- one\n- two\n");
         history.append(m);
     }
     auto &notifier = container.notifier(messageListProvider);
@@ -192,9 +198,11 @@ int thread(int count)
         ChatMessage m;
         m.id = QStringLiteral("m%1").arg(i);
         m.role = i % 2 == 0 ? MessageRole::user : MessageRole::assistant;
-        m.content = m.role == MessageRole::user ? QStringLiteral("Question %1?").arg(i)
-                                                : QStringLiteral("An answer with **some** text and a list:\n\n- one\n- two\n\n"
-                                                                 "```\ncode %1\n```\n").arg(i);
+        m.content = m.role == MessageRole::user
+                        ? QStringLiteral("Question %1?").arg(i)
+                        : QStringLiteral("An answer with **some** text and a list:\n\n- one\n- two\n\n"
+                                         "```\ncode %1\n```\n")
+                              .arg(i);
         messages.append(m);
     }
     QElapsedTimer timer;
@@ -232,7 +240,8 @@ int main(int argc, char **argv)
     }
     stream(args.size() >= 2 ? args[1] : QString());
     for (const int count : {500, 5000}) {
-        const BenchSupport::Measure run = BenchSupport::best({args[0], QStringLiteral("thread"), QString::number(count)}, 3);
+        const BenchSupport::Measure run =
+            BenchSupport::best({args[0], QStringLiteral("thread"), QString::number(count)}, 3);
         std::printf("  (child for %d: %.0f ms wall, peak %ld KiB)\n", count, run.ms, run.peakKiB);
     }
     return 0;

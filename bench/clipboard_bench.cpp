@@ -26,7 +26,10 @@ namespace {
 class TiffClipboard final : public Clipboard
 {
 public:
-    explicit TiffClipboard(QByteArray tiff) : m_tiff(std::move(tiff)) {}
+    explicit TiffClipboard(QByteArray tiff)
+        : m_tiff(std::move(tiff))
+    {
+    }
 
     QString text() const override { return {}; }
     void setText(const QString &) override {}

@@ -6,20 +6,20 @@
 // longest stall of its event loop. Every measured run is a child process.
 // Usage: convert_bench [path of convert]
 #include "bench_support.h"
+#include "core/async/uncaught_error.h"
 #include "core/raster/raster_encoder.h"
+#include "core/state/providers.h"
 #include "features/convert/data/services/format_detection_service.h"
 #include "features/convert/data/services/image_convert_coordinator.h"
-#include "core/async/uncaught_error.h"
-#include "core/state/providers.h"
 #include "features/convert/ui/pages/format_detection/format_detection_page.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -73,9 +73,7 @@ int detectOnPage(const QString &folder)
     QElapsedTimer sinceTick;
     QTimer tick;
     tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, &page, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-    });
+    QObject::connect(&tick, &QTimer::timeout, &page, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     QEventLoop loop;
     QObject::connect(&page, &FormatDetectionPage::analysisFinished, &loop, &QEventLoop::quit);
     QElapsedTimer total;
@@ -165,8 +163,8 @@ int main(int argc, char **argv)
     const QString convert = findConvert(argc, argv);
     const bool haveMagick = !convert.isEmpty();
     const int runs = 3;
-    std::printf("%-14s %9s %9s %11s %11s %11s %12s\n", "conversion", "ours ms", "ours MiB", "ours bytes",
-                "convert ms", "convert MiB", "convert bytes");
+    std::printf("%-14s %9s %9s %11s %11s %11s %12s\n", "conversion", "ours ms", "ours MiB", "ours bytes", "convert ms",
+                "convert MiB", "convert bytes");
     for (const char *target : kTargets) {
         const QString extension = QString::fromLatin1(target).toLower();
         Measure ours{1e30, 0, true};

@@ -3,13 +3,13 @@
 // 200,000-line batch paste, and filters 100,000 stop words per keystroke,
 // each in a child process for its own time and peak memory, beside the shell
 // tools doing the same passes.
+#include "bench_support.h"
 #include "features/identity/presentation/profile_identity_providers.h"
 #include "features/plugin_manager/loopback_dictionary_server.h"
 #include "features/plugin_manager/presentation/analysis/dictionary_import_formats.h"
 #include "features/plugin_manager/presentation/analysis/dictionary_operation_notifier.h"
 #include "features/plugin_manager/ui/pages/settings/analysis/stopwords_view.h"
 #include "protocol/analysis/dictionary_requests.h"
-#include "bench_support.h"
 #include "support/wait_for_task.h"
 
 #include <QtCore/QCoreApplication>
@@ -48,7 +48,7 @@ int importThroughLoopback(const QString &path, bool run)
     LoopbackDictionaryServer server;
     auto client = server.makeClient();
     ProviderContainer container({analysisDictionaryClientProvider.overrideWith([client](Ref &) { return client; }),
-        activeSpaceIdProvider.overrideWithValue(QStringLiteral("bench"))});
+                                 activeSpaceIdProvider.overrideWithValue(QStringLiteral("bench"))});
     if (!run)
         return 0;
     waitForTask(container.notifier(analysisOperationProvider).importDictionary(path, QStringLiteral("zh")));
@@ -71,7 +71,7 @@ int exportThroughLoopback(const QString &path, qint64 bytes)
     server.exportBytes = bytes;
     auto client = server.makeClient();
     ProviderContainer container({analysisDictionaryClientProvider.overrideWith([client](Ref &) { return client; }),
-        activeSpaceIdProvider.overrideWithValue(QStringLiteral("bench"))});
+                                 activeSpaceIdProvider.overrideWithValue(QStringLiteral("bench"))});
     if (bytes == 0)
         return 0;
     waitForTask(container.notifier(analysisOperationProvider).exportDictionary("d", QStringLiteral("zh"), path));
@@ -112,8 +112,8 @@ int filterStopwords(const QString &path)
         slowest = std::max(slowest, ms);
         total += ms;
     }
-    std::printf("%-46s %9.2f ms slowest, %.2f ms mean (target under 16)\n", "filter 100,000 stop words per key", slowest,
-        total / query.size());
+    std::printf("%-46s %9.2f ms slowest, %.2f ms mean (target under 16)\n", "filter 100,000 stop words per key",
+                slowest, total / query.size());
     return model.filteredCount() > 0 ? 0 : 1;
 }
 
@@ -151,15 +151,17 @@ int main(int argc, char **argv)
     const QString self = app.applicationFilePath();
     const auto baseline = BenchSupport::best({self, QStringLiteral("--baseline"), dictionary}, 1);
     const auto import = BenchSupport::best({self, QStringLiteral("--import"), dictionary}, 1);
-    const auto shell = BenchSupport::best({QStringLiteral("sh"), QStringLiteral("-c"),
-        QStringLiteral("iconv -f UTF-8 -t UTF-8 '%1' >/dev/null && split -b 262144 --filter='cat >/dev/null' '%1'")
-            .arg(dictionary)}, 1);
+    const auto shell = BenchSupport::best(
+        {QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("iconv -f UTF-8 -t UTF-8 '%1' >/dev/null && split -b 262144 --filter='cat >/dev/null' '%1'")
+             .arg(dictionary)},
+        1);
     const auto parse = BenchSupport::best({self, QStringLiteral("--parse"), synonyms}, 3);
     const auto awk = BenchSupport::best({QStringLiteral("awk"), QStringLiteral("{print $1}"), synonyms}, 3, true);
     report("client and server started (baseline)", baseline);
     report("import 500 MB through 127.0.0.1", import);
     std::printf("%-46s %9.1f MiB (target below 64)\n", "import memory above baseline",
-        (import.peakKiB - baseline.peakKiB) / 1024.0);
+                (import.peakKiB - baseline.peakKiB) / 1024.0);
     report("iconv check + split -b 262144", shell);
     report("parse 100 MB synonym file", parse);
     report("awk '{print $1}' on the same file", awk);
@@ -175,7 +177,7 @@ int main(int argc, char **argv)
         {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("cat '%1' > '%2'").arg(dictionary, copied)}, 1);
     report("export 500 MB from 127.0.0.1 into a file", exporting);
     std::printf("%-46s %9.1f MiB (target below 64)\n", "export memory above baseline",
-        (exporting.peakKiB - exportBase.peakKiB) / 1024.0);
+                (exporting.peakKiB - exportBase.peakKiB) / 1024.0);
     report("cat 500 MB into a file", cat);
     QFile::remove(exported);
     QFile::remove(copied);
@@ -192,11 +194,13 @@ int main(int argc, char **argv)
             list.write(QStringLiteral("word%1\n").arg(i).toUtf8());
     }
     const auto batchParse = BenchSupport::best({self, QStringLiteral("--batch"), batch}, 3);
-    const auto batchAwk = BenchSupport::best({QStringLiteral("awk"), QStringLiteral("{print $1, $2, $3}"), batch}, 3, true);
+    const auto batchAwk =
+        BenchSupport::best({QStringLiteral("awk"), QStringLiteral("{print $1, $2, $3}"), batch}, 3, true);
     report("parse a 200,000-line batch paste", batchParse);
     report("awk '{print $1, $2, $3}' on the same text", batchAwk);
     BenchSupport::spawn({self, QStringLiteral("--filter"), words});
-    const auto grep = BenchSupport::best({QStringLiteral("grep"), QStringLiteral("-F"), QStringLiteral("word9999"), words}, 3, true);
+    const auto grep =
+        BenchSupport::best({QStringLiteral("grep"), QStringLiteral("-F"), QStringLiteral("word9999"), words}, 3, true);
     report("grep -F over the same 100,000 words", grep);
     return 0;
 }

@@ -29,8 +29,7 @@ QList<Case> cases()
 {
     // Sigmas at a device-pixel ratio of 1: gaussian 50 is 5, 100 is 10; motion
     // 100 is 20 across and 3 down; radial 100 is 12 then 8.
-    return {{"matrix alone", QStringLiteral("gaussian"), 0,
-             {"-color-matrix", "1.1 0.05 0 0.05 1.1 0 0 0.05 1.1"}},
+    return {{"matrix alone", QStringLiteral("gaussian"), 0, {"-color-matrix", "1.1 0.05 0 0.05 1.1 0 0 0.05 1.1"}},
             {"gaussian 50", QStringLiteral("gaussian"), 50, {"-blur", "0x5"}},
             {"gaussian 100", QStringLiteral("gaussian"), 100, {"-blur", "0x10"}},
             {"motion 100", QStringLiteral("motion"), 100, {"-motion-blur", "0x20+0"}},
@@ -48,8 +47,8 @@ int runCase(int index)
     timer.start();
     qint64 checksum = 0;
     for (int i = 0; i < kUpdates; ++i) {
-        const ColorMatrix matrix = EffectsFilterUtils::buildColorFilter(QStringLiteral("none"), 10 + i, 15, 100, 1.0,
-                                                                        0, 10, 0);
+        const ColorMatrix matrix =
+            EffectsFilterUtils::buildColorFilter(QStringLiteral("none"), 10 + i, 15, 100, 1.0, 0, 10, 0);
         const QImage frame = renderer.render({matrix, blur, 1.0});
         checksum += frame.constScanLine(540)[960 * 4];
     }
@@ -84,8 +83,8 @@ int main(int argc, char **argv)
         probe.start(app.applicationFilePath(), {QStringLiteral("--run"), QString::number(i)});
         probe.waitForFinished(-1);
         const double perUpdate = QString::fromLatin1(probe.readAllStandardOutput()).split(' ').value(0).toDouble();
-        const auto ours = BenchSupport::best({app.applicationFilePath(), QStringLiteral("--run"), QString::number(i)},
-                                             1, true);
+        const auto ours =
+            BenchSupport::best({app.applicationFilePath(), QStringLiteral("--run"), QString::number(i)}, 1, true);
         ok = ok && ours.ok;
         if (convert.isEmpty()) {
             std::printf("%-14s %12.1f %10ld\n", c.name, perUpdate, ours.peakKiB);

@@ -30,7 +30,8 @@ std::pair<QString, QString> twoFiles(int lines)
     QStringList before;
     QStringList after;
     for (int i = 0; i < lines; ++i) {
-        const QString line = QStringLiteral("    int value%1 = compute(%2, \"text %3\"); // line %1").arg(i).arg(i * 7).arg(i % 13);
+        const QString line =
+            QStringLiteral("    int value%1 = compute(%2, \"text %3\"); // line %1").arg(i).arg(i * 7).arg(i % 13);
         before.append(line);
         after.append(random.bounded(10) == 0 ? line + QStringLiteral(" changed") : line);
     }
@@ -68,7 +69,7 @@ double openView(int runs, const std::function<QWidget *(QWidget *)> &build)
     });
 }
 
-}  // namespace
+} // namespace
 
 // Child mode: the fallback diff of two files, printed like diff -u prints its own.
 int diffFiles(const QString &oldPath, const QString &newPath)
@@ -115,7 +116,8 @@ int main(int argc, char **argv)
     const BenchSupport::Comparison processes = BenchSupport::compare(
         {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("\"$0\" --diff \"$1\" \"$2\""),
          QCoreApplication::applicationFilePath(), oldPath, newPath},
-        {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("diff -u \"$0\" \"$1\"; test $? -le 1"), oldPath, newPath},
+        {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("diff -u \"$0\" \"$1\"; test $? -le 1"), oldPath,
+         newPath},
         runs);
     const int hunks = int(diff.text.count(QStringLiteral("\n@@ ")));
     std::printf("inputs: 2,000 lines each, %lld characters, fallback diff %lld characters in %d hunks\n",
@@ -130,11 +132,12 @@ int main(int argc, char **argv)
     while (unified.size() < file_changes::unifiedCharLimit)
         unified += QLatin1Char('\n') + diff.text;
     unified.truncate(file_changes::unifiedCharLimit);
-    const double unifiedMs = openView(runs, [&](QWidget *parent) {
-        return file_changes::buildUnifiedDiff(i18n, change, unified, false, parent);
-    });
-    std::printf("%-34s %10.2f %12s   (target: first paint within 50 ms)\n", "unified view 80,000 chars", unifiedMs, "-");
-    const double sideMs = openView(runs, [&](QWidget *parent) { return file_changes::buildSideBySide(i18n, change, parent); });
+    const double unifiedMs = openView(
+        runs, [&](QWidget *parent) { return file_changes::buildUnifiedDiff(i18n, change, unified, false, parent); });
+    std::printf("%-34s %10.2f %12s   (target: first paint within 50 ms)\n", "unified view 80,000 chars", unifiedMs,
+                "-");
+    const double sideMs =
+        openView(runs, [&](QWidget *parent) { return file_changes::buildSideBySide(i18n, change, parent); });
     std::printf("%-34s %10.2f %12s   (target: first paint within 50 ms)\n", "side by side 2,000 lines", sideMs, "-");
     const bool met = unifiedMs <= 50 && sideMs <= 50;
     std::printf("first paint target %s\n", met ? "met" : "missed");

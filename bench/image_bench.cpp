@@ -21,8 +21,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFileInfo>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
@@ -62,13 +62,14 @@ const std::vector<Operation> &operations()
         {"gaussian r20", {"-blur", "20x13.333", "-quality", "90"}, "<= 0.5"},
         {"motion blur r20", {"-motion-blur", "0x13.3+26.6", "-quality", "90"}},
         {"sharpen 50%", {"-sharpen", "0x1", "-quality", "90"}},
-        {"text watermark", {"-font", "DejaVu-Sans", "-pointsize", "41", "-gravity", "southeast", "-stroke", "black",
-                            "-strokewidth", "2", "-fill", "white", "-annotate", "+20+20", "Orvane 2026", "-quality",
-                            "90"}, "<= 0.5"},
+        {"text watermark",
+         {"-font", "DejaVu-Sans", "-pointsize", "41", "-gravity", "southeast", "-stroke", "black", "-strokewidth", "2",
+          "-fill", "white", "-annotate", "+20+20", "Orvane 2026", "-quality", "90"},
+         "<= 0.5"},
         {"text wm tiled", {}},
-        {"image watermark", {"(", "@mark", "-resize", "1200x", "-channel", "A", "-evaluate", "multiply", "0.5",
-                             "+channel", ")", "-gravity", "southeast", "-geometry", "+20+20", "-composite",
-                             "-quality", "90"}},
+        {"image watermark",
+         {"(", "@mark", "-resize", "1200x", "-channel", "A", "-evaluate", "multiply", "0.5", "+channel", ")",
+          "-gravity", "southeast", "-geometry", "+20+20", "-composite", "-quality", "90"}},
         // Uncompressed interleaved RGB in one strip, as ours.
         {"to TIFF", {"-compress", "none", "-define", "tiff:rows-per-strip=4000", "-strip"}, "<= 0.8", "tiff"},
         // zlib level 6 and adaptive filtering: quality 65 in ImageMagick's terms.
@@ -103,14 +104,25 @@ int runOperation(int index, const QString &input, const QString &output)
         ok = result.success;
         break;
     }
-    case 0: ok = ImageCompressService::compressFile(input, "_c", 80, {}, {}, output).success; break;
+    case 0:
+        ok = ImageCompressService::compressFile(input, "_c", 80, {}, {}, output).success;
+        break;
     case 1:
-        ok = ImageResizeService::resizeFile({.suffix = "_r", .inputPath = input, .mode = ResizeMode::fit,
-                                             .outputPath = output, .quality = 90, .height = 999999, .width = 1920})
+        ok = ImageResizeService::resizeFile({.suffix = "_r",
+                                             .inputPath = input,
+                                             .mode = ResizeMode::fit,
+                                             .outputPath = output,
+                                             .quality = 90,
+                                             .height = 999999,
+                                             .width = 1920})
                  .success;
         break;
-    case 2: ok = ImageCropService::cropFile(input, output, 90, {0.25, 0.25, 0.5, 0.5}).success; break;
-    case 3: ok = ImageRotateService::transformFile(input, output, 90, false, false, 90).success; break;
+    case 2:
+        ok = ImageCropService::cropFile(input, output, 90, {0.25, 0.25, 0.5, 0.5}).success;
+        break;
+    case 3:
+        ok = ImageRotateService::transformFile(input, output, 90, false, false, 90).success;
+        break;
     case 5:
         ok = ImageStitchService::stitchPaths({input, input}, StitchDirection::horizontal, 2, 0, std::nullopt, "none",
                                              "none", output, 90)
@@ -203,8 +215,9 @@ int main(int argc, char **argv)
     printComparisonHeader("IM ms");
     for (int i = 0; i < int(operations().size()); ++i) {
         const Operation &op = operations()[i];
-        const bool wanted = only.isEmpty() ? *op.target != '\0'
-                                           : only == QLatin1String("all") || QString::fromLatin1(op.name).contains(only);
+        const bool wanted = only.isEmpty()
+                                ? *op.target != '\0'
+                                : only == QLatin1String("all") || QString::fromLatin1(op.name).contains(only);
         if (!wanted)
             continue;
         // Every run writes into a folder of its own that is emptied before the
@@ -212,8 +225,9 @@ int main(int argc, char **argv)
         const QString oursDir = dir.filePath(QStringLiteral("ours%1").arg(i));
         const QString ours = oursDir + QStringLiteral("/out.") + QLatin1String(op.extension);
         QDir().mkpath(oursDir);
-        const QStringList oursCommand{"/bin/sh", "-c", QStringLiteral("rm -f '%1'/*; exec '%2' --op %3 '%4' '%5'")
-                                                           .arg(oursDir, self, QString::number(i), input, ours)};
+        const QStringList oursCommand{"/bin/sh", "-c",
+                                      QStringLiteral("rm -f '%1'/*; exec '%2' --op %3 '%4' '%5'")
+                                          .arg(oursDir, self, QString::number(i), input, ours)};
         QStringList peer;
         if (!convert.isEmpty() && !op.magickArgs.isEmpty()) {
             peer = QStringList{convert, input};

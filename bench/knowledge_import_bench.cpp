@@ -85,7 +85,10 @@ int main(int argc, char **argv)
     QDir().mkpath(flat);
     QStringList paths;
     for (int i = 0; i < dropped; ++i) {
-        paths << QStringLiteral("%1/file%2.%3").arg(flat).arg(i).arg(i % 3 ? QStringLiteral("pdf") : QStringLiteral("TXT"));
+        paths << QStringLiteral("%1/file%2.%3")
+                     .arg(flat)
+                     .arg(i)
+                     .arg(i % 3 ? QStringLiteral("pdf") : QStringLiteral("TXT"));
         QFile file(paths.constLast());
         file.open(QIODevice::WriteOnly);
         file.write("x");
@@ -99,22 +102,22 @@ int main(int argc, char **argv)
     const ImportPathScan scan = scanImportPaths(paths, {}, true);
     const double scanMs = timer.nsecsElapsed() / 1e6;
     const double statMs = runShell(QStringLiteral("xargs -d '\\n' stat -c %s < '%1'").arg(list.fileName()));
-    std::printf("dialog scan of %d dropped files: %.1f ms (%lld listed); xargs stat -c %%s: %.1f ms\n", dropped,
-                scanMs, static_cast<long long>(scan.files.size()), statMs);
+    std::printf("dialog scan of %d dropped files: %.1f ms (%lld listed); xargs stat -c %%s: %.1f ms\n", dropped, scanMs,
+                static_cast<long long>(scan.files.size()), statMs);
 
     // Folder scan: small tree, then the large one; memory must stay flat.
     QStringList patterns;
     for (const QString &extension : acceptedImportExtensions())
         patterns << QStringLiteral("-iname '*.%1'").arg(extension);
-    const QString find = QStringLiteral("find '%1' -type f \\( ") + patterns.join(QStringLiteral(" -o ")) +
-                         QStringLiteral(" \\)");
+    const QString find =
+        QStringLiteral("find '%1' -type f \\( ") + patterns.join(QStringLiteral(" -o ")) + QStringLiteral(" \\)");
     for (int count : {tree / 10, tree}) {
         const QString root = dir.filePath(QStringLiteral("tree%1").arg(count));
         makeTree(root, count);
         const FolderRun run = scanFolder(root);
         const double findMs = runShell(find.arg(root));
-        std::printf("folder scan of %d files: %.1f ms, %d entries, RSS growth %ld KiB; find: %.1f ms\n", count,
-                    run.ms, run.entries, run.rssGrowthKiB, findMs);
+        std::printf("folder scan of %d files: %.1f ms, %d entries, RSS growth %ld KiB; find: %.1f ms\n", count, run.ms,
+                    run.entries, run.rssGrowthKiB, findMs);
     }
     return 0;
 }

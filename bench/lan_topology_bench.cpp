@@ -124,9 +124,9 @@ int main(int argc, char **argv)
         dot.write(QStringLiteral("self -- \"node-%1\";\n").arg(i).toUtf8());
     dot.write("}\n");
     dot.close();
-    const BenchSupport::Measure m = BenchSupport::best(
-        {twopi, QStringLiteral("-Tpng"), dot.fileName(), QStringLiteral("-o"), dir.filePath(QStringLiteral("star.png"))},
-        3, true);
+    const BenchSupport::Measure m = BenchSupport::best({twopi, QStringLiteral("-Tpng"), dot.fileName(),
+                                                        QStringLiteral("-o"), dir.filePath(QStringLiteral("star.png"))},
+                                                       3, true);
     std::printf("  twopi -Tpng, same star: %.1f ms%s\n", m.ms, m.ok ? "" : " (failed)");
     return 0;
 }

@@ -68,7 +68,8 @@ int main(int argc, char *argv[])
 
         timer.restart();
         QProcess tail;
-        tail.start(QStringLiteral("tail"), {QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("262144"), app1, agent});
+        tail.start(QStringLiteral("tail"),
+                   {QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("262144"), app1, agent});
         tail.waitForFinished();
         const QByteArray bytes = tail.readAllStandardOutput();
         tailMs.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -76,7 +77,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "tail read %lld bytes\n", static_cast<long long>(bytes.size()));
     }
     std::printf("two logs of %lld bytes, %d runs\n", static_cast<long long>(kLogBytes), runs);
-    std::printf("snapshot (preview %lld chars): median %.2f ms\n", static_cast<long long>(previewChars), BenchSupport::median(snapshotMs));
+    std::printf("snapshot (preview %lld chars): median %.2f ms\n", static_cast<long long>(previewChars),
+                BenchSupport::median(snapshotMs));
     std::printf("tail -c 262144 of both:        median %.2f ms\n", BenchSupport::median(tailMs));
     service.flush();
     return 0;

@@ -39,7 +39,8 @@ UtteranceItem line(int sequence, bool partial = false)
 }
 
 // Rows still at their estimate; a view that lays out everything at once has none.
-template <typename View> bool fullyMeasured(View *view)
+template <typename View>
+bool fullyMeasured(View *view)
 {
     if constexpr (requires { view->isFullyMeasured(); })
         return view->isFullyMeasured();

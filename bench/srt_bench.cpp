@@ -34,8 +34,8 @@ QString generated()
     QString content;
     for (int i = 1; i <= kCues; ++i) {
         const int start = i * 2500;
-        content += QString::number(i) + QLatin1Char('\n') + timeOf(start) + QStringLiteral(" --> ") +
-                   timeOf(start + 2000) + QLatin1Char('\n');
+        content += QString::number(i) + QLatin1Char('\n') + timeOf(start) + QStringLiteral(" --> ")
+                   + timeOf(start + 2000) + QLatin1Char('\n');
         content += QStringLiteral("第 %1 条字幕，这一行稍长一些以接近真实的台词长度。\n").arg(i);
         if (i % 3 == 0)
             content += QStringLiteral("Second line of cue %1 with some English words.\n").arg(i);
@@ -73,8 +73,8 @@ int main(int argc, char *argv[])
         writes.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::printf("parsed cues: %lld\n", static_cast<long long>(cues));
-    std::printf("load (read + parse): median %.1f ms over %d runs (target below 500 ms)\n",
-                BenchSupport::median(loads), runs);
+    std::printf("load (read + parse): median %.1f ms over %d runs (target below 500 ms)\n", BenchSupport::median(loads),
+                runs);
     std::printf("export (write + save): median %.1f ms\n", BenchSupport::median(writes));
 
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
@@ -82,10 +82,10 @@ int main(int argc, char *argv[])
         std::printf("ffmpeg: not installed\n");
         return cues == kCues ? 0 : 1;
     }
-    const BenchSupport::Measure measure = BenchSupport::best(
-        {ffmpeg, QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), input,
-         dir.filePath(QStringLiteral("ffmpeg.srt"))},
-        runs, true);
+    const BenchSupport::Measure measure =
+        BenchSupport::best({ffmpeg, QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                            QStringLiteral("-i"), input, dir.filePath(QStringLiteral("ffmpeg.srt"))},
+                           runs, true);
     std::printf("ffmpeg -i in.srt out.srt: best %.1f ms, peak %ld KiB%s\n", measure.ms, measure.peakKiB,
                 measure.ok ? "" : " (failed)");
     return cues == kCues ? 0 : 1;

@@ -51,9 +51,9 @@ protected:
     }
 };
 
-const QStringList kSwitchBenchImageTools{QStringLiteral("resize"),  QStringLiteral("watermark"),
+const QStringList kSwitchBenchImageTools{QStringLiteral("resize"),          QStringLiteral("watermark"),
                                          QStringLiteral("qrcode_generate"), QStringLiteral("barcode"),
-                                         QStringLiteral("stitch"),  QStringLiteral("color_analysis"),
+                                         QStringLiteral("stitch"),          QStringLiteral("color_analysis"),
                                          QStringLiteral("effects")};
 const QStringList kSwitchBenchDocumentTools{QStringLiteral("merge_pdf"), QStringLiteral("text_diff")};
 const QStringList kSwitchBenchConvertTools{QStringLiteral("convert_image")};
@@ -110,16 +110,14 @@ bool openPages(SwitchBenchShell &shell)
     };
     return openIn(QStringLiteral("/convert"), kSwitchBenchConvertTools,
                   [](QWidget *root, const QString &id) { qobject_cast<ConvertPage *>(root)->openTool(id); })
-        && openIn(QStringLiteral("/document-tools"), kSwitchBenchDocumentTools,
-                  [](QWidget *root, const QString &id) {
-                      qobject_cast<DocumentToolsPage *>(root)->openTool(id);
-                  })
-        && openIn(QStringLiteral("/image-tools"), kSwitchBenchImageTools, [](QWidget *root, const QString &id) {
-               auto *page = qobject_cast<ImageToolsPage *>(root);
-               if (!page)
-                   page = root->findChild<ImageToolsPage *>();
-               page->navigateToTool(id);
-           });
+           && openIn(QStringLiteral("/document-tools"), kSwitchBenchDocumentTools,
+                     [](QWidget *root, const QString &id) { qobject_cast<DocumentToolsPage *>(root)->openTool(id); })
+           && openIn(QStringLiteral("/image-tools"), kSwitchBenchImageTools, [](QWidget *root, const QString &id) {
+                  auto *page = qobject_cast<ImageToolsPage *>(root);
+                  if (!page)
+                      page = root->findChild<ImageToolsPage *>();
+                  page->navigateToTool(id);
+              });
 }
 
 // Shows every open page once, each branch's from the top down, timing each
@@ -195,11 +193,10 @@ int main(int argc, char *argv[])
     }
     QWidget *window = appMainWindow();
     settle([] { return false; }, 500);
-    std::printf("widgets: %lld (catalogue, %lld tool pages in %lld branches)\n",
-                qlonglong(QApplication::allWidgets().size()),
-                qlonglong(kSwitchBenchImageTools.size() + kSwitchBenchDocumentTools.size()
-                          + kSwitchBenchConvertTools.size()),
-                qlonglong(shell.branches.size()));
+    std::printf(
+        "widgets: %lld (catalogue, %lld tool pages in %lld branches)\n", qlonglong(QApplication::allWidgets().size()),
+        qlonglong(kSwitchBenchImageTools.size() + kSwitchBenchDocumentTools.size() + kSwitchBenchConvertTools.size()),
+        qlonglong(shell.branches.size()));
 
     int failures = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {

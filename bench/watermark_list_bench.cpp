@@ -86,12 +86,15 @@ int main(int argc, char **argv)
             return 1;
     }
     std::printf("%d files of 6000 x 4000\n%-22s %10s %10s\n", count, "", "ms", "peak MiB");
-    const BenchSupport::Measure ours = BenchSupport::best({QString::fromLocal8Bit(argv[0]), "--load", dir.path()}, 3, true);
-    std::printf("%-22s %10.0f %10.1f%s\n", "batch watermark list", ours.ms, ours.peakKiB / 1024.0, ours.ok ? "" : " (failed)");
+    const BenchSupport::Measure ours =
+        BenchSupport::best({QString::fromLocal8Bit(argv[0]), "--load", dir.path()}, 3, true);
+    std::printf("%-22s %10.0f %10.1f%s\n", "batch watermark list", ours.ms, ours.peakKiB / 1024.0,
+                ours.ok ? "" : " (failed)");
     for (const char *step : {"--header", "--decode"}) {
-        const BenchSupport::Measure m = BenchSupport::best({QString::fromLocal8Bit(argv[0]), step, dir.path()}, 3, true);
-        std::printf("%-22s %10.0f %10.1f%s\n", step[2] == 'h' ? "  header sizes only" : "  reduced decodes only",
-                    m.ms, m.peakKiB / 1024.0, m.ok ? "" : " (failed)");
+        const BenchSupport::Measure m =
+            BenchSupport::best({QString::fromLocal8Bit(argv[0]), step, dir.path()}, 3, true);
+        std::printf("%-22s %10.0f %10.1f%s\n", step[2] == 'h' ? "  header sizes only" : "  reduced decodes only", m.ms,
+                    m.peakKiB / 1024.0, m.ok ? "" : " (failed)");
     }
     const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
     if (identify.isEmpty()) {
@@ -101,7 +104,8 @@ int main(int argc, char **argv)
     QStringList command{identify};
     command << picturesIn(dir.path());
     const BenchSupport::Measure magick = BenchSupport::best(command, 3, true);
-    std::printf("%-22s %10.0f %10.1f%s\n", "identify", magick.ms, magick.peakKiB / 1024.0, magick.ok ? "" : " (failed)");
+    std::printf("%-22s %10.0f %10.1f%s\n", "identify", magick.ms, magick.peakKiB / 1024.0,
+                magick.ok ? "" : " (failed)");
     std::printf("ratio %.2f\n", ours.ms / std::max(1.0, magick.ms));
     return ours.ok ? 0 : 1;
 }

@@ -114,7 +114,9 @@ bool ensurePrivateFolder(const QString &base, const QString &folder)
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         return false;
     return (info.st_mode & 07777) == 0700 || ::chmod(native.constData(), 0700) == 0;

@@ -49,7 +49,9 @@ TerminationSignals::TerminationSignals()
         QCoreApplication::exit(0);
     });
 
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -12,8 +12,8 @@
 // With an older build, each transform row runs it in the same rotation.
 
 #include "bench_support.h"
-#include "features/document_tools/data/services/text_diff_service.h"
 #include "core/file/text_file_io.h"
+#include "features/document_tools/data/services/text_diff_service.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_catalog.h"
 
 #include <QtCore/QCoreApplication>
@@ -55,11 +55,11 @@ void diffInputs(QString *left, QString *right)
 
 QString mixedText(qsizetype utf8Bytes)
 {
-    static const QStringList chunks { QStringLiteral("中华人民共和国"), QStringLiteral("Hello World"),
-        QStringLiteral("银行"), QStringLiteral("重庆的长江大桥"), QStringLiteral("<b>bold</b>"),
-        QStringLiteral("camelCaseWord"), QStringLiteral("ＡＢＣ１２３"), QStringLiteral("2026年12月"),
-        QStringLiteral("汉字转换"), QStringLiteral("snake_case_name"), QStringLiteral("  extra   spaces  "),
-        QStringLiteral("繁體中文") };
+    static const QStringList chunks{
+        QStringLiteral("中华人民共和国"),  QStringLiteral("Hello World"),        QStringLiteral("银行"),
+        QStringLiteral("重庆的长江大桥"),  QStringLiteral("<b>bold</b>"),        QStringLiteral("camelCaseWord"),
+        QStringLiteral("ＡＢＣ１２３"),    QStringLiteral("2026年12月"),         QStringLiteral("汉字转换"),
+        QStringLiteral("snake_case_name"), QStringLiteral("  extra   spaces  "), QStringLiteral("繁體中文")};
     QRandomGenerator generator(3);
     QString text;
     qsizetype bytes = 0;
@@ -83,7 +83,7 @@ int runDiff(const QString &leftPath, const QString &rightPath)
     timer.start();
     const DiffResult result = TextDiffService::instance().compareTexts(left, right);
     std::printf("    in process: %.1f ms (same %d, modified %d)\n", timer.nsecsElapsed() / 1e6, result.sameLines,
-        result.modifiedLines);
+                result.modifiedLines);
     return 0;
 }
 
@@ -125,7 +125,8 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const QString self = QCoreApplication::applicationFilePath();
     const QString transformRun = QCoreApplication::applicationDirPath() + QStringLiteral("/text_transform_run");
-    const QString olderRun = argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/text_transform_run") : QString();
+    const QString olderRun = argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/text_transform_run")
+                                      : QString();
 
     QTemporaryDir dir;
     const QString leftPath = dir.filePath(QStringLiteral("left.txt"));
@@ -141,38 +142,38 @@ int main(int argc, char **argv)
     }
 
     std::printf("Line diff, 5,000 lines each, 250 changed (best of %d, whole process):\n", runs);
-    const BenchSupport::Measure ours
-        = BenchSupport::best({ self, QStringLiteral("--diff"), leftPath, rightPath }, runs);
+    const BenchSupport::Measure ours = BenchSupport::best({self, QStringLiteral("--diff"), leftPath, rightPath}, runs);
     std::printf("  TextDiffService %9.1f ms, peak %7ld KiB\n", ours.ms, ours.peakKiB);
     // diff exits with 1 when the files differ.
-    const BenchSupport::Measure system
-        = BenchSupport::best({ QStringLiteral("diff"), leftPath, rightPath }, runs, true);
+    const BenchSupport::Measure system = BenchSupport::best({QStringLiteral("diff"), leftPath, rightPath}, runs, true);
     std::printf("  diff            %9.1f ms, peak %7ld KiB\n", system.ms, system.peakKiB);
 
     const qint64 bytes = QFile(mixedPath).size();
-    std::printf("\nTransforms over %lld bytes of mixed text, file to standard output (medians of %d alternating runs):\n",
+    std::printf(
+        "\nTransforms over %lld bytes of mixed text, file to standard output (medians of %d alternating runs):\n",
         static_cast<long long>(bytes), runs);
     BenchSupport::printComparisonHeader("tool");
     for (const Peer &peer : peers) {
-        const QStringList ours { transformRun, QString::fromLatin1(peer.key), mixedPath };
-        const QStringList tool { QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(peer.command), mixedPath };
+        const QStringList ours{transformRun, QString::fromLatin1(peer.key), mixedPath};
+        const QStringList tool{QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(peer.command),
+                               mixedPath};
         if (olderRun.isEmpty()) {
             BenchSupport::printComparison(peer.key, BenchSupport::compare(ours, tool, runs), "<= 2 time");
             continue;
         }
-        const auto [before, after] = BenchSupport::compareWithBefore(
-            { olderRun, QString::fromLatin1(peer.key), mixedPath }, ours, tool, runs);
+        const auto [before, after] =
+            BenchSupport::compareWithBefore({olderRun, QString::fromLatin1(peer.key), mixedPath}, ours, tool, runs);
         BenchSupport::printComparison(qPrintable(QString::fromLatin1(peer.key) + QStringLiteral(" before")), before);
         BenchSupport::printComparison(peer.key, after, "<= 2 time");
     }
     std::printf("\nThe others, one run each:\n");
     for (const TextTransformInfo &info : TextTransformCatalog::transforms()) {
         if (std::any_of(std::begin(peers), std::end(peers),
-                [&](const Peer &peer) { return info.key == QLatin1String(peer.key); }))
+                        [&](const Peer &peer) { return info.key == QLatin1String(peer.key); }))
             continue;
-        const BenchSupport::Measure m = BenchSupport::spawn({ transformRun, info.key, mixedPath }, true);
+        const BenchSupport::Measure m = BenchSupport::spawn({transformRun, info.key, mixedPath}, true);
         std::printf("  %-24s %9.1f ms, peak %7ld KiB%s\n", qPrintable(info.key), m.ms, m.peakKiB,
-            m.ok ? "" : " (failed)");
+                    m.ok ? "" : " (failed)");
     }
     return 0;
 }

@@ -110,16 +110,19 @@ int main(int argc, char **argv)
     // diff exits with 1 when the files differ.
     const QStringList peer{QStringLiteral("sh"), QStringLiteral("-c"),
                            QStringLiteral("diff -u \"$0\" \"$1\"; test $? -le 1"), leftPath, rightPath};
-    const QString target = QStringLiteral("<= %1 cpu, <= %2 MiB").arg(lines >= 1000000 ? 3 : 2).arg(4 * bothMiB, 0, 'f', 0);
+    const QString target =
+        QStringLiteral("<= %1 cpu, <= %2 MiB").arg(lines >= 1000000 ? 3 : 2).arg(4 * bothMiB, 0, 'f', 0);
     BenchSupport::printComparisonHeader("diff -u");
     for (const QString &runner : {pageRun, unifiedRun}) {
         const QString name = runner == pageRun ? QStringLiteral("diff page") : QStringLiteral("diff unified");
         const QStringList ours{here + runner, leftPath, rightPath};
         if (older.isEmpty()) {
-            BenchSupport::printComparison(qPrintable(name), BenchSupport::compare(ours, peer, runs), qPrintable(target));
+            BenchSupport::printComparison(qPrintable(name), BenchSupport::compare(ours, peer, runs),
+                                          qPrintable(target));
             continue;
         }
-        const auto [before, after] = BenchSupport::compareWithBefore({older + runner, leftPath, rightPath}, ours, peer, runs);
+        const auto [before, after] =
+            BenchSupport::compareWithBefore({older + runner, leftPath, rightPath}, ours, peer, runs);
         BenchSupport::printComparison(qPrintable(name + QStringLiteral(" before")), before);
         BenchSupport::printComparison(qPrintable(name), after, qPrintable(target));
     }

@@ -9,9 +9,9 @@
 // With an older build, the statistics rows run it in the same rotation.
 
 #include "bench_support.h"
+#include "core/file/text_file_io.h"
 #include "core/theme/app_theme.h"
 #include "features/document_tools/data/services/document_stats_service.h"
-#include "core/file/text_file_io.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_panes.h"
 
 #include <QtCore/QElapsedTimer>
@@ -37,8 +37,9 @@ bool writeText(const QString &path, const QString &text)
 // About `bytes` of UTF-8 prose: Chinese sentences with English words and digits.
 QString mixedText(qint64 bytes)
 {
-    const QStringList chinese{QStringLiteral("文档统计会计算字符、单词和段落。"), QStringLiteral("阅读时间按每分钟四百字估算！"),
-                              QStringLiteral("高频词列出最常见的中文片段？"), QStringLiteral("简单的工具也需要认真测试。")};
+    const QStringList chinese{
+        QStringLiteral("文档统计会计算字符、单词和段落。"), QStringLiteral("阅读时间按每分钟四百字估算！"),
+        QStringLiteral("高频词列出最常见的中文片段？"), QStringLiteral("简单的工具也需要认真测试。")};
     const QStringList english{QStringLiteral("The quick brown fox jumps over the lazy dog."),
                               QStringLiteral("Statistics don't lie, but they're easy to misread!"),
                               QStringLiteral("Version 2 ships in 2026 with 15 fixes.")};
@@ -69,11 +70,11 @@ QString markdownDocument(qint64 bytes)
         "Markdown keeps writing simple: **bold**, *italic*, `inline code` and [links](https://example.com) stay "
         "readable as plain text, while the preview shows them formatted. 这段文字混合了中文和英文，用来模拟真实的文档内容，"
         "包括标点符号、数字 2026 和较长的句子。\n\n");
-    const QString section = QStringLiteral("## Section\n\n") + paragraph + paragraph + paragraph +
-                            QStringLiteral("- first item\n- second item\n- [x] done\n\n") + paragraph +
-                            QStringLiteral("```cpp\nint main() { return 0; }\n```\n\n") + paragraph +
-                            QStringLiteral("| Name | Value |\n|------|-------|\n| a | 1 |\n| b | 2 |\n\n") +
-                            paragraph + QStringLiteral("> A quote.\n\n");
+    const QString section = QStringLiteral("## Section\n\n") + paragraph + paragraph + paragraph
+                            + QStringLiteral("- first item\n- second item\n- [x] done\n\n") + paragraph
+                            + QStringLiteral("```cpp\nint main() { return 0; }\n```\n\n") + paragraph
+                            + QStringLiteral("| Name | Value |\n|------|-------|\n| a | 1 |\n| b | 2 |\n\n") + paragraph
+                            + QStringLiteral("> A quote.\n\n");
     QString text = QStringLiteral("# Benchmark\n\n");
     while (text.toUtf8().size() < bytes)
         text += section;
@@ -100,8 +101,8 @@ int runTextStatistics(const QString &path)
     const QString text = TextFileIo::readUtf8(path);
     const double read = timer.nsecsElapsed() / 1e6;
     const DocumentAnalysis analysis = DocumentStatsService::instance().analyze(text);
-    std::printf("  child: read %.0f ms, analyze %.0f ms; %d lines, %d words, %d chars, %lld frequent entries\n",
-                read, timer.nsecsElapsed() / 1e6 - read, analysis.stats.lineCount, analysis.stats.wordCount,
+    std::printf("  child: read %.0f ms, analyze %.0f ms; %d lines, %d words, %d chars, %lld frequent entries\n", read,
+                timer.nsecsElapsed() / 1e6 - read, analysis.stats.lineCount, analysis.stats.wordCount,
                 analysis.stats.charCount, static_cast<long long>(analysis.frequency.size()));
     return 0;
 }
@@ -113,7 +114,8 @@ int runMarkdown(int argc, char **argv, const QString &path)
     QTextDocument document;
     QElapsedTimer timer;
     timer.start();
-    MarkdownPreview::renderInto(&document, text, AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor()));
+    MarkdownPreview::renderInto(&document, text,
+                                AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor()));
     std::printf("  child: render %.0f ms, %d blocks\n", timer.nsecsElapsed() / 1e6, document.blockCount());
     return 0;
 }
@@ -154,8 +156,8 @@ int main(int argc, char **argv)
         const QStringList page{self, QStringLiteral("--stats"), text};
         if (!older.isEmpty()) {
             // What the page counted a loaded file with before: its whole text.
-            const auto [before, after]
-                = BenchSupport::compareWithBefore({older, QStringLiteral("--stats-text"), text}, page, peer, runs);
+            const auto [before, after] =
+                BenchSupport::compareWithBefore({older, QStringLiteral("--stats-text"), text}, page, peer, runs);
             BenchSupport::printComparison("statistics 50 MB, page before", before);
             BenchSupport::printComparison("statistics 50 MB, page", after, "<= 1.5 time");
         } else {

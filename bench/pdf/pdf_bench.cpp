@@ -24,20 +24,19 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
-#include <QtCore/QTemporaryDir>
-#include <QtCore/QEventLoop>
 #include <QtWidgets/QApplication>
 
 #include <QCoro/QCoroTask>
-
 
 #include <algorithm>
 #include <cstdio>
@@ -281,14 +280,15 @@ int main(int argc, char **argv)
         previewWidths.append(i % 2 ? 420 : 595);
     writeFile(d.filePath(QStringLiteral("pages300.pdf")), makePdf(previewWidths));
     QDir().mkpath(d.filePath(QStringLiteral("pdftoppm")));
-    std::printf("inputs: %d files of 20 pages, %.1f MiB in all; big.pdf %d pages, %.1f MiB\n", kMergeInputs,
-                [&] {
-                    qint64 bytes = 0;
-                    for (int i = 0; i < kMergeInputs; ++i)
-                        bytes += QFileInfo(d.filePath(QStringLiteral("in_%1.pdf").arg(i))).size();
-                    return bytes / 1048576.0;
-                }(),
-                kBigPages, QFileInfo(d.filePath(QStringLiteral("big.pdf"))).size() / 1048576.0);
+    std::printf(
+        "inputs: %d files of 20 pages, %.1f MiB in all; big.pdf %d pages, %.1f MiB\n", kMergeInputs,
+        [&] {
+            qint64 bytes = 0;
+            for (int i = 0; i < kMergeInputs; ++i)
+                bytes += QFileInfo(d.filePath(QStringLiteral("in_%1.pdf").arg(i))).size();
+            return bytes / 1048576.0;
+        }(),
+        kBigPages, QFileInfo(d.filePath(QStringLiteral("big.pdf"))).size() / 1048576.0);
     std::printf("photos.pdf %d pages, %.1f MiB\n", kPhotoPages,
                 QFileInfo(d.filePath(QStringLiteral("photos.pdf"))).size() / 1048576.0);
 
@@ -330,7 +330,9 @@ int main(int argc, char **argv)
              sh(QStringLiteral("rm -f '%1'; exec '%STEP%' extract '%2' '%1' %3").arg(oursOdd, big).arg(kBigPages)),
              sh(QStringLiteral("rm -f '%1'; exec qpdf --empty --pages '%2' 1-z:odd -- '%1'").arg(qpdfOdd, big))},
             {"extract odd of photos",
-             sh(QStringLiteral("rm -f '%1'; exec '%STEP%' extract '%2' '%1' %3").arg(oursPhotos, photos).arg(kPhotoPages)),
+             sh(QStringLiteral("rm -f '%1'; exec '%STEP%' extract '%2' '%1' %3")
+                    .arg(oursPhotos, photos)
+                    .arg(kPhotoPages)),
              sh(QStringLiteral("rm -f '%1'; exec qpdf --empty --pages '%2' 1-z:odd -- '%1'").arg(qpdfPhotos, photos))},
             {"split 1000 by 10", sh(QStringLiteral("rm -rf '%1'; exec '%STEP%' split '%2' '%1'").arg(oursSplit, big)),
              sh(QStringLiteral("rm -rf '%1' && mkdir '%1' && exec qpdf --split-pages=10 '%2' '%1/big.pdf'")
@@ -413,8 +415,7 @@ int main(int argc, char **argv)
         }
         // Each program started and ended at once, through the same shell: in
         // the app the libraries are loaded once, at launch.
-        const BenchSupport::Comparison start =
-            BenchSupport::compare({step, "--start"}, {"qpdf", "--version"}, runs);
+        const BenchSupport::Comparison start = BenchSupport::compare({step, "--start"}, {"qpdf", "--version"}, runs);
         BenchSupport::printComparison("start alone", start);
         // With the engine (and qpdf under it) loaded, as qpdf --version has
         // its library: what every row above holds before its work.
@@ -452,8 +453,8 @@ int main(int argc, char **argv)
             bool samePages = oursPages.size() == theirPages.size();
             for (qsizetype i = 0; samePages && i < oursPages.size(); ++i)
                 samePages = oursPages[i].mediaBox == theirPages[i].mediaBox
-                    && oursPages[i].contents == theirPages[i].contents
-                    && oursPages[i].imageRawData == theirPages[i].imageRawData;
+                            && oursPages[i].contents == theirPages[i].contents
+                            && oursPages[i].imageRawData == theirPages[i].imageRawData;
             if (!quiet || !checked || !samePages)
                 std::printf("%s: qpdf --check %s, %lld pages %s\n", name, checked ? "passes" : "FAILS",
                             qlonglong(oursPages.size()),
@@ -501,7 +502,8 @@ int main(int argc, char **argv)
     };
     const std::string base = dir.toStdString() + "/";
     // pdftoppm fits each page into a 150 px square; ours is 150 px wide.
-    const Case render{"page images 300 at 150 px", {self, "step", "render", dir.toStdString()},
+    const Case render{"page images 300 at 150 px",
+                      {self, "step", "render", dir.toStdString()},
                       {"pdftoppm", "-scale-to", "150", "-png", base + "pages300.pdf", base + "pdftoppm/page"}};
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
         std::printf("page images: pdftoppm is not installed (apt-get install poppler-utils); skipped\n");
@@ -520,8 +522,9 @@ int main(int argc, char **argv)
         return 0;
     }
     writePhotos(d);
-    std::vector<std::string> img2pdfArgs{img2pdf.toStdString(), "--pagesize", "A4", "--border", "20pt", "--fit", "into",
-                                         "-o", base + "img2pdf_images.pdf"};
+    std::vector<std::string> img2pdfArgs{
+        img2pdf.toStdString(),      "--pagesize", "A4", "--border", "20pt", "--fit", "into", "-o",
+        base + "img2pdf_images.pdf"};
     qint64 inputBytes = 0;
     for (int i = 0; i < kPhotos; ++i) {
         const std::string photo = base + "photo_" + std::to_string(i) + ".jpg";

@@ -24,7 +24,8 @@ int main(int argc, char **argv)
         return 0;
     // The engine loaded as the work loads it.
     if (argc == 2 && qstrcmp(argv[1], "--start-engine") == 0) {
-        PdfEngineBindings::setSharedLibraryPath(qEnvironmentVariable("PDF_BENCH_ENGINE", QStringLiteral(PDF_ENGINE_PATH)));
+        PdfEngineBindings::setSharedLibraryPath(
+            qEnvironmentVariable("PDF_BENCH_ENGINE", QStringLiteral(PDF_ENGINE_PATH)));
         return PdfEngineBindings::shared()->isLoaded() ? 0 : 1;
     }
     if (argc < 4)
@@ -36,10 +37,8 @@ int main(int argc, char **argv)
     PdfResult result;
     if (step == "split") {
         result = QCoro::waitFor(PdfWork::split(
-            {.inputPath = first,
-             .outputFolder = second,
-             .mode = PdfSplitMode::byPageCount,
-             .pagesPerFile = 10}, {}, {}));
+            {.inputPath = first, .outputFolder = second, .mode = PdfSplitMode::byPageCount, .pagesPerFile = 10}, {},
+            {}));
     } else if (step == "extract") {
         if (argc != 5)
             return 2;

@@ -12,7 +12,8 @@ class AppBootstrapSnapshot final
 {
 public:
     AppBootstrapSnapshot(Language language, I18nService i18n)
-        : m_language(language), m_i18n(std::move(i18n))
+        : m_language(language)
+        , m_i18n(std::move(i18n))
     {
     }
 

@@ -51,15 +51,15 @@ QCoro::Task<> awaitLoad(QCoro::Task<AppBootstrapSnapshot> task, std::weak_ptr<Ap
 
 } // namespace
 
-AppStartupGate::AppStartupGate(ProviderContainer &root, Loader loader, RootViewFactory rootView,
-                               TimerFactory &timers, Options options, QWidget *parent)
-    : QWidget(parent),
-      m_root(root),
-      m_loader(std::move(loader)),
-      m_rootView(std::move(rootView)),
-      m_timers(timers),
-      m_options(options),
-      m_layout(new QStackedLayout(this))
+AppStartupGate::AppStartupGate(ProviderContainer &root, Loader loader, RootViewFactory rootView, TimerFactory &timers,
+                               Options options, QWidget *parent)
+    : QWidget(parent)
+    , m_root(root)
+    , m_loader(std::move(loader))
+    , m_rootView(std::move(rootView))
+    , m_timers(timers)
+    , m_options(options)
+    , m_layout(new QStackedLayout(this))
 {
     setObjectName(MCPDebugKeys::appStartupGate());
     start();

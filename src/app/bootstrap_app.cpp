@@ -137,7 +137,7 @@ QCoro::Task<> bootstrapApp()
     windowManager->focus();
 
     windowStateService() = std::make_unique<WindowStateService>(windowManager, platform.preferences.get(),
-                                                               platform.screens.get(), systemTimers());
+                                                                platform.screens.get(), systemTimers());
     windowStateService()->setCloseHandler(persistAndExit);
     // Typed work anywhere in the window is asked about before it closes or quits.
     const WindowStateService::CloseGuard guard = WindowStateService::typedWorkGuard(window);

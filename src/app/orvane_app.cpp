@@ -24,11 +24,11 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 
+#include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
-#include <QtGui/QShortcut>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QVBoxLayout>
 
@@ -55,8 +55,8 @@ QList<AppShortcut> AppShortcutBindings::intents()
 
 std::optional<QString> AppShortcutBindings::locationFor(const AppIntent &intent)
 {
-    static const QStringList branches{"/",    "/file-index",     "/image-tools", "/document-tools", "/video-tools",
-                                      "/convert", "/llm", "/knowledge-base", "/task-monitor"};
+    static const QStringList branches{"/",        "/file-index", "/image-tools",    "/document-tools", "/video-tools",
+                                      "/convert", "/llm",        "/knowledge-base", "/task-monitor"};
     switch (intent.kind) {
     case AppIntentKind::search:
         return QStringLiteral("/file-index");
@@ -93,7 +93,9 @@ void AppShortcutBindings::install(QWidget *host, AppRouter &router)
 }
 
 OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
-    : QWidget(parent), m_scope(scope), m_watcher(scope, this)
+    : QWidget(parent)
+    , m_scope(scope)
+    , m_watcher(scope, this)
 {
     setObjectName(MCPDebugKeys::orvaneApp());
     // Before any page exists, so every icon button's first tooltip names it.
@@ -214,13 +216,14 @@ void OrvaneApp::showAbout()
     box->setAttribute(Qt::WA_DeleteOnClose);
     returnFocusAfterClose(box);
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(
-        shellText(m_tables, QStringLiteral("about.version"), QStringLiteral("版本 {version}"),
-                  {{QStringLiteral("version"), version}})
-        + QLatin1Char('\n')
-        + shellText(m_tables, QStringLiteral("about.edition.lite"), QStringLiteral("精简版：本地工具完整可用，不含本地处理服务")));
-    QPushButton *licences = box->addButton(
-        shellText(m_tables, QStringLiteral("settings.about.license"), QStringLiteral("开源许可")), QMessageBox::ActionRole);
+    box->setInformativeText(shellText(m_tables, QStringLiteral("about.version"), QStringLiteral("版本 {version}"),
+                                      {{QStringLiteral("version"), version}})
+                            + QLatin1Char('\n')
+                            + shellText(m_tables, QStringLiteral("about.edition.lite"),
+                                        QStringLiteral("精简版：本地工具完整可用，不含本地处理服务")));
+    QPushButton *licences =
+        box->addButton(shellText(m_tables, QStringLiteral("settings.about.license"), QStringLiteral("开源许可")),
+                       QMessageBox::ActionRole);
     licences->setObjectName(MCPDebugKeys::aboutLicenses());
     // The licences page of the settings, over the settings page.
     connect(licences, &QPushButton::clicked, this, [this] {

@@ -110,8 +110,9 @@ StartupFailurePage::StartupFailurePage(std::function<void()> onRetry, QWidget *p
     centre->addStretch();
     auto *column = new QWidget(body);
     column->setMaximumWidth(460);
-    column->setAccessibleName(QStringLiteral("启动准备失败。启动资源加载失败，请重试。 Startup failed. Startup resources failed "
-                                             "to load. Please try again."));
+    column->setAccessibleName(
+        QStringLiteral("启动准备失败。启动资源加载失败，请重试。 Startup failed. Startup resources failed "
+                       "to load. Please try again."));
     auto *content = new QVBoxLayout(column);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);

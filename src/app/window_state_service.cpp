@@ -53,7 +53,11 @@ int clampInto(int value, int start, int length, int extent)
 
 WindowStateService::WindowStateService(WindowManager *window, PreferenceStore *store, ScreenRetriever *screens,
                                        TimerFactory &timers, QObject *parent)
-    : QObject(parent), m_window(window), m_store(store), m_screens(screens), m_timers(timers)
+    : QObject(parent)
+    , m_window(window)
+    , m_store(store)
+    , m_screens(screens)
+    , m_timers(timers)
 {
 }
 
@@ -75,8 +79,7 @@ std::optional<QSize> WindowStateService::readSavedSize(PreferenceStore *store)
     }
 }
 
-QSize WindowStateService::openingSize(PreferenceStore *store, ScreenRetriever *screens, QSize fallback,
-                                      QSize minimum)
+QSize WindowStateService::openingSize(PreferenceStore *store, ScreenRetriever *screens, QSize fallback, QSize minimum)
 {
     const std::optional<QSize> saved = readSavedSize(store);
     QSize size = saved ? saved->expandedTo(minimum) : fallback;

@@ -31,8 +31,8 @@ class WindowStateService final : public QObject
 
 public:
     // Any of the seams may be missing; the service then does what it can.
-    WindowStateService(WindowManager *window, PreferenceStore *store, ScreenRetriever *screens,
-                       TimerFactory &timers, QObject *parent = nullptr);
+    WindowStateService(WindowManager *window, PreferenceStore *store, ScreenRetriever *screens, TimerFactory &timers,
+                       QObject *parent = nullptr);
     ~WindowStateService() override;
 
     // The saved width and height when both exist; never throws.

@@ -60,7 +60,8 @@ QString exceptionTypeName(const std::exception_ptr &error);
 
 // The failure held by error when it is an E (or derives from one), else
 // nullptr. The object lives as long as error holds it.
-template <typename E> const E *exceptionAs(const std::exception_ptr &error)
+template <typename E>
+const E *exceptionAs(const std::exception_ptr &error)
 {
     if (!error)
         return nullptr;

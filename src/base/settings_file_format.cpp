@@ -39,8 +39,8 @@ bool nextSettingsLine(QByteArrayView data, qsizetype &pos, QByteArrayView &line,
             // The escaped character, with the second half of a CR LF pair.
             if (i + 1 < data.size()) {
                 const char next = data[++i];
-                if (i + 1 < data.size() && (next == '\n' || next == '\r') &&
-                    (data[i + 1] == '\n' || data[i + 1] == '\r') && data[i + 1] != next)
+                if (i + 1 < data.size() && (next == '\n' || next == '\r')
+                    && (data[i + 1] == '\n' || data[i + 1] == '\r') && data[i + 1] != next)
                     ++i;
             }
         } else if (ch == '"') {
@@ -137,8 +137,8 @@ bool unescapedSettingsValue(QByteArrayView raw, QString &text, QStringList &item
             if (++i >= raw.size())
                 break;
             const char code = raw[i++];
-            static constexpr char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
-                                                   {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'"', '"'},
+            static constexpr char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                                   {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
                                                    {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
             bool known = false;
             for (const auto &escape : kEscapes) {
@@ -245,8 +245,8 @@ void appendSettingsKey(const QString &key, QByteArray &out)
         const ushort ch = qch.unicode();
         if (ch == '/') {
             out += '\\';
-        } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
-                   ch == '-' || ch == '.') {
+        } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_'
+                   || ch == '-' || ch == '.') {
             out += char(ch);
         } else if (ch <= 0xFF) {
             out += '%';
@@ -374,9 +374,8 @@ bool readSettingsFile(QIODevice &device, QSettings::SettingsMap &map)
         if (equals < 0)
             continue;
         // As QSettings spells keys: no empty, leading or trailing parts.
-        const QString key = (section + unescapedSettingsKey(line.first(equals).trimmed()))
-                                .split(u'/', Qt::SkipEmptyParts)
-                                .join(u'/');
+        const QString key =
+            (section + unescapedSettingsKey(line.first(equals).trimmed())).split(u'/', Qt::SkipEmptyParts).join(u'/');
         if (key.isEmpty())
             continue;
         QString text;

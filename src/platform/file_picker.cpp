@@ -13,8 +13,7 @@ FolderPickRequest::FolderPickRequest(QString title, QString initialDirectory)
 {
 }
 
-SavePathRequest::SavePathRequest(QString suggestedName, QStringList extensions, QString title,
-                                 QString initialDirectory)
+SavePathRequest::SavePathRequest(QString suggestedName, QStringList extensions, QString title, QString initialDirectory)
     : title(std::move(title))
     , suggestedName(std::move(suggestedName))
     , extensions(std::move(extensions))

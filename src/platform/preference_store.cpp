@@ -65,11 +65,26 @@ std::optional<QStringList> PreferenceStore::getStringList(const QString &key) co
     return std::nullopt;
 }
 
-bool PreferenceStore::setBool(const QString &key, bool value) { return setValue(key, value); }
-bool PreferenceStore::setInt(const QString &key, int value) { return setValue(key, value); }
-bool PreferenceStore::setDouble(const QString &key, double value) { return setValue(key, value); }
-bool PreferenceStore::setString(const QString &key, const QString &value) { return setValue(key, value); }
-bool PreferenceStore::setStringList(const QString &key, const QStringList &value) { return setValue(key, value); }
+bool PreferenceStore::setBool(const QString &key, bool value)
+{
+    return setValue(key, value);
+}
+bool PreferenceStore::setInt(const QString &key, int value)
+{
+    return setValue(key, value);
+}
+bool PreferenceStore::setDouble(const QString &key, double value)
+{
+    return setValue(key, value);
+}
+bool PreferenceStore::setString(const QString &key, const QString &value)
+{
+    return setValue(key, value);
+}
+bool PreferenceStore::setStringList(const QString &key, const QStringList &value)
+{
+    return setValue(key, value);
+}
 
 void PreferenceStore::setWriteFailureListener(WriteFailureListener listener)
 {

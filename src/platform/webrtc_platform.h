@@ -51,7 +51,8 @@ struct WebRtcSessionDescription
 {
     WebRtcSessionDescription() = default;
     WebRtcSessionDescription(QString sdp, QString type)
-        : sdp(std::move(sdp)), type(std::move(type))
+        : sdp(std::move(sdp))
+        , type(std::move(type))
     {
     }
 

@@ -3,6 +3,7 @@
 #include "app/bootstrap_app.h"
 #include "app/orvane_app.h"
 #include "app/window_state_service.h"
+#include "base/errors.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/app.h"
 #include "core/debug/keys/shell.h"
@@ -11,16 +12,15 @@
 #include "core/log/app_log_service.h"
 #include "core/log/log_test_support.h"
 #include "core/log/rotating_file_log_output.h"
-#include "base/errors.h"
 #include "core/widgets/ai_core/ai_core_widget.h"
 #include "features/ad/presentation/providers/promotion_providers.h"
 #include "features/knowledge_base/presentation/providers/knowledge_base_providers.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_window_manager.h"
+#include "support/app_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/wait_for_task.h"
-#include "support/app_test.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -198,12 +198,11 @@ void TestBootstrapApp::firstSizeFitsTheScreenItOpensOn_data()
     const QPoint centred(-1, -1);
     QTest::newRow("first run, 1280x800") << none << centred << QSize(1280, 800) << centred;
     QTest::newRow("first run, 1600x1000") << none << centred << QSize(1280, 850) << centred;
-    QTest::newRow("saved taller than the screen") << QSize(1400, 1000) << QPoint(0, -25) << QSize(1280, 800)
-                                                   << QPoint(0, 0);
-    QTest::newRow("saved on the larger side screen") << QSize(1500, 950) << QPoint(1400, 20) << QSize(1500, 950)
-                                                      << QPoint(1380, 20);
-    QTest::newRow("saved below the minimum") << QSize(500, 400) << QPoint(10, 10) << QSize(900, 600)
-                                              << QPoint(10, 10);
+    QTest::newRow("saved taller than the screen")
+        << QSize(1400, 1000) << QPoint(0, -25) << QSize(1280, 800) << QPoint(0, 0);
+    QTest::newRow("saved on the larger side screen")
+        << QSize(1500, 950) << QPoint(1400, 20) << QSize(1500, 950) << QPoint(1380, 20);
+    QTest::newRow("saved below the minimum") << QSize(500, 400) << QPoint(10, 10) << QSize(900, 600) << QPoint(10, 10);
 }
 
 // The frame's top strip and status bar stay on a screen shorter than the
@@ -252,13 +251,12 @@ void TestBootstrapApp::fastBootstrapKeepsSplashForMinimumTime()
     FakeClock clock;
     ProviderContainer root;
     int loads = 0;
-    AppStartupGate gate(
-        root,
-        [&] {
-            ++loads;
-            return snapshotAfter(clock, 50ms, false);
-        },
-        rootLabel, clock, {});
+    AppStartupGate gate(root,
+                        [&] {
+                            ++loads;
+                            return snapshotAfter(clock, 50ms, false);
+                        },
+                        rootLabel, clock, {});
     QCOMPARE(shownPage(gate), MCPDebugKeys::startupSplash());
     clock.advance(50ms);
     QCOMPARE(shownPage(gate), MCPDebugKeys::startupSplash());
@@ -301,13 +299,12 @@ void TestBootstrapApp::hangingBootstrapTimesOutAndRetries()
     FakeClock clock;
     ProviderContainer root;
     int loads = 0;
-    AppStartupGate gate(
-        root,
-        [&] {
-            ++loads;
-            return snapshotAfter(clock, loads == 1 ? 120s : 10ms, false);
-        },
-        rootLabel, clock, {});
+    AppStartupGate gate(root,
+                        [&] {
+                            ++loads;
+                            return snapshotAfter(clock, loads == 1 ? 120s : 10ms, false);
+                        },
+                        rootLabel, clock, {});
     gate.show();
     clock.advance(59999ms);
     QCOMPARE(shownPage(gate), MCPDebugKeys::startupSplash());

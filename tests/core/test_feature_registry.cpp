@@ -50,7 +50,8 @@ void TestFeatureRegistry::catalogueIsConsistent()
         keys.insert(info.key);
         QVERIFY(!info.name.isEmpty() && !info.description.isEmpty() && !info.category.isEmpty());
     }
-    QCOMPARE(FeatureRegistry::instance().getFeatureByKey(QStringLiteral("wordToPdf"))->category, QStringLiteral("document"));
+    QCOMPARE(FeatureRegistry::instance().getFeatureByKey(QStringLiteral("wordToPdf"))->category,
+             QStringLiteral("document"));
 }
 
 APP_TEST(TestFeatureRegistry)

@@ -42,8 +42,8 @@ private Q_SLOTS:
     void pagesFade()
     {
         Navigator navigator;
-        QCOMPARE(navigator.transitionDurations(), (PageTransitionDurations{std::chrono::milliseconds(150),
-                                                                          std::chrono::milliseconds(300)}));
+        QCOMPARE(navigator.transitionDurations(),
+                 (PageTransitionDurations{std::chrono::milliseconds(150), std::chrono::milliseconds(300)}));
         navigator.resize(300, 200);
         navigator.show();
         // The first page of a stack shows at once.

@@ -279,9 +279,8 @@ void TestOutputFiles::fullDiskNamesTheCause()
     for (const bool streamed : {false, true}) {
         try {
             if (streamed)
-                SafeOutputFile::writeStream(path, [&](const SafeOutputFile::Sink &sink) {
-                    sink(bytes.constData(), bytes.size());
-                });
+                SafeOutputFile::writeStream(
+                    path, [&](const SafeOutputFile::Sink &sink) { sink(bytes.constData(), bytes.size()); });
             else
                 SafeOutputFile::writeBytes(path, bytes);
             QFAIL("the write should fail");
@@ -365,9 +364,8 @@ void TestOutputFiles::concurrentWritersEachGetAWholeFile()
     std::vector<QString> written(writers);
     std::vector<std::thread> threads;
     for (int i = 0; i < writers; ++i) {
-        threads.emplace_back([&, i] {
-            written[size_t(i)] = SafeOutputFile::writeBytes(path, QByteArray(256 * 1024, char('a' + i)));
-        });
+        threads.emplace_back(
+            [&, i] { written[size_t(i)] = SafeOutputFile::writeBytes(path, QByteArray(256 * 1024, char('a' + i))); });
     }
     for (std::thread &thread : threads)
         thread.join();

@@ -1,12 +1,12 @@
 #include "fuzz/fuzz_targets.h"
 
 #include "base/errors.h"
+#include "base/settings_file_format.h"
 #include "core/log/app_log_service.h"
 #include "core/log/log_preferences.h"
 #include "core/telemetry/telemetry_store.h"
 #include "core/update/update_models.h"
 #include "core/utils/macos_bookmark_service.h"
-#include "base/settings_file_format.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/method_channel.h"
 #include "platform/qt/qt_preference_store.h"
@@ -129,11 +129,11 @@ void logSettings(QByteArrayView bytes)
     waitForTask(service.initialize(std::nullopt));
     const AppLogConfig &config = service.config();
     const QJsonObject mirror = QJsonDocument::fromJson(config.toMirrorJson().toUtf8()).object();
-    require(mirror.value(QStringLiteral("enabled")) == config.fileLoggingEnabled &&
-                mirror.value(QStringLiteral("level")) == appLogLevelName(config.level) &&
-                mirror.value(QStringLiteral("maxFileSizeMb")) == config.maxFileSizeMb &&
-                mirror.value(QStringLiteral("retainedFiles")) == config.retainedFiles &&
-                mirror.value(QStringLiteral("retentionDays")) == config.retentionDays,
+    require(mirror.value(QStringLiteral("enabled")) == config.fileLoggingEnabled
+                && mirror.value(QStringLiteral("level")) == appLogLevelName(config.level)
+                && mirror.value(QStringLiteral("maxFileSizeMb")) == config.maxFileSizeMb
+                && mirror.value(QStringLiteral("retainedFiles")) == config.retainedFiles
+                && mirror.value(QStringLiteral("retentionDays")) == config.retentionDays,
             "the mirror holds the settings read");
     require(appLogLevelFromName(appLogLevelName(config.level)) == config.level, "a level reads back by its name");
 }

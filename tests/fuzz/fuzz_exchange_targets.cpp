@@ -81,8 +81,8 @@ void promotionReply(QByteArrayView bytes)
     if (!promotion)
         return;
     const QUrl &to = promotion->destination();
-    require(to.scheme().toLower() == QLatin1String("https") && !to.host().isEmpty() && to.userInfo().isEmpty() &&
-                (to.port() == -1 || to.port() == 443),
+    require(to.scheme().toLower() == QLatin1String("https") && !to.host().isEmpty() && to.userInfo().isEmpty()
+                && (to.port() == -1 || to.port() == 443),
             "a promotion leads to an https address without user information");
     require(promotion->title().toUcs4().size() <= kPromotionMaxTitleCodePoints, "a promotion's title is bounded");
     require(promotion->displayExpiresAt() > now, "a promotion shown has not expired");
@@ -94,7 +94,8 @@ namespace Fuzz {
 
 const std::vector<Target> &exchangeTargets()
 {
-    static const std::vector<Target> all{{"srt", srt}, {"lan_listing", lanListing}, {"promotion_reply", promotionReply}};
+    static const std::vector<Target> all{
+        {"srt", srt}, {"lan_listing", lanListing}, {"promotion_reply", promotionReply}};
     return all;
 }
 

@@ -8,8 +8,8 @@ const std::vector<Target> &targets()
 {
     static const std::vector<Target> all = [] {
         std::vector<Target> joined;
-        for (const auto *group : {&mediaTargets(), &appDataTargets(), &exchangeTargets(), &dictionaryTargets(),
-                                  &chatTargets()})
+        for (const auto *group :
+             {&mediaTargets(), &appDataTargets(), &exchangeTargets(), &dictionaryTargets(), &chatTargets()})
             joined.insert(joined.end(), group->begin(), group->end());
         return joined;
     }();

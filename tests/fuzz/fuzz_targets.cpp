@@ -165,7 +165,8 @@ void pdfPageRanges(QByteArrayView bytes)
     for (const PageRange &range : ranges)
         written << (range.start == range.end ? QString::number(range.start)
                                              : QStringLiteral("%1-%2").arg(range.start).arg(range.end));
-    require(parsePageRangeSelection(written.join(QStringLiteral(", ")), 0).ranges == ranges, "page ranges read back as written");
+    require(parsePageRangeSelection(written.join(QStringLiteral(", ")), 0).ranges == ranges,
+            "page ranges read back as written");
 }
 
 // A plug-in notice as the node agent answers it: the first byte chooses

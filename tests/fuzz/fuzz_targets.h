@@ -20,11 +20,11 @@ struct Target
 
 // The targets by the libraries they need, so a libFuzzer program links and
 // builds only its own group.
-const std::vector<Target> &mediaTargets();     // pictures, PDF, text documents, protocol, theme
-const std::vector<Target> &appDataTargets();   // the application's own stored and helper-written files
-const std::vector<Target> &exchangeTargets();  // subtitles, peers' listings, the ad reply
+const std::vector<Target> &mediaTargets();      // pictures, PDF, text documents, protocol, theme
+const std::vector<Target> &appDataTargets();    // the application's own stored and helper-written files
+const std::vector<Target> &exchangeTargets();   // subtitles, peers' listings, the ad reply
 const std::vector<Target> &dictionaryTargets(); // the analysis dictionary imports
-const std::vector<Target> &chatTargets();      // the chat answer
+const std::vector<Target> &chatTargets();       // the chat answer
 
 const Target *find(const std::vector<Target> &group, const char *name);
 

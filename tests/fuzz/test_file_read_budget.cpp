@@ -148,8 +148,8 @@ private Q_SLOTS:
         QFETCH(int, reader);
         // The name's bytes are Latin-1, as an old archive leaves them. Qt
         // does not list it; a drop gives its path with a replacement character.
-        const QByteArray native =
-            QFile::encodeName(m_dir.path()) + "/caf\xe9_" + QByteArray::number(reader) + '.' + readers().at(reader).suffix;
+        const QByteArray native = QFile::encodeName(m_dir.path()) + "/caf\xe9_" + QByteArray::number(reader) + '.'
+                                  + readers().at(reader).suffix;
         const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         QVERIFY(fd >= 0);
         QCOMPARE(::write(fd, "x", 1), ssize_t(1));
@@ -178,8 +178,8 @@ private Q_SLOTS:
     {
         QFETCH(int, reader);
         QFETCH(bool, pipe);
-        const QString path =
-            m_dir.filePath(QStringLiteral("special_%1_%2.%3").arg(reader).arg(int(pipe)).arg(readers().at(reader).suffix));
+        const QString path = m_dir.filePath(
+            QStringLiteral("special_%1_%2.%3").arg(reader).arg(int(pipe)).arg(readers().at(reader).suffix));
         QVERIFY(pipe ? SpecialFiles::makePipe(path) : SpecialFiles::linkToEndlessDevice(path));
         QElapsedTimer clock;
         clock.start();

@@ -26,8 +26,8 @@ private Q_SLOTS:
             const QStringList seeds = corpus.entryList(QDir::Files, QDir::Name);
             QVERIFY2(!seeds.isEmpty(), target.name);
             for (const QString &seed : seeds)
-                QTest::addRow("%s/%s", target.name, qPrintable(seed)) << QString::fromLatin1(target.name)
-                                                                       << corpus.filePath(seed);
+                QTest::addRow("%s/%s", target.name, qPrintable(seed))
+                    << QString::fromLatin1(target.name) << corpus.filePath(seed);
         }
     }
     void replays()

@@ -100,10 +100,10 @@ bool Desktop::start(QString *error)
     m_xvfb.setChildProcessModifier([writeEnd] { ::fcntl(writeEnd, F_SETFD, 0); });
     m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // -displayfd: the server takes the first free display and writes its number.
-    m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(writeEnd),
-                                          QStringLiteral("-screen"), QStringLiteral("0"),
-                                          QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")});
+    m_xvfb.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QString::number(writeEnd), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
     ::close(writeEnd);
     if (!m_xvfb.waitForStarted(5000)) {
         ::close(fds[0]);
@@ -371,9 +371,7 @@ Match named(const QString &name, int role)
 
 Match nameContains(const QString &part, int role)
 {
-    return [part, role](const Node &node) {
-        return (role < 0 || node.role() == role) && node.name().contains(part);
-    };
+    return [part, role](const Node &node) { return (role < 0 || node.role() == role) && node.name().contains(part); };
 }
 
 Match nameStartsWith(const QStringList &prefixes, int role)
@@ -755,8 +753,8 @@ bool Program::answerFileDialog(const QStringList &paths, int timeoutMs)
         return false;
     // The accepting button, in any of the languages the program speaks.
     const QStringList accept{QStringLiteral("Open"), QStringLiteral("Choose"), QStringLiteral("Save"),
-                             QStringLiteral("打开"), QStringLiteral("选择"), QStringLiteral("保存"),
-                             QStringLiteral("開啟"), QStringLiteral("選擇"), QStringLiteral("儲存")};
+                             QStringLiteral("打开"), QStringLiteral("选择"),   QStringLiteral("保存"),
+                             QStringLiteral("開啟"), QStringLiteral("選擇"),   QStringLiteral("儲存")};
     const std::optional<Node> button = findIn(*dialog, nameStartsWith(accept, ATSPI_ROLE_PUSH_BUTTON), 5000);
     if (!button)
         return false;

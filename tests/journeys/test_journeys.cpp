@@ -2,9 +2,9 @@
 #include "pdf_fixtures.h"
 #include "support/app_test.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -43,7 +43,7 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 QString failure(Program &program, const QString &what)
 {
     return what + QStringLiteral("\n--- what the window shows ---\n") + program.dump()
-        + QStringLiteral("\n--- what the program printed last ---\n") + program.output().right(4000);
+           + QStringLiteral("\n--- what the program printed last ---\n") + program.output().right(4000);
 }
 
 // The texts of the program's log files under its private HOME.
@@ -63,7 +63,8 @@ std::optional<double> screenLightness(const QString &display, const QRect &regio
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     import.setProcessEnvironment(env);
-    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
     if (!import.waitForFinished(20000)) {
         import.kill();
         import.waitForFinished(1000);
@@ -108,19 +109,19 @@ constexpr int kWait = 20000;
 
 } // namespace
 
-#define NEED(var, program, match, what)                                                                            \
-    const std::optional<Node> var = (program).find(match, kWait);                                                  \
-    if (!var)                                                                                                      \
+#define NEED(var, program, match, what)                                                                                \
+    const std::optional<Node> var = (program).find(match, kWait);                                                      \
+    if (!var)                                                                                                          \
         QFAIL(qPrintable(failure(program, what)));
 
 // A notice that shows for a few seconds: looked for among the latest widgets.
-#define NEED_NOTICE(var, program, match, what)                                                                     \
-    const std::optional<Node> var = (program).findLatest(match, kWait);                                            \
-    if (!var)                                                                                                      \
+#define NEED_NOTICE(var, program, match, what)                                                                         \
+    const std::optional<Node> var = (program).findLatest(match, kWait);                                                \
+    if (!var)                                                                                                          \
         QFAIL(qPrintable(failure(program, what)));
 
-#define DO(program, expr, what)                                                                                    \
-    if (!(expr))                                                                                                   \
+#define DO(program, expr, what)                                                                                        \
+    if (!(expr))                                                                                                       \
         QFAIL(qPrintable(failure(program, what)));
 
 // The program as a user starts it, driven through its window from outside.
@@ -253,24 +254,27 @@ void TestJourneys::pdfMerge()
     NEED(zone, *program, Journey::named(QStringLiteral("添加要合并的 PDF 文件")), QStringLiteral("no drop zone"));
     DO(*program, program->click(*zone), QStringLiteral("cannot click the drop zone"));
     DO(*program,
-       program->answerFileDialog({QDir(m_files).filePath(QStringLiteral("three.pdf")),
-                                  QDir(m_files).filePath(QStringLiteral("two.pdf"))}),
+       program->answerFileDialog(
+           {QDir(m_files).filePath(QStringLiteral("three.pdf")), QDir(m_files).filePath(QStringLiteral("two.pdf"))}),
        QStringLiteral("the file dialog took no files"));
     NEED(three, *program, Journey::named(QStringLiteral("总页数：3")), QStringLiteral("three.pdf shows no 3 pages"));
     NEED(two, *program, Journey::named(QStringLiteral("总页数：2")), QStringLiteral("two.pdf shows no 2 pages"));
 
-    NEED(start, *program, Journey::named(QStringLiteral("开始合并"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no start"));
+    NEED(start, *program, Journey::named(QStringLiteral("开始合并"), ATSPI_ROLE_PUSH_BUTTON),
+         QStringLiteral("no start"));
     DO(*program, program->activate(*start), QStringLiteral("cannot start the merge"));
     DO(*program, program->answerFileDialog({out}), QStringLiteral("the folder dialog took no folder"));
     // The notice first: it shows for a few seconds only.
-    NEED_NOTICE(done, *program, Journey::nameContains(QStringLiteral("merged.pdf")), QStringLiteral("no success notice"));
+    NEED_NOTICE(done, *program, Journey::nameContains(QStringLiteral("merged.pdf")),
+                QStringLiteral("no success notice"));
     const QString merged = QDir(out).filePath(QStringLiteral("merged.pdf"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(merged), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(pageWidths(readAll(merged)), (QList<double>{300, 301, 302, 400, 401}), kWait);
 
     // The same merge again writes beside the first, never over it.
     DO(*program, program->activate(*start), QStringLiteral("cannot start the second merge"));
-    NEED_NOTICE(again, *program, Journey::nameContains(QStringLiteral("merged_1.pdf")), QStringLiteral("no second notice"));
+    NEED_NOTICE(again, *program, Journey::nameContains(QStringLiteral("merged_1.pdf")),
+                QStringLiteral("no second notice"));
     const QString second = QDir(out).filePath(QStringLiteral("merged_1.pdf"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(second), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(pageWidths(readAll(second)), (QList<double>{300, 301, 302, 400, 401}), kWait);
@@ -293,10 +297,12 @@ void TestJourneys::pdfSplitAndExtract()
     NEED(count, *program, Journey::named(QStringLiteral("10 页")), QStringLiteral("the page count does not show"));
     // A preview tile per page: the last one is there once the previews came.
     NEED(tile, *program, Journey::named(QStringLiteral("10")), QStringLiteral("no preview tile of page 10"));
-    NEED(split, *program, Journey::named(QStringLiteral("开始拆分"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no start"));
+    NEED(split, *program, Journey::named(QStringLiteral("开始拆分"), ATSPI_ROLE_PUSH_BUTTON),
+         QStringLiteral("no start"));
     DO(*program, program->activate(*split), QStringLiteral("cannot start the split"));
     DO(*program, program->answerFileDialog({parts}), QStringLiteral("the folder dialog took no folder"));
-    NEED_NOTICE(splitDone, *program, Journey::nameContains(QStringLiteral("拆分完成")), QStringLiteral("no split notice"));
+    NEED_NOTICE(splitDone, *program, Journey::nameContains(QStringLiteral("拆分完成")),
+                QStringLiteral("no split notice"));
     QTRY_VERIFY_WITH_TIMEOUT(QDir(parts).entryList({QStringLiteral("*.pdf")}, QDir::Files).size() >= 2, kWait);
     QList<double> widths;
     for (const QString &name : QDir(parts).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
@@ -315,11 +321,13 @@ void TestJourneys::pdfSplitAndExtract()
     DO(*program, program->answerFileDialog({ten}), QStringLiteral("the file dialog took no file"));
     NEED(extractCount, *program, Journey::named(QStringLiteral("10 页")), QStringLiteral("no page count"));
     NEED(extractTile, *program, Journey::named(QStringLiteral("10")), QStringLiteral("no preview tiles"));
-    NEED(range, *program, Journey::named(QStringLiteral("页面范围"), ATSPI_ROLE_TEXT), QStringLiteral("no range field"));
+    NEED(range, *program, Journey::named(QStringLiteral("页面范围"), ATSPI_ROLE_TEXT),
+         QStringLiteral("no range field"));
     // Typed as keys: the page takes a range from what the user types.
     DO(*program, program->click(*range), QStringLiteral("cannot focus the range"));
     DO(*program, program->typeText(QStringLiteral("2-4, 9")), QStringLiteral("cannot type the range"));
-    NEED(extract, *program, Journey::named(QStringLiteral("提取页面"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no start"));
+    NEED(extract, *program, Journey::named(QStringLiteral("提取页面"), ATSPI_ROLE_PUSH_BUTTON),
+         QStringLiteral("no start"));
     QTRY_VERIFY_WITH_TIMEOUT(extract->isEnabled(), kWait);
     DO(*program, program->activate(*extract), QStringLiteral("cannot start the extraction"));
     const QString extracted = m_root.filePath(QStringLiteral("extracted.pdf"));
@@ -344,9 +352,9 @@ void TestJourneys::pdfPagesSayEngineMissing()
     NEED(said, *program, Journey::nameContains(QStringLiteral("PDF 引擎未能加载")), QStringLiteral("no engine error"));
     // The log lists each place the program looked; the log keeps no folder
     // names, so the two paths beside the program read as redacted.
-    QTRY_VERIFY_WITH_TIMEOUT(logText(m_root.filePath(QStringLiteral("home-") + home))
-                                 .contains(QStringLiteral("PDF 引擎加载失败，已尝试: ")),
-                             kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        logText(m_root.filePath(QStringLiteral("home-") + home)).contains(QStringLiteral("PDF 引擎加载失败，已尝试: ")),
+        kWait);
     const QString log = logText(m_root.filePath(QStringLiteral("home-") + home));
     QVERIFY2(log.contains(QStringLiteral("已尝试: <path-redacted>, <path-redacted>, pdf_engine")),
              qPrintable(log.right(2000)));
@@ -380,9 +388,11 @@ void TestJourneys::imageCompress()
          QStringLiteral("no picture button"));
     DO(*program, program->activate(*pick), QStringLiteral("cannot pick pictures"));
     DO(*program, program->answerFileDialog({sunrise, forest}), QStringLiteral("the file dialog took no files"));
-    NEED(start, *program, Journey::named(QStringLiteral("开始压缩"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no start"));
+    NEED(start, *program, Journey::named(QStringLiteral("开始压缩"), ATSPI_ROLE_PUSH_BUTTON),
+         QStringLiteral("no start"));
     DO(*program, program->activate(*start), QStringLiteral("cannot start"));
-    NEED_NOTICE(done, *program, Journey::nameContains(QStringLiteral("压缩完成")), QStringLiteral("no completion notice"));
+    NEED_NOTICE(done, *program, Journey::nameContains(QStringLiteral("压缩完成")),
+                QStringLiteral("no completion notice"));
     QStringList outputs = QDir(m_files).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
     outputs.removeAll(QStringLiteral("sunrise.jpg"));
     outputs.removeAll(QStringLiteral("forest.jpg"));
@@ -408,16 +418,19 @@ void TestJourneys::qrCodeRoundTrip()
     auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("qr"));
     QVERIFY(program);
     openImageTool(*program, QStringLiteral("生成二维码"));
-    NEED(content, *program, Journey::named(QStringLiteral("内容"), ATSPI_ROLE_TEXT), QStringLiteral("no content field"));
+    NEED(content, *program, Journey::named(QStringLiteral("内容"), ATSPI_ROLE_TEXT),
+         QStringLiteral("no content field"));
     DO(*program, program->setText(*content, text), QStringLiteral("cannot type the content"));
-    NEED(save, *program, Journey::named(QStringLiteral("保存二维码"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no save"));
+    NEED(save, *program, Journey::named(QStringLiteral("保存二维码"), ATSPI_ROLE_PUSH_BUTTON),
+         QStringLiteral("no save"));
     DO(*program, program->activate(*save), QStringLiteral("cannot save"));
     DO(*program, program->answerFileDialog({out}), QStringLiteral("the folder dialog took no folder"));
     NEED_NOTICE(notice, *program, Journey::nameContains(QStringLiteral("已保存到")), QStringLiteral("no saved notice"));
     QTRY_VERIFY_WITH_TIMEOUT(!QDir(out).entryList(QDir::Files).isEmpty(), kWait);
     const QString saved = QDir(out).filePath(QDir(out).entryList(QDir::Files).constFirst());
 
-    NEED(decodeTab, *program, Journey::named(QStringLiteral("识别二维码"), ATSPI_ROLE_PAGE_TAB), QStringLiteral("no tab"));
+    NEED(decodeTab, *program, Journey::named(QStringLiteral("识别二维码"), ATSPI_ROLE_PAGE_TAB),
+         QStringLiteral("no tab"));
     DO(*program, program->click(*decodeTab), QStringLiteral("cannot open the decode tab"));
     NEED(pick, *program, Journey::named(QStringLiteral("选择图片"), ATSPI_ROLE_PUSH_BUTTON),
          QStringLiteral("no picture button"));
@@ -458,17 +471,20 @@ void TestJourneys::settingsFollowAtOnce()
     const std::optional<double> lightBefore = screenLightness(m_desktop.display(), window);
     QVERIFY(lightBefore);
     DO(*program, program->click(*mode), QStringLiteral("cannot open the theme list"));
-    NEED(dark, *program, Journey::named(QStringLiteral("深色"), ATSPI_ROLE_LIST_ITEM), QStringLiteral("no dark choice"));
+    NEED(dark, *program, Journey::named(QStringLiteral("深色"), ATSPI_ROLE_LIST_ITEM),
+         QStringLiteral("no dark choice"));
     DO(*program, program->click(*dark), QStringLiteral("cannot choose dark"));
     QTRY_VERIFY_WITH_TIMEOUT(*screenLightness(m_desktop.display(), window) < *lightBefore - 60, kWait);
 
     const std::optional<Node> language = program->findBeside(QStringLiteral("语言"), ATSPI_ROLE_COMBO_BOX, kWait);
     DO(*program, language.has_value(), QStringLiteral("no language list"));
     DO(*program, program->click(*language), QStringLiteral("cannot open the language list"));
-    NEED(english, *program, Journey::named(QStringLiteral("English"), ATSPI_ROLE_LIST_ITEM), QStringLiteral("no English"));
+    NEED(english, *program, Journey::named(QStringLiteral("English"), ATSPI_ROLE_LIST_ITEM),
+         QStringLiteral("no English"));
     DO(*program, program->click(*english), QStringLiteral("cannot choose English"));
     // The open page and the sidebar follow at once.
-    NEED(languageEn, *program, Journey::named(QStringLiteral("Language")), QStringLiteral("the settings page stays in Chinese"));
+    NEED(languageEn, *program, Journey::named(QStringLiteral("Language")),
+         QStringLiteral("the settings page stays in Chinese"));
     NEED(sidebarEn, *program, Journey::named(QStringLiteral("Document Tools")),
          QStringLiteral("the sidebar stays in Chinese"));
     // And a tool page: a destination opens its branch's home (the stack a

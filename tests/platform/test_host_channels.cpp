@@ -4,8 +4,8 @@
 #include "platform/method_channel.h"
 #include "support/fake_platform.h"
 
-#include "support/wait_for_task.h"
 #include "support/app_test.h"
+#include "support/wait_for_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QBuffer>
@@ -55,7 +55,9 @@ QByteArray encoded(const QImage &image, const char *format)
 
 int modeOf(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 07777);
@@ -257,9 +259,8 @@ void TestHostChannels::accessTableStartsOnceAndStops()
     const QString folder = QFileInfo(m_dir->path()).canonicalFilePath();
     const QString bookmark = createBookmark(folder);
     const QVariantMap args{{QStringLiteral("bookmark"), bookmark}};
-    const QVariantMap expected{{QStringLiteral("path"), folder},
-                               {QStringLiteral("isStale"), false},
-                               {QStringLiteral("accessGranted"), true}};
+    const QVariantMap expected{
+        {QStringLiteral("path"), folder}, {QStringLiteral("isStale"), false}, {QStringLiteral("accessGranted"), true}};
     QCOMPARE(callBookmark(QStringLiteral("startAccessFromBookmark"), args).value().toMap(), expected);
     QCOMPARE(callBookmark(QStringLiteral("startAccessFromBookmark"), args).value().toMap(), expected);
 
@@ -342,11 +343,10 @@ void TestHostChannels::firstCopiedImageFileWins()
     m_clipboard.currentImage = testImage(); // files come first
 
     const QVariantMap answer = readImage().value().toMap();
-    QCOMPARE(answer,
-             (QVariantMap{{QStringLiteral("name"), QStringLiteral("photo.JPG")},
-                          {QStringLiteral("path"), photo},
-                          {QStringLiteral("size"), QFileInfo(photo).size()},
-                          {QStringLiteral("mimeType"), QStringLiteral("image/jpeg")}}));
+    QCOMPARE(answer, (QVariantMap{{QStringLiteral("name"), QStringLiteral("photo.JPG")},
+                                  {QStringLiteral("path"), photo},
+                                  {QStringLiteral("size"), QFileInfo(photo).size()},
+                                  {QStringLiteral("mimeType"), QStringLiteral("image/jpeg")}}));
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("tessaramundelion-clipboard"))));
 }
 
@@ -493,13 +493,13 @@ void TestHostChannels::baseDirectoryIsPrivate()
     else
         qunsetenv("XDG_RUNTIME_DIR");
 
-    QCOMPARE(base, usesRuntime ? QString::fromUtf8(runtime) : QDir(*AppDir::basePath()).filePath(QStringLiteral("tmp")));
+    QCOMPARE(base,
+             usesRuntime ? QString::fromUtf8(runtime) : QDir(*AppDir::basePath()).filePath(QStringLiteral("tmp")));
 }
 
 void TestHostChannels::otherMethodsAreNotImplemented()
 {
-    const MethodResult result =
-        waitForTask(m_registry.invoke(clipboardImageChannelName, QStringLiteral("readText")));
+    const MethodResult result = waitForTask(m_registry.invoke(clipboardImageChannelName, QStringLiteral("readText")));
     QCOMPARE(result.kind(), MethodResult::Kind::notImplemented);
 }
 

@@ -20,7 +20,9 @@ using SignalHandler = void (*)(int);
 
 SignalHandler handlerOf(int signal)
 {
-    struct sigaction current{};
+    struct sigaction current
+    {
+    };
     ::sigaction(signal, nullptr, &current);
     return current.sa_handler;
 }
@@ -32,7 +34,6 @@ bool waitForPostedEvents()
     QTimer::singleShot(0, qApp, [&reached] { reached = true; });
     return QTest::qWaitFor([&reached] { return reached; });
 }
-
 
 } // namespace
 

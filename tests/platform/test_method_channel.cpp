@@ -3,8 +3,8 @@
 #include "platform/platform.h"
 #include "support/fake_clock.h"
 
-#include "support/wait_for_task.h"
 #include "support/app_test.h"
+#include "support/wait_for_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest/QtTest>
@@ -138,9 +138,8 @@ void TestMethodChannel::replacingAndRemovingHandlers()
 void TestMethodChannel::defaultRegistryIsThePlatforms()
 {
     Platform::instance().methodChannels.setHandler(
-        QStringLiteral("host/echo"), [](const MethodCall &call) -> QCoro::Task<MethodResult> {
-            co_return MethodResult::success(call.arguments);
-        });
+        QStringLiteral("host/echo"),
+        [](const MethodCall &call) -> QCoro::Task<MethodResult> { co_return MethodResult::success(call.arguments); });
     const MethodChannel channel(QStringLiteral("host/echo"));
     const QVariant answer = waitForTask(channel.invokeMethod(QStringLiteral("m"), 7));
     Platform::instance().reset();

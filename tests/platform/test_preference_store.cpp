@@ -197,8 +197,8 @@ void TestPreferenceStore::sameFileAsQtIni()
         ours.setValue(other, QStringLiteral("kept"));
     }
     // Numbers and truth values come back as their text.
-    const QStringList items =
-        value.typeId() == QMetaType::QStringList ? value.toStringList() : QStringList{value.toString()};
+    const QStringList items = value.typeId() == QMetaType::QStringList ? value.toStringList()
+                                                                       : QStringList{value.toString()};
     const QSettings qtAgain(copyOf(written), QSettings::IniFormat);
     const QSettings oursAgain(copyOf(written), settingsFileFormat());
     QCOMPARE(qtAgain.value(key).toString(), value.toString());
@@ -241,8 +241,8 @@ void TestPreferenceStore::typedValuesOfDamagedFilesReadAsAbsent()
 // the next write as it was, instead of becoming "@Invalid()".
 void TestPreferenceStore::unreadLinesAreKeptByteForByte()
 {
-    const QByteArray kept[] = {"geometry=@Rect(0 0 640 480)", "name=@Variant(\\0\\0\\0\\,1x7f)",
-                               "when=@DateTime(\\0)", "both=@Size(2 3), @Point(1 1)"};
+    const QByteArray kept[] = {"geometry=@Rect(0 0 640 480)", "name=@Variant(\\0\\0\\0\\,1x7f)", "when=@DateTime(\\0)",
+                               "both=@Size(2 3), @Point(1 1)"};
     {
         QFile file(m_path);
         QVERIFY(file.open(QIODevice::WriteOnly));

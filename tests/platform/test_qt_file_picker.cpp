@@ -46,8 +46,10 @@ void TestQtFilePicker::cancelGivesNothing()
 {
     QtFilePicker picker;
     std::optional<QStringList> files;
-    auto pending = picker.pickFiles(FilePickRequest({QStringLiteral("png"), QStringLiteral("jpg")}))
-                       .then([&](QStringList result) { files = result; });
+    auto pending =
+        picker.pickFiles(FilePickRequest({QStringLiteral("png"), QStringLiteral("jpg")})).then([&](QStringList result) {
+            files = result;
+        });
     QFileDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = openDialog()));
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
@@ -108,8 +110,10 @@ void TestQtFilePicker::folderPickerOpensWhereTheInputOrLastChoiceIs()
     QtFilePicker picker;
     auto pick = [&picker](const QString &initial, const std::function<void(QFileDialog *)> &act) {
         std::optional<std::optional<QString>> folder;
-        auto pending = picker.pickFolder(FolderPickRequest(QString(), initial))
-                           .then([&](std::optional<QString> result) { folder = result; });
+        auto pending =
+            picker.pickFolder(FolderPickRequest(QString(), initial)).then([&](std::optional<QString> result) {
+                folder = result;
+            });
         QFileDialog *dialog = nullptr;
         if (!QTest::qWaitFor([&] { return (dialog = openDialog()) != nullptr; }))
             return std::optional<QString>(QStringLiteral("no dialog"));

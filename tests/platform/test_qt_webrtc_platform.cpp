@@ -1,8 +1,8 @@
 #include "platform/method_channel.h"
 #include "platform/qt/qt_audio_devices.h"
 #include "platform/qt/qt_webrtc_platform.h"
-#include "support/fake_platform.h"
 #include "support/app_test.h"
+#include "support/fake_platform.h"
 #include "support/wait_for_task.h"
 
 #include <QtTest/QtTest>
@@ -28,7 +28,8 @@ QString platformErrorCode(const std::function<void()> &call)
     try {
         call();
     } catch (const PlatformException &error) {
-        return error.code() + QLatin1Char(':') + (error.message().isEmpty() ? QStringLiteral("no message") : QStringLiteral("message"));
+        return error.code() + QLatin1Char(':')
+               + (error.message().isEmpty() ? QStringLiteral("no message") : QStringLiteral("message"));
     }
     return QStringLiteral("no error");
 }
@@ -92,7 +93,8 @@ private Q_SLOTS:
         QCOMPARE(listed.at(0), entry(QStringLiteral("default"), "audioinput", QStringLiteral("Mic")));
 
         QCOMPARE(waitForTask(platform.selectAudioOutput(QStringLiteral("out-2"))).deviceId, QStringLiteral("out-2"));
-        QCOMPARE(waitForTask(platform.selectAudioOutput(QStringLiteral("default"))).deviceId, QStringLiteral("default"));
+        QCOMPARE(waitForTask(platform.selectAudioOutput(QStringLiteral("default"))).deviceId,
+                 QStringLiteral("default"));
         // Inputs are no outputs; unknown ids answer no id.
         QCOMPARE(waitForTask(platform.selectAudioOutput(QStringLiteral("in-1"))).deviceId, QString());
         QCOMPARE(waitForTask(platform.selectAudioOutput(QStringLiteral("gone"))).deviceId, QString());
@@ -120,7 +122,8 @@ private Q_SLOTS:
     {
         FakePlatform fake;
         QtWebRtcPlatform platform(*fake.audioDevices);
-        QCOMPARE(platformErrorCode([&] { waitForTask(platform.getUserMedia({})); }), QStringLiteral("UNSUPPORTED:message"));
+        QCOMPARE(platformErrorCode([&] { waitForTask(platform.getUserMedia({})); }),
+                 QStringLiteral("UNSUPPORTED:message"));
         QCOMPARE(platformErrorCode([&] { waitForTask(platform.createPeerConnection({}, {})); }),
                  QStringLiteral("UNSUPPORTED:message"));
     }

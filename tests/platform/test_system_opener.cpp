@@ -1,7 +1,7 @@
 #include "platform/qt/qt_system_opener.h"
 
-#include "support/wait_for_task.h"
 #include "support/app_test.h"
+#include "support/wait_for_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QTemporaryDir>

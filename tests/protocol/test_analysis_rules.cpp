@@ -43,10 +43,10 @@ void TestAnalysisRules::importStream_data()
 {
     QTest::addColumn<std::vector<QByteArray>>("chunks");
     QTest::addColumn<QList<int>>("sentSizes");
-    QTest::newRow("empty file") << std::vector<QByteArray> {} << QList<int> {};
-    QTest::newRow("0, 10, 0, 5") << std::vector<QByteArray> { {}, QByteArray(10, 'a'), {}, QByteArray(5, 'b') }
-                                 << QList<int> { 10, 5 };
-    QTest::newRow("only empty chunks") << std::vector<QByteArray> { {}, {} } << QList<int> {};
+    QTest::newRow("empty file") << std::vector<QByteArray>{} << QList<int>{};
+    QTest::newRow("0, 10, 0, 5") << std::vector<QByteArray>{{}, QByteArray(10, 'a'), {}, QByteArray(5, 'b')}
+                                 << QList<int>{10, 5};
+    QTest::newRow("only empty chunks") << std::vector<QByteArray>{{}, {}} << QList<int>{};
 }
 
 void TestAnalysisRules::importStream()
@@ -80,7 +80,7 @@ void TestAnalysisRules::importMeta()
 
 void TestAnalysisRules::dictionaryRequests()
 {
-    for (const int offset : { 0, 50, 4000 })
+    for (const int offset : {0, 50, 4000})
         QCOMPARE(queryEntriesRequest("s", "d", "", offset).limit(), 50);
     const auto remove = removeDictionaryEntryRequest("s", "d", "苹果");
     QCOMPARE(remove.words_size(), 1);
@@ -124,7 +124,7 @@ void TestAnalysisRules::relationWindowTokens()
 {
     QFETCH(QString, box);
     QFETCH(int, tokens);
-    const auto pattern = relationRulePattern({ " 位于 ", "ORG", "LOC", "位于, 坐落于", box });
+    const auto pattern = relationRulePattern({" 位于 ", "ORG", "LOC", "位于, 坐落于", box});
     QCOMPARE(pattern.schema_version(), std::string("analysis-extraction-rule-pattern-v1"));
     QCOMPARE(pattern.relation_windows_size(), 1);
     QCOMPARE(pattern.entity_phrases_size() + pattern.dependency_matches_size(), 0);
@@ -138,7 +138,7 @@ void TestAnalysisRules::relationWindowTokens()
 
 void TestAnalysisRules::dependencyRuleShape()
 {
-    for (const auto &input : { DependencyRuleInput { "p", "A", "B", "VERB", "nsubj", "dobj" }, DependencyRuleInput {} }) {
+    for (const auto &input : {DependencyRuleInput{"p", "A", "B", "VERB", "nsubj", "dobj"}, DependencyRuleInput{}}) {
         const auto pattern = dependencyRulePattern(input);
         QCOMPARE(pattern.dependency_matches_size(), 1);
         const auto &match = pattern.dependency_matches(0);
@@ -158,7 +158,7 @@ void TestAnalysisRules::dependencyRuleShape()
         QCOMPARE(match.predicate_node(), std::string("verb"));
         QCOMPARE(match.object_node(), std::string("object"));
     }
-    const auto entity = entityRulePattern({ " 公司 ", "甲，乙\n丙", " 甲公司 " });
+    const auto entity = entityRulePattern({" 公司 ", "甲，乙\n丙", " 甲公司 "});
     QCOMPARE(entity.entity_phrases(0).phrases_size(), 3);
     QCOMPARE(QString::fromStdString(entity.entity_phrases(0).normalized()), QStringLiteral("甲公司"));
     QVERIFY(!entity.entity_phrases(0).case_sensitive());
@@ -166,13 +166,13 @@ void TestAnalysisRules::dependencyRuleShape()
 
 void TestAnalysisRules::assetUpserts()
 {
-    const AssetAddress address { "space", analysispb::ANALYSIS_ASSET_TYPE_ENTITY_DICTIONARY, "zh", "a1" };
+    const AssetAddress address{"space", analysispb::ANALYSIS_ASSET_TYPE_ENTITY_DICTIONARY, "zh", "a1"};
     const auto text = textAssetUpsertRequest(address, "实体", "e.txt", "北京\n上海");
     QCOMPARE(text.format(), analysispb::ANALYSIS_ASSET_FORMAT_TEXT_LINES_UTF8);
     QVERIFY(text.enabled());
     QVERIFY(!text.has_payload());
     QVERIFY(!text.content().empty());
-    const auto rule = ruleAssetUpsertRequest(address, "规则", "", entityRulePattern({ "L", "x", "" }));
+    const auto rule = ruleAssetUpsertRequest(address, "规则", "", entityRulePattern({"L", "x", ""}));
     QCOMPARE(rule.format(), analysispb::ANALYSIS_ASSET_FORMAT_PROTO_BINARY);
     QVERIFY(rule.has_payload() && rule.payload().has_extraction_rule_pattern());
     QVERIFY(rule.content().empty() && rule.payload().text().empty());
@@ -209,8 +209,8 @@ void TestAnalysisRules::noticeDigest_data()
     const QString malformedDigest =
         QString::fromLatin1(QCryptographicHash::hash(malformed, QCryptographicHash::Sha256).toHex());
     QTest::newRow("accepted") << licence << digest << digest << QStringLiteral("MIT License ©");
-    QTest::newRow("listed in capitals, bytes match") << licence << digest.toUpper() << digest.toUpper()
-                                                     << QStringLiteral("MIT License ©");
+    QTest::newRow("listed in capitals, bytes match")
+        << licence << digest.toUpper() << digest.toUpper() << QStringLiteral("MIT License ©");
     QTest::newRow("reported differs in case") << licence << digest.toUpper() << digest << QString();
     QTest::newRow("reported differs") << licence << QStringLiteral("abc") << digest << QString();
     // The agent names the listed digest, but the bytes hash to something else.
@@ -237,8 +237,10 @@ void TestAnalysisRules::noticeDigest()
 void TestAnalysisRules::pluginRequests()
 {
     using namespace tessaramundelion::client::plugins;
-    QCOMPARE(encodedBytes(startPluginRequest(tessaramundelion::client::plugins::WORKER_TYPE_ASR, {})), QByteArray::fromHex("0828"));
-    QCOMPARE(encodedBytes(startPluginRequest(tessaramundelion::client::plugins::WORKER_TYPE_ASR, "asr")), QByteArray::fromHex("0828a20103617372"));
+    QCOMPARE(encodedBytes(startPluginRequest(tessaramundelion::client::plugins::WORKER_TYPE_ASR, {})),
+             QByteArray::fromHex("0828"));
+    QCOMPARE(encodedBytes(startPluginRequest(tessaramundelion::client::plugins::WORKER_TYPE_ASR, "asr")),
+             QByteArray::fromHex("0828a20103617372"));
 
     auto market = marketPageRequest({}, 2);
     QVERIFY(market.keyword().empty());
@@ -252,7 +254,10 @@ void TestAnalysisRules::pluginRequests()
     QCOMPARE(install.device_preference(), management::PLUGIN_DEVICE_PREFERENCE_AUTO);
     QVERIFY(installedPluginsRequest().include_runtime_status());
     QCOMPARE(watchPluginStatusRequest(std::nullopt).worker_type_size(), 0);
-    QCOMPARE(watchPluginStatusRequest(std::vector { tessaramundelion::client::plugins::WORKER_TYPE_TTS, tessaramundelion::client::plugins::WORKER_TYPE_LLM }).worker_type_size(), 2);
+    QCOMPARE(watchPluginStatusRequest(std::vector{tessaramundelion::client::plugins::WORKER_TYPE_TTS,
+                                                  tessaramundelion::client::plugins::WORKER_TYPE_LLM})
+                 .worker_type_size(),
+             2);
 }
 
 void TestAnalysisRules::installPlan()
@@ -277,7 +282,8 @@ void TestAnalysisRules::installPlan()
     addStep(environmentpb::SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "pip");
     reading = readInstallPlan(plan, "fallback");
     QCOMPARE(reading.work.size(), size_t(3));
-    QCOMPARE(reading.registriesToCheck, (std::vector{environmentpb::SOFTWARE_REGISTRY_TYPE_PIP, environmentpb::SOFTWARE_REGISTRY_TYPE_NPM}));
+    QCOMPARE(reading.registriesToCheck,
+             (std::vector{environmentpb::SOFTWARE_REGISTRY_TYPE_PIP, environmentpb::SOFTWARE_REGISTRY_TYPE_NPM}));
 
     // A manual step, even one without a text, stops the plan; it is never work.
     addStep(environmentpb::SOFTWARE_INSTALL_STEP_KIND_USER_ACTION, "npm");
@@ -287,7 +293,8 @@ void TestAnalysisRules::installPlan()
     QCOMPARE(installGuidanceText(reading, "manual"), QStringLiteral("manual"));
     addStep(environmentpb::SOFTWARE_INSTALL_STEP_KIND_USER_ACTION, "")->set_guidance("安装 Xcode 命令行工具");
     addStep(SOFTWARE_INSTALL_STEP_KIND_USER_ACTION, "")->set_guidance("重启");
-    QCOMPARE(installGuidanceText(readInstallPlan(plan, "fallback"), "manual"), QStringLiteral("安装 Xcode 命令行工具\n重启"));
+    QCOMPARE(installGuidanceText(readInstallPlan(plan, "fallback"), "manual"),
+             QStringLiteral("安装 Xcode 命令行工具\n重启"));
 
     environmentpb::SoftwareInstallPlanResponse failed;
     QCOMPARE(readInstallPlan(failed, "fallback").failureMessage, QStringLiteral("fallback"));

@@ -11,10 +11,14 @@ namespace {
 
 // The generated client stub: import streams requests, export streams responses.
 using DictionaryStub = tessaramundelion::facade::analysis::AnalysisDictionaryFacadeService::StubInterface;
-static_assert(std::is_same_v<decltype(std::declval<DictionaryStub &>().ImportDictionary(nullptr, nullptr)),
-    std::unique_ptr<grpc::ClientWriterInterface<tessaramundelion::facade::analysis::ImportDictionaryRequest>>>);
-static_assert(std::is_same_v<decltype(std::declval<DictionaryStub &>().ExportDictionary(nullptr, {})),
-    std::unique_ptr<grpc::ClientReaderInterface<tessaramundelion::facade::analysis::ExportDictionaryResponse>>>);
+static_assert(
+    std::is_same_v<
+        decltype(std::declval<DictionaryStub &>().ImportDictionary(nullptr, nullptr)),
+        std::unique_ptr<grpc::ClientWriterInterface<tessaramundelion::facade::analysis::ImportDictionaryRequest>>>);
+static_assert(
+    std::is_same_v<
+        decltype(std::declval<DictionaryStub &>().ExportDictionary(nullptr, {})),
+        std::unique_ptr<grpc::ClientReaderInterface<tessaramundelion::facade::analysis::ExportDictionaryResponse>>>);
 
 QStringList dataLines(const QString &fileName)
 {
@@ -53,8 +57,8 @@ void TestProtocolDescriptors::everyNamedTypeIsGenerated()
 
 void TestProtocolDescriptors::unknownNamesAreReported()
 {
-    const QStringList names { QStringLiteral("tessaramundelion.client.common.Error"),
-        QStringLiteral("tessaramundelion.client.common.NoSuchMessage"), QStringLiteral("Error") };
+    const QStringList names{QStringLiteral("tessaramundelion.client.common.Error"),
+                            QStringLiteral("tessaramundelion.client.common.NoSuchMessage"), QStringLiteral("Error")};
     QCOMPARE(namesMissingFromPool(names), names.mid(1));
 }
 
@@ -113,11 +117,28 @@ void TestProtocolDescriptors::dictionaryServiceMethods()
         QCOMPARE(method->server_streaming(), serverStreaming);
     }
     methods.sort();
-    QStringList expected { "listDictionaries", "upsertDictionary", "deleteDictionary", "updateDictionaryEnabled",
-        "queryEntries", "addDictionaryEntries", "removeDictionaryEntries", "updateDictionaryEntry", "importDictionary",
-        "exportDictionary", "getStopwords", "addStopwords", "removeStopwords", "listSynonymGroups",
-        "upsertSynonymGroup", "deleteSynonymGroup", "getSupportedLanguages", "listAnalysisAssets",
-        "getAnalysisAssetContent", "upsertAnalysisAsset", "deleteAnalysisAsset", "listAnalysisRuleFormOptions" };
+    QStringList expected{"listDictionaries",
+                         "upsertDictionary",
+                         "deleteDictionary",
+                         "updateDictionaryEnabled",
+                         "queryEntries",
+                         "addDictionaryEntries",
+                         "removeDictionaryEntries",
+                         "updateDictionaryEntry",
+                         "importDictionary",
+                         "exportDictionary",
+                         "getStopwords",
+                         "addStopwords",
+                         "removeStopwords",
+                         "listSynonymGroups",
+                         "upsertSynonymGroup",
+                         "deleteSynonymGroup",
+                         "getSupportedLanguages",
+                         "listAnalysisAssets",
+                         "getAnalysisAssetContent",
+                         "upsertAnalysisAsset",
+                         "deleteAnalysisAsset",
+                         "listAnalysisRuleFormOptions"};
     expected.sort();
     QCOMPARE(methods, expected);
 }

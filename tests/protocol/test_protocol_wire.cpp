@@ -108,7 +108,8 @@ void TestProtocolWire::wellFormedInputDecodes_data()
     QTest::newRow("unknown varint") << QByteArray::fromHex("a00605") << QByteArray::fromHex("a00605");
     QTest::newRow("unknown length-delimited") << QByteArray::fromHex("fa0102abcd") << QByteArray::fromHex("fa0102abcd");
     QTest::newRow("map entry") << QByteArray::fromHex("3a060a01611201 62") << QByteArray();
-    QTest::newRow("later scalar overwrites") << QByteArray::fromHex("12016112016208e807") << QByteArray::fromHex("08e8071201 62");
+    QTest::newRow("later scalar overwrites")
+        << QByteArray::fromHex("12016112016208e807") << QByteArray::fromHex("08e8071201 62");
 }
 
 void TestProtocolWire::wellFormedInputDecodes()
@@ -195,7 +196,7 @@ void TestProtocolWire::secretsAreWiped()
 
 void TestProtocolWire::telemetryMessages()
 {
-    const TelemetryEventIds ids { QByteArray(16, '\x01'), QByteArray(16, '\x02') };
+    const TelemetryEventIds ids{QByteArray(16, '\x01'), QByteArray(16, '\x02')};
     const auto at = ::timestampFromMicros(1'700'000'000'123'456);
     const auto page = pageViewEvent(ids, at, common::TELEMETRY_ROUTE_ID_SETTINGS);
     QVERIFY(page.has_route_id());
@@ -204,9 +205,9 @@ void TestProtocolWire::telemetryMessages()
     QCOMPARE(page.event_type(), common::TELEMETRY_EVENT_TYPE_PAGE_VIEWED);
     QVERIFY(encodedBytes(page).endsWith(QByteArray::fromHex("4817")));
 
-    const auto operation = operationEvent(ids, at, common::TELEMETRY_CAPABILITY_ID_APP_STARTUP,
-        common::TELEMETRY_EVENT_TYPE_COMPLETED, common::TELEMETRY_DURATION_BUCKET_1_TO_3_S,
-        common::TELEMETRY_ERROR_CODE_NONE);
+    const auto operation =
+        operationEvent(ids, at, common::TELEMETRY_CAPABILITY_ID_APP_STARTUP, common::TELEMETRY_EVENT_TYPE_COMPLETED,
+                       common::TELEMETRY_DURATION_BUCKET_1_TO_3_S, common::TELEMETRY_ERROR_CODE_NONE);
     QVERIFY(!operation.has_route_id());
     common::TelemetryEvent decoded;
     QVERIFY(decodeValidated(encodedBytes(operation), decoded));
@@ -215,7 +216,7 @@ void TestProtocolWire::telemetryMessages()
     const auto client = telemetryClientContext(common::TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE);
     QCOMPARE(client.app_version(), std::string("1.0.0"));
     QCOMPARE(client.build_number(), std::string("0"));
-    auto batch = telemetryBatchRequest(QByteArray(16, '\x03'), client, { page, operation }, std::nullopt);
+    auto batch = telemetryBatchRequest(QByteArray(16, '\x03'), client, {page, operation}, std::nullopt);
     QCOMPARE(batch.schema_version(), 1u);
     QCOMPARE(batch.events_size(), 2);
     QVERIFY(!encodedBytes(batch).contains(QByteArray::fromHex("1a20")));

@@ -65,7 +65,8 @@ void TestSessionRules::recordingLanguage()
     QFETCH(bool, bilingual);
     QFETCH(QString, expected);
     QString language;
-    const QString error = appErrorOf([&] { language = ::recordingLanguage(meeting, chosen, explicitChoice, bilingual); });
+    const QString error =
+        appErrorOf([&] { language = ::recordingLanguage(meeting, chosen, explicitChoice, bilingual); });
     QCOMPARE(language, expected);
     QCOMPARE(error, expected.isEmpty() ? QStringLiteral("双语字幕需要明确选择原始语言") : QString());
 }
@@ -76,11 +77,12 @@ void TestSessionRules::preferredEngines_data()
     QTest::addColumn<int>("selected");
     QTest::addColumn<QList<int>>("engines");
     QTest::newRow("DeepL") << int(meetingpb::MEETING_TRANSLATION_ENGINE_DEEPL)
-                           << QList<int> { meetingpb::MEETING_TRANSLATION_ENGINE_DEEPL, meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
+                           << QList<int>{meetingpb::MEETING_TRANSLATION_ENGINE_DEEPL,
+                                         meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN};
     QTest::newRow("built-in free") << int(meetingpb::MEETING_TRANSLATION_ENGINE_NODE_BUILTIN_FREE)
-                                   << QList<int> { meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
+                                   << QList<int>{meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN};
     QTest::newRow("local plug-in") << int(MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN)
-                                   << QList<int> { MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
+                                   << QList<int>{MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN};
 }
 
 void TestSessionRules::preferredEngines()
@@ -96,14 +98,15 @@ void TestSessionRules::preferredEngines()
 void TestSessionRules::liveConfig()
 {
     using namespace tessaramundelion::facade::meeting;
-    auto config = meetingLiveConfig({ "m1", "zh-CN", false, "en", meetingpb::MEETING_TRANSLATION_ENGINE_GOOGLE, true });
+    auto config = meetingLiveConfig({"m1", "zh-CN", false, "en", meetingpb::MEETING_TRANSLATION_ENGINE_GOOGLE, true});
     QVERIFY(config.enable_interim_results());
     QCOMPARE(config.end_of_speech_silence_ms(), 800u);
-    QCOMPARE(config.audio_processing().in_band_fec(), tessaramundelion::facade::speech::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+    QCOMPARE(config.audio_processing().in_band_fec(),
+             tessaramundelion::facade::speech::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
     QCOMPARE(config.translation().mode(), meetingpb::MEETING_TRANSLATION_MODE_DISABLED);
     QVERIFY(config.translation().target_language().empty());
     QVERIFY(config.interpretation().enabled());
-    config = meetingLiveConfig({ "m1", "zh-CN", true, "en", meetingpb::MEETING_TRANSLATION_ENGINE_GOOGLE, false });
+    config = meetingLiveConfig({"m1", "zh-CN", true, "en", meetingpb::MEETING_TRANSLATION_ENGINE_GOOGLE, false});
     QCOMPARE(config.translation().mode(), meetingpb::MEETING_TRANSLATION_MODE_BILINGUAL);
     QCOMPARE(config.translation().target_language(), std::string("en"));
     QCOMPARE(config.translation().preferred_engines_size(), 2);
@@ -111,7 +114,7 @@ void TestSessionRules::liveConfig()
     meetingpb::CreateMeetingLiveSessionResponse created;
     created.mutable_session();
     QCOMPARE(appErrorOf([&] { checkCreateMeetingLiveSessionResponse(created); }),
-        QStringLiteral("Node 未能创建会议 WebRTC 会话"));
+             QStringLiteral("Node 未能创建会议 WebRTC 会话"));
     created.mutable_local_offer();
     QCOMPARE(appErrorOf([&] { checkCreateMeetingLiveSessionResponse(created); }), QString());
 }
@@ -134,10 +137,12 @@ void TestSessionRules::liveSnapshots()
     QVERIFY(!interpretationToggle(*holder.held()).has_value());
     response.mutable_session()->set_revision(6);
     QVERIFY(holder.accept(response));
-    QCOMPARE(interpretationToggle(*holder.held()), std::optional(meetingpb::MEETING_LIVE_CONTROL_TYPE_ENABLE_INTERPRETATION));
+    QCOMPARE(interpretationToggle(*holder.held()),
+             std::optional(meetingpb::MEETING_LIVE_CONTROL_TYPE_ENABLE_INTERPRETATION));
     response.mutable_session()->set_interpretation_enabled(true);
     QVERIFY(holder.accept(response)); // same revision replaces
-    QCOMPARE(interpretationToggle(*holder.held()), std::optional(meetingpb::MEETING_LIVE_CONTROL_TYPE_DISABLE_INTERPRETATION));
+    QCOMPARE(interpretationToggle(*holder.held()),
+             std::optional(meetingpb::MEETING_LIVE_CONTROL_TYPE_DISABLE_INTERPRETATION));
     holder.clear();
     QVERIFY(!holder.held());
 }
@@ -271,12 +276,12 @@ void TestSessionRules::meetingBuilders()
     // The switch travels also when off (field 5 = 0), the local plug-in engine by default.
     QVERIFY(start.has_enable_llm_correction() && !start.enable_llm_correction());
     QCOMPARE(start.preferred_translation_engine(), meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN);
-    start = startPostprocessRequest("r", "m1", { false, false, "en", meetingpb::MEETING_TRANSLATION_ENGINE_DEEPL });
+    start = startPostprocessRequest("r", "m1", {false, false, "en", meetingpb::MEETING_TRANSLATION_ENGINE_DEEPL});
     QVERIFY(start.has_enable_llm_correction() && !start.enable_llm_correction());
     QVERIFY(start.target_language().empty());
     QCOMPARE(start.preferred_translation_engine(), meetingpb::MEETING_TRANSLATION_ENGINE_DEEPL);
     QCOMPARE(start.target_chunk_duration_ms() + start.chunk_overlap_ms(), 0);
-    start = startPostprocessRequest("r", "m1", { true, true, "en", meetingpb::MEETING_TRANSLATION_ENGINE_GOOGLE });
+    start = startPostprocessRequest("r", "m1", {true, true, "en", meetingpb::MEETING_TRANSLATION_ENGINE_GOOGLE});
     QVERIFY(start.enable_llm_correction());
     QCOMPARE(start.target_language(), std::string("en"));
 }
@@ -287,8 +292,10 @@ void TestSessionRules::supportRequests()
     const auto cases = supportCasesRequest("t2", tessaramundelion::facade::support::SUPPORT_CASE_DELIVERY_ROLE_TARGET);
     QCOMPARE(cases.page_size(), 100);
     QCOMPARE(cases.kind_filters_size(), 0);
-    QVERIFY(!diagnosticOperationReference(tessaramundelion::facade::support::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK, "  ").has_value());
-    const auto reference = diagnosticOperationReference(tessaramundelion::facade::support::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK, " op-1 ");
+    QVERIFY(!diagnosticOperationReference(tessaramundelion::facade::support::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK, "  ")
+                 .has_value());
+    const auto reference =
+        diagnosticOperationReference(tessaramundelion::facade::support::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK, " op-1 ");
     QVERIFY(reference.has_value());
     QCOMPARE(reference->operation_id(), std::string("op-1"));
 
@@ -303,15 +310,15 @@ void TestSessionRules::translationResults()
 {
     tessaramundelion::facade::translation::TranslateBatchResponse response;
     response.add_results()->set_translated_text("Hello");
-    const auto paired = pairBatchResults({ "你好", "世界" }, response);
+    const auto paired = pairBatchResults({"你好", "世界"}, response);
     QCOMPARE(paired.size(), size_t(2));
     QCOMPARE(paired[0].translation, std::optional<QString>(QStringLiteral("Hello")));
     QVERIFY(!paired[1].translation.has_value());
     response.add_results()->set_translated_text("World");
     response.add_results()->set_translated_text("extra");
-    QCOMPARE(pairBatchResults({ "你好", "世界" }, response).size(), size_t(2));
+    QCOMPARE(pairBatchResults({"你好", "世界"}, response).size(), size_t(2));
     response.mutable_error();
-    QVERIFY(pairBatchResults({ "你好" }, response).empty());
+    QVERIFY(pairBatchResults({"你好"}, response).empty());
 
     tessaramundelion::facade::translation::DetectedLanguage detected;
     detected.set_language_code("ja");
@@ -336,8 +343,8 @@ void TestSessionRules::lanSwitches()
     QFETCH(int, which);
     QFETCH(QByteArray, wire);
     LanConfigChange change;
-    std::optional<bool> *switches[] = { &change.enabled, &change.shareCompute, &change.shareKnowledge,
-        &change.shareAnalysisAssetSync, &change.allowApiKeySharing };
+    std::optional<bool> *switches[] = {&change.enabled, &change.shareCompute, &change.shareKnowledge,
+                                       &change.shareAnalysisAssetSync, &change.allowApiKeySharing};
     *switches[which] = which == 2;
     QCOMPARE(encodedBytes(updateLanConfigRequest(change)).toHex(), wire.toHex());
     QCOMPARE(encodedBytes(updateLanConfigRequest({})), QByteArray());
@@ -360,19 +367,21 @@ void TestSessionRules::assetSync()
     QList<int> types;
     for (const int type : all.types())
         types.append(type);
-    QCOMPARE(types, (QList<int> { 1, 2, 3, 10, 11, 12, 20, 21, 22, 30, 40 }));
+    QCOMPARE(types, (QList<int>{1, 2, 3, 10, 11, 12, 20, 21, 22, 30, 40}));
     QCOMPARE(all.worker_type(), tessaramundelion::client::plugins::WORKER_TYPE_ANALYSIS);
     QVERIFY(all.model_id().empty());
-    const auto chosen = analysisAssetFilter("space", { tessaramundelion::facade::analysis::ANALYSIS_ASSET_TYPE_KG_SCHEMA }, "zh");
+    const auto chosen =
+        analysisAssetFilter("space", {tessaramundelion::facade::analysis::ANALYSIS_ASSET_TYPE_KG_SCHEMA}, "zh");
     QCOMPARE(chosen.types_size(), 1);
 
     auto request = syncAnalysisAssetsRequest(true, all, {}, AnalysisSyncConflictChoice::mergeAppendOnly, 2);
     QCOMPARE(request.peer_scope(), tessaramundelion::facade::lan_share::ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE);
     QCOMPARE(request.peer_ids_size(), 0);
-    QCOMPARE(request.conflict_policy(), tessaramundelion::facade::lan_share::ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY);
+    QCOMPARE(request.conflict_policy(),
+             tessaramundelion::facade::lan_share::ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY);
     QCOMPARE(request.concurrency_limit(), 2);
     QVERIFY(!request.dry_run());
-    request = syncAnalysisAssetsRequest(false, all, QStringList { "p1", "p2" }, AnalysisSyncConflictChoice::overwrite, 5);
+    request = syncAnalysisAssetsRequest(false, all, QStringList{"p1", "p2"}, AnalysisSyncConflictChoice::overwrite, 5);
     QCOMPARE(request.peer_scope(), tessaramundelion::facade::lan_share::ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
     QCOMPARE(request.peer_ids_size(), 2);
     QCOMPARE(request.concurrency_limit(), 5);
@@ -384,7 +393,7 @@ void TestSessionRules::p2pDownload()
     using namespace tessaramundelion::facade::lan_share;
     P2PReferenceFile file;
     file.spaceId = "space-1";
-    file.providerPeerIds = { "peer-a" };
+    file.providerPeerIds = {"peer-a"};
     file.fileContentRouteId.set_algorithm_version(1);
     file.fileContentRouteId.set_key_epoch(1);
     file.fileContentRouteId.set_digest(std::string(32, '\x07'));
@@ -393,7 +402,8 @@ void TestSessionRules::p2pDownload()
     const auto newId = [&] { return QStringLiteral("transfer-%1").arg(++drawn); };
     P2PTransferHold hold;
     QVERIFY(!hold.begin("/tmp/a.pdf", newId).has_value());
-    const auto declaration = lawfulUseDeclaration(tessaramundelion::facade::lan_share::P2P_FILE_LAWFUL_USE_BASIS_LICENSED, "zh-CN", 1'700'000'000'123);
+    const auto declaration = lawfulUseDeclaration(
+        tessaramundelion::facade::lan_share::P2P_FILE_LAWFUL_USE_BASIS_LICENSED, "zh-CN", 1'700'000'000'123);
     QVERIFY(declaration.lawful_access_confirmed() && declaration.audit_record_understood());
     QCOMPARE(declaration.statement_id(), std::string("p2p-file-download-lawful-use"));
     const auto consent = transferConsent(hold.transferId(), file, declaration);
@@ -410,7 +420,8 @@ void TestSessionRules::p2pDownload()
     QVERIFY(first.resume() && !first.overwrite_existing());
     QVERIFY(p2pFileDownloadRequest(file, "/tmp/a.pdf", consent, true).overwrite_existing());
     QCOMPARE(first.file_content_route_id().digest(), file.fileContentRouteId.digest());
-    QCOMPARE(first.permission_profile().built_in(), tessaramundelion::facade::llm::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD);
+    QCOMPARE(first.permission_profile().built_in(),
+             tessaramundelion::facade::llm::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD);
 
     QVERIFY(!hold.begin("/tmp/b.pdf", newId).has_value());
     QCOMPARE(hold.transferId(), QStringLiteral("transfer-2"));
@@ -418,7 +429,7 @@ void TestSessionRules::p2pDownload()
     QVERIFY(hold.transferId().isEmpty());
 
     const QString refused = QStringLiteral("Space ID 必须非空且不能包含首尾空白");
-    for (const QString &space : { QStringLiteral(" space-1"), QStringLiteral(""), QStringLiteral("  ") }) {
+    for (const QString &space : {QStringLiteral(" space-1"), QStringLiteral(""), QStringLiteral("  ")}) {
         file.spaceId = space;
         QCOMPARE(appErrorOf([&] { p2pFileDownloadRequest(file, "/tmp/a.pdf", consent); }), refused);
     }
@@ -453,7 +464,9 @@ void TestSessionRules::lanSearchCatalogue()
 
 void TestSessionRules::persona()
 {
-    const auto edit = normalizedPersonaEdit({ "  老板 ", " 小助 ", tessaramundelion::facade::identity::PERSONALITY_PRESET_WARM, "\r\n line1\r\nline2\rline3 \n" });
+    const auto edit =
+        normalizedPersonaEdit({"  老板 ", " 小助 ", tessaramundelion::facade::identity::PERSONALITY_PRESET_WARM,
+                               "\r\n line1\r\nline2\rline3 \n"});
     QCOMPARE(edit.preferredUserAddress, QStringLiteral("老板"));
     QCOMPARE(edit.assistantName, QStringLiteral("小助"));
     QCOMPARE(edit.customInstructions, QStringLiteral("line1\nline2\nline3"));

@@ -60,7 +60,8 @@ void TestSpeechRules::capabilities_data()
     QTest::newRow("one channel") << true << "audio/opus" << 48000 << 1 << opus;
     QTest::newRow("other codec") << true << "audio/pcm" << 48000 << 2 << opus;
     QTest::newRow("no capabilities") << false << QString() << 0 << 0 << QStringLiteral("Node 实时语音媒体服务不可用");
-    QTest::newRow("service down") << false << "audio/opus" << 48000 << 2 << QStringLiteral("Node 实时语音媒体服务不可用");
+    QTest::newRow("service down") << false << "audio/opus" << 48000 << 2
+                                  << QStringLiteral("Node 实时语音媒体服务不可用");
 }
 
 void TestSpeechRules::capabilities()
@@ -156,7 +157,7 @@ void TestSpeechRules::answer()
     const auto description = answerDescription(sdp, "n1");
     QCOMPARE(description.type(), speechpb::VOICE_REALTIME_SDP_TYPE_ANSWER);
     QCOMPARE(QByteArray::fromStdString(description.sha256()),
-        QCryptographicHash::hash(sdp.toUtf8(), QCryptographicHash::Sha256));
+             QCryptographicHash::hash(sdp.toUtf8(), QCryptographicHash::Sha256));
     QCOMPARE(description.negotiation_generation(), std::string("n1"));
 }
 
@@ -171,13 +172,14 @@ void TestSpeechRules::snapshots()
     auto changed = snapshot("s", "g", 2);
     changed.set_current_run_id("run");
     QCOMPARE(appErrorOf([&] { holder.accept(changed); }), QStringLiteral("Node 同 revision 返回了不同实时语音快照"));
-    QCOMPARE(appErrorOf([&] { holder.accept(snapshot("other", "g", 3)); }), QStringLiteral("Node 实时语音快照身份冲突"));
+    QCOMPARE(appErrorOf([&] { holder.accept(snapshot("other", "g", 3)); }),
+             QStringLiteral("Node 实时语音快照身份冲突"));
     QVERIFY(holder.accept(snapshot("s", "g", 3)));
     QCOMPARE(holder.held()->revision(), quint64(3));
 
     // The pure rule: revision 0 is invalid even with nothing held.
     QCOMPARE(appErrorOf([&] { reconcileVoiceSnapshot(std::nullopt, snapshot("s", "g", 0)); }),
-        QStringLiteral("Node 返回无效实时语音快照"));
+             QStringLiteral("Node 返回无效实时语音快照"));
     QCOMPARE(reconcileVoiceSnapshot(std::nullopt, snapshot("s", "g", 1)), VoiceSnapshotDecision::accept);
     const std::optional<speechpb::VoiceRealtimeSessionSnapshot> held = snapshot("s", "g", 4);
     QCOMPARE(reconcileVoiceSnapshot(held, snapshot("s", "g", 3)), VoiceSnapshotDecision::ignore);
@@ -186,7 +188,7 @@ void TestSpeechRules::snapshots()
     auto other = snapshot("s", "g", 4);
     other.set_state(speechpb::VOICE_REALTIME_SESSION_STATE_LISTENING);
     QCOMPARE(appErrorOf([&] { reconcileVoiceSnapshot(held, other); }),
-        QStringLiteral("Node 同 revision 返回了不同实时语音快照"));
+             QStringLiteral("Node 同 revision 返回了不同实时语音快照"));
 }
 
 void TestSpeechRules::controlCommands()
@@ -210,8 +212,8 @@ void TestSpeechRules::controlCommands()
 void TestSpeechRules::candidateQueue()
 {
     VoiceIceCandidateQueue queue;
-    queue.add({ "candidate:1", "0", 0, false });
-    queue.add({ "", "", 0, true });
+    queue.add({"candidate:1", "0", 0, false});
+    queue.add({"", "", 0, true});
     QVERIFY(!queue.takeNext("n1").has_value());
     queue.answerAccepted();
     const auto first = queue.takeNext("n1");
@@ -233,24 +235,24 @@ void TestSpeechRules::candidateQueue()
 void TestSpeechRules::localIceSequence()
 {
     VoiceLocalIceSequence sequence(3);
-    QVERIFY(!sequence.accept({ "  ", "0", 0, false }));
-    QVERIFY(!sequence.accept({ "candidate:1", "0", -1, false }));
-    QVERIFY(!sequence.accept({ "candidate:1", "", 0, true })); // an end marker carries no text
-    QVERIFY(sequence.accept({ "candidate:1", "0", 0, false }));
-    QVERIFY(sequence.accept({ "", "", 0, true }));
+    QVERIFY(!sequence.accept({"  ", "0", 0, false}));
+    QVERIFY(!sequence.accept({"candidate:1", "0", -1, false}));
+    QVERIFY(!sequence.accept({"candidate:1", "", 0, true})); // an end marker carries no text
+    QVERIFY(sequence.accept({"candidate:1", "0", 0, false}));
+    QVERIFY(sequence.accept({"", "", 0, true}));
     QVERIFY(sequence.ended());
-    QVERIFY(!sequence.accept({ "candidate:2", "0", 0, false }));
-    QVERIFY(!sequence.accept({ "", "", 0, true }));
+    QVERIFY(!sequence.accept({"candidate:2", "0", 0, false}));
+    QVERIFY(!sequence.accept({"", "", 0, true}));
 }
 
 void TestSpeechRules::failureReasons()
 {
     QCOMPARE(endpointFailureReason(VoiceEndpointFailureKind::processingUnavailable),
-        speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PROCESSING_UNAVAILABLE);
+             speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PROCESSING_UNAVAILABLE);
     QCOMPARE(endpointFailureReason(VoiceEndpointFailureKind::other, "PERMISSION_DENIED"),
-        speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED);
+             speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED);
     QCOMPARE(endpointFailureReason(VoiceEndpointFailureKind::other, "EBUSY"),
-        speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED);
+             speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED);
     QCOMPARE(featureState(true), speechpb::VOICE_REALTIME_FEATURE_STATE_ENABLED);
     QCOMPARE(featureState(false), speechpb::VOICE_REALTIME_FEATURE_STATE_DISABLED);
     QCOMPARE(featureState(std::nullopt), speechpb::VOICE_REALTIME_FEATURE_STATE_UNAVAILABLE);
@@ -258,9 +260,9 @@ void TestSpeechRules::failureReasons()
 
 void TestSpeechRules::topologyReport()
 {
-    const LocalAudioDevice mic { "mic", "Built-in Microphone", true, true, { 48000 }, 1 };
-    const LocalAudioDevice speaker { "spk", "Speakers", false, false, { 44100, 48000 }, 2 };
-    const auto request = topologyReportRequest("r", 5, { mic, speaker });
+    const LocalAudioDevice mic{"mic", "Built-in Microphone", true, true, {48000}, 1};
+    const LocalAudioDevice speaker{"spk", "Speakers", false, false, {44100, 48000}, 2};
+    const auto request = topologyReportRequest("r", 5, {mic, speaker});
     QCOMPARE(request.devices_size(), 2);
     const auto &in = request.devices(0);
     QCOMPARE(in.kind(), speechpb::AUDIO_ROUTER_DEVICE_KIND_INPUT);
@@ -273,9 +275,9 @@ void TestSpeechRules::topologyReport()
         QCOMPARE(device.device_generation(), quint64(5));
     }
     const QString refused = QStringLiteral("本机音频输入或输出设备不可用");
-    QCOMPARE(appErrorOf([&] { topologyReportRequest("r", 0, { mic, speaker }); }), refused);
-    QCOMPARE(appErrorOf([&] { topologyReportRequest("r", 5, { mic }); }), refused);
-    QCOMPARE(appErrorOf([&] { topologyReportRequest("r", 5, { speaker }); }), refused);
+    QCOMPARE(appErrorOf([&] { topologyReportRequest("r", 0, {mic, speaker}); }), refused);
+    QCOMPARE(appErrorOf([&] { topologyReportRequest("r", 5, {mic}); }), refused);
+    QCOMPARE(appErrorOf([&] { topologyReportRequest("r", 5, {speaker}); }), refused);
 }
 
 void TestSpeechRules::topologyAccepted()
@@ -370,12 +372,14 @@ void TestSpeechRules::playbackOrder()
     auto terminalGap = event;
     terminalGap.set_sequence(3);
     terminalGap.mutable_terminal()->set_sequence(3);
-    QCOMPARE(appErrorOf([&] { order.accept(terminalGap); }), QStringLiteral("System TTS utterance terminal is out of order"));
+    QCOMPARE(appErrorOf([&] { order.accept(terminalGap); }),
+             QStringLiteral("System TTS utterance terminal is out of order"));
     auto unspecified = event;
     unspecified.set_sequence(3);
     unspecified.mutable_terminal()->set_sequence(2);
     unspecified.mutable_terminal()->set_status(speechpb::SYSTEM_TTS_UTTERANCE_STATUS_UNSPECIFIED);
-    QCOMPARE(appErrorOf([&] { order.accept(unspecified); }), QStringLiteral("System TTS utterance terminal is out of order"));
+    QCOMPARE(appErrorOf([&] { order.accept(unspecified); }),
+             QStringLiteral("System TTS utterance terminal is out of order"));
     auto boundary = speechpb::SystemTTSPlaybackEvent();
     boundary.set_sequence(3);
     boundary.mutable_boundary();

@@ -19,8 +19,8 @@ public:
             co_await readGate.wait();
         if (failReads)
             throw std::runtime_error("read failed");
-        const std::optional<QString> value =
-            values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
+        const std::optional<QString> value = values.contains(key) ? std::optional<QString>(values.value(key))
+                                                                  : std::nullopt;
         co_return value;
     }
     QCoro::Task<bool> setSetting(QString key, QString value) override

@@ -3,7 +3,9 @@
 #include "platform/method_channel.h"
 
 FakeMediaTrack::FakeMediaTrack(QString id, QString kind, QVariantMap settings)
-    : trackId(std::move(id)), trackKind(std::move(kind)), currentSettings(std::move(settings))
+    : trackId(std::move(id))
+    , trackKind(std::move(kind))
+    , currentSettings(std::move(settings))
 {
 }
 
@@ -31,7 +33,9 @@ QCoro::Task<> FakeMediaStream::dispose()
 
 FakeRtpTransceiver::FakeRtpTransceiver(QString mid, std::shared_ptr<WebRtcMediaTrack> sender,
                                        std::optional<WebRtcTransceiverDirection> direction)
-    : transceiverMid(std::move(mid)), sender(std::move(sender)), direction(direction)
+    : transceiverMid(std::move(mid))
+    , sender(std::move(sender))
+    , direction(direction)
 {
 }
 

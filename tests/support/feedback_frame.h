@@ -27,7 +27,7 @@ struct FeedbackFrame
     bool barHasNoServiceGuidance() const
     {
         return bar() && bar()->findChildren<QLabel *>(MCPDebugKeys::snackBarGuidance()).isEmpty()
-            && !bar()->findChild<QLabel *>(MCPDebugKeys::snackBarDiagnosticId());
+               && !bar()->findChild<QLabel *>(MCPDebugKeys::snackBarDiagnosticId());
     }
 
     QWidget window;

@@ -18,7 +18,7 @@ namespace {
 struct Face
 {
     QString name;
-    int cell; // line height and nominal pixel size
+    int cell;            // line height and nominal pixel size
     bool fitLatinToCell; // shrink the Latin font until ascent + descent fit the cell
     bool withCjk;
 };

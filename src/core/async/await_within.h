@@ -59,7 +59,7 @@ struct RaceAwaiter
 
     bool await_ready() const noexcept { return race->settled; }
     void await_suspend(std::coroutine_handle<> handle) { race->waiter = handle; }
-    void await_resume() const noexcept { }
+    void await_resume() const noexcept {}
     ~RaceAwaiter()
     {
         // A frame destroyed while waiting must not be resumed later.

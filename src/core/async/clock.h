@@ -46,7 +46,7 @@ public:
     DelayAwaiter(TimerFactory &timers, std::chrono::milliseconds delay);
     bool await_ready() const noexcept;
     void await_suspend(std::coroutine_handle<> handle);
-    void await_resume() noexcept { }
+    void await_resume() noexcept {}
 
 private:
     TimerFactory &m_timers;

@@ -44,11 +44,11 @@ void BaseGrpcService::requireChannelAvailable()
 const GrpcPublicFailure &BaseGrpcService::handleGrpcError(const GrpcTransportError &error) const
 {
     const GrpcPublicFailure &failure = grpcPublicFailureFromError(error);
-    const QString text = QStringLiteral("gRPC 调用失败 [") + m_className + QStringLiteral("] transportCode=") +
-                         GrpcTransportError::statusName(error.statusCode()) + QStringLiteral(" publicCode=") +
-                         codeName(failure.code()) + QStringLiteral(" diagnosticId=") + failure.diagnosticId() +
-                         QStringLiteral(" retryable=") + flag(failure.retryable()) +
-                         QStringLiteral(" completionUnknown=") + flag(failure.completionUnknown());
+    const QString text = QStringLiteral("gRPC 调用失败 [") + m_className + QStringLiteral("] transportCode=")
+                         + GrpcTransportError::statusName(error.statusCode()) + QStringLiteral(" publicCode=")
+                         + codeName(failure.code()) + QStringLiteral(" diagnosticId=") + failure.diagnosticId()
+                         + QStringLiteral(" retryable=") + flag(failure.retryable())
+                         + QStringLiteral(" completionUnknown=") + flag(failure.completionUnknown());
     switch (error.statusCode()) {
     case 16:
         GrpcAuthRequiredEvents::notify();
@@ -68,8 +68,8 @@ const GrpcPublicFailure &BaseGrpcService::handleGrpcError(const GrpcTransportErr
 CommonPublicFailure BaseGrpcService::handleCommonError(const pb::Error *error) const
 {
     CommonPublicFailure failure = commonPublicFailureFromError(error);
-    logger().e(QStringLiteral("业务调用失败 [") + m_className + QStringLiteral("] publicCode=") +
-               codeName(failure.code()) + QStringLiteral(" diagnosticId=") + failure.diagnosticId() +
-               QStringLiteral(" retryable=") + flag(failure.retryable()));
+    logger().e(QStringLiteral("业务调用失败 [") + m_className + QStringLiteral("] publicCode=")
+               + codeName(failure.code()) + QStringLiteral(" diagnosticId=") + failure.diagnosticId()
+               + QStringLiteral(" retryable=") + flag(failure.retryable()));
     return failure;
 }

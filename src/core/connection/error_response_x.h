@@ -10,6 +10,6 @@ bool hasFailure(const Response &response)
     if (!response.has_error())
         return false;
     const auto code = response.error().code();
-    return code != tessaramundelion::client::common::ERROR_CODE_UNSPECIFIED &&
-           code != tessaramundelion::client::common::ERROR_CODE_SUCCESS;
+    return code != tessaramundelion::client::common::ERROR_CODE_UNSPECIFIED
+           && code != tessaramundelion::client::common::ERROR_CODE_SUCCESS;
 }

@@ -9,8 +9,8 @@ NodeAgentConnector &NodeAgentConnector::instance()
 }
 
 NodeAgentConnector::NodeAgentConnector()
-    : m_statusForward(m_states.stream().subscribe(
-          [this](const NodeAgentConnectionState &state) { m_statuses.add(state.status); }))
+    : m_statusForward(
+        m_states.stream().subscribe([this](const NodeAgentConnectionState &state) { m_statuses.add(state.status); }))
 {
 }
 NodeAgentConnector::~NodeAgentConnector() = default;

@@ -47,8 +47,11 @@ QString MCPDebugKeys::slug(const QString &identifier)
     return out.isEmpty() ? QStringLiteral("root") : out;
 }
 
-#define MCP_DEBUG_KEY_DEFINE(name, prefix) \
-    QString MCPDebugKeys::name(const QString &id) { return slugged(QLatin1StringView(prefix), id); }
+#define MCP_DEBUG_KEY_DEFINE(name, prefix)                                                                             \
+    QString MCPDebugKeys::name(const QString &id)                                                                      \
+    {                                                                                                                  \
+        return slugged(QLatin1StringView(prefix), id);                                                                 \
+    }
 MCP_DEBUG_KEY_PREFIXES(MCP_DEBUG_KEY_DEFINE)
 #undef MCP_DEBUG_KEY_DEFINE
 

@@ -36,9 +36,9 @@ bool messageHasDiagnosticId(const QString &message)
 bool messageHasGuidance(const QString &message)
 {
     const bool data = message.contains(QStringLiteral("数据状态：")) || message.contains(QStringLiteral("資料狀態："))
-        || message.contains(QStringLiteral("Data status:"));
+                      || message.contains(QStringLiteral("Data status:"));
     const bool retry = message.contains(QStringLiteral("自动重试：")) || message.contains(QStringLiteral("自動重試："))
-        || message.contains(QStringLiteral("Automatic retry:"));
+                       || message.contains(QStringLiteral("Automatic retry:"));
     return data && retry;
 }
 
@@ -58,7 +58,8 @@ QStringList guidanceLines(const AppFeedbackErrorGuidance &guidance, const I18nSe
     QStringList lines;
     switch (guidance.dataState) {
     case AppFeedbackDataState::unchanged:
-        lines << line(i18n, "common.error_guidance.data.unchanged", QStringLiteral("数据状态：本次操作未修改原有数据。"));
+        lines << line(i18n, "common.error_guidance.data.unchanged",
+                      QStringLiteral("数据状态：本次操作未修改原有数据。"));
         break;
     case AppFeedbackDataState::existingResultsPreserved:
         lines << line(i18n, "common.error_guidance.data.preserved",

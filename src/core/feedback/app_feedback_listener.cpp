@@ -24,8 +24,11 @@ void AppFeedbackListener::keepClearOfNotices(QWidget *control)
 
 AppFeedbackListener::AppFeedbackListener(ProviderContainer &container, QWidget *child, QWidget *parent,
                                          const QString &initialLocation, TimerFactory *timers)
-    : QWidget(parent), m_container(container), m_timers(timers ? *timers : systemTimers()), m_child(child),
-      m_location(initialLocation)
+    : QWidget(parent)
+    , m_container(container)
+    , m_timers(timers ? *timers : systemTimers())
+    , m_child(child)
+    , m_location(initialLocation)
 {
     setObjectName(MCPDebugKeys::appFeedbackListener());
     auto *layout = new QVBoxLayout(this);
@@ -33,10 +36,8 @@ AppFeedbackListener::AppFeedbackListener(ProviderContainer &container, QWidget *
     if (child)
         layout->addWidget(child);
     m_subscription = m_container.listen(
-        appFeedbackProvider,
-        [this](const std::optional<AppFeedbackEvent> *previous, const std::optional<AppFeedbackEvent> &next) {
-            onEvent(previous, next);
-        });
+        appFeedbackProvider, [this](const std::optional<AppFeedbackEvent> *previous,
+                                    const std::optional<AppFeedbackEvent> &next) { onEvent(previous, next); });
 }
 
 AppFeedbackListener::~AppFeedbackListener() = default;
@@ -71,7 +72,8 @@ void AppFeedbackListener::locationChanged(const QString &location)
         return;
     m_location = location;
     m_waitingId.reset();
-    QMetaObject::invokeMethod(this, [this] { hideCurrentSnackBar(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { hideCurrentSnackBar(); }, Qt::QueuedConnection);
 }
 
 AppSnackBar *AppFeedbackListener::buildSnackBar(const AppFeedbackEvent &event) const

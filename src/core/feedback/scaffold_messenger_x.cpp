@@ -19,15 +19,13 @@ Options withAction(std::optional<FeedbackAction> action)
 void ScaffoldMessengerX::showError(ProviderContainer &container, const QString &message,
                                    std::optional<FeedbackAction> action)
 {
-    container.notifier(appFeedbackProvider)
-        .error(message, withAction<AppFeedbackErrorOptions>(std::move(action)));
+    container.notifier(appFeedbackProvider).error(message, withAction<AppFeedbackErrorOptions>(std::move(action)));
 }
 
 void ScaffoldMessengerX::showSuccess(ProviderContainer &container, const QString &message,
                                      std::optional<FeedbackAction> action)
 {
-    container.notifier(appFeedbackProvider)
-        .success(message, withAction<AppFeedbackSuccessOptions>(std::move(action)));
+    container.notifier(appFeedbackProvider).success(message, withAction<AppFeedbackSuccessOptions>(std::move(action)));
 }
 
 void ScaffoldMessengerX::showInfo(ProviderContainer &container, const QString &message,

@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -22,8 +22,8 @@ namespace {
 // the text no longer leads back to the bytes on disk.
 bool nameIsUndecodable(const QString &path, const QFileInfo &info)
 {
-    return !info.exists() &&
-           (path.contains(QChar::ReplacementCharacter) || QFile::decodeName(QFile::encodeName(path)) != path);
+    return !info.exists()
+           && (path.contains(QChar::ReplacementCharacter) || QFile::decodeName(QFile::encodeName(path)) != path);
 }
 
 // Something that exists (links followed) and is neither a folder nor a
@@ -31,9 +31,11 @@ bool nameIsUndecodable(const QString &path, const QFileInfo &info)
 // /dev/zero reads without end.
 bool isSpecialFile(const QString &path)
 {
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode) &&
-           !S_ISDIR(status.st_mode);
+    struct stat status
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode)
+           && !S_ISDIR(status.st_mode);
 }
 
 std::optional<FileRefusedError::Reason> refusalOf(const QString &path)
@@ -73,7 +75,9 @@ void readUpTo(const QString &path, qint64 limit, bool refuseBeyond, const FileRe
     file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file.fd < 0)
         throwOsError(path, errno);
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(file.fd, &status) != 0)
         throwOsError(path, errno);
     if (S_ISDIR(status.st_mode))
@@ -119,12 +123,14 @@ QString FileRefusedError::sentence(Reason reason, const QString &path, qint64 li
                          {{QStringLiteral("file"), file}});
     case Reason::unreadableName:
         return translate(QStringLiteral("common.file_name_unreadable"),
-                         QStringLiteral("无法读取文件名（不是有效的 UTF-8）：{file}"), {{QStringLiteral("file"), file}});
+                         QStringLiteral("无法读取文件名（不是有效的 UTF-8）：{file}"),
+                         {{QStringLiteral("file"), file}});
     case Reason::notRegular:
         return translate(QStringLiteral("common.file_not_regular"),
                          QStringLiteral("“{file}”不是普通文件（可能是管道或设备），无法读取"),
                          {{QStringLiteral("file"), file}});
-    case Reason::tooLarge: break;
+    case Reason::tooLarge:
+        break;
     }
     return translate(QStringLiteral("common.file_too_large"), QStringLiteral("文件“{file}”太大，超过上限 {limit}"),
                      {{QStringLiteral("file"), file},

@@ -16,13 +16,17 @@ FileWriteError::Cause FileWriteError::causeOf(int osError) noexcept
     switch (osError) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return Cause::diskFull;
+    case EFBIG:
+        return Cause::diskFull;
     case EACCES:
     case EPERM:
-    case EROFS: return Cause::noPermission;
+    case EROFS:
+        return Cause::noPermission;
     case ENOENT:
-    case ENOTDIR: return Cause::folderMissing;
-    default: return Cause::other;
+    case ENOTDIR:
+        return Cause::folderMissing;
+    default:
+        return Cause::other;
     }
 }
 
@@ -41,8 +45,9 @@ QString FileWriteError::sentence(Cause cause, const QString &path, const TextLoo
     case Cause::folderMissing:
         return translate(QStringLiteral("common.write_failure.folder_missing"),
                          QStringLiteral("无法写入“{file}”：文件夹“{folder}”已不存在"), args);
-    case Cause::other: break;
+    case Cause::other:
+        break;
     }
-    return translate(QStringLiteral("common.write_failure.other"),
-                     QStringLiteral("无法写入“{file}”，详情已写入日志"), args);
+    return translate(QStringLiteral("common.write_failure.other"), QStringLiteral("无法写入“{file}”，详情已写入日志"),
+                     args);
 }

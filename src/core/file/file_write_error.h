@@ -5,7 +5,6 @@
 
 #include <QtCore/QString>
 
-
 // A result that could not be written on this machine: which file (the name
 // the user asked for, never a hidden part file) and why, from the system's
 // error number. Its message is the sentence the user sees, already in the

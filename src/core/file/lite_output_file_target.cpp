@@ -47,8 +47,8 @@ QString LiteOutputFileTarget::normalizeFileName(const QString &extension, const 
 {
     const QString ext = normalizeExtension(extension);
     const QString defaultBase = defaultBaseName.trimmed();
-    const QString defaultStem =
-        defaultBase.isEmpty() ? QStringLiteral("output") : FileNameParts::of(lastComponent(defaultBase)).stem;
+    const QString defaultStem = defaultBase.isEmpty() ? QStringLiteral("output")
+                                                      : FileNameParts::of(lastComponent(defaultBase)).stem;
 
     QString name = lastComponent(requestedName.trimmed());
     if (name.isEmpty())

@@ -34,7 +34,9 @@ bool somethingExists(const QString &path)
 // the step that failed, so the failure can say why.
 int makeFolders(const QByteArray &folder)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::stat(folder.constData(), &status) == 0)
         return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
     const qsizetype slash = folder.lastIndexOf('/');
@@ -90,8 +92,7 @@ QString claimFirstFree(const QString &requested, const std::function<bool(const 
 QString createExclusive(const QString &requested)
 {
     return claimFirstFree(requested, [](const QString &candidate) {
-        const int fd =
-            ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
             return true;
@@ -154,9 +155,8 @@ void writeFully(int fd, const char *data, qsizetype size, const QString &path)
 // a short file under the name the user chose.
 QString writeAll(const QString &path, const QByteArray &bytes)
 {
-    return SafeOutputFile::writeStream(path, [&bytes](const SafeOutputFile::Sink &sink) {
-        sink(bytes.constData(), bytes.size());
-    });
+    return SafeOutputFile::writeStream(
+        path, [&bytes](const SafeOutputFile::Sink &sink) { sink(bytes.constData(), bytes.size()); });
 }
 
 } // namespace
@@ -215,9 +215,11 @@ QString SafeOutputFile::createPartial(const QString &path)
     ensureFolder(info.path(), requested);
     // Mode 0666 under the umask, as the published result would have anyway.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString partial = QDir(info.path()).filePath(
-            QStringLiteral(".%1.%2.part").arg(info.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                    QLatin1Char('0')));
+        const QString partial =
+            QDir(info.path())
+                .filePath(QStringLiteral(".%1.%2.part")
+                              .arg(info.fileName())
+                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);

@@ -11,7 +11,6 @@
 
 #include <cerrno>
 
-
 NotUtf8Error::NotUtf8Error(QString path)
     : FormatError(QStringLiteral("The file is not valid UTF-8"))
     , m_path(std::move(path))

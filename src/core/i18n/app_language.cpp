@@ -56,9 +56,9 @@ Language AppLanguage::fromLocale(const QLocale &locale)
     case QLocale::Chinese: {
         const QString name = locale.name().toUpper(); // e.g. "ZH_TW", "ZH_HK"
         const QLocale::Territory territory = locale.territory();
-        if (territory == QLocale::Taiwan || territory == QLocale::HongKong || territory == QLocale::Macao ||
-            name.endsWith(QLatin1String("_TW")) || name.endsWith(QLatin1String("_HK")) ||
-            name.endsWith(QLatin1String("_MO")))
+        if (territory == QLocale::Taiwan || territory == QLocale::HongKong || territory == QLocale::Macao
+            || name.endsWith(QLatin1String("_TW")) || name.endsWith(QLatin1String("_HK"))
+            || name.endsWith(QLatin1String("_MO")))
             return pb::LANGUAGE_ZH_TW;
         return pb::LANGUAGE_ZH_CN;
     }

@@ -93,8 +93,8 @@ QString fillPlaceholders(const QString &text, const TrArgs &args)
             const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
             if (close > i) {
                 const QStringView name = QStringView(text).mid(i + 1, close - i - 1);
-                const auto arg = std::find_if(args.cbegin(), args.cend(),
-                                              [name](const auto &entry) { return entry.first == name; });
+                const auto arg =
+                    std::find_if(args.cbegin(), args.cend(), [name](const auto &entry) { return entry.first == name; });
                 if (arg != args.cend()) {
                     out += arg->second.toString();
                     i = close + 1;

@@ -128,12 +128,9 @@ QString tr(ProviderContainer *container, const QString &key, const QString &fall
 
 } // namespace i18n
 
-const Provider<PreferenceStore *> languagePreferenceStoreProvider{
-    [](Ref &) { return platformPreferenceStore(); }};
-const Provider<Language> bootstrapLanguageProvider{
-    [](Ref &) { return LanguageBootstrap::detectSystemLanguage(); }};
-const Provider<std::optional<I18nService>> bootstrapI18nProvider{
-    [](Ref &) { return std::optional<I18nService>(); }};
+const Provider<PreferenceStore *> languagePreferenceStoreProvider{[](Ref &) { return platformPreferenceStore(); }};
+const Provider<Language> bootstrapLanguageProvider{[](Ref &) { return LanguageBootstrap::detectSystemLanguage(); }};
+const Provider<std::optional<I18nService>> bootstrapI18nProvider{[](Ref &) { return std::optional<I18nService>(); }};
 const NotifierProvider<LanguageNotifier> languageProvider{{.dependencies = {&bootstrapLanguageProvider}}};
 const FutureProvider<I18nService> i18nProvider{
     [](Ref &ref) -> QCoro::Task<I18nService> {
@@ -160,6 +157,5 @@ const Provider<std::optional<I18nService>> effectiveI18nProvider{
         return bootstrap;
     },
     {.dependencies = {&languageProvider, &i18nProvider, &bootstrapI18nProvider}}};
-const Provider<QLocale> localeProvider{
-    [](Ref &ref) { return AppLanguage::locale(ref.watch(languageProvider)); },
-    {.dependencies = {&languageProvider}}};
+const Provider<QLocale> localeProvider{[](Ref &ref) { return AppLanguage::locale(ref.watch(languageProvider)); },
+                                       {.dependencies = {&languageProvider}}};

@@ -12,7 +12,9 @@
 
 AdaptiveSidePanelScope::AdaptiveSidePanelScope(QWidget *panel, std::optional<QColor> fill,
                                                std::optional<QColor> divider, QWidget *parent)
-    : QWidget(parent), m_fill(std::move(fill)), m_divider(std::move(divider))
+    : QWidget(parent)
+    , m_fill(std::move(fill))
+    , m_divider(std::move(divider))
 {
     setObjectName(MCPDebugKeys::adaptiveSidePanel());
     std::vector<QColor *> colors;
@@ -64,9 +66,11 @@ void AdaptiveSidePanelScope::paintEvent(QPaintEvent *)
     }
 }
 
-AdaptiveSidePanelLayout::AdaptiveSidePanelLayout(QWidget *primary, QWidget *sidePanel,
-                                                 AdaptiveSidePanelOptions options, QWidget *parent)
-    : QWidget(parent), m_primary(primary), m_options(std::move(options))
+AdaptiveSidePanelLayout::AdaptiveSidePanelLayout(QWidget *primary, QWidget *sidePanel, AdaptiveSidePanelOptions options,
+                                                 QWidget *parent)
+    : QWidget(parent)
+    , m_primary(primary)
+    , m_options(std::move(options))
 {
     setObjectName(MCPDebugKeys::adaptiveSidePanelLayout());
     if (m_primary)
@@ -80,8 +84,8 @@ AdaptiveSidePanelLayout::~AdaptiveSidePanelLayout() = default;
 
 double AdaptiveSidePanelLayout::sidePanelWidthFor(double width) const
 {
-    return AppLayoutConstraints::proportionalWidth(width, m_options.sidePanelWidthFactor,
-                                                   m_options.minSidePanelWidth, m_options.maxSidePanelWidth);
+    return AppLayoutConstraints::proportionalWidth(width, m_options.sidePanelWidthFactor, m_options.minSidePanelWidth,
+                                                   m_options.maxSidePanelWidth);
 }
 
 QSize AdaptiveSidePanelLayout::sizeHint() const

@@ -6,10 +6,10 @@ class AppLayoutConstraints final
 public:
     AppLayoutConstraints() = delete;
 
-    static bool isCompact(double width);        // below 600
-    static bool isMediumOrWider(double width);  // from 900
-    static bool isWide(double width);           // from 1200
-    static double pagePadding(double width);    // 24, or 16 when compact
+    static bool isCompact(double width);       // below 600
+    static bool isMediumOrWider(double width); // from 900
+    static bool isWide(double width);          // from 1200
+    static double pagePadding(double width);   // 24, or 16 when compact
     static double dialogWidthForWindow(double width);
     static double proportionalWidth(double width, double factor, double min, double max);
     static int gridCrossAxisCount(double width, int maxCount = 4, double minTileWidth = 300);

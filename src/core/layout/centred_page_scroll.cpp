@@ -7,7 +7,8 @@
 #include <algorithm>
 
 CentredPageScroll::CentredPageScroll(QWidget *parent, Column column)
-    : QScrollArea(parent), m_column(column)
+    : QScrollArea(parent)
+    , m_column(column)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr std::array configurableLevels{AppLogLevel::trace, AppLogLevel::debug, AppLogLevel::info,
-                                        AppLogLevel::warning, AppLogLevel::error};
+constexpr std::array configurableLevels{AppLogLevel::trace, AppLogLevel::debug, AppLogLevel::info, AppLogLevel::warning,
+                                        AppLogLevel::error};
 
 } // namespace
 

@@ -52,17 +52,41 @@ void dispatch(const std::optional<QString> &tag, AppLogLevel level, const QStrin
 
 } // namespace
 
-void Log::d(const QString &message) { dispatch(std::nullopt, AppLogLevel::debug, message); }
-void Log::i(const QString &message) { dispatch(std::nullopt, AppLogLevel::info, message); }
-void Log::w(const QString &message, const LogError &error) { dispatch(std::nullopt, AppLogLevel::warning, message, error); }
-void Log::e(const QString &message, const LogError &error) { dispatch(std::nullopt, AppLogLevel::error, message, error); }
+void Log::d(const QString &message)
+{
+    dispatch(std::nullopt, AppLogLevel::debug, message);
+}
+void Log::i(const QString &message)
+{
+    dispatch(std::nullopt, AppLogLevel::info, message);
+}
+void Log::w(const QString &message, const LogError &error)
+{
+    dispatch(std::nullopt, AppLogLevel::warning, message, error);
+}
+void Log::e(const QString &message, const LogError &error)
+{
+    dispatch(std::nullopt, AppLogLevel::error, message, error);
+}
 
 TaggedLogger::TaggedLogger(QString tag)
     : m_tag(std::move(tag))
 {
 }
 
-void TaggedLogger::d(const QString &message) const { dispatch(m_tag, AppLogLevel::debug, message); }
-void TaggedLogger::i(const QString &message) const { dispatch(m_tag, AppLogLevel::info, message); }
-void TaggedLogger::w(const QString &message, const LogError &error) const { dispatch(m_tag, AppLogLevel::warning, message, error); }
-void TaggedLogger::e(const QString &message, const LogError &error) const { dispatch(m_tag, AppLogLevel::error, message, error); }
+void TaggedLogger::d(const QString &message) const
+{
+    dispatch(m_tag, AppLogLevel::debug, message);
+}
+void TaggedLogger::i(const QString &message) const
+{
+    dispatch(m_tag, AppLogLevel::info, message);
+}
+void TaggedLogger::w(const QString &message, const LogError &error) const
+{
+    dispatch(m_tag, AppLogLevel::warning, message, error);
+}
+void TaggedLogger::e(const QString &message, const LogError &error) const
+{
+    dispatch(m_tag, AppLogLevel::error, message, error);
+}

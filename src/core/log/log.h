@@ -11,7 +11,7 @@ class LogError
 {
 public:
     LogError() = default;
-    LogError(const std::exception &error, bool stackTrace = false); // NOLINT: implicit on purpose
+    LogError(const std::exception &error, bool stackTrace = false);     // NOLINT: implicit on purpose
     LogError(const std::exception_ptr &error, bool stackTrace = false); // NOLINT
     static LogError ofType(QString typeName, bool stackTrace = false);
     static LogError stackTraceOnly();

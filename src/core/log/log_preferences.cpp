@@ -21,8 +21,7 @@ void store(QSettings &settings, const QString &key, const QVariant &value)
 
 QSettingsLogPreferences::QSettingsLogPreferences()
     : m_settings(std::make_unique<QSettings>(settingsFileFormat(), QSettings::UserScope,
-                                             QCoreApplication::organizationName(),
-                                             QCoreApplication::applicationName()))
+                                             QCoreApplication::organizationName(), QCoreApplication::applicationName()))
 {
 }
 
@@ -53,7 +52,8 @@ std::optional<bool> QSettingsLogPreferences::getBool(const QString &key) const
 std::optional<int> QSettingsLogPreferences::getInt(const QString &key) const
 {
     const QVariant value = m_settings->value(key);
-    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::QString) {
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
+        || value.typeId() == QMetaType::QString) {
         bool ok = false;
         const int number = value.toInt(&ok);
         if (ok)

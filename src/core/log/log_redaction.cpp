@@ -47,8 +47,10 @@ const std::array<Rule, 5> &credentialRules()
     constexpr auto ci = QRegularExpression::CaseInsensitiveOption;
     static const std::array<Rule, 5> table{{
         // A begin marker without its end marker hides everything after it.
-        {QRegularExpression(QStringLiteral(R"re(-----BEGIN [^\-\r\n]*PRIVATE KEY-----(?:[\s\S]*?-----END [^\-\r\n]*PRIVATE KEY-----|[\s\S]*\z))re"),
-                            ci),
+        {QRegularExpression(
+             QStringLiteral(
+                 R"re(-----BEGIN [^\-\r\n]*PRIVATE KEY-----(?:[\s\S]*?-----END [^\-\r\n]*PRIVATE KEY-----|[\s\S]*\z))re"),
+             ci),
          QStringLiteral("<private-key-redacted>"), "-----BEGIN "},
         {QRegularExpression(QStringLiteral(R"re(\b(Bearer|Basic)[)re" JS_SPACE R"re(]+[A-Za-z0-9._~+/=-]+)re"), ci),
          QStringLiteral("\\1 <redacted>"), "bearer|basic"},
@@ -61,13 +63,14 @@ const std::array<Rule, 5> &credentialRules()
                  R"re(\b((?:[A-Za-z0-9]*[_-])*(?-i:[A-Za-z0-9]*[a-z0-9](?=[A-Z]))?)re"
                  R"re((?:api[_-]?key|access[_-]?token|refresh[_-]?token|private[_-]?key|client[_-]?secret|authorization|password|passwd|secret|x[_-]?api[_-]?key|token|session|cookie))re"
                  R"re((?:(?-i:(?<=[a-z])[A-Z][A-Za-z0-9]*)|[_-][A-Za-z0-9_-]*)?)\b)re"
-                 R"re([)re" JS_SPACE R"re(]*[:=][)re" JS_SPACE R"re(]*(?:"[^"]*"|'[^']*'|[^,;)re" JS_SPACE R"re(]+))re"),
+                 R"re([)re" JS_SPACE R"re(]*[:=][)re" JS_SPACE R"re(]*(?:"[^"]*"|'[^']*'|[^,;)re" JS_SPACE
+                 R"re(]+))re"),
              ci),
          QStringLiteral("\\1=<redacted>"),
          "api|access|refresh|private|client|authorization|passw|secret|token|session|cookie"},
-        {QRegularExpression(QStringLiteral(R"re(\b(?:sk_|rk_|pk_|ghp_|github_pat_|xox[abprs]-|AIza)[A-Za-z0-9_-]{6,}\b)re"), ci),
-         QStringLiteral("<credential-redacted>"),
-         "sk_|rk_|pk_|ghp_|github_pat_|xox|aiza"},
+        {QRegularExpression(
+             QStringLiteral(R"re(\b(?:sk_|rk_|pk_|ghp_|github_pat_|xox[abprs]-|AIza)[A-Za-z0-9_-]{6,}\b)re"), ci),
+         QStringLiteral("<credential-redacted>"), "sk_|rk_|pk_|ghp_|github_pat_|xox|aiza"},
         {QRegularExpression(QStringLiteral(R"re(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)re")),
          QStringLiteral("<token-redacted>"), "eyJ", Qt::CaseSensitive},
     }};
@@ -84,8 +87,8 @@ const Rule &windowsPathRule()
 bool isSpaceForPaths(char16_t c)
 {
     return c == u'\t' || c == u'\n' || c == 0x0B || c == u'\f' || c == u'\r' || c == u' ' || c == 0x00A0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000
-        || c == 0xFEFF;
+           || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000
+           || c == 0xFEFF;
 }
 
 bool endsPath(char16_t c)
@@ -136,8 +139,8 @@ QString redactUnixPaths(const QString &text)
             const char16_t before = i > 0 ? text[i - 1].unicode() : u'\n';
             if (before == u'\r' || before == u'\n' || before == 0x2028 || before == 0x2029)
                 start = i;
-        } else if (isSpaceForPaths(c) || c == u'(' || c == u'=' || c == u':' || c == u'"' || c == u'\'' || c == u'[' || c == u'{'
-                   || c == u'>') {
+        } else if (isSpaceForPaths(c) || c == u'(' || c == u'=' || c == u':' || c == u'"' || c == u'\'' || c == u'['
+                   || c == u'{' || c == u'>') {
             start = i + 1;
         }
         const qsizetype length = start >= 0 ? unixPathLength(text, start) : 0;
@@ -217,8 +220,8 @@ QString cut(const QString &text)
 bool isAllowedTypeChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_'
-        || u == u'<' || u == u'>' || u == u'.' || u == u',' || u == u' ';
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'<'
+           || u == u'>' || u == u'.' || u == u',' || u == u' ';
 }
 
 QtMessageHandler previousHandler = nullptr;

@@ -73,7 +73,8 @@ void prune(const LogFileState &state)
     const QDir dir(*state.folder);
     if (!dir.exists())
         return;
-    static const QRegularExpression numbered(QRegularExpression::anchoredPattern(QStringLiteral(R"(daskel\.(\d+)\.log)")));
+    static const QRegularExpression numbered(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"(daskel\.(\d+)\.log)")));
     const QDateTime cutOff = state.clock().addDays(-qint64(state.config.retentionDays));
     const int retained = state.config.retainedFiles;
     for (const QFileInfo &entry : plainFiles(dir)) {
@@ -283,7 +284,8 @@ void RotatingFileLogOutput::drain()
 {
     if (m_stopped || QThread::currentThread() == m_thread.get())
         return;
-    QMetaObject::invokeMethod(m_worker.get(), [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker.get(), [] {}, Qt::BlockingQueuedConnection);
 }
 
 void RotatingFileLogOutput::shutdown()
@@ -292,7 +294,8 @@ void RotatingFileLogOutput::shutdown()
         return;
     m_filesEnabled = false;
     if (QThread::currentThread() != m_thread.get())
-        QMetaObject::invokeMethod(m_worker.get(), [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_worker.get(), [] {}, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
 }

@@ -69,8 +69,8 @@ QString SafeLogbackPrinter::formatTimestamp(const QDateTime &time)
     const QTime clock = time.time();
     // The year is written as it is, unpadded.
     return QString::number(date.year()) + u'-' + padded(date.month(), 2) + u'-' + padded(date.day(), 2) + u' '
-        + padded(clock.hour(), 2) + u':' + padded(clock.minute(), 2) + u':' + padded(clock.second(), 2) + u'.'
-        + padded(clock.msec(), 3);
+           + padded(clock.hour(), 2) + u':' + padded(clock.minute(), 2) + u':' + padded(clock.second(), 2) + u'.'
+           + padded(clock.msec(), 3);
 }
 
 QString SafeLogbackPrinter::stripColours(const QString &line)

@@ -161,10 +161,13 @@ void Navigator::fadeIn(QWidget *page, const PageTransitionDurations &transition)
         return;
     QPointer<QGraphicsEffect> effect = page->graphicsEffect();
     // Removed after the animation has left its own signal: removing the effect deletes it.
-    connect(animation, &QPropertyAnimation::finished, page, [page, effect] {
-        if (effect && page->graphicsEffect() == effect)
-            page->setGraphicsEffect(nullptr);
-    }, Qt::QueuedConnection);
+    connect(
+        animation, &QPropertyAnimation::finished, page,
+        [page, effect] {
+            if (effect && page->graphicsEffect() == effect)
+                page->setGraphicsEffect(nullptr);
+        },
+        Qt::QueuedConnection);
 }
 
 void Navigator::fadeOutAndDelete(QWidget *page)

@@ -157,8 +157,8 @@ QCoro::Task<> FirstTaskProgressController::markWith(bool aiAnswer)
     auto self = retain();
     try {
         const std::shared_ptr<FirstTaskPreferences> preferences = ref().read(firstTaskPreferencesProvider);
-        QCoro::Task<FirstTaskProgress> mark =
-            aiAnswer ? preferences->markAiAnswerSucceeded() : preferences->markResultSaved();
+        QCoro::Task<FirstTaskProgress> mark = aiAnswer ? preferences->markAiAnswerSucceeded()
+                                                       : preferences->markResultSaved();
         const FirstTaskProgress progress = co_await mark;
         if (mounted())
             setState(AsyncValue<FirstTaskProgress>::data(progress));

@@ -27,10 +27,14 @@ const BitmapFont &BitmapFont::sans(int pixelSize)
     static const BitmapFont s24 = load(QStringLiteral(":/raster_fonts/sans_24.txt"), true);
     static const BitmapFont s48 = load(QStringLiteral(":/raster_fonts/sans_48.txt"), true);
     switch (pixelSize) {
-    case 14: return s14;
-    case 24: return s24;
-    case 48: return s48;
-    default: throw ArgumentError(QStringLiteral("没有 %1 像素的内置字体").arg(pixelSize));
+    case 14:
+        return s14;
+    case 24:
+        return s24;
+    case 48:
+        return s48;
+    default:
+        throw ArgumentError(QStringLiteral("没有 %1 像素的内置字体").arg(pixelSize));
     }
 }
 
@@ -101,7 +105,7 @@ namespace {
 
 // Calls f(code point, UTF-16 code units) for each character; a lone
 // surrogate stands for itself.
-template<typename F>
+template <typename F>
 void forEachCharacter(const QString &text, F f)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

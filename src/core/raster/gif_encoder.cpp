@@ -165,7 +165,8 @@ void putFrame(GifFileType *gif, const QImage &image, int delayMs)
         ++bits;
     std::vector<GifColorType> colours(size_t(1) << bits, GifColorType{0, 0, 0});
     for (int i = 0; i < q.palette.size(); ++i)
-        colours[i] = {GifByteType(qRed(q.palette[i])), GifByteType(qGreen(q.palette[i])), GifByteType(qBlue(q.palette[i]))};
+        colours[i] = {GifByteType(qRed(q.palette[i])), GifByteType(qGreen(q.palette[i])),
+                      GifByteType(qBlue(q.palette[i]))};
     ColorMapObject *map = GifMakeMapObject(1 << bits, colours.data());
     if (!map)
         throw StateError(QStringLiteral("GIF 编码失败"));
@@ -185,7 +186,8 @@ void putFrame(GifFileType *gif, const QImage &image, int delayMs)
     check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension), gif);
     check(EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, map), gif);
     for (int y = 0; y < image.height(); ++y) {
-        auto *row = reinterpret_cast<GifPixelType *>(const_cast<char *>(q.indices.constData()) + qsizetype(y) * image.width());
+        auto *row =
+            reinterpret_cast<GifPixelType *>(const_cast<char *>(q.indices.constData()) + qsizetype(y) * image.width());
         check(EGifPutLine(gif, row, image.width()), gif);
     }
 }

@@ -353,8 +353,7 @@ std::optional<int> exifOrientation(const QByteArray &exif)
         return std::nullopt;
     try {
         Exiv2::ExifData data;
-        Exiv2::ExifParser::decode(data, reinterpret_cast<const Exiv2::byte *>(exif.constData()),
-                                  uint32_t(exif.size()));
+        Exiv2::ExifParser::decode(data, reinterpret_cast<const Exiv2::byte *>(exif.constData()), uint32_t(exif.size()));
         const auto it = data.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
         if (it == data.end() || it->count() == 0)
             return std::nullopt;

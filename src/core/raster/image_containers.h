@@ -1,15 +1,15 @@
 #pragma once
 
 #include <QtCore/QByteArray>
-#include <QtCore/QSize>
 #include <QtCore/QList>
+#include <QtCore/QSize>
 
 #include <optional>
 
 // One marker segment of a JPEG, up to the start of scan.
 struct JpegSegment
 {
-    quint8 marker = 0;   // the byte after 0xFF
+    quint8 marker = 0;    // the byte after 0xFF
     qsizetype offset = 0; // of the 0xFF
     qsizetype size = 0;   // marker, length field and payload
     QByteArray payload;   // without the length field
@@ -21,7 +21,7 @@ struct JpegStructure
 {
     QList<JpegSegment> segments; // SOI first, SOS last when the walk reached it
     bool reachedScan = false;
-    bool hasEndOfImage = false;  // an EOI marker follows the scan data
+    bool hasEndOfImage = false; // an EOI marker follows the scan data
 };
 
 // Walks the segments of JPEG bytes; empty when they do not start with SOI.
@@ -30,7 +30,7 @@ JpegStructure walkJpeg(const QByteArray &bytes);
 struct PngChunk
 {
     QByteArray type;
-    qsizetype offset = 0;     // of the length field
+    qsizetype offset = 0; // of the length field
     quint32 dataLength = 0;
     QByteArray data;
     bool crcOk = false;

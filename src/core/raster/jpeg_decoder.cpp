@@ -5,14 +5,14 @@
 #include <QtCore/QThread>
 
 #include <algorithm>
-#include <functional>
 #include <atomic>
 #include <cmath>
-#include <vector>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -61,7 +61,8 @@ void routeErrors(jpeg_decompress_struct &info, ErrorManager &errors)
 void openStream(jpeg_decompress_struct &info, const QByteArray &bytes)
 {
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
 }
 
@@ -242,11 +243,14 @@ std::optional<QImage> decode(const QByteArray &bytes, int denominator, QRect reg
     const std::vector<int> starts = planBands(wanted.top(), wanted.height(), QThread::idealThreadCount());
     std::atomic_bool ok = true;
     const int bands = int(starts.size()) - 1;
-    RasterBands::run(bands, [&](int firstBand, int lastBand) {
-        for (int k = firstBand; k < lastBand; ++k)
-            if (!decodeBand(bytes, denominator, target, size, starts[size_t(k)], starts[size_t(k) + 1]))
-                ok = false;
-    }, 1);
+    RasterBands::run(
+        bands,
+        [&](int firstBand, int lastBand) {
+            for (int k = firstBand; k < lastBand; ++k)
+                if (!decodeBand(bytes, denominator, target, size, starts[size_t(k)], starts[size_t(k) + 1]))
+                    ok = false;
+        },
+        1);
     if (!ok)
         return std::nullopt;
     return image;

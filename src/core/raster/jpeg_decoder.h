@@ -15,8 +15,8 @@ namespace JpegDecoder {
 
 struct Header
 {
-    QSize size;         // stored, before any orientation
-    int components = 3; // 1 for greyscale
+    QSize size;          // stored, before any orientation
+    int components = 3;  // 1 for greyscale
     bool direct = false; // YCbCr, RGB or grey: decodable here (CMYK is not)
 };
 

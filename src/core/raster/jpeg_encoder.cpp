@@ -190,25 +190,28 @@ void encodeMissing(const QImage &rgb32, int quality, const QByteArray &iccProfil
     const int height = rgb32.height();
     const int width = rgb32.width();
     RasterBands::FirstFailure failure;
-    RasterBands::run(int(parts.size()), [&](int begin, int end) {
-        for (int k = begin; k < end && !failure.failed(); ++k) {
-            if (!parts[size_t(k)].isEmpty())
-                continue;
-            failure.guard([&] {
-                const int top = first(k, height);
-                const int bottom = last(k, height);
-                Encoder encoder(width, bottom - top, quality, k == 0 ? iccProfile : QByteArray());
-                const uchar *rows[16];
-                for (int y = top; y < bottom; y += 16) {
-                    const int count = std::min(16, bottom - y);
-                    for (int i = 0; i < count; ++i)
-                        rows[i] = rgb32.constScanLine(y + i);
-                    encoder.write(rows, count);
-                }
-                parts[size_t(k)] = encoder.finish();
-            });
-        }
-    }, 1);
+    RasterBands::run(
+        int(parts.size()),
+        [&](int begin, int end) {
+            for (int k = begin; k < end && !failure.failed(); ++k) {
+                if (!parts[size_t(k)].isEmpty())
+                    continue;
+                failure.guard([&] {
+                    const int top = first(k, height);
+                    const int bottom = last(k, height);
+                    Encoder encoder(width, bottom - top, quality, k == 0 ? iccProfile : QByteArray());
+                    const uchar *rows[16];
+                    for (int y = top; y < bottom; y += 16) {
+                        const int count = std::min(16, bottom - y);
+                        for (int i = 0; i < count; ++i)
+                            rows[i] = rgb32.constScanLine(y + i);
+                        encoder.write(rows, count);
+                    }
+                    parts[size_t(k)] = encoder.finish();
+                });
+            }
+        },
+        1);
     failure.rethrow();
 }
 

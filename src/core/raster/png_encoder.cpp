@@ -16,12 +16,12 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -316,7 +316,7 @@ private:
     z_stream m_inflater{};
     int m_unpackedEnd = Z_OK;
     qsizetype m_unpacked = 0;
-    qsizetype m_sliceStart = 0; // where the current slice starts in the filtered rows
+    qsizetype m_sliceStart = 0;  // where the current slice starts in the filtered rows
     std::vector<uchar> m_window; // the last 32 KiB before it
     std::shared_ptr<SliceJob> m_current;
     std::deque<std::shared_ptr<SliceJob>> m_jobs;
@@ -431,7 +431,8 @@ PngRowEncoder::PngRowEncoder(QSize size, bool alpha, int level, const QByteArray
     state.iccProfile = iccProfile;
     state.level = std::clamp(level, 0, 9);
     const qsizetype filteredSize = qsizetype(size.height()) * (1 + qsizetype(size.width()) * (alpha ? 4 : 3));
-    if (state.level > 0 && QThread::idealThreadCount() > 1 && qint64(size.width()) * size.height() >= kParallelFromPixels)
+    if (state.level > 0 && QThread::idealThreadCount() > 1
+        && qint64(size.width()) * size.height() >= kParallelFromPixels)
         state.recompressor.emplace(filteredSize, state.level, state.sink);
     startPng(state);
 }

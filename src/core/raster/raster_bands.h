@@ -33,7 +33,7 @@ struct Shared
 // Claims and runs bands until none is left. fn is only touched after a claim
 // succeeded, and the caller waits for every claimed band, so a helper that
 // starts late never reaches a dead fn.
-template<typename Fn>
+template <typename Fn>
 void drain(Shared &shared, Fn &fn)
 {
     for (;;) {
@@ -49,7 +49,7 @@ void drain(Shared &shared, Fn &fn)
 
 } // namespace detail
 
-template<typename Fn>
+template <typename Fn>
 void run(int size, Fn &&fn, int minBand = 64)
 {
     const int threads = std::max(1, QThread::idealThreadCount());
@@ -75,7 +75,7 @@ void run(int size, Fn &&fn, int minBand = 64)
 class FirstFailure final
 {
 public:
-    template<typename Fn>
+    template <typename Fn>
     bool guard(Fn &&fn) noexcept
     {
         try {

@@ -37,20 +37,28 @@ FormatTraits traitsOf(const QImage &image)
 {
     switch (image.format()) {
     case QImage::Format_Mono:
-    case QImage::Format_MonoLSB: return {1, 1};
-    case QImage::Format_Grayscale8: return {8, 1};
-    case QImage::Format_Grayscale16: return {16, 1};
-    case QImage::Format_Alpha8: return {8, 1};
+    case QImage::Format_MonoLSB:
+        return {1, 1};
+    case QImage::Format_Grayscale8:
+        return {8, 1};
+    case QImage::Format_Grayscale16:
+        return {16, 1};
+    case QImage::Format_Alpha8:
+        return {8, 1};
     case QImage::Format_RGBX64:
     case QImage::Format_RGBA64:
-    case QImage::Format_RGBA64_Premultiplied: return {16, image.hasAlphaChannel() ? 4 : 3};
+    case QImage::Format_RGBA64_Premultiplied:
+        return {16, image.hasAlphaChannel() ? 4 : 3};
     case QImage::Format_RGBX16FPx4:
     case QImage::Format_RGBA16FPx4:
-    case QImage::Format_RGBA16FPx4_Premultiplied: return {16, image.hasAlphaChannel() ? 4 : 3};
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+        return {16, image.hasAlphaChannel() ? 4 : 3};
     case QImage::Format_RGBX32FPx4:
     case QImage::Format_RGBA32FPx4:
-    case QImage::Format_RGBA32FPx4_Premultiplied: return {32, image.hasAlphaChannel() ? 4 : 3};
-    default: return {8, image.hasAlphaChannel() ? 4 : 3};
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+        return {32, image.hasAlphaChannel() ? 4 : 3};
+    default:
+        return {8, image.hasAlphaChannel() ? 4 : 3};
     }
 }
 
@@ -126,10 +134,8 @@ QByteArray readableFormat(const QByteArray &bytes)
 void RasterLimits::checkPixels(qint64 width, qint64 height, qint64 budget)
 {
     if (width < 0 || height < 0 || (height > 0 && width > budget / height))
-        throw RasterBudgetError(QStringLiteral("图片尺寸 %1×%2 超出处理上限（最多 %3 像素）")
-                                    .arg(width)
-                                    .arg(height)
-                                    .arg(budget));
+        throw RasterBudgetError(
+            QStringLiteral("图片尺寸 %1×%2 超出处理上限（最多 %3 像素）").arg(width).arg(height).arg(budget));
 }
 
 RasterImage RasterImage::mapped(const std::function<QImage(const QImage &)> &fn) const
@@ -212,8 +218,8 @@ std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const 
     FormatTraits traits;
     bool regionApplied = false;
     // Most JPEGs go straight through libjpeg into RGB32 rows (CMYK ones through Qt).
-    const std::optional<JpegDecoder::Header> jpeg =
-        format == "jpeg" ? JpegDecoder::readHeader(bytes) : std::optional<JpegDecoder::Header>();
+    const std::optional<JpegDecoder::Header> jpeg = format == "jpeg" ? JpegDecoder::readHeader(bytes)
+                                                                     : std::optional<JpegDecoder::Header>();
     if (jpeg && jpeg->direct) {
         const bool transposed = options.applyOrientation && transposes(result.metadata.orientation);
         const int denominator = reductionFor(jpeg->size, transposed, options);

@@ -30,8 +30,7 @@ struct RasterDecodeOptions
 };
 
 // How RasterDecoder::streamRows ended.
-enum class RasterRowStream
-{
+enum class RasterRowStream {
     notTaken, // not such a JPEG; nothing was called
     done,
     corrupt, // the data broke off after begin was called

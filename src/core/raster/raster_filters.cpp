@@ -213,7 +213,8 @@ std::array<int, 3> boxRadii(double sigma)
     if (lower % 2 == 0)
         --lower;
     const int upper = lower + 2;
-    const int m = int(std::lround((12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) / (-4.0 * lower - 4)));
+    const int m =
+        int(std::lround((12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) / (-4.0 * lower - 4)));
     std::array<int, 3> radii{};
     for (int i = 0; i < n; ++i)
         radii[size_t(i)] = ((i < m ? lower : upper) - 1) / 2;
@@ -225,7 +226,7 @@ constexpr double kBoxFromSigma = 2.0;
 // Blurs shrink the picture by one for every 2.5 of sigma, at most 8 times.
 constexpr double kShrinkPerSigma = 2.5;
 constexpr int kMaxShrink = 8;
-template<typename Fn>
+template <typename Fn>
 void inBands(int size, Fn fn)
 {
     RasterBands::run(size, fn);

@@ -33,7 +33,7 @@ struct RasterLimits
 // channel after decoding (RGB32 when opaque, ARGB32 otherwise).
 struct RasterMetadata
 {
-    QByteArray exif;       // TIFF-structured EXIF block without the "Exif\0\0" prefix
+    QByteArray exif;                // TIFF-structured EXIF block without the "Exif\0\0" prefix
     std::optional<int> orientation; // IFD0 tag 274 when present and not applied
     QByteArray iccProfile;
 
@@ -49,7 +49,7 @@ struct RasterFrame
 
 struct RasterImage
 {
-    QImage image; // the first frame, upright for JPEG
+    QImage image;      // the first frame, upright for JPEG
     QByteArray format; // decoder name: "jpeg", "png", "gif", "webp", "tiff", "bmp", ...
     int bitsPerChannel = 8;
     int channelCount = 3;

@@ -112,23 +112,26 @@ QImage resample4x8(const QImage &src, int width, int height, QImage::Format form
     uchar *outBase = result.bits();
     const qsizetype outStride = result.bytesPerLine();
     const uchar *midConst = horizontal.constBits();
-    RasterBands::run(height, [&](int y0, int y1) {
-        std::vector<int> accumulator(size_t(width) * 4);
-        for (int y = y0; y < y1; ++y) {
-            std::fill(accumulator.begin(), accumulator.end(), 0);
-            const int *w = &ty.weights[size_t(y) * ty.maxCount];
-            for (int k = 0; k < ty.count[y]; ++k) {
-                const uchar *in = midConst + (ty.start[y] + k) * midStride;
-                const int weight = w[k];
-                int *acc = accumulator.data();
+    RasterBands::run(
+        height,
+        [&](int y0, int y1) {
+            std::vector<int> accumulator(size_t(width) * 4);
+            for (int y = y0; y < y1; ++y) {
+                std::fill(accumulator.begin(), accumulator.end(), 0);
+                const int *w = &ty.weights[size_t(y) * ty.maxCount];
+                for (int k = 0; k < ty.count[y]; ++k) {
+                    const uchar *in = midConst + (ty.start[y] + k) * midStride;
+                    const int weight = w[k];
+                    int *acc = accumulator.data();
+                    for (int i = 0; i < width * 4; ++i)
+                        acc[i] += in[i] * weight;
+                }
+                uchar *out = outBase + y * outStride;
                 for (int i = 0; i < width * 4; ++i)
-                    acc[i] += in[i] * weight;
+                    out[i] = clampByte(accumulator[i]);
             }
-            uchar *out = outBase + y * outStride;
-            for (int i = 0; i < width * 4; ++i)
-                out[i] = clampByte(accumulator[i]);
-        }
-    }, 16);
+        },
+        16);
     return result;
 }
 
@@ -199,14 +202,22 @@ QImage RasterTransform::mirror(const QImage &image, bool horizontal, bool vertic
 QImage RasterTransform::applyOrientation(const QImage &image, int orientation)
 {
     switch (orientation) {
-    case 2: return mirror(image, true, false);
-    case 3: return rotate(image, 180);
-    case 4: return mirror(image, false, true);
-    case 5: return mirror(rotate(image, 90), true, false);
-    case 6: return rotate(image, 90);
-    case 7: return mirror(rotate(image, 270), true, false);
-    case 8: return rotate(image, 270);
-    default: return image;
+    case 2:
+        return mirror(image, true, false);
+    case 3:
+        return rotate(image, 180);
+    case 4:
+        return mirror(image, false, true);
+    case 5:
+        return mirror(rotate(image, 90), true, false);
+    case 6:
+        return rotate(image, 90);
+    case 7:
+        return mirror(rotate(image, 270), true, false);
+    case 8:
+        return rotate(image, 270);
+    default:
+        return image;
     }
 }
 

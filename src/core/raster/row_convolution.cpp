@@ -15,9 +15,8 @@ __attribute__((target_clones("avx2", "default"))) void accumulate(int *__restric
         sum[i] += in[i] * weight;
 }
 
-__attribute__((target_clones("avx2", "default"))) void accumulateBytes(int *__restrict sum,
-                                                                       const uchar *__restrict in, int weight,
-                                                                       size_t n)
+__attribute__((target_clones("avx2", "default"))) void accumulateBytes(int *__restrict sum, const uchar *__restrict in,
+                                                                       int weight, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         sum[i] += int(in[i]) * weight;

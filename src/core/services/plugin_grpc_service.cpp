@@ -1,8 +1,8 @@
 #include "core/services/plugin_grpc_service.h"
 
+#include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/connection/node_agent_connection.h"
-#include "core/connection/diagnostics/grpc_public_failure.h"
 
 namespace mgmt = tessaramundelion::client::plugins::management;
 
@@ -59,7 +59,8 @@ mgmt::StartPluginRequest PluginGrpcService::startRequest(WorkerType workerType, 
     return request;
 }
 
-mgmt::WatchPluginStatusRequest PluginGrpcService::watchRequest(const std::optional<std::vector<WorkerType>> &workerTypes)
+mgmt::WatchPluginStatusRequest PluginGrpcService::watchRequest(
+    const std::optional<std::vector<WorkerType>> &workerTypes)
 {
     mgmt::WatchPluginStatusRequest request;
     if (workerTypes) {
@@ -134,8 +135,8 @@ QCoro::Task<mgmt::StartPluginResponse> PluginGrpcService::startPlugin(WorkerType
     co_return mgmt::StartPluginResponse();
 }
 
-Stream<PluginGrpcService::InstalledInfo>
-PluginGrpcService::watchPluginStatus(const std::optional<std::vector<WorkerType>> &workerTypes)
+Stream<PluginGrpcService::InstalledInfo> PluginGrpcService::watchPluginStatus(
+    const std::optional<std::vector<WorkerType>> &workerTypes)
 {
     const auto request = watchRequest(workerTypes);
     Q_UNUSED(request);
@@ -153,9 +154,8 @@ QCoro::Task<mgmt::ListInstalledPluginNoticesResponse> PluginGrpcService::listIns
     co_return mgmt::ListInstalledPluginNoticesResponse();
 }
 
-QCoro::Task<mgmt::ReadInstalledPluginNoticeResponse>
-PluginGrpcService::readInstalledPluginNotice(const QString &id, const QString &relativePath,
-                                             const QString &expectedSha256, const QString &subjectSha256)
+QCoro::Task<mgmt::ReadInstalledPluginNoticeResponse> PluginGrpcService::readInstalledPluginNotice(
+    const QString &id, const QString &relativePath, const QString &expectedSha256, const QString &subjectSha256)
 {
     // The client comes first here: without it no request is built.
     try {

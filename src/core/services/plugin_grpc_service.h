@@ -23,12 +23,12 @@ public:
     static PluginGrpcService &instance();
 
     QCoro::Task<tessaramundelion::client::plugins::management::ListInstalledPluginsResponse> listInstalledPlugins();
-    QCoro::Task<tessaramundelion::client::plugins::management::ListMarketPluginsResponse>
-    listMarketPlugins(const std::optional<QString> &keyword, int page, int pageSize);
+    QCoro::Task<tessaramundelion::client::plugins::management::ListMarketPluginsResponse> listMarketPlugins(
+        const std::optional<QString> &keyword, int page, int pageSize);
     QCoro::Task<InstalledInfo> installPlugin(const QString &pluginId, DevicePreference devicePreference,
                                              const QString &version, WorkerType workerType);
-    QCoro::Task<tessaramundelion::client::plugins::management::StartPluginResponse>
-    startPlugin(WorkerType workerType, const QString &pluginId);
+    QCoro::Task<tessaramundelion::client::plugins::management::StartPluginResponse> startPlugin(
+        WorkerType workerType, const QString &pluginId);
     Stream<InstalledInfo> watchPluginStatus(const std::optional<std::vector<WorkerType>> &workerTypes = std::nullopt);
     QCoro::Task<tessaramundelion::client::plugins::management::ListInstalledPluginNoticesResponse>
     listInstalledPluginNotices();
@@ -38,18 +38,16 @@ public:
 
     // The requests the operations send.
     static tessaramundelion::client::plugins::management::ListInstalledPluginsRequest listInstalledRequest();
-    static tessaramundelion::client::plugins::management::ListMarketPluginsRequest
-    listMarketRequest(const std::optional<QString> &keyword, int page, int pageSize);
-    static tessaramundelion::client::plugins::management::InstallPluginRequest
-    installRequest(const QString &pluginId, DevicePreference devicePreference, const QString &version,
-                   WorkerType workerType);
+    static tessaramundelion::client::plugins::management::ListMarketPluginsRequest listMarketRequest(
+        const std::optional<QString> &keyword, int page, int pageSize);
+    static tessaramundelion::client::plugins::management::InstallPluginRequest installRequest(
+        const QString &pluginId, DevicePreference devicePreference, const QString &version, WorkerType workerType);
     static tessaramundelion::client::plugins::management::StartPluginRequest startRequest(WorkerType workerType,
                                                                                           const QString &pluginId);
-    static tessaramundelion::client::plugins::management::WatchPluginStatusRequest
-    watchRequest(const std::optional<std::vector<WorkerType>> &workerTypes);
-    static tessaramundelion::client::plugins::management::ReadInstalledPluginNoticeRequest
-    readNoticeRequest(const QString &id, const QString &relativePath, const QString &expectedSha256,
-                      const QString &subjectSha256);
+    static tessaramundelion::client::plugins::management::WatchPluginStatusRequest watchRequest(
+        const std::optional<std::vector<WorkerType>> &workerTypes);
+    static tessaramundelion::client::plugins::management::ReadInstalledPluginNoticeRequest readNoticeRequest(
+        const QString &id, const QString &relativePath, const QString &expectedSha256, const QString &subjectSha256);
 
 private:
     PluginGrpcService();

@@ -67,8 +67,7 @@ public:
         return v;
     }
 
-    bool operator==(const AsyncValue &other) const
-        requires std::equality_comparable<T>
+    bool operator==(const AsyncValue &other) const requires std::equality_comparable<T>
     {
         return m_loading == other.m_loading && m_error == other.m_error && m_value == other.m_value;
     }

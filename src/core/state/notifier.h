@@ -75,7 +75,8 @@ public:
     using Recipe = std::function<std::shared_ptr<N>()>;
 
     NotifierElementOf(const ProviderBase &provider, Recipe recipe)
-        : Base(provider), m_recipe(std::move(recipe))
+        : Base(provider)
+        , m_recipe(std::move(recipe))
     {
     }
 

@@ -56,7 +56,8 @@ class ProviderBase : public ProviderOrFamily
 {
 public:
     explicit ProviderBase(ProviderOptions options, const FamilyBase *family)
-        : ProviderOrFamily(std::move(options)), m_family(family)
+        : ProviderOrFamily(std::move(options))
+        , m_family(family)
     {
     }
 
@@ -74,12 +75,16 @@ public:
     using Factory = std::function<std::unique_ptr<ProviderElementBase>(const ProviderBase &provider)>;
 
     Override(const ProviderOrFamily &target, Factory factory)
-        : m_target(&target), m_factory(std::move(factory))
+        : m_target(&target)
+        , m_factory(std::move(factory))
     {
     }
 
     const ProviderOrFamily &target() const { return *m_target; }
-    std::unique_ptr<ProviderElementBase> createElement(const ProviderBase &provider) const { return m_factory(provider); }
+    std::unique_ptr<ProviderElementBase> createElement(const ProviderBase &provider) const
+    {
+        return m_factory(provider);
+    }
 
 private:
     const ProviderOrFamily *m_target;
@@ -123,7 +128,8 @@ public:
     using Recipe = typename E::Recipe;
 
     explicit ProviderOfKind(Recipe recipe, ProviderOptions options = {}, const FamilyBase *family = nullptr)
-        : ProviderOf<typename E::State>(std::move(options), family), m_recipe(std::move(recipe))
+        : ProviderOf<typename E::State>(std::move(options), family)
+        , m_recipe(std::move(recipe))
     {
     }
 
@@ -174,7 +180,8 @@ public:
 
 protected:
     FamilyOf(Bind bind, ProviderOptions options)
-        : FamilyBase(std::move(options)), m_bind(std::move(bind))
+        : FamilyBase(std::move(options))
+        , m_bind(std::move(bind))
     {
     }
 
@@ -255,7 +262,8 @@ public:
     using Recipe = std::function<Result(Ref &)>;
 
     RecipeElement(const ProviderBase &provider, Recipe recipe)
-        : Base(provider), m_recipe(std::move(recipe))
+        : Base(provider)
+        , m_recipe(std::move(recipe))
     {
     }
 

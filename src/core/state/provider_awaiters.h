@@ -19,7 +19,8 @@ class SettledValue final
 {
 public:
     SettledValue(ProviderContainer &container, const ProviderOf<AsyncValue<T>> &provider)
-        : m_container(container), m_provider(provider)
+        : m_container(container)
+        , m_provider(provider)
     {
     }
     bool await_ready()
@@ -32,12 +33,13 @@ public:
     }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        m_subscription = m_container.listen(m_provider, [this, handle](const AsyncValue<T> *, const AsyncValue<T> &next) {
-            if (next.isLoading() || m_result)
-                return;
-            m_result = next;
-            NextEventLoopPass().await_suspend(handle);
-        });
+        m_subscription =
+            m_container.listen(m_provider, [this, handle](const AsyncValue<T> *, const AsyncValue<T> &next) {
+                if (next.isLoading() || m_result)
+                    return;
+                m_result = next;
+                NextEventLoopPass().await_suspend(handle);
+            });
     }
     AsyncValue<T> await_resume()
     {

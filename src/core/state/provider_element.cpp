@@ -115,7 +115,8 @@ void ProviderElementBase::tearDownBuild()
         try {
             fn();
         } catch (...) {
-            logger().w(QStringLiteral("%1: onDispose failed").arg(nameOf(m_provider)), LogError(std::current_exception()));
+            logger().w(QStringLiteral("%1: onDispose failed").arg(nameOf(m_provider)),
+                       LogError(std::current_exception()));
         }
     }
     auto dependencies = std::exchange(m_dependencies, {});
@@ -195,7 +196,8 @@ void ProviderElementBase::notifyListeners(const void *previous, const void *next
         try {
             node->onChange(previous, next);
         } catch (...) {
-            logger().e(QStringLiteral("%1: a listener failed").arg(nameOf(m_provider)), LogError(std::current_exception()));
+            logger().e(QStringLiteral("%1: a listener failed").arg(nameOf(m_provider)),
+                       LogError(std::current_exception()));
         }
     }
 }

@@ -21,7 +21,7 @@ class Ref;
 // One listener of an element: an external listen(), or a dependant's watch.
 struct ProviderListenerNode
 {
-    ProviderElementBase *element = nullptr; // null once removed
+    ProviderElementBase *element = nullptr;   // null once removed
     ProviderElementBase *dependant = nullptr; // set for a watch
     std::function<void(const void *previous, const void *next)> onChange;
 };
@@ -32,7 +32,8 @@ class BuildTicket final
 public:
     BuildTicket() = default;
     BuildTicket(std::weak_ptr<const std::uint64_t> generation, std::uint64_t value)
-        : m_generation(std::move(generation)), m_value(value)
+        : m_generation(std::move(generation))
+        , m_value(value)
     {
     }
     bool isCurrent() const

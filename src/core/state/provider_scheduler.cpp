@@ -38,7 +38,8 @@ void ProviderScheduler::scheduleDisposeCheck(ProviderElementBase *element)
     if (m_disposePosted)
         return;
     m_disposePosted = true;
-    QMetaObject::invokeMethod(&m_context, [this] { runDisposeChecks(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_context, [this] { runDisposeChecks(); }, Qt::QueuedConnection);
 }
 
 void ProviderScheduler::forget(ProviderElementBase *element)

@@ -3,7 +3,8 @@
 #include <QtWidgets/QWidget>
 
 ProviderWatcher::ProviderWatcher(ProviderContainer &container, QWidget *widget)
-    : m_container(container), m_widget(widget)
+    : m_container(container)
+    , m_widget(widget)
 {
     Q_ASSERT(widget);
     m_destroyed = QObject::connect(widget, &QObject::destroyed, widget, [this] { clear(); });

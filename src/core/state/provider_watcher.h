@@ -27,14 +27,24 @@ public:
     {
         QPointer<QWidget> widget = m_widget;
         add(m_container.listen(
-            provider, [widget, onValue](const S *, const S &next) { if (widget) onValue(next); }, true));
+            provider,
+            [widget, onValue](const S *, const S &next) {
+                if (widget)
+                    onValue(next);
+            },
+            true));
     }
     template <typename S, typename R, typename Fn>
     void watch(const Selection<S, R> &selection, Fn onValue)
     {
         QPointer<QWidget> widget = m_widget;
         add(m_container.listen(
-            selection, [widget, onValue](const R *, const R &next) { if (widget) onValue(next); }, true));
+            selection,
+            [widget, onValue](const R *, const R &next) {
+                if (widget)
+                    onValue(next);
+            },
+            true));
     }
 
     // Ends every watch.

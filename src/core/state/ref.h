@@ -91,7 +91,7 @@ typename P::NotifierType &Ref::notifier(const P &provider)
 template <typename S, typename Fn>
 void Ref::listen(const ProviderOf<S> &provider, Fn onChange, bool fireImmediately)
 {
-    auto subscription = std::make_shared<Subscription>(element().container().listen(provider, std::move(onChange),
-                                                                                      fireImmediately));
+    auto subscription =
+        std::make_shared<Subscription>(element().container().listen(provider, std::move(onChange), fireImmediately));
     onDispose([subscription] { subscription->close(); });
 }

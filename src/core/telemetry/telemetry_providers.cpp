@@ -1,4 +1,3 @@
 #include "core/telemetry/telemetry_providers.h"
 
-const Provider<TelemetryReporter *> telemetryReporterProvider{
-    [](Ref &) { return &TelemetryReporter::instance(); }};
+const Provider<TelemetryReporter *> telemetryReporterProvider{[](Ref &) { return &TelemetryReporter::instance(); }};

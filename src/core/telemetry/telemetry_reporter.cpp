@@ -38,7 +38,7 @@ public:
             Completion &completion;
             bool await_ready() const noexcept { return completion.m_done; }
             void await_suspend(std::coroutine_handle<> handle) { completion.m_waiters.push_back(handle); }
-            void await_resume() const noexcept { }
+            void await_resume() const noexcept {}
         };
         return Awaiter{*this};
     }
@@ -113,8 +113,7 @@ std::unique_ptr<TelemetryReporter> TelemetryReporter::production()
 }
 
 TelemetryReporter::TelemetryReporter(std::unique_ptr<SharedPreferencesTelemetryStore> store,
-                                     std::unique_ptr<TelemetryTransport> transport, Clock &clock,
-                                     TimerFactory &timers)
+                                     std::unique_ptr<TelemetryTransport> transport, Clock &clock, TimerFactory &timers)
     : m_store(std::move(store))
     , m_transport(std::move(transport))
     , m_clock(clock)
@@ -153,8 +152,8 @@ void TelemetryReporter::initializeOnce()
         m_installationHash = m_store->loadOrCreateInstallationHash();
         const qint64 cutoff = toMicros(nowUtc()) - std::chrono::microseconds(maxEventAge).count();
         std::vector<commonpb::TelemetryEvent> loaded = m_store->loadEvents();
-        std::erase_if(
-            loaded, [cutoff](const commonpb::TelemetryEvent &event) { return occurredMicros(event) <= cutoff; });
+        std::erase_if(loaded,
+                      [cutoff](const commonpb::TelemetryEvent &event) { return occurredMicros(event) <= cutoff; });
         m_queue = std::move(loaded);
         if (!m_enabled && !m_queue.empty()) {
             m_queue.clear();
@@ -175,9 +174,10 @@ QCoro::Task<std::optional<TelemetryOperation>> TelemetryReporter::start()
         co_return std::nullopt;
     try {
         TelemetryOperation operation{randomId(), commonpb::TELEMETRY_CAPABILITY_ID_APP_STARTUP, nowUtc()};
-        appendEvent(operationEvent({ randomId(), operation.id }, timestampFromMicros(toMicros(operation.startedAt)),
-            operation.capability, commonpb::TELEMETRY_EVENT_TYPE_STARTED,
-            commonpb::TELEMETRY_DURATION_BUCKET_UNSPECIFIED, commonpb::TELEMETRY_ERROR_CODE_NONE));
+        appendEvent(operationEvent({randomId(), operation.id}, timestampFromMicros(toMicros(operation.startedAt)),
+                                   operation.capability, commonpb::TELEMETRY_EVENT_TYPE_STARTED,
+                                   commonpb::TELEMETRY_DURATION_BUCKET_UNSPECIFIED,
+                                   commonpb::TELEMETRY_ERROR_CODE_NONE));
         co_return operation;
     } catch (const std::exception &error) {
         Log::w(QStringLiteral("匿名使用统计写入失败，不影响当前业务"), LogError(error, true));
@@ -291,25 +291,25 @@ QCoro::Task<> TelemetryReporter::flushOnce()
         co_return;
     m_flushTimer.reset();
     const std::size_t count = std::min(batchSize, m_queue.size());
-    const std::vector<commonpb::TelemetryEvent> snapshot(
-        m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(count));
+    const std::vector<commonpb::TelemetryEvent> snapshot(m_queue.begin(),
+                                                         m_queue.begin() + static_cast<std::ptrdiff_t>(count));
     if (snapshot.empty())
         co_return;
 
     auto alive = m_alive;
     try {
-        auto request = telemetryBatchRequest(randomId(),
-            telemetryClientContext(commonpb::TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE), snapshot,
+        auto request = telemetryBatchRequest(
+            randomId(), telemetryClientContext(commonpb::TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE), snapshot,
             m_installationHash);
         auto submission = m_transport->submit(std::move(request));
         const commonpb::SubmitTelemetryBatchResponse response = co_await submission;
         if (!*alive)
             co_return;
         const commonpb::TelemetryBatchDisposition disposition = readEnum(response.disposition());
-        const quint64 accounted = quint64(response.accepted_count()) + response.duplicate_count()
-            + response.rejected_count();
+        const quint64 accounted =
+            quint64(response.accepted_count()) + response.duplicate_count() + response.rejected_count();
         const bool settled = disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED
-            || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_REJECTED;
+                             || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_REJECTED;
         m_waitingReason.reset();
         if (settled && accounted >= snapshot.size())
             removeSnapshot(snapshot);

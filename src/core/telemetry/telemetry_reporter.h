@@ -75,8 +75,7 @@ private:
     class Completion;
 
     void initializeOnce();
-    void finish(const std::optional<TelemetryOperation> &operation,
-                tessaramundelion::common::TelemetryEventType type,
+    void finish(const std::optional<TelemetryOperation> &operation, tessaramundelion::common::TelemetryEventType type,
                 tessaramundelion::common::TelemetryErrorCode errorCode);
     void appendEvent(tessaramundelion::common::TelemetryEvent event);
     void prune();

@@ -19,8 +19,8 @@ namespace {
 
 QByteArray parseSeed(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
     if (!pattern.match(text).hasMatch())
         throw FormatError(QStringLiteral("telemetry_installation_seed_invalid"));
     return QUuid::fromString(text).toRfc4122();

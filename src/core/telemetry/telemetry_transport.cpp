@@ -35,24 +35,23 @@ bool isRedirectStatus(int status)
 bool isKnownDisposition(commonpb::TelemetryBatchDisposition disposition)
 {
     return disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED
-        || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_PARTIALLY_ACCEPTED
-        || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_REJECTED
-        || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER;
+           || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_PARTIALLY_ACCEPTED
+           || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_REJECTED
+           || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER;
 }
 
 void checkResponse(const commonpb::SubmitTelemetryBatchRequest &request,
-    const commonpb::SubmitTelemetryBatchResponse &response, int status)
+                   const commonpb::SubmitTelemetryBatchResponse &response, int status)
 {
     const commonpb::TelemetryBatchDisposition disposition = readEnum(response.disposition());
-    if (response.schema_version() != 1 || response.batch_id() != request.batch_id()
-        || !isKnownDisposition(disposition))
+    if (response.schema_version() != 1 || response.batch_id() != request.batch_id() || !isKnownDisposition(disposition))
         throw TelemetryTransportException(QStringLiteral("invalid_response_contract"));
-    const quint64 accounted = quint64(response.accepted_count()) + response.duplicate_count()
-        + response.rejected_count();
+    const quint64 accounted =
+        quint64(response.accepted_count()) + response.duplicate_count() + response.rejected_count();
     if (accounted > quint64(request.events_size()))
         throw TelemetryTransportException(QStringLiteral("invalid_response_count"));
     const bool refusal = disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_REJECTED
-        || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER;
+                         || disposition == commonpb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER;
     if (status < 200 || status > 299) {
         if (!refusal)
             throw TelemetryTransportException(QStringLiteral("unexpected_http_status"));
@@ -76,11 +75,11 @@ void validateTelemetryEndpoint(const QUrl &endpoint)
     const QString scheme = endpoint.scheme();
     const QString host = endpoint.host();
     const bool loopback = host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")
-        || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+                          || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
     const bool schemeOk = scheme == QLatin1String("https") || (scheme == QLatin1String("http") && loopback);
     const bool ok = endpoint.isValid() && schemeOk && !host.isEmpty()
-        && endpoint.path() == QLatin1String("/api/telemetry/events:batch") && endpoint.userInfo().isEmpty()
-        && !endpoint.hasQuery() && !endpoint.hasFragment();
+                    && endpoint.path() == QLatin1String("/api/telemetry/events:batch") && endpoint.userInfo().isEmpty()
+                    && !endpoint.hasQuery() && !endpoint.hasFragment();
     if (!ok)
         throw TelemetryTransportException(QStringLiteral("invalid_endpoint"));
 }
@@ -114,8 +113,8 @@ QCoro::Task<commonpb::SubmitTelemetryBatchResponse> HttpTelemetryTransport::subm
     httpRequest.setRawHeader(QByteArrayLiteral("content-type"), kProtobufType);
     httpRequest.setRawHeader(QByteArrayLiteral("accept"), kProtobufType);
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        m_network->post(httpRequest, payload), [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_network->post(httpRequest, payload),
+                                                                    [](QNetworkReply *r) { r->deleteLater(); });
     auto exchange = std::make_shared<Exchange>();
     QNetworkReply *raw = reply.get();
 

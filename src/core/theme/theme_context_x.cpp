@@ -119,7 +119,10 @@ QHash<const QWidget *, QPointer<QWidget>> &pendingRoots()
 class RestyleCache final
 {
 public:
-    explicit RestyleCache(const ThemeData &to) : m_to(to) {}
+    explicit RestyleCache(const ThemeData &to)
+        : m_to(to)
+    {
+    }
     const ThemeRestyle &from(const SharedTheme &theme)
     {
         for (const auto &[made, restyle] : m_restyles) {
@@ -207,12 +210,13 @@ bool leaveHidden(QWidget *widget, const ThemeRestyle &restyle, const SharedTheme
         if (!polished)
             restyleWidget(widget, look ? cache.from(look->madeIn) : restyle);
         else
-            hiddenLooks().insert(widget, look ? *look
-                                              : HiddenLook{widget, widget->styleSheet(), iconKeyOf(widget), previous});
+            hiddenLooks().insert(widget,
+                                 look ? *look : HiddenLook{widget, widget->styleSheet(), iconKeyOf(widget), previous});
     }
     for (QObject *child : widget->children()) {
         if (child->isWidgetType())
-            holdsPolished = leaveHidden(static_cast<QWidget *>(child), restyle, previous, cache, fixed) || holdsPolished;
+            holdsPolished = leaveHidden(static_cast<QWidget *>(child), restyle, previous, cache, fixed)
+                            || holdsPolished;
     }
     return holdsPolished;
 }
@@ -307,7 +311,8 @@ void ThemeCatchUp::post()
     if (m_posted)
         return;
     m_posted = true;
-    QMetaObject::invokeMethod(this, [this] { runSome(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { runSome(); }, Qt::QueuedConnection);
 }
 
 void ThemeCatchUp::runSome()
@@ -469,7 +474,8 @@ void ThemeFollower::schedule()
     if (m_pending)
         return;
     m_pending = true;
-    QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { run(); }, Qt::QueuedConnection);
 }
 
 void ThemeFollower::run()

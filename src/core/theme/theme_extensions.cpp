@@ -19,9 +19,7 @@ double lerpNumber(double a, double b, double t)
 
 QColor lerpColor(const QColor &a, const QColor &b, double t)
 {
-    auto channel = [t](int x, int y) {
-        return std::clamp(static_cast<int>(std::lround(lerpNumber(x, y, t))), 0, 255);
-    };
+    auto channel = [t](int x, int y) { return std::clamp(static_cast<int>(std::lround(lerpNumber(x, y, t))), 0, 255); };
     return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()),
                   channel(a.alpha(), b.alpha()));
 }

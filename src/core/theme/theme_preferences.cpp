@@ -151,7 +151,7 @@ struct PreferenceFileWriter::Shared
 {
     std::mutex mutex;
     std::atomic<quint64> requested = 0;
-    quint64 written = 0;   // under mutex
+    quint64 written = 0; // under mutex
 };
 
 PreferenceFileWriter::PreferenceFileWriter()

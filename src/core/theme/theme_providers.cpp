@@ -60,8 +60,7 @@ QCoro::Task<> ThemePreferenceFile::save(QByteArray bytes)
 {
     ++*m_choices;
     const quint64 ticket = m_writer.takeTicket();
-    auto write = [writer = m_writer, resolver = m_resolver, fileName = m_fileName, ticket,
-                  bytes = std::move(bytes)] {
+    auto write = [writer = m_writer, resolver = m_resolver, fileName = m_fileName, ticket, bytes = std::move(bytes)] {
         writer.write(ticket, preferenceFilePath(resolver, fileName), bytes);
     };
     co_await runInBackground(std::move(write));

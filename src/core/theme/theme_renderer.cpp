@@ -64,8 +64,8 @@ bool ThemeRenderer::isThemeStyle(const QStyle *style)
     // Behind an application style sheet the application's style is Qt's
     // wrapper, which owns ours.
     return style
-        && (style->objectName() == MCPDebugKeys::themeFusion()
-            || style->findChild<const QStyle *>(MCPDebugKeys::themeFusion(), Qt::FindDirectChildrenOnly));
+           && (style->objectName() == MCPDebugKeys::themeFusion()
+               || style->findChild<const QStyle *>(MCPDebugKeys::themeFusion(), Qt::FindDirectChildrenOnly));
 }
 
 QPalette ThemeRenderer::palette(const ThemeData &theme)
@@ -124,8 +124,8 @@ QString ThemeRenderer::styleSheet(const ThemeData &theme)
                .arg(filled.minimumSize ? filled.minimumSize->height() - 2 * filled.padding.top() + 8 : 20);
     out += QStringLiteral("QPushButton[variant=\"filled\"] { background: %1; color: %2; }\n")
                .arg(css(filledBg), css(filledFg));
-    out += QStringLiteral("QPushButton[variant=\"danger\"] { background: %1; color: #ffffff; }\n")
-               .arg(css(status.error));
+    out +=
+        QStringLiteral("QPushButton[variant=\"danger\"] { background: %1; color: #ffffff; }\n").arg(css(status.error));
     out += QStringLiteral("QPushButton[variant=\"tonal\"] { background: %1; color: %2; }\n")
                .arg(css(c.secondaryContainer), css(c.onSecondaryContainer));
     out += QStringLiteral("QPushButton[variant=\"danger\"]:disabled, QPushButton[variant=\"filled\"]:disabled,"

@@ -18,25 +18,43 @@ void forEachRole(const ThemeData &a, const ThemeData &b, F &&role)
     const ColorScheme &x = a.colorScheme;
     const ColorScheme &y = b.colorScheme;
     const auto scheme = [&](QColor ColorScheme::*field, bool foreground) { role(x.*field, y.*field, foreground); };
-    for (auto field : {&ColorScheme::surface, &ColorScheme::surfaceContainerLowest, &ColorScheme::surfaceContainerLow,
-                       &ColorScheme::surfaceContainer, &ColorScheme::surfaceContainerHigh,
-                       &ColorScheme::surfaceContainerHighest, &ColorScheme::surfaceBright, &ColorScheme::surfaceDim,
-                       &ColorScheme::primary, &ColorScheme::primaryContainer, &ColorScheme::secondary,
-                       &ColorScheme::secondaryContainer, &ColorScheme::tertiary, &ColorScheme::tertiaryContainer,
-                       &ColorScheme::error, &ColorScheme::errorContainer, &ColorScheme::outline,
-                       &ColorScheme::outlineVariant, &ColorScheme::inverseSurface, &ColorScheme::inversePrimary,
-                       &ColorScheme::surfaceTint, &ColorScheme::primaryFixed, &ColorScheme::primaryFixedDim,
-                       &ColorScheme::secondaryFixed, &ColorScheme::secondaryFixedDim, &ColorScheme::tertiaryFixed,
-                       &ColorScheme::tertiaryFixedDim, &ColorScheme::shadow, &ColorScheme::scrim})
+    for (auto field : {&ColorScheme::surface,
+                       &ColorScheme::surfaceContainerLowest,
+                       &ColorScheme::surfaceContainerLow,
+                       &ColorScheme::surfaceContainer,
+                       &ColorScheme::surfaceContainerHigh,
+                       &ColorScheme::surfaceContainerHighest,
+                       &ColorScheme::surfaceBright,
+                       &ColorScheme::surfaceDim,
+                       &ColorScheme::primary,
+                       &ColorScheme::primaryContainer,
+                       &ColorScheme::secondary,
+                       &ColorScheme::secondaryContainer,
+                       &ColorScheme::tertiary,
+                       &ColorScheme::tertiaryContainer,
+                       &ColorScheme::error,
+                       &ColorScheme::errorContainer,
+                       &ColorScheme::outline,
+                       &ColorScheme::outlineVariant,
+                       &ColorScheme::inverseSurface,
+                       &ColorScheme::inversePrimary,
+                       &ColorScheme::surfaceTint,
+                       &ColorScheme::primaryFixed,
+                       &ColorScheme::primaryFixedDim,
+                       &ColorScheme::secondaryFixed,
+                       &ColorScheme::secondaryFixedDim,
+                       &ColorScheme::tertiaryFixed,
+                       &ColorScheme::tertiaryFixedDim,
+                       &ColorScheme::shadow,
+                       &ColorScheme::scrim})
         scheme(field, false);
-    for (auto field : {&ColorScheme::onSurface, &ColorScheme::onSurfaceVariant, &ColorScheme::onPrimary,
-                       &ColorScheme::onPrimaryContainer, &ColorScheme::onSecondary,
-                       &ColorScheme::onSecondaryContainer, &ColorScheme::onTertiary,
-                       &ColorScheme::onTertiaryContainer, &ColorScheme::onError, &ColorScheme::onErrorContainer,
-                       &ColorScheme::onInverseSurface, &ColorScheme::onPrimaryFixed,
-                       &ColorScheme::onPrimaryFixedVariant, &ColorScheme::onSecondaryFixed,
-                       &ColorScheme::onSecondaryFixedVariant, &ColorScheme::onTertiaryFixed,
-                       &ColorScheme::onTertiaryFixedVariant})
+    for (auto field :
+         {&ColorScheme::onSurface, &ColorScheme::onSurfaceVariant, &ColorScheme::onPrimary,
+          &ColorScheme::onPrimaryContainer, &ColorScheme::onSecondary, &ColorScheme::onSecondaryContainer,
+          &ColorScheme::onTertiary, &ColorScheme::onTertiaryContainer, &ColorScheme::onError,
+          &ColorScheme::onErrorContainer, &ColorScheme::onInverseSurface, &ColorScheme::onPrimaryFixed,
+          &ColorScheme::onPrimaryFixedVariant, &ColorScheme::onSecondaryFixed, &ColorScheme::onSecondaryFixedVariant,
+          &ColorScheme::onTertiaryFixed, &ColorScheme::onTertiaryFixedVariant})
         scheme(field, true);
 
     const SemanticColors sa = ThemeDataVisualX::semantic(a);
@@ -51,13 +69,12 @@ void forEachRole(const ThemeData &a, const ThemeData &b, F &&role)
 
     const StatusVisualTheme ta = ThemeDataVisualX::statusVisual(a);
     const StatusVisualTheme tb = ThemeDataVisualX::statusVisual(b);
-    for (auto field : {&StatusVisualTheme::success, &StatusVisualTheme::successContainer,
-                       &StatusVisualTheme::successBorder, &StatusVisualTheme::info, &StatusVisualTheme::infoContainer,
-                       &StatusVisualTheme::infoBorder, &StatusVisualTheme::warning,
-                       &StatusVisualTheme::warningContainer, &StatusVisualTheme::warningContainerStrong,
-                       &StatusVisualTheme::warningBorder, &StatusVisualTheme::error, &StatusVisualTheme::errorContainer,
-                       &StatusVisualTheme::errorBorder, &StatusVisualTheme::neutral,
-                       &StatusVisualTheme::neutralContainer})
+    for (auto field :
+         {&StatusVisualTheme::success, &StatusVisualTheme::successContainer, &StatusVisualTheme::successBorder,
+          &StatusVisualTheme::info, &StatusVisualTheme::infoContainer, &StatusVisualTheme::infoBorder,
+          &StatusVisualTheme::warning, &StatusVisualTheme::warningContainer, &StatusVisualTheme::warningContainerStrong,
+          &StatusVisualTheme::warningBorder, &StatusVisualTheme::error, &StatusVisualTheme::errorContainer,
+          &StatusVisualTheme::errorBorder, &StatusVisualTheme::neutral, &StatusVisualTheme::neutralContainer})
         role(ta.*field, tb.*field, false);
     for (auto field : {&StatusVisualTheme::onSuccessContainer, &StatusVisualTheme::onInfoContainer,
                        &StatusVisualTheme::onWarningContainer, &StatusVisualTheme::onErrorContainer})
@@ -65,11 +82,11 @@ void forEachRole(const ThemeData &a, const ThemeData &b, F &&role)
 
     const AppVisualTheme va = ThemeDataVisualX::visual(a);
     const AppVisualTheme vb = ThemeDataVisualX::visual(b);
-    for (auto field : {&AppVisualTheme::contentPanelBackground, &AppVisualTheme::contentPanelBorder,
-                       &AppVisualTheme::statusBarBackground, &AppVisualTheme::shellDivider,
-                       &AppVisualTheme::shellGradientStart, &AppVisualTheme::shellGradientMiddle,
-                       &AppVisualTheme::shellGradientEnd, &AppVisualTheme::resizeHandle,
-                       &AppVisualTheme::resizeHandleActive})
+    for (auto field :
+         {&AppVisualTheme::contentPanelBackground, &AppVisualTheme::contentPanelBorder,
+          &AppVisualTheme::statusBarBackground, &AppVisualTheme::shellDivider, &AppVisualTheme::shellGradientStart,
+          &AppVisualTheme::shellGradientMiddle, &AppVisualTheme::shellGradientEnd, &AppVisualTheme::resizeHandle,
+          &AppVisualTheme::resizeHandleActive})
         role(va.*field, vb.*field, false);
 
     role(a.scaffoldBackground, b.scaffoldBackground, false);

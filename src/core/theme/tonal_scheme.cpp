@@ -78,7 +78,8 @@ struct ViewingConditions
         const double gW = w[0] * -0.250268 + w[1] * 1.204414 + w[2] * 0.045854;
         const double bW = w[0] * -0.002079 + w[1] * 0.048952 + w[2] * 0.953127;
         const double f = 0.8 + surround / 10.0;
-        const double c = f >= 0.9 ? 0.59 + (0.69 - 0.59) * ((f - 0.9) * 10.0) : 0.525 + (0.59 - 0.525) * ((f - 0.8) * 10.0);
+        const double c = f >= 0.9 ? 0.59 + (0.69 - 0.59) * ((f - 0.9) * 10.0)
+                                  : 0.525 + (0.59 - 0.525) * ((f - 0.8) * 10.0);
         double d = f * (1.0 - (1.0 / 3.6) * std::exp((-adaptingLuminance - 42.0) / 92.0));
         d = std::clamp(d, 0.0, 1.0);
         const double nc = f;
@@ -244,7 +245,8 @@ QColor Hct::toColor() const
 }
 
 TonalPalette::TonalPalette(double hue, double chroma)
-    : m_hue(hue), m_chroma(chroma)
+    : m_hue(hue)
+    , m_chroma(chroma)
 {
 }
 

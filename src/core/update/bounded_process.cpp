@@ -65,18 +65,15 @@ QCoro::Task<bool> waitUntilFinished(QProcess *process, std::chrono::milliseconds
 
 } // namespace
 
-QCoro::Task<ProcessResult> runBoundedProcess(QString program, QStringList arguments,
-                                             std::chrono::milliseconds timeout)
+QCoro::Task<ProcessResult> runBoundedProcess(QString program, QStringList arguments, std::chrono::milliseconds timeout)
 {
     auto process = std::make_unique<QProcess>();
     auto state = std::make_shared<Collected>();
     QProcess *raw = process.get();
-    QObject::connect(raw, &QProcess::readyReadStandardOutput, raw, [raw, state] {
-        collect(*raw, state->standardOutput, QProcess::StandardOutput, *state);
-    });
-    QObject::connect(raw, &QProcess::readyReadStandardError, raw, [raw, state] {
-        collect(*raw, state->standardError, QProcess::StandardError, *state);
-    });
+    QObject::connect(raw, &QProcess::readyReadStandardOutput, raw,
+                     [raw, state] { collect(*raw, state->standardOutput, QProcess::StandardOutput, *state); });
+    QObject::connect(raw, &QProcess::readyReadStandardError, raw,
+                     [raw, state] { collect(*raw, state->standardError, QProcess::StandardError, *state); });
     raw->setProgram(program);
     raw->setArguments(arguments);
     raw->start(QIODevice::ReadOnly);

@@ -46,12 +46,18 @@ QStringList ClientUpdateService::onlineArguments(const QString &command, ClientC
     const QString id = clientComponentId(component);
     const QString target = component == ClientComponent::ui ? m_paths.uiInstallTarget() : m_paths.nodeAgentPath();
     return {command,
-            QStringLiteral("--base-url"), m_baseUrl,
-            QStringLiteral("--channel"), QStringLiteral("stable"),
-            QStringLiteral("--component"), id,
-            QStringLiteral("--current-version"), currentVersion,
-            QStringLiteral("--install-root"), m_paths.updateRoot(id),
-            QStringLiteral("--target-path"), target};
+            QStringLiteral("--base-url"),
+            m_baseUrl,
+            QStringLiteral("--channel"),
+            QStringLiteral("stable"),
+            QStringLiteral("--component"),
+            id,
+            QStringLiteral("--current-version"),
+            currentVersion,
+            QStringLiteral("--install-root"),
+            m_paths.updateRoot(id),
+            QStringLiteral("--target-path"),
+            target};
 }
 
 QCoro::Task<QList<ComponentUpdateCheck>> ClientUpdateService::checkAll()
@@ -71,8 +77,8 @@ QCoro::Task<QList<ComponentUpdateCheck>> ClientUpdateService::checkAll()
 QCoro::Task<ComponentUpdateCheck> ClientUpdateService::check(ClientComponent component, QString currentVersion)
 {
     requireEnabled();
-    auto run = runBoundedProcess(m_paths.updaterPath(),
-                                 onlineArguments(QStringLiteral("check"), component, currentVersion));
+    auto run =
+        runBoundedProcess(m_paths.updaterPath(), onlineArguments(QStringLiteral("check"), component, currentVersion));
     const ProcessResult result = co_await run;
     if (result.exitCode != 0)
         throw StateError(QStringLiteral("更新检查失败"));
@@ -111,7 +117,8 @@ QCoro::Task<QString> ClientUpdateService::installedVersion()
 QCoro::Task<> ClientUpdateService::applyUiAndExit()
 {
     requireEnabled();
-    QStringList arguments = onlineArguments(QStringLiteral("apply"), ClientComponent::ui, QString::fromLatin1(uiVersion));
+    QStringList arguments =
+        onlineArguments(QStringLiteral("apply"), ClientComponent::ui, QString::fromLatin1(uiVersion));
     arguments << QStringLiteral("--wait-pid") << QString::number(QCoreApplication::applicationPid())
               << QStringLiteral("--relaunch");
     if (!QProcess::startDetached(m_paths.updaterPath(), arguments))

@@ -51,8 +51,7 @@ public:
     QCoro::Task<> applyNodeAgent() override;
 
 private:
-    QStringList onlineArguments(const QString &command, ClientComponent component,
-                                const QString &currentVersion) const;
+    QStringList onlineArguments(const QString &command, ClientComponent component, const QString &currentVersion) const;
     void requireEnabled() const;
 
     ComponentPaths m_paths;

@@ -104,7 +104,7 @@ QCoro::Task<bool> NodeAgentSupervisor::requestTerminate(qint64 pid)
 }
 
 QCoro::Task<std::optional<ProcessResult>> NodeAgentSupervisor::runServiceCommand(QStringList arguments,
-                                                                                  bool throwOnFailure)
+                                                                                 bool throwOnFailure)
 {
     requireComponents();
     const QString program = m_paths.nodeAgentPath();
@@ -152,8 +152,8 @@ QCoro::Task<> NodeAgentSupervisor::ensureBackgroundService()
     auto statusTask = backgroundServiceStatus();
     const auto status = co_await statusTask;
     if (!status || !status->installed) {
-        auto install = runServiceCommand(
-            {QStringLiteral("install"), QStringLiteral("--executable"), m_paths.nodeAgentPath()});
+        auto install =
+            runServiceCommand({QStringLiteral("install"), QStringLiteral("--executable"), m_paths.nodeAgentPath()});
         co_await install;
     } else if (!status->running) {
         auto start = runServiceCommand({QStringLiteral("start")});

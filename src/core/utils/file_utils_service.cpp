@@ -76,7 +76,8 @@ QCoro::Task<bool> FileUtilsService::revealInExplorer(QString path)
     try {
         auto task = opener().revealInFileManager(path);
         const bool shown = co_await task;
-        logger().d(QStringLiteral("revealInExplorer 结果: %1").arg(shown ? QStringLiteral("true") : QStringLiteral("false")));
+        logger().d(
+            QStringLiteral("revealInExplorer 结果: %1").arg(shown ? QStringLiteral("true") : QStringLiteral("false")));
         co_return shown;
     } catch (const std::exception &error) {
         logger().e(QStringLiteral("revealInExplorer 失败"), LogError(error, true));
@@ -93,7 +94,7 @@ QCoro::Task<bool> FileUtilsService::openUrl(QString url, UrlOrigin origin)
             throw FormatError(QStringLiteral("无效的 URL: ") + uri.errorString());
         // Outside addresses could otherwise name local files or custom handlers.
         const bool launchable = !uri.scheme().isEmpty()
-            && (origin == UrlOrigin::application || isAllowedOutsideScheme(uri.scheme().toLower()));
+                                && (origin == UrlOrigin::application || isAllowedOutsideScheme(uri.scheme().toLower()));
         if (launchable) {
             auto task = opener().openUrl(uri);
             if (co_await task)

@@ -128,8 +128,11 @@ class EditSearch
 {
 public:
     EditSearch(const std::vector<int32_t> &left, const std::vector<int32_t> &right, qint64 maxCells)
-        : m_left(left), m_right(right), m_n(qsizetype(left.size())), m_m(qsizetype(right.size())),
-          m_maxCells(maxCells)
+        : m_left(left)
+        , m_right(right)
+        , m_n(qsizetype(left.size()))
+        , m_m(qsizetype(right.size()))
+        , m_maxCells(maxCells)
     {
     }
 
@@ -195,9 +198,7 @@ private:
         if (cells) {
             *cells += count;
             if (*cells > m_maxCells)
-                throw ArgumentError(QStringLiteral("texts too large to compare (%1 × %2 lines)")
-                                        .arg(m_n)
-                                        .arg(m_m));
+                throw ArgumentError(QStringLiteral("texts too large to compare (%1 × %2 lines)").arg(m_n).arg(m_m));
         }
         level.low = low;
         level.x.resize(size_t(count));

@@ -2,8 +2,8 @@
 // job gets exactly one reply, posted through the host's callback; after the
 // post the lane never touches that job's buffers or callbacks again.
 
-#include "engine_job.h"
 #include "engine_documents.h"
+#include "engine_job.h"
 #include "pdf_engine.h"
 
 #include <algorithm>
@@ -194,7 +194,8 @@ void readRange(EngineLane &lane, const EngineJob &job, const SourceRef &ref, int
         throw EngineFailure("read outside the source");
     const int64_t end = offset + count;
     while (offset < end) {
-        const int64_t got = readChunk(lane, job, ref, offset, std::min<int64_t>(L::kReadDataCapacity, end - offset), out);
+        const int64_t got =
+            readChunk(lane, job, ref, offset, std::min<int64_t>(L::kReadDataCapacity, end - offset), out);
         if (got == 0)
             throw EngineFailure("source ended early");
         offset += got;

@@ -3,8 +3,8 @@
 
 #include <qpdf/InputSource.hh>
 #include <qpdf/Pipeline.hh>
-#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -419,9 +419,9 @@ int64_t encryptionAlgorithm(QPDF &pdf)
 // extract for accessibility, assemble.
 int64_t permissionBits(QPDF &pdf)
 {
-    const bool allowed[] = {pdf.allowPrintLowRes(),     pdf.allowPrintHighRes(),     pdf.allowModifyOther(),
-                            pdf.allowExtractAll(),      pdf.allowModifyAnnotation(), pdf.allowModifyForm(),
-                            pdf.allowAccessibility(),   pdf.allowModifyAssembly()};
+    const bool allowed[] = {pdf.allowPrintLowRes(),   pdf.allowPrintHighRes(),     pdf.allowModifyOther(),
+                            pdf.allowExtractAll(),    pdf.allowModifyAnnotation(), pdf.allowModifyForm(),
+                            pdf.allowAccessibility(), pdf.allowModifyAssembly()};
     int64_t bits = 0;
     for (int i = 0; i < 8; ++i)
         bits |= allowed[i] ? (int64_t(1) << i) : 0;
@@ -454,7 +454,7 @@ EngineReply describe(int64_t handle, QPDF &pdf, EngineJobContext &job)
     reply.add("requiresPassword", false);
     QPDFObjectHandle markInfo = pdf.getRoot().getKey("/MarkInfo");
     const bool tagged = markInfo.isDictionary() && markInfo.getKey("/Marked").isBool()
-        && markInfo.getKey("/Marked").getBoolValue();
+                        && markInfo.getKey("/Marked").getBoolValue();
     reply.add("isTagged", tagged);
     if (encrypted) {
         reply.add("encryptionAlgorithm", encryptionAlgorithm(pdf));
@@ -526,8 +526,8 @@ void configureEncryption(QPDFWriter &writer, QPDF &pdf, const EngineRequest &req
         return;
     }
     const auto p = uint32_t(request.integerOr("encryptPermissions", -4));
-    const bool print = p & 4, modify = p & 8, copy = p & 16, annotate = p & 32, fill = p & 256,
-               accessibility = p & 512, assemble = p & 1024, highQuality = p & 2048;
+    const bool print = p & 4, modify = p & 8, copy = p & 16, annotate = p & 32, fill = p & 256, accessibility = p & 512,
+               assemble = p & 1024, highQuality = p & 2048;
     const qpdf_r3_print_e printMode = !print ? qpdf_r3p_none : highQuality ? qpdf_r3p_full : qpdf_r3p_low;
     switch (request.integerOr("encryptAlgo", 4)) {
     case 1:

@@ -28,8 +28,7 @@ typedef struct PdfEngineMessage
 // An error reply is status 0, the message (u32 length, UTF-8), then one byte
 // naming its cause; a reply that ends after the message names none. Numbers
 // are never reused: a new cause takes the next one.
-enum PdfEngineCause
-{
+enum PdfEngineCause {
     PDF_ENGINE_CAUSE_UNSPECIFIED = 0,
     PDF_ENGINE_CAUSE_DAMAGED = 1,       // qpdf could not make sense of the document
     PDF_ENGINE_CAUSE_PASSWORD = 2,      // the document needs a password it was not given

@@ -119,8 +119,9 @@ QString QtFilePicker::folderPickStart(const QString &requested)
 
 QCoro::Task<std::optional<QString>> QtFilePicker::pickFolder(FolderPickRequest request)
 {
-    const DialogSetup setup{
-        .title = request.title, .directory = folderPickStart(request.initialDirectory), .fileMode = QFileDialog::Directory};
+    const DialogSetup setup{.title = request.title,
+                            .directory = folderPickStart(request.initialDirectory),
+                            .fileMode = QFileDialog::Directory};
     std::optional<QString> chosen = firstOf(co_await runDialog(setup));
     if (chosen)
         lastChosenFolder() = *chosen;

@@ -7,8 +7,7 @@
 
 QtPreferenceStore::QtPreferenceStore()
     : m_settings(std::make_unique<QSettings>(settingsFileFormat(), QSettings::UserScope,
-                                             QCoreApplication::organizationName(),
-                                             QCoreApplication::applicationName()))
+                                             QCoreApplication::organizationName(), QCoreApplication::applicationName()))
 {
 }
 

@@ -36,8 +36,8 @@ bool QtSystemOpener::canOpenUrl(const QUrl &url) const
     // xdg-open always has a browser for web pages; other schemes depend on
     // handlers the desktop may lack, so only web pages count.
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
 }
 
 QCoro::Task<bool> QtSystemOpener::openUrl(QUrl url)

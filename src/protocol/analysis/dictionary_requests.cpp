@@ -2,8 +2,9 @@
 
 namespace analysispb = tessaramundelion::facade::analysis;
 
-analysispb::ImportDictionaryMeta importDictionaryMeta(const QString &spaceId, const QString &dictionaryId, const QString &name,
-    const QString &language, const std::optional<QString> &filePath, qint64 fileSize)
+analysispb::ImportDictionaryMeta importDictionaryMeta(const QString &spaceId, const QString &dictionaryId,
+                                                      const QString &name, const QString &language,
+                                                      const std::optional<QString> &filePath, qint64 fileSize)
 {
     analysispb::ImportDictionaryMeta meta;
     meta.set_space_id(spaceId.toStdString());
@@ -18,8 +19,8 @@ analysispb::ImportDictionaryMeta importDictionaryMeta(const QString &spaceId, co
     return meta;
 }
 
-std::vector<analysispb::ImportDictionaryRequest> importDictionaryStream(
-    const analysispb::ImportDictionaryMeta &meta, const std::vector<QByteArray> &chunks)
+std::vector<analysispb::ImportDictionaryRequest> importDictionaryStream(const analysispb::ImportDictionaryMeta &meta,
+                                                                        const std::vector<QByteArray> &chunks)
 {
     std::vector<analysispb::ImportDictionaryRequest> stream;
     stream.emplace_back().mutable_meta()->CopyFrom(meta);
@@ -40,8 +41,8 @@ analysispb::ImportDictionaryRequest importDictionaryChunk(const QByteArray &chun
     return request;
 }
 
-analysispb::QueryEntriesRequest queryEntriesRequest(
-    const QString &spaceId, const QString &dictionaryId, const QString &keyword, int offset)
+analysispb::QueryEntriesRequest queryEntriesRequest(const QString &spaceId, const QString &dictionaryId,
+                                                    const QString &keyword, int offset)
 {
     analysispb::QueryEntriesRequest request;
     request.set_space_id(spaceId.toStdString());
@@ -52,8 +53,9 @@ analysispb::QueryEntriesRequest queryEntriesRequest(
     return request;
 }
 
-analysispb::RemoveDictionaryEntriesRequest removeDictionaryEntryRequest(
-    const QString &spaceId, const QString &dictionaryId, const QString &word)
+analysispb::RemoveDictionaryEntriesRequest removeDictionaryEntryRequest(const QString &spaceId,
+                                                                        const QString &dictionaryId,
+                                                                        const QString &word)
 {
     analysispb::RemoveDictionaryEntriesRequest request;
     request.set_space_id(spaceId.toStdString());
@@ -76,8 +78,9 @@ bool isBlank(QChar c)
 
 } // namespace
 
-analysispb::UpsertDictionaryRequest createDictionaryRequest(const QString &spaceId, const QString &name, const QString &language,
-    const std::optional<QString> &description)
+analysispb::UpsertDictionaryRequest createDictionaryRequest(const QString &spaceId, const QString &name,
+                                                            const QString &language,
+                                                            const std::optional<QString> &description)
 {
     analysispb::UpsertDictionaryRequest request;
     request.set_space_id(utf8(spaceId));
@@ -95,8 +98,8 @@ analysispb::DeleteDictionaryRequest deleteDictionaryRequest(const QString &space
     return request;
 }
 
-analysispb::UpdateDictionaryEnabledRequest updateDictionaryEnabledRequest(
-    const QString &spaceId, const QString &dictionaryId, bool enabled)
+analysispb::UpdateDictionaryEnabledRequest updateDictionaryEnabledRequest(const QString &spaceId,
+                                                                          const QString &dictionaryId, bool enabled)
 {
     analysispb::UpdateDictionaryEnabledRequest request;
     request.set_space_id(utf8(spaceId));
@@ -106,7 +109,8 @@ analysispb::UpdateDictionaryEnabledRequest updateDictionaryEnabledRequest(
 }
 
 analysispb::AddDictionaryEntriesRequest addDictionaryEntryRequest(const QString &spaceId, const QString &dictionaryId,
-    const QString &word, const std::optional<QString> &pos, double weight)
+                                                                  const QString &word,
+                                                                  const std::optional<QString> &pos, double weight)
 {
     analysispb::AddDictionaryEntriesRequest request;
     request.set_space_id(utf8(spaceId));
@@ -119,8 +123,9 @@ analysispb::AddDictionaryEntriesRequest addDictionaryEntryRequest(const QString 
     return request;
 }
 
-analysispb::UpdateDictionaryEntryRequest updateDictionaryEntryRequest(const QString &spaceId, const QString &dictionaryId,
-    const QString &word, const std::optional<QString> &pos, double weight)
+analysispb::UpdateDictionaryEntryRequest updateDictionaryEntryRequest(const QString &spaceId,
+                                                                      const QString &dictionaryId, const QString &word,
+                                                                      const std::optional<QString> &pos, double weight)
 {
     analysispb::UpdateDictionaryEntryRequest request;
     request.set_space_id(utf8(spaceId));
@@ -139,8 +144,8 @@ double parseEntryWeight(QStringView text)
     return ok ? weight : 1.0;
 }
 
-analysispb::AddDictionaryEntriesRequest batchAddDictionaryEntriesRequest(
-    const QString &spaceId, const QString &dictionaryId, QStringView text)
+analysispb::AddDictionaryEntriesRequest batchAddDictionaryEntriesRequest(const QString &spaceId,
+                                                                         const QString &dictionaryId, QStringView text)
 {
     analysispb::AddDictionaryEntriesRequest request;
     request.set_space_id(utf8(spaceId));
@@ -194,18 +199,20 @@ Request stopwordsRequest(const QString &spaceId, const QString &language, const 
 
 } // namespace
 
-analysispb::AddStopwordsRequest addStopwordsRequest(const QString &spaceId, const QString &language, const QStringList &words)
+analysispb::AddStopwordsRequest addStopwordsRequest(const QString &spaceId, const QString &language,
+                                                    const QStringList &words)
 {
     return stopwordsRequest<analysispb::AddStopwordsRequest>(spaceId, language, words);
 }
 
-analysispb::RemoveStopwordsRequest removeStopwordsRequest(const QString &spaceId, const QString &language, const QStringList &words)
+analysispb::RemoveStopwordsRequest removeStopwordsRequest(const QString &spaceId, const QString &language,
+                                                          const QStringList &words)
 {
     return stopwordsRequest<analysispb::RemoveStopwordsRequest>(spaceId, language, words);
 }
 
-analysispb::ExportDictionaryRequest exportDictionaryRequest(
-    const QString &spaceId, const QString &dictionaryId, const QString &language)
+analysispb::ExportDictionaryRequest exportDictionaryRequest(const QString &spaceId, const QString &dictionaryId,
+                                                            const QString &language)
 {
     analysispb::ExportDictionaryRequest request;
     request.set_space_id(utf8(spaceId));

@@ -41,8 +41,9 @@ void addEdge(DependencyMatchPattern &pattern, const char *child)
     edge->set_relation(">");
 }
 
-tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest upsertHeader(
-    const AssetAddress &address, const QString &displayName, const QString &fileName)
+tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest upsertHeader(const AssetAddress &address,
+                                                                                  const QString &displayName,
+                                                                                  const QString &fileName)
 {
     tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest request;
     request.set_space_id(address.spaceId.toStdString());
@@ -113,8 +114,10 @@ AnalysisExtractionRulePattern dependencyRulePattern(const DependencyRuleInput &i
     return pattern;
 }
 
-tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest textAssetUpsertRequest(
-    const AssetAddress &address, const QString &displayName, const QString &fileName, const QString &content)
+tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest textAssetUpsertRequest(const AssetAddress &address,
+                                                                                            const QString &displayName,
+                                                                                            const QString &fileName,
+                                                                                            const QString &content)
 {
     auto request = upsertHeader(address, displayName, fileName);
     request.set_format(tessaramundelion::facade::analysis::ANALYSIS_ASSET_FORMAT_TEXT_LINES_UTF8);
@@ -122,8 +125,9 @@ tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest textAssetUp
     return request;
 }
 
-tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest ruleAssetUpsertRequest(const AssetAddress &address,
-    const QString &displayName, const QString &fileName, const AnalysisExtractionRulePattern &pattern)
+tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest ruleAssetUpsertRequest(
+    const AssetAddress &address, const QString &displayName, const QString &fileName,
+    const AnalysisExtractionRulePattern &pattern)
 {
     auto request = upsertHeader(address, displayName, fileName);
     request.set_format(tessaramundelion::facade::analysis::ANALYSIS_ASSET_FORMAT_PROTO_BINARY);

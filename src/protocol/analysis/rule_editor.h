@@ -49,17 +49,19 @@ tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern depen
 struct AssetAddress
 {
     QString spaceId;
-    tessaramundelion::facade::analysis::AnalysisAssetType type {};
+    tessaramundelion::facade::analysis::AnalysisAssetType type{};
     QString language;
     QString assetId;
 };
 
 // A text asset travels as UTF-8 lines in content, a rule asset as a binary
 // payload; the other of the two stays unset.
-tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest textAssetUpsertRequest(
-    const AssetAddress &address, const QString &displayName, const QString &fileName, const QString &content);
-tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest ruleAssetUpsertRequest(const AssetAddress &address,
-    const QString &displayName, const QString &fileName,
+tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest textAssetUpsertRequest(const AssetAddress &address,
+                                                                                            const QString &displayName,
+                                                                                            const QString &fileName,
+                                                                                            const QString &content);
+tessaramundelion::facade::analysis::UpsertFacadeAnalysisAssetRequest ruleAssetUpsertRequest(
+    const AssetAddress &address, const QString &displayName, const QString &fileName,
     const tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern &pattern);
 
 // Asks for the five option groups, in their order.

@@ -27,8 +27,8 @@ commonpb::TelemetryClientContext telemetryClientContext(commonpb::TelemetryDistr
     return context;
 }
 
-commonpb::TelemetryEvent pageViewEvent(
-    const TelemetryEventIds &ids, const google::protobuf::Timestamp &occurredAt, commonpb::TelemetryRouteId routeId)
+commonpb::TelemetryEvent pageViewEvent(const TelemetryEventIds &ids, const google::protobuf::Timestamp &occurredAt,
+                                       commonpb::TelemetryRouteId routeId)
 {
     auto event = eventHeader(ids, occurredAt);
     event.set_capability_id(commonpb::TELEMETRY_CAPABILITY_ID_UNSPECIFIED);
@@ -40,8 +40,9 @@ commonpb::TelemetryEvent pageViewEvent(
 }
 
 commonpb::TelemetryEvent operationEvent(const TelemetryEventIds &ids, const google::protobuf::Timestamp &occurredAt,
-    commonpb::TelemetryCapabilityId capability, commonpb::TelemetryEventType type, commonpb::TelemetryDurationBucket bucket,
-    commonpb::TelemetryErrorCode errorCode)
+                                        commonpb::TelemetryCapabilityId capability, commonpb::TelemetryEventType type,
+                                        commonpb::TelemetryDurationBucket bucket,
+                                        commonpb::TelemetryErrorCode errorCode)
 {
     auto event = eventHeader(ids, occurredAt);
     event.set_capability_id(capability);
@@ -51,8 +52,10 @@ commonpb::TelemetryEvent operationEvent(const TelemetryEventIds &ids, const goog
     return event;
 }
 
-commonpb::SubmitTelemetryBatchRequest telemetryBatchRequest(const QByteArray &batchId, const commonpb::TelemetryClientContext &client,
-    const std::vector<commonpb::TelemetryEvent> &events, const std::optional<QByteArray> &installationIdSha256)
+commonpb::SubmitTelemetryBatchRequest telemetryBatchRequest(const QByteArray &batchId,
+                                                            const commonpb::TelemetryClientContext &client,
+                                                            const std::vector<commonpb::TelemetryEvent> &events,
+                                                            const std::optional<QByteArray> &installationIdSha256)
 {
     commonpb::SubmitTelemetryBatchRequest request;
     request.set_schema_version(1);

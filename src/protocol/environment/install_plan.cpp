@@ -28,7 +28,8 @@ QString shownArgument(const QString &argument)
 
 } // namespace
 
-InstallPlanReading readInstallPlan(const environmentpb::SoftwareInstallPlanResponse &plan, const QString &fallbackMessage)
+InstallPlanReading readInstallPlan(const environmentpb::SoftwareInstallPlanResponse &plan,
+                                   const QString &fallbackMessage)
 {
     InstallPlanReading reading;
     if (!plan.success()) {
@@ -57,7 +58,8 @@ QString installGuidanceText(const InstallPlanReading &reading, const QString &fa
     return reading.userGuidance.isEmpty() ? fallback : reading.userGuidance.join(u'\n');
 }
 
-std::vector<environmentpb::SoftwareRegistryType> registryTypesForSteps(const std::vector<environmentpb::SoftwareInstallStep> &steps)
+std::vector<environmentpb::SoftwareRegistryType> registryTypesForSteps(
+    const std::vector<environmentpb::SoftwareInstallStep> &steps)
 {
     std::vector<environmentpb::SoftwareRegistryType> types;
     for (const auto &step : steps) {
@@ -66,7 +68,8 @@ std::vector<environmentpb::SoftwareRegistryType> registryTypesForSteps(const std
             type = environmentpb::SOFTWARE_REGISTRY_TYPE_NPM;
         else if (step.package_manager() == "pip")
             type = environmentpb::SOFTWARE_REGISTRY_TYPE_PIP;
-        if (type != environmentpb::SOFTWARE_REGISTRY_TYPE_UNSPECIFIED && std::find(types.begin(), types.end(), type) == types.end())
+        if (type != environmentpb::SOFTWARE_REGISTRY_TYPE_UNSPECIFIED
+            && std::find(types.begin(), types.end(), type) == types.end())
             types.push_back(type);
     }
     return types;
@@ -79,28 +82,31 @@ QString planMessage(const std::vector<environmentpb::SoftwareInstallStep> &steps
         QStringList arguments;
         for (const std::string &argument : step.args())
             arguments.append(shownArgument(text(argument)));
-        lines.append(QStringLiteral("- ") + text(step.component_name()) + QStringLiteral(": ") + text(step.command()) +
-                     QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+        lines.append(QStringLiteral("- ") + text(step.component_name()) + QStringLiteral(": ") + text(step.command())
+                     + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
     }
     lines.append(QString());
     lines.append(texts.footer);
     return lines.join(u'\n');
 }
 
-QString registryFailureMessage(const google::protobuf::RepeatedPtrField<environmentpb::SoftwareRegistryCheckResult> &results,
-                               const RegistryFailureTexts &texts)
+QString registryFailureMessage(
+    const google::protobuf::RepeatedPtrField<environmentpb::SoftwareRegistryCheckResult> &results,
+    const RegistryFailureTexts &texts)
 {
     QStringList lines;
     for (const auto &result : results) {
         if (result.success())
             continue;
         const QString reason = text(result.error_message());
-        lines.append(text(result.endpoint().name()) + QStringLiteral(": ") + (reason.isEmpty() ? texts.noReason : reason));
+        lines.append(text(result.endpoint().name()) + QStringLiteral(": ")
+                     + (reason.isEmpty() ? texts.noReason : reason));
     }
     return lines.isEmpty() ? texts.noFailedResult : lines.join(u'\n');
 }
 
-std::vector<environmentpb::SoftwareRegistryEndpoint> mirrorEndpoints(const environmentpb::CheckSoftwareRegistryResponse &checked)
+std::vector<environmentpb::SoftwareRegistryEndpoint> mirrorEndpoints(
+    const environmentpb::CheckSoftwareRegistryResponse &checked)
 {
     std::vector<environmentpb::SoftwareRegistryEndpoint> endpoints;
     for (const auto &result : checked.results()) {
@@ -120,7 +126,8 @@ environmentpb::GetSoftwareInstallPlanRequest installPlanRequest(const QStringLis
     return request;
 }
 
-environmentpb::CheckSoftwareRegistryRequest checkRegistryRequest(const std::vector<environmentpb::SoftwareRegistryType> &types, bool tryMirrors)
+environmentpb::CheckSoftwareRegistryRequest checkRegistryRequest(
+    const std::vector<environmentpb::SoftwareRegistryType> &types, bool tryMirrors)
 {
     environmentpb::CheckSoftwareRegistryRequest request;
     for (environmentpb::SoftwareRegistryType type : types)
@@ -129,7 +136,8 @@ environmentpb::CheckSoftwareRegistryRequest checkRegistryRequest(const std::vect
     return request;
 }
 
-environmentpb::SaveSoftwareRegistryConfigRequest saveRegistryConfigRequest(const std::vector<environmentpb::SoftwareRegistryEndpoint> &endpoints)
+environmentpb::SaveSoftwareRegistryConfigRequest saveRegistryConfigRequest(
+    const std::vector<environmentpb::SoftwareRegistryEndpoint> &endpoints)
 {
     environmentpb::SaveSoftwareRegistryConfigRequest request;
     for (const auto &endpoint : endpoints)
@@ -137,9 +145,9 @@ environmentpb::SaveSoftwareRegistryConfigRequest saveRegistryConfigRequest(const
     return request;
 }
 
-environmentpb::InstallSoftwareRequest installSoftwareRequest(const QStringList &names,
-                                              const std::vector<environmentpb::SoftwareRegistryEndpoint> &endpoints,
-                                              const std::vector<environmentpb::SoftwareInstallStep> &steps)
+environmentpb::InstallSoftwareRequest installSoftwareRequest(
+    const QStringList &names, const std::vector<environmentpb::SoftwareRegistryEndpoint> &endpoints,
+    const std::vector<environmentpb::SoftwareInstallStep> &steps)
 {
     environmentpb::InstallSoftwareRequest request;
     for (const QString &name : names)

@@ -19,17 +19,17 @@ using RegistryType = tessaramundelion::facade::environment::SoftwareRegistryType
 struct InstallPlanReading
 {
     bool failed = false;
-    QString failureMessage;   // the plan's message, or the caller's fallback
-    bool needsUser = false;   // some step must be done by hand: nothing is installed
-    QStringList userGuidance; // the non-empty instructions of those steps
+    QString failureMessage;                   // the plan's message, or the caller's fallback
+    bool needsUser = false;                   // some step must be done by hand: nothing is installed
+    QStringList userGuidance;                 // the non-empty instructions of those steps
     std::vector<environment_plan::Step> work; // the steps the node agent runs (neither SKIP nor USER_ACTION)
     std::vector<environment_plan::RegistryType> registriesToCheck; // registryTypesForSteps(work)
 
     bool ready() const { return !failed && !needsUser && work.empty(); }
 };
 
-InstallPlanReading readInstallPlan(
-    const tessaramundelion::facade::environment::SoftwareInstallPlanResponse &plan, const QString &fallbackMessage);
+InstallPlanReading readInstallPlan(const tessaramundelion::facade::environment::SoftwareInstallPlanResponse &plan,
+                                   const QString &fallbackMessage);
 
 // The manual instructions joined by new lines, or `fallback` when none has a text.
 QString installGuidanceText(const InstallPlanReading &reading, const QString &fallback);
@@ -54,7 +54,8 @@ struct RegistryFailureTexts
 };
 // One "name: reason" line per failed result.
 QString registryFailureMessage(
-    const google::protobuf::RepeatedPtrField<tessaramundelion::facade::environment::SoftwareRegistryCheckResult> &results,
+    const google::protobuf::RepeatedPtrField<tessaramundelion::facade::environment::SoftwareRegistryCheckResult>
+        &results,
     const RegistryFailureTexts &texts = {});
 
 // The endpoints of a passed mirror check, in order, without those whose

@@ -1,6 +1,5 @@
 #include "protocol/identity/persona_request.h"
 
-
 PersonaEdit normalizedPersonaEdit(const PersonaEdit &edit)
 {
     PersonaEdit normalized = edit;
@@ -13,8 +12,10 @@ PersonaEdit normalizedPersonaEdit(const PersonaEdit &edit)
     return normalized;
 }
 
-tessaramundelion::facade::identity::UpdatePersonaRequest updatePersonaRequest(const QString &requestId, quint64 expectedProfileGeneration,
-    quint64 expectedRevision, const PersonaEdit &normalizedEdit)
+tessaramundelion::facade::identity::UpdatePersonaRequest updatePersonaRequest(const QString &requestId,
+                                                                              quint64 expectedProfileGeneration,
+                                                                              quint64 expectedRevision,
+                                                                              const PersonaEdit &normalizedEdit)
 {
     tessaramundelion::facade::identity::UpdatePersonaRequest request;
     request.set_request_id(requestId.toStdString());

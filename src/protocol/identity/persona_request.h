@@ -9,7 +9,7 @@ struct PersonaEdit
 {
     QString preferredUserAddress;
     QString assistantName;
-    tessaramundelion::facade::identity::PersonalityPreset personalityPreset {};
+    tessaramundelion::facade::identity::PersonalityPreset personalityPreset{};
     QString customInstructions;
 };
 
@@ -18,7 +18,9 @@ struct PersonaEdit
 PersonaEdit normalizedPersonaEdit(const PersonaEdit &edit);
 
 tessaramundelion::facade::identity::UpdatePersonaRequest updatePersonaRequest(const QString &requestId,
-    quint64 expectedProfileGeneration, quint64 expectedRevision, const PersonaEdit &normalizedEdit);
+                                                                              quint64 expectedProfileGeneration,
+                                                                              quint64 expectedRevision,
+                                                                              const PersonaEdit &normalizedEdit);
 
 // A private space can be created only while the quota has room.
 bool canCreatePrivateSpace(const tessaramundelion::facade::space_management::AccountQuota &quota);

@@ -8,7 +8,8 @@
 
 namespace knowledgepb = tessaramundelion::facade::knowledge;
 
-std::vector<knowledgepb::LANSearchTargetInfo> readLanSearchCatalogue(const knowledgepb::ListLANSearchTargetsResponse &response)
+std::vector<knowledgepb::LANSearchTargetInfo> readLanSearchCatalogue(
+    const knowledgepb::ListLANSearchTargetsResponse &response)
 {
     if (!response.success())
         throw StateError(QStringLiteral("LAN 目录不可用"));

@@ -11,4 +11,5 @@ std::vector<tessaramundelion::facade::knowledge::LANSearchTargetInfo> readLanSea
     const tessaramundelion::facade::knowledge::ListLANSearchTargetsResponse &response);
 
 // The directory watches of a knowledge base, 100 per page.
-tessaramundelion::facade::knowledge::ListDirectoryWatchesRequest directoryWatchesRequest(const std::string &knowledgeBaseId);
+tessaramundelion::facade::knowledge::ListDirectoryWatchesRequest directoryWatchesRequest(
+    const std::string &knowledgeBaseId);

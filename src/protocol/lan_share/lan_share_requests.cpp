@@ -25,8 +25,8 @@ lanpb::ListPeersRequest listPeersRequest()
     return request;
 }
 
-lanpb::ListRemoteDirectoryRequest remoteDirectoryRequest(
-    const QString &peerId, const QString &peerDisplayName, const QString &shareId, const QString &remotePath)
+lanpb::ListRemoteDirectoryRequest remoteDirectoryRequest(const QString &peerId, const QString &peerDisplayName,
+                                                         const QString &shareId, const QString &remotePath)
 {
     lanpb::ListRemoteDirectoryRequest request;
     auto *directory = request.mutable_directory();
@@ -47,15 +47,17 @@ lanpb::ListCompletedLANDeliveriesRequest completedDeliveriesRequest(const QStrin
 }
 
 lanpb::AnalysisAssetFilter analysisAssetFilter(
-    const QString &spaceId, const std::vector<tessaramundelion::facade::analysis::AnalysisAssetType> &chosenTypes, const QString &language)
+    const QString &spaceId, const std::vector<tessaramundelion::facade::analysis::AnalysisAssetType> &chosenTypes,
+    const QString &language)
 {
     using namespace tessaramundelion::facade::analysis;
-    static const std::vector<AnalysisAssetType> allTypes { ANALYSIS_ASSET_TYPE_DICTIONARY_CUSTOM,
-        ANALYSIS_ASSET_TYPE_DICTIONARY_STOPWORDS, ANALYSIS_ASSET_TYPE_DICTIONARY_SYNONYMS,
-        ANALYSIS_ASSET_TYPE_ENTITY_DICTIONARY, ANALYSIS_ASSET_TYPE_ENTITY_ALIASES,
-        ANALYSIS_ASSET_TYPE_ENTITY_EXTRACTION_RULES, ANALYSIS_ASSET_TYPE_RELATION_PREDICATES,
-        ANALYSIS_ASSET_TYPE_RELATION_EXTRACTION_RULES, ANALYSIS_ASSET_TYPE_KG_SCHEMA,
-        ANALYSIS_ASSET_TYPE_DEPENDENCY_EXTRACTION_RULES, ANALYSIS_ASSET_TYPE_MODEL_PROFILE };
+    static const std::vector<AnalysisAssetType> allTypes{
+        ANALYSIS_ASSET_TYPE_DICTIONARY_CUSTOM,   ANALYSIS_ASSET_TYPE_DICTIONARY_STOPWORDS,
+        ANALYSIS_ASSET_TYPE_DICTIONARY_SYNONYMS, ANALYSIS_ASSET_TYPE_ENTITY_DICTIONARY,
+        ANALYSIS_ASSET_TYPE_ENTITY_ALIASES,      ANALYSIS_ASSET_TYPE_ENTITY_EXTRACTION_RULES,
+        ANALYSIS_ASSET_TYPE_RELATION_PREDICATES, ANALYSIS_ASSET_TYPE_RELATION_EXTRACTION_RULES,
+        ANALYSIS_ASSET_TYPE_KG_SCHEMA,           ANALYSIS_ASSET_TYPE_DEPENDENCY_EXTRACTION_RULES,
+        ANALYSIS_ASSET_TYPE_MODEL_PROFILE};
     lanpb::AnalysisAssetFilter filter;
     filter.set_space_id(spaceId.toStdString());
     for (const auto type : chosenTypes.empty() ? allTypes : chosenTypes)
@@ -65,14 +67,18 @@ lanpb::AnalysisAssetFilter analysisAssetFilter(
     return filter;
 }
 
-lanpb::SyncAnalysisAssetsWithPeersRequest syncAnalysisAssetsRequest(bool allEligible, const lanpb::AnalysisAssetFilter &filter,
-    const QStringList &peerIds, AnalysisSyncConflictChoice conflict, int concurrencyLimit)
+lanpb::SyncAnalysisAssetsWithPeersRequest syncAnalysisAssetsRequest(bool allEligible,
+                                                                    const lanpb::AnalysisAssetFilter &filter,
+                                                                    const QStringList &peerIds,
+                                                                    AnalysisSyncConflictChoice conflict,
+                                                                    int concurrencyLimit)
 {
     lanpb::SyncAnalysisAssetsWithPeersRequest request;
     request.mutable_filter()->CopyFrom(filter);
     for (const QString &peerId : peerIds)
         request.add_peer_ids(peerId.toStdString());
-    request.set_peer_scope(allEligible ? lanpb::ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE : lanpb::ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
+    request.set_peer_scope(allEligible ? lanpb::ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE
+                                       : lanpb::ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
     switch (conflict) {
     case AnalysisSyncConflictChoice::mergeAppendOnly:
         request.set_conflict_policy(lanpb::ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY);

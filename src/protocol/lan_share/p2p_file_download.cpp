@@ -4,8 +4,8 @@
 
 namespace lanpb = tessaramundelion::facade::lan_share;
 
-lanpb::P2PFileLawfulUseDeclaration lawfulUseDeclaration(
-    lanpb::P2PFileLawfulUseBasis basis, const QString &statementLocale, qint64 declaredAtUnixMs)
+lanpb::P2PFileLawfulUseDeclaration lawfulUseDeclaration(lanpb::P2PFileLawfulUseBasis basis,
+                                                        const QString &statementLocale, qint64 declaredAtUnixMs)
 {
     lanpb::P2PFileLawfulUseDeclaration declaration;
     declaration.set_schema_version(1);
@@ -21,8 +21,8 @@ lanpb::P2PFileLawfulUseDeclaration lawfulUseDeclaration(
     return declaration;
 }
 
-lanpb::P2PFileTransferConsent transferConsent(
-    const QString &transferId, const P2PReferenceFile &file, const lanpb::P2PFileLawfulUseDeclaration &declaration)
+lanpb::P2PFileTransferConsent transferConsent(const QString &transferId, const P2PReferenceFile &file,
+                                              const lanpb::P2PFileLawfulUseDeclaration &declaration)
 {
     lanpb::P2PFileTransferConsent consent;
     consent.set_schema_version(2);
@@ -38,9 +38,9 @@ lanpb::P2PFileTransferConsent transferConsent(
     return consent;
 }
 
-lanpb::P2PFileDownloadRequest p2pFileDownloadRequest(
-    const P2PReferenceFile &file, const QString &destinationPath, const lanpb::P2PFileTransferConsent &consent,
-    bool replaceConfirmed)
+lanpb::P2PFileDownloadRequest p2pFileDownloadRequest(const P2PReferenceFile &file, const QString &destinationPath,
+                                                     const lanpb::P2PFileTransferConsent &consent,
+                                                     bool replaceConfirmed)
 {
     if (file.spaceId.trimmed().isEmpty() || file.spaceId.trimmed() != file.spaceId)
         throw ArgumentError(QStringLiteral("Space ID 必须非空且不能包含首尾空白"));
@@ -60,8 +60,8 @@ lanpb::P2PFileDownloadRequest p2pFileDownloadRequest(
     return request;
 }
 
-std::optional<lanpb::P2PFileTransferConsent> P2PTransferHold::begin(
-    const QString &destinationPath, const std::function<QString()> &newTransferId)
+std::optional<lanpb::P2PFileTransferConsent> P2PTransferHold::begin(const QString &destinationPath,
+                                                                    const std::function<QString()> &newTransferId)
 {
     if (!m_transferId.isEmpty() && destinationPath == m_destination)
         return m_consent;

@@ -21,16 +21,17 @@ tessaramundelion::facade::lan_share::P2PFileLawfulUseDeclaration lawfulUseDeclar
     tessaramundelion::facade::lan_share::P2PFileLawfulUseBasis basis, const QString &statementLocale,
     qint64 declaredAtUnixMs);
 
-tessaramundelion::facade::lan_share::P2PFileTransferConsent transferConsent(const QString &transferId,
-    const P2PReferenceFile &file, const tessaramundelion::facade::lan_share::P2PFileLawfulUseDeclaration &declaration);
+tessaramundelion::facade::lan_share::P2PFileTransferConsent transferConsent(
+    const QString &transferId, const P2PReferenceFile &file,
+    const tessaramundelion::facade::lan_share::P2PFileLawfulUseDeclaration &declaration);
 
 // Refuses (ArgumentError) a space id that is empty or carries surrounding blanks.
 // An existing file at the destination is replaced only once the user has
 // confirmed replacing it. The permission profile (field 10) defaults to the
 // built-in standard one; the download service sets the caller's.
-tessaramundelion::facade::lan_share::P2PFileDownloadRequest p2pFileDownloadRequest(const P2PReferenceFile &file,
-    const QString &destinationPath, const tessaramundelion::facade::lan_share::P2PFileTransferConsent &consent,
-    bool replaceConfirmed = false);
+tessaramundelion::facade::lan_share::P2PFileDownloadRequest p2pFileDownloadRequest(
+    const P2PReferenceFile &file, const QString &destinationPath,
+    const tessaramundelion::facade::lan_share::P2PFileTransferConsent &consent, bool replaceConfirmed = false);
 
 // The transfer id and consent held across retries: a new destination draws a
 // new id and needs a new declaration, a retry to the same one reuses both.

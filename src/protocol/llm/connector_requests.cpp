@@ -42,8 +42,7 @@ llmpb::ListRunPlanRevisionsRequest buildListRunPlanRevisionsRequest(const QStrin
     return request;
 }
 
-llmpb::CreateRemotePairingRequest buildCreateRemotePairingRequest(const QString &requestId,
-                                                                  const QString &projectId,
+llmpb::CreateRemotePairingRequest buildCreateRemotePairingRequest(const QString &requestId, const QString &projectId,
                                                                   const QString &threadId, const QString &runId,
                                                                   const QString &pairingCode)
 {
@@ -57,8 +56,7 @@ llmpb::CreateRemotePairingRequest buildCreateRemotePairingRequest(const QString 
 }
 
 routepb::ExecutionRouteReadAuthority buildExecutionRouteReadAuthority(const QString &profileId,
-                                                                      quint64 profileGeneration,
-                                                                      const QString &spaceId,
+                                                                      quint64 profileGeneration, const QString &spaceId,
                                                                       quint64 spaceRevision)
 {
     routepb::ExecutionRouteReadAuthority authority;

@@ -14,15 +14,13 @@ llmpb::ConnectorAction buildConnectorActionReference(const QString &actionId, co
 llmpb::GetRunPlanGraphRequest buildRunPlanGraphRequest(const QString &runId);
 llmpb::ListRunPlanRevisionsRequest buildListRunPlanRevisionsRequest(const QString &runId, const QString &pageToken);
 // The pairing's lifetime is left to the service.
-llmpb::CreateRemotePairingRequest buildCreateRemotePairingRequest(const QString &requestId,
-                                                                  const QString &projectId,
+llmpb::CreateRemotePairingRequest buildCreateRemotePairingRequest(const QString &requestId, const QString &projectId,
                                                                   const QString &threadId, const QString &runId,
                                                                   const QString &pairingCode);
 
 // The account state under which routes are read.
 routepb::ExecutionRouteReadAuthority buildExecutionRouteReadAuthority(const QString &profileId,
-                                                                      quint64 profileGeneration,
-                                                                      const QString &spaceId,
+                                                                      quint64 profileGeneration, const QString &spaceId,
                                                                       quint64 spaceRevision);
 // `after` only for a further page.
 routepb::ListExecutionRoutesForRunRequest buildListExecutionRoutesForRunRequest(

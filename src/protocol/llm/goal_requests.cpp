@@ -34,7 +34,7 @@ llmpb::GoalBudget budgetOf(const GoalBudgetValues &values)
 }
 
 // The fields that creating and editing a goal share.
-template<typename Request>
+template <typename Request>
 void fillDefinition(Request &request, const GoalDefinition &goal)
 {
     request.set_objective(toWire(goal.objective));

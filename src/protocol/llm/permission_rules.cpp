@@ -52,8 +52,7 @@ llmpb::AgentPermissionDecision decidePermission(
     return llmpb::AGENT_PERMISSION_DECISION_DENY;
 }
 
-llmpb::ListConfiguredPermissionProfilesRequest buildListConfiguredPermissionProfilesRequest(
-    const QString &pageToken)
+llmpb::ListConfiguredPermissionProfilesRequest buildListConfiguredPermissionProfilesRequest(const QString &pageToken)
 {
     llmpb::ListConfiguredPermissionProfilesRequest request;
     request.set_page_size(100);

@@ -17,5 +17,4 @@ llmpb::AgentPermissionDecision decidePermission(
     const google::protobuf::RepeatedPtrField<llmpb::AgentPermissionRule> &rules,
     const llmpb::AgentResourceAccess &resource);
 
-llmpb::ListConfiguredPermissionProfilesRequest buildListConfiguredPermissionProfilesRequest(
-    const QString &pageToken);
+llmpb::ListConfiguredPermissionProfilesRequest buildListConfiguredPermissionProfilesRequest(const QString &pageToken);

@@ -53,7 +53,8 @@ std::optional<tessaramundelion::client::common::ErrorCode> workspaceFailureCode(
     if (!workspace.has_failure())
         return std::nullopt;
     const common::ErrorCode code = workspace.failure().code();
-    if (!common::ErrorCode_IsValid(code) || code == common::ERROR_CODE_UNSPECIFIED || code == common::ERROR_CODE_SUCCESS)
+    if (!common::ErrorCode_IsValid(code) || code == common::ERROR_CODE_UNSPECIFIED
+        || code == common::ERROR_CODE_SUCCESS)
         return common::ERROR_CODE_INTERNAL_ERROR;
     return code;
 }
@@ -188,7 +189,7 @@ llmpb::ListProjectMemoriesRequest buildListProjectMemoriesRequest(
 }
 
 llmpb::SetProjectMemoryTrustRequest buildConfirmProjectMemoryRequest(const QString &projectId,
-                                                                    const ProjectMemoryItemState &item)
+                                                                     const ProjectMemoryItemState &item)
 {
     llmpb::SetProjectMemoryTrustRequest request;
     request.set_request_id(toWire(freshRequestId()));

@@ -88,7 +88,7 @@ struct ProjectMemoryItemState
 };
 
 llmpb::SetProjectMemoryTrustRequest buildConfirmProjectMemoryRequest(const QString &projectId,
-                                                                    const ProjectMemoryItemState &item);
+                                                                     const ProjectMemoryItemState &item);
 // Only an active item: StateError "Only active memory can be revoked".
 llmpb::RevokeProjectMemoryRequest buildRevokeProjectMemoryRequest(const QString &projectId,
                                                                   const ProjectMemoryItemState &item);

@@ -181,8 +181,7 @@ llmpb::WatchRunRequest buildWatchRunRequest(const QString &runId)
     return request;
 }
 
-llmpb::ResolveRunArtifactAccessRequest buildArtifactAccessRequest(const QString &artifactId,
-                                                                   bool containingDirectory)
+llmpb::ResolveRunArtifactAccessRequest buildArtifactAccessRequest(const QString &artifactId, bool containingDirectory)
 {
     llmpb::ResolveRunArtifactAccessRequest request;
     request.set_artifact_id(toWire(artifactId));

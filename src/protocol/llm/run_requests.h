@@ -80,8 +80,7 @@ std::vector<llmpb::UploadRunAttachmentRequest> buildUploadChunkFrames(QByteArray
 
 llmpb::ListRunsRequest buildListRunsRequest(const QString &threadId, int pageSize, const QString &pageToken);
 llmpb::WatchRunRequest buildWatchRunRequest(const QString &runId);
-llmpb::ResolveRunArtifactAccessRequest buildArtifactAccessRequest(const QString &artifactId,
-                                                                   bool containingDirectory);
+llmpb::ResolveRunArtifactAccessRequest buildArtifactAccessRequest(const QString &artifactId, bool containingDirectory);
 llmpb::GetRunRuntimeMetricsSummaryRequest buildRuntimeMetricsSummaryRequest(const QString &threadId);
 // Only 7, 30 or 90 days; anything else fails with ArgumentError "days".
 llmpb::GetUsageAnalyticsRequest buildUsageAnalyticsRequest(int days, int utcOffsetMinutes);

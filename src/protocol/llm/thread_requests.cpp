@@ -46,7 +46,7 @@ llmpb::ForkThreadRequest buildForkThreadRequest(const QString &requestId, const 
                                                 const QString &throughMessageId, const QString &title)
 {
     requireArgument(!isBlank(requestId) && !isBlank(sourceThreadId) && !isBlank(throughMessageId),
-            "invalid Thread fork request");
+                    "invalid Thread fork request");
     llmpb::ForkThreadRequest request;
     request.set_request_id(toWire(requestId.trimmed()));
     request.set_source_thread_id(toWire(sourceThreadId.trimmed()));
@@ -73,14 +73,13 @@ llmpb::UpdateThreadRequest buildUpdateThreadRequest(const QString &threadId, con
     return request;
 }
 
-llmpb::MutateThreadLifecycleRequest buildMutateThreadLifecycleRequest(const QString &requestId,
-                                                                      const QString &threadId,
+llmpb::MutateThreadLifecycleRequest buildMutateThreadLifecycleRequest(const QString &requestId, const QString &threadId,
                                                                       qint64 expectedVersion,
                                                                       llmpb::ThreadLifecycleAction action)
 {
     requireArgument(!isBlank(requestId) && !isBlank(threadId) && expectedVersion > 0
-                && action != llmpb::THREAD_LIFECYCLE_ACTION_UNSPECIFIED,
-            "invalid Thread lifecycle mutation");
+                        && action != llmpb::THREAD_LIFECYCLE_ACTION_UNSPECIFIED,
+                    "invalid Thread lifecycle mutation");
     llmpb::MutateThreadLifecycleRequest request;
     request.set_request_id(toWire(requestId.trimmed()));
     request.set_thread_id(toWire(threadId.trimmed()));
@@ -142,8 +141,7 @@ llmpb::CompactThreadRequest buildCompactThreadRequest(const QString &requestId, 
     return request;
 }
 
-llmpb::ListThreadCheckpointsRequest buildListThreadCheckpointsRequest(const QString &threadId,
-                                                                      const QString &pageToken)
+llmpb::ListThreadCheckpointsRequest buildListThreadCheckpointsRequest(const QString &threadId, const QString &pageToken)
 {
     llmpb::ListThreadCheckpointsRequest request;
     request.set_thread_id(toWire(threadId));
@@ -169,8 +167,8 @@ llmpb::RestoreThreadCheckpointRequest buildRestoreThreadCheckpointRequest(const 
                                                                           qint64 expectedHistoryRevision)
 {
     requireArgument(!isBlank(requestId) && !isBlank(threadId) && !isBlank(checkpointId) && expectedThreadVersion > 0
-                && expectedHistoryRevision >= 0,
-            "invalid checkpoint restore request");
+                        && expectedHistoryRevision >= 0,
+                    "invalid checkpoint restore request");
     llmpb::RestoreThreadCheckpointRequest request;
     request.set_request_id(toWire(requestId.trimmed()));
     request.set_thread_id(toWire(threadId.trimmed()));
@@ -180,13 +178,13 @@ llmpb::RestoreThreadCheckpointRequest buildRestoreThreadCheckpointRequest(const 
     return request;
 }
 
-llmpb::RetryThreadCheckpointRequest buildRetryThreadCheckpointRequest(const QString &requestId,
-                                                                      const QString &threadId,
+llmpb::RetryThreadCheckpointRequest buildRetryThreadCheckpointRequest(const QString &requestId, const QString &threadId,
                                                                       const QString &failedCheckpointId,
                                                                       qint64 expectedThreadVersion)
 {
-    requireArgument(!isBlank(requestId) && !isBlank(threadId) && !isBlank(failedCheckpointId) && expectedThreadVersion > 0,
-            "invalid checkpoint retry request");
+    requireArgument(!isBlank(requestId) && !isBlank(threadId) && !isBlank(failedCheckpointId)
+                        && expectedThreadVersion > 0,
+                    "invalid checkpoint retry request");
     llmpb::RetryThreadCheckpointRequest request;
     request.set_request_id(toWire(requestId.trimmed()));
     request.set_thread_id(toWire(threadId.trimmed()));
@@ -201,7 +199,7 @@ llmpb::ListThreadCollaborationRequest buildListThreadCollaborationRequest(const 
                                                                           bool needsAttentionOnly)
 {
     requireArgument(!isBlank(threadId) && direction != llmpb::AGENT_MESSAGE_DIRECTION_UNSPECIFIED,
-            "invalid collaboration activity query");
+                    "invalid collaboration activity query");
     llmpb::ListThreadCollaborationRequest request;
     request.set_thread_id(toWire(threadId.trimmed()));
     request.set_direction(direction);
@@ -228,7 +226,7 @@ llmpb::MarkAgentMessagesReadRequest buildMarkAgentMessagesReadRequest(const QStr
 {
     const QStringList ids = normalizedIds(messageIds);
     requireArgument(!isBlank(threadId) && !ids.isEmpty() && ids.size() <= kMaxReadMarks,
-            "invalid collaboration read request");
+                    "invalid collaboration read request");
     llmpb::MarkAgentMessagesReadRequest request;
     request.set_thread_id(toWire(threadId.trimmed()));
     appendWire(request.mutable_message_ids(), ids);

@@ -30,8 +30,7 @@ llmpb::UpdateThreadRequest buildUpdateThreadRequest(const QString &threadId, con
 
 // "invalid Thread lifecycle mutation" for blank ids, a version of 0 or less
 // or the unspecified action.
-llmpb::MutateThreadLifecycleRequest buildMutateThreadLifecycleRequest(const QString &requestId,
-                                                                      const QString &threadId,
+llmpb::MutateThreadLifecycleRequest buildMutateThreadLifecycleRequest(const QString &requestId, const QString &threadId,
                                                                       qint64 expectedVersion,
                                                                       llmpb::ThreadLifecycleAction action);
 
@@ -61,8 +60,7 @@ llmpb::RestoreThreadCheckpointRequest buildRestoreThreadCheckpointRequest(const 
                                                                           qint64 expectedThreadVersion,
                                                                           qint64 expectedHistoryRevision);
 // "invalid checkpoint retry request"
-llmpb::RetryThreadCheckpointRequest buildRetryThreadCheckpointRequest(const QString &requestId,
-                                                                      const QString &threadId,
+llmpb::RetryThreadCheckpointRequest buildRetryThreadCheckpointRequest(const QString &requestId, const QString &threadId,
                                                                       const QString &failedCheckpointId,
                                                                       qint64 expectedThreadVersion);
 

@@ -6,7 +6,7 @@
 namespace meetingpb = tessaramundelion::facade::meeting;
 
 QString recordingLanguage(const QString &meetingLanguage, const QString &chosenSourceLanguage,
-    bool sourceChosenExplicitly, bool bilingualSubtitles)
+                          bool sourceChosenExplicitly, bool bilingualSubtitles)
 {
     const QString own = meetingLanguage.trimmed();
     QString language = (sourceChosenExplicitly || own.isEmpty()) ? chosenSourceLanguage : own;
@@ -18,11 +18,13 @@ QString recordingLanguage(const QString &meetingLanguage, const QString &chosenS
     return language;
 }
 
-std::vector<meetingpb::MeetingTranslationEngine> preferredTranslationEngines(meetingpb::MeetingTranslationEngine selected)
+std::vector<meetingpb::MeetingTranslationEngine> preferredTranslationEngines(
+    meetingpb::MeetingTranslationEngine selected)
 {
-    if (selected == meetingpb::MEETING_TRANSLATION_ENGINE_NODE_BUILTIN_FREE || selected == meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN)
-        return { meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
-    return { selected, meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
+    if (selected == meetingpb::MEETING_TRANSLATION_ENGINE_NODE_BUILTIN_FREE
+        || selected == meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN)
+        return {meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN};
+    return {selected, meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN};
 }
 
 meetingpb::MeetingLiveConfig meetingLiveConfig(const MeetingRecordingOptions &options)
@@ -34,7 +36,8 @@ meetingpb::MeetingLiveConfig meetingLiveConfig(const MeetingRecordingOptions &op
     config.set_end_of_speech_silence_ms(800);
     *config.mutable_audio_processing() = preferredAudioProcessing();
     auto *translation = config.mutable_translation();
-    translation->set_mode(options.bilingualSubtitles ? meetingpb::MEETING_TRANSLATION_MODE_BILINGUAL : meetingpb::MEETING_TRANSLATION_MODE_DISABLED);
+    translation->set_mode(options.bilingualSubtitles ? meetingpb::MEETING_TRANSLATION_MODE_BILINGUAL
+                                                     : meetingpb::MEETING_TRANSLATION_MODE_DISABLED);
     translation->set_target_language(options.bilingualSubtitles ? options.targetLanguage.toStdString() : std::string());
     for (const auto engine : preferredTranslationEngines(options.engine))
         translation->add_preferred_engines(engine);
@@ -67,7 +70,8 @@ bool MeetingLiveSnapshotHolder::accept(const meetingpb::MeetingLiveSessionRespon
     return true;
 }
 
-std::optional<meetingpb::MeetingLiveControlType> interpretationToggle(const meetingpb::MeetingLiveSessionSnapshot &snapshot)
+std::optional<meetingpb::MeetingLiveControlType> interpretationToggle(
+    const meetingpb::MeetingLiveSessionSnapshot &snapshot)
 {
     if (!snapshot.interpretation_available())
         return std::nullopt;
@@ -102,8 +106,8 @@ meetingpb::GetUtterancesRequest utterancesRequest(const QString &meetingId, cons
     return request;
 }
 
-meetingpb::RegisterSpeakerRequest registerSpeakerRequest(
-    const QString &meetingId, const QString &name, const std::optional<QByteArray> &audioSample)
+meetingpb::RegisterSpeakerRequest registerSpeakerRequest(const QString &meetingId, const QString &name,
+                                                         const std::optional<QByteArray> &audioSample)
 {
     meetingpb::RegisterSpeakerRequest request;
     request.set_meeting_id(meetingId.toStdString());
@@ -115,8 +119,8 @@ meetingpb::RegisterSpeakerRequest registerSpeakerRequest(
     return request;
 }
 
-meetingpb::StartMeetingPostprocessRequest startPostprocessRequest(
-    const QString &requestId, const QString &meetingId, const PostprocessOptions &options)
+meetingpb::StartMeetingPostprocessRequest startPostprocessRequest(const QString &requestId, const QString &meetingId,
+                                                                  const PostprocessOptions &options)
 {
     meetingpb::StartMeetingPostprocessRequest request;
     request.set_request_id(requestId.toStdString());
@@ -127,7 +131,8 @@ meetingpb::StartMeetingPostprocessRequest startPostprocessRequest(
     return request;
 }
 
-meetingpb::ExportMeetingRequest exportMeetingRequest(const QString &meetingId, const QString &exportDir, meetingpb::MeetingExportFormat format)
+meetingpb::ExportMeetingRequest exportMeetingRequest(const QString &meetingId, const QString &exportDir,
+                                                     meetingpb::MeetingExportFormat format)
 {
     meetingpb::ExportMeetingRequest request;
     request.set_meeting_id(meetingId.toStdString());
@@ -156,7 +161,8 @@ meetingpb::DeleteMeetingRequest deleteMeetingRequest(const QString &meetingId)
     return request;
 }
 
-meetingpb::UpdateUtteranceRequest updateUtteranceRequest(const QString &meetingId, const QString &utteranceId, const QString &text)
+meetingpb::UpdateUtteranceRequest updateUtteranceRequest(const QString &meetingId, const QString &utteranceId,
+                                                         const QString &text)
 {
     meetingpb::UpdateUtteranceRequest request;
     request.set_meeting_id(meetingId.toStdString());
@@ -172,7 +178,8 @@ meetingpb::ListSpeakersRequest listSpeakersRequest(const QString &meetingId)
     return request;
 }
 
-meetingpb::UpdateSpeakerRequest updateSpeakerRequest(const QString &meetingId, const QString &speakerId, const QString &displayName)
+meetingpb::UpdateSpeakerRequest updateSpeakerRequest(const QString &meetingId, const QString &speakerId,
+                                                     const QString &displayName)
 {
     meetingpb::UpdateSpeakerRequest request;
     request.set_meeting_id(meetingId.toStdString());
@@ -181,8 +188,8 @@ meetingpb::UpdateSpeakerRequest updateSpeakerRequest(const QString &meetingId, c
     return request;
 }
 
-meetingpb::MergeSpeakersRequest mergeSpeakersRequest(
-    const QString &meetingId, const QString &sourceSpeakerId, const QString &targetSpeakerId)
+meetingpb::MergeSpeakersRequest mergeSpeakersRequest(const QString &meetingId, const QString &sourceSpeakerId,
+                                                     const QString &targetSpeakerId)
 {
     meetingpb::MergeSpeakersRequest request;
     request.set_meeting_id(meetingId.toStdString());
@@ -191,8 +198,8 @@ meetingpb::MergeSpeakersRequest mergeSpeakersRequest(
     return request;
 }
 
-meetingpb::GenerateSummaryRequest generateSummaryRequest(
-    const QString &meetingId, meetingpb::SummaryStyle style, const std::optional<QString> &customPrompt)
+meetingpb::GenerateSummaryRequest generateSummaryRequest(const QString &meetingId, meetingpb::SummaryStyle style,
+                                                         const std::optional<QString> &customPrompt)
 {
     meetingpb::GenerateSummaryRequest request;
     request.set_meeting_id(meetingId.toStdString());

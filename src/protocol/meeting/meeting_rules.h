@@ -14,7 +14,7 @@
 // subtitles need a real language: "auto" falls back to the chosen source,
 // and throws StateError when that is "auto" too.
 QString recordingLanguage(const QString &meetingLanguage, const QString &chosenSourceLanguage,
-    bool sourceChosenExplicitly, bool bilingualSubtitles);
+                          bool sourceChosenExplicitly, bool bilingualSubtitles);
 
 // The engines to try, in order, for the selected engine.
 std::vector<tessaramundelion::facade::meeting::MeetingTranslationEngine> preferredTranslationEngines(
@@ -26,7 +26,7 @@ struct MeetingRecordingOptions
     QString languageCode;
     bool bilingualSubtitles = false;
     QString targetLanguage;
-    tessaramundelion::facade::meeting::MeetingTranslationEngine engine {};
+    tessaramundelion::facade::meeting::MeetingTranslationEngine engine{};
     bool interpretation = false;
 };
 
@@ -81,7 +81,8 @@ private:
 
 // Page requests and the export request with the values the meeting screens fix.
 tessaramundelion::facade::meeting::ListMeetingsRequest listMeetingsRequest(const QString &pageToken);
-tessaramundelion::facade::meeting::GetUtterancesRequest utterancesRequest(const QString &meetingId, const QString &pageToken);
+tessaramundelion::facade::meeting::GetUtterancesRequest utterancesRequest(const QString &meetingId,
+                                                                          const QString &pageToken);
 // Registers a speaker at 16000 Hz; the sample only when one is given, the format left unset.
 tessaramundelion::facade::meeting::RegisterSpeakerRequest registerSpeakerRequest(
     const QString &meetingId, const QString &name, const std::optional<QByteArray> &audioSample);
@@ -94,8 +95,8 @@ struct PostprocessOptions
     bool llmCorrection = false;
     bool bilingualSubtitles = false;
     QString targetLanguage;
-    tessaramundelion::facade::meeting::MeetingTranslationEngine engine
-        = tessaramundelion::facade::meeting::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN;
+    tessaramundelion::facade::meeting::MeetingTranslationEngine engine =
+        tessaramundelion::facade::meeting::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN;
 };
 
 tessaramundelion::facade::meeting::StartMeetingPostprocessRequest startPostprocessRequest(
@@ -107,17 +108,22 @@ tessaramundelion::facade::meeting::ExportMeetingRequest exportMeetingRequest(
 // Meeting records: a new meeting in "auto" language without registrations, a
 // deletion that keeps the recording, and the edits of one meeting's records
 // (the unnamed fields stay unset).
-tessaramundelion::facade::meeting::CreateMeetingRequest createMeetingRequest(const QString &title, const QString &description);
+tessaramundelion::facade::meeting::CreateMeetingRequest createMeetingRequest(const QString &title,
+                                                                             const QString &description);
 tessaramundelion::facade::meeting::DeleteMeetingRequest deleteMeetingRequest(const QString &meetingId);
-tessaramundelion::facade::meeting::UpdateUtteranceRequest updateUtteranceRequest(
-    const QString &meetingId, const QString &utteranceId, const QString &text);
+tessaramundelion::facade::meeting::UpdateUtteranceRequest updateUtteranceRequest(const QString &meetingId,
+                                                                                 const QString &utteranceId,
+                                                                                 const QString &text);
 tessaramundelion::facade::meeting::ListSpeakersRequest listSpeakersRequest(const QString &meetingId);
-tessaramundelion::facade::meeting::UpdateSpeakerRequest updateSpeakerRequest(
-    const QString &meetingId, const QString &speakerId, const QString &displayName);
-tessaramundelion::facade::meeting::MergeSpeakersRequest mergeSpeakersRequest(
-    const QString &meetingId, const QString &sourceSpeakerId, const QString &targetSpeakerId);
+tessaramundelion::facade::meeting::UpdateSpeakerRequest updateSpeakerRequest(const QString &meetingId,
+                                                                             const QString &speakerId,
+                                                                             const QString &displayName);
+tessaramundelion::facade::meeting::MergeSpeakersRequest mergeSpeakersRequest(const QString &meetingId,
+                                                                             const QString &sourceSpeakerId,
+                                                                             const QString &targetSpeakerId);
 
 // A summary with action items and decisions, by the node's default model; the
 // prompt travels empty when there is none.
-tessaramundelion::facade::meeting::GenerateSummaryRequest generateSummaryRequest(const QString &meetingId,
-    tessaramundelion::facade::meeting::SummaryStyle style, const std::optional<QString> &customPrompt);
+tessaramundelion::facade::meeting::GenerateSummaryRequest generateSummaryRequest(
+    const QString &meetingId, tessaramundelion::facade::meeting::SummaryStyle style,
+    const std::optional<QString> &customPrompt);

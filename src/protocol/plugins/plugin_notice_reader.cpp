@@ -5,7 +5,8 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QStringDecoder>
 
-QString readPluginNoticeText(const tessaramundelion::client::plugins::management::ReadInstalledPluginNoticeResponse &response,
+QString readPluginNoticeText(
+    const tessaramundelion::client::plugins::management::ReadInstalledPluginNoticeResponse &response,
     const QString &expectedSha256)
 {
     const std::string &content = response.utf8_content();

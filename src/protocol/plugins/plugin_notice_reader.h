@@ -8,5 +8,6 @@
 // equals the one the listing promised (exactly), the bytes themselves hash
 // to that digest (hex, any letter case) and they are strict UTF-8.
 // Throws FormatError otherwise. Hashes the bytes: call it off the UI thread.
-QString readPluginNoticeText(const tessaramundelion::client::plugins::management::ReadInstalledPluginNoticeResponse &response,
+QString readPluginNoticeText(
+    const tessaramundelion::client::plugins::management::ReadInstalledPluginNoticeResponse &response,
     const QString &expectedSha256);

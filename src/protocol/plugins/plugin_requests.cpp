@@ -15,7 +15,8 @@ managementpb::ListMarketPluginsRequest marketPageRequest(const QString &keyword,
     return request;
 }
 
-managementpb::InstallPluginRequest installPluginRequest(const QString &pluginId, const QString &version, pluginspb::WorkerType workerType)
+managementpb::InstallPluginRequest installPluginRequest(const QString &pluginId, const QString &version,
+                                                        pluginspb::WorkerType workerType)
 {
     managementpb::InstallPluginRequest request;
     request.set_plugin_id(pluginId.toStdString());
@@ -43,7 +44,8 @@ managementpb::ListInstalledPluginsRequest installedPluginsRequest()
     return request;
 }
 
-managementpb::WatchPluginStatusRequest watchPluginStatusRequest(const std::optional<std::vector<pluginspb::WorkerType>> &workerTypes)
+managementpb::WatchPluginStatusRequest watchPluginStatusRequest(
+    const std::optional<std::vector<pluginspb::WorkerType>> &workerTypes)
 {
     managementpb::WatchPluginStatusRequest request;
     if (workerTypes) {

@@ -9,8 +9,8 @@
 
 // One page of the market, most popular first, 100 entries a page; the
 // keyword only when non-empty.
-tessaramundelion::client::plugins::management::ListMarketPluginsRequest marketPageRequest(
-    const QString &keyword, int page);
+tessaramundelion::client::plugins::management::ListMarketPluginsRequest marketPageRequest(const QString &keyword,
+                                                                                          int page);
 
 // Installs and starts a market entry on the automatically chosen device.
 tessaramundelion::client::plugins::management::InstallPluginRequest installPluginRequest(

@@ -11,7 +11,8 @@ speechpb::AudioRouterDevice audioRouterDevice(const LocalAudioDevice &device, qu
 {
     speechpb::AudioRouterDevice record;
     record.set_device_id(device.deviceId.toStdString());
-    record.set_kind(device.input ? speechpb::AUDIO_ROUTER_DEVICE_KIND_INPUT : speechpb::AUDIO_ROUTER_DEVICE_KIND_OUTPUT);
+    record.set_kind(device.input ? speechpb::AUDIO_ROUTER_DEVICE_KIND_INPUT
+                                 : speechpb::AUDIO_ROUTER_DEVICE_KIND_OUTPUT);
     record.set_label(device.label.toStdString());
     record.set_system_default(device.systemDefault);
     record.set_availability(speechpb::AUDIO_ROUTER_DEVICE_AVAILABILITY_AVAILABLE);
@@ -25,8 +26,8 @@ speechpb::AudioRouterDevice audioRouterDevice(const LocalAudioDevice &device, qu
     return record;
 }
 
-speechpb::ReportRemoteAudioRouterTopologyRequest topologyReportRequest(
-    const QString &requestId, quint64 generation, const std::vector<LocalAudioDevice> &devices)
+speechpb::ReportRemoteAudioRouterTopologyRequest topologyReportRequest(const QString &requestId, quint64 generation,
+                                                                       const std::vector<LocalAudioDevice> &devices)
 {
     const bool hasInput = std::any_of(devices.begin(), devices.end(), [](const auto &d) { return d.input; });
     const bool hasOutput = std::any_of(devices.begin(), devices.end(), [](const auto &d) { return !d.input; });
@@ -54,7 +55,8 @@ std::optional<QString> selectedDeviceId(const speechpb::AudioRouterDeviceSelecti
     return id;
 }
 
-std::optional<speechpb::ASRModelInfo> chooseAsrModel(const speechpb::GetASRCapabilitiesResponse &response, const QString &savedModelId)
+std::optional<speechpb::ASRModelInfo> chooseAsrModel(const speechpb::GetASRCapabilitiesResponse &response,
+                                                     const QString &savedModelId)
 {
     const auto &models = response.models();
     if (models.empty())
@@ -70,8 +72,8 @@ std::optional<speechpb::ASRModelInfo> chooseAsrModel(const speechpb::GetASRCapab
     return models.at(0);
 }
 
-VoiceAssistantSettingsReading readVoiceAssistantSettings(
-    const speechpb::VoiceAssistantSettingsResponse &response, const QString &profileId, qint64 profileGeneration)
+VoiceAssistantSettingsReading readVoiceAssistantSettings(const speechpb::VoiceAssistantSettingsResponse &response,
+                                                         const QString &profileId, qint64 profileGeneration)
 {
     VoiceAssistantSettingsReading reading;
     if (!response.success()
@@ -95,7 +97,8 @@ VoiceAssistantSettingsReading readVoiceAssistantSettings(
 
 void SystemTtsPlaybackOrder::accept(const speechpb::SystemTTSPlaybackEvent &event)
 {
-    if (event.sequence() != m_lastSequence + 1 || event.payload_case() == speechpb::SystemTTSPlaybackEvent::PAYLOAD_NOT_SET)
+    if (event.sequence() != m_lastSequence + 1
+        || event.payload_case() == speechpb::SystemTTSPlaybackEvent::PAYLOAD_NOT_SET)
         throw StateError(QStringLiteral("System TTS playback event is out of order"));
     if (event.has_terminal()) {
         const auto &terminal = event.terminal();

@@ -20,15 +20,16 @@ struct LocalAudioDevice
     bool operator==(const LocalAudioDevice &) const = default;
 };
 
-tessaramundelion::facade::speech::AudioRouterDevice audioRouterDevice(const LocalAudioDevice &device, quint64 generation);
+tessaramundelion::facade::speech::AudioRouterDevice audioRouterDevice(const LocalAudioDevice &device,
+                                                                      quint64 generation);
 
 // Refuses (StateError) a generation of 0 and a topology without an input or an output device.
 tessaramundelion::facade::speech::ReportRemoteAudioRouterTopologyRequest topologyReportRequest(
     const QString &requestId, quint64 generation, const std::vector<LocalAudioDevice> &devices);
 
 // Accepted only without error, with settings, echoing the reported generation; else StateError.
-void checkTopologyAccepted(
-    const tessaramundelion::facade::speech::ReportRemoteAudioRouterTopologyResponse &response, quint64 generation);
+void checkTopologyAccepted(const tessaramundelion::facade::speech::ReportRemoteAudioRouterTopologyResponse &response,
+                           quint64 generation);
 
 // The device a selection names: only a fixed selection with a non-blank id.
 std::optional<QString> selectedDeviceId(const tessaramundelion::facade::speech::AudioRouterDeviceSelection &selection);
@@ -55,7 +56,10 @@ VoiceAssistantSettingsReading readVoiceAssistantSettings(
 class SystemTtsPlaybackOrder final
 {
 public:
-    explicit SystemTtsPlaybackOrder(qint64 afterSequence = 0) : m_lastSequence(afterSequence) { }
+    explicit SystemTtsPlaybackOrder(qint64 afterSequence = 0)
+        : m_lastSequence(afterSequence)
+    {
+    }
     void accept(const tessaramundelion::facade::speech::SystemTTSPlaybackEvent &event);
 
 private:

@@ -28,7 +28,8 @@ std::string trimmed(const std::string &text)
     throw StateError(QString::fromUtf8(message));
 }
 
-speechpb::ControlVoiceRealtimeSessionRequest controlHeader(const speechpb::VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
+speechpb::ControlVoiceRealtimeSessionRequest controlHeader(const speechpb::VoiceRealtimeSessionSnapshot &snapshot,
+                                                           const QString &requestId)
 {
     speechpb::ControlVoiceRealtimeSessionRequest request;
     request.set_request_id(requestId.toStdString());
@@ -83,8 +84,10 @@ speechpb::VoiceRealtimeAudioProcessingRequest preferredAudioProcessing()
     return processing;
 }
 
-speechpb::VoiceRealtimeSessionConfig voiceSessionConfig(speechpb::VoiceRealtimePurpose purpose, const QString &projectId,
-    const QString &threadId, bool continuousListening, const speechpb::VoiceRealtimeSpeechPolicyReference &policy)
+speechpb::VoiceRealtimeSessionConfig voiceSessionConfig(speechpb::VoiceRealtimePurpose purpose,
+                                                        const QString &projectId, const QString &threadId,
+                                                        bool continuousListening,
+                                                        const speechpb::VoiceRealtimeSpeechPolicyReference &policy)
 {
     speechpb::VoiceRealtimeSessionConfig config;
     config.set_purpose(purpose);
@@ -103,9 +106,10 @@ speechpb::VoiceRealtimeSessionConfig voiceSessionConfig(speechpb::VoiceRealtimeP
 void checkCreateVoiceRealtimeSessionResponse(const speechpb::CreateVoiceRealtimeSessionResponse &response)
 {
     const bool valid = response.has_session() && response.has_local_offer() && !response.session().has_error()
-        && response.session().revision() > 0
-        && readEnum(response.local_offer().type()) == speechpb::VOICE_REALTIME_SDP_TYPE_OFFER
-        && !isBlank(response.local_offer().sdp()) && !isBlank(response.local_offer().negotiation_generation());
+                       && response.session().revision() > 0
+                       && readEnum(response.local_offer().type()) == speechpb::VOICE_REALTIME_SDP_TYPE_OFFER
+                       && !isBlank(response.local_offer().sdp())
+                       && !isBlank(response.local_offer().negotiation_generation());
     if (!valid)
         fail("Node 未返回有效 WebRTC offer");
 }
@@ -115,7 +119,8 @@ bool answerSupportsOpus(const QString &sdp)
     return sdp.toLower().contains(u"opus/48000/2");
 }
 
-speechpb::VoiceRealtimeSessionDescription answerDescription(const QString &sdp, const std::string &negotiationGeneration)
+speechpb::VoiceRealtimeSessionDescription answerDescription(const QString &sdp,
+                                                            const std::string &negotiationGeneration)
 {
     const QByteArray utf8 = sdp.toUtf8();
     const QByteArray digest = QCryptographicHash::hash(utf8, QCryptographicHash::Sha256);
@@ -127,8 +132,8 @@ speechpb::VoiceRealtimeSessionDescription answerDescription(const QString &sdp, 
     return description;
 }
 
-VoiceSnapshotDecision reconcileVoiceSnapshot(
-    const std::optional<speechpb::VoiceRealtimeSessionSnapshot> &held, const speechpb::VoiceRealtimeSessionSnapshot &incoming)
+VoiceSnapshotDecision reconcileVoiceSnapshot(const std::optional<speechpb::VoiceRealtimeSessionSnapshot> &held,
+                                             const speechpb::VoiceRealtimeSessionSnapshot &incoming)
 {
     if (incoming.has_error() || isBlank(incoming.session_id()) || isBlank(incoming.session_generation())
         || incoming.revision() == 0)
@@ -154,7 +159,8 @@ bool VoiceSnapshotHolder::accept(const speechpb::VoiceRealtimeSessionSnapshot &s
     return true;
 }
 
-speechpb::ControlVoiceRealtimeSessionRequest cancelRunRequest(const speechpb::VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
+speechpb::ControlVoiceRealtimeSessionRequest cancelRunRequest(const speechpb::VoiceRealtimeSessionSnapshot &snapshot,
+                                                              const QString &requestId)
 {
     const std::string runId = trimmed(snapshot.current_run_id());
     if (runId.empty())
@@ -164,8 +170,8 @@ speechpb::ControlVoiceRealtimeSessionRequest cancelRunRequest(const speechpb::Vo
     return request;
 }
 
-speechpb::ControlVoiceRealtimeSessionRequest stopPlaybackRequest(
-    const speechpb::VoiceRealtimeSessionSnapshot &snapshot, const QString &requestId)
+speechpb::ControlVoiceRealtimeSessionRequest stopPlaybackRequest(const speechpb::VoiceRealtimeSessionSnapshot &snapshot,
+                                                                 const QString &requestId)
 {
     const std::string turnId = trimmed(snapshot.current_output_turn_id());
     if (turnId.empty())
@@ -188,7 +194,8 @@ std::optional<speechpb::CloseVoiceRealtimeSessionRequest> closeSessionRequest(
     return request;
 }
 
-speechpb::VoiceRealtimeEndpointFailureReason endpointFailureReason(VoiceEndpointFailureKind kind, const QString &platformCode)
+speechpb::VoiceRealtimeEndpointFailureReason endpointFailureReason(VoiceEndpointFailureKind kind,
+                                                                   const QString &platformCode)
 {
     switch (kind) {
     case VoiceEndpointFailureKind::permissionDenied:
@@ -207,7 +214,7 @@ speechpb::VoiceRealtimeEndpointFailureReason endpointFailureReason(VoiceEndpoint
         break;
     }
     return platformCode == u"PERMISSION_DENIED" ? speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_PERMISSION_DENIED
-                                                 : speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED;
+                                                : speechpb::VOICE_REALTIME_ENDPOINT_FAILURE_REASON_INTERNAL_FAILED;
 }
 
 speechpb::VoiceRealtimeFeatureState featureState(std::optional<bool> enabled)
@@ -235,7 +242,8 @@ void VoiceIceCandidateQueue::add(const LocalIceCandidate &candidate)
     m_pending.push_back(candidate);
 }
 
-std::optional<speechpb::VoiceRealtimeIceCandidate> VoiceIceCandidateQueue::takeNext(const std::string &negotiationGeneration)
+std::optional<speechpb::VoiceRealtimeIceCandidate> VoiceIceCandidateQueue::takeNext(
+    const std::string &negotiationGeneration)
 {
     if (!m_answerAccepted || m_pending.empty())
         return std::nullopt;
@@ -252,7 +260,8 @@ std::optional<speechpb::VoiceRealtimeIceCandidate> VoiceIceCandidateQueue::takeN
 }
 
 speechpb::AddVoiceRealtimeRemoteIceCandidateRequest iceCandidateRequest(
-    const speechpb::VoiceRealtimeSessionSnapshot &snapshot, const speechpb::VoiceRealtimeIceCandidate &candidate, const QString &requestId)
+    const speechpb::VoiceRealtimeSessionSnapshot &snapshot, const speechpb::VoiceRealtimeIceCandidate &candidate,
+    const QString &requestId)
 {
     speechpb::AddVoiceRealtimeRemoteIceCandidateRequest request;
     request.set_request_id(requestId.toStdString());

@@ -11,8 +11,10 @@
 // What the client requires of the realtime voice session messages. Every
 // failed check throws StateError with the text the voice screen shows.
 
-// Needs an answer without error, with capabilities, the media service up and the Opus profile audio/opus (any case), 48000 Hz, 2 channels.
-void checkVoiceRealtimeCapabilities(const tessaramundelion::facade::speech::GetVoiceRealtimeCapabilitiesResponse &response);
+// Needs an answer without error, with capabilities, the media service up and the Opus profile audio/opus (any case),
+// 48000 Hz, 2 channels.
+void checkVoiceRealtimeCapabilities(
+    const tessaramundelion::facade::speech::GetVoiceRealtimeCapabilitiesResponse &response);
 
 // The 32 bytes of a policy digest written as 64 hex digits (trimmed, any
 // case); empty for anything else.
@@ -106,7 +108,10 @@ struct LocalIceCandidate
 class VoiceLocalIceSequence final
 {
 public:
-    explicit VoiceLocalIceSequence(quint64 epoch) : m_epoch(epoch) { }
+    explicit VoiceLocalIceSequence(quint64 epoch)
+        : m_epoch(epoch)
+    {
+    }
     quint64 epoch() const { return m_epoch; }
     bool ended() const { return m_ended; }
     bool accept(const LocalIceCandidate &candidate);

@@ -2,7 +2,8 @@
 
 namespace supportpb = tessaramundelion::facade::support;
 
-supportpb::ListSupportCasesRequest supportCasesRequest(const QString &pageToken, supportpb::SupportCaseDeliveryRole role)
+supportpb::ListSupportCasesRequest supportCasesRequest(const QString &pageToken,
+                                                       supportpb::SupportCaseDeliveryRole role)
 {
     supportpb::ListSupportCasesRequest request;
     request.set_page_size(100);

@@ -2,13 +2,14 @@
 
 namespace translationpb = tessaramundelion::facade::translation;
 
-std::vector<TranslatedText> pairBatchResults(const QStringList &inputs, const translationpb::TranslateBatchResponse &response)
+std::vector<TranslatedText> pairBatchResults(const QStringList &inputs,
+                                             const translationpb::TranslateBatchResponse &response)
 {
     std::vector<TranslatedText> paired;
     if (response.has_error())
         return paired;
     for (qsizetype i = 0; i < inputs.size(); ++i) {
-        TranslatedText entry { inputs.at(i), std::nullopt };
+        TranslatedText entry{inputs.at(i), std::nullopt};
         if (i < response.results_size())
             entry.translation = QString::fromStdString(response.results(static_cast<int>(i)).translated_text());
         paired.push_back(entry);
@@ -32,7 +33,7 @@ std::string utf8(const QString &text)
 } // namespace
 
 translationpb::TranslateBatchRequest translateBatchRequest(const QString &requestId, const QString &sourceLanguage,
-                                            const QString &targetLanguage, const QStringList &texts)
+                                                           const QString &targetLanguage, const QStringList &texts)
 {
     translationpb::TranslateBatchRequest request;
     request.set_request_id(utf8(requestId));
@@ -44,8 +45,8 @@ translationpb::TranslateBatchRequest translateBatchRequest(const QString &reques
 }
 
 translationpb::TranslateWithLLMRequest translateWithLlmRequest(const QString &providerId, const QString &requestId,
-                                                const QString &sourceLanguage, const QString &targetLanguage,
-                                                const QString &text)
+                                                               const QString &sourceLanguage,
+                                                               const QString &targetLanguage, const QString &text)
 {
     translationpb::TranslateWithLLMRequest request;
     request.set_provider_id(utf8(providerId));

@@ -25,14 +25,14 @@ QString detectedLanguageLabel(const tessaramundelion::facade::translation::Detec
 
 // Requests of the translation facade, laid out from the service's arguments.
 tessaramundelion::facade::translation::TranslateBatchRequest translateBatchRequest(const QString &requestId,
-                                                                                  const QString &sourceLanguage,
-                                                                                  const QString &targetLanguage,
-                                                                                  const QStringList &texts);
+                                                                                   const QString &sourceLanguage,
+                                                                                   const QString &targetLanguage,
+                                                                                   const QStringList &texts);
 tessaramundelion::facade::translation::TranslateWithLLMRequest translateWithLlmRequest(const QString &providerId,
-                                                                                      const QString &requestId,
-                                                                                      const QString &sourceLanguage,
-                                                                                      const QString &targetLanguage,
-                                                                                      const QString &text);
+                                                                                       const QString &requestId,
+                                                                                       const QString &sourceLanguage,
+                                                                                       const QString &targetLanguage,
+                                                                                       const QString &text);
 tessaramundelion::facade::translation::DetectLanguageRequest detectLanguageRequest(const QString &text);
 
 // The arguments of both file operations; providerId only for the language-model one.
@@ -51,4 +51,4 @@ struct TranslateFileArguments
 };
 
 tessaramundelion::facade::translation::TranslateFileRequest translateFileRequest(const TranslateFileArguments &args,
-                                                                                const QString &providerId = {});
+                                                                                 const QString &providerId = {});

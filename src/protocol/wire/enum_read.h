@@ -14,5 +14,5 @@ bool isDefinedEnumNumber(const google::protobuf::EnumDescriptor *descriptor, int
 template <typename E>
 E readEnum(E value)
 {
-    return isDefinedEnumNumber(google::protobuf::GetEnumDescriptor<E>(), static_cast<int>(value)) ? value : E {};
+    return isDefinedEnumNumber(google::protobuf::GetEnumDescriptor<E>(), static_cast<int>(value)) ? value : E{};
 }

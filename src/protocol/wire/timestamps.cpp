@@ -2,7 +2,6 @@
 
 #include <google/protobuf/timestamp.pb.h>
 
-
 #include <chrono>
 
 namespace {

@@ -1,6 +1,6 @@
 #include "core/async/clock.h"
-#include "support/fake_clock.h"
 #include "support/app_test.h"
+#include "support/fake_clock.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest/QtTest>
@@ -76,9 +76,8 @@ void TestClock::callbackCanScheduleWithinTheSameAdvance()
     const QDateTime start = clock.now();
     std::unique_ptr<Timer> second;
     qint64 secondAt = -1;
-    auto first = clock.singleShot(100ms, [&] {
-        second = clock.singleShot(100ms, [&] { secondAt = start.msecsTo(clock.now()); });
-    });
+    auto first = clock.singleShot(
+        100ms, [&] { second = clock.singleShot(100ms, [&] { secondAt = start.msecsTo(clock.now()); }); });
     clock.advance(250ms);
     QCOMPARE(secondAt, 200);
 }

@@ -1,8 +1,8 @@
+#include "base/errors.h"
 #include "core/async/clock.h"
 #include "core/async/uncaught_error.h"
-#include "base/errors.h"
-#include "support/fake_clock.h"
 #include "support/app_test.h"
+#include "support/fake_clock.h"
 
 #include <QtTest/QtTest>
 

@@ -1,18 +1,18 @@
+#include "base/errors.h"
 #include "core/connection/base_grpc_service.h"
 #include "core/connection/connection_provider.h"
-#include "core/connection/grpc_auth_required_events.h"
-#include "core/connection/grpc_transport_error.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
+#include "core/connection/grpc_auth_required_events.h"
+#include "core/connection/grpc_transport_error.h"
 #include "core/connection/recovery/scheduler.h"
 #include "core/log/app_log_service.h"
 #include "core/log/rotating_file_log_output.h"
 #include "core/services/plugin_grpc_service.h"
-#include "base/errors.h"
 #include "core/services/settings_grpc_service.h"
 
-#include "support/wait_for_task.h"
 #include "support/app_test.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QMutex>
 #include <QtTest/QTest>
@@ -29,7 +29,10 @@ const QString kPluginManagerLite = QStringLiteral("插件管理服务在 Lite �
 class NodeAgentProbeService final : public BaseGrpcService
 {
 public:
-    NodeAgentProbeService() : BaseGrpcService(QStringLiteral("ProbeService")) {}
+    NodeAgentProbeService()
+        : BaseGrpcService(QStringLiteral("ProbeService"))
+    {
+    }
 };
 
 template <typename Fn>
@@ -145,7 +148,8 @@ void TestNodeAgentServices::authRequiredWaitsForAListener()
     QVERIFY(GrpcAuthRequiredEvents::takePending().has_value());
     QVERIFY(!GrpcAuthRequiredEvents::takePending().has_value());
     QTRY_COMPARE(log.lines->size(), 2);
-    QVERIFY(log.take().join(u'\n').contains(QStringLiteral("WARN   [gRPC] - gRPC 调用失败 [ProbeService] transportCode=UNAUTHENTICATED")));
+    QVERIFY(log.take().join(u'\n').contains(
+        QStringLiteral("WARN   [gRPC] - gRPC 调用失败 [ProbeService] transportCode=UNAUTHENTICATED")));
 
     // With a listener the event is delivered at once and nothing waits.
     int delivered = 0;
@@ -162,14 +166,16 @@ void TestNodeAgentServices::permissionDeniedRaisesEvent()
     NodeAgentLogCapture log;
     const NodeAgentProbeService service;
     std::optional<GrpcPermissionDeniedEvent> seen;
-    const QMetaObject::Connection c =
-        connect(&GrpcPermissionDeniedEvents::stream(), &GrpcPermissionDeniedEvents::raised, this,
-                [&seen](const GrpcPermissionDeniedEvent &e) { seen = e; });
+    const QMetaObject::Connection c = connect(&GrpcPermissionDeniedEvents::stream(),
+                                              &GrpcPermissionDeniedEvents::raised, this,
+                                              [&seen](const GrpcPermissionDeniedEvent &e) { seen = e; });
     service.handleGrpcError(GrpcTransportError(7));
     disconnect(c);
-    QCOMPARE(seen, std::optional<GrpcPermissionDeniedEvent>(GrpcPermissionDeniedEvent{clientpb::ERROR_CODE_PERMISSION_DENIED}));
+    QCOMPARE(seen, std::optional<GrpcPermissionDeniedEvent>(
+                       GrpcPermissionDeniedEvent{clientpb::ERROR_CODE_PERMISSION_DENIED}));
     QTRY_COMPARE(log.lines->size(), 1);
-    QVERIFY(log.take().join(u'\n').contains(QStringLiteral("WARN   [gRPC] - gRPC 调用失败 [ProbeService] transportCode=PERMISSION_DENIED")));
+    QVERIFY(log.take().join(u'\n').contains(
+        QStringLiteral("WARN   [gRPC] - gRPC 调用失败 [ProbeService] transportCode=PERMISSION_DENIED")));
 }
 
 void TestNodeAgentServices::commonFailureLogs()
@@ -230,7 +236,9 @@ void TestNodeAgentServices::pluginRequests()
     QCOMPARE(int(start.worker_type()), 1);
 
     QCOMPARE(PluginGrpcService::watchRequest(std::nullopt).worker_type_size(), 0);
-    QCOMPARE(PluginGrpcService::watchRequest(std::vector{pluginspb::WorkerType(1), pluginspb::WorkerType(2)}).worker_type_size(), 2);
+    QCOMPARE(PluginGrpcService::watchRequest(std::vector{pluginspb::WorkerType(1), pluginspb::WorkerType(2)})
+                 .worker_type_size(),
+             2);
     QVERIFY(PluginGrpcService::listInstalledRequest().include_runtime_status());
     QCOMPARE(PluginGrpcService::listInstalledRequest().statuses_size(), 0);
 }

@@ -1,12 +1,12 @@
+#include "base/errors.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/error_diagnostic_id.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/diagnostics/public_error_message.h"
-#include "core/connection/error_response_x.h"
 #include "core/connection/diagnostics/public_failure_text.h"
+#include "core/connection/error_response_x.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/i18n/i18n_service.h"
-#include "base/errors.h"
 #include "support/app_test.h"
 
 #include <QtCore/QScopeGuard>
@@ -19,11 +19,11 @@ using Metadata = QMap<QString, QString>;
 
 namespace {
 
-const QString kGenericInternal = QStringLiteral(
-    "服务未能完成请求，无法确认操作是否完成。请刷新状态；若问题持续，请联系支持\n"
-    "数据状态：结果需要刷新确认，已有结果不会仅因本提示被删除。\n"
-    "自动重试：不会自动重复提交本次操作。\n"
-    "下一步：按上方提示修正条件；问题持续时携带诊断编号联系支持。（诊断编号：QX-2000）");
+const QString kGenericInternal =
+    QStringLiteral("服务未能完成请求，无法确认操作是否完成。请刷新状态；若问题持续，请联系支持\n"
+                   "数据状态：结果需要刷新确认，已有结果不会仅因本提示被删除。\n"
+                   "自动重试：不会自动重复提交本次操作。\n"
+                   "下一步：按上方提示修正条件；问题持续时携带诊断编号联系支持。（诊断编号：QX-2000）");
 
 pb::Error record(int code, const Metadata &metadata = {})
 {
@@ -176,7 +176,8 @@ void TestPublicFailures::commonClassification()
     QCOMPARE(int(f.code()), expectedCode);
     QCOMPARE(int(f.kind()), kind);
     QCOMPARE(f.retryable(), retryable);
-    QVERIFY(f.message().endsWith(QStringLiteral("（诊断编号：") + stableDiagnosticId(expectedCode) + QStringLiteral("）")));
+    QVERIFY(
+        f.message().endsWith(QStringLiteral("（诊断编号：") + stableDiagnosticId(expectedCode) + QStringLiteral("）")));
 }
 
 void TestPublicFailures::commonMetadata_data()
@@ -229,8 +230,10 @@ void TestPublicFailures::streamStateLine_data()
     snapshot.insert("replay_request_available", "true");
     Metadata sentOne = snapshot;
     sentOne.insert("sent_messages", "1");
-    QTest::newRow("received two") << two << "流状态：组件在返回 2 段结果后中断；已返回内容不会自动重复，未完成部分需要重新提交。";
-    QTest::newRow("safe snapshot") << snapshot << "流状态：组件在返回结果前中断；保留了安全的请求快照，可以从头手动重试。";
+    QTest::newRow("received two")
+        << two << "流状态：组件在返回 2 段结果后中断；已返回内容不会自动重复，未完成部分需要重新提交。";
+    QTest::newRow("safe snapshot") << snapshot
+                                   << "流状态：组件在返回结果前中断；保留了安全的请求快照，可以从头手动重试。";
     QTest::newRow("one sent") << sentOne << "流状态：组件流已中断，无法确认远端处理进度；不会自动重复提交。";
 }
 
@@ -252,7 +255,8 @@ void TestPublicFailures::publicErrorMessageOfAnything()
     QCOMPARE(publicErrorMessage(std::make_exception_ptr(std::runtime_error("secret server text"))), kGenericInternal);
     QCOMPARE(publicErrorMessage(std::make_exception_ptr(QStringLiteral("plain text"))), kGenericInternal);
     QCOMPARE(publicErrorMessage(std::exception_ptr()), kGenericInternal);
-    QCOMPARE(publicErrorMessage(StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版"))), kGenericInternal);
+    QCOMPARE(publicErrorMessage(StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版"))),
+             kGenericInternal);
     QCOMPARE(publicErrorMessage(std::make_exception_ptr(GrpcTransportError(14))),
              GrpcPublicFailure::forStatus(14).message());
     QCOMPARE(publicErrorMessage(GrpcPublicFailure::forStatus(16)), GrpcPublicFailure::forStatus(16).message());
@@ -279,7 +283,8 @@ void TestPublicFailures::publicErrorMessageInTheInterfaceLanguage()
     setPublicFailureLookup([tables](const QString &key, const QString &fallback) { return tables.tr(key, fallback); });
     const auto restore = qScopeGuard([] { setPublicFailureLookup({}); });
     const QString internal = publicErrorMessage(std::make_exception_ptr(StateError(QStringLiteral("x"))));
-    const QString transport = publicErrorMessage(std::make_exception_ptr(GrpcTransportError(14, QStringLiteral("down"))));
+    const QString transport =
+        publicErrorMessage(std::make_exception_ptr(GrpcTransportError(14, QStringLiteral("down"))));
     pb::Error streamed = record(5007, {{QStringLiteral("plugin_stream_interrupted"), QStringLiteral("true")},
                                        {QStringLiteral("received_messages"), QStringLiteral("3")}});
     const QString stream = safePublicMessage(streamed);
@@ -287,7 +292,8 @@ void TestPublicFailures::publicErrorMessageInTheInterfaceLanguage()
         QVERIFY2(text.contains(QStringLiteral("QX-")), qPrintable(text));
         QCOMPARE(text.count(QLatin1Char('\n')) >= 3, true);
         if (language == int(tessaramundelion::common::LANGUAGE_EN_US)) {
-            const bool han = std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Han; });
+            const bool han =
+                std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Han; });
             QVERIFY2(!han, qPrintable(text));
         }
     }

@@ -47,8 +47,8 @@ private Q_SLOTS:
 
     void guidanceLinesFollowTheStates()
     {
-        const QStringList lines = guidanceLines(
-            {AppFeedbackDataState::existingResultsPreserved, AppFeedbackRetryState::automatic}, nullptr);
+        const QStringList lines =
+            guidanceLines({AppFeedbackDataState::existingResultsPreserved, AppFeedbackRetryState::automatic}, nullptr);
         QCOMPARE(lines, (QStringList{QStringLiteral("数据状态：失败前已完成的结果仍会保留。"),
                                      QStringLiteral("自动重试：系统正在重试同一操作，不会创建新的请求。"),
                                      QStringLiteral("下一步：等待自动重试；长时间无变化时刷新状态或联系支持。")}));

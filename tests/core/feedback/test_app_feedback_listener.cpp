@@ -6,8 +6,8 @@
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/snack_bar/app_snack_bar.h"
-#include "support/fake_clock.h"
 #include "support/app_test.h"
+#include "support/fake_clock.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -48,8 +48,8 @@ private Q_SLOTS:
         m_clock = std::make_unique<FakeClock>();
         m_window = std::make_unique<QWidget>();
         m_window->resize(1280, 800);
-        m_listener = new AppFeedbackListener(*m_container, new QWidget, m_window.get(), QStringLiteral("/home"),
-                                             m_clock.get());
+        m_listener =
+            new AppFeedbackListener(*m_container, new QWidget, m_window.get(), QStringLiteral("/home"), m_clock.get());
         m_listener->setGeometry(0, 0, 1280, 800);
         m_window->show();
     }
@@ -91,10 +91,18 @@ private Q_SLOTS:
         QFETCH(int, ms);
         const QString text = QStringLiteral("消息");
         switch (severity) {
-        case AppFeedbackSeverity::success: feedback().success(text); break;
-        case AppFeedbackSeverity::info: feedback().info(text); break;
-        case AppFeedbackSeverity::warning: feedback().warning(text); break;
-        case AppFeedbackSeverity::error: feedback().error(text); break;
+        case AppFeedbackSeverity::success:
+            feedback().success(text);
+            break;
+        case AppFeedbackSeverity::info:
+            feedback().info(text);
+            break;
+        case AppFeedbackSeverity::warning:
+            feedback().warning(text);
+            break;
+        case AppFeedbackSeverity::error:
+            feedback().error(text);
+            break;
         }
         nextFrame();
         QVERIFY(bar());
@@ -175,11 +183,10 @@ private Q_SLOTS:
 
     void errorBarsStackGuidanceBeforeTheId()
     {
-        feedback().error(QStringLiteral("同步失败"),
-                         {.title = QStringLiteral("同步"),
-                          .diagnosticId = QStringLiteral(" qx-1234 "),
-                          .dataState = AppFeedbackDataState::existingResultsPreserved,
-                          .retryState = AppFeedbackRetryState::automatic});
+        feedback().error(QStringLiteral("同步失败"), {.title = QStringLiteral("同步"),
+                                                      .diagnosticId = QStringLiteral(" qx-1234 "),
+                                                      .dataState = AppFeedbackDataState::existingResultsPreserved,
+                                                      .retryState = AppFeedbackRetryState::automatic});
         nextFrame();
         QVERIFY(bar());
         QCOMPARE(texts(bar(), MCPDebugKeys::snackBarGuidance()),

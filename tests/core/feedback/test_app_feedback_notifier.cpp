@@ -15,10 +15,10 @@ private Q_SLOTS:
         ProviderContainer c;
         QVERIFY(!c.read(appFeedbackProvider).has_value());
         std::vector<int> ids;
-        auto sub = c.listen(appFeedbackProvider, [&](const std::optional<AppFeedbackEvent> *,
-                                                     const std::optional<AppFeedbackEvent> &next) {
-            ids.push_back(next ? next->id : -1);
-        });
+        auto sub = c.listen(appFeedbackProvider,
+                            [&](const std::optional<AppFeedbackEvent> *, const std::optional<AppFeedbackEvent> &next) {
+                                ids.push_back(next ? next->id : -1);
+                            });
         auto &feedback = c.notifier(appFeedbackProvider);
         feedback.info(QStringLiteral("Saved"));
         feedback.info(QStringLiteral("Saved"));
@@ -40,10 +40,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("guidance");
         QTest::newRow("no id anywhere") << QStringLiteral("Upload failed") << QString() << kDefaultDiagnosticId << true;
-        QTest::newRow("given lower case") << QStringLiteral("Upload failed") << QStringLiteral(" qx-1234 ")
-                                          << QStringLiteral("QX-1234") << true;
-        QTest::newRow("given five digits") << QStringLiteral("Upload failed") << QStringLiteral("QX-12345")
-                                           << kDefaultDiagnosticId << true;
+        QTest::newRow("given lower case")
+            << QStringLiteral("Upload failed") << QStringLiteral(" qx-1234 ") << QStringLiteral("QX-1234") << true;
+        QTest::newRow("given five digits")
+            << QStringLiteral("Upload failed") << QStringLiteral("QX-12345") << kDefaultDiagnosticId << true;
         QTest::newRow("id in message") << QStringLiteral("上传失败（诊断编号：QX-3001）") << QStringLiteral("QX-1234")
                                        << QString() << true;
         QTest::newRow("both labels") << QStringLiteral("Failed. Data status: kept. Automatic retry: no.") << QString()
@@ -78,12 +78,11 @@ private Q_SLOTS:
         ProviderContainer c;
         int taps = 0;
         c.notifier(appFeedbackProvider)
-            .error(QStringLiteral("Sync failed"),
-                   {.title = QStringLiteral("Sync"),
-                    .actionLabel = QStringLiteral("Retry"),
-                    .onAction = [&taps] { ++taps; },
-                    .dataState = AppFeedbackDataState::existingResultsPreserved,
-                    .retryState = AppFeedbackRetryState::automatic});
+            .error(QStringLiteral("Sync failed"), {.title = QStringLiteral("Sync"),
+                                                   .actionLabel = QStringLiteral("Retry"),
+                                                   .onAction = [&taps] { ++taps; },
+                                                   .dataState = AppFeedbackDataState::existingResultsPreserved,
+                                                   .retryState = AppFeedbackRetryState::automatic});
         const AppFeedbackEvent event = *c.read(appFeedbackProvider);
         QCOMPARE(event.title, std::optional<QString>(QStringLiteral("Sync")));
         QCOMPARE(event.actionLabel, std::optional<QString>(QStringLiteral("Retry")));
@@ -99,8 +98,8 @@ private Q_SLOTS:
         ProviderContainer c;
         auto &feedback = c.notifier(appFeedbackProvider);
 
-        feedback.success(QStringLiteral("Exported"), {.title = QStringLiteral("Export"),
-                                                      .actionLabel = QStringLiteral("Open")});
+        feedback.success(QStringLiteral("Exported"),
+                         {.title = QStringLiteral("Export"), .actionLabel = QStringLiteral("Open")});
         AppFeedbackEvent event = *c.read(appFeedbackProvider);
         QCOMPARE(event.severity, AppFeedbackSeverity::success);
         QCOMPARE(event.title, std::optional<QString>(QStringLiteral("Export")));
@@ -126,8 +125,9 @@ private Q_SLOTS:
     {
         ProviderContainer c;
         c.notifier(appFeedbackProvider)
-            .localFailure(QStringLiteral("“gbk-notes.txt”不是 UTF-8 编码的文本，无法打开"),
-                          {.title = QStringLiteral("打开文件"), .actionLabel = QStringLiteral("重试"), .onAction = [] {}});
+            .localFailure(
+                QStringLiteral("“gbk-notes.txt”不是 UTF-8 编码的文本，无法打开"),
+                {.title = QStringLiteral("打开文件"), .actionLabel = QStringLiteral("重试"), .onAction = [] {}});
         const AppFeedbackEvent event = *c.read(appFeedbackProvider);
         QCOMPARE(event.severity, AppFeedbackSeverity::error);
         QCOMPARE(event.message, QStringLiteral("“gbk-notes.txt”不是 UTF-8 编码的文本，无法打开"));

@@ -1,14 +1,14 @@
-#include "core/i18n/app_language.h"
-#include "core/i18n/i18n_service.h"
-#include "core/file/text_file_io.h"
-#include "core/i18n/language_providers.h"
-#include "core/i18n/local_failure_text.h"
+#include "base/errors.h"
 #include "core/file/file_read_budget.h"
 #include "core/file/file_write_error.h"
+#include "core/file/text_file_io.h"
+#include "core/i18n/app_language.h"
+#include "core/i18n/i18n_service.h"
+#include "core/i18n/language_providers.h"
+#include "core/i18n/local_failure_text.h"
 #include "core/i18n/localized_text.h"
-#include "core/state/provider_container.h"
 #include "core/i18n/qt_translations.h"
-#include "base/errors.h"
+#include "core/state/provider_container.h"
 #include "support/app_test.h"
 
 #include <QtCore/QDir>
@@ -16,8 +16,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QMap>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -198,8 +198,9 @@ void TestI18n::singularForCountOfOne()
     QCOMPARE(en.tr(QStringLiteral("settings.logs.files_value"), {}, {{QStringLiteral("count"), count}}), expected);
     // Chinese has one form; the entry is the same text.
     const I18nService zh = I18nService::load(commonpb::LANGUAGE_ZH_CN);
-    QCOMPARE(zh.tr(QStringLiteral("document_tools.file_count"), {}, {{QStringLiteral("count"), 1}}),
-             zh.tr(QStringLiteral("document_tools.file_count"), {}, {{QStringLiteral("count"), 2}}).replace(u'2', u'1'));
+    QCOMPARE(
+        zh.tr(QStringLiteral("document_tools.file_count"), {}, {{QStringLiteral("count"), 1}}),
+        zh.tr(QStringLiteral("document_tools.file_count"), {}, {{QStringLiteral("count"), 2}}).replace(u'2', u'1'));
     // Without a singular entry the key's own text stays.
     QCOMPARE(I18nService({{QStringLiteral("k"), QStringLiteral("{count} x")}}, commonpb::LANGUAGE_EN_US)
                  .tr(QStringLiteral("k"), {}, {{QStringLiteral("count"), 1}}),

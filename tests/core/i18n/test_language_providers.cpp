@@ -2,9 +2,9 @@
 #include "core/services/user_preference_store_provider.h"
 #include "support/fake_user_preference_store.h"
 
+#include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/wait_for_task.h"
-#include "support/app_test.h"
 
 #include <QtTest/QTest>
 
@@ -28,9 +28,12 @@ void TestLanguageProviders::initialLanguage_data()
     QTest::addColumn<int>("expected");
     QTest::newRow("cached traditional") << QVariant(2) << int(commonpb::LANGUAGE_ZH_TW);
     QTest::newRow("cached english") << QVariant(3) << int(commonpb::LANGUAGE_EN_US);
-    QTest::newRow("en-GB is ignored") << QVariant(4) << int(AppLanguage::forApplication(LanguageBootstrap::detectSystemLanguage()));
-    QTest::newRow("7 is ignored") << QVariant(7) << int(AppLanguage::forApplication(LanguageBootstrap::detectSystemLanguage()));
-    QTest::newRow("nothing stored") << QVariant() << int(AppLanguage::forApplication(LanguageBootstrap::detectSystemLanguage()));
+    QTest::newRow("en-GB is ignored") << QVariant(4)
+                                      << int(AppLanguage::forApplication(LanguageBootstrap::detectSystemLanguage()));
+    QTest::newRow("7 is ignored") << QVariant(7)
+                                  << int(AppLanguage::forApplication(LanguageBootstrap::detectSystemLanguage()));
+    QTest::newRow("nothing stored") << QVariant()
+                                    << int(AppLanguage::forApplication(LanguageBootstrap::detectSystemLanguage()));
 }
 
 void TestLanguageProviders::initialLanguage()
@@ -67,7 +70,8 @@ void TestLanguageProviders::setNormalisesAndCaches()
                                  userPreferenceStoreProvider.overrideWithValue(&agent)});
     QCOMPARE(container.read(languageProvider), commonpb::LANGUAGE_ZH_CN);
     QVERIFY(waitForTask(container.notifier(languageProvider).set(commonpb::LANGUAGE_EN_GB)));
-    QCOMPARE(agent.writes, QStringList{QStringLiteral("ui.language=") + AppLanguage::storageValue(commonpb::LANGUAGE_EN_US)});
+    QCOMPARE(agent.writes,
+             QStringList{QStringLiteral("ui.language=") + AppLanguage::storageValue(commonpb::LANGUAGE_EN_US)});
     QCOMPARE(container.read(languageProvider), commonpb::LANGUAGE_EN_US);
     QCOMPARE(store.values.value(kBootstrapLanguageKey).toInt(), int(commonpb::LANGUAGE_EN_US));
     QCOMPARE(container.read(localeProvider), QLocale(QLocale::English, QLocale::UnitedStates));

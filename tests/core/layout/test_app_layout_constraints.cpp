@@ -17,8 +17,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("window");
         QTest::addColumn<double>("dialog");
-        for (auto [w, d] : {std::pair{400.0, 368.0}, {600, 420}, {800, 560}, {899, 560}, {900, 540}, {1000, 600},
-                            {1280, 640}, {599.9, 567.9}, {20, 0}})
+        for (auto [w, d] : {std::pair{400.0, 368.0},
+                            {600, 420},
+                            {800, 560},
+                            {899, 560},
+                            {900, 540},
+                            {1000, 600},
+                            {1280, 640},
+                            {599.9, 567.9},
+                            {20, 0}})
             QTest::addRow("%g", w) << w << d;
     }
     void dialogWidths()

@@ -104,8 +104,11 @@ void TestAppLogService::levelFromName()
 void TestAppLogService::copyWithReplacesOnlyGivenFields()
 {
     const AppLogConfig config = AppLogConfig{}.copyWith({.level = AppLogLevel::error, .retainedFiles = 2});
-    QCOMPARE(config, (AppLogConfig{.fileLoggingEnabled = true, .level = AppLogLevel::error, .maxFileSizeMb = 10,
-                                   .retainedFiles = 2, .retentionDays = 14}));
+    QCOMPARE(config, (AppLogConfig{.fileLoggingEnabled = true,
+                                   .level = AppLogLevel::error,
+                                   .maxFileSizeMb = 10,
+                                   .retainedFiles = 2,
+                                   .retentionDays = 14}));
     QCOMPARE(AppLogConfig{}.toMirrorJson(), defaultMirror);
 }
 
@@ -135,7 +138,8 @@ void TestAppLogService::lineLayoutInFileAndConsole()
 
     const QStringList lines = fileLines();
     QCOMPARE(lines.size(), 2);
-    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(timestamp + QStringLiteral(R"(  INFO   \[FileUtils\] - 已保存 <path-redacted>)")))
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(
+                                    timestamp + QStringLiteral(R"(  INFO   \[FileUtils\] - 已保存 <path-redacted>)")))
                  .match(lines.at(0))
                  .hasMatch(),
              qPrintable(lines.at(0)));
@@ -160,7 +164,8 @@ void TestAppLogService::errorTypeAndStackTraceLines()
 {
     initialize();
     const TaggedLogger logger(QStringLiteral("Svc"));
-    Log::w(QStringLiteral("w"), LogError(FileSystemError(QStringLiteral("/Users/u secret"), QStringLiteral("/Users/u")), true));
+    Log::w(QStringLiteral("w"),
+           LogError(FileSystemError(QStringLiteral("/Users/u secret"), QStringLiteral("/Users/u")), true));
     logger.e(QStringLiteral("e"), LogError(std::runtime_error("secret text")));
     Log::e(QStringLiteral("s"), LogError::stackTraceOnly());
 
@@ -207,7 +212,8 @@ void TestAppLogService::levelFilter()
     QCOMPARE(stored.value(QStringLiteral("logging.retained_files")).toInt(), 5);
     QCOMPARE(stored.value(QStringLiteral("logging.retention_days")).toInt(), 14);
     QCOMPARE(QString::fromUtf8(readFile(logFile(QStringLiteral("logging.json")))),
-             QStringLiteral(R"({"enabled":true,"level":"warning","maxFileSizeMb":10,"retainedFiles":5,"retentionDays":14})"));
+             QStringLiteral(
+                 R"({"enabled":true,"level":"warning","maxFileSizeMb":10,"retainedFiles":5,"retentionDays":14})"));
 
     // Switching file logging off takes effect from the next line on.
     waitForTask(service.updateConfig(warningOnly.copyWith({.fileLoggingEnabled = false})));

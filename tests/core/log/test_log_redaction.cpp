@@ -46,7 +46,8 @@ void TestLogRedaction::sanitize_data()
     row("null", QString(), QString());
     row("plain chinese", QStringLiteral("图片压缩完成，共 3 张"), QStringLiteral("图片压缩完成，共 3 张"));
 
-    row("private key block", QStringLiteral("key: -----BEGIN RSA PRIVATE KEY-----\nMIIabc\n-----END RSA PRIVATE KEY----- done"),
+    row("private key block",
+        QStringLiteral("key: -----BEGIN RSA PRIVATE KEY-----\nMIIabc\n-----END RSA PRIVATE KEY----- done"),
         QStringLiteral("key: <private-key-redacted> done"));
     row("private key lower case", QStringLiteral("-----begin private key-----\nx\n-----end private key-----"),
         QStringLiteral("<private-key-redacted>"));
@@ -68,7 +69,8 @@ void TestLogRedaction::sanitize_data()
         QStringLiteral("API-KEY=<redacted> rest"));
     row("password double quoted", QStringLiteral("password: \"p a s s\", next"),
         QStringLiteral("password=<redacted>, next"));
-    row("client secret up to semicolon", QStringLiteral("clientsecret=x;y"), QStringLiteral("clientsecret=<redacted>;y"));
+    row("client secret up to semicolon", QStringLiteral("clientsecret=x;y"),
+        QStringLiteral("clientsecret=<redacted>;y"));
     row("passwd up to space", QStringLiteral("passwd=a b"), QStringLiteral("passwd=<redacted> b"));
     row("secret after tab", QStringLiteral("secret:\tvalue"), QStringLiteral("secret=<redacted>"));
     row("refresh-token", QStringLiteral("refresh-token=r1"), QStringLiteral("refresh-token=<redacted>"));
@@ -84,9 +86,11 @@ void TestLogRedaction::sanitize_data()
     row("camel-case suffix", QStringLiteral("sessionId=abc123 next"), QStringLiteral("sessionId=<redacted> next"));
     row("camel-case token", QStringLiteral("accessToken: t1, rest"), QStringLiteral("accessToken=<redacted>, rest"));
     row("camel-case prefix", QStringLiteral("userPassword=hunter2"), QStringLiteral("userPassword=<redacted>"));
-    row("prefixed header", QStringLiteral("X-Session-Token=abc; path=/"), QStringLiteral("X-Session-Token=<redacted>; path=/"));
+    row("prefixed header", QStringLiteral("X-Session-Token=abc; path=/"),
+        QStringLiteral("X-Session-Token=<redacted>; path=/"));
     row("underscore suffix", QStringLiteral("session_id: s9 ok"), QStringLiteral("session_id=<redacted> ok"));
-    row("prefixed header with colon", QStringLiteral("X-Auth-Token: \"v 1\" end"), QStringLiteral("X-Auth-Token=<redacted> end"));
+    row("prefixed header with colon", QStringLiteral("X-Auth-Token: \"v 1\" end"),
+        QStringLiteral("X-Auth-Token=<redacted> end"));
     row("lower-case run is one word", QStringLiteral("sessionless=yes"), QStringLiteral("sessionless=yes"));
 
     row("secret key prefix", QStringLiteral("key sk_live_abcdef123"), QStringLiteral("key <credential-redacted>"));
@@ -94,7 +98,8 @@ void TestLogRedaction::sanitize_data()
     row("publishable key", QStringLiteral("pk_test_abcdef"), QStringLiteral("<credential-redacted>"));
     row("classic access token", QStringLiteral("ghp_ABCDEFabcdef012345 pushed"),
         QStringLiteral("<credential-redacted> pushed"));
-    row("fine-grained access token", QStringLiteral("github_pat_11ABCDEFG_xyz"), QStringLiteral("<credential-redacted>"));
+    row("fine-grained access token", QStringLiteral("github_pat_11ABCDEFG_xyz"),
+        QStringLiteral("<credential-redacted>"));
     row("chat token", QStringLiteral("(xoxb-1234-5678-abcdef)"), QStringLiteral("(<credential-redacted>)"));
     row("browser api key", QStringLiteral("AIzaSyA-abcdef123"), QStringLiteral("<credential-redacted>"));
     row("prefix with short rest", QStringLiteral("sk_abc"), QStringLiteral("sk_abc"));
@@ -109,13 +114,16 @@ void TestLogRedaction::sanitize_data()
 
     row("user path with spaces up to comma", QStringLiteral("打开 /Users/alice/My Documents/报告.pdf, 失败"),
         QStringLiteral("打开 <path-redacted>, 失败"));
-    row("long s in a password name", QStringLiteral(u"pa\u017F\u017Fword=abc"), QStringLiteral(u"pa\u017F\u017Fword=<redacted>"));
+    row("long s in a password name", QStringLiteral(u"pa\u017F\u017Fword=abc"),
+        QStringLiteral(u"pa\u017F\u017Fword=<redacted>"));
     row("kelvin sign in a token name", QStringLiteral(u"to\u212Aen: abc"), QStringLiteral(u"to\u212Aen=<redacted>"));
-    row("two paths on two lines", QStringLiteral("/tmp/a/b\n/home/c/d"), QStringLiteral("<path-redacted>\n<path-redacted>"));
+    row("two paths on two lines", QStringLiteral("/tmp/a/b\n/home/c/d"),
+        QStringLiteral("<path-redacted>\n<path-redacted>"));
     row("path after no-break space", QStringLiteral(u"in\u00A0/mnt/x/y"), QStringLiteral(u"in\u00A0<path-redacted>"));
     row("file uri with another folder", QStringLiteral("file:///opt/a/b"), QStringLiteral("file:///opt/a/b"));
     row("path with an empty folder", QStringLiteral("at /data//x"), QStringLiteral("at <path-redacted>"));
-    row("path ends at bracket", QStringLiteral("at /root/a]b /var/c"), QStringLiteral("at <path-redacted>]b <path-redacted>"));
+    row("path ends at bracket", QStringLiteral("at /root/a]b /var/c"),
+        QStringLiteral("at <path-redacted>]b <path-redacted>"));
     row("path in parentheses", QStringLiteral("(/home/bob/a.txt) ok"), QStringLiteral("(<path-redacted>) ok"));
     row("path inside a word", QStringLiteral("abc/home/bob/x"), QStringLiteral("abc/home/bob/x"));
     row("path at text start", QStringLiteral("/tmp/x/y\nnext"), QStringLiteral("<path-redacted>\nnext"));
@@ -130,13 +138,18 @@ void TestLogRedaction::sanitize_data()
     row("path in brackets", QStringLiteral("[/tmp/a/b]"), QStringLiteral("[<path-redacted>]"));
     row("path in braces", QStringLiteral("{/mnt/d/x}"), QStringLiteral("{<path-redacted>}"));
     row("path after markup", QStringLiteral("<f>/home/alice/x</f>"), QStringLiteral("<f><path-redacted>"));
-    row("path after markup up to comma", QStringLiteral("<p>/Users/a/b.txt</p>, done"), QStringLiteral("<p><path-redacted>, done"));
+    row("path after markup up to comma", QStringLiteral("<p>/Users/a/b.txt</p>, done"),
+        QStringLiteral("<p><path-redacted>, done"));
 
     row("drive path up to semicolon", QStringLiteral("saved C:\\Users\\bob\\a.txt; done"),
         QStringLiteral("saved <path-redacted>; done"));
     row("drive letter inside a word", QStringLiteral("xC:\\a"), QStringLiteral("xC:\\a"));
 
-    row("control characters", QStringLiteral("a\x01" "b\x1f" "c\td\ne\rf\x0b\x0cg") + QChar(0) + u'h',
+    row("control characters",
+        QStringLiteral("a\x01"
+                       "b\x1f"
+                       "c\td\ne\rf\x0b\x0cg")
+            + QChar(0) + u'h',
         QStringLiteral("abc\td\ne\rfgh"));
     row("lone surrogate does not stop redaction", QStringLiteral("password=abc") + QChar(0xD800),
         QStringLiteral("password=<redacted>"));
@@ -188,15 +201,17 @@ void TestLogRedaction::pathsAsThePattern()
 {
     const QString space = QStringLiteral(
         "\\t\\n\\x0B\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}");
-    const QRegularExpression pattern(QStringLiteral("((?<![^\\r\\n\\x{2028}\\x{2029}])|[(") + space
-                                     + QStringLiteral("=:\"'\\[{>])(?:file://)?/(?:Users|home|private|var|tmp|Volumes|mnt|data|root)"
-                                                      "(?:/[^\\r\\n,;)}\\]]+)+"));
+    const QRegularExpression pattern(
+        QStringLiteral("((?<![^\\r\\n\\x{2028}\\x{2029}])|[(") + space
+        + QStringLiteral("=:\"'\\[{>])(?:file://)?/(?:Users|home|private|var|tmp|Volumes|mnt|data|root)"
+                         "(?:/[^\\r\\n,;)}\\]]+)+"));
     QVERIFY(pattern.isValid());
-    const QStringList pieces{QStringLiteral("/"), QStringLiteral("home"), QStringLiteral("tmp"), QStringLiteral("Users"),
-                             QStringLiteral("file://"), QStringLiteral("f"), QStringLiteral("x"), QStringLiteral(" "),
-                             QStringLiteral("\n"), QStringLiteral(","), QStringLiteral("]"), QStringLiteral("="),
-                             QStringLiteral(">"), QStringLiteral(u"\u2028"), QStringLiteral(u"\u3000"), QStringLiteral("a"),
-                             QStringLiteral("("), QStringLiteral(")")};
+    const QStringList pieces{QStringLiteral("/"),     QStringLiteral("home"),    QStringLiteral("tmp"),
+                             QStringLiteral("Users"), QStringLiteral("file://"), QStringLiteral("f"),
+                             QStringLiteral("x"),     QStringLiteral(" "),       QStringLiteral("\n"),
+                             QStringLiteral(","),     QStringLiteral("]"),       QStringLiteral("="),
+                             QStringLiteral(">"),     QStringLiteral(u"\u2028"), QStringLiteral(u"\u3000"),
+                             QStringLiteral("a"),     QStringLiteral("("),       QStringLiteral(")")};
     quint32 seed = 7;
     for (int round = 0; round < 20000; ++round) {
         QString text;

@@ -54,10 +54,7 @@ private Q_SLOTS:
 private:
     QString logs() const { return m_tmp->filePath(QStringLiteral("logs")); }
     QString logFile(const QString &name) const { return QDir(logs()).filePath(name); }
-    void configure(const AppLogConfig &config = {})
-    {
-        waitForTask(m_output->configure(config, logs()));
-    }
+    void configure(const AppLogConfig &config = {}) { waitForTask(m_output->configure(config, logs())); }
 
     std::unique_ptr<QTemporaryDir> m_tmp;
     std::unique_ptr<RotatingFileLogOutput> m_output;
@@ -78,7 +75,8 @@ void TestRotatingFileLogOutput::linesGoToConsoleAndFileWithoutColours()
     m_output->output({QStringLiteral("before configure")});
     configure();
     QVERIFY(QFileInfo(logs()).isDir());
-    const QStringList coloured{QStringLiteral("\x1b[38;5;246mA\x1b[0m B"), QStringLiteral("\x1b[38;5;196merror_type=X\x1b[0m")};
+    const QStringList coloured{QStringLiteral("\x1b[38;5;246mA\x1b[0m B"),
+                               QStringLiteral("\x1b[38;5;196merror_type=X\x1b[0m")};
     m_output->output(coloured);
     for (int i = 0; i < 500; ++i)
         m_output->output({QString::number(i)});
@@ -173,10 +171,10 @@ void TestRotatingFileLogOutput::pruneAtConfigure()
 
     configure();
 
-    QCOMPARE(entries(logs()), (QStringList{QStringLiteral("daskel.3.log"), QStringLiteral("daskel.4.log"),
-                                           QStringLiteral("daskel.9.log"), QStringLiteral("daskel.log"),
-                                           QStringLiteral("daskel.x.log"), QStringLiteral("notes.txt"),
-                                           QStringLiteral("other.log")}));
+    QCOMPARE(entries(logs()),
+             (QStringList{QStringLiteral("daskel.3.log"), QStringLiteral("daskel.4.log"),
+                          QStringLiteral("daskel.9.log"), QStringLiteral("daskel.log"), QStringLiteral("daskel.x.log"),
+                          QStringLiteral("notes.txt"), QStringLiteral("other.log")}));
 }
 
 void TestRotatingFileLogOutput::disabledFileLoggingWritesNothing()
@@ -194,7 +192,8 @@ void TestRotatingFileLogOutput::failedWriteIsReportedAndTheChainGoesOn()
     QVERIFY(QDir().mkpath(logFile(QStringLiteral("daskel.log"))));
     m_output->output({QStringLiteral("lost")});
     m_output->drain();
-    QCOMPARE(m_console.lines(), (QStringList{QStringLiteral("lost"), QStringLiteral("file_log_error=FileSystemError")}));
+    QCOMPARE(m_console.lines(),
+             (QStringList{QStringLiteral("lost"), QStringLiteral("file_log_error=FileSystemError")}));
 
     QVERIFY(QDir(logFile(QStringLiteral("daskel.log"))).removeRecursively());
     m_output->output({QStringLiteral("kept")});
@@ -225,15 +224,16 @@ void TestRotatingFileLogOutput::snapshotCountsAndPreviewsTails()
     QCOMPARE(snapshot.directoryPath, logs());
     QCOMPARE(snapshot.fileCount, 3);
     QCOMPARE(snapshot.totalBytes, big.size() + 12 + 5);
-    QCOMPARE(snapshot.previewText, QStringLiteral("=== daskel.log ===\n") + tail
-                                       + QStringLiteral("\n\n=== node_agent.log ===\nagent line"));
+    QCOMPARE(snapshot.previewText,
+             QStringLiteral("=== daskel.log ===\n") + tail + QStringLiteral("\n\n=== node_agent.log ===\nagent line"));
 }
 
 void TestRotatingFileLogOutput::snapshotOfSmallFilesAndMissingFolder()
 {
     const QString missing = m_tmp->filePath(QStringLiteral("elsewhere/logs"));
     const AppLogSnapshot empty = waitForTask(m_output->snapshot(missing));
-    QCOMPARE(empty, (AppLogSnapshot{.directoryPath = missing, .fileCount = 0, .totalBytes = 0, .previewText = QString()}));
+    QCOMPARE(empty,
+             (AppLogSnapshot{.directoryPath = missing, .fileCount = 0, .totalBytes = 0, .previewText = QString()}));
     QVERIFY(QFileInfo(missing).isDir());
 
     QVERIFY(writeFile(QDir(missing).filePath(QStringLiteral("daskel.log")), "one\ntwo\n"));
@@ -257,13 +257,13 @@ void TestRotatingFileLogOutput::clearKeepsSettingsAndNodeAgentLog()
 
 void TestRotatingFileLogOutput::failuresOfAwaitedWorkReachTheCaller()
 {
-    const auto failure = waitForTask(failureOf(
-        m_output->run([] { throw FileSystemError(QStringLiteral("x"), QStringLiteral("/nowhere")); })));
+    const auto failure = waitForTask(
+        failureOf(m_output->run([] { throw FileSystemError(QStringLiteral("x"), QStringLiteral("/nowhere")); })));
     QCOMPARE(failure, std::optional<QString>(QStringLiteral("FileSystemError")));
 
     QVERIFY(writeFile(m_tmp->filePath(QStringLiteral("blocker")), "x"));
-    const auto configureFailure = waitForTask(failureOf(
-        m_output->configure(AppLogConfig{}, m_tmp->filePath(QStringLiteral("blocker/logs")))));
+    const auto configureFailure =
+        waitForTask(failureOf(m_output->configure(AppLogConfig{}, m_tmp->filePath(QStringLiteral("blocker/logs")))));
     QCOMPARE(configureFailure, std::optional<QString>(QStringLiteral("FileSystemError")));
     m_output->output({QStringLiteral("still console")});
     m_output->drain();

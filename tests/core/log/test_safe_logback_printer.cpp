@@ -59,18 +59,19 @@ void TestSafeLogbackPrinter::levels()
     QFETCH(AppLogLevel, level);
     QFETCH(QString, label);
     QFETCH(int, levelColour);
-    const QStringList lines = SafeLogbackPrinter().log(
-        LogEvent{.level = level, .message = QStringLiteral("m"), .errorTypeName = QStringLiteral("E"), .time = fixedTime});
+    const QStringList lines = SafeLogbackPrinter().log(LogEvent{
+        .level = level, .message = QStringLiteral("m"), .errorTypeName = QStringLiteral("E"), .time = fixedTime});
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.at(0), colour(246) + QStringLiteral("2026-03-07 09:05:04.007  ") + reset + colour(levelColour) + label
-                              + u' ' + reset + colour(246) + QStringLiteral(" - ") + reset + u'm');
+    QCOMPARE(lines.at(0), colour(246) + QStringLiteral("2026-03-07 09:05:04.007  ") + reset + colour(levelColour)
+                              + label + u' ' + reset + colour(246) + QStringLiteral(" - ") + reset + u'm');
     QCOMPARE(lines.at(1), colour(levelColour) + QStringLiteral("error_type=E") + reset);
 }
 
 void TestSafeLogbackPrinter::taggedInfoLine()
 {
-    const QStringList lines = SafeLogbackPrinter(QStringLiteral("FileUtils"))
-                                  .log(LogEvent{.message = QStringLiteral("已保存"), .errorTypeName = std::nullopt, .time = fixedTime});
+    const QStringList lines =
+        SafeLogbackPrinter(QStringLiteral("FileUtils"))
+            .log(LogEvent{.message = QStringLiteral("已保存"), .errorTypeName = std::nullopt, .time = fixedTime});
     QCOMPARE(lines.size(), 1);
     QCOMPARE(SafeLogbackPrinter::stripColours(lines.at(0)),
              QStringLiteral("2026-03-07 09:05:04.007  INFO   [FileUtils] - 已保存"));
@@ -91,9 +92,10 @@ void TestSafeLogbackPrinter::untaggedErrorWithTypeAndStackTrace()
 
 void TestSafeLogbackPrinter::messageIsRedacted()
 {
-    const QStringList lines = SafeLogbackPrinter().log(
-        LogEvent{.level = AppLogLevel::warning, .message = QStringLiteral("token=abc at /Users/u/a"),
-                 .errorTypeName = std::nullopt, .time = fixedTime});
+    const QStringList lines = SafeLogbackPrinter().log(LogEvent{.level = AppLogLevel::warning,
+                                                                .message = QStringLiteral("token=abc at /Users/u/a"),
+                                                                .errorTypeName = std::nullopt,
+                                                                .time = fixedTime});
     QVERIFY(lines.at(0).endsWith(reset + QStringLiteral("token=<redacted> at <path-redacted>")));
 }
 

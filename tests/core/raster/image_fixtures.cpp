@@ -155,8 +155,8 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height)
     qToBigEndian(height, ihdr.data() + 4);
     ihdr[8] = 8;
     ihdr[9] = 6;
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
-           pngChunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr)
+           + pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + pngChunk("IEND", {});
 }
 
 QByteArray bmpHeaderOnly(qint32 width, qint32 height)
@@ -191,7 +191,7 @@ QByteArray rleBmp(bool withEnd)
     qToLittleEndian<quint32>(1, p + 30); // RLE8
     qToLittleEndian<quint32>(2, p + 46);
     qToLittleEndian<quint32>(0xFFFFFFu, p + 58); // colour 1: white
-    bytes += QByteArray("\x02\x00\x00\x00", 4); // bottom row: two of colour 0, end of line
+    bytes += QByteArray("\x02\x00\x00\x00", 4);  // bottom row: two of colour 0, end of line
     if (withEnd)
         bytes += QByteArray("\x02\x01\x00\x01", 4); // top row: two of colour 1, end of bitmap
     qToLittleEndian<quint32>(quint32(bytes.size()), bytes.data() + 2);
@@ -263,14 +263,22 @@ QPoint uprightPosition(int orientation, QPoint stored, QSize size)
 {
     const int x = stored.x(), y = stored.y(), w = size.width(), h = size.height();
     switch (orientation) {
-    case 2: return {w - 1 - x, y};
-    case 3: return {w - 1 - x, h - 1 - y};
-    case 4: return {x, h - 1 - y};
-    case 5: return {y, x};
-    case 6: return {h - 1 - y, x};
-    case 7: return {h - 1 - y, w - 1 - x};
-    case 8: return {y, w - 1 - x};
-    default: return stored;
+    case 2:
+        return {w - 1 - x, y};
+    case 3:
+        return {w - 1 - x, h - 1 - y};
+    case 4:
+        return {x, h - 1 - y};
+    case 5:
+        return {y, x};
+    case 6:
+        return {h - 1 - y, x};
+    case 7:
+        return {h - 1 - y, w - 1 - x};
+    case 8:
+        return {y, w - 1 - x};
+    default:
+        return stored;
     }
 }
 
@@ -389,7 +397,8 @@ PixelDifference pixelDifference(const QImage &a, const QImage &b, QSize size, in
         const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
         const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
         for (int column = 0; column < size.width(); ++column) {
-            const int d[] = {std::abs(qRed(p[column]) - qRed(q[column])), std::abs(qGreen(p[column]) - qGreen(q[column])),
+            const int d[] = {std::abs(qRed(p[column]) - qRed(q[column])),
+                             std::abs(qGreen(p[column]) - qGreen(q[column])),
                              std::abs(qBlue(p[column]) - qBlue(q[column]))};
             for (int v : d) {
                 difference.max = std::max(difference.max, v);

@@ -136,7 +136,8 @@ void TestBitmapFont::systemFaceFillsTheGaps()
     };
     const auto table = inkRows(QChar(u'水')), system = inkRows(QChar(u'永'));
     QVERIFY2(std::abs(table.first - system.first) <= std::max(2, size / 8), qPrintable(QString::number(system.first)));
-    QVERIFY2(std::abs(table.second - system.second) <= std::max(2, size / 8), qPrintable(QString::number(system.second)));
+    QVERIFY2(std::abs(table.second - system.second) <= std::max(2, size / 8),
+             qPrintable(QString::number(system.second)));
 }
 
 void TestBitmapFont::drawing()

@@ -55,8 +55,8 @@ void TestJpegRecode::sameBytesAsDecodeThenEncode_data()
     QTest::newRow("tall q100") << tall << 100 << true;
     QTest::newRow("small q60") << Fixtures::jpeg(Fixtures::photo(37, 19), 90) << 60 << true;
     QTest::newRow("with icc") << Fixtures::jpeg(Fixtures::photo(300, 1200), 90, Fixtures::iccBlob()) << 85 << true;
-    QTest::newRow("greyscale") << Fixtures::viaQt(tallPhoto().convertToFormat(QImage::Format_Grayscale8), "jpeg")
-                               << 90 << true;
+    QTest::newRow("greyscale") << Fixtures::viaQt(tallPhoto().convertToFormat(QImage::Format_Grayscale8), "jpeg") << 90
+                               << true;
     // Kept in stored order: the orientation is not applied, so it is taken.
     QTest::newRow("turned, left as stored")
         << Fixtures::jpegWithExif(tall, Fixtures::exifWithOrientation(6)) << 90 << false;

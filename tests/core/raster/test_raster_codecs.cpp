@@ -95,7 +95,8 @@ void TestRasterCodecs::jpegHasOnlyJfifAndOptionalIcc()
     QCOMPARE(markers.value(1), quint8(0xE0));
     QVERIFY(walkJpeg(plain).segments[1].payload.startsWith(QByteArray("JFIF\0", 5)));
     for (quint8 marker : markers) {
-        QVERIFY2(marker != 0xFE && marker != 0xE1 && marker != 0xE2 && marker != 0xED, qPrintable(QString::number(marker, 16)));
+        QVERIFY2(marker != 0xFE && marker != 0xE1 && marker != 0xE2 && marker != 0xED,
+                 qPrintable(QString::number(marker, 16)));
         QVERIFY(marker != 0xC2); // baseline, never progressive
     }
     QVERIFY(markers.contains(0xC0));
@@ -286,8 +287,8 @@ void TestRasterCodecs::pngRowsStreamTheSameBytes()
     QVERIFY(streamed == RasterEncoder::png(image, level, icc));
     QVERIFY(pieces > 3);
     QVERIFY(largest <= 1024 * 1024 + 64 * 1024); // never the whole file at once (the IDATs are 1 MiB)
-    const QImage back = QImage::fromData(streamed, "PNG").convertToFormat(alpha ? QImage::Format_ARGB32
-                                                                                 : QImage::Format_RGB32);
+    const QImage back =
+        QImage::fromData(streamed, "PNG").convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     QCOMPARE(back.size(), size);
     for (int y = 0; y < size.height(); ++y)
         QVERIFY2(std::memcmp(back.constScanLine(y), image.constScanLine(y), size_t(size.width()) * 4) == 0,

@@ -262,8 +262,8 @@ void TestRasterDecoder::previewMatchesDecode()
     QTemporaryDir dir;
     QImage stored(40, 30, QImage::Format_RGB32);
     stored.fill(Qt::white);
-    const QString path = Fixtures::write(
-        dir, "p.jpg", Fixtures::jpegWithExif(Fixtures::jpeg(stored), Fixtures::exifWithOrientation(6)));
+    const QString path =
+        Fixtures::write(dir, "p.jpg", Fixtures::jpegWithExif(Fixtures::jpeg(stored), Fixtures::exifWithOrientation(6)));
     QCOMPARE(RasterDecoder::previewFile(path, 20)->size(), QSize(15, 20)); // upright, like the services
     QCOMPARE(RasterDecoder::previewFile(path, 100)->size(), QSize(30, 40));
     QVERIFY(!RasterDecoder::previewFile(dir.filePath("missing.png"), 20));
@@ -275,7 +275,9 @@ namespace {
 // 29 bytes declaring a 16384x16383 canvas with one pixel drawn.
 QByteArray tinyGifWithHugeCanvas()
 {
-    return QByteArray::fromHex("474946383961" "0040ff3f000000" "2c00000000010001000002024401003b");
+    return QByteArray::fromHex("474946383961"
+                               "0040ff3f000000"
+                               "2c00000000010001000002024401003b");
 }
 
 } // namespace
@@ -289,8 +291,21 @@ void TestRasterDecoder::previewRefusesHugeCanvases()
     QTemporaryDir dir;
     QVERIFY(!RasterDecoder::previewFile(Fixtures::write(dir, "huge.gif", gif), 256));
     // A bitmap header declaring 9000x8000: refused before any pixel is read.
-    QByteArray bmp = QByteArray::fromHex("424d" "36000000" "00000000" "36000000" "28000000" "28230000" "401f0000"
-                                         "0100" "1800" "00000000" "00000000" "130b0000" "130b0000" "00000000" "00000000");
+    QByteArray bmp = QByteArray::fromHex("424d"
+                                         "36000000"
+                                         "00000000"
+                                         "36000000"
+                                         "28000000"
+                                         "28230000"
+                                         "401f0000"
+                                         "0100"
+                                         "1800"
+                                         "00000000"
+                                         "00000000"
+                                         "130b0000"
+                                         "130b0000"
+                                         "00000000"
+                                         "00000000");
     QCOMPARE(RasterDecoder::peekSize(bmp), std::optional<QSize>(QSize(9000, 8000)));
     QVERIFY_THROWS_EXCEPTION(RasterBudgetError, RasterDecoder::preview(bmp, 256));
 }
@@ -313,8 +328,8 @@ void TestRasterDecoder::metadataWithoutPixels()
 {
     QImage stored(40, 30, QImage::Format_RGB32);
     stored.fill(Qt::white);
-    const auto oriented = RasterDecoder::peekMetadata(
-        Fixtures::jpegWithExif(Fixtures::jpeg(stored), Fixtures::exifWithOrientation(6)));
+    const auto oriented =
+        RasterDecoder::peekMetadata(Fixtures::jpegWithExif(Fixtures::jpeg(stored), Fixtures::exifWithOrientation(6)));
     QVERIFY(oriented);
     QCOMPARE(oriented->orientation, std::optional<int>(6));
     QVERIFY(!oriented->exif.isEmpty());

@@ -216,7 +216,8 @@ private Q_SLOTS:
     {
         ProviderContainer c;
         std::vector<AsyncValue<int>> seen;
-        auto sub = c.listen(loadProvider, [&](const AsyncValue<int> *, const AsyncValue<int> &next) { seen.push_back(next); });
+        auto sub =
+            c.listen(loadProvider, [&](const AsyncValue<int> *, const AsyncValue<int> &next) { seen.push_back(next); });
         QVERIFY(c.read(loadProvider).isLoading());
         QCOMPARE(gate.waiting(), 1);
         gate.complete(0, 42);

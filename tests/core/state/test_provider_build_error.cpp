@@ -27,8 +27,10 @@ private Q_SLOTS:
 
     void textFormsOfErrors()
     {
-        QCOMPARE(exceptionTextForm(std::make_exception_ptr(StateError(QStringLiteral("x")))), QStringLiteral("Bad state: x"));
-        QCOMPARE(exceptionTextForm(std::make_exception_ptr(FormatError(QStringLiteral("y")))), QStringLiteral("Exception: y"));
+        QCOMPARE(exceptionTextForm(std::make_exception_ptr(StateError(QStringLiteral("x")))),
+                 QStringLiteral("Bad state: x"));
+        QCOMPARE(exceptionTextForm(std::make_exception_ptr(FormatError(QStringLiteral("y")))),
+                 QStringLiteral("Exception: y"));
         QCOMPARE(exceptionTextForm(std::make_exception_ptr(std::runtime_error("z"))), QStringLiteral("Exception: z"));
         QCOMPARE(exceptionTextForm(std::make_exception_ptr(42)), QString());
         QCOMPARE(withoutLeadingLabel(QStringLiteral("Exception: \t a "), u"Exception:"), QStringLiteral("a "));

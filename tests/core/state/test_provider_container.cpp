@@ -451,7 +451,8 @@ private Q_SLOTS:
 
     void overrideAFamily()
     {
-        ProviderContainer c({lengthFamily.overrideWith([](Ref &, const QString &text) { return int(text.size()) * 100; })});
+        ProviderContainer c(
+            {lengthFamily.overrideWith([](Ref &, const QString &text) { return int(text.size()) * 100; })});
         QCOMPARE(c.read(lengthFamily(QStringLiteral("ab"))), 200);
     }
 
@@ -494,8 +495,8 @@ private Q_SLOTS:
     void scopedFamily()
     {
         ProviderContainer root;
-        ProviderContainer scope({labelFamily.overrideWith([](Ref &, const int &n) { return QStringLiteral("#%1").arg(n); })},
-                                &root);
+        ProviderContainer scope(
+            {labelFamily.overrideWith([](Ref &, const int &n) { return QStringLiteral("#%1").arg(n); })}, &root);
         QCOMPARE(scope.read(labelFamily(1)), QStringLiteral("#1"));
         QCOMPARE(scope.read(labelOfOneProvider), QStringLiteral("#1"));
         QCOMPARE(root.read(labelOfOneProvider), QStringLiteral("1"));

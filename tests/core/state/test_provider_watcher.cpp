@@ -17,8 +17,9 @@ public:
 };
 
 inline const NotifierProvider<WatchedCounterNotifier> watchedCounterProvider;
-inline const Provider<int> squareProvider{[](Ref &ref) { return ref.watch(watchedCounterProvider) * ref.watch(watchedCounterProvider); },
-                                          {.autoDispose = true}};
+inline const Provider<int> squareProvider{
+    [](Ref &ref) { return ref.watch(watchedCounterProvider) * ref.watch(watchedCounterProvider); },
+    {.autoDispose = true}};
 
 class CounterLabel final : public QLabel
 {

@@ -6,11 +6,11 @@
 #include "protocol/common/telemetry_messages.h"
 #include "protocol/wire/timestamps.h"
 
+#include "support/app_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/wait_for_task.h"
-#include "support/app_test.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QRegularExpression>
@@ -37,13 +37,16 @@ struct TelemetryHttpAnswer
 
 TelemetryHttpAnswer protobufAnswer(const telemetrypb::SubmitTelemetryBatchResponse &response, int status = 200)
 {
-    return {status, QByteArrayLiteral("application/x-protobuf"), QByteArray::fromStdString(response.SerializeAsString()),
+    return {status,
+            QByteArrayLiteral("application/x-protobuf"),
+            QByteArray::fromStdString(response.SerializeAsString()),
             {}};
 }
 
 telemetrypb::SubmitTelemetryBatchResponse telemetryResponseFor(const telemetrypb::SubmitTelemetryBatchRequest &request,
-                                         telemetrypb::TelemetryBatchDisposition disposition, quint32 accepted,
-                                         quint32 duplicate = 0, quint32 rejected = 0)
+                                                               telemetrypb::TelemetryBatchDisposition disposition,
+                                                               quint32 accepted, quint32 duplicate = 0,
+                                                               quint32 rejected = 0)
 {
     telemetrypb::SubmitTelemetryBatchResponse response;
     response.set_schema_version(1);
@@ -57,8 +60,8 @@ telemetrypb::SubmitTelemetryBatchResponse telemetryResponseFor(const telemetrypb
 
 TelemetryHttpAnswer acceptAllTelemetry(const telemetrypb::SubmitTelemetryBatchRequest &request)
 {
-    return protobufAnswer(
-        telemetryResponseFor(request, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, quint32(request.events_size())));
+    return protobufAnswer(telemetryResponseFor(request, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED,
+                                               quint32(request.events_size())));
 }
 
 // A minimal HTTP/1.1 server on 127.0.0.1: one request per connection, parsed
@@ -139,8 +142,8 @@ telemetrypb::SubmitTelemetryBatchRequest telemetryRequestWith(int eventCount)
     for (int i = 0; i < eventCount; ++i)
         events.push_back(telemetryEventAt(QDateTime::currentDateTimeUtc()));
     return telemetryBatchRequest(QUuid::createUuid().toRfc4122(),
-                                 telemetryClientContext(telemetrypb::TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE), events,
-                                 QByteArray(32, 'h'));
+                                 telemetryClientContext(telemetrypb::TELEMETRY_DISTRIBUTION_CHANNEL_MAC_APP_STORE),
+                                 events, QByteArray(32, 'h'));
 }
 
 QString transportFailure(TelemetryTransport &transport, telemetrypb::SubmitTelemetryBatchRequest request)
@@ -389,13 +392,15 @@ void TestTelemetry::batchSettlement_data()
         return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 60, 30, 10));
     }) << true;
     QTest::newRow("partially accepted 60 + 30 + 10") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
-        return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_PARTIALLY_ACCEPTED, 60, 30, 10));
+        return protobufAnswer(
+            telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_PARTIALLY_ACCEPTED, 60, 30, 10));
     }) << false;
     QTest::newRow("accepted but short") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
         return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 99));
     }) << false;
     QTest::newRow("404 rejected all") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
-        return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_REJECTED, 0, 0, 100), 404);
+        return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_REJECTED, 0, 0, 100),
+                              404);
     }) << true;
     QTest::newRow("404 retry later") << Answer([](const telemetrypb::SubmitTelemetryBatchRequest &r) {
         return protobufAnswer(telemetryResponseFor(r, telemetrypb::TELEMETRY_BATCH_DISPOSITION_RETRY_LATER, 0), 404);

@@ -17,10 +17,25 @@ const QColor kOtherSeed = QColor::fromRgba(0xFF16A34A);
 QList<QColor> aiCoreColours(const ThemeData &t)
 {
     const ColorScheme &c = t.colorScheme;
-    QList<QColor> out{c.primary, c.onPrimary, c.primaryContainer, c.secondary, c.tertiary, c.surface,
-                      c.surfaceContainerHighest, c.outline, c.error, c.scrim, t.hoverColor, *t.focusColor,
-                      t.card.fill, t.card.shadow, *t.filledButton.background, t.dialog.background,
-                      t.navigationRail.selectedIcon, t.scrollbar.thumb, t.inputDecoration.focusedBorder.side.color};
+    QList<QColor> out{c.primary,
+                      c.onPrimary,
+                      c.primaryContainer,
+                      c.secondary,
+                      c.tertiary,
+                      c.surface,
+                      c.surfaceContainerHighest,
+                      c.outline,
+                      c.error,
+                      c.scrim,
+                      t.hoverColor,
+                      *t.focusColor,
+                      t.card.fill,
+                      t.card.shadow,
+                      *t.filledButton.background,
+                      t.dialog.background,
+                      t.navigationRail.selectedIcon,
+                      t.scrollbar.thumb,
+                      t.inputDecoration.focusedBorder.side.color};
     out << t.statusVisual->success << t.semanticColors->textPrimary << t.appVisual->shellGradientStart
         << t.desktopInteraction->focusRing;
     return out;
@@ -96,7 +111,8 @@ private Q_SLOTS:
             for (const auto &[surfaceName, surface] : surfaces) {
                 const double ratio = contrast(text, surface);
                 if (ratio < 4.5)
-                    faults << QStringLiteral("%1 on %2: %3").arg(QLatin1String(textName), QLatin1String(surfaceName))
+                    faults << QStringLiteral("%1 on %2: %3")
+                                  .arg(QLatin1String(textName), QLatin1String(surfaceName))
                                   .arg(ratio, 0, 'f', 2);
             }
         }
@@ -162,8 +178,8 @@ private Q_SLOTS:
     {
         const ThemeData light = AppTheme::lightThemeFor(AppThemeFamily::aiCore, kSeed);
         const auto focused = static_cast<unsigned>(InteractionState::focused);
-        for (const ButtonSettings *b : {&light.filledButton, &light.raisedButton, &light.textButton,
-                                        &*light.iconButton}) {
+        for (const ButtonSettings *b :
+             {&light.filledButton, &light.raisedButton, &light.textButton, &*light.iconButton}) {
             QCOMPARE(b->side->resolve(focused), (BorderSide{argb(0xFF5364C8), 2}));
             QCOMPARE(b->side->resolve(0).width, 0.0);
             QCOMPARE(b->minimumSize, std::optional<QSizeF>(QSizeF(44, 44)));

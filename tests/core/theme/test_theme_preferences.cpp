@@ -6,7 +6,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-
 class TestThemePreferences final : public QObject
 {
     Q_OBJECT

@@ -41,7 +41,10 @@ QByteArray readFile(const QString &path)
 class FolderPaths final : public PathProvider
 {
 public:
-    explicit FolderPaths(QString dir) : m_dir(std::move(dir)) {}
+    explicit FolderPaths(QString dir)
+        : m_dir(std::move(dir))
+    {
+    }
     QString applicationSupportDirectory() const override { return m_dir; }
     QString temporaryDirectory() const override { return m_dir; }
 
@@ -96,8 +99,9 @@ private Q_SLOTS:
         QTest::newRow("dark, minimal") << QByteArray(R"({"theme_mode":2})") << 2
                                        << QByteArray(R"({"theme_family":"minimal"})") << 0;
         QTest::newRow("malformed") << QByteArray("[2]") << 0 << QByteArray(R"({"theme_family":"AiCore"})") << 0;
-        QTest::newRow("name as a value, twice") << QByteArray(R"({"k":"theme_mode","n":2,"theme_mode":0})") << 0
-                                                << QByteArray(R"({"theme_family":"aiCore","theme_family":"aiCore"})") << 0;
+        QTest::newRow("name as a value, twice")
+            << QByteArray(R"({"k":"theme_mode","n":2,"theme_mode":0})") << 0
+            << QByteArray(R"({"theme_family":"aiCore","theme_family":"aiCore"})") << 0;
     }
     void loadsStoredValues()
     {

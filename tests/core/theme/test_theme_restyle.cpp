@@ -39,7 +39,8 @@ QColor faded(QColor color, double alpha)
 class RestylePolishCount final : public QObject
 {
 public:
-    explicit RestylePolishCount(QList<QWidget *> widgets) : m_widgets(widgets.begin(), widgets.end())
+    explicit RestylePolishCount(QList<QWidget *> widgets)
+        : m_widgets(widgets.begin(), widgets.end())
     {
         qApp->installEventFilter(this);
     }
@@ -115,15 +116,17 @@ private Q_SLOTS:
         QTest::newRow("label colour")
             << QStringLiteral("QLabel { color: %1; background: transparent; }").arg(argbText(x.onSurface))
             << QStringLiteral("QLabel { color: %1; background: transparent; }").arg(argbText(y.onSurface));
-        QTest::newRow("card by object name")
-            << QStringLiteral("#card { background: %1; border: 1px solid %2; }").arg(argbText(x.surface), argbText(a.divider.color))
-            << QStringLiteral("#card { background: %1; border: 1px solid %2; }").arg(argbText(y.surface), argbText(b.divider.color));
-        QTest::newRow("own opacity kept")
-            << QStringLiteral("background: %1;").arg(argbText(faded(x.primary, 0.1)))
-            << QStringLiteral("background: %1;").arg(argbText(faded(y.primary, 0.1)));
-        QTest::newRow("rgba with a fraction")
-            << QStringLiteral("color: rgba(%1, %2, %3, 0.5);").arg(x.onSurface.red()).arg(x.onSurface.green()).arg(x.onSurface.blue())
-            << QStringLiteral("color: %1;").arg(argbText(faded(y.onSurface, 0.5)));
+        QTest::newRow("card by object name") << QStringLiteral("#card { background: %1; border: 1px solid %2; }")
+                                                    .arg(argbText(x.surface), argbText(a.divider.color))
+                                             << QStringLiteral("#card { background: %1; border: 1px solid %2; }")
+                                                    .arg(argbText(y.surface), argbText(b.divider.color));
+        QTest::newRow("own opacity kept") << QStringLiteral("background: %1;").arg(argbText(faded(x.primary, 0.1)))
+                                          << QStringLiteral("background: %1;").arg(argbText(faded(y.primary, 0.1)));
+        QTest::newRow("rgba with a fraction") << QStringLiteral("color: rgba(%1, %2, %3, 0.5);")
+                                                     .arg(x.onSurface.red())
+                                                     .arg(x.onSurface.green())
+                                                     .arg(x.onSurface.blue())
+                                              << QStringLiteral("color: %1;").arg(argbText(faded(y.onSurface, 0.5)));
         QTest::newRow("six digits")
             << QStringLiteral("QPushButton:checked { background: %1; }").arg(x.primaryContainer.name())
             << QStringLiteral("QPushButton:checked { background: %1; }").arg(argbText(y.primaryContainer));
@@ -159,7 +162,8 @@ private Q_SLOTS:
     {
         const ThemeRestyle restyle(lightMinimal(), lightMinimal());
         QVERIFY(restyle.isEmpty());
-        const QString sheet = QStringLiteral("QLabel { color: %1; }").arg(argbText(lightMinimal().colorScheme.onSurface));
+        const QString sheet =
+            QStringLiteral("QLabel { color: %1; }").arg(argbText(lightMinimal().colorScheme.onSurface));
         QCOMPARE(restyle.sheet(sheet), sheet);
     }
 

@@ -7,9 +7,9 @@
 #include "core/update/update_models.h"
 #include "core/update/update_providers.h"
 
+#include "support/app_test.h"
 #include "support/fake_clock.h"
 #include "support/wait_for_task.h"
-#include "support/app_test.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -72,7 +72,8 @@ struct DataFolder
     void installUpdater(const QByteArray &output, int exitCode = 0)
     {
         const QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(marker())
-            + "'\ncat <<'JSON'\n" + output + "\nJSON\nexit " + QByteArray::number(exitCode) + "\n";
+                                  + "'\ncat <<'JSON'\n" + output + "\nJSON\nexit " + QByteArray::number(exitCode)
+                                  + "\n";
         writeFile(paths.updaterPath(), script, true);
     }
 
@@ -189,15 +190,15 @@ void TestClientUpdate::updaterJson_data()
     QTest::newRow("no manifest") << QByteArray(R"({"available":true})") << "FormatError: updater 缺少 manifest";
     QTest::newRow("no components") << QByteArray(R"({"available":true,"manifest":{"components":{}}})")
                                    << "FormatError: updater 缺少 components";
-    QTest::newRow("no matching entry")
-        << QByteArray(R"({"available":true,"manifest":{"release_id":"r","components":[{"name":"ui","version":"1"}]}})")
-        << "FormatError: updater 返回字段无效";
-    QTest::newRow("release id not text")
-        << QByteArray(R"({"available":true,"manifest":{"release_id":5,"components":[{"name":"node_agent","version":"1"}]}})")
-        << "FormatError: updater 返回字段无效";
-    QTest::newRow("available not boolean")
-        << QByteArray(R"({"available":"yes","manifest":{"release_id":"r","components":[{"name":"node_agent","version":"1"}]}})")
-        << "FormatError: updater 返回字段无效";
+    QTest::newRow("no matching entry") << QByteArray(
+        R"({"available":true,"manifest":{"release_id":"r","components":[{"name":"ui","version":"1"}]}})")
+                                       << "FormatError: updater 返回字段无效";
+    QTest::newRow("release id not text") << QByteArray(
+        R"({"available":true,"manifest":{"release_id":5,"components":[{"name":"node_agent","version":"1"}]}})")
+                                         << "FormatError: updater 返回字段无效";
+    QTest::newRow("available not boolean") << QByteArray(
+        R"({"available":"yes","manifest":{"release_id":"r","components":[{"name":"node_agent","version":"1"}]}})")
+                                           << "FormatError: updater 返回字段无效";
 }
 
 void TestClientUpdate::updaterJson()
@@ -206,14 +207,15 @@ void TestClientUpdate::updaterJson()
     QFETCH(QString, outcome);
     ComponentUpdateCheck check;
     const QString failure = failureOfCall([&] {
-        check = ComponentUpdateCheck::fromUpdaterJson(QJsonDocument::fromJson(json).object(), ClientComponent::nodeAgent,
-                                                      QStringLiteral("1.2.3"));
+        check = ComponentUpdateCheck::fromUpdaterJson(QJsonDocument::fromJson(json).object(),
+                                                      ClientComponent::nodeAgent, QStringLiteral("1.2.3"));
     });
     if (!failure.isEmpty()) {
         QCOMPARE(failure, outcome);
         return;
     }
-    QCOMPARE(QStringLiteral("%1 %2 %3").arg(check.version, check.available ? "true" : "false", check.releaseId), outcome);
+    QCOMPARE(QStringLiteral("%1 %2 %3").arg(check.version, check.available ? "true" : "false", check.releaseId),
+             outcome);
     QCOMPARE(check.currentVersion, QStringLiteral("1.2.3"));
     QCOMPARE(check.component, ClientComponent::nodeAgent);
 }
@@ -235,9 +237,9 @@ void TestClientUpdate::statusJson()
     QFETCH(QByteArray, json);
     QFETCH(QString, version);
     const QJsonDocument document = QJsonDocument::fromJson(json);
-    QCOMPARE(installedVersionFromStatus(document.isObject() ? QJsonValue(document.object())
-                                                            : QJsonValue(document.array())),
-             version);
+    QCOMPARE(
+        installedVersionFromStatus(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array())),
+        version);
 }
 
 void TestClientUpdate::serviceStatusJson()
@@ -278,7 +280,8 @@ void TestClientUpdate::disabledUpdatesRunNothing()
 void TestClientUpdate::checkRunsTheUpdater()
 {
     DataFolder data;
-    data.installUpdater(R"({"available":true,"manifest":{"release_id":"r1","components":[{"name":"ui","version":"1.1.0"}]}})");
+    data.installUpdater(
+        R"({"available":true,"manifest":{"release_id":"r1","components":[{"name":"ui","version":"1.1.0"}]}})");
     NodeAgentSupervisor supervisor(data.paths, true, systemClock(), systemTimers());
     ClientUpdateService service(data.paths, supervisor, QStringLiteral("https://updates.invalid"));
     QVERIFY(service.isEnabled());
@@ -332,9 +335,8 @@ void TestClientUpdate::installedVersionWhenEnabled()
     QCOMPARE(waitForTask(service.installedVersion()), QStringLiteral("1.0.0")); // no updater yet
     data.installUpdater(output, exitCode);
     QCOMPARE(waitForTask(service.installedVersion()), version);
-    QCOMPARE(data.recordedArguments(),
-             (QStringList{QStringLiteral("status"), QStringLiteral("--install-root"),
-                          data.paths.updateRoot(QStringLiteral("node_agent"))}));
+    QCOMPARE(data.recordedArguments(), (QStringList{QStringLiteral("status"), QStringLiteral("--install-root"),
+                                                    data.paths.updateRoot(QStringLiteral("node_agent"))}));
 }
 
 void TestClientUpdate::boundedProcessCollectsOutput()
@@ -343,7 +345,8 @@ void TestClientUpdate::boundedProcessCollectsOutput()
         QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf 'out ✓'; printf err >&2; exit 4")}));
     QCOMPARE(result, (ProcessResult{4, QStringLiteral("out ✓"), QStringLiteral("err")}));
 
-    QCOMPARE(failureOf(runBoundedProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '\\377'")})),
+    QCOMPARE(failureOf(runBoundedProcess(QStringLiteral("/bin/sh"),
+                                         {QStringLiteral("-c"), QStringLiteral("printf '\\377'")})),
              QStringLiteral("FormatError: 进程输出不是有效的 UTF-8"));
     QVERIFY(failureOf(runBoundedProcess(QStringLiteral("/nonexistent/program"), {}))
                 .startsWith(QStringLiteral("ProcessStartError: ")));
@@ -357,7 +360,8 @@ void TestClientUpdate::boundedProcessTimesOut()
         waitForTask(runBoundedProcess(QStringLiteral("/bin/sh"), arguments, 300ms));
         QFAIL("no time-out");
     } catch (const TimeoutError &error) {
-        QCOMPARE(error.message(), QStringLiteral("Process timed out: /bin/sh -c trap '' TERM; while :; do sleep 0.1; done"));
+        QCOMPARE(error.message(),
+                 QStringLiteral("Process timed out: /bin/sh -c trap '' TERM; while :; do sleep 0.1; done"));
         QCOMPARE(error.duration(), 300ms);
     }
 }
@@ -458,9 +462,10 @@ void TestClientUpdate::serviceStatusOfMissingAgent()
     QCOMPARE(failureOf(supervisor.startIfNeeded()), QStringLiteral("StateError: Node Agent 运行副本不存在"));
 
     // A status command that answers: its two switches are read.
-    writeFile(data.paths.nodeAgentPath(),
-              "#!/bin/sh\n[ \"$1 $2\" = 'service status' ] && echo '{\"manager\":\"systemd\",\"installed\":true,\"running\":true}'\n",
-              true);
+    writeFile(
+        data.paths.nodeAgentPath(),
+        "#!/bin/sh\n[ \"$1 $2\" = 'service status' ] && echo '{\"manager\":\"systemd\",\"installed\":true,\"running\":true}'\n",
+        true);
     QCOMPARE(waitForTask(supervisor.backgroundServiceStatus()),
              std::optional<NodeAgentBackgroundServiceStatus>({true, true}));
     writeFile(data.paths.nodeAgentPath(), "#!/bin/sh\necho '{\"installed\":true,\"running\":true}'\n", true);

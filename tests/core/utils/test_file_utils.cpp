@@ -8,10 +8,10 @@
 #include "platform/platform.h"
 #include "platform/qt/qt_system_opener.h"
 
+#include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/wait_for_task.h"
-#include "support/app_test.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -59,17 +59,18 @@ struct BookmarkHost
 
     void install(MethodChannelRegistry &registry)
     {
-        registry.setHandler(MacosBookmarkService::channelName, [this](const MethodCall &call) -> QCoro::Task<MethodResult> {
-            ++calls;
-            const QString path = call.arguments.toMap().value(QStringLiteral("path")).toString();
-            if (call.method != QLatin1String("createBookmark"))
-                co_return MethodResult::notImplemented();
-            if (!QFileInfo::exists(path))
-                co_return MethodResult::error(QStringLiteral("BOOKMARK_CREATE_FAILED"),
-                                              QStringLiteral("无法创建 bookmark: No such file or directory"));
-            co_return MethodResult::success(
-                QString::fromLatin1((path + QStringLiteral("#%1").arg(calls)).toUtf8().toBase64()));
-        });
+        registry.setHandler(
+            MacosBookmarkService::channelName, [this](const MethodCall &call) -> QCoro::Task<MethodResult> {
+                ++calls;
+                const QString path = call.arguments.toMap().value(QStringLiteral("path")).toString();
+                if (call.method != QLatin1String("createBookmark"))
+                    co_return MethodResult::notImplemented();
+                if (!QFileInfo::exists(path))
+                    co_return MethodResult::error(QStringLiteral("BOOKMARK_CREATE_FAILED"),
+                                                  QStringLiteral("无法创建 bookmark: No such file or directory"));
+                co_return MethodResult::success(
+                    QString::fromLatin1((path + QStringLiteral("#%1").arg(calls)).toUtf8().toBase64()));
+            });
     }
 };
 
@@ -375,8 +376,9 @@ void TestFileUtils::bookmarkCacheFolderIsPrivate()
     waitForTask(service.createAndSave(rig.home.path()));
     const QFileInfo folder(rig.cacheFolder());
     QVERIFY(folder.isDir());
-    QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                     | QFile::WriteOther | QFile::ExeOther),
+    QCOMPARE(folder.permissions()
+                 & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                    | QFile::ExeOther),
              QFile::Permissions());
     QCOMPARE(MacosBookmarkService::cacheFilePath(), folder.filePath() + QStringLiteral("/macos_bookmarks.json"));
 }

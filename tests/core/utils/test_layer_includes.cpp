@@ -157,7 +157,8 @@ QStringList layerIncludeFeatureCycles(const QString &root)
             const QString edge = from + QStringLiteral("→") + to;
             if (to.isEmpty() || to == from || firstInclude.contains(edge))
                 continue;
-            firstInclude.insert(edge, QStringLiteral("%1:%2 includes %3").arg(file).arg(include.line).arg(include.header));
+            firstInclude.insert(edge,
+                                QStringLiteral("%1:%2 includes %3").arg(file).arg(include.line).arg(include.header));
         }
     }
     QStringList cycles;
@@ -167,7 +168,8 @@ QStringList layerIncludeFeatureCycles(const QString &root)
             continue;
         const QString back = ends[1] + QStringLiteral("→") + ends[0];
         if (firstInclude.contains(back))
-            cycles.append(QStringLiteral("%1 ↔ %2: %3; %4").arg(ends[0], ends[1], it.value(), firstInclude.value(back)));
+            cycles.append(
+                QStringLiteral("%1 ↔ %2: %3; %4").arg(ends[0], ends[1], it.value(), firstInclude.value(back)));
     }
     cycles.sort();
     return cycles;
@@ -200,11 +202,11 @@ QStringList layerWidgetIncludesOfGuiFreeSources(const QString &root, const QStri
     for (const QString &source : sources) {
         for (const LayerQuotedInclude &include : layerQuotedIncludes(root + QLatin1Char('/') + source)) {
             if (widgetHeaders.contains(include.header) && !guiFreeSources.contains(include.header)) {
-                violations.append(QStringLiteral("%1:%2 (%3) includes %4 of the widget layer %5")
-                                      .arg(source)
-                                      .arg(include.line)
-                                      .arg(guiFreeSources.value(source), include.header,
-                                           widgetHeaders.value(include.header)));
+                violations.append(
+                    QStringLiteral("%1:%2 (%3) includes %4 of the widget layer %5")
+                        .arg(source)
+                        .arg(include.line)
+                        .arg(guiFreeSources.value(source), include.header, widgetHeaders.value(include.header)));
             }
         }
     }
@@ -286,11 +288,10 @@ QStringList layerCheckFindings(const QString &root, QList<int> (*find)(const QSt
     return found;
 }
 
-
 // Every feature folder has one shape, and a file's folder says its target:
 // domain/, data/ and presentation/ are <name>_core, ui/ is <name>_ui.
-const QStringList kFeatureShapeEntries = {QStringLiteral("README.md"), QStringLiteral("CMakeLists.txt"),
-                                          QStringLiteral("domain"),    QStringLiteral("data"),
+const QStringList kFeatureShapeEntries = {QStringLiteral("README.md"),    QStringLiteral("CMakeLists.txt"),
+                                          QStringLiteral("domain"),       QStringLiteral("data"),
                                           QStringLiteral("presentation"), QStringLiteral("ui")};
 
 // The feature folders below root (a src/features tree), sorted.
@@ -309,7 +310,8 @@ QStringList featureShapeStrayEntries(const QString &root)
             QDir(root + QLatin1Char('/') + feature).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo &entry : entries) {
             // A folder without files is what a move leaves behind; git holds none.
-            if (entry.isDir() && !QDirIterator(entry.filePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext())
+            if (entry.isDir()
+                && !QDirIterator(entry.filePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext())
                 continue;
             const bool isFileEntry = entry.fileName() == u"README.md" || entry.fileName() == u"CMakeLists.txt";
             const bool allowed = kFeatureShapeEntries.contains(entry.fileName()) && entry.isDir() != isFileEntry;
@@ -342,13 +344,17 @@ QStringList featureShapeWidgetIncludes(const QString &root)
                 const QRegularExpressionMatch widgets = qtWidgets.match(line);
                 if (widgets.hasMatch()) {
                     found << QStringLiteral("%1: %2:%3 includes %4 (widgets outside ui/)")
-                                 .arg(feature, path).arg(number).arg(widgets.captured(1));
+                                 .arg(feature, path)
+                                 .arg(number)
+                                 .arg(widgets.captured(1));
                 }
             }
             for (const LayerQuotedInclude &include : layerQuotedIncludes(folder + QLatin1Char('/') + path)) {
                 if (featureUi.match(include.header).hasMatch()) {
                     found << QStringLiteral("%1: %2:%3 includes %4 (widgets outside ui/)")
-                                 .arg(feature, path).arg(include.line).arg(include.header);
+                                 .arg(feature, path)
+                                 .arg(include.line)
+                                 .arg(include.header);
                 }
             }
         }
@@ -394,8 +400,8 @@ QStringList featureShapeAddFeatureWords(const QString &cmakeText)
 // each source of a feature's add_feature call listed in the wrong folder.
 QStringList featureShapeMisplacedSources(const QString &root)
 {
-    static const QStringList keywords = {QStringLiteral("CORE_SOURCES"), QStringLiteral("UI_SOURCES"),
-                                         QStringLiteral("CORE_LIBS"),    QStringLiteral("UI_LIBS"),
+    static const QStringList keywords = {QStringLiteral("CORE_SOURCES"),     QStringLiteral("UI_SOURCES"),
+                                         QStringLiteral("CORE_LIBS"),        QStringLiteral("UI_LIBS"),
                                          QStringLiteral("CORE_PCH_HEADERS"), QStringLiteral("UI_PCH_HEADERS")};
     QStringList found;
     for (const QString &feature : featureShapeFeatures(root)) {
@@ -530,9 +536,11 @@ void TestLayerIncludes::findsEveryUpwardInclude()
                           "#include \"platform/platform.h\"\n"
                           "// #include \"app/commented_out.h\"\n"
                           "#include <features/angle_brackets_are_not_ours.h>\n");
-    writeLayerIncludeFile(src, QStringLiteral("platform/seam.h"),
-                          "#pragma once\n#  include \"protocol/wire/encoding.h\"\n#include \"tessaramundelion/m.pb.h\"\n");
-    writeLayerIncludeFile(src, QStringLiteral("base/errors.cpp"), "#include \"base/errors.h\"\n#include\"core/log/log.h\"\n");
+    writeLayerIncludeFile(
+        src, QStringLiteral("platform/seam.h"),
+        "#pragma once\n#  include \"protocol/wire/encoding.h\"\n#include \"tessaramundelion/m.pb.h\"\n");
+    writeLayerIncludeFile(src, QStringLiteral("base/errors.cpp"),
+                          "#include \"base/errors.h\"\n#include\"core/log/log.h\"\n");
     writeLayerIncludeFile(src, QStringLiteral("features/a/a.cpp"),
                           "#include \"features/b/b.h\"\n#include \"packages/p/p.h\"\n#include \"app/entry.h\"\n");
     writeLayerIncludeFile(src, QStringLiteral("app/entry.cpp"), "#include \"features/a/a.h\"\n");
@@ -559,7 +567,8 @@ void TestLayerIncludes::findsWidgetHeadersInGuiFreeSources()
                           "#include \"features/a/providers/a_providers.h\"\n"
                           "#include \"features/a/pages/a_page.h\"\n"
                           "#include \"features/a/shared.h\"\n");
-    writeLayerIncludeFile(src, QStringLiteral("features/a/pages/a_page.cpp"), "#include \"features/a/pages/a_page.h\"\n");
+    writeLayerIncludeFile(src, QStringLiteral("features/a/pages/a_page.cpp"),
+                          "#include \"features/a/pages/a_page.h\"\n");
     writeLayerIncludeFile(src, QStringLiteral("listing.txt"),
                           "gui-free a_core features/a/providers/a_providers.cpp\n"
                           "gui-free a_core features/a/providers/a_providers.h\n"
@@ -750,7 +759,8 @@ void TestLayerIncludes::plantedLines_data()
     QTest::newRow("helper namespaces") << using_ << "using namespace PdfWork;\nusing namespace pdf_work_parts;\n"
                                        << QList<int>{1, 2};
     QTest::newRow("inside an anonymous namespace")
-        << using_ << "namespace {\n\nusing namespace std::chrono_literals;\n\n}\n" << QList<int>{3};
+        << using_ << "namespace {\n\nusing namespace std::chrono_literals;\n\n}\n"
+        << QList<int>{3};
     QTest::newRow("extra spaces") << using_ << "using  namespace\tx;\n" << QList<int>{1};
     QTest::newRow("in a function") << using_ << "void f()\n{\n    using namespace std::chrono_literals;\n}\n"
                                    << QList<int>{};
@@ -800,10 +810,9 @@ void TestLayerIncludes::featureShape_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("findings");
     QTest::newRow("the shape") << QStringList{} << QStringList{};
-    QTest::newRow("odd top-level folder")
-        << QStringList{QStringLiteral("b/gpu/presentation/cards.h|#pragma once\n"),
-                       QStringLiteral("b/CMakeLists.txt|add_feature(b)\n")}
-        << QStringList{QStringLiteral("b: gpu (not part of a feature)")};
+    QTest::newRow("odd top-level folder") << QStringList{QStringLiteral("b/gpu/presentation/cards.h|#pragma once\n"),
+                                                         QStringLiteral("b/CMakeLists.txt|add_feature(b)\n")}
+                                          << QStringList{QStringLiteral("b: gpu (not part of a feature)")};
     QTest::newRow("folder a move left empty")
         << QStringList{QStringLiteral("b/software/presentation/|")} << QStringList{};
     QTest::newRow("file beside the folders")

@@ -24,10 +24,11 @@ class TestAccessBlock final : public QObject
 private Q_SLOTS:
     void liteTextsDoNotBlock()
     {
-        QVERIFY(!of(std::make_exception_ptr(StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版")))));
+        QVERIFY(
+            !of(std::make_exception_ptr(StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版")))));
         QVERIFY(!of(std::make_exception_ptr(StateError(QStringLiteral("gRPC service unavailable")))));
-        QVERIFY(!of(std::make_exception_ptr(
-            StateError(QStringLiteral("插件管理服务在 Lite 版本中不可用，请升级到完整版")))));
+        QVERIFY(!of(
+            std::make_exception_ptr(StateError(QStringLiteral("插件管理服务在 Lite 版本中不可用，请升级到完整版")))));
     }
 
     void markers()
@@ -67,8 +68,7 @@ private Q_SLOTS:
     void grpcFailuresByKind()
     {
         QCOMPARE(of(std::make_exception_ptr(GrpcTransportError(16)))->reason, AccessBlockReason::unauthenticated);
-        QCOMPARE(of(std::make_exception_ptr(GrpcTransportError(14)))->reason,
-                 AccessBlockReason::nodeAgentUnavailable);
+        QCOMPARE(of(std::make_exception_ptr(GrpcTransportError(14)))->reason, AccessBlockReason::nodeAgentUnavailable);
         QVERIFY(!of(std::make_exception_ptr(GrpcTransportError(5))));
         // An already mapped failure is classified by its kind too.
         const GrpcPublicFailure &unavailable = GrpcPublicFailure::forStatus(14);

@@ -10,7 +10,10 @@ class TestAiCoreController final : public QObject
     Q_OBJECT
 
     microseconds m_now{0};
-    AiCoreController controller() { return AiCoreController([this] { return m_now; }); }
+    AiCoreController controller()
+    {
+        return AiCoreController([this] { return m_now; });
+    }
 
 private Q_SLOTS:
     void init() { m_now = microseconds(0); }

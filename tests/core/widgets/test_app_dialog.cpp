@@ -60,10 +60,9 @@ private Q_SLOTS:
 
     void emptyExpectedNameNeverEnables()
     {
-        ResponsiveDialog *dialog = AppDialog::confirmNamedDanger(&m_window, QStringLiteral("t"), QStringLiteral("m"),
-                                                                 QString(), QStringLiteral("l"),
-                                                                 QStringLiteral("f"), {}, QStringLiteral("删除"),
-                                                                 QStringLiteral("取消"), QStringLiteral("ok"));
+        ResponsiveDialog *dialog = AppDialog::confirmNamedDanger(
+            &m_window, QStringLiteral("t"), QStringLiteral("m"), QString(), QStringLiteral("l"), QStringLiteral("f"),
+            {}, QStringLiteral("删除"), QStringLiteral("取消"), QStringLiteral("ok"));
         dialog->findChild<QLineEdit *>(MCPDebugKeys::f())->setText(QString());
         QVERIFY(!dialog->findChild<QPushButton *>(MCPDebugKeys::ok())->isEnabled());
         dialog->reject();
@@ -73,12 +72,11 @@ private Q_SLOTS:
     {
         std::optional<bool> confirmResult = true;
         bool confirmDone = false;
-        QPointer<ResponsiveDialog> confirm = AppDialog::confirm(
-            &m_window, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("好"),
-            [&](std::optional<bool> r) {
-                confirmResult = r;
-                confirmDone = true;
-            });
+        QPointer<ResponsiveDialog> confirm = AppDialog::confirm(&m_window, QStringLiteral("t"), QStringLiteral("m"),
+                                                                QStringLiteral("好"), [&](std::optional<bool> r) {
+                                                                    confirmResult = r;
+                                                                    confirmDone = true;
+                                                                });
         confirm->tapOutside();
         QVERIFY(confirm->isVisible());
         confirm->reject();

@@ -46,7 +46,8 @@ private Q_SLOTS:
         QCOMPARE(pixmap.size(), QSize(48, 48));
         const QRect box = inkBox(pixmap);
         // A ligature fills most of the square; a centred word of letters would be clipped on both sides.
-        QVERIFY2(box.height() >= 24 && box.width() >= 24 && box.left() > 0 && box.right() < 47, qPrintable(QString("%1x%2").arg(box.width()).arg(box.height())));
+        QVERIFY2(box.height() >= 24 && box.width() >= 24 && box.left() > 0 && box.right() < 47,
+                 qPrintable(QString("%1x%2").arg(box.width()).arg(box.height())));
     }
 
     void drawsInTheGivenColour()

@@ -11,8 +11,8 @@
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/cards/tool_card.h"
 #include "core/widgets/focus/desktop_focus_outline.h"
-#include "support/wait_for_task.h"
 #include "support/app_test.h"
+#include "support/wait_for_task.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtGui/QContextMenuEvent>
@@ -38,8 +38,8 @@ class TestSharedWidgets final : public QObject
     microseconds m_now{0};
     std::unique_ptr<AiCoreWidget> mark(AiCoreState state, double activity, int size = 256)
     {
-        return std::make_unique<AiCoreWidget>(AiCoreWidget::Options{
-            .state = state, .activity = activity, .size = size, .now = [this] { return m_now; }});
+        return std::make_unique<AiCoreWidget>(
+            AiCoreWidget::Options{.state = state, .activity = activity, .size = size, .now = [this] { return m_now; }});
     }
     static int alphaAt(const QImage &image, int x, int y) { return qAlpha(image.pixel(x, y)); }
 
@@ -50,10 +50,7 @@ class TestSharedWidgets final : public QObject
     }
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        ThemeContextX::apply(AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor()));
-    }
+    void cleanup() { ThemeContextX::apply(AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor())); }
 
     void emptyStates()
     {
@@ -63,8 +60,10 @@ private Q_SLOTS:
         std::unique_ptr<EmptyState> blank(EmptyState::search(QStringLiteral("没有结果"), QString()));
         QCOMPARE(labelText(blank.get(), MCPDebugKeys::text::emptyStateSubtitle), QString());
         std::unique_ptr<EmptyState> error(EmptyState::error(QStringLiteral("加载失败")));
-        QCOMPARE(labelText(error.get(), MCPDebugKeys::text::emptyStateSubtitle), QStringLiteral("请检查网络连接后重试"));
-        std::unique_ptr<EmptyState> list(EmptyState::list(QStringLiteral("暂无"), new QPushButton(QStringLiteral("新建"))));
+        QCOMPARE(labelText(error.get(), MCPDebugKeys::text::emptyStateSubtitle),
+                 QStringLiteral("请检查网络连接后重试"));
+        std::unique_ptr<EmptyState> list(
+            EmptyState::list(QStringLiteral("暂无"), new QPushButton(QStringLiteral("新建"))));
         QCOMPARE(labelText(list.get(), MCPDebugKeys::text::emptyStateSubtitle), QStringLiteral("<none>"));
         QVERIFY(list->findChild<QPushButton *>());
     }
@@ -114,7 +113,8 @@ private Q_SLOTS:
         auto *layout = new QVBoxLayout(&page);
         std::vector<ToolCard *> tools;
         for (const char *description : {"合并多个 PDF 文件", "按页数或范围拆分 PDF", "将多张图片合成为 PDF", "短"})
-            tools.push_back(new ToolCard(QStringLiteral("image"), QStringLiteral("工具"), QString::fromUtf8(description), {}));
+            tools.push_back(
+                new ToolCard(QStringLiteral("image"), QStringLiteral("工具"), QString::fromUtf8(description), {}));
         layout->addWidget(new ToolSection(QStringLiteral("PDF"), QStringLiteral("image"), Qt::blue, tools));
         page.resize(1000, 600);
         page.show();
@@ -127,9 +127,10 @@ private Q_SLOTS:
     {
         QCOMPARE(FeatureGuideCard::stepTileWidth(719), 719.0);
         QCOMPARE(FeatureGuideCard::stepTileWidth(720), 232.0);
-        FeatureGuideCard plain(QStringLiteral("提示"), QStringLiteral("说明"),
-                               {{QStringLiteral("一"), QStringLiteral("a")}, {QStringLiteral("二"), QStringLiteral("b")}},
-                               {.expandTooltip = QStringLiteral("展开"), .collapseTooltip = QStringLiteral("收起")});
+        FeatureGuideCard plain(
+            QStringLiteral("提示"), QStringLiteral("说明"),
+            {{QStringLiteral("一"), QStringLiteral("a")}, {QStringLiteral("二"), QStringLiteral("b")}},
+            {.expandTooltip = QStringLiteral("展开"), .collapseTooltip = QStringLiteral("收起")});
         QVERIFY(!plain.findChild<QToolButton *>(MCPDebugKeys::featureGuideDismiss()));
         QVERIFY(!plain.isExpanded());
         auto *toggle = plain.findChild<QToolButton *>(MCPDebugKeys::featureGuideToggle());
@@ -223,8 +224,8 @@ private Q_SLOTS:
         QTRY_VERIFY(plain->ring());
         QCOMPARE(plain->ring()->objectName(), MCPDebugKeys::desktopFocusOutlineDecoration());
         QVERIFY(plain->ring()->testAttribute(Qt::WA_TransparentForMouseEvents));
-        const int outset =
-            static_cast<int>(std::ceil(aiCore.desktopInteraction->focusRingGap + aiCore.desktopInteraction->focusRingWidth));
+        const int outset = static_cast<int>(
+            std::ceil(aiCore.desktopInteraction->focusRingGap + aiCore.desktopInteraction->focusRingWidth));
         QCOMPARE(field->x(), outset);
 
         auto *other = new QLineEdit;
@@ -258,8 +259,11 @@ private Q_SLOTS:
         QFETCH(int, panelWidth);
         auto *panelContent = new QLabel(QStringLiteral("设置"));
         AdaptiveSidePanelLayout layout(new QLabel(QStringLiteral("内容")), panelContent,
-                                       {.primaryFlex = 3, .sidePanelFlex = 2, .minPrimaryWidth = 560,
-                                        .minSidePanelWidth = 300, .maxSidePanelWidth = 380,
+                                       {.primaryFlex = 3,
+                                        .sidePanelFlex = 2,
+                                        .minPrimaryWidth = 560,
+                                        .minSidePanelWidth = 300,
+                                        .maxSidePanelWidth = 380,
                                         .sidePanelWidthFactor = 0.3});
         layout.resize(width, 500);
         layout.show();
@@ -283,8 +287,10 @@ private Q_SLOTS:
         auto *tall = new QWidget;
         tall->setMinimumHeight(600);
         AdaptiveSidePanelLayout layout(new QLabel(QStringLiteral("内容")), tall,
-                                       {.minPrimaryWidth = 560, .maxSidePanelWidth = 380,
-                                        .sidePanelWidthFactor = 0.3, .stackedSidePanelMaxHeight = 380,
+                                       {.minPrimaryWidth = 560,
+                                        .maxSidePanelWidth = 380,
+                                        .sidePanelWidthFactor = 0.3,
+                                        .stackedSidePanelMaxHeight = 380,
                                         .dividerColor = QColor(Qt::gray)});
         layout.resize(700, 1000);
         layout.show();
@@ -301,14 +307,18 @@ private Q_SLOTS:
     {
         PermissionBlockedView login(AccessBlock{.reason = AccessBlockReason::unauthenticated}, {});
         QCOMPARE(labelText(&login, MCPDebugKeys::text::permissionBlockedTitle), QStringLiteral("需要登录"));
-        QCOMPARE(labelText(&login, MCPDebugKeys::text::permissionBlockedMessage), QStringLiteral("请先登录账号，然后重新加载当前页面。"));
-        PermissionBlockedView offline(
-            AccessBlock{.reason = AccessBlockReason::nodeAgentUnavailable, .message = QStringLiteral("  Connection refused \n")},
-            {});
+        QCOMPARE(labelText(&login, MCPDebugKeys::text::permissionBlockedMessage),
+                 QStringLiteral("请先登录账号，然后重新加载当前页面。"));
+        PermissionBlockedView offline(AccessBlock{.reason = AccessBlockReason::nodeAgentUnavailable,
+                                                  .message = QStringLiteral("  Connection refused \n")},
+                                      {});
         QCOMPARE(labelText(&offline, MCPDebugKeys::text::permissionBlockedTitle), QStringLiteral("后台服务未连接"));
-        QCOMPARE(labelText(&offline, MCPDebugKeys::text::permissionBlockedMessage), QStringLiteral("Connection refused"));
-        PermissionBlockedView blank(AccessBlock{.reason = AccessBlockReason::nodeAgentUnavailable, .message = QStringLiteral("  ")}, {});
-        QCOMPARE(labelText(&blank, MCPDebugKeys::text::permissionBlockedMessage), QStringLiteral("请确认本地处理服务已启动后重试。"));
+        QCOMPARE(labelText(&offline, MCPDebugKeys::text::permissionBlockedMessage),
+                 QStringLiteral("Connection refused"));
+        PermissionBlockedView blank(
+            AccessBlock{.reason = AccessBlockReason::nodeAgentUnavailable, .message = QStringLiteral("  ")}, {});
+        QCOMPARE(labelText(&blank, MCPDebugKeys::text::permissionBlockedMessage),
+                 QStringLiteral("请确认本地处理服务已启动后重试。"));
         auto *retry = offline.findChild<QPushButton *>(MCPDebugKeys::permissionBlockedRetry());
         QVERIFY(retry);
         QCOMPARE(retry->text(), QStringLiteral("重新加载"));
@@ -405,8 +415,9 @@ private Q_SLOTS:
 
         // Not animated: a running state rests on its first frame, glow kept.
         auto resting = std::make_unique<AiCoreWidget>(AiCoreWidget::Options{
-            .state = AiCoreState::thinking, .activity = 0.5, .size = 256, .animated = false,
-            .now = [this] { return m_now; }});
+            .state = AiCoreState::thinking, .activity = 0.5, .size = 256, .animated = false, .now = [this] {
+                return m_now;
+            }});
         m_now += seconds(3);
         QCOMPARE(resting->currentFrame(), 0);
         QVERIFY(!resting->controller().isAnimating());

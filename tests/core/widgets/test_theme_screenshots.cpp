@@ -1,7 +1,7 @@
 #include "core/debug/keys/core.h"
 #include "core/theme/app_theme.h"
-#include "core/theme/theme_data.h"
 #include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
 #include "core/widgets/ai_core/ai_core_widget.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/snack_bar/app_snack_bar.h"
@@ -44,8 +44,8 @@ class TestThemeScreenshots final : public QObject
     {
         const QString dir = QStringLiteral(SCREENSHOT_DIR);
         QDir().mkpath(dir);
-        return dir + QLatin1Char('/') + QString::fromLatin1(prefix) + QString::fromLatin1(QTest::currentDataTag()) +
-               QStringLiteral(".png");
+        return dir + QLatin1Char('/') + QString::fromLatin1(prefix) + QString::fromLatin1(QTest::currentDataTag())
+               + QStringLiteral(".png");
     }
 
 private Q_SLOTS:
@@ -94,14 +94,15 @@ private Q_SLOTS:
         text->move(40, 40);
         window.show();
         ResponsiveDialog *dialog = AppDialog::confirm(&window, QStringLiteral("未保存的更改"),
-                                                      QStringLiteral("离开前要保存更改吗？"), QStringLiteral("保存"), {});
+                                                      QStringLiteral("离开前要保存更改吗？"), QStringLiteral("保存"),
+                                                      {});
         QTRY_VERIFY(dialog->isVisible());
         QPointer<QWidget> scrim = dialog->scrim();
         QVERIFY(scrim);
         QVERIFY(scrim->isVisible());
         QCOMPARE(scrim->geometry(), window.rect());
-        dialog->move(window.mapToGlobal(QPoint((window.width() - dialog->width()) / 2,
-                                               (window.height() - dialog->height()) / 2)));
+        dialog->move(window.mapToGlobal(
+            QPoint((window.width() - dialog->width()) / 2, (window.height() - dialog->height()) / 2)));
         QCoreApplication::processEvents();
         // The page behind is dimmed: no longer the dialog's own colour.
         const QImage behind = window.grab().toImage();
@@ -114,7 +115,8 @@ private Q_SLOTS:
                                                                   : theme.colorScheme.outlineVariant;
         QCOMPARE(edge.rgb(), expected.rgb());
         // Below the dialog its shadow lies on the scrim.
-        const QPoint under = window.mapFromGlobal(dialog->frameGeometry().bottomLeft()) + QPoint(dialog->width() / 2, 4);
+        const QPoint under =
+            window.mapFromGlobal(dialog->frameGeometry().bottomLeft()) + QPoint(dialog->width() / 2, 4);
         QVERIFY(behind.pixelColor(under).lightness() < behind.pixelColor(8, window.height() - 8).lightness());
         QImage together = behind;
         {
@@ -133,14 +135,14 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         const ThemeData theme = themeOf(family, dark);
         ThemeContextX::apply(theme);
-        std::unique_ptr<AppSnackBar> bar(AppSnackBar::error(
-            QStringLiteral("导出失败：目标文件夹不可写。"),
-            {.title = QStringLiteral("导出"),
-             .action = SnackBarAction{QStringLiteral("重试"), {}},
-             .diagnosticId = QStringLiteral("QX-2000"),
-             .guidanceLines = {QStringLiteral("数据状态：本次操作未修改原有数据。"),
-                               QStringLiteral("自动重试：不会自动重复提交本次操作。"),
-                               QStringLiteral("下一步：先刷新状态，再决定是否重试或联系支持。")}}));
+        std::unique_ptr<AppSnackBar> bar(
+            AppSnackBar::error(QStringLiteral("导出失败：目标文件夹不可写。"),
+                               {.title = QStringLiteral("导出"),
+                                .action = SnackBarAction{QStringLiteral("重试"), {}},
+                                .diagnosticId = QStringLiteral("QX-2000"),
+                                .guidanceLines = {QStringLiteral("数据状态：本次操作未修改原有数据。"),
+                                                  QStringLiteral("自动重试：不会自动重复提交本次操作。"),
+                                                  QStringLiteral("下一步：先刷新状态，再决定是否重试或联系支持。")}}));
         bar->resize(560, bar->heightForWidth(560) > 0 ? bar->heightForWidth(560) : bar->sizeHint().height());
         bar->show();
         const QImage image = bar->grab().toImage();
@@ -154,8 +156,9 @@ private Q_SLOTS:
     {
         ThemeContextX::apply(themeOf(1, true));
         // The splash form of the mark, on a fixed point of its loop.
-        AiCoreWidget mark({.state = AiCoreState::executing, .activity = 0.65, .size = 192,
-                           .now = [] { return std::chrono::microseconds(1'500'000); }});
+        AiCoreWidget mark({.state = AiCoreState::executing, .activity = 0.65, .size = 192, .now = [] {
+                               return std::chrono::microseconds(1'500'000);
+                           }});
         mark.show();
         const QImage image = mark.grab().toImage();
         QCOMPARE(image.size(), QSize(192, 192));

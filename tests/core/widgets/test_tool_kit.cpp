@@ -85,9 +85,10 @@ void TestToolKit::folderScanNeverLoops()
     QCOMPARE(found.size(), 2);
     QVERIFY(found.contains(QStringLiteral("top.JPG")));
     QVERIFY(found.filter(QStringLiteral("deep.png")).size() == 1);
-    QCOMPARE(ImageFolderScanner::scan(dir.path(), {QStringLiteral("jpg")}, false), QStringList{dir.filePath("top.JPG")});
-    QVERIFY_THROWS_EXCEPTION(FileSystemError, ImageFolderScanner::scan(dir.filePath(QStringLiteral("missing")),
-                                                                       {QStringLiteral("jpg")}));
+    QCOMPARE(ImageFolderScanner::scan(dir.path(), {QStringLiteral("jpg")}, false),
+             QStringList{dir.filePath("top.JPG")});
+    QVERIFY_THROWS_EXCEPTION(
+        FileSystemError, ImageFolderScanner::scan(dir.filePath(QStringLiteral("missing")), {QStringLiteral("jpg")}));
 }
 
 void TestToolKit::thumbnailsDecodeScaled()

@@ -131,7 +131,8 @@ struct PromotionHarness
     // Keeps the controller alive and lets its first load run.
     PromotionPreference start()
     {
-        keep = container->listen(promotionPreferenceProvider, [](const PromotionPreference *, const PromotionPreference &) { });
+        keep = container->listen(promotionPreferenceProvider,
+                                 [](const PromotionPreference *, const PromotionPreference &) {});
         return settle();
     }
 

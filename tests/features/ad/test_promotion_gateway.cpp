@@ -194,7 +194,8 @@ std::shared_ptr<GatewayOutcome> TestPromotionGateway::start(PromotionCall &call)
 
 void TestPromotionGateway::validReplyGivesPromotion()
 {
-    m_server->answer = LoopbackAdServer::reply("200 OK", "application/json; charset=utf-8", PromotionTestSupport::bytesOf(PromotionTestSupport::validReply()));
+    m_server->answer = LoopbackAdServer::reply("200 OK", "application/json; charset=utf-8",
+                                               PromotionTestSupport::bytesOf(PromotionTestSupport::validReply()));
     JsonPromotionGateway ads = gateway(m_server->endpoint());
     PromotionCall call = ads.select(QStringLiteral("zh-CN"), PromotionPage::search);
     auto outcome = start(call);
@@ -294,7 +295,8 @@ void TestPromotionGateway::cancelBeforeReply()
 
 void TestPromotionGateway::cancelAfterBody()
 {
-    m_server->answer = LoopbackAdServer::reply("200 OK", "application/json", PromotionTestSupport::bytesOf(PromotionTestSupport::validReply()));
+    m_server->answer = LoopbackAdServer::reply("200 OK", "application/json",
+                                               PromotionTestSupport::bytesOf(PromotionTestSupport::validReply()));
     PromotionCall *current = nullptr;
     bool cancelledAtDecode = false;
     // The clock is read once the whole body is in; cancelling there is the

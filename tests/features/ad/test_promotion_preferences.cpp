@@ -1,8 +1,8 @@
 #include "promotion_harness.h"
 
+#include "core/async/uncaught_error.h"
 #include "support/app_test.h"
 #include "support/wait_for_task.h"
-#include "core/async/uncaught_error.h"
 
 #include <QtTest/QtTest>
 
@@ -45,12 +45,15 @@ void TestPromotionPreferences::legacySwitchOffBecomesPause()
     QCOMPARE(paused.pausedUntil, PromotionTestSupport::kNow.addSecs(86'400));
     QVERIFY(paused.migrationNotice);
     QCOMPARE(h.stored(kPromotionMigrationKey),
-             (QStringList{QStringLiteral("2"), PromotionTestSupport::ms(PromotionTestSupport::kNow), PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(86'400))}));
+             (QStringList{QStringLiteral("2"), PromotionTestSupport::ms(PromotionTestSupport::kNow),
+                          PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(86'400))}));
 
     h.clock.advance(5min);
     waitForTask(h.controller().resume());
     QCOMPARE(h.state(), PromotionPreference::of(PromotionPhase::enabled));
-    QCOMPARE(h.stored(PromotionTestSupport::kProfileKey), (QStringList{QStringLiteral("2"), PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(300)), QStringLiteral("on")}));
+    QCOMPARE(h.stored(PromotionTestSupport::kProfileKey),
+             (QStringList{QStringLiteral("2"), PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(300)),
+                          QStringLiteral("on")}));
     // The legacy switch is only read.
     QCOMPARE(h.store.getBool(kLegacyPromotionSwitchKey), false);
     waitForTask(h.controller().load());
@@ -73,13 +76,15 @@ void TestPromotionPreferences::migrationRunsOncePerStore()
 
     // Later calls give the kept result, whatever the store or the time says now.
     store.values.remove(kPromotionMigrationKey);
-    const std::optional<PromotionChoice> second = waitForTask(preferences.migration(PromotionTestSupport::kNow.addDays(3)));
+    const std::optional<PromotionChoice> second =
+        waitForTask(preferences.migration(PromotionTestSupport::kNow.addDays(3)));
     QCOMPARE(second, first);
     QVERIFY(!store.values.contains(kPromotionMigrationKey));
 
     // Another store instance migrates for itself.
     LocalPromotionPreferences fresh(&store);
-    QCOMPARE(waitForTask(fresh.migration(PromotionTestSupport::kNow.addDays(3))), PromotionChoice::pause(PromotionTestSupport::kNow.addDays(3)));
+    QCOMPARE(waitForTask(fresh.migration(PromotionTestSupport::kNow.addDays(3))),
+             PromotionChoice::pause(PromotionTestSupport::kNow.addDays(3)));
 }
 
 void TestPromotionPreferences::storedChoices_data()
@@ -88,12 +93,20 @@ void TestPromotionPreferences::storedChoices_data()
     QTest::addColumn<int>("phase");
     const QString t = PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(-600));
     QTest::newRow("on") << QStringList{"2", t, "on"} << int(PromotionPhase::enabled);
-    QTest::newRow("24 h pause") << QStringList{"2", t, PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(86'400 - 600))} << int(PromotionPhase::paused);
-    QTest::newRow("pause 1 ms short") << QStringList{"2", t, QString::number(PromotionTestSupport::kNow.addSecs(86'400 - 600).toMSecsSinceEpoch() - 1)}
-                                      << int(PromotionPhase::failed);
-    QTest::newRow("pause already over") << QStringList{"2", PromotionTestSupport::ms(PromotionTestSupport::kNow.addDays(-2)), PromotionTestSupport::ms(PromotionTestSupport::kNow.addDays(-1))}
+    QTest::newRow("24 h pause")
+        << QStringList{"2", t, PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(86'400 - 600))}
+        << int(PromotionPhase::paused);
+    QTest::newRow("pause 1 ms short") << QStringList{
+        "2", t,
+        QString::number(PromotionTestSupport::kNow.addSecs(86'400 - 600).toMSecsSinceEpoch()
+                        - 1)} << int(PromotionPhase::failed);
+    QTest::newRow("pause already over") << QStringList{"2",
+                                                       PromotionTestSupport::ms(PromotionTestSupport::kNow.addDays(-2)),
+                                                       PromotionTestSupport::ms(PromotionTestSupport::kNow.addDays(-1))}
                                         << int(PromotionPhase::enabled);
-    QTest::newRow("dated after the clock") << QStringList{"2", PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(1)), "on"} << int(PromotionPhase::failed);
+    QTest::newRow("dated after the clock")
+        << QStringList{"2", PromotionTestSupport::ms(PromotionTestSupport::kNow.addSecs(1)), "on"}
+        << int(PromotionPhase::failed);
     QTest::newRow("version 1") << QStringList{"1", t, "on"} << int(PromotionPhase::failed);
     QTest::newRow("two elements") << QStringList{"2", t} << int(PromotionPhase::failed);
     QTest::newRow("not a number") << QStringList{"2", "soon", "on"} << int(PromotionPhase::failed);
@@ -120,7 +133,8 @@ void TestPromotionPreferences::refusedWriteFails()
     h.store.refuseWrites = true;
     waitForTask(h.controller().pause());
     QCOMPARE(h.state(), PromotionPreference::of(PromotionPhase::failed));
-    QVERIFY_THROWS_EXCEPTION(StateError, waitForTask(h.preferences->local.write(QStringLiteral("x"), PromotionChoice::on(PromotionTestSupport::kNow))));
+    QVERIFY_THROWS_EXCEPTION(StateError, waitForTask(h.preferences->local.write(
+                                             QStringLiteral("x"), PromotionChoice::on(PromotionTestSupport::kNow))));
     h.store.refuseWrites = false;
     waitForTask(h.controller().load());
     QCOMPARE(h.state().phase, PromotionPhase::enabled);
@@ -157,7 +171,8 @@ void TestPromotionPreferences::pauseEndsByItself()
 void TestPromotionPreferences::buildLoadsOnceForTheNewestScope()
 {
     PromotionTestSupport::PromotionHarness h;
-    h.keep = h.container->listen(promotionPreferenceProvider, [](const PromotionPreference *, const PromotionPreference &) { });
+    h.keep = h.container->listen(promotionPreferenceProvider,
+                                 [](const PromotionPreference *, const PromotionPreference &) {});
     QCOMPARE(h.state(), PromotionPreference::of(PromotionPhase::loading));
     h.container->notifier(PromotionTestSupport::testScopeProvider).set(PromotionScope{1, QStringLiteral("first")});
     h.container->notifier(PromotionTestSupport::testScopeProvider).set(PromotionScope{2, QStringLiteral("second")});
@@ -169,7 +184,8 @@ void TestPromotionPreferences::buildLoadsOnceForTheNewestScope()
 
 void TestPromotionPreferences::encodedForm()
 {
-    QCOMPARE(LocalPromotionPreferences::profileKey(QStringLiteral("device-local:anonymous")), PromotionTestSupport::kProfileKey);
+    QCOMPARE(LocalPromotionPreferences::profileKey(QStringLiteral("device-local:anonymous")),
+             PromotionTestSupport::kProfileKey);
     QCOMPARE(LocalPromotionPreferences::profileKey(QStringLiteral("a b/c!*'()~")),
              QStringLiteral("ads.pause.v2.a%20b%2Fc!*'()~"));
     const PromotionChoice pause = PromotionChoice::pause(PromotionTestSupport::kNow.addMSecs(7));
@@ -184,8 +200,9 @@ struct PlacementWatch
 {
     PlacementWatch(PromotionTestSupport::PromotionHarness &h, const PromotionRequest &request)
         : container(*h.container)
-        , subscription(h.container->listen(searchPromotionProvider(request),
-                                           [](const AsyncValue<PromotionResult> *, const AsyncValue<PromotionResult> &) { }))
+        , subscription(
+              h.container->listen(searchPromotionProvider(request),
+                                  [](const AsyncValue<PromotionResult> *, const AsyncValue<PromotionResult> &) {}))
         , request(request)
     {
     }

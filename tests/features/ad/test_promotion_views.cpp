@@ -45,10 +45,12 @@ struct RegionPage
         node->setFocusPolicy(Qt::ClickFocus);
         node->setFixedHeight(10);
         column->addWidget(node);
-        first = new SearchPromotionRegion(*h.container, PromotionRequest(QStringLiteral("a"), QStringLiteral("zh-CN"), PromotionPage::pdf),
-                                          node, &window);
-        second = new SearchPromotionRegion(*h.container, PromotionRequest(QStringLiteral("b"), QStringLiteral("zh-CN"), PromotionPage::search),
-                                           node, &window);
+        first = new SearchPromotionRegion(
+            *h.container, PromotionRequest(QStringLiteral("a"), QStringLiteral("zh-CN"), PromotionPage::pdf), node,
+            &window);
+        second = new SearchPromotionRegion(
+            *h.container, PromotionRequest(QStringLiteral("b"), QStringLiteral("zh-CN"), PromotionPage::search), node,
+            &window);
         column->addWidget(first);
         column->addWidget(second);
         column->addStretch();
@@ -117,7 +119,8 @@ void TestPromotionViews::expiryHidesForGood()
 {
     PromotionTestSupport::PromotionHarness h;
     h.launchDelay = 4s;
-    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(2)), nullptr);
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(2)),
+                       nullptr);
     QCOMPARE(tile.opening(), Opening::idle);
     QVERIFY(promotionCardShown(&tile));
     fireAndForget(tile.open());
@@ -137,7 +140,8 @@ void TestPromotionViews::expiryHidesForGood()
 void TestPromotionViews::longExpiryIsReachedInSteps()
 {
     PromotionTestSupport::PromotionHarness h;
-    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addDays(40)), nullptr);
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addDays(40)),
+                       nullptr);
     h.clock.advance(std::chrono::hours(24 * 30));
     QCOMPARE(tile.opening(), Opening::idle);
     QVERIFY(promotionCardShown(&tile));
@@ -163,7 +167,8 @@ void TestPromotionViews::newPromotionReplacesTheOld()
     QCOMPARE(tile.openSequence(), sequence);
     QCOMPARE(tile.opening(), Opening::pending);
 
-    const PromotionResult later = PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(60), QStringLiteral("新品"));
+    const PromotionResult later =
+        PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(60), QStringLiteral("新品"));
     tile.setPromotion(later);
     QCOMPARE(tile.openSequence(), sequence + 1);
     QCOMPARE(tile.opening(), Opening::idle);
@@ -179,7 +184,8 @@ void TestPromotionViews::removedMidOpenIgnoresResult()
 {
     PromotionTestSupport::PromotionHarness h;
     h.launchDelay = 1s;
-    auto *tile = new PromotionTile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(60)), nullptr);
+    auto *tile = new PromotionTile(
+        *h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(60)), nullptr);
     fireAndForget(tile->open());
     QPointer<PromotionTile> watch(tile);
     delete tile;
@@ -236,7 +242,8 @@ void TestPromotionViews::openIsDisabledWhilePending()
 {
     PromotionTestSupport::PromotionHarness h;
     h.launchDelay = 1s;
-    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)), nullptr);
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)),
+                       nullptr);
     tile.show();
     QPushButton *open = promotionOpenButton(&tile);
     open->click();
@@ -253,7 +260,8 @@ void TestPromotionViews::silentLauncherFailsAfterFiveSeconds()
 {
     PromotionTestSupport::PromotionHarness h;
     h.launchNever = true;
-    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)), nullptr);
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)),
+                       nullptr);
     tile.show();
     auto *failure = tile.findChild<QLabel *>(MCPDebugKeys::searchAdOpenFailed());
     promotionOpenButton(&tile)->click();
@@ -280,7 +288,8 @@ void TestPromotionViews::refusedDestinationIsNeverLaunched()
             co_return true;
         }),
     });
-    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)), nullptr);
+    PromotionTile tile(*h.container, PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600)),
+                       nullptr);
     waitForTask(tile.open());
     QCOMPARE(tile.opening(), Opening::failed);
 }
@@ -299,7 +308,9 @@ void TestPromotionViews::remainingMinutes()
 {
     QFETCH(qint64, leftMs);
     QFETCH(int, minutes);
-    QCOMPARE(PromotionSettingsPage::remainingMinutes(PromotionTestSupport::kNow, PromotionTestSupport::kNow.addMSecs(leftMs)), minutes);
+    QCOMPARE(PromotionSettingsPage::remainingMinutes(PromotionTestSupport::kNow,
+                                                     PromotionTestSupport::kNow.addMSecs(leftMs)),
+             minutes);
 }
 
 void TestPromotionViews::settingsPageFollowsTheClock()
@@ -427,9 +438,11 @@ void TestPromotionViews::tileScreens()
     PromotionTestSupport::PromotionHarness h(Screens::languageOverrides(language));
     const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
     for (const int width : {599, 600}) {
-        PromotionTile tile(*h.container,
-                           PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600), QStringLiteral("Wireless noise-cancelling headphones 降噪耳机 Pro")),
-                           nullptr);
+        PromotionTile tile(
+            *h.container,
+            PromotionTestSupport::promotionUntil(PromotionTestSupport::kNow.addSecs(600),
+                                                 QStringLiteral("Wireless noise-cancelling headphones 降噪耳机 Pro")),
+            nullptr);
         tile.resize(width + 26, 200);
         tile.show();
         QCoreApplication::processEvents();
@@ -449,7 +462,8 @@ void TestPromotionViews::tileScreens()
                                                                             : tile.sizeHint().height());
             QCoreApplication::processEvents();
         }
-        QVERIFY(Screens::shoot(&tile, QStringLiteral("promotion_tile_%1_").arg(width) + suffix + QStringLiteral(".png")));
+        QVERIFY(
+            Screens::shoot(&tile, QStringLiteral("promotion_tile_%1_").arg(width) + suffix + QStringLiteral(".png")));
     }
     Screens::applyLook(false);
 }

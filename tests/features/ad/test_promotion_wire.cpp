@@ -10,7 +10,6 @@
 
 #include <functional>
 
-
 namespace {
 
 using Edit = std::function<void(QJsonObject &)>;
@@ -102,7 +101,7 @@ void TestPromotionWire::decodeAndValidate_data()
 {
     QTest::addColumn<Edit>("edit");
     QTest::addColumn<bool>("accepted");
-    auto keep = [](QJsonObject &) { };
+    auto keep = [](QJsonObject &) {};
     QTest::newRow("valid") << Edit(keep) << true;
     QTest::newRow("status other") << rootEdit(QStringLiteral("status"), QStringLiteral("AD_SELECTION_STATUS_EMPTY"))
                                   << false;
@@ -126,14 +125,19 @@ void TestPromotionWire::decodeAndValidate_data()
     QTest::newRow("unparsable date") << rootEdit(QStringLiteral("generatedAt"), QStringLiteral("yesterdayZ")) << false;
     QTest::newRow("minor units number") << priceEdit(QStringLiteral("minorUnits"), 1999) << false;
     QTest::newRow("minor units signed") << priceEdit(QStringLiteral("minorUnits"), QStringLiteral("-5")) << false;
-    QTest::newRow("minor units leading zero") << priceEdit(QStringLiteral("minorUnits"), QStringLiteral("007")) << false;
+    QTest::newRow("minor units leading zero")
+        << priceEdit(QStringLiteral("minorUnits"), QStringLiteral("007")) << false;
     QTest::newRow("minor units absent") << priceEdit(QStringLiteral("minorUnits"), QJsonValue(QJsonValue::Undefined))
                                         << true;
     QTest::newRow("fraction digits 9") << priceEdit(QStringLiteral("fractionDigits"), 9) << true;
     QTest::newRow("fraction digits 10") << priceEdit(QStringLiteral("fractionDigits"), 10) << false;
     QTest::newRow("fraction digits text") << priceEdit(QStringLiteral("fractionDigits"), QStringLiteral("2")) << false;
-    QTest::newRow("generated 60 s ahead") << rootEdit(QStringLiteral("generatedAt"), PromotionTestSupport::isoZ(PromotionTestSupport::kNow.addSecs(60))) << true;
-    QTest::newRow("generated 61 s ahead") << rootEdit(QStringLiteral("generatedAt"), PromotionTestSupport::isoZ(PromotionTestSupport::kNow.addSecs(61))) << false;
+    QTest::newRow("generated 60 s ahead")
+        << rootEdit(QStringLiteral("generatedAt"), PromotionTestSupport::isoZ(PromotionTestSupport::kNow.addSecs(60)))
+        << true;
+    QTest::newRow("generated 61 s ahead")
+        << rootEdit(QStringLiteral("generatedAt"), PromotionTestSupport::isoZ(PromotionTestSupport::kNow.addSecs(61)))
+        << false;
     QTest::newRow("expiry equals generation") << Edit([](QJsonObject &r) {
         r[QStringLiteral("generatedAt")] = PromotionTestSupport::isoZ(PromotionTestSupport::kNow.addSecs(30));
         r[QStringLiteral("displayExpiresAt")] = PromotionTestSupport::isoZ(PromotionTestSupport::kNow.addSecs(30));
@@ -149,7 +153,7 @@ void TestPromotionWire::decodeAndValidate_data()
         << productEdit([](QJsonObject &p) { p[QStringLiteral("source")] = QStringLiteral("AD_SOURCE_X"); }) << false;
     QTest::newRow("destination http") << productEdit([](QJsonObject &p) {
         p[QStringLiteral("destinationUrl")] = QStringLiteral("http://item.example.com/1");
-    // clang-format on
+        // clang-format on
     }) << false;
 }
 
@@ -159,7 +163,8 @@ void TestPromotionWire::decodeAndValidate()
     QFETCH(bool, accepted);
     QJsonObject reply = PromotionTestSupport::validReply();
     edit(reply);
-    const PromotionResult promotion = decodePromotion(QString::fromUtf8(PromotionTestSupport::bytesOf(reply)), PromotionTestSupport::kNow);
+    const PromotionResult promotion =
+        decodePromotion(QString::fromUtf8(PromotionTestSupport::bytesOf(reply)), PromotionTestSupport::kNow);
     QCOMPARE(bool(promotion), accepted);
 }
 
@@ -195,7 +200,9 @@ void TestPromotionWire::bodyCap()
 
 void TestPromotionWire::decodedFields()
 {
-    const PromotionResult promotion = decodePromotion(QString::fromUtf8(PromotionTestSupport::bytesOf(PromotionTestSupport::validReply())), PromotionTestSupport::kNow);
+    const PromotionResult promotion =
+        decodePromotion(QString::fromUtf8(PromotionTestSupport::bytesOf(PromotionTestSupport::validReply())),
+                        PromotionTestSupport::kNow);
     QVERIFY(promotion);
     QCOMPARE(promotion->title(), QStringLiteral("降噪耳机 Pro"));
     QCOMPARE(promotion->price(), QStringLiteral("CNY 19.99"));
@@ -203,7 +210,8 @@ void TestPromotionWire::decodedFields()
     QCOMPARE(promotion->destination(), QUrl(QStringLiteral("https://item.example.com/100.html")));
     QCOMPARE(promotion->displayExpiresAt(), PromotionTestSupport::kNow.addSecs(600));
     // The title is kept as received, surrounding blanks included.
-    QVERIFY(validatedPromotion(QStringLiteral("CNY"), 2, PromotionTestSupport::kNow.addSecs(60), PromotionTestSupport::kNow, QStringLiteral("5"), PromotionTestSupport::kNow,
+    QVERIFY(validatedPromotion(QStringLiteral("CNY"), 2, PromotionTestSupport::kNow.addSecs(60),
+                               PromotionTestSupport::kNow, QStringLiteral("5"), PromotionTestSupport::kNow,
                                QStringLiteral(" 耳机 "), QStringLiteral("https://a.example.com"))
                 ->title()
             == QStringLiteral(" 耳机 "));
@@ -284,12 +292,14 @@ void TestPromotionWire::requestBody()
                         "\"REGION_RESOLUTION_MODE_SERVER_OBSERVED\"},\"placement\":\"AD_PLACEMENT_TOOL_PAGE_BAND\","
                         "\"pageContext\":\"AD_PAGE_CONTEXT_PDF_TOOLS\",\"personalizationMode\":"
                         "\"PERSONALIZATION_MODE_CONTEXTUAL\",\"maxItems\":1}"));
-    const QJsonObject search = QJsonDocument::fromJson(
-                                   encodePromotionRequest(QStringLiteral("en-US\""), PromotionPage::search, QStringLiteral("id")))
-                                   .object();
+    const QJsonObject search =
+        QJsonDocument::fromJson(
+            encodePromotionRequest(QStringLiteral("en-US\""), PromotionPage::search, QStringLiteral("id")))
+            .object();
     QCOMPARE(search[QStringLiteral("placement")].toString(), QStringLiteral("AD_PLACEMENT_SEARCH_RESULT_BAND"));
     QCOMPARE(search[QStringLiteral("pageContext")].toString(), QStringLiteral("AD_PAGE_CONTEXT_SEARCH"));
-    QCOMPARE(search[QStringLiteral("client")].toObject()[QStringLiteral("locale")].toString(), QStringLiteral("en-US\""));
+    QCOMPARE(search[QStringLiteral("client")].toObject()[QStringLiteral("locale")].toString(),
+             QStringLiteral("en-US\""));
 }
 
 APP_TEST(TestPromotionWire)

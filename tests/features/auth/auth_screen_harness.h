@@ -31,7 +31,8 @@ inline QByteArray captchaPng(int serial)
 struct AuthScreenHarness
 {
     explicit AuthScreenHarness(std::vector<Override> rootOverrides = {}, std::vector<Override> scopeOverrides = {})
-        : root(withService(std::move(rootOverrides), &service)), scope(withLanguage(std::move(scopeOverrides)), &root)
+        : root(withService(std::move(rootOverrides), &service))
+        , scope(withLanguage(std::move(scopeOverrides)), &root)
     {
         client->nextCaptcha = [this] {
             ++captchasIssued;

@@ -26,8 +26,10 @@ struct Harness
     AuthGrpcService service{factoryOf(client)};
     ProviderContainer root{{authGrpcServiceProvider.overrideWithValue(&service)}};
     ProviderContainer scope{{bootstrapLanguageProvider.overrideWithValue(Language::LANGUAGE_EN_US)}, &root};
-    Subscription status = root.listen(authStatusProvider, [](const AsyncValue<AuthStatus> *, const AsyncValue<AuthStatus> &) {});
-    Subscription profiles = root.listen(localProfilesProvider, [](const AsyncValue<ListProfilesResult> *, const AsyncValue<ListProfilesResult> &) {});
+    Subscription status =
+        root.listen(authStatusProvider, [](const AsyncValue<AuthStatus> *, const AsyncValue<AuthStatus> &) {});
+    Subscription profiles = root.listen(
+        localProfilesProvider, [](const AsyncValue<ListProfilesResult> *, const AsyncValue<ListProfilesResult> &) {});
 
     AuthNotifier &notifier() { return scope.notifier(authNotifierProvider); }
     AuthNotifierState state() { return scope.read(authNotifierProvider); }
@@ -45,7 +47,8 @@ private Q_SLOTS:
         Harness h;
         QTRY_COMPARE(h.client->count(QStringLiteral("publicAuthReadiness")), 1);
         h.client->loginResult = LoginResult{true, QStringLiteral("ok"), {QStringLiteral("s9")}};
-        QVERIFY(waitForTask(h.notifier().login(QStringLiteral("1234"), QStringLiteral("cap"), QStringLiteral("a@b.c"), digest())));
+        QVERIFY(waitForTask(
+            h.notifier().login(QStringLiteral("1234"), QStringLiteral("cap"), QStringLiteral("a@b.c"), digest())));
         const AuthNotifierState state = h.state();
         QCOMPARE(state.lastLoginResult, std::optional<LoginResult>(h.client->loginResult));
         QCOMPARE(state.successMessage, std::optional<QString>(formatLoginCertificateSummary(h.client->loginResult)));
@@ -63,7 +66,8 @@ private Q_SLOTS:
     {
         Harness h;
         h.client->loginResult = LoginResult{false, QStringLiteral("验证码错误"), {}};
-        QVERIFY(!waitForTask(h.notifier().login(QStringLiteral("1"), QStringLiteral("c"), QStringLiteral("e"), digest())));
+        QVERIFY(
+            !waitForTask(h.notifier().login(QStringLiteral("1"), QStringLiteral("c"), QStringLiteral("e"), digest())));
         QCOMPARE(h.state().error, std::optional<QString>(QStringLiteral("验证码错误")));
         QCOMPARE(h.state().lastLoginResult, std::optional<LoginResult>(h.client->loginResult));
         QCOMPARE(h.client->count(QStringLiteral("publicAuthReadiness")), 1);
@@ -121,7 +125,8 @@ private Q_SLOTS:
     {
         Harness h;
         h.client->profile = UserProfile{QStringLiteral("Ann"), QStringLiteral("a@b.c")};
-        QCOMPARE(waitForTask(h.notifier().updateProfile(QStringLiteral("Ann"), QStringLiteral("a@b.c"))), h.client->profile);
+        QCOMPARE(waitForTask(h.notifier().updateProfile(QStringLiteral("Ann"), QStringLiteral("a@b.c"))),
+                 h.client->profile);
         QCOMPARE(h.state().successMessage, std::optional<QString>(QStringLiteral("资料已更新")));
         h.client->profile.reset();
         QVERIFY(!waitForTask(h.notifier().updateProfile(QStringLiteral("Ann"), QStringLiteral("a@b.c"))));
@@ -141,16 +146,31 @@ private Q_SLOTS:
             return error ? *error : QString();
         };
         const QList<std::function<QString()>> operations = {
-            [&] { waitForTask(n.login(QStringLiteral("1"), QStringLiteral("c"), QStringLiteral("e"), digest())); return stateError(); },
-            [&] { return waitForTask(n.registerAccount(QStringLiteral("1"), QStringLiteral("c"), QStringLiteral("n"), QStringLiteral("e"), digest())).message; },
+            [&] {
+                waitForTask(n.login(QStringLiteral("1"), QStringLiteral("c"), QStringLiteral("e"), digest()));
+                return stateError();
+            },
+            [&] {
+                return waitForTask(n.registerAccount(QStringLiteral("1"), QStringLiteral("c"), QStringLiteral("n"),
+                                                     QStringLiteral("e"), digest()))
+                    .message;
+            },
             [&] { return waitForTask(n.resendEmailVerification(QStringLiteral("e"))).message; },
             [&] { return waitForTask(n.requestPasswordReset(QStringLiteral("e"))).message; },
-            [&] { return waitForTask(n.completePasswordReset(QStringLiteral("e"), digest(), QStringLiteral("c"))).message; },
-            [&] { waitForTask(n.updateProfile(QStringLiteral("n"), QStringLiteral("e"))); return stateError(); },
+            [&] {
+                return waitForTask(n.completePasswordReset(QStringLiteral("e"), digest(), QStringLiteral("c"))).message;
+            },
+            [&] {
+                waitForTask(n.updateProfile(QStringLiteral("n"), QStringLiteral("e")));
+                return stateError();
+            },
             [&] { return waitForTask(n.changePassword(digest(), digest())).message; },
             [&] { return waitForTask(n.verifyRealName(QStringLiteral("1"), QStringLiteral("n"))).message; },
             [&] { return waitForTask(n.deleteAccount(digest())).message; },
-            [&] { waitForTask(n.logout()); return stateError(); },
+            [&] {
+                waitForTask(n.logout());
+                return stateError();
+            },
             [&] { return waitForTask(n.unbindCurrentDevice()).message; },
             [&] { return waitForTask(n.deleteLocalProfile(QStringLiteral("p"))).message; },
         };

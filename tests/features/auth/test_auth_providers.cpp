@@ -50,8 +50,8 @@ class TestAuthProviders final : public QObject
 private Q_SLOTS:
     void trustMapKeys()
     {
-        const QString key = osTrustStatusMapKey({QStringLiteral(" b"), QStringLiteral("a"), QString(),
-                                                 QStringLiteral("b"), QStringLiteral("a ")});
+        const QString key = osTrustStatusMapKey(
+            {QStringLiteral(" b"), QStringLiteral("a"), QString(), QStringLiteral("b"), QStringLiteral("a ")});
         QCOMPARE(key, QStringLiteral("a") + kProvidersSep + QStringLiteral("b"));
         QCOMPARE(spaceIdsFromOsTrustStatusMapKey(key), (QList<QString>{QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(osTrustStatusMapKey({}), QString());
@@ -62,8 +62,9 @@ private Q_SLOTS:
 
     void failedSpaceTexts()
     {
-        QCOMPARE(formatFailedSpaceIdsMessage({QStringLiteral(" s2"), QStringLiteral("s1"), QStringLiteral("s2"), QString()}),
-                 QStringLiteral("以下 Space 的证书刷新失败：s1、s2。这些 Space 可能已删除、未授权或尚未初始化 Space CA。"));
+        QCOMPARE(
+            formatFailedSpaceIdsMessage({QStringLiteral(" s2"), QStringLiteral("s1"), QStringLiteral("s2"), QString()}),
+            QStringLiteral("以下 Space 的证书刷新失败：s1、s2。这些 Space 可能已删除、未授权或尚未初始化 Space CA。"));
         QCOMPARE(formatFailedSpaceIdsMessage({}), QString());
     }
 

@@ -1,7 +1,7 @@
-#include "core/connection/grpc_auth_required_events.h"
-#include "core/connection/diagnostics/grpc_public_failure.h"
-#include "core/log/log.h"
 #include "base/errors.h"
+#include "core/connection/diagnostics/grpc_public_failure.h"
+#include "core/connection/grpc_auth_required_events.h"
+#include "core/log/log.h"
 #include "features/auth/data/services/auth_grpc_service.h"
 
 #include "features/auth/account_test_doubles.h"
@@ -49,7 +49,6 @@ QString failureText(QCoro::Task<T> task)
     return QStringLiteral("no failure");
 }
 
-
 QStringList linesWith(const QStringList &lines, const QString &text)
 {
     QStringList found;
@@ -74,24 +73,42 @@ QList<QPair<QString, Operation>> everyOperation()
     const Language language = Language::LANGUAGE_ZH_CN;
     return {
         {QStringLiteral("getAuthStatus"), [](AuthGrpcService &s) { return drop(s.getAuthStatus()); }},
-        {QStringLiteral("login"), [=](AuthGrpcService &s) { return drop(s.login(QStringLiteral("a"), QStringLiteral("i"), QStringLiteral("e"), digest())); }},
-        {QStringLiteral("register"), [=](AuthGrpcService &s) { return drop(s.registerAccount(QStringLiteral("a"), QStringLiteral("i"), QStringLiteral("n"), QStringLiteral("e"), language, digest())); }},
-        {QStringLiteral("createAuthCaptcha"), [](AuthGrpcService &s) { return drop(s.createAuthCaptcha(AuthCaptchaPurpose::login)); }},
-        {QStringLiteral("resendEmailVerification"), [=](AuthGrpcService &s) { return drop(s.resendEmailVerification(QStringLiteral("e"), language)); }},
-        {QStringLiteral("requestPasswordReset"), [=](AuthGrpcService &s) { return drop(s.requestPasswordReset(QStringLiteral("e"), language)); }},
-        {QStringLiteral("completePasswordReset"), [=](AuthGrpcService &s) { return drop(s.completePasswordReset(QStringLiteral("e"), digest(), QStringLiteral("c"))); }},
+        {QStringLiteral("login"),
+         [=](AuthGrpcService &s) {
+             return drop(s.login(QStringLiteral("a"), QStringLiteral("i"), QStringLiteral("e"), digest()));
+         }},
+        {QStringLiteral("register"),
+         [=](AuthGrpcService &s) {
+             return drop(s.registerAccount(QStringLiteral("a"), QStringLiteral("i"), QStringLiteral("n"),
+                                           QStringLiteral("e"), language, digest()));
+         }},
+        {QStringLiteral("createAuthCaptcha"),
+         [](AuthGrpcService &s) { return drop(s.createAuthCaptcha(AuthCaptchaPurpose::login)); }},
+        {QStringLiteral("resendEmailVerification"),
+         [=](AuthGrpcService &s) { return drop(s.resendEmailVerification(QStringLiteral("e"), language)); }},
+        {QStringLiteral("requestPasswordReset"),
+         [=](AuthGrpcService &s) { return drop(s.requestPasswordReset(QStringLiteral("e"), language)); }},
+        {QStringLiteral("completePasswordReset"),
+         [=](AuthGrpcService &s) {
+             return drop(s.completePasswordReset(QStringLiteral("e"), digest(), QStringLiteral("c")));
+         }},
         {QStringLiteral("listProfiles"), [](AuthGrpcService &s) { return drop(s.listProfiles()); }},
-        {QStringLiteral("deleteLocalProfile"), [](AuthGrpcService &s) { return drop(s.deleteLocalProfile(QStringLiteral("p"))); }},
+        {QStringLiteral("deleteLocalProfile"),
+         [](AuthGrpcService &s) { return drop(s.deleteLocalProfile(QStringLiteral("p"))); }},
         {QStringLiteral("getProfile"), [](AuthGrpcService &s) { return drop(s.getProfile()); }},
-        {QStringLiteral("updateProfile"), [](AuthGrpcService &s) { return drop(s.updateProfile(QStringLiteral("n"), QStringLiteral("e"))); }},
-        {QStringLiteral("changePassword"), [=](AuthGrpcService &s) { return drop(s.changePassword(digest(), digest())); }},
+        {QStringLiteral("updateProfile"),
+         [](AuthGrpcService &s) { return drop(s.updateProfile(QStringLiteral("n"), QStringLiteral("e"))); }},
+        {QStringLiteral("changePassword"),
+         [=](AuthGrpcService &s) { return drop(s.changePassword(digest(), digest())); }},
         {QStringLiteral("getRealNameStatus"), [](AuthGrpcService &s) { return drop(s.getRealNameStatus()); }},
-        {QStringLiteral("verifyRealName"), [](AuthGrpcService &s) { return drop(s.verifyRealName(QStringLiteral("1"), QStringLiteral("n"))); }},
+        {QStringLiteral("verifyRealName"),
+         [](AuthGrpcService &s) { return drop(s.verifyRealName(QStringLiteral("1"), QStringLiteral("n"))); }},
         {QStringLiteral("deleteAccount"), [=](AuthGrpcService &s) { return drop(s.deleteAccount(digest())); }},
         {QStringLiteral("logout"), [](AuthGrpcService &s) { return drop(s.logout()); }},
         {QStringLiteral("unbindCurrentDevice"), [](AuthGrpcService &s) { return drop(s.unbindCurrentDevice()); }},
         {QStringLiteral("syncCertificates"), [](AuthGrpcService &s) { return drop(s.syncCertificates()); }},
-        {QStringLiteral("listOSTrustStatuses"), [](AuthGrpcService &s) { return drop(s.listOSTrustStatuses({QStringLiteral("s")})); }},
+        {QStringLiteral("listOSTrustStatuses"),
+         [](AuthGrpcService &s) { return drop(s.listOSTrustStatuses({QStringLiteral("s")})); }},
     };
 }
 
@@ -112,8 +129,8 @@ private Q_SLOTS:
     {
         int probes = 0;
         int statuses = 0;
-        const AuthStatus status = waitForTask(
-            loadSplitAuthStatus(answering(authpb::AuthStatusResponse(), &probes), answering(loggedInReply(), &statuses)));
+        const AuthStatus status = waitForTask(loadSplitAuthStatus(answering(authpb::AuthStatusResponse(), &probes),
+                                                                  answering(loggedInReply(), &statuses)));
         QCOMPARE(status, AuthStatus::loggedOut());
         QCOMPARE(probes, 1);
         QCOMPARE(statuses, 0);
@@ -127,12 +144,13 @@ private Q_SLOTS:
         for (bool loggedIn : {false, true}) {
             const char *flag = loggedIn ? " (logged in)" : " (logged out)";
             QTest::addRow("email%s", flag) << std::function<void(R &)>([](R &r) { r.set_email("a@b.c"); }) << loggedIn;
-            QTest::addRow("count%s", flag) << std::function<void(R &)>([](R &r) { r.set_valid_cert_count(1); }) << loggedIn;
+            QTest::addRow("count%s", flag)
+                << std::function<void(R &)>([](R &r) { r.set_valid_cert_count(1); }) << loggedIn;
             QTest::addRow("expiry%s", flag)
                 << std::function<void(R &)>([](R &r) { r.mutable_nearest_expiry()->set_seconds(0); }) << loggedIn;
-            QTest::addRow("ready%s", flag)
-                << std::function<void(R &)>([](R &r) { r.set_profile_runtime_state(authpb::PROFILE_RUNTIME_STATE_READY); })
-                << loggedIn;
+            QTest::addRow("ready%s", flag) << std::function<void(R &)>([](R &r) {
+                r.set_profile_runtime_state(authpb::PROFILE_RUNTIME_STATE_READY);
+            }) << loggedIn;
             QTest::addRow("generation%s", flag)
                 << std::function<void(R &)>([](R &r) { r.set_profile_generation(1); }) << loggedIn;
             QTest::addRow("ninth field%s", flag)
@@ -263,8 +281,8 @@ private Q_SLOTS:
         const QStringList lines = log.settledLines();
         const QStringList warnings = linesWith(lines, QStringLiteral("WARN"));
         QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings.first().contains(QStringLiteral(
-                     "[AuthGrpc] - PRE_AUTH 调用失败: transportCode=UNAUTHENTICATED publicCode=")),
+        QVERIFY2(warnings.first().contains(
+                     QStringLiteral("[AuthGrpc] - PRE_AUTH 调用失败: transportCode=UNAUTHENTICATED publicCode=")),
                  qPrintable(warnings.first()));
         QVERIFY(warnings.first().contains(QStringLiteral(" diagnosticId=QX-")));
         QCOMPARE(linesWith(lines, QStringLiteral("login 失败: code=UNAUTHENTICATED")).size(), 1);
@@ -302,7 +320,8 @@ private Q_SLOTS:
         AuthGrpcService service(factoryOf(client));
         QCOMPARE(waitForTask(service.getAuthStatus()), AuthStatus::loggedOut());
         QCOMPARE(waitForTask(service.syncCertificates()), client->syncResult);
-        QCOMPARE(client->calls, (QStringList{QStringLiteral("publicAuthReadiness"), QStringLiteral("syncCertificates")}));
+        QCOMPARE(client->calls,
+                 (QStringList{QStringLiteral("publicAuthReadiness"), QStringLiteral("syncCertificates")}));
     }
 
     void statusTransportFailureUsesThePreAuthMapping()
@@ -321,7 +340,8 @@ private Q_SLOTS:
         AuthGrpcService &service = AuthGrpcService::instance();
         LogCapture log;
         for (const auto &[name, operation] : everyOperation())
-            QCOMPARE(name + QLatin1Char(' ') + failureText<StateError>(operation(service)), name + QLatin1Char(' ') + kLite);
+            QCOMPARE(name + QLatin1Char(' ') + failureText<StateError>(operation(service)),
+                     name + QLatin1Char(' ') + kLite);
         QVERIFY(linesWith(log.settledLines(), QStringLiteral("AuthGrpc")).isEmpty());
     }
 

@@ -32,7 +32,8 @@ struct RefreshHarness
     ProviderContainer root{{
         authGrpcServiceProvider.overrideWithValue(&service),
         bootstrapLanguageProvider.overrideWithValue(Language::LANGUAGE_ZH_CN),
-        bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(I18nService::load(Language::LANGUAGE_ZH_CN))),
+        bootstrapI18nProvider.overrideWithValue(
+            std::optional<I18nService>(I18nService::load(Language::LANGUAGE_ZH_CN))),
         authStatusProvider.overrideWith([](Ref &) -> QCoro::Task<AuthStatus> {
             ++refreshStatusLoads;
             co_return refreshStatus;

@@ -207,10 +207,11 @@ void TestGrpcAuthRequiredListener::waitsForStorageReadiness()
 {
     QFETCH(bool, ready);
     FakeClock clock;
-    AuthScreenHarness h({fixedStatus(), storageSetupReadyProvider.overrideWith([c = &clock, ready](Ref &) -> QCoro::Task<bool> {
-        co_await delay(*c, std::chrono::milliseconds(100));
-        co_return ready;
-    })});
+    AuthScreenHarness h(
+        {fixedStatus(), storageSetupReadyProvider.overrideWith([c = &clock, ready](Ref &) -> QCoro::Task<bool> {
+             co_await delay(*c, std::chrono::milliseconds(100));
+             co_return ready;
+         })});
     QWidget window;
     new GrpcAuthRequiredListener(h.scope, new QLabel(QStringLiteral("page")), &window);
     window.show();

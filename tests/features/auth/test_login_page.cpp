@@ -3,11 +3,11 @@
 #include "features/auth/ui/widgets/auth_captcha_field.h"
 #include "features/auth/ui/widgets/auth_form_widgets.h"
 
-#include "features/auth/auth_screen_harness.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/diagnostics/public_failure_text.h"
 #include "core/connection/grpc_transport_error.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "features/auth/auth_screen_harness.h"
 #include "support/app_test.h"
 #include "support/screens.h"
 
@@ -350,7 +350,8 @@ void TestLoginPage::secretFieldsHideWithBullets()
     auto *password = child<AuthTextField>(t.page, MCPDebugKeys::authLoginPassword());
     auto *registration = child<AuthTextField>(t.page, QStringLiteral("auth_register_password"));
     QCOMPARE(password->echoMode(), QLineEdit::Password);
-    QVERIFY(password->inputMethodHints().testFlags(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase));
+    QVERIFY(password->inputMethodHints().testFlags(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
+                                                   | Qt::ImhNoAutoUppercase));
     QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), 0x2022);
     QCOMPARE(password->visibilityAction()->toolTip(), QStringLiteral("切换密码显示"));
     password->visibilityAction()->trigger();
@@ -460,7 +461,8 @@ void TestLoginPage::unreachableCaptchaSaysSo()
         AuthScreenHarness h({}, Screens::languageOverrides(language));
         const std::optional<I18nService> tables = h.scope.read(effectiveI18nProvider);
         QVERIFY(tables);
-        setPublicFailureLookup([tables](const QString &key, const QString &fallback) { return tables->tr(key, fallback); });
+        setPublicFailureLookup(
+            [tables](const QString &key, const QString &fallback) { return tables->tr(key, fallback); });
         const auto restore = qScopeGuard([] { setPublicFailureLookup({}); });
         PageUnderTest t(h, true);
         QTRY_VERIFY(child<QLabel>(t.page, MCPDebugKeys::authLoginCaptchaImageFailed())->isVisible());

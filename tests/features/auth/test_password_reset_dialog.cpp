@@ -19,10 +19,11 @@ struct ResetUnderTest
     {
         window.resize(900, 700);
         window.show();
-        frame = PasswordResetDialog::open(h.scope, &window, initialEmail, [this](std::optional<CompletedPasswordReset> r) {
-            ++closes;
-            result = std::move(r);
-        });
+        frame =
+            PasswordResetDialog::open(h.scope, &window, initialEmail, [this](std::optional<CompletedPasswordReset> r) {
+                ++closes;
+                result = std::move(r);
+            });
         dialog = frame->findChild<PasswordResetDialog *>();
     }
     QLineEdit *field(const QString &name) const { return child<QLineEdit>(frame, name); }
@@ -201,14 +202,16 @@ void TestPasswordResetDialog::completedResetFillsTheLoginForm()
     QTest::mouseClick(child<QPushButton>(page, MCPDebugKeys::authOpenPasswordReset()), Qt::LeftButton);
     PasswordResetDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = window.findChild<PasswordResetDialog *>()));
-    QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("auth_password_reset_email"))->text(), QStringLiteral("  ann@example.org "));
+    QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("auth_password_reset_email"))->text(),
+             QStringLiteral("  ann@example.org "));
     h.client->resetResult = PasswordResetResult{{true, QString()}};
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     QTRY_VERIFY(dialog->codeSent());
     h.client->resetResult = PasswordResetResult{{true, QStringLiteral("密码已重置，请使用新密码登录")}};
     child<QLineEdit>(dialog, QStringLiteral("auth_password_reset_code"))->setText(QStringLiteral("c"));
     child<QLineEdit>(dialog, QStringLiteral("auth_password_reset_new_password"))->setText(QStringLiteral("12345678"));
-    child<QLineEdit>(dialog, QStringLiteral("auth_password_reset_confirm_password"))->setText(QStringLiteral("12345678"));
+    child<QLineEdit>(dialog, QStringLiteral("auth_password_reset_confirm_password"))
+        ->setText(QStringLiteral("12345678"));
     QPointer<PasswordResetDialog> guard(dialog);
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     QTRY_VERIFY(!guard);

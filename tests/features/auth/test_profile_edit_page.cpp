@@ -67,7 +67,10 @@ struct ProfileEditUnderTest
         return overrides;
     }
     template <typename T = QWidget>
-    T *find(const QString &key) const { return navigator.findChild<T *>(key); }
+    T *find(const QString &key) const
+    {
+        return navigator.findChild<T *>(key);
+    }
     ResponsiveDialog *dialog(const QString &key) const { return page->findChild<ResponsiveDialog *>(key); }
     QString lastMessage() const { return h.feedback.empty() ? QString() : h.feedback.back().message; }
     void submit(ResponsiveDialog *frame, const QString &key) const
@@ -216,7 +219,8 @@ void TestProfileEditPage::idFieldKeepsOnlyWhatAnIdHolds()
 {
     ProfileEditUnderTest t;
     t.page->openRealNameDialog();
-    auto *id = t.dialog(QStringLiteral("profile_real_name_dialog"))->findChild<QLineEdit *>(MCPDebugKeys::profileRealNameId());
+    auto *id =
+        t.dialog(QStringLiteral("profile_real_name_dialog"))->findChild<QLineEdit *>(MCPDebugKeys::profileRealNameId());
     id->setFocus();
     QTest::keyClicks(id, QStringLiteral("11a0-1"));
     QCOMPARE(id->text(), QStringLiteral("1101"));
@@ -300,9 +304,13 @@ void TestProfileEditPage::realProvidersShowTheLoadFailure()
     page.resize(1000, 700);
     page.show();
     QTRY_COMPARE(page.view(), ProfileEditPage::View::loadFailed);
-    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::profileLoadFailedTitle())->text(), QStringLiteral("个人资料加载失败"));
-    QVERIFY(page.findChild<QLabel *>(MCPDebugKeys::profileLoadFailedMessage())->text().endsWith(QStringLiteral("（诊断编号：QX-2000）")));
-    for (QPushButton *button : page.findChild<QWidget *>(MCPDebugKeys::profileLoadFailed())->findChildren<QPushButton *>())
+    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::profileLoadFailedTitle())->text(),
+             QStringLiteral("个人资料加载失败"));
+    QVERIFY(page.findChild<QLabel *>(MCPDebugKeys::profileLoadFailedMessage())
+                ->text()
+                .endsWith(QStringLiteral("（诊断编号：QX-2000）")));
+    for (QPushButton *button :
+         page.findChild<QWidget *>(MCPDebugKeys::profileLoadFailed())->findChildren<QPushButton *>())
         QVERIFY(!button->isVisible());
     QVERIFY(!page.profileLoaded());
     settleProfileEdit();
@@ -370,26 +378,34 @@ void TestProfileEditPage::realNameStates_data()
                                   << QStringList{QStringLiteral("未实名认证")} << QStringList{}
                                   << "profile_real_name_verify";
     QTest::newRow("pending") << RealNameStatusResult{true, RealNameVerificationStatus::pending, {}, {}, {}, {}}
-                             << QStringList{QStringLiteral("审核中"), QStringLiteral("您的实名认证申请正在审核中，请耐心等待")}
+                             << QStringList{QStringLiteral("审核中"),
+                                            QStringLiteral("您的实名认证申请正在审核中，请耐心等待")}
                              << QStringList{} << "";
-    QTest::newRow("verified")
-        << RealNameStatusResult{true, RealNameVerificationStatus::verified, QStringLiteral("Ann Lee"),
-                                QStringLiteral("11010519491231002X"), QString(), {}}
-        << QStringList{QStringLiteral("已实名认证"), QStringLiteral("姓名: Ann Lee"), QStringLiteral("身份证: 110***********002X")}
-        << QStringList{QStringLiteral("profile_real_name_time"), QStringLiteral("11010519491231002X")} << "";
+    QTest::newRow("verified") << RealNameStatusResult{true,
+                                                      RealNameVerificationStatus::verified,
+                                                      QStringLiteral("Ann Lee"),
+                                                      QStringLiteral("11010519491231002X"),
+                                                      QString(),
+                                                      {}}
+                              << QStringList{QStringLiteral("已实名认证"), QStringLiteral("姓名: Ann Lee"),
+                                             QStringLiteral("身份证: 110***********002X")}
+                              << QStringList{QStringLiteral("profile_real_name_time"),
+                                             QStringLiteral("11010519491231002X")}
+                              << "";
     QTest::newRow("verified, name only")
-        << RealNameStatusResult{true, RealNameVerificationStatus::verified, QStringLiteral("Ann Lee"), QString(),
-                                QStringLiteral("2025-03-01 10:00"), {}}
+        << RealNameStatusResult{true,      RealNameVerificationStatus::verified, QStringLiteral("Ann Lee"),
+                                QString(), QStringLiteral("2025-03-01 10:00"),   {}}
         << QStringList{QStringLiteral("姓名: Ann Lee"), QStringLiteral("认证时间: 2025-03-01 10:00")}
         << QStringList{MCPDebugKeys::profileRealNameId()} << "";
     QTest::newRow("rejected without reason")
         << RealNameStatusResult{true, RealNameVerificationStatus::rejected, {}, {}, {}, QString()}
-        << QStringList{QStringLiteral("认证被拒"), QStringLiteral("您的实名认证申请未通过，请重新提交")} << QStringList{}
-        << "profile_real_name_retry_verify";
+        << QStringList{QStringLiteral("认证被拒"), QStringLiteral("您的实名认证申请未通过，请重新提交")}
+        << QStringList{} << "profile_real_name_retry_verify";
     QTest::newRow("rejected with reason")
-        << RealNameStatusResult{true, RealNameVerificationStatus::rejected, {}, {}, {}, QStringLiteral("Photo unreadable")}
-        << QStringList{QStringLiteral("Photo unreadable")} << QStringList{QStringLiteral("您的实名认证申请未通过，请重新提交")}
-        << "profile_real_name_retry_verify";
+        << RealNameStatusResult{true, RealNameVerificationStatus::rejected, {}, {},
+                                {},   QStringLiteral("Photo unreadable")}
+        << QStringList{QStringLiteral("Photo unreadable")}
+        << QStringList{QStringLiteral("您的实名认证申请未通过，请重新提交")} << "profile_real_name_retry_verify";
 }
 
 void TestProfileEditPage::realNameStates()
@@ -425,15 +441,16 @@ void TestProfileEditPage::realNameLoadFailureOffersRefresh()
 {
     realNameLoads = 0;
     ProfileEditUnderTest t({}, {realNameStatusProvider.overrideWith([](Ref &) -> QCoro::Task<RealNameStatusResult> {
-        ++realNameLoads;
-        throw StateError(QStringLiteral("status unavailable"));
-        co_return RealNameStatusResult();
-    })});
+                               ++realNameLoads;
+                               throw StateError(QStringLiteral("status unavailable"));
+                               co_return RealNameStatusResult();
+                           })});
     QWidget *section = t.find(MCPDebugKeys::profileRealNameStatus());
     QTRY_VERIFY(section->findChild<QToolButton *>(MCPDebugKeys::profileRealNameRefresh()));
     const QStringList shown = Screens::visibleTexts(section);
     QVERIFY(shown.contains(QStringLiteral("加载失败")));
-    QVERIFY(section->findChild<QLabel *>(MCPDebugKeys::profileRealNameError())->text().contains(QStringLiteral("QX-2000")));
+    QVERIFY(
+        section->findChild<QLabel *>(MCPDebugKeys::profileRealNameError())->text().contains(QStringLiteral("QX-2000")));
     // Only this section fails; the rest of the page stays.
     QCOMPARE(t.page->view(), ProfileEditPage::View::content);
     const int before = realNameLoads;
@@ -456,7 +473,8 @@ void TestProfileEditPage::submissionReloadsTheRealNameSection()
     QCOMPARE(t.h.feedback.back().severity, AppFeedbackSeverity::info);
     QTRY_VERIFY(!frame || !frame->isVisible());
     QTRY_VERIFY(t.h.client->count(QStringLiteral("getRealNameStatus")) >= 2);
-    QTRY_VERIFY(Screens::visibleTexts(t.find(MCPDebugKeys::profileRealNameStatus())).contains(QStringLiteral("审核中")));
+    QTRY_VERIFY(
+        Screens::visibleTexts(t.find(MCPDebugKeys::profileRealNameStatus())).contains(QStringLiteral("审核中")));
 }
 
 void TestProfileEditPage::passwordChangeSendsTwoDigests()
@@ -470,7 +488,8 @@ void TestProfileEditPage::passwordChangeSendsTwoDigests()
     frame->findChild<QLineEdit *>(MCPDebugKeys::profilePasswordConfirm())->setText(QStringLiteral("new secret 1"));
     t.submit(frame, QStringLiteral("profile_password_dialog"));
     QTRY_COMPARE(t.lastMessage(), QStringLiteral("密码已修改"));
-    QCOMPARE(t.h.client->digests, (QList<QByteArray>{passwordDigestOf(QStringLiteral("new secret 1")), passwordDigestOf(QStringLiteral("old secret"))}));
+    QCOMPARE(t.h.client->digests, (QList<QByteArray>{passwordDigestOf(QStringLiteral("new secret 1")),
+                                                     passwordDigestOf(QStringLiteral("old secret"))}));
     QTRY_VERIFY(!frame || !frame->isVisible());
 }
 
@@ -491,7 +510,8 @@ void TestProfileEditPage::deletion()
     t.page->openDeleteAccountDialog();
     QPointer<ResponsiveDialog> frame = t.dialog(QStringLiteral("profile_delete_dialog"));
     frame->findChild<QLineEdit *>(MCPDebugKeys::profileDeletePassword())->setText(QStringLiteral("my password"));
-    frame->findChild<QLineEdit *>(MCPDebugKeys::profileDeleteConfirmation())->setText(QStringLiteral("DELETE MY ACCOUNT"));
+    frame->findChild<QLineEdit *>(MCPDebugKeys::profileDeleteConfirmation())
+        ->setText(QStringLiteral("DELETE MY ACCOUNT"));
     t.submit(frame, QStringLiteral("profile_delete_dialog"));
     QTRY_COMPARE(t.lastMessage(), message);
     QCOMPARE(t.h.client->digests, QList<QByteArray>{passwordDigestOf(QStringLiteral("my password"))});
@@ -516,8 +536,12 @@ void TestProfileEditPage::screens()
     Screens::applyLook(dark);
     const QString suffix = tag + (dark ? QStringLiteral("_dark") : QString());
     ProfileEditUnderTest t(Screens::languageOverrides(tag));
-    t.h.client->realName = RealNameStatusResult{true, RealNameVerificationStatus::verified, QStringLiteral("Ann Lee"),
-                                                QStringLiteral("11010519491231002X"), QStringLiteral("2025-03-01 10:00"), {}};
+    t.h.client->realName = RealNameStatusResult{true,
+                                                RealNameVerificationStatus::verified,
+                                                QStringLiteral("Ann Lee"),
+                                                QStringLiteral("11010519491231002X"),
+                                                QStringLiteral("2025-03-01 10:00"),
+                                                {}};
     t.h.scope.invalidate(realNameStatusProvider);
     QTRY_VERIFY(t.find(MCPDebugKeys::profileRealNameName()));
     auto check = [&] {

@@ -57,7 +57,8 @@ public:
     }
     QCoro::Task<> voteReviewItem(ReviewItem item, bool approve) override
     {
-        calls.append(QStringLiteral("vote:%1:%2").arg(item.id, approve ? QStringLiteral("approve") : QStringLiteral("reject")));
+        calls.append(
+            QStringLiteral("vote:%1:%2").arg(item.id, approve ? QStringLiteral("approve") : QStringLiteral("reject")));
         if (holdVotes)
             co_await heldVotes.wait();
         failIf(failVote);
@@ -107,15 +108,22 @@ inline LabelNode label(const QString &id, const QString &name, const QString &pa
     return LabelNode{id, name, parent, 1};
 }
 
-inline CategoryEntry category(QList<LabelNode> labels, QStringList texts = {QStringLiteral("示例")}, bool shared = false)
+inline CategoryEntry category(QList<LabelNode> labels, QStringList texts = {QStringLiteral("示例")},
+                              bool shared = false)
 {
-    return CategoryEntry{std::move(labels), std::move(texts), EmbeddingModelRef{QStringLiteral("e5"), QStringLiteral("e5-small"), QStringLiteral("本地 E5")}, shared};
+    return CategoryEntry{std::move(labels), std::move(texts),
+                         EmbeddingModelRef{QStringLiteral("e5"), QStringLiteral("e5-small"), QStringLiteral("本地 E5")},
+                         shared};
 }
 
 inline ReviewItem reviewItem(const QString &id, const QDateTime &submittedAt, QList<LabelNode> labels = {})
 {
-    return ReviewItem{id, QStringLiteral("alice"), std::move(labels), {QStringLiteral("一段示例"), QStringLiteral("另一段")},
-                      EmbeddingModelRef{QStringLiteral("p1"), QStringLiteral("bge-m3"), QString()}, submittedAt};
+    return ReviewItem{id,
+                      QStringLiteral("alice"),
+                      std::move(labels),
+                      {QStringLiteral("一段示例"), QStringLiteral("另一段")},
+                      EmbeddingModelRef{QStringLiteral("p1"), QStringLiteral("bge-m3"), QString()},
+                      submittedAt};
 }
 
 // The latest feedback event's severity and message, or nothing.

@@ -13,7 +13,6 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
-
 namespace {
 
 void settleClassifierScreens()
@@ -34,8 +33,9 @@ std::vector<Override> classifierScreensLanguage(std::vector<Override> overrides,
 FakeClassifierService sampleService()
 {
     FakeClassifierService fake;
-    CategoryEntry tech = category({label("t1", "人工智能", "科技"), label("t2", "机器学习", "科技")},
-                                  {QStringLiteral("大模型推理"), QStringLiteral("神经网络"), QStringLiteral("向量检索")}, true);
+    CategoryEntry tech =
+        category({label("t1", "人工智能", "科技"), label("t2", "机器学习", "科技")},
+                 {QStringLiteral("大模型推理"), QStringLiteral("神经网络"), QStringLiteral("向量检索")}, true);
     CategoryEntry sport = category({label("s1", "足球")}, {QStringLiteral("世界杯决赛")});
     sport.embeddingModel = EmbeddingModelRef{QStringLiteral("ollama-1"), QStringLiteral("nomic-embed-text"), QString()};
     fake.categories = {tech, sport};

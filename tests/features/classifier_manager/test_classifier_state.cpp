@@ -64,7 +64,8 @@ void TestClassifierModels::submitTime_data()
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QString>("expected");
     QTest::newRow("padded parts") << QDateTime(QDate(2024, 3, 5), QTime(9, 7)) << QStringLiteral("2024-03-05 09:07");
-    QTest::newRow("year not padded") << QDateTime(QDate(987, 11, 23), QTime(18, 45)) << QStringLiteral("987-11-23 18:45");
+    QTest::newRow("year not padded") << QDateTime(QDate(987, 11, 23), QTime(18, 45))
+                                     << QStringLiteral("987-11-23 18:45");
     QTest::newRow("utc shown local") << QDateTime(QDate(2024, 3, 5), QTime(9, 7)).toUTC()
                                      << QStringLiteral("2024-03-05 09:07");
 }
@@ -253,7 +254,8 @@ void TestClassifierState::formEdits()
     h.form().loadForEdit(entry);
     const CategoryFormState loaded = h.formState();
     QCOMPARE(loaded.labels.size(), 2);
-    QCOMPARE(loaded.labels.first(), (LabelFormState{QStringLiteral("x"), QStringLiteral("甲"), QStringLiteral("根"), 1}));
+    QCOMPARE(loaded.labels.first(),
+             (LabelFormState{QStringLiteral("x"), QStringLiteral("甲"), QStringLiteral("根"), 1}));
     QCOMPARE(loaded.embeddingModel, std::optional<EmbeddingModelRef>(entry.embeddingModel));
     QVERIFY(loaded.shared && !loaded.errorMessage);
 }
@@ -299,8 +301,10 @@ void TestClassifierState::listChanges()
     // An update withdraws the old labels, then submits, then replaces.
     const QList<LabelNode> renamed{label("c2", "竞技")};
     waitForTask(list.updateCategory(other.embeddingModel, 0, renamed, {QStringLiteral("新")}, true, other.labels));
-    QCOMPARE(fake.calls.mid(fake.calls.size() - 2), (QStringList{QStringLiteral("delete:c"), QStringLiteral("submit")}));
-    QCOMPARE(h.listed(), (QList<CategoryEntry>{CategoryEntry{renamed, {QStringLiteral("新")}, other.embeddingModel, true}}));
+    QCOMPARE(fake.calls.mid(fake.calls.size() - 2),
+             (QStringList{QStringLiteral("delete:c"), QStringLiteral("submit")}));
+    QCOMPARE(h.listed(),
+             (QList<CategoryEntry>{CategoryEntry{renamed, {QStringLiteral("新")}, other.embeddingModel, true}}));
 }
 
 void TestClassifierState::updateWithoutLabelsOnlySubmits()
@@ -333,7 +337,8 @@ void TestClassifierState::failedSubmitAfterWithdrawalDropsEntry()
     h.form().loadForEdit(first);
     h.form().updateLabelName(0, QStringLiteral("自然科学"));
     QVERIFY(!waitForTask(h.form().submit(0)));
-    QCOMPARE(fake.calls.mid(fake.calls.size() - 2), (QStringList{QStringLiteral("delete:a"), QStringLiteral("submit")}));
+    QCOMPARE(fake.calls.mid(fake.calls.size() - 2),
+             (QStringList{QStringLiteral("delete:a"), QStringLiteral("submit")}));
     // Withdrawn on the node agent: the list no longer shows it, the form keeps its rows.
     QCOMPARE(h.listed(), QList<CategoryEntry>{second});
     QCOMPARE(h.formState().labels.first().name, QStringLiteral("自然科学"));
@@ -361,7 +366,8 @@ void TestClassifierState::reviewItems()
     fake.reviews = {reviewItem("old", base), reviewItem("new", base.addDays(1)), reviewItem("mid", base.addSecs(60))};
     Harness h(fake);
     QList<QString> published;
-    Subscription subscription = h.container.listen(reviewItemsProvider,
+    Subscription subscription = h.container.listen(
+        reviewItemsProvider,
         [&published](const AsyncValue<QList<ReviewItem>> *, const AsyncValue<QList<ReviewItem>> &next) {
             if (const QList<ReviewItem> *items = next.valueOrNull()) {
                 QStringList ids;

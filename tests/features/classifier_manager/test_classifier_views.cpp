@@ -48,11 +48,11 @@ void flush()
 struct Notices
 {
     explicit Notices(ProviderContainer &container)
-        : subscription(container.listen(appFeedbackProvider,
-                                        [this](const std::optional<AppFeedbackEvent> *, const std::optional<AppFeedbackEvent> &e) {
-                                            if (e)
-                                                events.append({e->severity, e->message});
-                                        }))
+        : subscription(container.listen(appFeedbackProvider, [this](const std::optional<AppFeedbackEvent> *,
+                                                                    const std::optional<AppFeedbackEvent> &e) {
+            if (e)
+                events.append({e->severity, e->message});
+        }))
     {
     }
     QList<std::pair<AppFeedbackSeverity, QString>> events;
@@ -122,7 +122,8 @@ void TestClassifierViews::categoryTile()
     QObject::connect(&tile, &CategoryTile::editRequested, [&edits] { ++edits; });
     QObject::connect(&tile, &CategoryTile::deleteRequested, [&deletes] { ++deletes; });
     QStringList chips;
-    for (QLabel *chip : tile.findChild<QWidget *>(MCPDebugKeys::classifierLabelChips())->findChildren<QLabel *>(MCPDebugKeys::classifierChip()))
+    for (QLabel *chip : tile.findChild<QWidget *>(MCPDebugKeys::classifierLabelChips())
+                            ->findChildren<QLabel *>(MCPDebugKeys::classifierChip()))
         chips.append(chip->text());
     QCOMPARE(chips, (QStringList{QStringLiteral("父类 / 子类"), QStringLiteral("独立")}));
     QCOMPARE(tile.findChild<QLabel *>(MCPDebugKeys::classifierSampleCount())->text(), QStringLiteral("3 条示例"));
@@ -143,14 +144,15 @@ void TestClassifierViews::reviewTileAndSkeleton()
     ReviewItemTile bare(container, reviewItem("rev-1", QDateTime::currentDateTime()));
     QObject::connect(&bare, &ReviewItemTile::tapped, [&taps] { ++taps; });
     QCOMPARE(bare.title(), QStringLiteral("rev-1"));
-    ReviewItemTile named(container, reviewItem("rev-2", QDateTime::currentDateTime(), {label("a", "甲"), label("b", "乙")}));
+    ReviewItemTile named(container,
+                         reviewItem("rev-2", QDateTime::currentDateTime(), {label("a", "甲"), label("b", "乙")}));
     QObject::connect(&named, &ReviewItemTile::tapped, [&taps] { ++taps; });
     QCOMPARE(named.title(), QStringLiteral("甲, 乙"));
     Screens::tap(&named);
     QCOMPARE(taps, 1);
     const QStringList texts = Screens::visibleTexts(&named);
-    QVERIFY2(texts.contains(QStringLiteral("alice")) && texts.contains(QStringLiteral("bge-m3")) &&
-                 texts.contains(QStringLiteral("2 条示例")),
+    QVERIFY2(texts.contains(QStringLiteral("alice")) && texts.contains(QStringLiteral("bge-m3"))
+                 && texts.contains(QStringLiteral("2 条示例")),
              qPrintable(texts.join(u'|')));
 
     // Loading: six 64-high cards inside the shimmer.
@@ -166,7 +168,8 @@ void TestClassifierViews::reviewTileAndSkeleton()
     for (ShimmerCardTile *card : cards)
         QCOMPARE(card->maximumHeight(), 64);
     fake.heldLists.complete(0, true);
-    QVERIFY(settle([&panel] { return panel.findChild<QWidget *>(MCPDebugKeys::classifierCategoryEmpty()) != nullptr; }));
+    QVERIFY(
+        settle([&panel] { return panel.findChild<QWidget *>(MCPDebugKeys::classifierCategoryEmpty()) != nullptr; }));
 }
 
 void TestClassifierViews::reviewDialogApproves()
@@ -279,7 +282,8 @@ void TestClassifierViews::formDialogRows()
     texts.at(2)->setPlainText(QStringLiteral("三"));
     QCOMPARE(texts.at(2)->placeholderText(), QStringLiteral("输入示例文本 3"));
     dialog->removeSampleText(1);
-    QCOMPARE(container.read(categoryFormProvider).sampleTexts, (QStringList{QStringLiteral("一"), QStringLiteral("三")}));
+    QCOMPARE(container.read(categoryFormProvider).sampleTexts,
+             (QStringList{QStringLiteral("一"), QStringLiteral("三")}));
     QCOMPARE(dialog->sampleTextControllers().at(1)->toPlainText(), QStringLiteral("三"));
     dialog->findChild<ToggleSwitch *>(MCPDebugKeys::classifierFormShare())->click();
     QVERIFY(container.read(categoryFormProvider).shared);
@@ -347,7 +351,8 @@ void TestClassifierViews::formDialogDefaultModel()
     CategoryFormDialog *editing = CategoryFormDialog::open(&host, container, entry, 0, {});
     flush();
     QCOMPARE(editing->findChild<QComboBox *>(MCPDebugKeys::classifierFormEmbeddingModel())->currentIndex(), -1);
-    QCOMPARE(container.read(categoryFormProvider).embeddingModel, std::optional<EmbeddingModelRef>(entry.embeddingModel));
+    QCOMPARE(container.read(categoryFormProvider).embeddingModel,
+             std::optional<EmbeddingModelRef>(entry.embeddingModel));
     QCOMPARE(editing->sampleTextControllers().size(), 0);
     QCOMPARE(editing->labelControllers().first()->text(), QStringLiteral("科学"));
     editing->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormConfirm())->click();
@@ -395,14 +400,17 @@ void TestClassifierViews::pagePanelsThisEdition()
     QVERIFY(settle([&page] { return page.findChild<QWidget *>(MCPDebugKeys::classifierCategoryError()) != nullptr; }));
     const QString generic = publicErrorMessage(StateError(kGrpcServiceUnavailableText));
     auto *categoryError = page.findChild<QWidget *>(MCPDebugKeys::classifierCategoryError());
-    QCOMPARE(categoryError->findChild<QLabel *>(MCPDebugKeys::classifierErrorTitle())->text(), QStringLiteral("加载失败"));
+    QCOMPARE(categoryError->findChild<QLabel *>(MCPDebugKeys::classifierErrorTitle())->text(),
+             QStringLiteral("加载失败"));
     QCOMPARE(categoryError->findChild<QLabel *>(MCPDebugKeys::classifierErrorMessage())->text(), generic);
-    QCOMPARE(categoryError->findChild<QPushButton *>(MCPDebugKeys::classifierCategoryErrorRetry())->text(), QStringLiteral("重试"));
+    QCOMPARE(categoryError->findChild<QPushButton *>(MCPDebugKeys::classifierCategoryErrorRetry())->text(),
+             QStringLiteral("重试"));
     page.selectTab(1);
     QVERIFY(page.reviewPanel());
     QVERIFY(settle([&page] { return page.findChild<QWidget *>(MCPDebugKeys::classifierReviewError()) != nullptr; }));
     auto *reviewError = page.findChild<QWidget *>(MCPDebugKeys::classifierReviewError());
-    QCOMPARE(reviewError->findChild<QLabel *>(MCPDebugKeys::classifierErrorTitle())->text(), QStringLiteral("审核条目读取失败"));
+    QCOMPARE(reviewError->findChild<QLabel *>(MCPDebugKeys::classifierErrorTitle())->text(),
+             QStringLiteral("审核条目读取失败"));
     QCOMPARE(reviewError->findChild<QLabel *>(MCPDebugKeys::classifierErrorMessage())->text(), generic);
     // Add: validation passes, the service fails, the banner shows the public text.
     ProviderContainer *scope = &container;
@@ -428,7 +436,8 @@ void TestClassifierViews::pageRetryFetchesAgain()
     fake.failReviews = true;
     ProviderContainer container(classifierOverrides(fake));
     ClassifierManagementPage page(container);
-    QVERIFY(settle([&page] { return page.findChild<QPushButton *>(MCPDebugKeys::classifierCategoryErrorRetry()) != nullptr; }));
+    QVERIFY(settle(
+        [&page] { return page.findChild<QPushButton *>(MCPDebugKeys::classifierCategoryErrorRetry()) != nullptr; }));
     QCOMPARE(fake.count(QStringLiteral("list")), 1);
     fake.failList = false;
     fake.categories = {category({label("a", "科学")})};
@@ -436,7 +445,8 @@ void TestClassifierViews::pageRetryFetchesAgain()
     QVERIFY(settle([&page] { return page.findChild<CategoryTile *>() != nullptr; }));
     QCOMPARE(fake.count(QStringLiteral("list")), 2);
     page.selectTab(1);
-    QVERIFY(settle([&page] { return page.findChild<QPushButton *>(MCPDebugKeys::classifierReviewErrorRetry()) != nullptr; }));
+    QVERIFY(settle(
+        [&page] { return page.findChild<QPushButton *>(MCPDebugKeys::classifierReviewErrorRetry()) != nullptr; }));
     QCOMPARE(fake.count(QStringLiteral("reviews")), 1);
     fake.failReviews = false;
     page.findChild<QPushButton *>(MCPDebugKeys::classifierReviewErrorRetry())->click();
@@ -459,7 +469,8 @@ void TestClassifierViews::pageInitialReview()
     QVERIFY(notices.events.isEmpty());
     page.selectTab(1);
     QVERIFY(settle([&notices] { return !notices.events.isEmpty(); }));
-    const QString expected = QStringLiteral("审核条目读取失败：") + publicErrorMessage(StateError(kGrpcServiceUnavailableText));
+    const QString expected =
+        QStringLiteral("审核条目读取失败：") + publicErrorMessage(StateError(kGrpcServiceUnavailableText));
     QCOMPARE(notices.events, (QList<std::pair<AppFeedbackSeverity, QString>>{{AppFeedbackSeverity::error, expected}}));
     QCOMPARE(page.reviewPanel()->lastOpenedReviewId(), std::optional<QString>(QStringLiteral("r-7")));
     page.setReviewId(QStringLiteral("r-7 "));
@@ -485,7 +496,8 @@ void TestClassifierViews::pageInitialReview()
     QVERIFY(quiet.events.isEmpty());
     QVERIFY(!blank.findChild<ResponsiveDialog *>(MCPDebugKeys::reviewDetailDialog()));
     blank.setReviewId(QStringLiteral("cached"));
-    QVERIFY(settle([&blank] { return blank.findChild<ResponsiveDialog *>(MCPDebugKeys::reviewDetailDialog()) != nullptr; }));
+    QVERIFY(settle(
+        [&blank] { return blank.findChild<ResponsiveDialog *>(MCPDebugKeys::reviewDetailDialog()) != nullptr; }));
     QCOMPARE(fake.count(QStringLiteral("get:")), 0);
     QVERIFY(quiet.events.isEmpty());
 }
@@ -519,7 +531,8 @@ void TestClassifierViews::pageDeleteFlow()
     QCOMPARE(notices.events.last(), std::make_pair(AppFeedbackSeverity::success, QStringLiteral("分类已删除")));
     QVERIFY(settle([&page] {
         const QList<CategoryTile *> tiles = page.findChildren<CategoryTile *>();
-        return std::count_if(tiles.cbegin(), tiles.cend(), [&page](CategoryTile *t) { return t->isVisibleTo(&page); }) == 1;
+        return std::count_if(tiles.cbegin(), tiles.cend(), [&page](CategoryTile *t) { return t->isVisibleTo(&page); })
+               == 1;
     }));
     QCOMPARE(fake.calls.last(), QStringLiteral("delete:a"));
 }

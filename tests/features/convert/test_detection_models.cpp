@@ -76,7 +76,7 @@ void TestDetectionModels::shouldExclude()
 void TestDetectionModels::filters_data()
 {
     QTest::addColumn<int>("status");
-    QTest::addColumn<int>("kind"); // 0 none, 1 match, 2 mismatch, 3 unknown, 4 mismatch without extension
+    QTest::addColumn<int>("kind");            // 0 none, 1 match, 2 mismatch, 3 unknown, 4 mismatch without extension
     QTest::addColumn<QList<bool>>("matches"); // all, matched, mismatch, unknown, failed
     QTest::addColumn<bool>("fixable");
     using S = DetectionFileStatus;
@@ -86,12 +86,12 @@ void TestDetectionModels::filters_data()
                                         << true;
     QTest::newRow("completed unknown") << int(S::completed) << 3 << QList<bool>{true, false, false, true, false}
                                        << false;
-    QTest::newRow("failed rename keeps mismatch") << int(S::failed) << 2 << QList<bool>{true, false, true, false, true}
-                                                  << true;
-    QTest::newRow("failed without result") << int(S::failed) << 0 << QList<bool>{true, false, false, false, true}
-                                           << false;
-    QTest::newRow("mismatch without extension") << int(S::completed) << 4
-                                                << QList<bool>{true, false, true, false, false} << false;
+    QTest::newRow("failed rename keeps mismatch")
+        << int(S::failed) << 2 << QList<bool>{true, false, true, false, true} << true;
+    QTest::newRow("failed without result")
+        << int(S::failed) << 0 << QList<bool>{true, false, false, false, true} << false;
+    QTest::newRow("mismatch without extension")
+        << int(S::completed) << 4 << QList<bool>{true, false, true, false, false} << false;
 }
 
 void TestDetectionModels::filters()
@@ -147,13 +147,12 @@ void TestDetectionModels::addFiles_data()
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<QStringList>("incoming");
     QTest::addColumn<QStringList>("added");
-    QTest::newRow("same path twice in one batch") << true << QStringList{} << QStringList{"a.png", "a.png"}
-                                                  << QStringList{"a.png"};
+    QTest::newRow("same path twice in one batch")
+        << true << QStringList{} << QStringList{"a.png", "a.png"} << QStringList{"a.png"};
     QTest::newRow("already listed") << true << QStringList{"a.png"} << QStringList{"a.png", "b.txt"}
                                     << QStringList{"b.txt"};
-    QTest::newRow("defaults skip hidden") << true << QStringList{}
-                                          << QStringList{".DS_Store", ".gitignore", ".env", "b.txt"}
-                                          << QStringList{"b.txt"};
+    QTest::newRow("defaults skip hidden")
+        << true << QStringList{} << QStringList{".DS_Store", ".gitignore", ".env", "b.txt"} << QStringList{"b.txt"};
     QTest::newRow("hidden allowed") << false << QStringList{} << QStringList{".DS_Store", ".gitignore", ".env"}
                                     << QStringList{".env"};
     QTest::newRow("gitkeep names") << false << QStringList{} << QStringList{"GITKEEP", "x.GitKeep", "keep.md"}

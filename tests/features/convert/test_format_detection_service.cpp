@@ -220,12 +220,12 @@ void TestFormatDetectionService::chain_data()
     QTest::newRow("reserved version") << octet << detectionHex("FF EB 90 64") << "二进制文件" << 0.5;
     QTest::newRow("ADTS is not MPEG audio") << "audio/aac" << detectionHex("FF F1 50 80") << "AAC 音频" << 0.95;
     QTest::newRow("BM without a BMP header") << octet << QByteArray("BM is for bitmap") << "二进制文件" << 0.5;
-    QTest::newRow("BM with a BMP header") << octet << detectionHex("42 4D 46 00 00 00 00 00 00 00 36 00 00 00 28 00")
-                                          << "BMP 位图" << 0.98;
-    QTest::newRow("BM offset inside the headers") << octet << detectionHex("42 4D 46 00 00 00 00 00 00 00 20 00 00 00 28 00")
-                                                  << "二进制文件" << 0.5;
-    QTest::newRow("PK other office type") << "application/vnd.openxmlformats-officedocument.other"
-                                          << detectionHex("50 4B 03 04") << "ZIP 压缩包" << 0.9;
+    QTest::newRow("BM with a BMP header")
+        << octet << detectionHex("42 4D 46 00 00 00 00 00 00 00 36 00 00 00 28 00") << "BMP 位图" << 0.98;
+    QTest::newRow("BM offset inside the headers")
+        << octet << detectionHex("42 4D 46 00 00 00 00 00 00 00 20 00 00 00 28 00") << "二进制文件" << 0.5;
+    QTest::newRow("PK other office type")
+        << "application/vnd.openxmlformats-officedocument.other" << detectionHex("50 4B 03 04") << "ZIP 压缩包" << 0.9;
     QTest::newRow("PK tar type") << "application/x-tar" << detectionHex("50 4B 03 04") << "TAR 归档" << 0.95;
     QTest::newRow("unknown type") << "text/css" << detectionHex("2F 2A 20 2A") << "未知格式" << 0.5;
 }
@@ -326,12 +326,13 @@ void TestFormatDetectionService::operationsDetectPlanAndRename()
     const DetectionResult detected = waitForTask(service().detect(FormatDetectionRequest{source}, CancelToken()));
     QCOMPARE(detected.detectedExtension, FormatDetectionService::analyzeFile(source).detectedExtension);
     QVERIFY(detected.isMismatch);
-    const std::optional<ExtensionFixPreview> plan
-        = waitForTask(service().previewFix(ExtensionFixRequest{source, detected.detectedExtension}, CancelToken()));
+    const std::optional<ExtensionFixPreview> plan =
+        waitForTask(service().previewFix(ExtensionFixRequest{source, detected.detectedExtension}, CancelToken()));
     QVERIFY(plan);
     const ExtensionFixResult renamed = waitForTask(service().fixExtension(*plan, CancelToken()));
     QCOMPARE(renamed, ExtensionFixResult::renamed(m_dir.filePath("operations/photo.jpg")));
-    QVERIFY_THROWS_EXCEPTION(FileSystemError,
+    QVERIFY_THROWS_EXCEPTION(
+        FileSystemError,
         waitForTask(service().detect(FormatDetectionRequest{m_dir.filePath("operations/gone.png")}, CancelToken())));
 }
 

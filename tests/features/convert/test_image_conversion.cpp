@@ -176,7 +176,7 @@ void TestImageConversion::fileSizeText_data()
     QTest::newRow("1023") << qint64(1023) << "1023 B";
     QTest::newRow("1024") << qint64(1024) << "1.0 KB";
     QTest::newRow("1075 below the half") << qint64(1075) << "1.0 KB"; // 1.0498…
-    QTest::newRow("1280 exact half") << qint64(1280) << "1.3 KB"; // 1.25
+    QTest::newRow("1280 exact half") << qint64(1280) << "1.3 KB";     // 1.25
     QTest::newRow("1536") << qint64(1536) << "1.5 KB";
     QTest::newRow("1048575") << qint64(1048575) << "1024.0 KB";
     QTest::newRow("1048576") << qint64(1048576) << "1.0 MB";
@@ -243,7 +243,7 @@ void TestImageConversion::tiffCompositesAlphaOnWhite()
     image.setPixel(2, 1, qRgba(250, 5, 9, 128));
     const QByteArray tiff = CompatibleTiffWriter::encode(image);
     QCOMPARE(tiff.size(), 140 + 3 * 2 * 3);
-    QCOMPARE(entryValue(tiff, 6), 3u); // samples per pixel
+    QCOMPARE(entryValue(tiff, 6), 3u);  // samples per pixel
     QCOMPARE(entryValue(tiff, 8), 18u); // strip byte count
     // Transparent is white, half-transparent lies half on white.
     QCOMPARE(tiff.mid(140, 3), hex("FF FF FF"));
@@ -273,7 +273,8 @@ void TestImageConversion::tiffCompositesAlphaOnWhite()
     const QByteArray premultiplied =
         CompatibleTiffWriter::encode(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     for (int i = 1; i <= 3; ++i)
-        QVERIFY(qAbs(int(uchar(premultiplied.at(premultiplied.size() - i))) - int(uchar(tiff.at(tiff.size() - i)))) <= 2);
+        QVERIFY(qAbs(int(uchar(premultiplied.at(premultiplied.size() - i))) - int(uchar(tiff.at(tiff.size() - i))))
+                <= 2);
 }
 
 void TestImageConversion::tiffSizeLimit_data()
@@ -374,8 +375,8 @@ void TestImageConversion::awaitedConversionWritesAndReportsFailures()
 {
     const ImageConvertCoordinator &coordinator = ImageConvertCoordinator::instance();
     const QString output = m_dir.filePath("awaited/out.png");
-    const ImageConvertResult written
-        = waitForTask(coordinator.convert(ImageConvertRequest{m_photo, false, output, 80, "PNG"}, CancelToken()));
+    const ImageConvertResult written =
+        waitForTask(coordinator.convert(ImageConvertRequest{m_photo, false, output, 80, "PNG"}, CancelToken()));
     QVERIFY(written.success);
     QCOMPARE(written.outputPath, output);
     QVERIFY(RasterDecoder::decodeFile(output).has_value());
@@ -400,11 +401,13 @@ void TestImageConversion::losslessOverridesQuality()
     ImageConvertCoordinator coordinator;
     const ImageConvertResult jpeg = coordinator.convertNow(m_photo, true, m_dir.filePath("lossless/a.jpg"), 10, "JPG");
     QCOMPARE(Fixtures::read(*jpeg.outputPath), RasterEncoder::jpeg(decoded, 100));
-    const ImageConvertResult lossy = coordinator.convertNow(m_photo, false, m_dir.filePath("lossless/b.jpg"), 10, "JPG");
+    const ImageConvertResult lossy =
+        coordinator.convertNow(m_photo, false, m_dir.filePath("lossless/b.jpg"), 10, "JPG");
     QCOMPARE(Fixtures::read(*lossy.outputPath), RasterEncoder::jpeg(decoded, 10));
     const ImageConvertResult png = coordinator.convertNow(m_photo, true, m_dir.filePath("lossless/a.png"), 10, "PNG");
     QCOMPARE(Fixtures::read(*png.outputPath), RasterEncoder::png(decoded, 9));
-    const ImageConvertResult png6 = coordinator.convertNow(m_photo, false, m_dir.filePath("lossless/b.png"), 100, "PNG");
+    const ImageConvertResult png6 =
+        coordinator.convertNow(m_photo, false, m_dir.filePath("lossless/b.png"), 100, "PNG");
     QCOMPARE(Fixtures::read(*png6.outputPath), RasterEncoder::png(decoded, 6));
 }
 

@@ -1,6 +1,6 @@
+#include "base/errors.h"
 #include "features/document_tools/data/services/document_stats_service.h"
 #include "features/document_tools/data/services/text_rules.h"
-#include "base/errors.h"
 #include "support/app_test.h"
 #include "support/wait_for_task.h"
 
@@ -158,14 +158,16 @@ QList<WordFrequency> plainFrequency(const QString &text)
 // space runs of every kind, sentence marks, both Chinese ranges, pairs.
 QString randomText(QRandomGenerator &random, int pieces, bool loneSurrogates)
 {
-    static const QStringList parts{
-        QStringLiteral("a"), QStringLiteral("Zq"), QStringLiteral("'"), QStringLiteral("\n"), QStringLiteral(" "),
-        QStringLiteral("\t"), QStringLiteral("\r"), QStringLiteral("\u3000"), QStringLiteral("\u0085"),
-        QStringLiteral("\u00a0"), QStringLiteral("\ufeff"), QStringLiteral("."), QStringLiteral("。"),
-        QStringLiteral("!"), QStringLiteral("？"), QStringLiteral("中"), QStringLiteral("国"),
-        QStringLiteral("\u9fa5"), QStringLiteral("\u9fa6"), QStringLiteral("\u4e00"), QStringLiteral("é"),
-        QStringLiteral("1"), QStringLiteral("-"), QStringLiteral("—"), QStringLiteral("Go"), QStringLiteral("go"),
-        QString::fromUcs4(U"\U0001F600"), QStringLiteral("it's"), QStringLiteral("中国人")};
+    static const QStringList parts{QStringLiteral("a"),      QStringLiteral("Zq"),     QStringLiteral("'"),
+                                   QStringLiteral("\n"),     QStringLiteral(" "),      QStringLiteral("\t"),
+                                   QStringLiteral("\r"),     QStringLiteral("\u3000"), QStringLiteral("\u0085"),
+                                   QStringLiteral("\u00a0"), QStringLiteral("\ufeff"), QStringLiteral("."),
+                                   QStringLiteral("。"),     QStringLiteral("!"),      QStringLiteral("？"),
+                                   QStringLiteral("中"),     QStringLiteral("国"),     QStringLiteral("\u9fa5"),
+                                   QStringLiteral("\u9fa6"), QStringLiteral("\u4e00"), QStringLiteral("é"),
+                                   QStringLiteral("1"),      QStringLiteral("-"),      QStringLiteral("—"),
+                                   QStringLiteral("Go"),     QStringLiteral("go"),     QString::fromUcs4(U"\U0001F600"),
+                                   QStringLiteral("it's"),   QStringLiteral("中国人")};
     QString text;
     for (int i = 0; i < pieces; ++i) {
         if (loneSurrogates && random.bounded(40) == 0)
@@ -217,14 +219,17 @@ void TestDocumentStatsService::operationCountsTheFileOrTheText()
     file.write("one two two\nthree");
     file.close();
     const DocumentStatsService &service = DocumentStatsService::instance();
-    const DocumentAnalysis onFile = waitForTask(service.count(DocumentStatsRequest{QStringLiteral("x"), path}, CancelToken()));
+    const DocumentAnalysis onFile =
+        waitForTask(service.count(DocumentStatsRequest{QStringLiteral("x"), path}, CancelToken()));
     QCOMPARE(onFile.stats, DocumentStatsService::analyzeFile(path).stats);
     QCOMPARE(onFile.stats.lineCount, 2);
-    const DocumentAnalysis onText
-        = waitForTask(service.count(DocumentStatsRequest{QStringLiteral("x y"), std::nullopt}, CancelToken()));
+    const DocumentAnalysis onText =
+        waitForTask(service.count(DocumentStatsRequest{QStringLiteral("x y"), std::nullopt}, CancelToken()));
     QCOMPARE(onText.stats, DocumentStatsService::analyzeText(QStringLiteral("x y")));
-    QVERIFY_THROWS_EXCEPTION(FileSystemError,
-        waitForTask(service.count(DocumentStatsRequest{QString(), dir.filePath(QStringLiteral("gone.txt"))}, CancelToken())));
+    QVERIFY_THROWS_EXCEPTION(
+        FileSystemError,
+        waitForTask(
+            service.count(DocumentStatsRequest{QString(), dir.filePath(QStringLiteral("gone.txt"))}, CancelToken())));
 }
 
 void TestDocumentStatsService::empty()
@@ -259,9 +264,9 @@ void TestDocumentStatsService::counts()
     QFETCH(QList<int>, expected);
     QFETCH(double, average);
     const DocumentStats s = DocumentStatsService::instance().analyzeText(text);
-    const QList<int> actual{s.charCount,    s.charCountNoSpaces, s.wordCount,    s.lineCount,
-                            s.paragraphCount, s.sentenceCount,   s.chineseChars, s.englishChars,
-                            s.digitChars,   s.punctuationChars,  s.longestLine};
+    const QList<int> actual{s.charCount,      s.charCountNoSpaces, s.wordCount,    s.lineCount,
+                            s.paragraphCount, s.sentenceCount,     s.chineseChars, s.englishChars,
+                            s.digitChars,     s.punctuationChars,  s.longestLine};
     QCOMPARE(actual, expected);
     QCOMPARE(s.averageLineLength, average);
 }
@@ -316,8 +321,8 @@ void TestDocumentStatsService::frequencyLimit()
 void TestDocumentStatsService::frequencyRangeEnds()
 {
     // U+4E00 and U+9FA5, the ends of the counted range, across a removed letter and line break.
-    const QList<WordFrequency> entries
-        = DocumentStatsService::instance().getWordFrequency(QStringLiteral("\u4e00x\u9fa5\n\u4e00\u9fa5\u9fa6"));
+    const QList<WordFrequency> entries =
+        DocumentStatsService::instance().getWordFrequency(QStringLiteral("\u4e00x\u9fa5\n\u4e00\u9fa5\u9fa6"));
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.at(0).word, QStringLiteral("\u4e00\u9fa5"));
     QCOMPARE(entries.at(0).count, 2);
@@ -327,8 +332,8 @@ void TestDocumentStatsService::frequencyRangeEnds()
 void TestDocumentStatsService::frequencyTiesKeepFirstAppearance()
 {
     // Words first, in text order; then the sequences by length and by start.
-    const QList<WordFrequency> entries = DocumentStatsService::instance().getWordFrequency(
-        QStringLiteral("zz 甲乙丙丁 yy 甲乙丙丁 zz yy Zz"));
+    const QList<WordFrequency> entries =
+        DocumentStatsService::instance().getWordFrequency(QStringLiteral("zz 甲乙丙丁 yy 甲乙丙丁 zz yy Zz"));
     QStringList words;
     for (const WordFrequency &entry : entries)
         words << QStringLiteral("%1:%2").arg(entry.word).arg(entry.count);
@@ -350,8 +355,7 @@ void TestDocumentStatsService::frequencyShortChineseTexts_data()
     QTest::newRow("five of one") << QStringLiteral("甲甲甲甲甲")
                                  << QStringList{QStringLiteral("甲甲:4"), QStringLiteral("甲甲甲:3"),
                                                 QStringLiteral("甲甲甲甲:2")};
-    QTest::newRow("end repeats the start") << QStringLiteral("甲乙丙x甲乙")
-                                           << QStringList{QStringLiteral("甲乙:2")};
+    QTest::newRow("end repeats the start") << QStringLiteral("甲乙丙x甲乙") << QStringList{QStringLiteral("甲乙:2")};
 }
 
 void TestDocumentStatsService::frequencyShortChineseTexts()
@@ -374,7 +378,8 @@ void TestDocumentStatsService::matchesPlainRules()
         const DocumentStats expected = plainStats(text);
         const QList<WordFrequency> frequency = plainFrequency(text);
         if (service.analyzeText(text) != expected || service.getWordFrequency(text) != frequency)
-            QFAIL(qPrintable(QStringLiteral("differs for %1").arg(QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
+            QFAIL(qPrintable(
+                QStringLiteral("differs for %1").arg(QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
         const DocumentAnalysis both = service.analyze(text);
         QCOMPARE(both.stats, expected);
         QCOMPARE(both.frequency, frequency);
@@ -440,10 +445,10 @@ void TestDocumentStatsService::fileRefusals()
     const DocumentStatsService &service = DocumentStatsService::instance();
     QVERIFY_THROWS_EXCEPTION(FileSystemError, service.analyzeFile(dir.filePath(QStringLiteral("none.txt"))));
     QVERIFY_THROWS_EXCEPTION(FileSystemError, service.analyzeFile(dir.path()));
-    const QByteArray bad[] = {QByteArray("caf\xE9!"), QByteArray("ab\xE4\xB8"), QByteArray("\xC0\xAF"),
-                              QByteArray("\xED\xA0\x80"), QByteArray("\xF4\x90\x80\x80"),
-                              QByteArray("\xE0\x80\xAF"), QByteArray("a\x80z"),
-                              QByteArray(1024 * 1024 + 1, 'a') + QByteArray("\xFF!")};
+    const QByteArray bad[] = {QByteArray("caf\xE9!"),         QByteArray("ab\xE4\xB8"),
+                              QByteArray("\xC0\xAF"),         QByteArray("\xED\xA0\x80"),
+                              QByteArray("\xF4\x90\x80\x80"), QByteArray("\xE0\x80\xAF"),
+                              QByteArray("a\x80z"),           QByteArray(1024 * 1024 + 1, 'a') + QByteArray("\xFF!")};
     for (const QByteArray &bytes : bad)
         QVERIFY_THROWS_EXCEPTION(FormatError, service.analyzeFile(writeFile(dir, bytes)));
 }

@@ -202,8 +202,8 @@ void TestFileHashService::operationStopsOnACancelledToken()
     const CancelToken closed = CancelToken::create();
     closed.cancel();
     QVERIFY(!waitForTask(FileHashService::instance().hash(FileHashRequest{path}, closed)));
-    const std::optional<HashResult> result
-        = waitForTask(FileHashService::instance().hash(FileHashRequest{path}, CancelToken::create()));
+    const std::optional<HashResult> result =
+        waitForTask(FileHashService::instance().hash(FileHashRequest{path}, CancelToken::create()));
     QVERIFY(result);
     QCOMPARE(*result, *FileHashService::calculateHashes(path));
 }

@@ -65,9 +65,7 @@ void TestPageRanges::reads()
     QFETCH(int, pieces);
     QFETCH(QString, unreadable);
     QFETCH(QString, error);
-    auto optional = [](const QString &value) {
-        return value.isNull() ? std::nullopt : std::optional<QString>(value);
-    };
+    auto optional = [](const QString &value) { return value.isNull() ? std::nullopt : std::optional<QString>(value); };
     const PageRangeSelection selection = parsePageRangeSelection(text, pageCount);
     QCOMPARE(selection.ranges, ranges);
     QCOMPARE(selection.pages, pages);

@@ -97,7 +97,8 @@ void TestPinyinConverter::wholeRangeHasReadings()
         }
         QVERIFY2(numbered.size() >= 2 && numbered.back().isDigit(), qPrintable(numbered));
         for (qsizetype i = 0; i + 1 < numbered.size(); ++i)
-            QVERIFY2((numbered.at(i) >= u'a' && numbered.at(i) <= u'z') || numbered.at(i) == u'ê', qPrintable(numbered));
+            QVERIFY2((numbered.at(i) >= u'a' && numbered.at(i) <= u'z') || numbered.at(i) == u'ê',
+                     qPrintable(numbered));
     }
     QVERIFY(withoutReading < 20);
 }
@@ -120,8 +121,8 @@ void TestPinyinConverter::missingReadingRaises()
 void TestPinyinConverter::wordsAndTraditional()
 {
     PinyinDictionary dictionary;
-    dictionary.readings = {{u'银', QStringLiteral("yín")}, {u'行', QStringLiteral("xíng")},
-                           {u'长', QStringLiteral("zhǎng")}};
+    dictionary.readings = {
+        {u'银', QStringLiteral("yín")}, {u'行', QStringLiteral("xíng")}, {u'长', QStringLiteral("zhǎng")}};
     dictionary.words.insert(QStringLiteral("银行"), {QStringLiteral("yín"), QStringLiteral("háng")});
     dictionary.words.insert(QStringLiteral("银行长"),
                             {QStringLiteral("yín"), QStringLiteral("háng"), QStringLiteral("zhǎng")});

@@ -152,7 +152,8 @@ void TestTextDiffService::compare()
 
 void TestTextDiffService::identical()
 {
-    const DiffResult result = TextDiffService::instance().compareTexts(QStringLiteral("a\nb\na"), QStringLiteral("a\nb\na"));
+    const DiffResult result =
+        TextDiffService::instance().compareTexts(QStringLiteral("a\nb\na"), QStringLiteral("a\nb\na"));
     QCOMPARE(result.leftBlocks.size(), 3);
     QCOMPARE(result.leftBlocks, result.rightBlocks);
     for (const DiffBlock &block : result.leftBlocks)
@@ -162,7 +163,8 @@ void TestTextDiffService::identical()
 
 void TestTextDiffService::similarityText()
 {
-    const DiffResult result = TextDiffService::instance().compareTexts(QStringLiteral("a\nb\nc"), QStringLiteral("a\nx\nc"));
+    const DiffResult result =
+        TextDiffService::instance().compareTexts(QStringLiteral("a\nb\nc"), QStringLiteral("a\nx\nc"));
     QCOMPARE(QString::number(result.similarity * 100, 'f', 1), QStringLiteral("66.7"));
 }
 
@@ -194,7 +196,8 @@ void TestTextDiffService::tableBound()
     }
     // A long shared tail does not count against the bound.
     const QString tail = QString(QStringLiteral("same\n")).repeated(500);
-    const DiffResult result = TextDiffService::compareTexts(QStringLiteral("a\n") + tail, QStringLiteral("b\n") + tail, 100);
+    const DiffResult result =
+        TextDiffService::compareTexts(QStringLiteral("a\n") + tail, QStringLiteral("b\n") + tail, 100);
     QCOMPARE(result.sameLines, 501);
     QCOMPARE(result.modifiedLines, 1);
 }
@@ -208,7 +211,8 @@ void TestTextDiffService::linesOnOneSideCostNothing()
         left.append(QStringLiteral("left %1").arg(i));
         right.append(QStringLiteral("right %1").arg(i));
     }
-    const DiffResult result = TextDiffService::compareTexts(left.join(QLatin1Char('\n')), right.join(QLatin1Char('\n')), 100);
+    const DiffResult result =
+        TextDiffService::compareTexts(left.join(QLatin1Char('\n')), right.join(QLatin1Char('\n')), 100);
     QCOMPARE(result.modifiedLines, 50000);
     QCOMPARE(result.sameLines, 0);
     QCOMPARE(result.leftBlocks.size(), 1);
@@ -254,7 +258,8 @@ void TestTextDiffService::matchesTheTableWalk()
         if (oneSided) {
             for (QStringList *lines : {&left, &right}) {
                 for (int k = random.bounded(maxLines / 5); k > 0 && !lines->isEmpty(); --k)
-                    (*lines)[random.bounded(int(lines->size()))] = lines == &left ? QStringLiteral("L") : QStringLiteral("R");
+                    (*lines)[random.bounded(int(lines->size()))] = lines == &left ? QStringLiteral("L")
+                                                                                  : QStringLiteral("R");
             }
         }
         const std::vector<LineMatch> expected = tableWalk(left, right);
@@ -277,8 +282,8 @@ void TestTextDiffService::largeTextsWithFewChanges()
         left.append(QStringLiteral("line %1").arg(i));
         right.append(i % 100 == 50 ? QStringLiteral("changed %1").arg(i) : left.last());
     }
-    const DiffResult result = TextDiffService::instance().compareTexts(left.join(QLatin1Char('\n')),
-                                                                       right.join(QLatin1Char('\n')));
+    const DiffResult result =
+        TextDiffService::instance().compareTexts(left.join(QLatin1Char('\n')), right.join(QLatin1Char('\n')));
     QCOMPARE(result.modifiedLines, 1000);
     QCOMPARE(result.sameLines, 99000);
     QCOMPARE(result.addedLines + result.removedLines, 0);
@@ -290,7 +295,8 @@ void TestTextDiffService::operationGivesTheBlockingResult()
 {
     const QString left = QStringLiteral("a\nb\nc");
     const QString right = QStringLiteral("a\nx\nc\nd");
-    const DiffResult result = waitForTask(TextDiffService::instance().compare(TextDiffRequest{left, right}, CancelToken()));
+    const DiffResult result =
+        waitForTask(TextDiffService::instance().compare(TextDiffRequest{left, right}, CancelToken()));
     QCOMPARE(result, TextDiffService::compareTexts(left, right));
 }
 

@@ -162,7 +162,7 @@ void TestTextTransformService::namingStyles_data()
     for (const char *style : {"camel", "pascal", "snake", "kebab", "constant"})
         // clang-format off
         QTest::addRow("spaces %s", style) << style << "   " << "";
-        // clang-format on
+    // clang-format on
 }
 
 void TestTextTransformService::namingStyles()
@@ -383,8 +383,8 @@ void TestTextTransformService::utf8FormsMatchText_data()
     QTest::newRow("mixed scripts") << QStringLiteral("中文 Hello wORLD. ｆｕｌｌ ＷＩＤＴＨ? Привет МИР 1st\n  next line");
     // clang-format on
     // White space of every kind, also at both ends; U+0085 is trimmed but is no white space.
-    QTest::newRow("white space kinds")
-        << QStringLiteral("\u3000\u00a0 a\u1680b\u2000\u200ac\u2028\u2029\u202f\u205f\ufeffd\u0085e \u0085\u3000");
+    QTest::newRow("white space kinds") << QStringLiteral(
+        "\u3000\u00a0 a\u1680b\u2000\u200ac\u2028\u2029\u202f\u205f\ufeffd\u0085e \u0085\u3000");
     QTest::newRow("next line ends") << QStringLiteral("\u0085 x \u0085");
     QTest::newRow("line feeds only") << QStringLiteral("\n\n\n");
     QTest::newRow("lines") << QStringLiteral("one\ntwo 2\n\nthree 中\n");
@@ -393,30 +393,32 @@ void TestTextTransformService::utf8FormsMatchText_data()
     QTest::newRow("blank lines") << QStringLiteral("\n\n \u3000\u0085\t\n x \n\r\n\u2028\n中文 \n\n");
     QTest::newRow("first line kept") << QStringLiteral("x\n\n y\n");
     // UTF-16 order: a surrogate pair (from U+D800) sorts before U+E000 to U+FFFF, after the rest.
-    QTest::newRow("line order of units")
-        << QStringLiteral("\uff21\n\U0001F600\na\n\ue000x\n\u4e2d\n\U0001F600a\n\U00010000\nB\n\nab\na\n\uffff");
+    QTest::newRow("line order of units") << QStringLiteral(
+        "\uff21\n\U0001F600\na\n\ue000x\n\u4e2d\n\U0001F600a\n\U00010000\nB\n\nab\na\n\uffff");
     // The byte forms go 32 bytes at a time where they can: runs end inside
     // characters of every kind, and a character that may change case or be
     // white space comes at every place of a run.
     for (int run = 27; run <= 37; ++run) {
-        QTest::addRow("run of %d, then other characters", run) << QString(run, u'a')
-                + QStringLiteral("中Äｆ\u3000ｚ\ufeff\u0085 ΐ\U00010428  Ωx \u00a0中文中文中文中文中文中文中文中文")
-                + QString(run, u'B') + QStringLiteral("\u2028 \u1680中\n") + QString(run, u'x');
+        QTest::addRow("run of %d, then other characters", run)
+            << QString(run, u'a')
+                   + QStringLiteral("中Äｆ\u3000ｚ\ufeff\u0085 ΐ\U00010428  Ωx \u00a0中文中文中文中文中文中文中文中文")
+                   + QString(run, u'B') + QStringLiteral("\u2028 \u1680中\n") + QString(run, u'x');
     }
     // Spaces next to white space of every kind and other characters, in
     // every order: a run takes a space only between characters that cannot
     // be white space.
-    const QStringList pieces { QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\u3000"),
-        QStringLiteral("\u00a0"), QStringLiteral("\u0085"), QStringLiteral("\u2028"), QStringLiteral("\u1680"),
-        QStringLiteral("\ufeff"), QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("word"),
-        QStringLiteral("中文"), QStringLiteral("é"), QStringLiteral("ｆ"), QStringLiteral("\u00b7"),
-        QStringLiteral("\U00010428"), QStringLiteral("x") };
+    const QStringList pieces{QStringLiteral(" "),          QStringLiteral("  "),     QStringLiteral("\u3000"),
+                             QStringLiteral("\u00a0"),     QStringLiteral("\u0085"), QStringLiteral("\u2028"),
+                             QStringLiteral("\u1680"),     QStringLiteral("\ufeff"), QStringLiteral("\t"),
+                             QStringLiteral("\n"),         QStringLiteral("word"),   QStringLiteral("中文"),
+                             QStringLiteral("é"),          QStringLiteral("ｆ"),     QStringLiteral("\u00b7"),
+                             QStringLiteral("\U00010428"), QStringLiteral("x")};
     // A space that a run takes would stay; one before white space to the end is trimmed.
     for (const QString &space : pieces.first(9))
         // clang-format off
         QTest::addRow("space before white space %d to the end", int(space.front().unicode()))
             << QString(40, u'a') + QStringLiteral(" ") + space.repeated(40) + QStringLiteral(" ");
-        // clang-format on
+    // clang-format on
     QRandomGenerator generator(11);
     for (int row = 0; row < 24; ++row) {
         QString text;
@@ -454,9 +456,18 @@ void TestTextTransformService::utf8FormsMatchText()
     // Malformed bytes anywhere: cut off, overlong, a surrogate, past U+10FFFF, a stray continuation.
     // And right after runs of ASCII longer than the 32 bytes taken at once.
     const QByteArray run(40, 'a');
-    const QByteArray malformed[] = { bytes + "\xE4\xB8", "\xC0\xAF" + bytes, bytes + "\xED\xA0\x80" + bytes,
-        "\xF4\x90\x80\x80" + bytes, bytes + "\x80", "\xE0\x80\xAF", bytes + "\xFF" + bytes, run + "\xC0\xAF" + run,
-        run.first(31) + "\xE4\xB8" + run, run + run + "\xED\xA0\x80", run.first(33) + "\xBF" + run, run + "\xE4\xB8" };
+    const QByteArray malformed[] = {bytes + "\xE4\xB8",
+                                    "\xC0\xAF" + bytes,
+                                    bytes + "\xED\xA0\x80" + bytes,
+                                    "\xF4\x90\x80\x80" + bytes,
+                                    bytes + "\x80",
+                                    "\xE0\x80\xAF",
+                                    bytes + "\xFF" + bytes,
+                                    run + "\xC0\xAF" + run,
+                                    run.first(31) + "\xE4\xB8" + run,
+                                    run + run + "\xED\xA0\x80",
+                                    run.first(33) + "\xBF" + run,
+                                    run + "\xE4\xB8"};
     for (const auto &[textForm, byteForm] : forms) {
         const std::optional<QByteArray> result = (service.*byteForm)(bytes);
         QVERIFY(result);
@@ -514,9 +525,9 @@ void TestTextTransformService::characterTransformsAcrossBlocks()
     QFETCH(QString, text);
     const QByteArray bytes = text.toUtf8();
     using T = Utf8CharacterTransform;
-    for (const T::Kind kind : {T::upperCase, T::lowerCase, T::trimSpaces, T::collapseWhitespace,
-                               T::removeAllWhitespace, T::removeNumbers, T::keepOnlyNumbers, T::keepOnlyLetters,
-                               T::stripHtmlTags, T::trimEmptyLines}) {
+    for (const T::Kind kind :
+         {T::upperCase, T::lowerCase, T::trimSpaces, T::collapseWhitespace, T::removeAllWhitespace, T::removeNumbers,
+          T::keepOnlyNumbers, T::keepOnlyLetters, T::stripHtmlTags, T::trimEmptyLines}) {
         QByteArray whole;
         T one(kind);
         QCOMPARE(one.put(bytes, whole), bytes.size());

@@ -2,10 +2,10 @@
 #include "core/connection/connection_provider.h"
 #include "features/environment/presentation/providers/environment_providers.h"
 
+#include "features/environment/environment_test_support.h"
 #include "support/app_test.h"
 #include "support/log_capture.h"
 #include "support/wait_for_task.h"
-#include "features/environment/environment_test_support.h"
 
 #include <QtTest/QTest>
 
@@ -185,7 +185,8 @@ void TestEnvironment::osIcons()
 void TestEnvironment::gpuDerivedLists()
 {
     GpuEnvironment gpu;
-    gpu.gpus = {{GpuVendor::intel, QStringLiteral("a")}, {GpuVendor::amd, QStringLiteral("b")},
+    gpu.gpus = {{GpuVendor::intel, QStringLiteral("a")},
+                {GpuVendor::amd, QStringLiteral("b")},
                 {GpuVendor::intel, QStringLiteral("c")}};
     QCOMPARE(gpu.intelGpus().size(), 2);
     QCOMPARE(gpu.intelGpus().at(1).name, QStringLiteral("c"));
@@ -219,17 +220,19 @@ void TestEnvironment::failingServiceGivesFailureRecord()
     FakeFactsService<GpuEnvironment> gpu;
     gpu.connected = true;
     gpu.failure = QStringLiteral("boom");
-    ProviderContainer container(environmentWithoutTables({cpuGrpcServiceProvider.overrideWithValue(&cpu),
-                                               gpuGrpcServiceProvider.overrideWithValue(&gpu)}));
+    ProviderContainer container(environmentWithoutTables(
+        {cpuGrpcServiceProvider.overrideWithValue(&cpu), gpuGrpcServiceProvider.overrideWithValue(&gpu)}));
     const LogCapture log;
     const CpuInfo failed = settledSection(container, cpuEnvProvider);
-    QVERIFY2(failed.message.startsWith(QStringLiteral("获取失败: ")) && !failed.message.contains(QStringLiteral("{error}")),
+    QVERIFY2(failed.message.startsWith(QStringLiteral("获取失败: "))
+                 && !failed.message.contains(QStringLiteral("{error}")),
              qPrintable(failed.message));
     QVERIFY(!failed.message.contains(QStringLiteral("boom"))); // the public text, not the internal one
     QCOMPARE(failed.physicalCores, 0);
     QTRY_VERIFY(log.contains(QStringLiteral("获取 CPU 信息失败")));
     QVERIFY(log.contains(QStringLiteral("CpuProvider")));
-    QVERIFY(settledSection(container, gpuEnvironmentProvider).message.startsWith(QStringLiteral("获取 GPU 环境信息失败: ")));
+    QVERIFY(settledSection(container, gpuEnvironmentProvider)
+                .message.startsWith(QStringLiteral("获取 GPU 环境信息失败: ")));
     QTRY_VERIFY(log.contains(QStringLiteral("GpuEnvProvider")));
 
     // A connected service's record is shown as it comes, and refresh asks again.
@@ -245,16 +248,22 @@ void TestEnvironment::softwareFollowsLogin()
     FakeFactsService<SoftwareInfo> software;
     ProviderContainer container(environmentWithoutTables({softwareGrpcServiceProvider.overrideWithValue(&software)}));
     const Subscription keep = container.listen(softwareEnvProvider, [](const auto *, const auto &) {});
-    QTRY_COMPARE(container.read(softwareEnvProvider).valueOrNull() ? int(container.read(softwareEnvProvider).valueOrNull()->state) : -1,
+    QTRY_COMPARE(container.read(softwareEnvProvider).valueOrNull()
+                     ? int(container.read(softwareEnvProvider).valueOrNull()->state)
+                     : -1,
                  int(SoftwareEnvironmentState::loginRequired));
     QCOMPARE(software.checks, 0);
     container.notifier(loginSwitchProvider).set(true);
-    QTRY_COMPARE(container.read(softwareEnvProvider).valueOrNull() ? int(container.read(softwareEnvProvider).valueOrNull()->state) : -1,
+    QTRY_COMPARE(container.read(softwareEnvProvider).valueOrNull()
+                     ? int(container.read(softwareEnvProvider).valueOrNull()->state)
+                     : -1,
                  int(SoftwareEnvironmentState::backendUnavailable));
     QCOMPARE(container.read(softwareEnvProvider).valueOrNull()->message, QStringLiteral("后端服务未连接"));
     QCOMPARE(software.checks, 1);
     container.notifier(loginSwitchProvider).set(false);
-    QTRY_COMPARE(container.read(softwareEnvProvider).valueOrNull() ? int(container.read(softwareEnvProvider).valueOrNull()->state) : -1,
+    QTRY_COMPARE(container.read(softwareEnvProvider).valueOrNull()
+                     ? int(container.read(softwareEnvProvider).valueOrNull()->state)
+                     : -1,
                  int(SoftwareEnvironmentState::loginRequired));
     QCOMPARE(software.checks, 1);
 }
@@ -301,7 +310,6 @@ void TestEnvironment::connectionChangeFetchesAgain()
     QCOMPARE(software.checks, 1);
 }
 
-
 namespace {
 
 SoftwareItem softwareEntry(const char *name, const char *displayName, bool installed)
@@ -318,8 +326,9 @@ SoftwareItem softwareEntry(const char *name, const char *displayName, bool insta
 void TestEnvironment::softwareActionOrder()
 {
     SoftwareInfo info;
-    info.items = {softwareEntry("pip", "pip", false), softwareEntry("ffmpeg", "ffmpeg", true), softwareEntry("nodejs", "Node.js", false),
-                  softwareEntry("package-manager", "Homebrew", false), softwareEntry("mermaid", "Mermaid CLI", false)};
+    info.items = {softwareEntry("pip", "pip", false), softwareEntry("ffmpeg", "ffmpeg", true),
+                  softwareEntry("nodejs", "Node.js", false), softwareEntry("package-manager", "Homebrew", false),
+                  softwareEntry("mermaid", "Mermaid CLI", false)};
     QVERIFY(info.hasSoftwareIssues());
     QStringList names;
     for (const SoftwareItem &pending : info.actionRequiredSoftware())
@@ -344,13 +353,13 @@ void TestEnvironment::capabilityGroups_data()
 {
     QTest::addColumn<QStringList>("installed");
     QTest::addColumn<QList<bool>>("ready"); // MCP, Mermaid, documents, media
-    const QStringList ffmpegLibraries{"ffmpeg-libavutil",   "ffmpeg-libavcodec",  "ffmpeg-libavformat",
-                                      "ffmpeg-libavdevice", "ffmpeg-libavfilter", "ffmpeg-libswscale",
+    const QStringList ffmpegLibraries{"ffmpeg-libavutil",    "ffmpeg-libavcodec",  "ffmpeg-libavformat",
+                                      "ffmpeg-libavdevice",  "ffmpeg-libavfilter", "ffmpeg-libswscale",
                                       "ffmpeg-libswresample"};
     const QStringList media = QStringList{"package-manager", "ffmpeg", "ffprobe"} + ffmpegLibraries;
     QTest::newRow("nothing") << QStringList{} << QList<bool>{false, false, false, false};
-    QTest::newRow("mermaid without python") << QStringList{"Node.js", "npm", "Mermaid CLI", "pip"}
-                                            << QList<bool>{false, true, false, false};
+    QTest::newRow("mermaid without python")
+        << QStringList{"Node.js", "npm", "Mermaid CLI", "pip"} << QList<bool>{false, true, false, false};
     QTest::newRow("mcp") << QStringList{"Node.js", "npm", "Python", "pip"} << QList<bool>{true, false, false, false};
     QTest::newRow("libreoffice") << QStringList{"LibreOffice"} << QList<bool>{false, false, true, false};
     QTest::newRow("all media") << media << QList<bool>{false, false, false, true};
@@ -403,7 +412,8 @@ void TestEnvironment::gpuStatusSummary_data()
     QTest::newRow("amd and intel") << QList<GpuDeviceInfo>{intel, amd} << false
                                    << QStringLiteral("检测到 AMD GPU，ROCm 未安装");
     QTest::newRow("intel") << QList<GpuDeviceInfo>{intel} << false << QStringLiteral("检测到 Intel GPU");
-    QTest::newRow("apple") << QList<GpuDeviceInfo>{apple} << false << QStringLiteral("检测到 Apple GPU（Metal 未就绪）");
+    QTest::newRow("apple") << QList<GpuDeviceInfo>{apple} << false
+                           << QStringLiteral("检测到 Apple GPU（Metal 未就绪）");
     QTest::newRow("rocm usable") << QList<GpuDeviceInfo>{amd} << true
                                  << QStringLiteral("ROCm 加速可用（具体取决于插件兼容性）");
 }

@@ -13,10 +13,10 @@
 #include "base/errors.h"
 #include "core/connection/connection_provider.h"
 
+#include "features/environment/environment_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
-#include "features/environment/environment_test_support.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -236,7 +236,8 @@ void TestEnvironmentPages::errorViewRetries()
 {
     ProviderContainer container(environmentFallbackTexts());
     int retries = 0;
-    std::unique_ptr<QWidget> view(EnvironmentSectionView::errorView(container, QStringLiteral("盘坏了"), [&] { ++retries; }));
+    std::unique_ptr<QWidget> view(
+        EnvironmentSectionView::errorView(container, QStringLiteral("盘坏了"), [&] { ++retries; }));
     view->show();
     QVERIFY(environmentShowsText(view.get(), QStringLiteral("检测失败: 盘坏了")));
     view->findChild<QPushButton *>(MCPDebugKeys::environmentRetry())->click();
@@ -247,15 +248,16 @@ void TestEnvironmentPages::failedNotifierShowsErrorView()
 {
     ProviderContainer container(environmentFallbackTexts(
         {connectionNotifierProvider.overrideWith([] { return std::make_shared<UnreadableConnection>(); })}));
-    const std::pair<const char *, QWidget *(*)(ProviderContainer &, QWidget *)> pages[] = {
-        {"CPU", createCpuEnvPage}, {"GPU", createGpuEnvPage}};
+    const std::pair<const char *, QWidget *(*)(ProviderContainer &, QWidget *)> pages[] = {{"CPU", createCpuEnvPage},
+                                                                                           {"GPU", createGpuEnvPage}};
     for (const auto &[name, create] : pages) {
         std::unique_ptr<QWidget> page(create(container, nullptr));
         page->show();
         QPushButton *retry = nullptr;
         QTRY_VERIFY2((retry = page->findChild<QPushButton *>(MCPDebugKeys::environmentRetry())), name);
-        QVERIFY(page->findChild<QLabel *>(MCPDebugKeys::environmentErrorText())->text().startsWith(
-            QStringLiteral("检测失败: ")));
+        QVERIFY(page->findChild<QLabel *>(MCPDebugKeys::environmentErrorText())
+                    ->text()
+                    .startsWith(QStringLiteral("检测失败: ")));
         // The retry fetches again, without the unreadable state: the record comes.
         retry->click();
         QTRY_VERIFY2(!page->findChild<QWidget *>(MCPDebugKeys::environmentErrorView()), name);
@@ -268,21 +270,24 @@ void TestEnvironmentPages::gpuCardsFollowDevices_data()
     QTest::addColumn<QList<GpuVendor>>("vendors");
     QTest::addColumn<QStringList>("cards");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("none") << QList<GpuVendor>{} << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard"}
+    QTest::newRow("none") << QList<GpuVendor>{}
+                          << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard"}
                           << QStringLiteral("未检测到可用 GPU（NVIDIA / AMD / Intel / Apple）");
     QTest::newRow("amd and intel") << QList<GpuVendor>{GpuVendor::intel, GpuVendor::amd}
-                                   << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard", "GpuAmdEnvironmentCard",
-                                                  "GpuIntelEnvironmentCard"}
+                                   << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard",
+                                                  "GpuAmdEnvironmentCard", "GpuIntelEnvironmentCard"}
                                    << QStringLiteral("检测到 AMD GPU，ROCm 未安装");
     QTest::newRow("apple only") << QList<GpuVendor>{GpuVendor::apple}
-                                << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard", "GpuAppleEnvironmentCard"}
+                                << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard",
+                                               "GpuAppleEnvironmentCard"}
                                 << QStringLiteral("检测到 Apple GPU（Metal 未就绪）");
     QTest::newRow("amd and apple") << QList<GpuVendor>{GpuVendor::apple, GpuVendor::amd}
-                                   << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard", "GpuAmdEnvironmentCard",
-                                                  "GpuAppleEnvironmentCard"}
+                                   << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard",
+                                                  "GpuAmdEnvironmentCard", "GpuAppleEnvironmentCard"}
                                    << QStringLiteral("检测到 AMD GPU，ROCm 未安装");
     QTest::newRow("two intel") << QList<GpuVendor>{GpuVendor::intel, GpuVendor::intel}
-                               << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard", "GpuIntelEnvironmentCard"}
+                               << QStringList{MCPDebugKeys::text::gpuStatusBanner, "GpuNvidiaEnvironmentCard",
+                                              "GpuIntelEnvironmentCard"}
                                << QStringLiteral("检测到 Intel GPU");
 }
 
@@ -305,7 +310,8 @@ void TestEnvironmentPages::gpuCardsFollowDevices()
     QList<QWidget *> shown;
     QWidget *body = headline->window()->findChild<QWidget *>(MCPDebugKeys::gpuStatusBanner())->parentWidget();
     for (QObject *child : body->children()) {
-        if (auto *widget = qobject_cast<QWidget *>(child); widget && widget->objectName().startsWith(QLatin1String("Gpu")))
+        if (auto *widget = qobject_cast<QWidget *>(child);
+            widget && widget->objectName().startsWith(QLatin1String("Gpu")))
             shown.append(widget);
     }
     QCOMPARE(cardNames(shown), cards);
@@ -325,11 +331,13 @@ void TestEnvironmentPages::gpuRowsAndBadges()
 
     std::unique_ptr<QWidget> nvidia(GpuCards::nvidiaCard(container, gpu));
     QWidget *nvcc = gpuRow(nvidia.get(), QStringLiteral("CUDA 开发工具 (nvcc)"));
-    QCOMPARE(nvcc->findChild<QLabel *>(MCPDebugKeys::gpuRowMark())->property("mark").toString(), QStringLiteral("info"));
+    QCOMPARE(nvcc->findChild<QLabel *>(MCPDebugKeys::gpuRowMark())->property("mark").toString(),
+             QStringLiteral("info"));
     QCOMPARE(nvcc->findChild<QLabel *>(MCPDebugKeys::gpuRowValue())->text(), QStringLiteral("未安装（可选）"));
     QVERIFY(!nvcc->findChild<QPushButton *>(MCPDebugKeys::gpuGuideLink()));
     QWidget *nvml = gpuRow(nvidia.get(), QStringLiteral("NVML 库"));
-    QCOMPARE(nvml->findChild<QLabel *>(MCPDebugKeys::gpuRowMark())->property("mark").toString(), QStringLiteral("cross"));
+    QCOMPARE(nvml->findChild<QLabel *>(MCPDebugKeys::gpuRowMark())->property("mark").toString(),
+             QStringLiteral("cross"));
     QCOMPARE(nvml->findChild<QLabel *>(MCPDebugKeys::gpuRowValue())->text(), QStringLiteral("不可用"));
     QVERIFY(nvml->findChild<QPushButton *>(MCPDebugKeys::gpuGuideLink()));
 
@@ -341,8 +349,10 @@ void TestEnvironmentPages::gpuRowsAndBadges()
              QStringLiteral("check"));
     QVERIFY(!nvmlReady->findChild<QWidget *>(MCPDebugKeys::gpuInlineGuide()));
 
-    const std::pair<GpuVendor, const char *> colours[] = {
-        {GpuVendor::nvidia, "#76B900"}, {GpuVendor::amd, "#ED1C24"}, {GpuVendor::intel, "#0071C5"}, {GpuVendor::apple, "#555555"}};
+    const std::pair<GpuVendor, const char *> colours[] = {{GpuVendor::nvidia, "#76B900"},
+                                                          {GpuVendor::amd, "#ED1C24"},
+                                                          {GpuVendor::intel, "#0071C5"},
+                                                          {GpuVendor::apple, "#555555"}};
     for (const auto &[vendor, colour] : colours) {
         QCOMPARE(GpuCards::vendorColor(vendor).name(QColor::HexRgb).toUpper(), QString::fromLatin1(colour));
         QCOMPARE(GpuCards::vendorColor(vendor).alpha(), 255);
@@ -357,7 +367,8 @@ void TestEnvironmentPages::gpuLinksOpenOnlyWhenOpenable()
     FakePlatform platform;
     ProviderContainer container(environmentFallbackTexts());
     std::unique_ptr<QWidget> card(GpuCards::nvidiaCard(container, GpuEnvironment{}));
-    QPushButton *link = gpuRow(card.get(), QStringLiteral("cuDNN"))->findChild<QPushButton *>(MCPDebugKeys::gpuGuideLink());
+    QPushButton *link =
+        gpuRow(card.get(), QStringLiteral("cuDNN"))->findChild<QPushButton *>(MCPDebugKeys::gpuGuideLink());
     platform.opener->openable = false;
     link->click();
     QCoreApplication::processEvents();
@@ -378,13 +389,11 @@ void TestEnvironmentPages::environmentPageTabs()
     SoftwareInfo ready;
     ready.state = SoftwareEnvironmentState::ready;
     ConnectedService<SoftwareInfo> software(ready);
-    ProviderContainer container(environmentFallbackTexts({osGrpcServiceProvider.overrideWithValue(&os),
-                                               cpuGrpcServiceProvider.overrideWithValue(&cpu),
-                                               memoryGrpcServiceProvider.overrideWithValue(&memory),
-                                               diskGrpcServiceProvider.overrideWithValue(&disk),
-                                               gpuGrpcServiceProvider.overrideWithValue(&gpu),
-                                               softwareGrpcServiceProvider.overrideWithValue(&software),
-                                               isLoggedInProvider.overrideWithValue(true)}));
+    ProviderContainer container(environmentFallbackTexts(
+        {osGrpcServiceProvider.overrideWithValue(&os), cpuGrpcServiceProvider.overrideWithValue(&cpu),
+         memoryGrpcServiceProvider.overrideWithValue(&memory), diskGrpcServiceProvider.overrideWithValue(&disk),
+         gpuGrpcServiceProvider.overrideWithValue(&gpu), softwareGrpcServiceProvider.overrideWithValue(&software),
+         isLoggedInProvider.overrideWithValue(true)}));
     EnvironmentPage page(container);
     page.resize(900, 700);
     page.show();
@@ -400,8 +409,10 @@ void TestEnvironmentPages::environmentPageTabs()
         return QList<int>{os.fetches, cpu.fetches, memory.fetches, disk.fetches, gpu.fetches, software.fetches};
     };
     QTRY_COMPARE(fetches(), (QList<int>{1, 1, 1, 1, 1, 1}));
-    const char *refreshNames[] = {MCPDebugKeys::text::environmentRefresh, MCPDebugKeys::text::environmentRefresh, MCPDebugKeys::text::environmentRefresh,
-                                  MCPDebugKeys::text::environmentRefresh, MCPDebugKeys::text::environmentRefresh, MCPDebugKeys::text::environmentSoftwareRefresh};
+    const char *refreshNames[] = {
+        MCPDebugKeys::text::environmentRefresh, MCPDebugKeys::text::environmentRefresh,
+        MCPDebugKeys::text::environmentRefresh, MCPDebugKeys::text::environmentRefresh,
+        MCPDebugKeys::text::environmentRefresh, MCPDebugKeys::text::environmentSoftwareRefresh};
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         QToolButton *refresh = nullptr;
@@ -446,7 +457,8 @@ void TestEnvironmentPages::screenshots()
     // The six-tab page: system, GPU (AMD and Intel devices) and software (a
     // ready record with two items to repair).
     GpuEnvironment gpu = gpuWith({GpuVendor::amd, GpuVendor::intel});
-    gpu.message = i18n::tr(&container, QStringLiteral("environment.backend_disconnected"), QStringLiteral("后端服务未连接"));
+    gpu.message =
+        i18n::tr(&container, QStringLiteral("environment.backend_disconnected"), QStringLiteral("后端服务未连接"));
     gpu.os = QStringLiteral("linux");
     gpu.arch = QStringLiteral("x86_64");
     ConnectedService<GpuEnvironment> gpuService(gpu);
@@ -467,8 +479,8 @@ void TestEnvironmentPages::screenshots()
     EnvironmentPage page(tabbed);
     page.resize(960, 900);
     page.show();
-    const std::pair<int, const char *> shots[] = {{0, "environment_page_system"}, {4, "environment_page_gpu"},
-                                                  {5, "environment_page_software"}};
+    const std::pair<int, const char *> shots[] = {
+        {0, "environment_page_system"}, {4, "environment_page_gpu"}, {5, "environment_page_software"}};
     for (const auto &[index, name] : shots) {
         page.resize(960, index == 4 ? 1750 : 900); // every GPU card in the picture
         page.tabs()->setCurrentIndex(index);

@@ -69,7 +69,8 @@ public:
         co_return answer;
     }
 
-    Stream<env::SoftwareInstallEvent> installSoftware(QStringList names, std::vector<environment_plan::Endpoint> endpoints,
+    Stream<env::SoftwareInstallEvent> installSoftware(QStringList names,
+                                                      std::vector<environment_plan::Endpoint> endpoints,
                                                       std::vector<environment_plan::Step> steps) override
     {
         installs.append(names);
@@ -127,7 +128,7 @@ public:
 };
 
 env::SoftwareInstallStep installStep(env::SoftwareInstallStepKind kind, const char *title, const char *command,
-                              std::initializer_list<const char *> args = {}, const char *registry = "")
+                                     std::initializer_list<const char *> args = {}, const char *registry = "")
 {
     env::SoftwareInstallStep s;
     s.set_kind(kind);
@@ -140,7 +141,7 @@ env::SoftwareInstallStep installStep(env::SoftwareInstallStepKind kind, const ch
 }
 
 void addRegistryResult(env::CheckSoftwareRegistryResponse &check, bool success, const char *name, const char *url,
-               const char *error = "")
+                       const char *error = "")
 {
     auto *result = check.add_results();
     result->set_success(success);
@@ -260,12 +261,12 @@ void TestEnvironmentSoftware::planOutcomes_data()
               user = env::SOFTWARE_INSTALL_STEP_KIND_USER_ACTION;
     QTest::newRow("manual step beside two runnable") << QList<int>{run, user, run} << true << "请先安装 Xcode"
                                                      << int(AppFeedbackSeverity::warning) << "请先安装 Xcode";
-    QTest::newRow("manual step without text") << QList<int>{user} << true << "" << int(AppFeedbackSeverity::warning)
-                                              << "该组件需要按官方指引手动处理";
+    QTest::newRow("manual step without text")
+        << QList<int>{user} << true << "" << int(AppFeedbackSeverity::warning) << "该组件需要按官方指引手动处理";
     QTest::newRow("all skip") << QList<int>{skip, skip} << true << "" << int(AppFeedbackSeverity::info)
                               << "当前组件已经就绪";
-    QTest::newRow("failed without message") << QList<int>{run} << false << "" << int(AppFeedbackSeverity::error)
-                                            << "无法生成修复计划";
+    QTest::newRow("failed without message")
+        << QList<int>{run} << false << "" << int(AppFeedbackSeverity::error) << "无法生成修复计划";
 }
 
 void TestEnvironmentSoftware::planOutcomes()
@@ -311,7 +312,7 @@ void TestEnvironmentSoftware::confirmedPlanIsInstalled()
     QCOMPARE(h.dialogs.progress.size(), size_t(1));
     const SoftwareInstallRequest &request = h.dialogs.progress.at(0);
     QCOMPARE(request.softwareNames, QStringList{"pip"});
-    QVERIFY(request.endpoints.empty()); // official sources passed
+    QVERIFY(request.endpoints.empty());        // official sources passed
     QCOMPARE(request.steps.size(), size_t(1)); // the confirmed steps travel with the request
     QCOMPARE(request.steps.at(0).component_name(), std::string("依赖"));
     request.onRefresh();
@@ -436,7 +437,8 @@ void TestEnvironmentSoftware::questionClosedWithTheGuide()
 {
     ScriptedSoftwareService service;
     service.plan.set_success(true);
-    *service.plan.add_steps() = installStep(env::SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "Mermaid", "npm", {}, "npm");
+    *service.plan.add_steps() =
+        installStep(env::SOFTWARE_INSTALL_STEP_KIND_INSTALL_PACKAGE, "Mermaid", "npm", {}, "npm");
     addRegistryResult(service.officialCheck, false, "npm", "https://registry.npmjs.org");
     addRegistryResult(service.mirrorCheck, true, "npmmirror", "https://registry.npmmirror.com");
     // The application's own questions this time.
@@ -473,9 +475,11 @@ void TestEnvironmentSoftware::progressWhileRunning()
     SoftwareRepairHarness h;
     environment_plan::Endpoint mirror;
     mirror.set_url("https://registry.npmmirror.com");
-    SoftwareInstallProgressDialog dialog(
-        h.container,
-        {{QStringLiteral("nodejs")}, {mirror}, {installStep(env::SOFTWARE_INSTALL_STEP_KIND_RUN_COMMAND, "Node.js", "apt")}, {}});
+    SoftwareInstallProgressDialog dialog(h.container,
+                                         {{QStringLiteral("nodejs")},
+                                          {mirror},
+                                          {installStep(env::SOFTWARE_INSTALL_STEP_KIND_RUN_COMMAND, "Node.js", "apt")},
+                                          {}});
     dialog.show();
     QCOMPARE(h.service.installs, (QList<QStringList>{{"nodejs"}}));
     QCOMPARE(h.service.installedEndpoints.size(), size_t(1));
@@ -566,8 +570,8 @@ void TestEnvironmentSoftware::sectionListsAndPassesActionItems()
     SoftwareRepairHarness h;
     SoftwareInfo info;
     info.state = SoftwareEnvironmentState::ready;
-    info.items = {repairSoftwareItem("pip", "pip", false), repairSoftwareItem("nodejs", "Node.js", false), repairSoftwareItem("npm", "npm", true),
-                  repairSoftwareItem("package-manager", "Homebrew", false)};
+    info.items = {repairSoftwareItem("pip", "pip", false), repairSoftwareItem("nodejs", "Node.js", false),
+                  repairSoftwareItem("npm", "npm", true), repairSoftwareItem("package-manager", "Homebrew", false)};
     info.installedCount = 1;
     info.totalCount = 4;
     std::unique_ptr<QWidget> content(softwareEnvContent(h.container, info, [&h] { ++h.refreshes; }));
@@ -594,7 +598,8 @@ void TestEnvironmentSoftware::copyingGuides()
     SoftwareInfo info;
     info.state = SoftwareEnvironmentState::ready;
     info.platform = QStringLiteral("linux");
-    info.items = {repairSoftwareItem("pip", "pip", false, "python3 -m ensurepip"), repairSoftwareItem("nodejs", "Node.js", false, "安装 Node.js")};
+    info.items = {repairSoftwareItem("pip", "pip", false, "python3 -m ensurepip"),
+                  repairSoftwareItem("nodejs", "Node.js", false, "安装 Node.js")};
     std::unique_ptr<QWidget> content(softwareEnvContent(h.container, info, {}));
     content->findChild<QPushButton *>(MCPDebugKeys::environmentSoftwareCopyGuide())->click();
     QCOMPARE(platform.clipboard->currentText,
@@ -607,7 +612,8 @@ void TestEnvironmentSoftware::readyRecordWithoutWork()
     SoftwareRepairHarness h;
     SoftwareInfo info;
     info.state = SoftwareEnvironmentState::ready;
-    info.items = {repairSoftwareItem("Node.js", "Node.js", true), repairSoftwareItem("npm", "npm", true), repairSoftwareItem("Mermaid CLI", "Mermaid CLI", true)};
+    info.items = {repairSoftwareItem("Node.js", "Node.js", true), repairSoftwareItem("npm", "npm", true),
+                  repairSoftwareItem("Mermaid CLI", "Mermaid CLI", true)};
     std::unique_ptr<QWidget> content(softwareEnvContent(h.container, info, {}));
     content->resize(900, 700);
     content->show();

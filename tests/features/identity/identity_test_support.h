@@ -44,13 +44,17 @@ struct IdentityHarness
         currentStatus = status;
         root.invalidate(authStatusProvider);
     }
-    ProfileSpaceController &controller(const ProfileIdentityScope &scope) { return root.notifier(profileSpaceProvider(scope)); }
+    ProfileSpaceController &controller(const ProfileIdentityScope &scope)
+    {
+        return root.notifier(profileSpaceProvider(scope));
+    }
     ProfileSpaceState state(const ProfileIdentityScope &scope) { return root.read(profileSpaceProvider(scope)); }
 
 private:
     std::vector<Override> overrides(std::vector<Override> extra)
     {
-        extra.push_back(authStatusProvider.overrideWith([](Ref &) -> QCoro::Task<AuthStatus> { co_return currentStatus; }));
+        extra.push_back(
+            authStatusProvider.overrideWith([](Ref &) -> QCoro::Task<AuthStatus> { co_return currentStatus; }));
         extra.push_back(profileIdentityGatewayProvider.overrideWithValue(&gateway));
         extra.push_back(systemInfoStreamProvider.overrideWith([this](Ref &) { return systemInfo.stream(); }));
         return extra;

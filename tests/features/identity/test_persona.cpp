@@ -24,7 +24,8 @@ PersonaSnapshot snapshotOf(qint64 revision, const QString &name = QStringLiteral
 struct ControllerUnderTest
 {
     explicit ControllerUnderTest(IdentityHarness &h, std::optional<PersonaSnapshot> first = snapshotOf(3))
-        : harness(h), listening(h.root.listen(personaProvider(kScope), ignore<PersonaState>))
+        : harness(h)
+        , listening(h.root.listen(personaProvider(kScope), ignore<PersonaState>))
     {
         QTRY_COMPARE(h.gateway.personaGets.count(), 1);
         if (first)
@@ -40,7 +41,8 @@ struct ControllerUnderTest
 
 PersonaDraft warmDraft()
 {
-    return PersonaDraft{QStringLiteral("Ann"), QStringLiteral("Nova"), PersonaPreset::warm, QStringLiteral("Be brief.")};
+    return PersonaDraft{QStringLiteral("Ann"), QStringLiteral("Nova"), PersonaPreset::warm,
+                        QStringLiteral("Be brief.")};
 }
 
 } // namespace
@@ -127,7 +129,8 @@ private Q_SLOTS:
             QCOMPARE(failure.detail(), QStringLiteral("assistant_name"));
         }
         // A valid draft gets as far as the channel, which this edition lacks.
-        const std::exception_ptr unavailable = failureOf(gateway.updatePersona(warmDraft(), 1, QStringLiteral("r"), kScope));
+        const std::exception_ptr unavailable =
+            failureOf(gateway.updatePersona(warmDraft(), 1, QStringLiteral("r"), kScope));
         try {
             std::rethrow_exception(unavailable);
         } catch (const StateError &error) {
@@ -196,9 +199,9 @@ private Q_SLOTS:
         const QUuid id(h.gateway.personaRequestIds.value(0));
         QVERIFY(!id.isNull());
         QCOMPARE(id.version(), QUuid::Random);
-        const auto request = personaUpdateRequest(h.gateway.personaDrafts.value(0).normalized(),
-                                                  h.gateway.personaRevisions.value(0),
-                                                  h.gateway.personaRequestIds.value(0), h.gateway.personaScopes.front());
+        const auto request =
+            personaUpdateRequest(h.gateway.personaDrafts.value(0).normalized(), h.gateway.personaRevisions.value(0),
+                                 h.gateway.personaRequestIds.value(0), h.gateway.personaScopes.front());
         QCOMPARE(request.expected_profile_generation(), quint64(kScope.generation));
         QCOMPARE(request.expected_revision(), quint64(3));
         QCOMPARE(int(request.personality_preset()), 2);
@@ -217,10 +220,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("keepsSnapshot");
         QTest::newRow("stale revision") << int(IdentityFailureReason::revisionConflict) << int(PersonaPhase::conflict)
                                         << true;
-        QTest::newRow("generation mismatch") << int(IdentityFailureReason::profileGenerationMismatch)
-                                             << int(PersonaPhase::failed) << false;
-        QTest::newRow("other identity failure") << int(IdentityFailureReason::profileUnavailable)
-                                                << int(PersonaPhase::failed) << true;
+        QTest::newRow("generation mismatch")
+            << int(IdentityFailureReason::profileGenerationMismatch) << int(PersonaPhase::failed) << false;
+        QTest::newRow("other identity failure")
+            << int(IdentityFailureReason::profileUnavailable) << int(PersonaPhase::failed) << true;
         QTest::newRow("any other error") << -1 << int(PersonaPhase::failed) << true;
     }
 
@@ -233,8 +236,8 @@ private Q_SLOTS:
         ControllerUnderTest t(h);
         auto save = t.controller().save(warmDraft());
         const std::exception_ptr error = reason < 0
-            ? std::make_exception_ptr(StateError(QStringLiteral("boom")))
-            : std::make_exception_ptr(IdentityFailure(IdentityFailureReason(reason)));
+                                             ? std::make_exception_ptr(StateError(QStringLiteral("boom")))
+                                             : std::make_exception_ptr(IdentityFailure(IdentityFailureReason(reason)));
         h.gateway.personaUpdates.fail(0, error);
         QVERIFY(!waitForTask(std::move(save)));
         QCOMPARE(int(t.state().phase), phase);

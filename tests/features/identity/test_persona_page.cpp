@@ -30,9 +30,9 @@ AuthStatus personaPageSignedIn()
 
 PersonaSnapshot pageSnapshotOf(qint64 revision, const QString &name, PersonaPreset preset = PersonaPreset::warm)
 {
-    return PersonaSnapshot{kPageScope,
-                           PersonaDraft{QStringLiteral("Ann"), name, preset, QStringLiteral("Answer in short paragraphs.")},
-                           revision, QByteArray::number(revision), QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC)};
+    return PersonaSnapshot{
+        kPageScope, PersonaDraft{QStringLiteral("Ann"), name, preset, QStringLiteral("Answer in short paragraphs.")},
+        revision, QByteArray::number(revision), QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC)};
 }
 
 // The page over the fake gateway in a language scope, with its notices.
@@ -62,12 +62,16 @@ struct PersonaPageUnderTest
         h.gateway.personaGets.complete(0, snapshot);
         QTRY_COMPARE(h.gateway.gets.count(), 1);
         h.gateway.gets.complete(0, ActiveSpaceSnapshot(kPageScope, QStringLiteral("s1"), 1));
-        h.systemInfo.add(SystemInfo{kPageScope.profileId, QStringLiteral("ready"),
+        h.systemInfo.add(SystemInfo{kPageScope.profileId,
+                                    QStringLiteral("ready"),
                                     {WorkspaceItem{QStringLiteral("s1"), QStringLiteral("Design team"), false, true}}});
         QTRY_COMPARE(name()->text(), snapshot.draft.assistantName);
     }
     template <typename T = QWidget>
-    T *find(const QString &key) const { return page->findChild<T *>(key); }
+    T *find(const QString &key) const
+    {
+        return page->findChild<T *>(key);
+    }
     QLineEdit *name() const { return find<QLineEdit>(QStringLiteral("persona_assistant_name")); }
     QPushButton *saveButton() const { return find<QPushButton>(MCPDebugKeys::personaSave()); }
     PersonaState state() { return h.root.read(personaProvider(kPageScope)); }
@@ -123,7 +127,8 @@ private Q_SLOTS:
         QVERIFY(!t.page->isDirty());
         QVERIFY(!t.saveButton()->isEnabled());
         QCOMPARE(t.find<QLabel>(QStringLiteral("persona_assistant_name_bytes"))->text(), QStringLiteral("4 字节"));
-        QTRY_COMPARE(t.find<QLabel>(QStringLiteral("persona_scope_space"))->text(), QStringLiteral("空间: Design team"));
+        QTRY_COMPARE(t.find<QLabel>(QStringLiteral("persona_scope_space"))->text(),
+                     QStringLiteral("空间: Design team"));
         QCOMPARE(t.find<QLabel>(QStringLiteral("persona_scope_account"))->text(), QStringLiteral("账号: Ann Lee"));
         // Byte counts are UTF-8 lengths.
         t.name()->setText(QStringLiteral("诺瓦"));
@@ -197,12 +202,14 @@ private Q_SLOTS:
         // A stale save: conflict, the summary takes the focus, the typed text stays.
         QTest::mouseClick(t.saveButton(), Qt::LeftButton);
         QTRY_COMPARE(t.h.gateway.personaRevisions, QList<qint64>{5});
-        t.h.gateway.personaUpdates.fail(0, std::make_exception_ptr(IdentityFailure(IdentityFailureReason::revisionConflict)));
+        t.h.gateway.personaUpdates.fail(
+            0, std::make_exception_ptr(IdentityFailure(IdentityFailureReason::revisionConflict)));
         QTRY_COMPARE(t.state().phase, PersonaPhase::conflict);
         QWidget *summary = t.find(MCPDebugKeys::personaErrorSummary());
         QVERIFY(summary->isVisible());
         QTRY_VERIFY(summary->hasFocus());
-        QCOMPARE(t.find<QLabel>(QStringLiteral("persona_error_title"))->text(), QStringLiteral("设置已在其他地方被修改"));
+        QCOMPARE(t.find<QLabel>(QStringLiteral("persona_error_title"))->text(),
+                 QStringLiteral("设置已在其他地方被修改"));
         QCOMPARE(t.name()->text(), QStringLiteral("Typed"));
         QVERIFY(t.page->isDirty());
         // Reload starts again from the loading view.
@@ -257,7 +264,8 @@ private Q_SLOTS:
         QTRY_VERIFY(t.find(MCPDebugKeys::personaErrorSummary())->isVisible());
         settlePersonaPage();
         const QStringList texts = Screens::visibleTexts(t.page);
-        QVERIFY(texts.contains(QStringLiteral("Design team")) || texts.join(u' ').contains(QStringLiteral("Design team")));
+        QVERIFY(texts.contains(QStringLiteral("Design team"))
+                || texts.join(u' ').contains(QStringLiteral("Design team")));
         if (tag == QLatin1String("en_US")) {
             for (const QString &text : texts)
                 QVERIFY2(!Screens::hasHan(text), qPrintable(text));

@@ -10,7 +10,6 @@
 #include <QtCore/QUuid>
 #include <QtTest/QTest>
 
-
 class TestProfileIdentity final : public QObject
 {
     Q_OBJECT
@@ -135,7 +134,8 @@ private Q_SLOTS:
         auto ids = h.root.listen(activeSpaceIdProvider, ignore<QString>);
         auto revisions = h.root.listen(activeSpaceRevisionProvider, ignore<qint64>);
         QTRY_COMPARE(h.gateway.gets.count(), 1);
-        h.gateway.gets.complete(0, ActiveSpaceSnapshot(ProfileIdentityScope(QStringLiteral("p2"), 1), QStringLiteral("s7"), 9));
+        h.gateway.gets.complete(
+            0, ActiveSpaceSnapshot(ProfileIdentityScope(QStringLiteral("p2"), 1), QStringLiteral("s7"), 9));
         QCOMPARE(h.root.read(activeSpaceIdProvider), QStringLiteral("s7"));
         QCOMPARE(h.root.read(activeSpaceRevisionProvider), qint64(0));
     }

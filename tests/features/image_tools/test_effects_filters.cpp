@@ -103,7 +103,8 @@ void TestEffectsFilterUtils::colorFilter_data()
     QTest::newRow("defaults") << none << QList<double>{0, 0, 100, 1, 0, 0, 0} << withBlock(kIdentity, 0);
     QTest::newRow("brightness 50") << none << QList<double>{50, 0, 100, 1, 0, 0, 0} << withBlock(kIdentity, 127.5);
     QTest::newRow("brightness -100") << none << QList<double>{-100, 0, 100, 1, 0, 0, 0} << withBlock(kIdentity, -255);
-    QTest::newRow("contrast 20") << none << QList<double>{0, 20, 100, 1, 0, 0, 0} << withBlock(times(kIdentity, 1.2), 0);
+    QTest::newRow("contrast 20") << none << QList<double>{0, 20, 100, 1, 0, 0, 0}
+                                 << withBlock(times(kIdentity, 1.2), 0);
     QTest::newRow("saturation -100") << none << QList<double>{0, 0, 100, 1, 0, -100, 0} << withBlock(kGrey, 0);
     QTest::newRow("gamma 2") << none << QList<double>{0, 0, 100, 2, 0, 0, 0} << withBlock(kIdentity, -50);
     QTest::newRow("gamma 0.1") << none << QList<double>{0, 0, 100, 0.1, 0, 0, 0} << withBlock(kIdentity, 45);
@@ -142,7 +143,8 @@ void TestEffectsFilterUtils::colorFilter_data()
     QTest::newRow("hue 90") << none << QList<double>{0, 0, 100, 1, 90, 0, 0}
                             << withBlock({0, 0, 1, 0.3556, 0.8552, -0.2108, -0.5748, 1.4304, 0.1444}, 0);
     QTest::newRow("hue 180") << none << QList<double>{0, 0, 100, 1, 180, 0, 0}
-                             << withBlock({-0.5748, 1.4304, 0.1444, 0.4252, 0.4304, 0.1444, 0.4252, 1.4304, -0.8556}, 0);
+                             << withBlock({-0.5748, 1.4304, 0.1444, 0.4252, 0.4304, 0.1444, 0.4252, 1.4304, -0.8556},
+                                          0);
     QTest::newRow("hue -180") << none << QList<double>{0, 0, 100, 1, -180, 0, 0}
                               << withBlock({-0.5748, 1.4304, 0.1444, 0.4252, 0.4304, 0.1444, 0.4252, 1.4304, -0.8556},
                                            0);
@@ -156,8 +158,9 @@ void TestEffectsFilterUtils::colorFilter()
     const ColorMatrix m = EffectsFilterUtils::buildColorFilter(filter, values[0], values[1], values[2], values[3],
                                                                values[4], values[5], values[6]);
     for (int i = 0; i < 20; ++i)
-        QVERIFY2(std::abs(m[size_t(i)] - expected[size_t(i)]) < 1e-6,
-                 qPrintable(QStringLiteral("entry %1: %2, expected %3").arg(i).arg(m[size_t(i)]).arg(expected[size_t(i)])));
+        QVERIFY2(
+            std::abs(m[size_t(i)] - expected[size_t(i)]) < 1e-6,
+            qPrintable(QStringLiteral("entry %1: %2, expected %3").arg(i).arg(m[size_t(i)]).arg(expected[size_t(i)])));
     if (values == QList<double>{0, 0, 100, 1, 0, 0, 0} && filter == QLatin1String("none"))
         QVERIFY(RasterFilters::isIdentity(m)); // exactly, so no pixel is touched
 }
@@ -256,11 +259,14 @@ void TestRasterFilters::matrixValues()
     QImage flat(4, 4, QImage::Format_ARGB32);
     flat.fill(qRgba(200, 100, 50, 90));
     // Straight alpha: the channels themselves are mapped, whatever the alpha.
-    const QImage grey = RasterFilters::applyColorMatrix(flat, EffectsFilterUtils::buildColorAdjustMatrix(0, 0, 1, 0, -100, 0));
+    const QImage grey =
+        RasterFilters::applyColorMatrix(flat, EffectsFilterUtils::buildColorAdjustMatrix(0, 0, 1, 0, -100, 0));
     QCOMPARE(grey.pixel(1, 1), qRgba(118, 118, 118, 90)); // 42.52 + 71.52 + 3.61
-    const QImage bright = RasterFilters::applyColorMatrix(flat, EffectsFilterUtils::buildColorAdjustMatrix(50, 0, 1, 0, 0, 0));
+    const QImage bright =
+        RasterFilters::applyColorMatrix(flat, EffectsFilterUtils::buildColorAdjustMatrix(50, 0, 1, 0, 0, 0));
     QCOMPARE(bright.pixel(2, 3), qRgba(255, 228, 178, 90)); // clamped; 100 + 127.5 rounds up
-    const QImage dark = RasterFilters::applyColorMatrix(flat, EffectsFilterUtils::buildColorAdjustMatrix(-100, 0, 1, 0, 0, 0));
+    const QImage dark =
+        RasterFilters::applyColorMatrix(flat, EffectsFilterUtils::buildColorAdjustMatrix(-100, 0, 1, 0, 0, 0));
     QCOMPARE(dark.pixel(0, 0), qRgba(0, 0, 0, 90));
 }
 
@@ -323,7 +329,8 @@ void TestRasterFilters::blurKeepsMass()
     const QImage out = RasterFilters::gaussianBlurDecal(image, sigma, sigma);
     QCOMPARE(out.format(), QImage::Format_ARGB32_Premultiplied);
     const double before = double(alphaSum(image)), after = double(alphaSum(out));
-    QVERIFY2(std::abs(after - before) / before < tolerance, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    QVERIFY2(std::abs(after - before) / before < tolerance,
+             qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     QVERIFY(qAlpha(out.pixel(50, 50)) < 255);
     QVERIFY(qAlpha(out.pixel(71 + int(1.5 * sigma), 60)) > 0); // beyond the block's edge at 70
     // Premultiplied: no channel above its alpha.

@@ -1,9 +1,9 @@
+#include "base/errors.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
-#include "base/errors.h"
-#include "features/image_tools/data/services/code/batch_code_output_naming.h"
 #include "features/image_tools/data/services/code/barcode_content_rules.h"
+#include "features/image_tools/data/services/code/batch_code_output_naming.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
 #include "features/image_tools/data/services/code/image_qrcode_service.h"
@@ -58,8 +58,7 @@ private:
 QByteArray TestImageCodeServices::qr(const QString &content, int size, const QString &level, const QString &format,
                                      const std::optional<QString> &logo, double ratio, const QColor &background) const
 {
-    return ImageQrcodeRenderService::renderBytes(content, size, level, Qt::black, background, format, logo,
-                                                 ratio);
+    return ImageQrcodeRenderService::renderBytes(content, size, level, Qt::black, background, format, logo, ratio);
 }
 
 std::optional<QString> TestImageCodeServices::zbar(const QString &path) const
@@ -327,8 +326,7 @@ void TestImageCodeServices::barcodesDecodeBack()
     QFETCH(QString, type);
     QFETCH(QString, data);
     QFETCH(QString, expected);
-    const QByteArray png =
-        ImageBarcodeService::renderBarcode(data, type, 300, 100, Qt::black, Qt::white, true, "png");
+    const QByteArray png = ImageBarcodeService::renderBarcode(data, type, 300, 100, Qt::black, Qt::white, true, "png");
     const QImage image = RasterDecoder::decode(png)->image;
     QCOMPARE(image.size(), QSize(300, 126));
     QCOMPARE(zxingLinear(padded(image)), expected);
@@ -344,17 +342,15 @@ void TestImageCodeServices::barcodeSizesTextAndFormats()
     auto &service = ImageBarcodeService::instance();
     QCOMPARE(ImageBarcodeService::barcodeForType("EAN13"), BarcodeSymbology::ean13);
     QCOMPARE(ImageBarcodeService::barcodeForType("ean13"), BarcodeSymbology::code128);
-    const QImage plain =
-        RasterDecoder::decode(service.renderBarcode("590123412345", "EAN13", 300, 100, Qt::black, Qt::white, false,
-                                                    "png"))
-            ->image;
+    const QImage plain = RasterDecoder::decode(service.renderBarcode("590123412345", "EAN13", 300, 100, Qt::black,
+                                                                     Qt::white, false, "png"))
+                             ->image;
     QCOMPARE(plain.size(), QSize(300, 100));
     QCOMPARE(zxingLinear(plain), QStringLiteral("5901234123457"));
 
-    const QImage captioned =
-        RasterDecoder::decode(service.renderBarcode("590123412345", "EAN13", 300, 100, Qt::black, Qt::white, true,
-                                                    "png"))
-            ->image;
+    const QImage captioned = RasterDecoder::decode(service.renderBarcode("590123412345", "EAN13", 300, 100, Qt::black,
+                                                                         Qt::white, true, "png"))
+                                 ->image;
     const auto inkRows = [&](int from, int to) {
         int ink = 0;
         for (int y = from; y < to; ++y)
@@ -374,7 +370,8 @@ void TestImageCodeServices::barcodeSizesTextAndFormats()
             }
     QVERIFY(std::abs((left + right) / 2 - 150) <= 3);
 
-    QVERIFY(service.renderBarcode("123", "Code128", 200, 50, Qt::black, Qt::white, false, "jpg").startsWith("\xFF\xD8"));
+    QVERIFY(
+        service.renderBarcode("123", "Code128", 200, 50, Qt::black, Qt::white, false, "jpg").startsWith("\xFF\xD8"));
     QVERIFY(service.renderBarcode("123", "Code128", 200, 50, Qt::black, Qt::white, false, "JPG").startsWith("\x89PNG"));
     QCOMPARE(service.renderBarcode("same", "QR", 200, 50, Qt::black, Qt::white, false, "png"),
              service.renderBarcode("same", "Code128", 200, 50, Qt::black, Qt::white, false, "png"));
@@ -451,8 +448,7 @@ void TestImageCodeServices::barcodeRefusals()
     QFETCH(QString, content);
     QFETCH(QString, message);
     const QString expected = QStringLiteral("BarcodeException: ") + message;
-    const BarcodeContentCheck checked =
-        BarcodeContentRules::check(ImageBarcodeService::barcodeForType(type), content);
+    const BarcodeContentCheck checked = BarcodeContentRules::check(ImageBarcodeService::barcodeForType(type), content);
     QCOMPARE(checked.error.value_or(QString()), expected);
     try {
         ImageBarcodeService::renderBarcode(content, type, 300, 100, Qt::black, Qt::white, true, "png");
@@ -480,8 +476,7 @@ void TestImageCodeServices::barcodeAccepted()
     QFETCH(QString, type);
     QFETCH(QString, content);
     QFETCH(QString, normalized);
-    const BarcodeContentCheck checked =
-        BarcodeContentRules::check(ImageBarcodeService::barcodeForType(type), content);
+    const BarcodeContentCheck checked = BarcodeContentRules::check(ImageBarcodeService::barcodeForType(type), content);
     QVERIFY2(checked.accepted(), qPrintable(checked.error.value_or(QString())));
     QCOMPARE(checked.normalized, normalized);
     if (content.size() == 1000) {
@@ -510,8 +505,8 @@ void TestImageCodeServices::sanitizeStems_data()
     QTest::newRow("long") << QString(60, QChar('k')) << QString(50, QChar('k'));
     // clang-format on
     // The 50th unit would be the first half of an emoji: the pair goes whole.
-    QTest::newRow("surrogate at the cut") << QString(49, QChar('s')) + QStringLiteral("😀tail")
-                                          << QString(49, QChar('s'));
+    QTest::newRow("surrogate at the cut")
+        << QString(49, QChar('s')) + QStringLiteral("😀tail") << QString(49, QChar('s'));
     QTest::newRow("surrogate kept") << QString(48, QChar('s')) + QStringLiteral("😀tail")
                                     << QString(48, QChar('s')) + QStringLiteral("😀");
 }

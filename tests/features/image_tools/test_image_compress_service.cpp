@@ -69,13 +69,14 @@ void TestImageCompressService::shrinksToBounds()
     QFETCH(int, maxWidth);
     QFETCH(int, maxHeight);
     QFETCH(QSize, expected);
-    const QString input = source == QSize(4000, 3000)
-                              ? m_large
-                              : Fixtures::write(m_dir, QStringLiteral("bounds/%1x%2.jpg").arg(source.width()).arg(source.height()),
-                                                Fixtures::jpeg(Fixtures::photo(source.width(), source.height())));
+    const QString input =
+        source == QSize(4000, 3000)
+            ? m_large
+            : Fixtures::write(m_dir, QStringLiteral("bounds/%1x%2.jpg").arg(source.width()).arg(source.height()),
+                              Fixtures::jpeg(Fixtures::photo(source.width(), source.height())));
     const auto opt = [](int v) { return v ? std::optional<int>(v) : std::nullopt; };
-    const auto result = ImageCompressService::compressFile(input, "_compressed", 80, opt(maxWidth),
-                                                           opt(maxHeight), m_dir.filePath("bounds/out.jpg"));
+    const auto result = ImageCompressService::compressFile(input, "_compressed", 80, opt(maxWidth), opt(maxHeight),
+                                                           m_dir.filePath("bounds/out.jpg"));
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
     QCOMPARE(RasterDecoder::decodeFile(*result.outputPath)->image.size(), expected);
     QCOMPARE(*result.compressedSize, QFileInfo(*result.outputPath).size());
@@ -88,13 +89,18 @@ void TestImageCompressService::namesAndFormats_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QByteArray>("format");
     const QImage image = Fixtures::photo(40, 30);
-    QTest::newRow("upper JPG") << "p/IMG_1.JPG" << Fixtures::jpeg(image) << "p/IMG_1_compressed.jpg" << QByteArray("jpeg");
+    QTest::newRow("upper JPG") << "p/IMG_1.JPG" << Fixtures::jpeg(image) << "p/IMG_1_compressed.jpg"
+                               << QByteArray("jpeg");
     QTest::newRow("jpeg") << "p/b.jpeg" << Fixtures::jpeg(image) << "p/b_compressed.jpeg" << QByteArray("jpeg");
-    QTest::newRow("webp to jpeg") << "p/a.webp" << Fixtures::viaQt(image, "webp") << "p/a_compressed.jpg" << QByteArray("jpeg");
+    QTest::newRow("webp to jpeg") << "p/a.webp" << Fixtures::viaQt(image, "webp") << "p/a_compressed.jpg"
+                                  << QByteArray("jpeg");
     QTest::newRow("upper PNG") << "p/c.PNG" << Fixtures::png(image) << "p/c_compressed.png" << QByteArray("png");
-    QTest::newRow("gif stays gif") << "p/d.gif" << RasterEncoder::gif(image) << "p/d_compressed.gif" << QByteArray("gif");
-    QTest::newRow("bmp to jpeg") << "p/e.bmp" << RasterEncoder::bmp(image) << "p/e_compressed.jpg" << QByteArray("jpeg");
-    QTest::newRow("tif to jpeg") << "p/f.tif" << Fixtures::viaQt(image, "tiff") << "p/f_compressed.jpg" << QByteArray("jpeg");
+    QTest::newRow("gif stays gif") << "p/d.gif" << RasterEncoder::gif(image) << "p/d_compressed.gif"
+                                   << QByteArray("gif");
+    QTest::newRow("bmp to jpeg") << "p/e.bmp" << RasterEncoder::bmp(image) << "p/e_compressed.jpg"
+                                 << QByteArray("jpeg");
+    QTest::newRow("tif to jpeg") << "p/f.tif" << Fixtures::viaQt(image, "tiff") << "p/f_compressed.jpg"
+                                 << QByteArray("jpeg");
     QTest::newRow("no extension") << "p/g" << Fixtures::png(image) << "p/g_compressed.jpg" << QByteArray("jpeg");
     QTest::newRow("png named jpg") << "p/h.jpg" << Fixtures::png(image) << "p/h_compressed.jpg" << QByteArray("jpeg");
 }
@@ -156,16 +162,16 @@ void TestImageCompressService::jpegBytesAreWholeDecodeOnes_data()
     QTest::newRow("tall, icc, q80") << Fixtures::jpeg(Fixtures::photo(500, 2300), 92, Fixtures::iccBlob()) << 80;
     QTest::newRow("small q35") << Fixtures::jpeg(Fixtures::photo(90, 70), 92) << 35;
     // Turned upright first: the general path.
-    QTest::newRow("turned")
-        << Fixtures::jpegWithExif(Fixtures::jpeg(Fixtures::photo(90, 70), 92), Fixtures::exifWithOrientation(6)) << 80;
+    QTest::newRow("turned") << Fixtures::jpegWithExif(Fixtures::jpeg(Fixtures::photo(90, 70), 92),
+                                                      Fixtures::exifWithOrientation(6))
+                            << 80;
 }
 
 void TestImageCompressService::jpegBytesAreWholeDecodeOnes()
 {
     QFETCH(QByteArray, jpeg);
     QFETCH(int, quality);
-    const QString input =
-        Fixtures::write(m_dir, QStringLiteral("whole/%1.jpg").arg(QTest::currentDataTag()), jpeg);
+    const QString input = Fixtures::write(m_dir, QStringLiteral("whole/%1.jpg").arg(QTest::currentDataTag()), jpeg);
     const auto result = ImageCompressService::compressFile(input, "_c", quality);
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
     const std::optional<RasterImage> whole = RasterDecoder::decode(jpeg);
@@ -187,8 +193,8 @@ void TestImageCompressService::errors()
     const QString input = Fixtures::write(m_dir, "err/in.jpg", Fixtures::jpeg(Fixtures::photo(8, 8)));
     Fixtures::write(m_dir, "err/blocker", "a file, not a folder");
     result = ImageCompressService::compressFile(input, "_c", 80, {}, {}, m_dir.filePath("err/blocker/out.jpg"));
-    QCOMPARE(result, ImageCompressResult::failure(
-                         FileWriteError(m_dir.filePath("err/blocker/out.jpg"), ENOTDIR).message()));
+    QCOMPARE(result,
+             ImageCompressResult::failure(FileWriteError(m_dir.filePath("err/blocker/out.jpg"), ENOTDIR).message()));
     QVERIFY(!result.error->contains(QStringLiteral("QX-2000")));
 }
 

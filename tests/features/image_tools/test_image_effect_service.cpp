@@ -110,9 +110,11 @@ void TestImageEffectService::filters()
 {
     const QImage colour = flat(qRgb(200, 100, 50));
     QCOMPARE(ImageEffectService::process(colour, {.filter = FilterType::sepia, .filterIntensity = 0}), colour);
-    const QRgb full = ImageEffectService::process(colour, {.filter = FilterType::sepia, .filterIntensity = 100}).pixel(0, 0);
+    const QRgb full =
+        ImageEffectService::process(colour, {.filter = FilterType::sepia, .filterIntensity = 100}).pixel(0, 0);
     QCOMPARE(full, qRgb(165, 147, 114)); // 0.393*200 + 0.769*100 + 0.189*50 = 164.95 and so on
-    const QRgb halfway = ImageEffectService::process(colour, {.filter = FilterType::sepia, .filterIntensity = 50}).pixel(0, 0);
+    const QRgb halfway =
+        ImageEffectService::process(colour, {.filter = FilterType::sepia, .filterIntensity = 50}).pixel(0, 0);
     QCOMPARE(halfway, qRgb(183, 124, 82)); // 182.5 and 123.5 round away from zero
     const QRgb mono = ImageEffectService::process(colour, {.filter = FilterType::mono}).pixel(0, 0);
     QCOMPARE(qRed(mono), qGreen(mono));
@@ -176,11 +178,13 @@ void TestImageEffectService::border()
     QCOMPARE(out.size(), QSize(200, 160));
     QCOMPARE(out.pixel(49, 49), QRgb(red));
     QCOMPARE(out.pixel(50, 50), qRgb(0, 0, 255));
-    out = ImageEffectService::process(picture, {.borderEnabled = true, .borderWidth = 5, .borderColor = red, .borderRadius = 10});
-    QCOMPARE(out.pixel(5, 5), QRgb(red));          // corner pixel (0, 0)
-    QCOMPARE(out.pixel(15, 15), qRgb(0, 0, 255));  // pixel (10, 10)
+    out = ImageEffectService::process(
+        picture, {.borderEnabled = true, .borderWidth = 5, .borderColor = red, .borderRadius = 10});
+    QCOMPARE(out.pixel(5, 5), QRgb(red));         // corner pixel (0, 0)
+    QCOMPARE(out.pixel(15, 15), qRgb(0, 0, 255)); // pixel (10, 10)
     QCOMPARE(out.pixel(5 + 99, 5 + 59), QRgb(red));
-    out = ImageEffectService::process(picture, {.borderEnabled = true, .borderWidth = 1, .borderColor = red, .borderRadius = 100});
+    out = ImageEffectService::process(
+        picture, {.borderEnabled = true, .borderWidth = 1, .borderColor = red, .borderRadius = 100});
     QCOMPARE(out.pixel(1 + 29, 1 + 0), qRgb(0, 0, 255)); // radius clamped to 30: the top edge's middle of the arc
     QCOMPARE(out.pixel(1 + 8, 1 + 8), QRgb(red));
 }
@@ -252,8 +256,8 @@ void TestImageEffectService::jpegBlurStreamsTheSameBytes()
     QFETCH(bool, icc);
     QFETCH(int, orientation);
     QTemporaryDir dir;
-    QByteArray jpeg = Fixtures::jpeg(Fixtures::photo(size.width(), size.height()), 90,
-                                     icc ? Fixtures::iccBlob() : QByteArray());
+    QByteArray jpeg =
+        Fixtures::jpeg(Fixtures::photo(size.width(), size.height()), 90, icc ? Fixtures::iccBlob() : QByteArray());
     if (orientation)
         jpeg = Fixtures::jpegWithExif(jpeg, Fixtures::exifWithOrientation(orientation));
     const QString input = Fixtures::write(dir, "in.jpg", jpeg);

@@ -90,7 +90,8 @@ void TestImageExifInfoServices::readsTagsWithDirectoryKeys()
     const auto latitude = ImageExifService::find(tags, "GPS GPSLatitude");
     QVERIFY(latitude);
     QCOMPARE(latitude->ratios, (QList<ExifRatio>{{48, 1}, {51, 1}, {2959, 100}}));
-    const auto value = ImageExifService::parseGpsCoordinate(latitude, ImageExifService::find(tags, "GPS GPSLatitudeRef"));
+    const auto value =
+        ImageExifService::parseGpsCoordinate(latitude, ImageExifService::find(tags, "GPS GPSLatitudeRef"));
     QVERIFY(qFuzzyCompare(*value, 48 + 51 / 60.0 + 29.59 / 3600));
     QCOMPARE(ImageExifService::find(tags, "Image Software")->printable, QStringLiteral("FixtureCam 1.0"));
     QCOMPARE(ImageExifService::find(tags, "Image Orientation")->printable, QStringLiteral("6"));

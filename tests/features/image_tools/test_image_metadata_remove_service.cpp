@@ -79,7 +79,7 @@ void TestImageMetadataRemoveService::jpegLosesPrivateSegments()
     const QList<quint8> markers = markersOf(*result.outputPath);
     QCOMPARE(markers.value(0), quint8(0xD8));
     QCOMPARE(markers.value(1), quint8(0xE0)); // JFIF
-    QVERIFY(!markers.contains(0xE1)); // no EXIF, no XMP
+    QVERIFY(!markers.contains(0xE1));         // no EXIF, no XMP
     QVERIFY(!markers.contains(0xFE));
     QVERIFY(!markers.contains(0xED));
     QVERIFY(markers.contains(0xE2));
@@ -118,7 +118,8 @@ void TestImageMetadataRemoveService::pngDropsTextAndExif()
     const QString input = Fixtures::write(m_dir, "in/text.png", png);
     const auto result = ImageMetadataRemoveService::removeFromFile(input, 90, false, m_dir.filePath("out"), "_clean");
     QVERIFY(result.success);
-    QCOMPARE(Fixtures::pngChunkTypes(Fixtures::read(*result.outputPath), false), (QList<QByteArray>{"IHDR", "iCCP", "IEND"}));
+    QCOMPARE(Fixtures::pngChunkTypes(Fixtures::read(*result.outputPath), false),
+             (QList<QByteArray>{"IHDR", "iCCP", "IEND"}));
     QVERIFY(!Fixtures::read(*result.outputPath).contains("SecretTool"));
 }
 
@@ -214,7 +215,8 @@ void TestImageMetadataRemoveService::names()
     QFETCH(QString, expected);
     QFETCH(QByteArray, format);
     const QString folder = m_dir.filePath(QStringLiteral("names/%1").arg(QTest::currentDataTag()));
-    const QString path = Fixtures::write(m_dir, QStringLiteral("names/%1/%2").arg(QTest::currentDataTag(), input), bytes);
+    const QString path =
+        Fixtures::write(m_dir, QStringLiteral("names/%1/%2").arg(QTest::currentDataTag(), input), bytes);
     const auto result = ImageMetadataRemoveService::removeFromFile(path, 90, true, folder, suffix);
     QVERIFY(result.success);
     QCOMPARE(*result.outputPath, folder + "/" + expected);

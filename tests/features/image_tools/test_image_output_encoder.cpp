@@ -60,7 +60,8 @@ void TestImageOutputEncoder::formatFollowsExtension()
     QFETCH(QString, output);
     QFETCH(QByteArray, format);
     QFETCH(QString, extension);
-    const auto encoded = ImageOutputEncoder::encode(sample(), input, output.isEmpty() ? std::nullopt : std::optional(output), 80);
+    const auto encoded =
+        ImageOutputEncoder::encode(sample(), input, output.isEmpty() ? std::nullopt : std::optional(output), 80);
     QCOMPARE(encoded.extension(), extension);
     QCOMPARE(formatOf(encoded.bytes()), format);
 }
@@ -104,7 +105,7 @@ void TestImageOutputEncoder::pngLevelMapping_data()
     QTest::addColumn<int>("quality");
     QTest::addColumn<int>("level");
     const int table[][2] = {{100, 0}, {95, 0}, {90, 1}, {83, 2}, {72, 3}, {61, 4}, {50, 5},
-                            {39, 5}, {28, 6}, {17, 7}, {10, 8}, {1, 9}, {0, 9}, {150, 0}};
+                            {39, 5},  {28, 6}, {17, 7}, {10, 8}, {1, 9},  {0, 9},  {150, 0}};
     for (const auto &row : table)
         QTest::newRow(qPrintable(QString::number(row[0]))) << row[0] << row[1];
 }

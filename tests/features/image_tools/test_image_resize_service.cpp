@@ -1,8 +1,8 @@
+#include "core/connection/diagnostics/public_error_message.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "core/raster/raster_transform.h"
-#include "core/connection/diagnostics/public_error_message.h"
 #include "features/image_tools/data/services/encoding/image_output_encoder.h"
 #include "features/image_tools/data/services/image_resize_parameters.h"
 #include "features/image_tools/data/services/image_resize_service.h"
@@ -84,8 +84,12 @@ void TestImageResizeService::modes()
     QFETCH(ResizeMode, mode);
     QFETCH(QSize, target);
     QFETCH(QSize, expected);
-    const auto result = run({.inputPath = m_large, .mode = mode, .outputPath = m_dir.filePath("modes/out.jpg"),
-                             .quality = 80, .height = target.height(), .width = target.width()});
+    const auto result = run({.inputPath = m_large,
+                             .mode = mode,
+                             .outputPath = m_dir.filePath("modes/out.jpg"),
+                             .quality = 80,
+                             .height = target.height(),
+                             .width = target.width()});
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
     QCOMPARE(QSize(*result.width, *result.height), expected);
     const auto written = RasterDecoder::decodeFile(*result.outputPath);
@@ -136,8 +140,12 @@ void TestImageResizeService::reducedDecodeMatchesFullDecode()
     QFETCH(QSize, resampled);
     QFETCH(QRect, kept);
     const QString output = m_dir.filePath(QStringLiteral("reduced/%1.png").arg(QTest::currentDataTag()));
-    const auto result = run({.inputPath = m_large, .mode = mode, .outputPath = output, .quality = 100,
-                             .height = target.height(), .width = target.width()});
+    const auto result = run({.inputPath = m_large,
+                             .mode = mode,
+                             .outputPath = output,
+                             .quality = 100,
+                             .height = target.height(),
+                             .width = target.width()});
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
     const QImage reduced = RasterDecoder::decodeFile(*result.outputPath)->image;
     const QImage full =
@@ -162,10 +170,17 @@ void TestImageResizeService::reducedDecodeMatchesFullDecode()
 void TestImageResizeService::maximumFindsHighestFittingQuality()
 {
     const RasterImage image = *RasterDecoder::decodeFile(m_photo);
-    const auto sizeAt = [&](int q) { return ImageOutputEncoder::encode(image, m_photo, std::nullopt, q).bytes().size(); };
+    const auto sizeAt = [&](int q) {
+        return ImageOutputEncoder::encode(image, m_photo, std::nullopt, q).bytes().size();
+    };
     const qint64 maximum = sizeAt(90) * 6 / 10;
-    const auto result = run({.inputPath = m_photo, .maxFileSize = maximum, .mode = ResizeMode::stretch,
-                             .outputPath = m_dir.filePath("max/out.jpg"), .quality = 90, .height = 200, .width = 300});
+    const auto result = run({.inputPath = m_photo,
+                             .maxFileSize = maximum,
+                             .mode = ResizeMode::stretch,
+                             .outputPath = m_dir.filePath("max/out.jpg"),
+                             .quality = 90,
+                             .height = 200,
+                             .width = 300});
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
     QVERIFY(*result.fileSize <= maximum);
     int quality = 0;
@@ -187,8 +202,13 @@ void TestImageResizeService::maximumBelowLowestQualityFails_data()
 void TestImageResizeService::maximumBelowLowestQualityFails()
 {
     QFETCH(QString, output);
-    const auto result = run({.inputPath = m_photo, .maxFileSize = 300, .mode = ResizeMode::stretch,
-                             .outputPath = m_dir.filePath(output), .quality = 90, .height = 200, .width = 300});
+    const auto result = run({.inputPath = m_photo,
+                             .maxFileSize = 300,
+                             .mode = ResizeMode::stretch,
+                             .outputPath = m_dir.filePath(output),
+                             .quality = 90,
+                             .height = 200,
+                             .width = 300});
     QVERIFY(!result.success);
     QCOMPARE(*result.error, QStringLiteral("固定尺寸和格式即使使用最低质量仍超过最大文件体积"));
     QVERIFY(!result.outputPath);
@@ -197,8 +217,13 @@ void TestImageResizeService::maximumBelowLowestQualityFails()
 
 void TestImageResizeService::minimumPadsToExactSize()
 {
-    const auto result = run({.inputPath = m_photo, .minFileSize = 100 * 1024, .mode = ResizeMode::fit,
-                             .outputPath = m_dir.filePath("min/out.jpg"), .quality = 80, .height = 100, .width = 100});
+    const auto result = run({.inputPath = m_photo,
+                             .minFileSize = 100 * 1024,
+                             .mode = ResizeMode::fit,
+                             .outputPath = m_dir.filePath("min/out.jpg"),
+                             .quality = 80,
+                             .height = 100,
+                             .width = 100});
     QVERIFY(result.success);
     QCOMPARE(*result.fileSize, 102400);
     QCOMPARE(QFileInfo(*result.outputPath).size(), 102400);
@@ -210,9 +235,14 @@ void TestImageResizeService::narrowRangeReencodesThenPads()
     const RasterImage image = *RasterDecoder::decodeFile(m_photo);
     const qint64 exact = ImageOutputEncoder::encode(image, m_photo, std::nullopt, 90).bytes().size() + 10;
     // The quality-90 encoding fits, but its 37-byte filler would overflow.
-    const auto result = run({.inputPath = m_photo, .maxFileSize = exact, .minFileSize = exact,
-                             .mode = ResizeMode::stretch, .outputPath = m_dir.filePath("narrow/out.jpg"),
-                             .quality = 90, .height = 200, .width = 300});
+    const auto result = run({.inputPath = m_photo,
+                             .maxFileSize = exact,
+                             .minFileSize = exact,
+                             .mode = ResizeMode::stretch,
+                             .outputPath = m_dir.filePath("narrow/out.jpg"),
+                             .quality = 90,
+                             .height = 200,
+                             .width = 300});
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
     QCOMPARE(*result.fileSize, exact);
     QCOMPARE(QFileInfo(*result.outputPath).size(), exact);
@@ -222,9 +252,14 @@ void TestImageResizeService::gifFillerCannotFitRange()
 {
     const RasterImage image = *RasterDecoder::decodeFile(m_photo);
     const qint64 size = ImageOutputEncoder::encode(image, m_photo, QStringLiteral("x.gif"), 90).bytes().size();
-    const auto result = run({.inputPath = m_photo, .maxFileSize = size + 260, .minFileSize = size + 260,
-                             .mode = ResizeMode::stretch, .outputPath = m_dir.filePath("gifrange/out.gif"),
-                             .quality = 90, .height = 200, .width = 300});
+    const auto result = run({.inputPath = m_photo,
+                             .maxFileSize = size + 260,
+                             .minFileSize = size + 260,
+                             .mode = ResizeMode::stretch,
+                             .outputPath = m_dir.filePath("gifrange/out.gif"),
+                             .quality = 90,
+                             .height = 200,
+                             .width = 300});
     QVERIFY(!result.success);
     QCOMPARE(*result.error, QStringLiteral("格式元数据的最小开销无法同时满足当前文件体积上下限"));
     QVERIFY(!QFileInfo::exists(m_dir.filePath("gifrange/out.gif")));
@@ -240,7 +275,8 @@ void TestImageResizeService::rangeAndInputErrors_data()
     QTest::newRow("min 0") << m_photo << qint64(0) << qint64(-1) << "最小文件体积必须大于 0";
     QTest::newRow("max 0") << m_photo << qint64(-1) << qint64(0) << "最大文件体积必须大于 0";
     QTest::newRow("max < min") << m_photo << qint64(2000) << qint64(1000) << "最小文件体积不能大于最大文件体积";
-    QTest::newRow("missing") << "/nonexistent/x.jpg" << qint64(-1) << qint64(-1) << "输入文件不存在: /nonexistent/x.jpg";
+    QTest::newRow("missing") << "/nonexistent/x.jpg" << qint64(-1) << qint64(-1)
+                             << "输入文件不存在: /nonexistent/x.jpg";
     QTest::newRow("text") << text << qint64(-1) << qint64(-1) << "Cannot parse image file";
 }
 
@@ -251,15 +287,22 @@ void TestImageResizeService::rangeAndInputErrors()
     QFETCH(qint64, maximum);
     QFETCH(QString, error);
     const auto opt = [](qint64 v) { return v < 0 ? std::nullopt : std::optional<qint64>(v); };
-    const auto result = run({.inputPath = input, .maxFileSize = opt(maximum), .minFileSize = opt(minimum),
-                             .quality = 90, .height = 10, .width = 10});
+    const auto result = run({.inputPath = input,
+                             .maxFileSize = opt(maximum),
+                             .minFileSize = opt(minimum),
+                             .quality = 90,
+                             .height = 10,
+                             .width = 10});
     QCOMPARE(result, ImageResizeResult::failure(error));
 }
 
 void TestImageResizeService::targetAboveBudgetFailsBeforeWork()
 {
-    const auto result = run({.inputPath = m_photo, .mode = ResizeMode::stretch,
-                             .outputPath = m_dir.filePath("budget/out.jpg"), .quality = 90, .height = 20000,
+    const auto result = run({.inputPath = m_photo,
+                             .mode = ResizeMode::stretch,
+                             .outputPath = m_dir.filePath("budget/out.jpg"),
+                             .quality = 90,
+                             .height = 20000,
                              .width = 20000});
     QVERIFY(!result.success);
     QVERIFY2(result.error->contains(QStringLiteral("超出处理上限")), qPrintable(*result.error));

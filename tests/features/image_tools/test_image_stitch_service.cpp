@@ -42,8 +42,8 @@ QString TestImageStitchService::picture(QSize size, QRgb colour)
 QImage TestImageStitchService::stitched(const QStringList &paths, StitchDirection direction, int columns, int spacing,
                                         const QString &width, const QString &height)
 {
-    const auto result = ImageStitchService::stitchPaths(
-        paths, direction, columns, spacing, qRgb(0, 0, 0), width, height, m_dir.filePath("out/s.png"), 90);
+    const auto result = ImageStitchService::stitchPaths(paths, direction, columns, spacing, qRgb(0, 0, 0), width,
+                                                        height, m_dir.filePath("out/s.png"), 90);
     if (!result.success)
         qWarning() << *result.error;
     const auto image = RasterDecoder::decodeFile(result.outputPath.value_or(QString()));
@@ -127,9 +127,9 @@ void TestImageStitchService::givenBackgroundIsOpaque()
     QImage see(10, 10, QImage::Format_ARGB32);
     see.fill(qRgba(0, 0, 0, 0));
     const QString glass = Fixtures::write(m_dir, "in/glass.png", RasterEncoder::png(see, 1));
-    const auto result = ImageStitchService::stitchPaths(
-        {glass, picture({10, 10}, qRgb(1, 2, 3))}, StitchDirection::horizontal, 2, 4, qRgba(0, 128, 0, 0), "none",
-        "none", m_dir.filePath("out/t.png"), 100);
+    const auto result = ImageStitchService::stitchPaths({glass, picture({10, 10}, qRgb(1, 2, 3))},
+                                                        StitchDirection::horizontal, 2, 4, qRgba(0, 128, 0, 0), "none",
+                                                        "none", m_dir.filePath("out/t.png"), 100);
     QVERIFY(result.success);
     const auto image = RasterDecoder::decodeFile(*result.outputPath);
     QVERIFY(!image->hasAlpha);
@@ -152,8 +152,8 @@ void TestImageStitchService::noBackground()
     QFETCH(bool, alpha);
     QFETCH(QRgb, gap);
     const QStringList paths{picture({20, 10}, qRgb(200, 0, 0)), picture({20, 30}, qRgb(0, 0, 200))};
-    const auto result = ImageStitchService::stitchPaths(
-        paths, StitchDirection::horizontal, 2, 8, std::nullopt, "none", "none", m_dir.filePath(file), 100);
+    const auto result = ImageStitchService::stitchPaths(paths, StitchDirection::horizontal, 2, 8, std::nullopt, "none",
+                                                        "none", m_dir.filePath(file), 100);
     QVERIFY(result.success);
     const auto image = RasterDecoder::decodeFile(*result.outputPath);
     QVERIFY(image);
@@ -162,10 +162,10 @@ void TestImageStitchService::noBackground()
     const QImage pixels = image->image.convertToFormat(QImage::Format_ARGB32);
     const auto near = [](QRgb a, QRgb b) {
         return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8
-            && std::abs(qBlue(a) - qBlue(b)) < 8 && qAlpha(a) == qAlpha(b);
+               && std::abs(qBlue(a) - qBlue(b)) < 8 && qAlpha(a) == qAlpha(b);
     };
-    QVERIFY(near(pixels.pixel(24, 15), gap));     // between the pictures
-    QVERIFY(near(pixels.pixel(5, 2), gap));       // above the shorter one
+    QVERIFY(near(pixels.pixel(24, 15), gap)); // between the pictures
+    QVERIFY(near(pixels.pixel(5, 2), gap));   // above the shorter one
     QVERIFY(near(pixels.pixel(5, 15), qRgb(200, 0, 0)));
     QVERIFY(near(pixels.pixel(40, 15), qRgb(0, 0, 200)));
 }
@@ -174,31 +174,30 @@ void TestImageStitchService::naming()
 {
     const QList<StitchImage> images{{picture({8, 8}, qRgb(1, 1, 1)), "a"}, {picture({8, 8}, qRgb(2, 2, 2)), "b"}};
     const QString folder = m_dir.filePath("named");
-    auto result = ImageStitchService::stitchImages(images, StitchDirection::horizontal, 2, 0, QColor(Qt::white),
-                                                   "none", "none", folder, "PNG", 90, "_stitched");
+    auto result = ImageStitchService::stitchImages(images, StitchDirection::horizontal, 2, 0, QColor(Qt::white), "none",
+                                                   "none", folder, "PNG", 90, "_stitched");
     QVERIFY(result.success);
     // The first picture's name with the suffix.
     QCOMPARE(QFileInfo(*result.outputPath).fileName(),
              QFileInfo(images[0].path).completeBaseName() + QStringLiteral("_stitched.png"));
     // Stitched again: the name is taken, a counter is added.
-    const auto again = ImageStitchService::stitchImages(images, StitchDirection::horizontal, 2, 0,
-                                                        QColor(Qt::white), "none", "none", folder, "PNG", 90,
-                                                        "_stitched");
+    const auto again = ImageStitchService::stitchImages(images, StitchDirection::horizontal, 2, 0, QColor(Qt::white),
+                                                        "none", "none", folder, "PNG", 90, "_stitched");
     QCOMPARE(QFileInfo(*again.outputPath).fileName(),
              QFileInfo(images[0].path).completeBaseName() + QStringLiteral("_stitched_1.png"));
     QCOMPARE(RasterDecoder::decodeFile(*result.outputPath)->format, QByteArray("png"));
-    result = ImageStitchService::stitchImages(images, StitchDirection::horizontal, 2, 0, std::nullopt, "none",
-                                              "none", folder, "jpg", 90, "sub/dir_x");
+    result = ImageStitchService::stitchImages(images, StitchDirection::horizontal, 2, 0, std::nullopt, "none", "none",
+                                              folder, "jpg", 90, "sub/dir_x");
     QVERIFY(result.success);
     QCOMPARE(QFileInfo(*result.outputPath).path(), folder);
     QVERIFY(result.outputPath->endsWith("dir_x.jpg"));
     // Same name taken: a counter is added.
     const QString out = m_dir.filePath("named/fixed.jpg");
     const QStringList paths{images[0].path, images[1].path};
-    const auto first = ImageStitchService::stitchPaths(paths, StitchDirection::grid, 2, 0, std::nullopt,
-                                                       "none", "none", out, 90);
-    const auto second = ImageStitchService::stitchPaths(paths, StitchDirection::grid, 2, 0, std::nullopt,
-                                                        "none", "none", out, 90);
+    const auto first =
+        ImageStitchService::stitchPaths(paths, StitchDirection::grid, 2, 0, std::nullopt, "none", "none", out, 90);
+    const auto second =
+        ImageStitchService::stitchPaths(paths, StitchDirection::grid, 2, 0, std::nullopt, "none", "none", out, 90);
     QCOMPARE(*first.outputPath, out);
     QCOMPARE(*second.outputPath, m_dir.filePath("named/fixed_1.jpg"));
 }
@@ -223,8 +222,8 @@ void TestImageStitchService::errors()
              ImageStitchResult::failure(QStringLiteral("不支持的输出格式: .tif")));
     QVERIFY(!stitchPaths({ok}, StitchDirection::grid, 0, 0, {}, "none", "none", folder + "/x.png", 90).success);
     // A canvas above the pixel budget is refused before it is allocated.
-    const auto huge = stitchPaths({ok, ok}, StitchDirection::horizontal, 2, 300000000, {}, "none", "none",
-                                  folder + "/x.png", 90);
+    const auto huge =
+        stitchPaths({ok, ok}, StitchDirection::horizontal, 2, 300000000, {}, "none", "none", folder + "/x.png", 90);
     QVERIFY(huge.error->contains(QStringLiteral("超出处理上限")));
     QVERIFY(!QDir(folder).exists());
 }

@@ -94,11 +94,11 @@ const std::vector<ImageOperationRow> &imageOperations()
          }},
         {"text watermark",
          [](QString input, QString folder) {
-             return writtenPathOf(ImageWatermarkService::instance().addWatermark(
-                 {.inputPath = input,
-                  .outputPath = folder + QStringLiteral("/photo_w.jpg"),
-                  .text = QStringLiteral("A")},
-                 CancelToken()));
+             return writtenPathOf(
+                 ImageWatermarkService::instance().addWatermark({.inputPath = input,
+                                                                 .outputPath = folder + QStringLiteral("/photo_w.jpg"),
+                                                                 .text = QStringLiteral("A")},
+                                                                CancelToken()));
          }},
         {"overlay",
          [](QString input, QString folder) {
@@ -160,8 +160,15 @@ private Q_SLOTS:
     {
         const QString folder = m_dir.filePath(QStringLiteral("codes"));
         QVERIFY(QDir().mkpath(folder));
-        const ImageBarcodeRequest bars{QStringLiteral("12"), QStringLiteral("EAN13"), 300, 100, Qt::black, Qt::white,
-                                       true, QStringLiteral("png"), folder + QStringLiteral("/bars.png")};
+        const ImageBarcodeRequest bars{QStringLiteral("12"),
+                                       QStringLiteral("EAN13"),
+                                       300,
+                                       100,
+                                       Qt::black,
+                                       Qt::white,
+                                       true,
+                                       QStringLiteral("png"),
+                                       folder + QStringLiteral("/bars.png")};
         QVERIFY_THROWS_EXCEPTION(ArgumentError,
                                  waitForTask(ImageBarcodeService::instance().writeBarcode(bars, CancelToken())));
         ImageBarcodeRequest code128 = bars;
@@ -169,8 +176,15 @@ private Q_SLOTS:
         code128.type = QStringLiteral("Code128");
         QCOMPARE(waitForTask(ImageBarcodeService::instance().writeBarcode(code128, CancelToken())), bars.outputPath);
 
-        const ImageQRCodeRenderRequest qr{QStringLiteral("hello"), 200, QStringLiteral("M"), Qt::black, Qt::white,
-                                          QStringLiteral("png"), std::nullopt, 0.2, folder + QStringLiteral("/qr.png")};
+        const ImageQRCodeRenderRequest qr{QStringLiteral("hello"),
+                                          200,
+                                          QStringLiteral("M"),
+                                          Qt::black,
+                                          Qt::white,
+                                          QStringLiteral("png"),
+                                          std::nullopt,
+                                          0.2,
+                                          folder + QStringLiteral("/qr.png")};
         QCOMPARE(waitForTask(ImageQrcodeRenderService::instance().writeQRCode(qr, CancelToken())), qr.outputPath);
     }
 

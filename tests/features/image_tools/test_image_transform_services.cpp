@@ -71,8 +71,8 @@ void TestImageTransformServices::pixelRect()
 
 void TestImageTransformServices::cropCopiesExactPixels()
 {
-    const auto result = ImageCropService::cropFile(m_fixture, m_dir.filePath("crop/out.png"), 90,
-                                                   {1.0 / 3, 0.5, 2.0 / 3, 0.5});
+    const auto result =
+        ImageCropService::cropFile(m_fixture, m_dir.filePath("crop/out.png"), 90, {1.0 / 3, 0.5, 2.0 / 3, 0.5});
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
     QCOMPARE(QSize(*result.width, *result.height), QSize(2, 1));
     const QImage out = imageAt(*result.outputPath);
@@ -140,7 +140,8 @@ void TestImageTransformServices::rotateRemapsExactly_data()
     for (int angle : {0, 90, 180, 270})
         for (int flips = 0; flips < 4; ++flips)
             if (angle || flips)
-                QTest::addRow("%d h%d v%d", angle, flips & 1, flips >> 1) << angle << bool(flips & 1) << bool(flips >> 1);
+                QTest::addRow("%d h%d v%d", angle, flips & 1, flips >> 1)
+                    << angle << bool(flips & 1) << bool(flips >> 1);
 }
 
 void TestImageTransformServices::rotateRemapsExactly()
@@ -148,8 +149,8 @@ void TestImageTransformServices::rotateRemapsExactly()
     QFETCH(int, angle);
     QFETCH(bool, flipH);
     QFETCH(bool, flipV);
-    const auto result = ImageRotateService::transformFile(m_fixture, m_dir.filePath("rot/out.png"), angle,
-                                                          flipH, flipV, 90);
+    const auto result =
+        ImageRotateService::transformFile(m_fixture, m_dir.filePath("rot/out.png"), angle, flipH, flipV, 90);
     QVERIFY(result.success);
     const QImage out = imageAt(*result.outputPath);
     const int W = 3, H = 2;
@@ -163,10 +164,17 @@ void TestImageTransformServices::rotateRemapsExactly()
             const int ty = flipV ? out.height() - 1 - y : y;
             QPoint source;
             switch (angle) {
-            case 90: source = {ty, H - 1 - tx}; break;
-            case 180: source = {W - 1 - tx, H - 1 - ty}; break;
-            case 270: source = {W - 1 - ty, tx}; break;
-            default: source = {tx, ty};
+            case 90:
+                source = {ty, H - 1 - tx};
+                break;
+            case 180:
+                source = {W - 1 - tx, H - 1 - ty};
+                break;
+            case 270:
+                source = {W - 1 - ty, tx};
+                break;
+            default:
+                source = {tx, ty};
             }
             QCOMPARE(out.pixel(x, y), Fixtures::distinctColour(source.x(), source.y()));
         }

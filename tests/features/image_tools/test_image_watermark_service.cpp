@@ -1,5 +1,5 @@
-#include "core/raster/image_fixtures.h"
 #include "core/raster/bitmap_font.h"
+#include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/raster/raster_encoder.h"
 #include "features/image_tools/data/services/image_watermark_service.h"
@@ -197,8 +197,8 @@ void TestImageWatermarkService::jpegTextMarkMatchesWholeDecode()
     const QString input = Fixtures::write(m_dir, QStringLiteral("pipeline/%1.jpg").arg(QTest::currentDataTag()), jpeg);
     const QString text = QStringLiteral("Orvane 2026");
     const quint32 argb = 0xC0FFFFFF;
-    const auto result = ImageWatermarkService::writeTextWatermark(input, text, argb, 48, position, 20, 30,
-                                                                  shadow, std::nullopt, "_w");
+    const auto result =
+        ImageWatermarkService::writeTextWatermark(input, text, argb, 48, position, 20, 30, shadow, std::nullopt, "_w");
     QVERIFY2(result.success, qPrintable(result.error.value_or("")));
 
     std::optional<RasterImage> expected = RasterDecoder::decode(jpeg);
@@ -235,8 +235,8 @@ void TestImageWatermarkService::tiledTextMark()
 {
     const QRgb black = qRgb(0, 0, 0);
     const QString input = picture("tile/in.png", {300, 200}, black);
-    const auto result = ImageWatermarkService::writeTextWatermark(
-        input, "I", 0xFFFFFFFF, 24, WatermarkPosition::tile, 20, 20, false, std::nullopt, "_w");
+    const auto result = ImageWatermarkService::writeTextWatermark(input, "I", 0xFFFFFFFF, 24, WatermarkPosition::tile,
+                                                                  20, 20, false, std::nullopt, "_w");
     const QImage out = decoded(result);
     const int step = BitmapFont::sans(24).advance('I') + 100;
     // Every repetition has ink near its start, and nothing is drawn above or left of the margins.
@@ -266,8 +266,8 @@ void TestImageWatermarkService::imageMarkOpacity()
     // End to end: an RGBA file whose pixels are all opaque still fades.
     const QString main = picture("opacity/main.png", {200, 100}, qRgb(255, 255, 255));
     const QString mark = picture("opacity/mark.png", {50, 50}, qRgba(0, 0, 0, 255), true);
-    const auto result = ImageWatermarkService::writeImageWatermark(
-        main, mark, 0.25, 0.5, WatermarkPosition::topLeft, 0, 0, m_dir.filePath("opacity/out.png"), "_w");
+    const auto result = ImageWatermarkService::writeImageWatermark(main, mark, 0.25, 0.5, WatermarkPosition::topLeft, 0,
+                                                                   0, m_dir.filePath("opacity/out.png"), "_w");
     const QImage out = decoded(result);
     QCOMPARE(out.size(), QSize(200, 100));
     QCOMPARE(qRed(out.pixel(25, 25)), 127); // 255 x (1 - 128/255)
@@ -280,8 +280,8 @@ void TestImageWatermarkService::imageMarkWithoutAlphaKeepsCoverage()
     QImage markImage(40, 20, QImage::Format_RGB32);
     markImage.fill(qRgb(0, 0, 0));
     const QString mark = Fixtures::write(m_dir, "jpegmark/mark.jpg", RasterEncoder::jpeg(markImage, 95));
-    const auto result = ImageWatermarkService::writeImageWatermark(
-        main, mark, 0.5, 0.3, WatermarkPosition::bottomRight, 10, 10, m_dir.filePath("jpegmark/out.png"), "_w");
+    const auto result = ImageWatermarkService::writeImageWatermark(main, mark, 0.5, 0.3, WatermarkPosition::bottomRight,
+                                                                   10, 10, m_dir.filePath("jpegmark/out.png"), "_w");
     const QImage out = decoded(result);
     // 100 x 50 mark at (90, 40).
     QVERIFY(qRed(out.pixel(140, 65)) < 8);
@@ -320,8 +320,8 @@ void TestImageWatermarkService::namingAndFormat()
     QImage image(60, 40, QImage::Format_RGB32);
     image.fill(qRgb(200, 0, 0));
     const QString disguised = Fixtures::write(m_dir, "naming/disguised.jpg", RasterEncoder::png(image, 1));
-    const auto third = ImageWatermarkService::writeTextWatermark(disguised, "A", 0xFFFFFFFF, 14,
-                                                                 WatermarkPosition::center, 0, 0, false, std::nullopt, "_w");
+    const auto third = ImageWatermarkService::writeTextWatermark(
+        disguised, "A", 0xFFFFFFFF, 14, WatermarkPosition::center, 0, 0, false, std::nullopt, "_w");
     QCOMPARE(third.outputPath, m_dir.filePath("naming/disguised_w.jpg"));
     QCOMPARE(Fixtures::read(*third.outputPath).left(2), QByteArray("\xFF\xD8"));
 }

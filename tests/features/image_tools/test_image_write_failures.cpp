@@ -118,7 +118,8 @@ private Q_SLOTS:
         const std::optional<QString> shown = row.run(m_input, folder);
         const QList<QString> left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY(shown);
-        const QString expected = FileWriteError(QDir(folder).filePath(QString::fromLatin1(row.output)), error).message();
+        const QString expected =
+            FileWriteError(QDir(folder).filePath(QString::fromLatin1(row.output)), error).message();
         QCOMPARE(*shown, expected);
         QVERIFY(!shown->contains(QStringLiteral("QX-")));
         QCOMPARE(left, QList<QString>());

@@ -99,7 +99,8 @@ void TestOverlayActions::blending()
     QCOMPARE(out.pixel(40, 30), qRgb(0, 0, 0));
 
     // Over a hidden base the colour stays white: straight alpha, not premultiplied.
-    out = run({layer(picture({10, 10}, qRgb(0, 0, 255)), 1.0, false), layer(picture({10, 10}, qRgb(255, 255, 255)), 0.5)});
+    out = run(
+        {layer(picture({10, 10}, qRgb(0, 0, 255)), 1.0, false), layer(picture({10, 10}, qRgb(255, 255, 255)), 0.5)});
     QCOMPARE(out.pixel(5, 5), qRgba(255, 255, 255, 128));
 
     out = run({layer(picture({10, 10}, qRgb(0, 0, 255))), layer(picture({10, 10}, qRgb(255, 0, 0)), 0.5)});
@@ -184,7 +185,8 @@ void TestOverlayActions::naming()
     QTemporaryDir out;
     const QList<OverlayImage> layers{layer(picture({8, 8}, qRgb(1, 2, 3))), layer(picture({2, 2}, qRgb(9, 9, 9)))};
     const auto write = [&](const QString &suffix) {
-        return QFileInfo(OverlayActions::doOverlay({}, QStringLiteral("center"), layers, out.path(), suffix)).fileName();
+        return QFileInfo(OverlayActions::doOverlay({}, QStringLiteral("center"), layers, out.path(), suffix))
+            .fileName();
     };
     QCOMPARE(write(QStringLiteral("_v2")), QStringLiteral("overlay_v2.png"));
     QCOMPARE(write(QStringLiteral("_overlay")), QStringLiteral("overlay_overlay.png"));

@@ -35,8 +35,7 @@ inline std::vector<Override> indexPageOverrides(FakeKnowledgeBaseService *servic
     std::vector<Override> overrides = Screens::languageOverrides(language);
     overrides.push_back(timerFactoryProvider.overrideWithValue(&clock));
     overrides.push_back(isLoggedInProvider.overrideWithValue(false));
-    overrides.push_back(
-        knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::make_shared<PromptShown>()));
+    overrides.push_back(knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::make_shared<PromptShown>()));
     if (service)
         overrides.push_back(knowledgeBaseServiceProvider.overrideWithValue(service));
     if (loader)

@@ -86,12 +86,11 @@ class FeedbackRecorder final
 {
 public:
     explicit FeedbackRecorder(ProviderContainer &container)
-        : m_subscription(container.listen(appFeedbackProvider,
-                                          [this](const std::optional<AppFeedbackEvent> *,
-                                                 const std::optional<AppFeedbackEvent> &next) {
-                                              if (next)
-                                                  events.push_back(*next);
-                                          }))
+        : m_subscription(container.listen(appFeedbackProvider, [this](const std::optional<AppFeedbackEvent> *,
+                                                                      const std::optional<AppFeedbackEvent> &next) {
+            if (next)
+                events.push_back(*next);
+        }))
     {
     }
 

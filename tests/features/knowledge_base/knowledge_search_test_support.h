@@ -11,11 +11,18 @@
 #include <optional>
 #include <vector>
 
-inline std::optional<SearchAuthority> noTestAuthority() { return std::nullopt; }
-inline std::optional<ProfileIdentityScope> noTestIdentity() { return std::nullopt; }
+inline std::optional<SearchAuthority> noTestAuthority()
+{
+    return std::nullopt;
+}
+inline std::optional<ProfileIdentityScope> noTestIdentity()
+{
+    return std::nullopt;
+}
 
 // The authority and identity scope the search providers see in tests.
-inline const NotifierProvider<SearchChoiceNotifier<std::optional<SearchAuthority>, noTestAuthority>> testAuthorityProvider;
+inline const NotifierProvider<SearchChoiceNotifier<std::optional<SearchAuthority>, noTestAuthority>>
+    testAuthorityProvider;
 inline const NotifierProvider<SearchChoiceNotifier<std::optional<ProfileIdentityScope>, noTestIdentity>>
     testIdentityProvider;
 
@@ -24,10 +31,14 @@ inline SearchAuthority authorityOf(const QString &profile, qint64 revision, cons
     return SearchAuthority{ProfileIdentityScope(profile, 1), revision, space};
 }
 
-inline QByteArray digestOf(char fill, int size = 32) { return QByteArray(size, fill); }
+inline QByteArray digestOf(char fill, int size = 32)
+{
+    return QByteArray(size, fill);
+}
 
-inline void addTarget(tessaramundelion::facade::knowledge::ListLANSearchTargetsResponse &response, const std::string &peer,
-                      const std::string &kb, const QByteArray &digest, const std::string &label)
+inline void addTarget(tessaramundelion::facade::knowledge::ListLANSearchTargetsResponse &response,
+                      const std::string &peer, const std::string &kb, const QByteArray &digest,
+                      const std::string &label)
 {
     auto *info = response.add_targets();
     info->mutable_target()->set_peer_node_id(peer);
@@ -73,21 +84,21 @@ struct FakeSearchLoaders
         return {
             searchAuthorityProvider.overrideWith([](Ref &ref) { return ref.watch(testAuthorityProvider); }),
             profileIdentityScopeProvider.overrideWith([](Ref &ref) { return ref.watch(testIdentityProvider); }),
-            lanCatalogLoaderProvider.overrideWithValue([this](std::shared_ptr<SearchRpcScope> scope)
-                                                           -> QCoro::Task<LanSearchCatalog> {
-                catalogueScopes.push_back(scope);
-                auto waiter = catalogues.wait();
-                LanSearchCatalog catalog = co_await waiter;
-                co_return catalog;
-            }),
-            searchPageLoaderProvider.overrideWithValue([this](SearchParams request, std::shared_ptr<SearchRpcScope> scope)
-                                                           -> QCoro::Task<SearchPageResult> {
-                params.push_back(request);
-                pageScopes.push_back(scope);
-                auto waiter = pages.wait();
-                SearchPageResult page = co_await waiter;
-                co_return page;
-            }),
+            lanCatalogLoaderProvider.overrideWithValue(
+                [this](std::shared_ptr<SearchRpcScope> scope) -> QCoro::Task<LanSearchCatalog> {
+                    catalogueScopes.push_back(scope);
+                    auto waiter = catalogues.wait();
+                    LanSearchCatalog catalog = co_await waiter;
+                    co_return catalog;
+                }),
+            searchPageLoaderProvider.overrideWithValue(
+                [this](SearchParams request, std::shared_ptr<SearchRpcScope> scope) -> QCoro::Task<SearchPageResult> {
+                    params.push_back(request);
+                    pageScopes.push_back(scope);
+                    auto waiter = pages.wait();
+                    SearchPageResult page = co_await waiter;
+                    co_return page;
+                }),
         };
     }
 };

@@ -25,8 +25,8 @@ namespace pb = tessaramundelion::facade::knowledge;
 namespace {
 
 directory_sync::Detection detectionWith(std::initializer_list<pb::WatchCapability> capabilities,
-                        pb::DirectorySyncMode recommended = pb::DIRECTORY_SYNC_MODE_AUTOMATIC,
-                        pb::StorageLocationKind kind = pb::STORAGE_LOCATION_KIND_LOCAL_FIXED)
+                                        pb::DirectorySyncMode recommended = pb::DIRECTORY_SYNC_MODE_AUTOMATIC,
+                                        pb::StorageLocationKind kind = pb::STORAGE_LOCATION_KIND_LOCAL_FIXED)
 {
     directory_sync::Detection detection;
     for (auto capability : capabilities)
@@ -140,8 +140,8 @@ void TestDirectorySync::selectableModes_data()
     QTest::newRow("provider") << false << true
                               << QList<int>{pb::DIRECTORY_SYNC_MODE_PROVIDER_EVENTS, pb::DIRECTORY_SYNC_MODE_MANUAL};
     QTest::newRow("native") << true << false
-                            << QList<int>{pb::DIRECTORY_SYNC_MODE_NATIVE_EVENTS, pb::DIRECTORY_SYNC_MODE_LOCAL_EVENTS_ONLY,
-                                          pb::DIRECTORY_SYNC_MODE_MANUAL};
+                            << QList<int>{pb::DIRECTORY_SYNC_MODE_NATIVE_EVENTS,
+                                          pb::DIRECTORY_SYNC_MODE_LOCAL_EVENTS_ONLY, pb::DIRECTORY_SYNC_MODE_MANUAL};
     QTest::newRow("both") << true << true
                           << QList<int>{pb::DIRECTORY_SYNC_MODE_NATIVE_EVENTS, pb::DIRECTORY_SYNC_MODE_PROVIDER_EVENTS,
                                         pb::DIRECTORY_SYNC_MODE_LOCAL_EVENTS_ONLY, pb::DIRECTORY_SYNC_MODE_HYBRID,
@@ -166,11 +166,14 @@ void TestDirectorySync::selectableModes()
 
 void TestDirectorySync::initialModes()
 {
-    QCOMPARE(directory_sync::initialMode(detectionWith({pb::WATCH_CAPABILITY_NATIVE_EVENTS}, pb::DIRECTORY_SYNC_MODE_HYBRID)),
+    QCOMPARE(directory_sync::initialMode(
+                 detectionWith({pb::WATCH_CAPABILITY_NATIVE_EVENTS}, pb::DIRECTORY_SYNC_MODE_HYBRID)),
              pb::DIRECTORY_SYNC_MODE_NATIVE_EVENTS);
-    QCOMPARE(directory_sync::initialMode(detectionWith({pb::WATCH_CAPABILITY_PROVIDER_EVENTS}, pb::DIRECTORY_SYNC_MODE_AUTOMATIC)),
+    QCOMPARE(directory_sync::initialMode(
+                 detectionWith({pb::WATCH_CAPABILITY_PROVIDER_EVENTS}, pb::DIRECTORY_SYNC_MODE_AUTOMATIC)),
              pb::DIRECTORY_SYNC_MODE_PROVIDER_EVENTS);
-    QCOMPARE(directory_sync::initialMode(detectionWith({pb::WATCH_CAPABILITY_NATIVE_EVENTS}, pb::DIRECTORY_SYNC_MODE_MANUAL)),
+    QCOMPARE(directory_sync::initialMode(
+                 detectionWith({pb::WATCH_CAPABILITY_NATIVE_EVENTS}, pb::DIRECTORY_SYNC_MODE_MANUAL)),
              pb::DIRECTORY_SYNC_MODE_MANUAL);
 }
 

@@ -53,14 +53,14 @@ struct CardBanner
     {
         std::vector<Override> overrides = Screens::languageOverrides(QStringLiteral("zh_CN"));
         overrides.push_back(timerFactoryProvider.overrideWithValue(&clock));
-        overrides.push_back(kbIngestProgressWatcherProvider.overrideWithValue(
-            [this](const QString &, const std::optional<QString> &) {
+        overrides.push_back(
+            kbIngestProgressWatcherProvider.overrideWithValue([this](const QString &, const std::optional<QString> &) {
                 // Each subscription (a rebuild after a batch id change too) gets a new stream.
                 stream = std::make_shared<StreamController<IngestBatchProgress>>(StreamKind::single);
                 return stream->stream();
             }));
-        overrides.push_back(kbIngestBatchCancellerProvider.overrideWithValue(
-            [this](QString knowledgeBaseId, QString batchId) {
+        overrides.push_back(
+            kbIngestBatchCancellerProvider.overrideWithValue([this](QString knowledgeBaseId, QString batchId) {
                 cancels.emplace_back(knowledgeBaseId, batchId);
                 return answer(&clock, cancelWait, cancelAnswer);
             }));
@@ -245,11 +245,13 @@ void TestIngestCard::fileTimelineTexts()
         return fallback.isEmpty() ? key : fallback;
     });
     model.setFiles({
-        IngestFileProgress{.fileName = QStringLiteral("secret.pdf"), .status = IngestStatus::failed,
+        IngestFileProgress{.fileName = QStringLiteral("secret.pdf"),
+                           .status = IngestStatus::failed,
                            .errorMessage = QStringLiteral("PDF is password protected"),
                            .failureReason = DocumentFailureReason::encryptedFile},
         IngestFileProgress{.fileName = QStringLiteral("plain.txt"), .status = IngestStatus::failed},
-        IngestFileProgress{.fileName = QStringLiteral("raw.doc"), .status = IngestStatus::failed,
+        IngestFileProgress{.fileName = QStringLiteral("raw.doc"),
+                           .status = IngestStatus::failed,
                            .errorMessage = QStringLiteral("parser crashed")},
         IngestFileProgress{.fileName = QStringLiteral("big.pdf"), .status = IngestStatus::indexing, .progress = 140},
     });
@@ -301,8 +303,7 @@ void TestIngestCard::cancelOutcomes_data()
                                  << QStringLiteral("导入服务暂不可用");
     QTest::newRow("unspecified") << CancelIngestBatchOutcome::unspecified << false
                                  << QStringLiteral("取消导入失败，请稍后重试");
-    QTest::newRow("failed") << CancelIngestBatchOutcome::failed << false
-                            << QStringLiteral("取消导入失败，请稍后重试");
+    QTest::newRow("failed") << CancelIngestBatchOutcome::failed << false << QStringLiteral("取消导入失败，请稍后重试");
 }
 
 void TestIngestCard::cancelOutcomes()

@@ -74,9 +74,10 @@ struct ProgressHarness
         if (fakeWatcher)
             overrides.push_back(kbIngestProgressWatcherProvider.overrideWithValue(watcher.function()));
         container = std::make_unique<ProviderContainer>(std::move(overrides));
-        files = container->listen(kbFileListProvider(kProgressKb), [](const AsyncValue<FileListResult> *,
-                                                              const AsyncValue<FileListResult> &) {});
-        progress = container->listen(ingestProgressProvider(kProgressKb), [](const ProgressValue *, const ProgressValue &) {});
+        files = container->listen(kbFileListProvider(kProgressKb),
+                                  [](const AsyncValue<FileListResult> *, const AsyncValue<FileListResult> &) {});
+        progress =
+            container->listen(ingestProgressProvider(kProgressKb), [](const ProgressValue *, const ProgressValue &) {});
     }
     ~ProgressHarness()
     {

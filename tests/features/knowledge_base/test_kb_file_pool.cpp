@@ -302,7 +302,9 @@ void TestKBFilePool::cancellingEitherConfirmationKeepsAll()
     QVERIFY(!openDialog(pool.widget.get()));
 
     remove->click();
-    openDialog(pool.widget.get())->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteFirstConfirm())->click();
+    openDialog(pool.widget.get())
+        ->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteFirstConfirm())
+        ->click();
     ResponsiveDialog *second = openDialog(pool.widget.get());
     QVERIFY(second);
     QVERIFY(second->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteSecondConfirm()));
@@ -318,8 +320,9 @@ void TestKBFilePool::deletionAfterBothConfirmations()
     Pool pool({{pageOf({"r1", "r2", "r3"})}, {pageOf({"r3"})}});
     pool.deleter.answer = 2;
     pool.knowledgeBases.listAnswers = {{}, {}};
-    Subscription list = pool.container->listen(
-        knowledgeBaseListProvider, [](const AsyncValue<QList<KnowledgeBase>> *, const AsyncValue<QList<KnowledgeBase>> &) {});
+    Subscription list =
+        pool.container->listen(knowledgeBaseListProvider, [](const AsyncValue<QList<KnowledgeBase>> *,
+                                                             const AsyncValue<QList<KnowledgeBase>> &) {});
     QCOMPARE(pool.knowledgeBases.listCalls, 1);
     FeedbackRecorder feedback(*pool.container);
     pool.open();
@@ -327,7 +330,8 @@ void TestKBFilePool::deletionAfterBothConfirmations()
     pool.widget->toggleRecord(QStringLiteral("r1"));
 
     pool.find<QPushButton>(MCPDebugKeys::text::knowledgeFilePoolDelete)->click();
-    QPushButton *first = openDialog(pool.widget.get())->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteFirstConfirm());
+    QPushButton *first =
+        openDialog(pool.widget.get())->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteFirstConfirm());
     QCOMPARE(first->text(), QStringLiteral("继续"));
     first->click();
     ResponsiveDialog *second = openDialog(pool.widget.get());
@@ -355,8 +359,12 @@ void TestKBFilePool::failedDeletionKeepsTheSelection()
     pool.open();
     pool.widget->toggleRecord(QStringLiteral("r1"));
     pool.widget->deleteSelected();
-    openDialog(pool.widget.get())->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteFirstConfirm())->click();
-    openDialog(pool.widget.get())->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteSecondConfirm())->click();
+    openDialog(pool.widget.get())
+        ->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteFirstConfirm())
+        ->click();
+    openDialog(pool.widget.get())
+        ->findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDeleteSecondConfirm())
+        ->click();
     QCOMPARE(pool.deleter.calls.size(), std::size_t(1));
     QCOMPARE(feedback.events.size(), std::size_t(1));
     QCOMPARE(feedback.events[0].severity, AppFeedbackSeverity::error);

@@ -213,8 +213,8 @@ void TestKBImport::consentWithoutDialog()
     FakeImportService service;
     service.prepareAnswers = {State(state)};
     QWidget parent;
-    const bool answer = waitForTask(requestImportDataProcessingConsent(service, nullptr, &parent, QStringLiteral("kb"),
-                                                                       QStringLiteral("op-1")));
+    const bool answer = waitForTask(
+        requestImportDataProcessingConsent(service, nullptr, &parent, QStringLiteral("kb"), QStringLiteral("op-1")));
     QCOMPARE(answer, expected);
     QCOMPARE(service.prepareOperationIds, QStringList{QStringLiteral("op-1")});
     QVERIFY(!openDialog(&parent));
@@ -240,8 +240,8 @@ void TestKBImport::consentPending()
     service.prepareAnswers = {State::pending, State(second)};
     QWidget parent;
     parent.show();
-    auto task = requestImportDataProcessingConsent(service, nullptr, &parent, QStringLiteral("kb"),
-                                                   QStringLiteral("op-2"));
+    auto task =
+        requestImportDataProcessingConsent(service, nullptr, &parent, QStringLiteral("kb"), QStringLiteral("op-2"));
     ResponsiveDialog *dialog = openDialog(&parent);
     QVERIFY(dialog);
     QVERIFY(!dialog->barrierDismissible());
@@ -258,8 +258,8 @@ void TestKBImport::consentFailure()
     FakeImportService service; // no answer: the question throws
     QWidget parent;
     parent.show();
-    auto task = requestImportDataProcessingConsent(service, nullptr, &parent, QStringLiteral("kb"),
-                                                   QStringLiteral("op-3"));
+    auto task =
+        requestImportDataProcessingConsent(service, nullptr, &parent, QStringLiteral("kb"), QStringLiteral("op-3"));
     QTRY_VERIFY(openDialog(&parent));
     ResponsiveDialog *dialog = openDialog(&parent);
     QCOMPARE(titleOf(dialog), QStringLiteral("无法确认数据处理授权"));
@@ -293,8 +293,8 @@ void TestKBImport::fileSubmitterRetries()
         QCOMPARE(attempt.knowledgeBaseId, QStringLiteral("kb-1"));
         QCOMPARE(attempt.batchSize, 1000);
         QCOMPARE(attempt.entries.size(), std::size_t(3));
-        QCOMPARE(attempt.entries[1], (LocalPathEntry{QStringLiteral("/d/b.MD"), QStringLiteral("b.MD"),
-                                                     QStringLiteral("text/markdown")}));
+        QCOMPARE(attempt.entries[1],
+                 (LocalPathEntry{QStringLiteral("/d/b.MD"), QStringLiteral("b.MD"), QStringLiteral("text/markdown")}));
     }
 
     // A second attempt that succeeds answers its result.
@@ -323,8 +323,8 @@ void TestKBImport::folderScan()
 
     FakeImportService service;
     service.failuresLeft = 2;
-    const UploadResult result = waitForTask(streamSubmitDirectory(service, {dangling, root, fileRoot},
-                                                                  QStringLiteral("kb"), QStringLiteral("op-dir")));
+    const UploadResult result = waitForTask(
+        streamSubmitDirectory(service, {dangling, root, fileRoot}, QStringLiteral("kb"), QStringLiteral("op-dir")));
     QCOMPARE(service.attempts.size(), std::size_t(2));
     const QStringList expected{root + QStringLiteral("/.hidden/c.docx"), root + QStringLiteral("/a.PDF"),
                                root + QStringLiteral("/sub/b.Md"), root + QStringLiteral("/sub/deeper/photo.JPEG"),
@@ -384,7 +384,8 @@ void TestKBImport::folderScanNestedRoots()
     QVERIFY(writeFile(root + QStringLiteral("/a.pdf")));
     QVERIFY(writeFile(root + QStringLiteral("/sub/b.txt")));
     FakeImportService service;
-    waitForTask(streamSubmitDirectory(service, {root + QStringLiteral("/sub"), root, root + QStringLiteral("/a.pdf"), root},
+    waitForTask(streamSubmitDirectory(service,
+                                      {root + QStringLiteral("/sub"), root, root + QStringLiteral("/a.pdf"), root},
                                       QStringLiteral("kb"), QStringLiteral("op")));
     QCOMPARE(pathsOf(service.attempts.back().entries),
              (QStringList{root + QStringLiteral("/a.pdf"), root + QStringLiteral("/sub/b.txt")}));
@@ -665,7 +666,8 @@ void TestKBImport::wiring()
     window.show();
     KBImportDialog *dialog = KBImportDialog::open(&window, container, QStringLiteral("kb-1"), QStringLiteral("kb"));
     recorder.frame = dialog->frame();
-    waitForTask(dialog->scanPathsToList({dir.filePath(QStringLiteral("a.pdf")), dir.filePath(QStringLiteral("b.pdf"))}));
+    waitForTask(
+        dialog->scanPathsToList({dir.filePath(QStringLiteral("a.pdf")), dir.filePath(QStringLiteral("b.pdf"))}));
     QPointer<ResponsiveDialog> frame = dialog->frame();
     waitForTask(dialog->startUploadSelected());
     QCOMPARE(recorder.frameOpenAtSubmit, QList<bool>{false});

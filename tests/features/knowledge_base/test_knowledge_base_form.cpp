@@ -137,7 +137,8 @@ void TestKnowledgeBaseForm::createWithOnlyName()
     KnowledgeBaseFormDialog *dialog = h.open();
     QPointer<ResponsiveDialog> frame = dialog->frame();
     // Logged out: the provider sections show their hints.
-    QTRY_VERIFY(formChild<QWidget>(dialog, QStringLiteral("knowledge_base_form_embedding_provider-empty"))->isVisible());
+    QTRY_VERIFY(
+        formChild<QWidget>(dialog, QStringLiteral("knowledge_base_form_embedding_provider-empty"))->isVisible());
     QCOMPARE(noticeTexts(dialog, QStringLiteral("knowledge_base_form_embedding_provider-empty")),
              QStringList(QStringLiteral("暂无可用的搜索理解服务，请先在设置中添加")));
     typeIntoForm(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName()), QStringLiteral(" 项目资料 "));
@@ -231,7 +232,8 @@ void TestKnowledgeBaseForm::labelsAndTrimmedName()
             chip->deleteButton()->click();
     }
     QCOMPARE(dialog->fields().labels, QStringList({"b"}));
-    typeIntoForm(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName()), QStringLiteral(" 资料（一）、二 "));
+    typeIntoForm(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName()),
+                 QStringLiteral(" 资料（一）、二 "));
     QPointer<ResponsiveDialog> frame = dialog->frame();
     formChild<QPushButton>(frame, MCPDebugKeys::knowledgeBaseFormSave())->click();
     QTRY_VERIFY(!frame);
@@ -399,7 +401,8 @@ void TestKnowledgeBaseForm::chunkTabReportsAndValidates()
 void TestKnowledgeBaseForm::lockedSectionsSendStoredValues()
 {
     FakeProviderList embedding;
-    embedding.providers = {providerDetail(QStringLiteral("emb-1"), QStringLiteral("本地向量"), QStringLiteral("bge-m3"))};
+    embedding.providers = {
+        providerDetail(QStringLiteral("emb-1"), QStringLiteral("本地向量"), QStringLiteral("bge-m3"))};
     FakeProviderList llm;
     FakeProviderList vlm;
     FormHarness h({embedding.overrideFor(embeddingProviderListProvider), llm.overrideFor(llmProviderListProvider),
@@ -415,9 +418,10 @@ void TestKnowledgeBaseForm::lockedSectionsSendStoredValues()
     stored.aiModelSizeBytes = 2048;
     base.analysisEngineConfig = stored;
     KnowledgeBaseFormDialog *dialog = h.open(base);
-    QTRY_COMPARE(noticeTexts(dialog, QStringLiteral("knowledge_base_form_embedding_locked")),
-                 QStringList({QStringLiteral("知识库已有 2 个文档，搜索理解方式已锁定"),
-                              QStringLiteral("本地向量  ·  bge-m3 (768维)"), QStringLiteral("修改向量模型需先删除全部文档")}));
+    QTRY_COMPARE(
+        noticeTexts(dialog, QStringLiteral("knowledge_base_form_embedding_locked")),
+        QStringList({QStringLiteral("知识库已有 2 个文档，搜索理解方式已锁定"),
+                     QStringLiteral("本地向量  ·  bge-m3 (768维)"), QStringLiteral("修改向量模型需先删除全部文档")}));
     QCOMPARE(noticeTexts(dialog, QStringLiteral("knowledge_base_form_analysis_locked")),
              QStringList({QStringLiteral("AI 模型抽取 已锁定"), QStringLiteral("llm-1 · qwen-plus"),
                           QStringLiteral("知识库已有 2 个文档，修改需重新分析或创建新版本")}));
@@ -477,7 +481,8 @@ void TestKnowledgeBaseForm::ocrAndAnalysisChoices()
     // No vision provider listed: vlm is sent without one.
     ocrType->segment(QStringLiteral("vlm"))->click();
     QCOMPARE(dialog->fields().ocrType, OCRType::vlm);
-    QTRY_VERIFY(formChild<QWidget>(dialog, QStringLiteral("knowledge_base_form_vlm_provider-empty"))->isVisibleTo(dialog));
+    QTRY_VERIFY(
+        formChild<QWidget>(dialog, QStringLiteral("knowledge_base_form_vlm_provider-empty"))->isVisibleTo(dialog));
 
     // The AI analysis takes the first enabled provider after the frame; choosing another stores its model.
     formChild<SegmentedButton>(dialog, MCPDebugKeys::knowledgeBaseFormAnalysisMode())
@@ -522,16 +527,20 @@ void TestKnowledgeBaseForm::providerDropdownStates()
     formChild<SegmentedButton>(dialog, MCPDebugKeys::knowledgeBaseFormAnalysisMode())
         ->segment(QStringLiteral("ai"))
         ->click();
-    QTRY_VERIFY(formChild<QLabel>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-error"))->isVisibleTo(dialog));
-    const QString failure = formChild<QLabel>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-error"))->text();
+    QTRY_VERIFY(
+        formChild<QLabel>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-error"))->isVisibleTo(dialog));
+    const QString failure =
+        formChild<QLabel>(dialog, QStringLiteral("knowledge_base_form_analysis_provider-error"))->text();
     QVERIFY2(failure.startsWith(QStringLiteral("加载失败: ")), qPrintable(failure));
     QVERIFY2(failure.contains(QStringLiteral("QX-2000")), qPrintable(failure));
     // The failed list shows the raw values: empty stays empty.
-    QCOMPARE(formChild<QLabel>(dialog, QStringLiteral("knowledge-info-chip-model_id"))->text(), QStringLiteral("model_id: "));
+    QCOMPARE(formChild<QLabel>(dialog, QStringLiteral("knowledge-info-chip-model_id"))->text(),
+             QStringLiteral("model_id: "));
 
     // The default provider is taken after the frame; items read "name  ·  label".
-    embedding.providers = {providerDetail(QStringLiteral("e-1"), QStringLiteral("第一"), QStringLiteral("m1")),
-                           providerDetail(QStringLiteral("e-2"), QStringLiteral("默认服务"), QStringLiteral("m2"), true)};
+    embedding.providers = {
+        providerDetail(QStringLiteral("e-1"), QStringLiteral("第一"), QStringLiteral("m1")),
+        providerDetail(QStringLiteral("e-2"), QStringLiteral("默认服务"), QStringLiteral("m2"), true)};
     embedding.release();
     QTRY_COMPARE(dialog->fields().embeddingProviderId, QStringLiteral("e-2"));
     auto *combo = formChild<QComboBox>(dialog, key + QStringLiteral("-combo"));
@@ -580,7 +589,8 @@ void TestKnowledgeBaseForm::providerListsInvalidatedOncePerOpening()
 void TestKnowledgeBaseForm::documentTypes()
 {
     FakeConstantsService constants;
-    constants.groups = {domainGroup("legal", "法律", {formTypeItem("contract", "合同", "合同与协议"), formTypeItem("ruling", "判决书")}),
+    constants.groups = {domainGroup("legal", "法律",
+                                    {formTypeItem("contract", "合同", "合同与协议"), formTypeItem("ruling", "判决书")}),
                         domainGroup("empty", "空", {}),
                         domainGroup("finance", "财务", {formTypeItem("invoice", ""), formTypeItem("report", "财报")})};
     FormHarness h({kbConstantsServiceProvider.overrideWithValue(&constants)});
@@ -671,13 +681,15 @@ void TestKnowledgeBaseForm::saveOnChunkTabChecksName()
     QTest::qWait(0);
     QVERIFY(h.save.values.empty());
     QCOMPARE(dialog->tabs()->currentIndex(), 0);
-    QCOMPARE(qobject_cast<FormTextField *>(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName())->parentWidget())
+    QCOMPARE(qobject_cast<FormTextField *>(
+                 formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName())->parentWidget())
                  ->error(),
              QStringLiteral("请输入知识库名称"));
     // A name of 60 characters and one with a colon are refused too.
     typeIntoForm(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName()), QString(60, QLatin1Char('n')));
     formChild<QPushButton>(dialog->frame(), MCPDebugKeys::knowledgeBaseFormSave())->click();
-    QCOMPARE(qobject_cast<FormTextField *>(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName())->parentWidget())
+    QCOMPARE(qobject_cast<FormTextField *>(
+                 formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName())->parentWidget())
                  ->error(),
              QStringLiteral("名称不能超过 50 个字符"));
     QVERIFY(h.save.values.empty());

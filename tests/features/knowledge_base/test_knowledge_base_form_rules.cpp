@@ -212,8 +212,7 @@ void TestKnowledgeBaseFormRules::lockedBaseResendsStoredAnalysisWithoutEmbedding
     empty.documentCount = 0;
     empty.isEmbeddingLocked = false;
     QVERIFY(!isAnalysisProfileLocked(empty));
-    QCOMPARE(assembleFormValues(fields, base.name, {}, empty).analysisEngineConfig->mode,
-             AnalysisEngineMode::disabled);
+    QCOMPARE(assembleFormValues(fields, base.name, {}, empty).analysisEngineConfig->mode, AnalysisEngineMode::disabled);
     QCOMPARE(assembleFormValues(fields, base.name, {}, empty).embeddingConfig,
              std::optional<EmbeddingConfig>(EmbeddingConfig{QStringLiteral("emb-2"), 0}));
 }

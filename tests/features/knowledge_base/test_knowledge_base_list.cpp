@@ -120,9 +120,8 @@ void TestKnowledgeBaseList::changesOfAnUnknownIdGiveAnEqualList()
     ProviderContainer container({knowledgeBaseServiceProvider.overrideWithValue(&service)});
     const ListValue before = container.read(knowledgeBaseListProvider);
     int changes = 0;
-    Subscription watch = container.listen(knowledgeBaseListProvider, [&changes](const ListValue *, const ListValue &) {
-        ++changes;
-    });
+    Subscription watch =
+        container.listen(knowledgeBaseListProvider, [&changes](const ListValue *, const ListValue &) { ++changes; });
     KnowledgeBaseListNotifier &notifier = container.notifier(knowledgeBaseListProvider);
     auto update = notifier.updateKnowledgeBase(QStringLiteral("missing"), formNamed(QStringLiteral("x")));
     waitForTask(std::move(update));

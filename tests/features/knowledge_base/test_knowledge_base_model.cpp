@@ -128,10 +128,8 @@ void TestKnowledgeBaseModel::failureReasonKeys_data()
     QTest::addColumn<QString>("key");
     QTest::newRow("unspecified") << 0 << DocumentFailureReason::unspecified << QString();
     QTest::newRow("negative") << -1 << DocumentFailureReason::unspecified << QString();
-    QTest::newRow("empty") << 1 << DocumentFailureReason::emptyFile
-                           << "task_monitor.document_failure.empty_file";
-    QTest::newRow("corrupt") << 2 << DocumentFailureReason::corruptFile
-                             << "task_monitor.document_failure.corrupt_file";
+    QTest::newRow("empty") << 1 << DocumentFailureReason::emptyFile << "task_monitor.document_failure.empty_file";
+    QTest::newRow("corrupt") << 2 << DocumentFailureReason::corruptFile << "task_monitor.document_failure.corrupt_file";
     QTest::newRow("encrypted") << 3 << DocumentFailureReason::encryptedFile
                                << "task_monitor.document_failure.encrypted_file";
     QTest::newRow("unsupported") << 4 << DocumentFailureReason::unsupportedFormat
@@ -159,10 +157,10 @@ void TestKnowledgeBaseModel::terminalNeedsAReportedFile_data()
     QTest::newRow("all zero: not registered yet") << IngestBatchProgress{} << false << false;
     QTest::newRow("three completed") << IngestBatchProgress{.completedCount = 3} << false << true;
     QTest::newRow("one failed") << IngestBatchProgress{.failedCount = 1} << false << true;
-    QTest::newRow("files listed only")
-        << IngestBatchProgress{.files = {IngestFileProgress{.fileName = QStringLiteral("a.pdf"),
-                                                            .status = IngestStatus::completed}}}
-        << false << true;
+    QTest::newRow("files listed only") << IngestBatchProgress{.files = {IngestFileProgress{
+                                                                  .fileName = QStringLiteral("a.pdf"),
+                                                                  .status = IngestStatus::completed}}}
+                                       << false << true;
     QTest::newRow("pending") << IngestBatchProgress{.pendingCount = 1, .completedCount = 2} << true << false;
     QTest::newRow("processing") << IngestBatchProgress{.processingCount = 1} << true << false;
 }
@@ -181,7 +179,9 @@ void TestKnowledgeBaseModel::pipelineSnapshot_data()
     using S = StageStatus;
     QTest::addColumn<IngestBatchProgress>("progress");
     QTest::addColumn<QList<int>>("stages");
-    auto file = [](IngestStatus status) { return IngestFileProgress{.fileName = QStringLiteral("f"), .status = status}; };
+    auto file = [](IngestStatus status) {
+        return IngestFileProgress{.fileName = QStringLiteral("f"), .status = status};
+    };
     auto list = [](std::initializer_list<S> stages) {
         QList<int> out;
         for (S s : stages)
@@ -192,17 +192,20 @@ void TestKnowledgeBaseModel::pipelineSnapshot_data()
         << IngestBatchProgress{.pendingCount = 1, .completedCount = 1, .files = {file(IngestStatus::pending)}}
         << list({S::done, S::done, S::done, S::done, S::done, S::pending});
     QTest::newRow("nothing completed, furthest parsing")
-        << IngestBatchProgress{.pendingCount = 1, .processingCount = 1,
+        << IngestBatchProgress{.pendingCount = 1,
+                               .processingCount = 1,
                                .files = {file(IngestStatus::pending), file(IngestStatus::parsing)}}
         << list({S::done, S::done, S::active, S::pending, S::pending, S::pending});
-    QTest::newRow("only pending files")
-        << IngestBatchProgress{.pendingCount = 2, .files = {file(IngestStatus::pending)}}
-        << list({S::active, S::pending, S::pending, S::pending, S::pending, S::pending});
+    QTest::newRow("only pending files") << IngestBatchProgress{.pendingCount = 2,
+                                                               .files = {file(IngestStatus::pending)}}
+                                        << list(
+                                               {S::active, S::pending, S::pending, S::pending, S::pending, S::pending});
     QTest::newRow("finished with completed files")
         << IngestBatchProgress{.completedCount = 2, .files = {file(IngestStatus::completed)}}
         << list({S::done, S::done, S::done, S::done, S::done, S::done});
     QTest::newRow("failed files count as submitted")
-        << IngestBatchProgress{.processingCount = 1, .failedCount = 1,
+        << IngestBatchProgress{.processingCount = 1,
+                               .failedCount = 1,
                                .files = {file(IngestStatus::failed), file(IngestStatus::scanning)}}
         << list({S::done, S::active, S::pending, S::pending, S::pending, S::pending});
 }

@@ -39,17 +39,20 @@
 
 #include <memory>
 
-
 namespace {
 
 FileListResult samplePage()
 {
-    const QStringList names{
-        QStringLiteral("2024年度财务报告.pdf"), QStringLiteral("产品需求说明书 v3.docx"),
-        QStringLiteral("meeting-notes-2024-05-12.md"), QStringLiteral("客户合同扫描件.png"),
-        QStringLiteral("quarterly_sales_overview_with_a_rather_long_name_for_layout.xlsx"),
-        QStringLiteral("员工手册.pdf"), QStringLiteral("architecture.pptx"), QStringLiteral("README.txt"),
-        QStringLiteral("研发周报-第18周.docx"), QStringLiteral("invoice-0042.pdf")};
+    const QStringList names{QStringLiteral("2024年度财务报告.pdf"),
+                            QStringLiteral("产品需求说明书 v3.docx"),
+                            QStringLiteral("meeting-notes-2024-05-12.md"),
+                            QStringLiteral("客户合同扫描件.png"),
+                            QStringLiteral("quarterly_sales_overview_with_a_rather_long_name_for_layout.xlsx"),
+                            QStringLiteral("员工手册.pdf"),
+                            QStringLiteral("architecture.pptx"),
+                            QStringLiteral("README.txt"),
+                            QStringLiteral("研发周报-第18周.docx"),
+                            QStringLiteral("invoice-0042.pdf")};
     FileListResult page;
     for (int i = 0; i < names.size(); ++i)
         page.files << KBFile{QStringLiteral("rec-%1").arg(i), names.at(i), qint64(1536) << (i % 7), i % 3};
@@ -66,12 +69,14 @@ IngestBatchProgress busyScreenBatch()
         .completedCount = 1,
         .overallProgress = 46.4,
         .files = {
-            IngestFileProgress{.fileName = QStringLiteral("2024年度财务报告.pdf"), .status = IngestStatus::completed,
-                               .progress = 100},
-            IngestFileProgress{.fileName = QStringLiteral("产品需求说明书 v3.docx"), .status = IngestStatus::embedding,
+            IngestFileProgress{
+                .fileName = QStringLiteral("2024年度财务报告.pdf"), .status = IngestStatus::completed, .progress = 100},
+            IngestFileProgress{.fileName = QStringLiteral("产品需求说明书 v3.docx"),
+                               .status = IngestStatus::embedding,
                                .progress = 62},
             IngestFileProgress{.fileName = QStringLiteral("meeting-notes-2024-05-12.md"),
-                               .status = IngestStatus::parsing, .progress = 25},
+                               .status = IngestStatus::parsing,
+                               .progress = 25},
             IngestFileProgress{.fileName = QStringLiteral("客户合同扫描件.png"), .status = IngestStatus::pending},
             IngestFileProgress{.fileName = QStringLiteral("architecture.pptx"), .status = IngestStatus::pending},
         }};
@@ -79,19 +84,21 @@ IngestBatchProgress busyScreenBatch()
 
 IngestBatchProgress failedBatch()
 {
-    return IngestBatchProgress{
-        .completedCount = 3,
-        .failedCount = 2,
-        .overallProgress = 100,
-        .files = {
-            IngestFileProgress{.fileName = QStringLiteral("员工手册.pdf"), .status = IngestStatus::completed,
-                               .progress = 100},
-            IngestFileProgress{.fileName = QStringLiteral("加密的报价单.pdf"), .status = IngestStatus::failed,
-                               .errorMessage = QStringLiteral("PDF requires a password"),
-                               .failureReason = DocumentFailureReason::encryptedFile},
-            IngestFileProgress{.fileName = QStringLiteral("empty.txt"), .status = IngestStatus::failed,
-                               .failureReason = DocumentFailureReason::emptyFile},
-        }};
+    return IngestBatchProgress{.completedCount = 3,
+                               .failedCount = 2,
+                               .overallProgress = 100,
+                               .files = {
+                                   IngestFileProgress{.fileName = QStringLiteral("员工手册.pdf"),
+                                                      .status = IngestStatus::completed,
+                                                      .progress = 100},
+                                   IngestFileProgress{.fileName = QStringLiteral("加密的报价单.pdf"),
+                                                      .status = IngestStatus::failed,
+                                                      .errorMessage = QStringLiteral("PDF requires a password"),
+                                                      .failureReason = DocumentFailureReason::encryptedFile},
+                                   IngestFileProgress{.fileName = QStringLiteral("empty.txt"),
+                                                      .status = IngestStatus::failed,
+                                                      .failureReason = DocumentFailureReason::emptyFile},
+                               }};
 }
 
 } // namespace
@@ -160,7 +167,8 @@ void TestKnowledgeBaseScreens::filePool()
             pool.show();
             QVERIFY(Screens::shoot(&pool, QStringLiteral("kb_file_pool_%1_%2.png").arg(width).arg(suffix)));
             if (language == QLatin1String("en_US"))
-                QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&pool).join(QString())), qPrintable(Screens::visibleTexts(&pool).join('|')));
+                QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&pool).join(QString())),
+                         qPrintable(Screens::visibleTexts(&pool).join('|')));
         }
     }
     if (dark)
@@ -182,8 +190,8 @@ void TestKnowledgeBaseScreens::ingestCard()
     std::shared_ptr<StreamController<IngestBatchProgress>> stream;
     std::vector<Override> overrides = Screens::languageOverrides(language);
     overrides.push_back(timerFactoryProvider.overrideWithValue(&clock));
-    overrides.push_back(kbIngestProgressWatcherProvider.overrideWithValue(
-        [&stream](const QString &, const std::optional<QString> &) {
+    overrides.push_back(
+        kbIngestProgressWatcherProvider.overrideWithValue([&stream](const QString &, const std::optional<QString> &) {
             stream = std::make_shared<StreamController<IngestBatchProgress>>(StreamKind::single);
             return stream->stream();
         }));
@@ -204,7 +212,8 @@ void TestKnowledgeBaseScreens::ingestCard()
         QTest::qWait(300); // the timeline's fade-in
         QVERIFY(Screens::shoot(&window, QStringLiteral("kb_ingest_busy_%1.png").arg(suffix)));
         if (language == QLatin1String("en_US"))
-            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&window).join(QString())), qPrintable(Screens::visibleTexts(&window).join('|')));
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&window).join(QString())),
+                     qPrintable(Screens::visibleTexts(&window).join('|')));
         stream->add(failedBatch());
         QTest::qWait(50);
         QVERIFY(Screens::shoot(&window, QStringLiteral("kb_ingest_failed_%1.png").arg(suffix)));
@@ -227,11 +236,11 @@ void TestKnowledgeBaseScreens::importDialog()
     FakePlatform platform;
     QTemporaryDir dir;
     QStringList paths;
-    const QList<std::pair<QString, int>> files{{QStringLiteral("2024年度财务报告.pdf"), 2400000},
-                                               {QStringLiteral("产品需求说明书 v3.docx"), 182000},
-                                               {QStringLiteral("meeting-notes-2024-05-12.md"), 5400},
-                                               {QStringLiteral("quarterly_sales_overview_with_a_rather_long_name.xlsx"),
-                                                96000}};
+    const QList<std::pair<QString, int>> files{
+        {QStringLiteral("2024年度财务报告.pdf"), 2400000},
+        {QStringLiteral("产品需求说明书 v3.docx"), 182000},
+        {QStringLiteral("meeting-notes-2024-05-12.md"), 5400},
+        {QStringLiteral("quarterly_sales_overview_with_a_rather_long_name.xlsx"), 96000}};
     for (const auto &[name, size] : files) {
         paths << dir.filePath(name);
         QVERIFY(writeFile(paths.constLast(), QByteArray(size, 'x')));
@@ -241,8 +250,8 @@ void TestKnowledgeBaseScreens::importDialog()
     window.show();
     ProviderContainer container(Screens::languageOverrides(language));
     {
-        KBImportDialog *dialog = KBImportDialog::open(&window, container, QStringLiteral("kb-1"),
-                                                      QStringLiteral("产品资料库"));
+        KBImportDialog *dialog =
+            KBImportDialog::open(&window, container, QStringLiteral("kb-1"), QStringLiteral("产品资料库"));
         QTRY_VERIFY(dialog->findChild<QWidget *>(MCPDebugKeys::kbImportCapacityUnavailable())->isVisible());
         QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_import_dialog_empty_%1.png").arg(suffix)));
         waitForTask(dialog->scanPathsToList(paths));
@@ -252,7 +261,8 @@ void TestKnowledgeBaseScreens::importDialog()
             QStringList texts = Screens::visibleTexts(dialog->frame());
             for (const auto &[name, size] : files)
                 texts.removeAll(name);
-            QVERIFY2(!Screens::hasHan(texts.join(QString()).remove(QStringLiteral("产品资料库"))), qPrintable(texts.join('|')));
+            QVERIFY2(!Screens::hasHan(texts.join(QString()).remove(QStringLiteral("产品资料库"))),
+                     qPrintable(texts.join('|')));
         }
         dialog->frame()->reject();
     }
@@ -340,8 +350,8 @@ void TestKnowledgeBaseScreens::knowledgeBaseForm()
     Screens::applyLook(dark);
     const QString suffix = dark ? QStringLiteral("dark") : language;
     FakeProviderList embedding;
-    embedding.providers = {providerDetail(QStringLiteral("emb-1"), QStringLiteral("Local Embeddings"),
-                                          QStringLiteral("bge-m3"), true)};
+    embedding.providers = {
+        providerDetail(QStringLiteral("emb-1"), QStringLiteral("Local Embeddings"), QStringLiteral("bge-m3"), true)};
     FakeProviderList llm;
     llm.providers = {providerDetail(QStringLiteral("llm-1"), QStringLiteral("Cloud LLM"), QStringLiteral("qwen-plus"))};
     FakeProviderList vlm;
@@ -358,7 +368,8 @@ void TestKnowledgeBaseScreens::knowledgeBaseForm()
                            kbConstantsServiceProvider.overrideWithValue(&constants)},
                           language, size);
             KnowledgeBaseFormDialog *dialog = h.open();
-            dialog->findChild<QLineEdit *>(MCPDebugKeys::knowledgeBaseFormName())->setText(QStringLiteral("Project notes"));
+            dialog->findChild<QLineEdit *>(MCPDebugKeys::knowledgeBaseFormName())
+                ->setText(QStringLiteral("Project notes"));
             for (const QString &label : {QStringLiteral("design"), QStringLiteral("2024")}) {
                 auto *input = dialog->findChild<QLineEdit *>(MCPDebugKeys::knowledgeBaseFormLabelInput());
                 input->setText(label);
@@ -426,8 +437,8 @@ namespace {
 QList<KnowledgeBase> sampleBases(const QString &language)
 {
     const bool english = language == QLatin1String("en_US");
-    KnowledgeBase first = sampleKnowledgeBase(QStringLiteral("kb1"), english ? QStringLiteral("Product docs")
-                                                                             : QStringLiteral("产品文档库"));
+    KnowledgeBase first = sampleKnowledgeBase(QStringLiteral("kb1"),
+                                              english ? QStringLiteral("Product docs") : QStringLiteral("产品文档库"));
     first.description = english ? QStringLiteral("Requirements, design notes and release records the team "
                                                  "searches and asks about every day.")
                                 : QStringLiteral("产品需求、设计说明与发布记录，供团队日常检索和问答使用。");

@@ -232,9 +232,11 @@ void TestKnowledgeIndexPage::thisEditionShowsTheErrorView()
     PageHarness harness(indexPageOverrides(nullptr, nullptr, clock));
     KnowledgeBaseListWidget *list = harness.page->list();
     QTRY_COMPARE(list->currentView(), KnowledgeBaseListWidget::View::error);
-    QCOMPARE(harness.page->findChild<QLabel *>(MCPDebugKeys::knowledgeListErrorTitle())->text(), QStringLiteral("加载失败"));
-    QVERIFY(harness.page->findChild<QLabel *>(MCPDebugKeys::knowledgeListErrorMessage())->text().endsWith(
-        QStringLiteral("（诊断编号：QX-2000）")));
+    QCOMPARE(harness.page->findChild<QLabel *>(MCPDebugKeys::knowledgeListErrorTitle())->text(),
+             QStringLiteral("加载失败"));
+    QVERIFY(harness.page->findChild<QLabel *>(MCPDebugKeys::knowledgeListErrorMessage())
+                ->text()
+                .endsWith(QStringLiteral("（诊断编号：QX-2000）")));
     auto *retry = harness.page->findChild<QPushButton *>(MCPDebugKeys::knowledgeListRetry());
     QCOMPARE(retry->text(), QStringLiteral("重试"));
     // The list fails at once here: the retry shows a new error view.
@@ -256,7 +258,9 @@ void TestKnowledgeIndexPage::thisEditionShowsTheErrorView()
         QCOMPARE(service.listCalls, calls);
         QTRY_COMPARE(failing.page->list()->currentView(), KnowledgeBaseListWidget::View::error);
     }
-    QVERIFY(failing.page->findChild<QLabel *>(MCPDebugKeys::knowledgeListErrorMessage())->text().contains(QStringLiteral("QX-2000")));
+    QVERIFY(failing.page->findChild<QLabel *>(MCPDebugKeys::knowledgeListErrorMessage())
+                ->text()
+                .contains(QStringLiteral("QX-2000")));
 }
 
 void TestKnowledgeIndexPage::detailHeader()
@@ -337,7 +341,8 @@ void TestKnowledgeIndexPage::detailEdit()
     service.changeFailure.reset();
     waitForTask(form->handleSave());
     QCOMPARE(harness.container.read(selectedKnowledgeBaseProvider)->name, QStringLiteral("Renamed"));
-    QTRY_COMPARE(harness.page->detail()->findChild<QLabel *>(MCPDebugKeys::kbDetailName())->text(), QStringLiteral("Renamed"));
+    QTRY_COMPARE(harness.page->detail()->findChild<QLabel *>(MCPDebugKeys::kbDetailName())->text(),
+                 QStringLiteral("Renamed"));
 }
 
 void TestKnowledgeIndexPage::formValuesCopy()

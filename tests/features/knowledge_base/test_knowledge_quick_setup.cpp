@@ -125,7 +125,8 @@ private:
 struct PromptHarness
 {
     PromptHarness()
-        : preferences(std::make_shared<CountingPreferences>(&store)), container(overrides(service, preferences))
+        : preferences(std::make_shared<CountingPreferences>(&store))
+        , container(overrides(service, preferences))
     {
         window.resize(1280, 800);
         window.show();
@@ -207,7 +208,9 @@ void TestKnowledgeQuickSetup::runningPluginsNeedNoOperation()
         QCOMPARE(seen.at(i), (KnowledgeEngineSetupProgress{knowledgeEngineCapabilities().at(i).capability, i + 1, 3}));
     QVERIFY(dialog->isCompleted());
     QVERIFY(dialog->findChild<QWidget *>(MCPDebugKeys::knowledgeQuickSetupCompleted())->isVisibleTo(dialog));
-    QVERIFY(!dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupLater())->isVisibleTo(dialog->frame()));
+    QVERIFY(!dialog->frame()
+                 ->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupLater())
+                 ->isVisibleTo(dialog->frame()));
     QSignalSpy closed(dialog->frame(), &QDialog::finished);
     dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupStart())->click();
     QCOMPARE(closed.count(), 1);
@@ -290,12 +293,12 @@ void TestKnowledgeQuickSetup::missingComponentFailsFirst_data()
     QTest::addColumn<QString>("components");
     QTest::newRow("text_embedding") << QStringList{"analysis", "image_ocr"} << QStringList{"text_embedding"}
                                     << QStringLiteral("文本向量化（text_embedding）");
-    QTest::newRow("analysis and image_ocr") << QStringList{"text_embedding", "other"}
-                                            << QStringList{"analysis", "image_ocr"}
-                                            << QStringLiteral("文本分析（analysis）、图片文字识别（image_ocr）");
-    QTest::newRow("an id that differs in case") << QStringList{"Text_Embedding", "analysis", "image_ocr"}
-                                                << QStringList{"text_embedding"}
-                                                << QStringLiteral("文本向量化（text_embedding）");
+    QTest::newRow("analysis and image_ocr")
+        << QStringList{"text_embedding", "other"} << QStringList{"analysis", "image_ocr"}
+        << QStringLiteral("文本分析（analysis）、图片文字识别（image_ocr）");
+    QTest::newRow("an id that differs in case")
+        << QStringList{"Text_Embedding", "analysis", "image_ocr"} << QStringList{"text_embedding"}
+        << QStringLiteral("文本向量化（text_embedding）");
 }
 
 void TestKnowledgeQuickSetup::missingComponentFailsFirst()
@@ -352,8 +355,7 @@ void TestKnowledgeQuickSetup::thisEditionShowsServiceUnavailable()
     waitForTask(dialog->prepare());
     QVERIFY(dialog->failure());
     QCOMPARE(dialog->failureText(), i18n::tr(&container, QStringLiteral("kb.quick_setup.service_unavailable")));
-    QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::knowledgeQuickSetupErrorText())->text(),
-             dialog->failureText());
+    QCOMPARE(dialog->findChild<QLabel *>(MCPDebugKeys::knowledgeQuickSetupErrorText())->text(), dialog->failureText());
     dialog->frame()->reject();
 }
 

@@ -42,7 +42,8 @@ struct PromotionFakes
     {
         gateway->clock = &clock;
         return {
-            promotionScopeProvider.overrideWith([](Ref &ref) { return ref.watch(PromotionTestSupport::testScopeProvider); }),
+            promotionScopeProvider.overrideWith(
+                [](Ref &ref) { return ref.watch(PromotionTestSupport::testScopeProvider); }),
             promotionClockProvider.overrideWithValue([this] { return clock.now(); }),
             promotionTimersProvider.overrideWithValue(&clock),
             promotionPreferencesProvider.overrideWithValue(preferences),
@@ -111,12 +112,12 @@ struct PageRig
         return nullptr;
     }
     QString shown() const { return results()->currentWidget()->objectName(); }
-    int cards() const
-    {
-        return int(page->findChildren<QLabel *>(MCPDebugKeys::searchResult()).size());
-    }
+    int cards() const { return int(page->findChildren<QLabel *>(MCPDebugKeys::searchResult()).size()); }
     QString hint() const { return find<QLabel>(MCPDebugKeys::text::searchScopeHintText)->text(); }
-    QString tr(const char *key) const { return i18n::tr(const_cast<ProviderContainer *>(&root), QString::fromLatin1(key)); }
+    QString tr(const char *key) const
+    {
+        return i18n::tr(const_cast<ProviderContainer *>(&root), QString::fromLatin1(key));
+    }
     void type(const QString &text)
     {
         page->queryField()->setText(text);
@@ -194,7 +195,9 @@ private Q_SLOTS:
         // Mode after a search: back to the empty state.
         rig.root.notifier(searchScopeProvider).set(SearchScope::local);
         rig.type(QStringLiteral("q"));
-        QTest::mouseClick(rig.find<SegmentedButton>(MCPDebugKeys::text::searchMode)->segment(QStringLiteral("semantic")), Qt::LeftButton);
+        QTest::mouseClick(
+            rig.find<SegmentedButton>(MCPDebugKeys::text::searchMode)->segment(QStringLiteral("semantic")),
+            Qt::LeftButton);
         QCOMPARE(rig.root.read(searchModeProvider), SearchMode::semantic);
         QCOMPARE(rig.shown(), MCPDebugKeys::searchEmpty());
         rig.root.notifier(searchModeProvider).set(SearchMode::hybrid);
@@ -206,7 +209,10 @@ private Q_SLOTS:
         auto *bar = rig.find<SearchControlBar>(MCPDebugKeys::text::searchControls);
         QVERIFY(!bar->isStacked());
         rig.page->resize(599, 800);
-        QTRY_VERIFY2(bar->isStacked(), qPrintable(QStringLiteral("page %1 bar %2 min %3").arg(rig.page->width()).arg(bar->width()).arg(rig.page->minimumSizeHint().width())));
+        QTRY_VERIFY2(bar->isStacked(), qPrintable(QStringLiteral("page %1 bar %2 min %3")
+                                                      .arg(rig.page->width())
+                                                      .arg(bar->width())
+                                                      .arg(rig.page->minimumSizeHint().width())));
     }
 
     void settingsButtonComesFirst()
@@ -307,7 +313,8 @@ private Q_SLOTS:
         QTRY_VERIFY(bar->isStacked());
         QTRY_COMPARE(bar->scopes()->width(), bar->width() - 32);
         QCOMPARE(bar->modes()->width(), bar->width() - 32);
-        QVERIFY(bar->modes()->mapTo(bar, QPoint()).y() > bar->scopes()->mapTo(bar, QPoint()).y() + bar->scopes()->height());
+        QVERIFY(bar->modes()->mapTo(bar, QPoint()).y()
+                > bar->scopes()->mapTo(bar, QPoint()).y() + bar->scopes()->height());
         rig.page->resize(1280, 800);
         QTRY_VERIFY(!bar->isStacked());
         QTRY_VERIFY(bar->scopes()->width() < bar->width() / 2);
@@ -362,11 +369,15 @@ private Q_SLOTS:
 
         rig.root.notifier(selectedSearchKbIdsProvider).set({QStringLiteral("a"), QStringLiteral("b")});
         rig.type(QStringLiteral("报告"));
-        QCOMPARE(region->request().identity, identity(QStringLiteral("报告"), 1, QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+        QCOMPARE(region->request().identity,
+                 identity(QStringLiteral("报告"), 1, QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
         QTRY_VERIFY(promotions.gateway->selects >= 2);
         const int before = promotions.gateway->selects;
-        QTest::mouseClick(rig.find<SegmentedButton>(MCPDebugKeys::text::searchMode)->segment(QStringLiteral("semantic")), Qt::LeftButton);
-        QCOMPARE(region->request().identity, identity(QStringLiteral("报告"), 2, QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+        QTest::mouseClick(
+            rig.find<SegmentedButton>(MCPDebugKeys::text::searchMode)->segment(QStringLiteral("semantic")),
+            Qt::LeftButton);
+        QCOMPARE(region->request().identity,
+                 identity(QStringLiteral("报告"), 2, QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
         QTRY_COMPARE(promotions.gateway->selects, before + 1);
         rig.root.notifier(searchModeProvider).set(SearchMode::hybrid);
         rig.root.notifier(selectedSearchKbIdsProvider).set({});
@@ -381,9 +392,11 @@ private Q_SLOTS:
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         {
             PageRig rig(false, language);
-            QVERIFY(Screens::shoot(rig.page.get(), QStringLiteral("search_welcome_1280_") + suffix + QStringLiteral(".png")));
+            QVERIFY(Screens::shoot(rig.page.get(),
+                                   QStringLiteral("search_welcome_1280_") + suffix + QStringLiteral(".png")));
             rig.page->resize(599, 800);
-            QVERIFY(Screens::shoot(rig.page.get(), QStringLiteral("search_welcome_599_") + suffix + QStringLiteral(".png")));
+            QVERIFY(Screens::shoot(rig.page.get(),
+                                   QStringLiteral("search_welcome_599_") + suffix + QStringLiteral(".png")));
         }
         {
             PageRig rig(true, language);
@@ -395,7 +408,8 @@ private Q_SLOTS:
             QVERIFY(Screens::shoot(rig.page.get(), QStringLiteral("search_error_") + suffix + QStringLiteral(".png")));
             rig.root.notifier(searchScopeProvider).set(SearchScope::lan);
             rig.loaders.catalogues.fail(0, std::make_exception_ptr(StateError(QStringLiteral("x"))));
-            QVERIFY(Screens::shoot(rig.page.get(), QStringLiteral("search_lan_error_") + suffix + QStringLiteral(".png")));
+            QVERIFY(
+                Screens::shoot(rig.page.get(), QStringLiteral("search_lan_error_") + suffix + QStringLiteral(".png")));
             rig.root.notifier(searchScopeProvider).set(SearchScope::local);
         }
         Screens::applyLook(false);

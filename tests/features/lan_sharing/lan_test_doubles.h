@@ -3,12 +3,12 @@
 #include "core/async/stream.h"
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/grpc_transport_error.h"
+#include "features/lan_sharing/data/services/lan_global_config_grpc_service.h"
 #include "features/lan_sharing/data/services/lan_nodes_grpc_service.h"
 #include "features/lan_sharing/data/services/lan_peer_access_control_service.h"
 #include "features/lan_sharing/data/services/lan_remote_browser_grpc_service.h"
 #include "features/lan_sharing/data/services/lan_share_path_grpc_service.h"
 #include "features/lan_sharing/data/services/lan_transfer_grpc_service.h"
-#include "features/lan_sharing/data/services/lan_global_config_grpc_service.h"
 
 #include "support/pending_replies.h"
 #include "support/wait_for_task.h"
@@ -66,7 +66,8 @@ public:
         record(QStringLiteral("loadConfig"));
         co_return LanGlobalConfig(stored);
     }
-    QCoro::Task<LanGlobalConfig> updateConfig(tessaramundelion::facade::lan_share::UpdateLANConfigRequest request) override
+    QCoro::Task<LanGlobalConfig> updateConfig(
+        tessaramundelion::facade::lan_share::UpdateLANConfigRequest request) override
     {
         updates << request;
         if (holdUpdates) {
@@ -164,7 +165,8 @@ class FakeNetworkStatusClient final : public NetworkStatusClient, public FakeFai
 public:
     NetworkStatusInfo status;
 
-    QCoro::Task<NetworkStatusInfo> getNetworkStatus(tessaramundelion::facade::lan_share::GetNetworkStatusRequest) override
+    QCoro::Task<NetworkStatusInfo> getNetworkStatus(
+        tessaramundelion::facade::lan_share::GetNetworkStatusRequest) override
     {
         record(QStringLiteral("getNetworkStatus"));
         co_return NetworkStatusInfo(status);

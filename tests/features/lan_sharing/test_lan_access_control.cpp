@@ -75,15 +75,16 @@ struct PasswordDialogHarness
     std::optional<bool> result;
 
     explicit PasswordDialogHarness(std::optional<PeerAccessControlRecord> record = std::nullopt,
-                           const QString &initialNodeId = {}, const QString &language = QStringLiteral("zh_CN"))
+                                   const QString &initialNodeId = {}, const QString &language = QStringLiteral("zh_CN"))
     {
         std::vector<Override> overrides = Screens::languageOverrides(language);
         overrides.push_back(peerAccessControlRepositoryProvider.overrideWithValue(&repository));
         container = std::make_unique<ProviderContainer>(overrides);
         window.resize(1000, 760);
         window.show();
-        dialog = showPeerAccessControlDialog(container.get(), &window, QStringLiteral("工作站"), std::move(record),
-                                             [this](bool saved) { result = saved; }, initialNodeId);
+        dialog = showPeerAccessControlDialog(
+            container.get(), &window, QStringLiteral("工作站"), std::move(record),
+            [this](bool saved) { result = saved; }, initialNodeId);
         form = dialog->findChild<PeerAccessControlDialog *>();
         settle();
     }
@@ -111,7 +112,8 @@ private Q_SLOTS:
 
     void primaryLabel()
     {
-        QCOMPARE(rule("1", PeerAccessMode::deny, {}, QStringLiteral("10.0.0.1")).primaryLabel(), QStringLiteral("10.0.0.1"));
+        QCOMPARE(rule("1", PeerAccessMode::deny, {}, QStringLiteral("10.0.0.1")).primaryLabel(),
+                 QStringLiteral("10.0.0.1"));
         QCOMPARE(rule("1", PeerAccessMode::deny, QStringLiteral("n"), QStringLiteral("10.0.0.1")).primaryLabel(),
                  QStringLiteral("n"));
         QCOMPARE(rule("1", PeerAccessMode::deny, QStringLiteral("n"), {}, QStringLiteral("名")).primaryLabel(),
@@ -152,7 +154,8 @@ private Q_SLOTS:
     {
         QFETCH(qint64, secondsAgo);
         QFETCH(QString, text);
-        AccessHarness h({rule("1", PeerAccessMode::allow, QStringLiteral("n1"), {}, {}, {}, kNow.addSecs(-secondsAgo))});
+        AccessHarness h(
+            {rule("1", PeerAccessMode::allow, QStringLiteral("n1"), {}, {}, {}, kNow.addSecs(-secondsAgo))});
         const auto *updated = h.page->findChild<QLabel *>(MCPDebugKeys::accessControlCardUpdated());
         QVERIFY(updated);
         QCOMPARE(updated->text(), QStringLiteral("更新：") + text);
@@ -175,8 +178,9 @@ private Q_SLOTS:
         QCOMPARE(cards.size(), 3);
         QStringList order;
         QList<QFrame *> sorted = cards;
-        std::sort(sorted.begin(), sorted.end(),
-                  [&](QFrame *a, QFrame *b) { return a->mapTo(h.page, QPoint()).y() < b->mapTo(h.page, QPoint()).y(); });
+        std::sort(sorted.begin(), sorted.end(), [&](QFrame *a, QFrame *b) {
+            return a->mapTo(h.page, QPoint()).y() < b->mapTo(h.page, QPoint()).y();
+        });
         for (QFrame *card : sorted)
             order << card->findChild<QLabel *>(MCPDebugKeys::accessControlCardLabel())->text();
         QCOMPARE(order, (QStringList{"deny-1", "allow-1", "打印机"}));
@@ -187,7 +191,8 @@ private Q_SLOTS:
         QCOMPARE(sorted.at(2)->findChild<QLabel *>(MCPDebugKeys::accessControlCardNote())->text(),
                  QStringLiteral("备注：会议室"));
         const QList<QLabel *> counts = deny->findChildren<QLabel *>();
-        QVERIFY(std::any_of(counts.begin(), counts.end(), [](QLabel *l) { return l->text() == QStringLiteral("1 条规则"); }));
+        QVERIFY(std::any_of(counts.begin(), counts.end(),
+                            [](QLabel *l) { return l->text() == QStringLiteral("1 条规则"); }));
     }
 
     void onlyAllowRules()
@@ -416,7 +421,7 @@ private Q_SLOTS:
     void editKeepsIdAndName()
     {
         PasswordDialogHarness h(rule("r-7", PeerAccessMode::allow, QStringLiteral("node-7"), QStringLiteral("10.0.0.7"),
-                             QStringLiteral("打印机"), QStringLiteral("旧备注"), kNow));
+                                     QStringLiteral("打印机"), QStringLiteral("旧备注"), kNow));
         QCOMPARE(h.form->selectedMode(), PeerAccessMode::allow);
         QCOMPARE(h.ip()->text(), QStringLiteral("10.0.0.7"));
         QCOMPARE(h.note()->toPlainText(), QStringLiteral("旧备注"));

@@ -15,10 +15,10 @@
 
 #include "features/lan_sharing/lan_compute_doubles.h"
 #include "features/lan_sharing/lan_page_harness.h"
-#include "support/screens.h"
 #include "support/app_test.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
+#include "support/screens.h"
 #include "support/wait_for_task.h"
 
 #include <QtTest/QtTest>
@@ -38,9 +38,9 @@ struct ComputeHarness
     ComputeHarness()
         : service(client)
     {
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            timerFactoryProvider.overrideWithValue(static_cast<TimerFactory *>(&clock)),
-            lanComputeServiceProvider.overrideWithValue(&service)});
+        container = std::make_unique<ProviderContainer>(
+            std::vector<Override>{timerFactoryProvider.overrideWithValue(static_cast<TimerFactory *>(&clock)),
+                                  lanComputeServiceProvider.overrideWithValue(&service)});
     }
     Subscription watchStatus()
     {
@@ -247,10 +247,9 @@ void TestLanCompute::transportFailures()
     LanComputeGrpcService service(client);
     client->explainFailure = true;
     client->listFailure = true;
-    QVERIFY_THROWS_EXCEPTION(GrpcPublicFailure,
-                             waitForTask(service.explainComputeSchedule(computepb::COMPUTE_COST_DOMAIN_FREE_LAN_COMPUTE,
-                                                                        QStringLiteral("m1"),
-                                                                        computepb::COMPUTE_OPERATION_CHAT)));
+    QVERIFY_THROWS_EXCEPTION(GrpcPublicFailure, waitForTask(service.explainComputeSchedule(
+                                                    computepb::COMPUTE_COST_DOMAIN_FREE_LAN_COMPUTE,
+                                                    QStringLiteral("m1"), computepb::COMPUTE_OPERATION_CHAT)));
     QTRY_VERIFY(log.contains(QStringLiteral("explainComputeSchedule 失败: UNAVAILABLE")));
     QVERIFY_THROWS_EXCEPTION(GrpcPublicFailure,
                              waitForTask(service.listLanComputeReceipts({QStringLiteral("space-1"), 20, 0, {}})));
@@ -267,7 +266,9 @@ void TestLanCompute::liteCallsFailBeforeARequest()
                                                             QStringLiteral("m1"), computepb::COMPUTE_OPERATION_CHAT));
              }),
              kNodeAgentUnavailableText);
-    QCOMPARE(failureText<StateError>([&] { waitForTask(service.listLanComputeReceipts({QStringLiteral("s"), 20, 0, {}})); }),
+    QCOMPARE(failureText<StateError>([&] {
+                 waitForTask(service.listLanComputeReceipts({QStringLiteral("s"), 20, 0, {}}));
+             }),
              kNodeAgentUnavailableText);
 }
 
@@ -298,10 +299,11 @@ void TestLanCompute::nodeModel()
     QVERIFY(node.matchesSearch(QStringLiteral("192.168.1.7")));
     QVERIFY(node.matchesSearch(QStringLiteral("   ")));
     QVERIFY(!node.matchesSearch(QStringLiteral("qwen")));
-    node.plugins << ComputePluginInfo{QStringLiteral("p1"), QStringLiteral("Chat"),
+    node.plugins << ComputePluginInfo{QStringLiteral("p1"),
+                                      QStringLiteral("Chat"),
                                       {QStringLiteral("Qwen-7B"), QStringLiteral("MODEL_STATE_RUNNING")}}
-                 << ComputePluginInfo{QStringLiteral("p2"), QStringLiteral("Asr"),
-                                      {QStringLiteral("w"), QStringLiteral("running")}};
+                 << ComputePluginInfo{
+                        QStringLiteral("p2"), QStringLiteral("Asr"), {QStringLiteral("w"), QStringLiteral("running")}};
     QVERIFY(node.matchesSearch(QStringLiteral(" QWEN ")));
     QCOMPARE(node.runningPluginCount(), 1);
     node.address = QStringLiteral("[fe80::1]:9000");
@@ -485,8 +487,10 @@ void TestLanCompute::panelStates()
     const StatusVisualTheme visual = ThemeContextX::statusVisual(h.panel);
     const QList<QWidget *> cpuCells = h.panel->findChildren<QWidget *>(MCPDebugKeys::lanComputeMetricCpu());
     QCOMPARE(cpuCells.size(), 4);
-    const QColor expected[] = {visual.success, visual.warning, visual.error, ThemeContextX::semantic(h.panel).textTertiary};
-    const QString values[] = {QStringLiteral("46%"), QStringLiteral("72%"), QStringLiteral("90%"), QStringLiteral("未知")};
+    const QColor expected[] = {visual.success, visual.warning, visual.error,
+                               ThemeContextX::semantic(h.panel).textTertiary};
+    const QString values[] = {QStringLiteral("46%"), QStringLiteral("72%"), QStringLiteral("90%"),
+                              QStringLiteral("未知")};
     for (int i = 0; i < 4; ++i) {
         auto *bar = cpuCells[i]->findChild<QProgressBar *>(MCPDebugKeys::lanComputeMetricBar());
         QCOMPARE(bar->property("barColor").value<QColor>(), expected[i]);
@@ -511,7 +515,8 @@ void TestLanCompute::panelSearchAndPeers()
     sameName.address = QStringLiteral("10.0.0.9:7000");
     sameName.online = true;
     PanelHarness h({byAddress, sameName});
-    QTRY_VERIFY(h.container->read(lanPeersProvider).hasValue() && !h.container->read(lanPeersProvider).value().isEmpty());
+    QTRY_VERIFY(h.container->read(lanPeersProvider).hasValue()
+                && !h.container->read(lanPeersProvider).value().isEmpty());
     ComputeStatus status;
     status.enabled = true;
     status.nodes << onlineNode(QStringLiteral("n1"), QStringLiteral("节点一"), QStringLiteral("10.0.0.2:7000"), 10)
@@ -530,8 +535,8 @@ void TestLanCompute::panelSearchAndPeers()
     QCOMPARE(h.labels(MCPDebugKeys::lanComputeNodeCounter()), QStringList{QStringLiteral("0/2")});
     QVERIFY(h.labels(MCPDebugKeys::lanComputeNodeLabel()).isEmpty());
     QVERIFY(h.visibleChild(MCPDebugKeys::lanComputeEmptyRow()));
-    QVERIFY(h.visibleChild(MCPDebugKeys::lanComputeEmptyRow())->findChildren<QLabel *>().last()->text() ==
-            QStringLiteral("未找到匹配算力节点"));
+    QVERIFY(h.visibleChild(MCPDebugKeys::lanComputeEmptyRow())->findChildren<QLabel *>().last()->text()
+            == QStringLiteral("未找到匹配算力节点"));
     search = qobject_cast<QLineEdit *>(h.visibleChild(MCPDebugKeys::lanComputeNodeSearch()));
     QCOMPARE(search->text(), QStringLiteral("zzz"));
     QVERIFY(search->hasFocus());
@@ -581,7 +586,7 @@ void TestLanCompute::reducedMotion()
 }
 
 ComputeModelPoolInfo poolEntry(const QString &model, computepb::ComputeCostDomain domain, qint64 running = 1,
-                              qint64 total = 2)
+                               qint64 total = 2)
 {
     ComputeModelPoolInfo entry;
     entry.modelId = model;
@@ -742,11 +747,12 @@ void TestLanCompute::screens()
     status.localNode->resources.memoryKnown = true;
     status.localNode->resources.memoryTotalMb = 16384;
     status.localNode->resources.memoryAvailableMb = 8000;
-    status.nodes << onlineNode(QStringLiteral("n1"), QStringLiteral("GPU-Box"), QStringLiteral("192.168.1.20:7000"), 88);
+    status.nodes << onlineNode(QStringLiteral("n1"), QStringLiteral("GPU-Box"), QStringLiteral("192.168.1.20:7000"),
+                               88);
     status.nodes[0].schedulable = true;
     status.nodes[0].resources.gpu = {QStringLiteral("RTX 4090"), 24576, 4096, 65, true, {}};
-    status.nodes[0].plugins << ComputePluginInfo{QStringLiteral("p"), QStringLiteral("Chat"),
-                                                 {QStringLiteral("m"), QStringLiteral("RUNNING")}};
+    status.nodes[0].plugins << ComputePluginInfo{
+        QStringLiteral("p"), QStringLiteral("Chat"), {QStringLiteral("m"), QStringLiteral("RUNNING")}};
     for (int i = 1; i <= 5; ++i)
         status.modelPool << poolEntry(QStringLiteral("qwen2.5-7b-instruct-%1").arg(i),
                                       i == 2 ? computepb::COMPUTE_COST_DOMAIN_PAID_REMOTE_PROVIDER

@@ -59,8 +59,8 @@ struct AuditRig
     explicit AuditRig(const QString &language = QStringLiteral("zh_CN"))
     {
         std::vector<Override> overrides = Screens::languageOverrides(language);
-        overrides.push_back(lanComputeReceiptPageLoaderProvider.overrideWithValue(
-            LanComputeReceiptPageLoader([this](LanComputeReceiptQuery query) -> QCoro::Task<LanComputeReceiptAuditPage> {
+        overrides.push_back(lanComputeReceiptPageLoaderProvider.overrideWithValue(LanComputeReceiptPageLoader(
+            [this](LanComputeReceiptQuery query) -> QCoro::Task<LanComputeReceiptAuditPage> {
                 queries.push_back(query);
                 auto waiter = pages.wait();
                 LanComputeReceiptAuditPage page = co_await waiter;
@@ -170,7 +170,8 @@ private Q_SLOTS:
         const Subscription keep = rig.keep();
         rig.pages.complete(0, pageOf(QStringLiteral("s1"), kThree.mid(0, 2), true));
         rig.notifier().loadMore();
-        const auto failure = std::make_exception_ptr(StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版")));
+        const auto failure =
+            std::make_exception_ptr(StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版")));
         rig.pages.fail(1, failure);
         QCOMPARE(rig.ids(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         QVERIFY(rig.state().hasMore);
@@ -282,9 +283,8 @@ private Q_SLOTS:
         QCOMPARE(model.index(1, 0).data(LanComputeAuditRecordModel::SignatureRole).toInt(), 0);
         QCOMPARE(model.index(2, 0).data(LanComputeAuditRecordModel::SignatureRole).toInt(), 1);
         AuditRig rig;
-        LanComputeAuditTileDelegate delegate([&rig](const char *key, const char *fallback) {
-            return lanTr(rig.container.get(), key, fallback);
-        });
+        LanComputeAuditTileDelegate delegate(
+            [&rig](const char *key, const char *fallback) { return lanTr(rig.container.get(), key, fallback); });
         QCOMPARE(delegate.signatureTooltip(2), QStringLiteral("未验证"));
         QCOMPARE(delegate.signatureTooltip(1), QStringLiteral("Provider 签名未通过验证"));
         QCOMPARE(delegate.signatureTooltip(0), QStringLiteral("签名有效"));
@@ -298,7 +298,8 @@ private Q_SLOTS:
         record.consumerNodeId = QStringLiteral("0123456789abcdef");
         record.providerNodeId = QStringLiteral("0123456789abcdefg");
         model.setRecords({record});
-        const QStringList lines = model.index(0, 0).data(LanComputeAuditRecordModel::SubtitleRole).toString().split('\n');
+        const QStringList lines =
+            model.index(0, 0).data(LanComputeAuditRecordModel::SubtitleRole).toString().split('\n');
         QCOMPARE(lines.at(0), QStringLiteral("0123456789abcdef → 01234567…bcdefg"));
         QVERIFY2(lines.at(1).startsWith(QStringLiteral("— · 0 ms · ")), qPrintable(lines.at(1)));
     }
@@ -309,7 +310,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&rig.navigator));
         QCOMPARE(rig.page->bodyState(), QStringLiteral("loading"));
         QVERIFY(!rig.page->findChild<QToolButton *>(MCPDebugKeys::lanComputeAuditRefresh())->isEnabled());
-        rig.audit.pages.fail(0, std::make_exception_ptr(StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版"))));
+        rig.audit.pages.fail(
+            0, std::make_exception_ptr(StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版"))));
         QCOMPARE(rig.page->bodyState(), QStringLiteral("error"));
         QCOMPARE(rig.page->findChild<QLabel *>(MCPDebugKeys::lanComputeAuditErrorText())->text(),
                  QStringLiteral("执行记录加载失败"));
@@ -362,7 +364,8 @@ private Q_SLOTS:
         QCOMPARE(rig.page->highlightedExecutionId(), QString());
         QVERIFY(!rig.page->shownExecutionId());
         QListView *list = rig.page->list();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rig.page->filterModel()->index(1, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(rig.page->filterModel()->index(1, 0)).center());
         auto *detailPage = qobject_cast<LanComputeAuditDetailPage *>(rig.navigator.top());
         QVERIFY(detailPage);
         QCOMPARE(detailPage->detail()->record().executionId, QStringLiteral("b"));
@@ -424,7 +427,8 @@ private Q_SLOTS:
         QVERIFY(copy->isEnabled());
         QTest::mouseClick(copy, Qt::LeftButton);
         QCOMPARE(platform.clipboard->currentText, QStringLiteral("exec-1"));
-        QTest::mouseClick(detail.findChild<QPushButton *>(MCPDebugKeys::lanComputeAuditCopyDiagnostics()), Qt::LeftButton);
+        QTest::mouseClick(detail.findChild<QPushButton *>(MCPDebugKeys::lanComputeAuditCopyDiagnostics()),
+                          Qt::LeftButton);
         QCOMPARE(platform.clipboard->currentText, computeAuditDiagnosticSummary(record));
         QVERIFY(platform.clipboard->currentText.contains(QStringLiteral("\nprovider_certificate_sha256=\n")));
         const std::optional<AppFeedbackEvent> notice = rig.container->read(appFeedbackProvider);
@@ -493,25 +497,28 @@ private Q_SLOTS:
         {
             PageRig rig(1280, language);
             rig.answer(records, true);
-            QVERIFY(Screens::shoot(&rig.navigator, QStringLiteral("lan_compute_audit_wide_") + suffix + QStringLiteral(".png")));
+            QVERIFY(Screens::shoot(&rig.navigator,
+                                   QStringLiteral("lan_compute_audit_wide_") + suffix + QStringLiteral(".png")));
         }
         {
             PageRig rig(560, language);
             rig.answer(records);
-            QVERIFY(Screens::shoot(&rig.navigator, QStringLiteral("lan_compute_audit_narrow_") + suffix + QStringLiteral(".png")));
+            QVERIFY(Screens::shoot(&rig.navigator,
+                                   QStringLiteral("lan_compute_audit_narrow_") + suffix + QStringLiteral(".png")));
             rig.page->activateRow(0);
             QCoreApplication::processEvents();
-            QVERIFY(Screens::shoot(&rig.navigator, QStringLiteral("lan_compute_audit_detail_") + suffix + QStringLiteral(".png")));
+            QVERIFY(Screens::shoot(&rig.navigator,
+                                   QStringLiteral("lan_compute_audit_detail_") + suffix + QStringLiteral(".png")));
         }
         {
             PageRig rig(900, language);
             rig.audit.pages.fail(0, std::make_exception_ptr(StateError(QStringLiteral("lite"))));
-            QVERIFY(Screens::shoot(&rig.navigator, QStringLiteral("lan_compute_audit_error_") + suffix + QStringLiteral(".png")));
+            QVERIFY(Screens::shoot(&rig.navigator,
+                                   QStringLiteral("lan_compute_audit_error_") + suffix + QStringLiteral(".png")));
         }
         Screens::applyLook(false);
     }
 };
-
 
 APP_TEST(TestLanComputeAudit)
 

@@ -110,11 +110,13 @@ private Q_SLOTS:
 
     void bestHost()
     {
-        QCOMPARE(bestLocalLanHost(statusOf({QStringLiteral("/ip6/fd00::5/tcp/1"), QStringLiteral("/ip4/10.0.0.7/tcp/1")})),
-                 QStringLiteral("10.0.0.7"));
-        QCOMPARE(bestLocalLanHost(statusOf({QStringLiteral("/ip4/127.0.0.1/tcp/1"), QStringLiteral("/ip4/8.8.8.8/tcp/1")},
-                                           {QStringLiteral("/ip4/192.168.1.9/tcp/1")})),
-                 QStringLiteral("192.168.1.9"));
+        QCOMPARE(
+            bestLocalLanHost(statusOf({QStringLiteral("/ip6/fd00::5/tcp/1"), QStringLiteral("/ip4/10.0.0.7/tcp/1")})),
+            QStringLiteral("10.0.0.7"));
+        QCOMPARE(
+            bestLocalLanHost(statusOf({QStringLiteral("/ip4/127.0.0.1/tcp/1"), QStringLiteral("/ip4/8.8.8.8/tcp/1")},
+                                      {QStringLiteral("/ip4/192.168.1.9/tcp/1")})),
+            QStringLiteral("192.168.1.9"));
         // Equal ranks keep their order; the single address comes last.
         QCOMPARE(bestLocalLanHost(statusOf({QStringLiteral("8.8.8.8:1")}, {}, QStringLiteral("9.9.9.9"))),
                  QStringLiteral("8.8.8.8"));
@@ -126,9 +128,9 @@ private Q_SLOTS:
         const NetworkStatusInfo status = statusOf({QStringLiteral("/ip4/192.168.3.4/tcp/9")});
         QCOMPARE(formatLocalLanNodeLabel(QStringLiteral("  Studio "), status), QStringLiteral("Studio (192.168.3.4)"));
         QCOMPARE(formatLocalLanNodeLabel(QStringLiteral("  "), std::nullopt), QStringLiteral("本机"));
-        QCOMPARE(formatLocalLanNodeLabel(QString(), statusOf({QStringLiteral("/ip4/127.0.0.1/tcp/1")},
-                                                             {QStringLiteral("/ip6/::1/tcp/1")}),
-                                         QStringLiteral(" This device ")),
+        QCOMPARE(formatLocalLanNodeLabel(
+                     QString(), statusOf({QStringLiteral("/ip4/127.0.0.1/tcp/1")}, {QStringLiteral("/ip6/::1/tcp/1")}),
+                     QStringLiteral(" This device ")),
                  QStringLiteral(" This device "));
     }
 
@@ -180,9 +182,9 @@ private Q_SLOTS:
         using Type = LanServiceCapabilityType;
         using Status = LanServiceCapabilityStatus;
         LanPeerInfo peer;
-        peer.capabilities = {capability(Type::compute, Status::degraded), capability(Type::fileSharing, Status::available),
-                             capability(Type::fileSharing, Status::available),
-                             capability(Type::kbSearch, Status::available)};
+        peer.capabilities = {
+            capability(Type::compute, Status::degraded), capability(Type::fileSharing, Status::available),
+            capability(Type::fileSharing, Status::available), capability(Type::kbSearch, Status::available)};
         QVERIFY(!peer.hasServiceCapability(Type::compute));
         QVERIFY(peer.hasServiceCapability(Type::fileSharing));
         const auto fallback = [](const LanLabel &label) { return label.fallback; };

@@ -238,7 +238,8 @@ private Q_SLOTS:
         QFETCH(QString, state);
         QList<SharePathEntry> shares;
         for (int i = 0; i < 5; ++i)
-            shares << shareEntry(QString::number(i), QStringLiteral("共享 %1").arg(i), QStringLiteral("/srv/%1").arg(i));
+            shares << shareEntry(QString::number(i), QStringLiteral("共享 %1").arg(i),
+                                 QStringLiteral("/srv/%1").arg(i));
         SharesHarness h(shares, QStringLiteral("zh_CN"), width);
         QCOMPARE(h.page->isAddButtonExtended(), extended);
         QCOMPARE(h.page->addButton()->text().isEmpty(), !extended);
@@ -291,7 +292,8 @@ private Q_SLOTS:
         FakeSharePathService service;
         service.shares = {shareEntry("s1", "照片", "/srv/photos")};
         ProviderContainer container({lanSharePathServiceProvider.overrideWithValue(&service)});
-        auto keep = container.listen(localSharePathsProvider, [](const auto *, const auto &) {}, true);
+        auto keep = container.listen(
+            localSharePathsProvider, [](const auto *, const auto &) {}, true);
         settle();
         const auto before = container.read(localSharePathsProvider);
         QCOMPARE(before.valueOrNull()->size(), 1);
@@ -304,9 +306,9 @@ private Q_SLOTS:
         QVERIFY(waitForTask(container.notifier(localSharePathsProvider).removePath(QStringLiteral("s1"))));
         QCOMPARE(container.read(localSharePathsProvider), before);
         // A created share listed again in the service's order.
-        const std::optional<QString> ok = waitForTask(container.notifier(localSharePathsProvider)
-                                                          .addPath(QStringLiteral("y"), QStringLiteral("/y.txt"), true,
-                                                                   QStringLiteral(".txt")));
+        const std::optional<QString> ok =
+            waitForTask(container.notifier(localSharePathsProvider)
+                            .addPath(QStringLiteral("y"), QStringLiteral("/y.txt"), true, QStringLiteral(".txt")));
         QVERIFY(!ok);
         const auto after = container.read(localSharePathsProvider);
         QCOMPARE(after.valueOrNull()->size(), 2);
@@ -321,7 +323,8 @@ private Q_SLOTS:
         page.resize(800, 600);
         settle();
         QCOMPARE(page.bodyState(), QStringLiteral("error"));
-        QCOMPARE(page.bodyMessage(), QStringLiteral("加载失败: Bad state: 本地处理服务在精简版中不可用，请升级到完整版"));
+        QCOMPARE(page.bodyMessage(),
+                 QStringLiteral("加载失败: Bad state: 本地处理服务在精简版中不可用，请升级到完整版"));
         platform.filePicker->answers.push_back({QStringLiteral("/d/a.txt")});
         waitForTask(page.addFiles());
         const QString publicText = publicErrorMessage(std::make_exception_ptr(StateError(QStringLiteral("x"))));
@@ -348,12 +351,12 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         Screens::applyLook(dark);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
-        const QList<SharePathEntry> shares{
-            shareEntry("1", "照片", "/srv/media/Photos"),
-            shareEntry("2", "季度报告.pdf", "/home/u/文档/季度报告.pdf", true, ".pdf"),
-            shareEntry("3", "photo.JPG", "/home/u/Pictures/photo.JPG", true, ".JPG"),
-            shareEntry("4", "一个名字很长很长的共享目录，用来看换行是否正常显示", "D:\\Work\\Q1\\很长的路径\\更长的路径\\最后一层"),
-            shareEntry("5", "README", "/opt/app/README", true, "")};
+        const QList<SharePathEntry> shares{shareEntry("1", "照片", "/srv/media/Photos"),
+                                           shareEntry("2", "季度报告.pdf", "/home/u/文档/季度报告.pdf", true, ".pdf"),
+                                           shareEntry("3", "photo.JPG", "/home/u/Pictures/photo.JPG", true, ".JPG"),
+                                           shareEntry("4", "一个名字很长很长的共享目录，用来看换行是否正常显示",
+                                                      "D:\\Work\\Q1\\很长的路径\\更长的路径\\最后一层"),
+                                           shareEntry("5", "README", "/opt/app/README", true, "")};
         for (int width : {1280, 700, 480}) {
             SharesHarness h(shares, language, width);
             QVERIFY(Screens::shoot(h.page.get(), QStringLiteral("lan_local_shares_%1_%2.png").arg(width).arg(suffix)));

@@ -76,8 +76,14 @@ public:
             co_await writeReplies.wait();
         if (failWrites)
             throw GrpcTransportError(13, QStringLiteral("refused"));
-        P2PEndpoint stored{QStringLiteral("e%1").arg(endpoints.size() + 1), P2PEndpointType::relay,
-                           P2PEndpointSource::local, {}, QString::fromStdString(request.multiaddr()), true, 100, 100};
+        P2PEndpoint stored{QStringLiteral("e%1").arg(endpoints.size() + 1),
+                           P2PEndpointType::relay,
+                           P2PEndpointSource::local,
+                           {},
+                           QString::fromStdString(request.multiaddr()),
+                           true,
+                           100,
+                           100};
         endpoints << stored;
         co_return stored;
     }
@@ -126,7 +132,8 @@ public:
 
     int count(const QString &prefix) const
     {
-        return int(std::count_if(calls.cbegin(), calls.cend(), [&prefix](const QString &c) { return c.startsWith(prefix); }));
+        return int(
+            std::count_if(calls.cbegin(), calls.cend(), [&prefix](const QString &c) { return c.startsWith(prefix); }));
     }
 
     QStringList calls;
@@ -151,7 +158,10 @@ public:
 struct P2PHarness
 {
     explicit P2PHarness(QList<WorkspaceItem> workspaces = {}, const QString &language = QStringLiteral("zh_CN"))
-        : spaces(client), endpoints(client), p2pSpaces(client), monitor(client)
+        : spaces(client)
+        , endpoints(client)
+        , p2pSpaces(client)
+        , monitor(client)
     {
         std::vector<Override> overrides = Screens::languageOverrides(language);
         overrides.push_back(activeSpaceIdProvider.overrideWith([](Ref &) { return QStringLiteral("space-1"); }));
@@ -163,7 +173,7 @@ struct P2PHarness
         overrides.push_back(p2pMonitorServiceProvider.overrideWithValue(&monitor));
         container = std::make_unique<ProviderContainer>(overrides);
         feedbackWatch = container->listen(appFeedbackProvider, [this](const std::optional<AppFeedbackEvent> *,
-                                                                       const std::optional<AppFeedbackEvent> &event) {
+                                                                      const std::optional<AppFeedbackEvent> &event) {
             if (event)
                 feedback.push_back(*event);
         });
@@ -269,7 +279,8 @@ void TestLanP2P::policyRecord()
     QVERIFY(message.lan_enabled() && !message.p2p_enabled() && message.file_share_enabled());
     QVERIFY(!message.compute_share_enabled() && message.kb_search_enabled() && !message.analysis_asset_sync_enabled());
     QVERIFY(!message.has_created_at());
-    const lanpb::UpsertP2PEndpointRequest request = P2PEndpoint::newRelay(QStringLiteral("  /ip4/1.2.3.4/tcp/1  ")).toUpsertRequest();
+    const lanpb::UpsertP2PEndpointRequest request =
+        P2PEndpoint::newRelay(QStringLiteral("  /ip4/1.2.3.4/tcp/1  ")).toUpsertRequest();
     QCOMPARE(request.id(), "");
     QCOMPARE(request.type(), lanpb::P2P_ENDPOINT_TYPE_RELAY);
     QCOMPARE(request.source(), lanpb::P2P_ENDPOINT_SOURCE_LOCAL);
@@ -328,7 +339,8 @@ void TestLanP2P::policyCardStates()
         P2PHarness h({{QStringLiteral("other"), QStringLiteral("别的"), false, false}});
         auto *panel = h.show(new SpaceCapabilityPolicyPanel(*h.container));
         QTRY_VERIFY(panel->findChild<ToggleSwitch *>(MCPDebugKeys::lanSpacePolicyLanSwitch())->isVisible());
-        QCOMPARE(panel->findChild<QLabel *>(MCPDebugKeys::lanSpacePolicyWorkspace())->text(), QStringLiteral("space-1"));
+        QCOMPARE(panel->findChild<QLabel *>(MCPDebugKeys::lanSpacePolicyWorkspace())->text(),
+                 QStringLiteral("space-1"));
     }
     P2PHarness h;
     h.client->policyTransportFailure = true;
@@ -387,7 +399,8 @@ void TestLanP2P::failedPolicyWrite()
 void TestLanP2P::notifierReconnects()
 {
     P2PHarness h;
-    Subscription watch = h.container->listen(p2pStatusProvider, [](const AsyncValue<P2PStatus> *, const AsyncValue<P2PStatus> &) {});
+    Subscription watch =
+        h.container->listen(p2pStatusProvider, [](const AsyncValue<P2PStatus> *, const AsyncValue<P2PStatus> &) {});
     QCOMPARE(h.client->watches, 1);
     P2PStatus first;
     first.online = true;
@@ -450,7 +463,8 @@ void TestLanP2P::notifierSynchronousThrow()
 {
     P2PHarness h;
     h.client->throwOnWatch = true;
-    Subscription watch = h.container->listen(p2pStatusProvider, [](const AsyncValue<P2PStatus> *, const AsyncValue<P2PStatus> &) {});
+    Subscription watch =
+        h.container->listen(p2pStatusProvider, [](const AsyncValue<P2PStatus> *, const AsyncValue<P2PStatus> &) {});
     QTRY_VERIFY(h.container->read(p2pStatusProvider).hasValue());
     QCOMPARE(h.container->read(p2pStatusProvider).value(), P2PStatus::empty());
     QCOMPARE(h.clock.pendingTimerCount(), 1);
@@ -463,7 +477,8 @@ void TestLanP2P::liteStreamGivesTheEmptyRecord()
 {
     FakeClock clock;
     ProviderContainer container({timerFactoryProvider.overrideWithValue(static_cast<TimerFactory *>(&clock))});
-    Subscription watch = container.listen(p2pStatusProvider, [](const AsyncValue<P2PStatus> *, const AsyncValue<P2PStatus> &) {});
+    Subscription watch =
+        container.listen(p2pStatusProvider, [](const AsyncValue<P2PStatus> *, const AsyncValue<P2PStatus> &) {});
     QTRY_VERIFY(container.read(p2pStatusProvider).hasValue());
     QCOMPARE(container.read(p2pStatusProvider).value(), P2PStatus::empty());
     QCOMPARE(clock.pendingTimerCount(), 1);
@@ -607,8 +622,14 @@ void TestLanP2P::diagnosticLines()
 void TestLanP2P::relays()
 {
     P2PHarness h;
-    h.client->endpoints = {{QStringLiteral("e1"), P2PEndpointType::relay, P2PEndpointSource::server, {},
-                            QStringLiteral("/ip4/10.0.0.1/tcp/4001"), true, 1, 1}};
+    h.client->endpoints = {{QStringLiteral("e1"),
+                            P2PEndpointType::relay,
+                            P2PEndpointSource::server,
+                            {},
+                            QStringLiteral("/ip4/10.0.0.1/tcp/4001"),
+                            true,
+                            1,
+                            1}};
     auto *panel = h.show(new P2PRelayEndpointsPanel(*h.container));
     QTRY_VERIFY(panel->findChild<QLabel *>(MCPDebugKeys::p2pRelaySource()));
     QCOMPARE(panel->findChild<QLabel *>(MCPDebugKeys::p2pRelaySource())->text(), QStringLiteral("服务端下发"));
@@ -655,7 +676,8 @@ void TestLanP2P::relayAddDialog()
     field->setPlainText(QStringLiteral("  /ip4/1.2.3.4/tcp/4001  "));
     save->click();
     QTRY_COMPARE(h.count(AppFeedbackSeverity::error), 1);
-    QVERIFY2(h.feedback.back().message.startsWith(QStringLiteral("保存 Relay 失败：")), qPrintable(h.feedback.back().message));
+    QVERIFY2(h.feedback.back().message.startsWith(QStringLiteral("保存 Relay 失败：")),
+             qPrintable(h.feedback.back().message));
     QVERIFY(dialog->isVisible());
     QCOMPARE(field->toPlainText(), QStringLiteral("  /ip4/1.2.3.4/tcp/4001  "));
     QTRY_VERIFY(save->isEnabled());
@@ -710,11 +732,22 @@ void TestLanP2P::screens()
     Screens::applyLook(dark);
     const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
     P2PHarness h({{QStringLiteral("space-1"), QStringLiteral("研发空间"), false, false}}, language);
-    h.client->endpoints = {{QStringLiteral("e1"), P2PEndpointType::relay, P2PEndpointSource::server, {},
-                            QStringLiteral("/ip4/10.0.0.1/tcp/4001/p2p/12D3KooWRelayPeerIdentity0123456789abcdef"), true,
-                            1, 1},
-                           {QStringLiteral("e2"), P2PEndpointType::relay, P2PEndpointSource::local, {},
-                            QStringLiteral("/dns4/relay.example.org/tcp/443/wss"), false, 1, 1}};
+    h.client->endpoints = {{QStringLiteral("e1"),
+                            P2PEndpointType::relay,
+                            P2PEndpointSource::server,
+                            {},
+                            QStringLiteral("/ip4/10.0.0.1/tcp/4001/p2p/12D3KooWRelayPeerIdentity0123456789abcdef"),
+                            true,
+                            1,
+                            1},
+                           {QStringLiteral("e2"),
+                            P2PEndpointType::relay,
+                            P2PEndpointSource::local,
+                            {},
+                            QStringLiteral("/dns4/relay.example.org/tcp/443/wss"),
+                            false,
+                            1,
+                            1}};
     h.window.resize(1100, 1200);
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);

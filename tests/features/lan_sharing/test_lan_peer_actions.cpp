@@ -323,7 +323,8 @@ private Q_SLOTS:
         h.navigator->pop();
         settle();
         // The app bar opens the local shares and access list pages and the topology.
-        for (const char *key : {"lan_manage_shares", "lan-access-control-manage", MCPDebugKeys::text::lanTopologyOpenPage}) {
+        for (const char *key :
+             {"lan_manage_shares", "lan-access-control-manage", MCPDebugKeys::text::lanTopologyOpenPage}) {
             auto *button = h.page->findChild<QToolButton *>(QString::fromLatin1(key));
             QVERIFY(button->isEnabled());
             button->click();
@@ -368,7 +369,8 @@ private Q_SLOTS:
             dialog->reject();
         }
         {
-            ResponsiveDialog *dialog = showPeerAccessControlDialog(h.container.get(), h.page, QStringLiteral("设计部工作站 (192.168.1.20)"),
+            ResponsiveDialog *dialog = showPeerAccessControlDialog(h.container.get(), h.page,
+                                                                   QStringLiteral("设计部工作站 (192.168.1.20)"),
                                                                    std::nullopt, {}, QStringLiteral("node-abc123"));
             dialog->findChild<QLineEdit *>(MCPDebugKeys::accessControlIp())->setText(QStringLiteral("10.0.0.256"));
             waitForTask(dialog->findChild<PeerAccessControlDialog *>()->submit());

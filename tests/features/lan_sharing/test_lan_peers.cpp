@@ -54,18 +54,18 @@ struct PeersHarness
     std::optional<Subscription> watching;
 
     PeersHarness()
-        : container(std::make_unique<ProviderContainer>(std::vector<Override>{
-              lanNodesGrpcServiceProvider.overrideWithValue(&service),
-              networkStatusGrpcServiceProvider.overrideWithValue(&statusService),
-              timerFactoryProvider.overrideWithValue(&clock)}))
+        : container(std::make_unique<ProviderContainer>(
+            std::vector<Override>{lanNodesGrpcServiceProvider.overrideWithValue(&service),
+                                  networkStatusGrpcServiceProvider.overrideWithValue(&statusService),
+                                  timerFactoryProvider.overrideWithValue(&clock)}))
     {
         client->holdLists = true;
     }
 
     void watch()
     {
-        watching.emplace(
-            container->listen(lanPeersProvider, [this](const PeersValue *, const PeersValue &next) { states << next; }));
+        watching.emplace(container->listen(lanPeersProvider,
+                                           [this](const PeersValue *, const PeersValue &next) { states << next; }));
     }
     PeersValue value() { return container->read(lanPeersProvider); }
     LanPeersNotifier &notifier() { return container->notifier(lanPeersProvider); }
@@ -118,7 +118,7 @@ private Q_SLOTS:
         PeersHarness h;
         h.watch();
         h.client->listReplies.complete(0, {});
-        auto first = h.notifier().refresh(); // replies 1 (fallback) and 2 (own)
+        auto first = h.notifier().refresh();  // replies 1 (fallback) and 2 (own)
         auto second = h.notifier().refresh(); // replies 3 and 4
         h.client->listReplies.complete(4, peersNamed({QStringLiteral("second")}));
         waitForTask(std::move(second));
@@ -277,10 +277,11 @@ private Q_SLOTS:
     {
         PeersHarness h;
         h.statusClient->status.addresses = {QStringLiteral("/ip4/10.0.0.7/tcp/1")};
-        auto watching = h.container->listen(lanNetworkStatusProvider,
-                                            [](const AsyncValue<NetworkStatusInfo> *, const AsyncValue<NetworkStatusInfo> &) {});
+        auto watching = h.container->listen(lanNetworkStatusProvider, [](const AsyncValue<NetworkStatusInfo> *,
+                                                                         const AsyncValue<NetworkStatusInfo> &) {});
         QTRY_VERIFY(!h.container->read(lanNetworkStatusProvider).isLoading());
-        QCOMPARE(h.container->read(lanNetworkStatusProvider).valueOrNull()->addresses, h.statusClient->status.addresses);
+        QCOMPARE(h.container->read(lanNetworkStatusProvider).valueOrNull()->addresses,
+                 h.statusClient->status.addresses);
     }
 
     void liteWiring()
@@ -303,8 +304,8 @@ private Q_SLOTS:
         QVERIFY(idsOf(container.read(lanPeersProvider)).isEmpty());
         waitForTask(container.notifier(lanPeersProvider).refresh());
         QVERIFY(!container.read(lanPeersProvider).isLoading() && !container.read(lanPeersProvider).hasError());
-        auto status = container.listen(lanNetworkStatusProvider,
-                                       [](const AsyncValue<NetworkStatusInfo> *, const AsyncValue<NetworkStatusInfo> &) {});
+        auto status = container.listen(lanNetworkStatusProvider, [](const AsyncValue<NetworkStatusInfo> *,
+                                                                    const AsyncValue<NetworkStatusInfo> &) {});
         QTRY_VERIFY(container.read(lanNetworkStatusProvider).hasError());
     }
 };

@@ -148,7 +148,8 @@ private Q_SLOTS:
         LanPeerInfo first = lanPeer(QStringLiteral("X"), false);
         LanPeerInfo second = lanPeer(QStringLiteral("X"), true, {}, QStringLiteral("newer"));
         const auto merged = mergePeerPages(
-            {AsyncValue<LanPeerQueryResult>::data(lanPage({first, lanPeer(QStringLiteral("Y"), true)}, QStringLiteral("t2"), 3)),
+            {AsyncValue<LanPeerQueryResult>::data(
+                 lanPage({first, lanPeer(QStringLiteral("Y"), true)}, QStringLiteral("t2"), 3)),
              AsyncValue<LanPeerQueryResult>::data(lanPage({lanPeer(QStringLiteral("Z"), true), second}, {}, 3))});
         QCOMPARE(merged.items.size(), 3);
         QCOMPARE(merged.items.at(0).peer, second);
@@ -165,8 +166,9 @@ private Q_SLOTS:
         QVERIFY(merged.isInitialLoading);
         merged = mergePeerPages({AsyncValue<LanPeerQueryResult>::error(failure)});
         QVERIFY(merged.initialError);
-        merged = mergePeerPages({AsyncValue<LanPeerQueryResult>::data(lanPage({lanPeer("a", true)}, "t2")),
-                                 AsyncValue<LanPeerQueryResult>::loading(), AsyncValue<LanPeerQueryResult>::error(failure)});
+        merged =
+            mergePeerPages({AsyncValue<LanPeerQueryResult>::data(lanPage({lanPeer("a", true)}, "t2")),
+                            AsyncValue<LanPeerQueryResult>::loading(), AsyncValue<LanPeerQueryResult>::error(failure)});
         QVERIFY(!merged.isInitialLoading);
         QVERIFY(merged.isLoadingMore);
         QVERIFY(merged.loadMoreError);
@@ -193,7 +195,8 @@ private Q_SLOTS:
         QTest::addColumn<PeerSearchMode>("asked");
         QTest::addColumn<bool>("address");
         QTest::newRow("address, network") << "10.0.0.5" << PeerSearchMode::network << PeerSearchMode::network << true;
-        QTest::newRow("address with port, local") << " 10.0.0.5:7000 " << PeerSearchMode::local << PeerSearchMode::local << true;
+        QTest::newRow("address with port, local")
+            << " 10.0.0.5:7000 " << PeerSearchMode::local << PeerSearchMode::local << true;
         QTest::newRow("node id in network mode") << "abc" << PeerSearchMode::network << PeerSearchMode::local << false;
         QTest::newRow("five groups") << "1.2.3.4.5" << PeerSearchMode::network << PeerSearchMode::local << false;
         QTest::newRow("three groups") << "192.168.1" << PeerSearchMode::local << PeerSearchMode::local << false;
@@ -409,12 +412,12 @@ private Q_SLOTS:
         QFETCH(int, failure);
         QFETCH(QString, lower);
         QFETCH(QString, body);
-        auto owner = std::make_unique<PageUnderTest>(open, manyPeers(peers), 1280, true,
-                                                     [failure, peers](LanPageHarness &h) {
-                                                         if (failure)
-                                                             h.nodes->failingTokens.insert(QString(), failure);
-                                                         h.nodes->page = lanPage(manyPeers(peers));
-                                                     });
+        auto owner =
+            std::make_unique<PageUnderTest>(open, manyPeers(peers), 1280, true, [failure, peers](LanPageHarness &h) {
+                if (failure)
+                    h.nodes->failingTokens.insert(QString(), failure);
+                h.nodes->page = lanPage(manyPeers(peers));
+            });
         PageUnderTest *t = owner.get();
         QCOMPARE(t->page->lowerState(), lower);
         if (lower == QStringLiteral("list"))
@@ -422,7 +425,8 @@ private Q_SLOTS:
         if (lower == QStringLiteral("empty")) {
             auto *notice = t->page->findChild<LanPeerStateNotice *>();
             QCOMPARE(notice->title(), QStringLiteral("未发现 LAN 节点"));
-            QCOMPARE(t->page->findChild<QPushButton *>(MCPDebugKeys::lanPeersRefresh())->text(), QStringLiteral("刷新"));
+            QCOMPARE(t->page->findChild<QPushButton *>(MCPDebugKeys::lanPeersRefresh())->text(),
+                     QStringLiteral("刷新"));
         }
         if (body == QStringLiteral("query_failed")) {
             auto *error = t->page->findChild<LanPeerQueryError *>();
@@ -447,8 +451,8 @@ private Q_SLOTS:
         t.h.nodes->pages.insert(QString(), lanPage(first, QStringLiteral("t2"), 120));
         LanPeerInfo again = first.at(3);
         again.name = QStringLiteral("第二页的名字");
-        t.h.nodes->pages.insert(QStringLiteral("t2"), lanPage({again, lanPeer(QStringLiteral("b0"), true)},
-                                                             QStringLiteral("t3"), 120));
+        t.h.nodes->pages.insert(QStringLiteral("t2"),
+                                lanPage({again, lanPeer(QStringLiteral("b0"), true)}, QStringLiteral("t3"), 120));
         t.page->refreshPeers();
         settle();
         QCOMPARE(t.find<QLabel>(MCPDebugKeys::lanPeerFilterCount())->text(), QStringLiteral("50/120"));
@@ -524,7 +528,8 @@ private Q_SLOTS:
         settle();
         QVERIFY(visible(MCPDebugKeys::text::lanComputePanelSlot));
         QVERIFY(!visible(MCPDebugKeys::text::lanP2pPanelSlot));
-        for (const LanPeerView view : {LanPeerView::fileSharing, LanPeerView::kbSearch, LanPeerView::analysisAssetSync}) {
+        for (const LanPeerView view :
+             {LanPeerView::fileSharing, LanPeerView::kbSearch, LanPeerView::analysisAssetSync}) {
             t.page->selectPeerView(view);
             settle();
             QVERIFY(!visible(MCPDebugKeys::text::lanComputePanelSlot));

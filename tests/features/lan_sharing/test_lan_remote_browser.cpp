@@ -165,8 +165,10 @@ private Q_SLOTS:
         auto client = std::make_shared<FakeRemoteBrowserClient>();
         LanRemoteBrowserGrpcService service(client);
         ProviderContainer container({lanRemoteBrowserGrpcServiceProvider.overrideWithValue(&service)});
-        auto first = container.listen(remoteBrowseProvider(a), [](const auto *, const auto &) {}, false);
-        auto second = container.listen(remoteBrowseProvider(b), [](const auto *, const auto &) {}, false);
+        auto first = container.listen(
+            remoteBrowseProvider(a), [](const auto *, const auto &) {}, false);
+        auto second = container.listen(
+            remoteBrowseProvider(b), [](const auto *, const auto &) {}, false);
         settle();
         QCOMPARE(client->count(QStringLiteral("listDirectory")), 1);
         // The request carries the peer, its name, share and path, 200 a page.
@@ -288,11 +290,10 @@ private Q_SLOTS:
     void modifiedDate()
     {
         BrowserHarness h;
-        h.browser->listings.insert(
-            FakeRemoteBrowserClient::keyOf(QStringLiteral("share-docs"), QStringLiteral("/")),
-            {{file(QStringLiteral("a.txt"), QStringLiteral("/a.txt"), 5242880,
-                   QDateTime(QDate(2023, 1, 9), QTime(23, 30), Qt::OffsetFromUTC, -8 * 3600)),
-              file(QStringLiteral("b.txt"), QStringLiteral("/b.txt"), 1023)}});
+        h.browser->listings.insert(FakeRemoteBrowserClient::keyOf(QStringLiteral("share-docs"), QStringLiteral("/")),
+                                   {{file(QStringLiteral("a.txt"), QStringLiteral("/a.txt"), 5242880,
+                                          QDateTime(QDate(2023, 1, 9), QTime(23, 30), Qt::OffsetFromUTC, -8 * 3600)),
+                                     file(QStringLiteral("b.txt"), QStringLiteral("/b.txt"), 1023)}});
         h.into(QStringLiteral("文档"));
         QCOMPARE(h.tile(QStringLiteral("a.txt"))->secondLine(), QStringLiteral("5.0 MB · 2023-01-09"));
         QCOMPARE(h.tile(QStringLiteral("b.txt"))->secondLine(), QStringLiteral("1023 B"));
@@ -357,18 +358,19 @@ private Q_SLOTS:
     void batchDownload()
     {
         BrowserHarness h;
-        const RemoteDirectoryResult listing{{file(QStringLiteral("1.txt"), QStringLiteral("/1.txt")),
-                                             file(QStringLiteral("2.txt"), QStringLiteral("/2.txt")),
-                                             folder(QStringLiteral("三"), QStringLiteral("/三"), QStringLiteral("other")),
-                                             file(QStringLiteral("4.txt"), QStringLiteral("/4.txt")),
-                                             file(QStringLiteral("../5"), QStringLiteral("/5"))}};
+        const RemoteDirectoryResult listing{
+            {file(QStringLiteral("1.txt"), QStringLiteral("/1.txt")),
+             file(QStringLiteral("2.txt"), QStringLiteral("/2.txt")),
+             folder(QStringLiteral("三"), QStringLiteral("/三"), QStringLiteral("other")),
+             file(QStringLiteral("4.txt"), QStringLiteral("/4.txt")),
+             file(QStringLiteral("../5"), QStringLiteral("/5"))}};
         h.browser->listings.insert(FakeRemoteBrowserClient::keyOf(QStringLiteral("share-docs"), QStringLiteral("/")),
                                    listing);
         h.into(QStringLiteral("文档"));
         h.downloads->failingPaths << QStringLiteral("/2.txt");
         h.page->setSelectionMode(true);
-        for (const QString &name : {QStringLiteral("4.txt"), QStringLiteral("三"), QStringLiteral("2.txt"),
-                                    QStringLiteral("1.txt")})
+        for (const QString &name :
+             {QStringLiteral("4.txt"), QStringLiteral("三"), QStringLiteral("2.txt"), QStringLiteral("1.txt")})
             h.page->toggleSelection(h.tile(name)->entry());
         // A cancelled picker keeps the selection.
         waitForTask(h.page->startBatchDownload(listing));
@@ -421,14 +423,13 @@ private Q_SLOTS:
         Screens::applyLook(dark);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         BrowserHarness h(language);
-        h.browser->listings.insert(
-            FakeRemoteBrowserClient::keyOf(QStringLiteral("share-docs"), QStringLiteral("/")),
-            {{folder(QStringLiteral("2024 年度报告"), QStringLiteral("/2024")),
-              file(QStringLiteral("季度总结.pdf"), QStringLiteral("/季度总结.pdf"), 5242880,
-                   QDateTime(QDate(2023, 1, 9), QTime(10, 0))),
-              file(QStringLiteral("photo.JPG"), QStringLiteral("/photo.JPG"), 1536),
-              file(QStringLiteral("backup.zip"), QStringLiteral("/backup.zip"), 2147483648LL,
-                   QDateTime(QDate(2024, 3, 5), QTime(8, 0)))}});
+        h.browser->listings.insert(FakeRemoteBrowserClient::keyOf(QStringLiteral("share-docs"), QStringLiteral("/")),
+                                   {{folder(QStringLiteral("2024 年度报告"), QStringLiteral("/2024")),
+                                     file(QStringLiteral("季度总结.pdf"), QStringLiteral("/季度总结.pdf"), 5242880,
+                                          QDateTime(QDate(2023, 1, 9), QTime(10, 0))),
+                                     file(QStringLiteral("photo.JPG"), QStringLiteral("/photo.JPG"), 1536),
+                                     file(QStringLiteral("backup.zip"), QStringLiteral("/backup.zip"), 2147483648LL,
+                                          QDateTime(QDate(2024, 3, 5), QTime(8, 0)))}});
         QVERIFY(Screens::shoot(&h.window, QStringLiteral("lan_remote_browser_top_%1.png").arg(suffix)));
         h.into(QStringLiteral("文档"));
         QVERIFY(Screens::shoot(&h.window, QStringLiteral("lan_remote_browser_folder_%1.png").arg(suffix)));

@@ -9,9 +9,9 @@
 #include "support/app_test.h"
 #include "support/screens.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtTest/QtTest>
-#include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -260,10 +260,13 @@ private Q_SLOTS:
         page.resize(720, 360);
         auto *column = new QVBoxLayout(&page);
         column->setContentsMargins(24, 24, 24, 24);
-        const QString capability = i18n::tr(&container, QStringLiteral("lan.capability.analysis_asset_sync"), QStringLiteral("分析资产同步"));
-        const QString scope = i18n::tr(&container, QStringLiteral("lan.current_channel"), QStringLiteral("当前 LAN 通道"));
+        const QString capability =
+            i18n::tr(&container, QStringLiteral("lan.capability.analysis_asset_sync"), QStringLiteral("分析资产同步"));
+        const QString scope =
+            i18n::tr(&container, QStringLiteral("lan.current_channel"), QStringLiteral("当前 LAN 通道"));
         const auto ignore = [](LanSetupPromptAction) -> QCoro::Task<> { co_return; };
-        for (const auto &[password, channel] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+        for (const auto &[password, channel] :
+             {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
             auto *prompt = new LanSetupPrompt(&container, ignore, &page);
             prompt->setSituation(password, channel, false, capability, scope);
             column->addWidget(prompt);

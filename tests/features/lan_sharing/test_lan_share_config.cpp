@@ -274,7 +274,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("setPassword") << "setPassword" << QStringList{QStringLiteral("loadConfig"), QStringLiteral("setPassword")}
+        QTest::newRow("setPassword") << "setPassword"
+                                     << QStringList{QStringLiteral("loadConfig"), QStringLiteral("setPassword")}
                                      << "[LanGlobalConfigGrpc] - setPassword 失败";
         QTest::newRow("updateConfig") << "updateConfig"
                                       << QStringList{QStringLiteral("loadConfig"), QStringLiteral("setPassword"),

@@ -24,7 +24,7 @@ bool near(double a, double b, double tolerance = 1e-6)
 bool sameTransform(const QTransform &a, const QTransform &b)
 {
     return near(a.m11(), b.m11()) && near(a.m22(), b.m22()) && near(a.m12(), b.m12()) && near(a.m21(), b.m21())
-        && near(a.dx(), b.dx()) && near(a.dy(), b.dy());
+           && near(a.dx(), b.dx()) && near(a.dy(), b.dy());
 }
 
 } // namespace
@@ -64,8 +64,8 @@ private Q_SLOTS:
     {
         const QSizeF box(1152, 712);
         const QPointF c(576, 356);
-        auto four = computeLanTopologyLayout(box, {lanPeer("1", true), lanPeer("2", true), lanPeer("3", true),
-                                                   lanPeer("4", true)});
+        auto four = computeLanTopologyLayout(
+            box, {lanPeer("1", true), lanPeer("2", true), lanPeer("3", true), lanPeer("4", true)});
         const QList<QPointF> expected{c + QPointF(0, -170), c + QPointF(200, 0), c + QPointF(0, 170),
                                       c + QPointF(-200, 0)};
         for (int i = 0; i < 4; ++i) {
@@ -92,7 +92,8 @@ private Q_SLOTS:
     {
         Screens::applyLook(false);
         const QWidget themed;
-        const auto offline = lanTopologyLinkStyle(lanPeer("a", false, {LanServiceCapabilityType::fileSharing}), &themed);
+        const auto offline =
+            lanTopologyLinkStyle(lanPeer("a", false, {LanServiceCapabilityType::fileSharing}), &themed);
         QVERIFY(offline.dotted);
         const auto files = lanTopologyLinkStyle(lanPeer("b", true, {LanServiceCapabilityType::fileSharing}), &themed);
         QVERIFY(!files.dotted);
@@ -116,7 +117,9 @@ private Q_SLOTS:
         QObject::connect(&graph, &LanTopologyGraph::peerTapped, &graph,
                          [&taps](const LanPeerInfo &peer) { taps << peer.nodeId; });
         QObject::connect(&graph, &LanTopologyGraph::peerContextMenuRequested, &graph,
-                         [&menus](const LanPeerInfo &peer, const QPoint &global) { menus.append({peer.nodeId, global}); });
+                         [&menus](const LanPeerInfo &peer, const QPoint &global) {
+                             menus.append({peer.nodeId, global});
+                         });
         const auto layout = graph.graphLayout();
         const QPoint atA = layout.positions.at(0).toPoint();
         const QPoint atB = layout.positions.at(1).toPoint();
@@ -228,8 +231,10 @@ private Q_SLOTS:
         QList<LanPeerInfo> peers;
         for (int i = 0; i < 9; ++i)
             peers << lanPeer(QString::number(i), i % 4 != 3,
-                             i % 2 ? QList{LanServiceCapabilityType::fileSharing} : QList{LanServiceCapabilityType::compute});
-        peers[2].sharedKnowledgeBases = {LanKBInfo{QStringLiteral("手册"), {}, {}}, LanKBInfo{QStringLiteral("规范"), {}, {}}};
+                             i % 2 ? QList{LanServiceCapabilityType::fileSharing}
+                                   : QList{LanServiceCapabilityType::compute});
+        peers[2].sharedKnowledgeBases = {LanKBInfo{QStringLiteral("手册"), {}, {}},
+                                         LanKBInfo{QStringLiteral("规范"), {}, {}}};
         peers[5].nickname = QStringLiteral("会议室一体机（三楼东侧）");
         for (const QSize size : {QSize(1280, 820), QSize(599, 820)}) {
             LanPageHarness h(true, peers, true, language);

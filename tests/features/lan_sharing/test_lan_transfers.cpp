@@ -1,7 +1,7 @@
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/node_agent_connection.h"
-#include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
 #include "features/lan_sharing/data/services/lan_global_config_grpc_service.h"
+#include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
 
 #include "features/lan_sharing/lan_test_doubles.h"
 #include "support/app_test.h"
@@ -46,12 +46,15 @@ private Q_SLOTS:
         ProviderContainer container({lanTransferGrpcServiceProvider.overrideWithValue(&service)});
         const std::shared_ptr<LanDownloadActions> actions = container.read(lanDownloadActionsProvider);
         QCOMPARE(container.read(lanDownloadActionsProvider), actions);
-        const QString jobId = waitForTask(actions->startDownload(QStringLiteral("/home/ann/Downloads"), QStringLiteral("peer-1"),
-                                                                 QStringLiteral("Studio"), true, QStringLiteral("/docs"),
-                                                                 QStringLiteral("share-1")));
+        const QString jobId = waitForTask(
+            actions->startDownload(QStringLiteral("/home/ann/Downloads"), QStringLiteral("peer-1"),
+                                   QStringLiteral("Studio"), true, QStringLiteral("/docs"), QStringLiteral("share-1")));
         QCOMPARE(jobId, QStringLiteral("job-42"));
-        const DownloadJobRequest expected{QStringLiteral("/home/ann/Downloads"), QStringLiteral("peer-1"),
-                                          QStringLiteral("Studio"), true, QStringLiteral("/docs"),
+        const DownloadJobRequest expected{QStringLiteral("/home/ann/Downloads"),
+                                          QStringLiteral("peer-1"),
+                                          QStringLiteral("Studio"),
+                                          true,
+                                          QStringLiteral("/docs"),
                                           QStringLiteral("share-1")};
         QCOMPARE(client->jobs, QList<DownloadJobRequest>{expected});
 

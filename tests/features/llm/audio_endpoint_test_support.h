@@ -34,7 +34,10 @@ struct EndpointRig
                                        {QStringLiteral("autoGainControl"), true}};
     }
 
-    std::shared_ptr<WebRtcAudioEndpoint> makeEndpoint() { return WebRtcAudioEndpoint::create(platform, hub, generations); }
+    std::shared_ptr<WebRtcAudioEndpoint> makeEndpoint()
+    {
+        return WebRtcAudioEndpoint::create(platform, hub, generations);
+    }
 
     FakeWebRtcPlatform platform;
     AudioDeviceChangeHub hub{platform};
@@ -63,8 +66,8 @@ inline QCoro::Task<AudioEndpointConnection> openCall(WebRtcAudioEndpoint &endpoi
 inline AudioEndpointOpenRequest plainOffer(std::optional<QString> input = std::nullopt,
                                            std::optional<QString> output = std::nullopt)
 {
-    return AudioEndpointOpenRequest(QStringLiteral("v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"), {},
-                                    std::move(input), std::move(output));
+    return AudioEndpointOpenRequest(QStringLiteral("v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"), {}, std::move(input),
+                                    std::move(output));
 }
 
 // The failure of a call, as "<type>|<kind>|<message>" ("none" when it

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/onboarding/first_task_progress.h"
 #include "core/state/timer_factory_provider.h"
 #include "features/llm/data/services/llm_grpc_service.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/providers/llm_providers.h"
-#include "core/onboarding/first_task_progress.h"
 #include "llm_gateway_fakes.h"
 #include "llm_provider_fakes.h"
 #include "protocol/llm/wire_text.h"
@@ -21,8 +21,8 @@ class FakeRunService final : public LLMRunService
 {
 public:
     ~FakeRunService() override;
-    QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(
-        std::optional<QString> pageToken, QString threadId) override
+    QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(std::optional<QString> pageToken,
+                                                                QString threadId) override
     {
         listTokens.append(pageToken.value_or(QStringLiteral("<none>")));
         listThreads.append(threadId);
@@ -53,8 +53,8 @@ public:
             std::rethrow_exception(startError);
         co_return openRun();
     }
-    QCoro::Task<RunStreamSession> regenerateRunStream(
-        QString requestId, QList<SkillSecretInputFields> secrets, QString sourceRunId) override
+    QCoro::Task<RunStreamSession> regenerateRunStream(QString requestId, QList<SkillSecretInputFields> secrets,
+                                                      QString sourceRunId) override
     {
         regenerations.append(sourceRunId);
         Q_UNUSED(requestId);
@@ -67,7 +67,7 @@ public:
     {
         resumed.append(runId);
         events = std::make_shared<StreamController<StreamEvent>>();
-        return RunStreamSession { runId, events->stream() };
+        return RunStreamSession{runId, events->stream()};
     }
     QCoro::Task<> cancelRun(QString runId) override
     {
@@ -159,7 +159,7 @@ private:
     RunStreamSession openRun()
     {
         events = std::make_shared<StreamController<StreamEvent>>();
-        return RunStreamSession { nextRunId, events->stream() };
+        return RunStreamSession{nextRunId, events->stream()};
     }
 };
 
@@ -168,16 +168,16 @@ class FakeFirstTaskPreferences final : public FirstTaskPreferences
 {
 public:
     ~FakeFirstTaskPreferences() override;
-    QCoro::Task<FirstTaskProgress> load() override { co_return FirstTaskProgress {}; }
+    QCoro::Task<FirstTaskProgress> load() override { co_return FirstTaskProgress{}; }
     QCoro::Task<FirstTaskProgress> markAiAnswerSucceeded() override
     {
         ++aiAnswers;
-        co_return FirstTaskProgress {};
+        co_return FirstTaskProgress{};
     }
     QCoro::Task<FirstTaskProgress> markResultSaved() override
     {
         ++resultsSaved;
-        co_return FirstTaskProgress {};
+        co_return FirstTaskProgress{};
     }
 
     int aiAnswers = 0;
@@ -185,7 +185,7 @@ public:
 };
 
 inline llmpb::Message messageRecord(const QString &id, llmpb::MessageRole role, const QString &content,
-    llmpb::ChatMessageStatus status = llmpb::CHAT_MESSAGE_STATUS_COMPLETED)
+                                    llmpb::ChatMessageStatus status = llmpb::CHAT_MESSAGE_STATUS_COMPLETED)
 {
     llmpb::Message record;
     record.set_message_id(toWire(id));
@@ -195,8 +195,8 @@ inline llmpb::Message messageRecord(const QString &id, llmpb::MessageRole role, 
     return record;
 }
 
-inline llmpb::ListThreadMessagesResponse messagePage(
-    const QList<llmpb::Message> &records, const QString &nextToken = {})
+inline llmpb::ListThreadMessagesResponse messagePage(const QList<llmpb::Message> &records,
+                                                     const QString &nextToken = {})
 {
     llmpb::ListThreadMessagesResponse page;
     page.set_success(true);
@@ -231,8 +231,8 @@ struct ChatHarness
     explicit ChatHarness(std::vector<Override> extra = {})
         : container(overrides(std::move(extra)))
     {
-        projects.pages = { projectPage({ projectRecord(QStringLiteral("p")) }) };
-        threads.userThreads.insert(QStringLiteral("p"), { threadRecord(QStringLiteral("p"), QStringLiteral("t")) });
+        projects.pages = {projectPage({projectRecord(QStringLiteral("p"))})};
+        threads.userThreads.insert(QStringLiteral("p"), {threadRecord(QStringLiteral("p"), QStringLiteral("t"))});
     }
 
     std::vector<Override> overrides(std::vector<Override> extra)
@@ -268,7 +268,7 @@ struct ChatHarness
     QList<ChatMessage> messages()
     {
         const AsyncValue<QList<ChatMessage>> value = container.read(messageListProvider);
-        return value.valueOrNull() ? *value.valueOrNull() : QList<ChatMessage> {};
+        return value.valueOrNull() ? *value.valueOrNull() : QList<ChatMessage>{};
     }
     bool generating() { return container.read(isGeneratingProvider); }
     void showThread(const QString &threadId)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "support/settled_value.h"
 #include "features/llm/presentation/providers/execution_route_controller.h"
 #include "features/llm/presentation/providers/llm_goal_providers.h"
 #include "features/llm/presentation/providers/llm_run_list_providers.h"
 #include "features/llm/presentation/providers/llm_run_workspace_providers.h"
 #include "features/llm/presentation/providers/llm_skill_tool_providers.h"
 #include "llm_provider_fakes.h"
+#include "support/settled_value.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>

@@ -214,7 +214,8 @@ public:
             throw GrpcTransportError(transportStatus);
         co_return llmpb::ThreadPurgeResult{};
     }
-    QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(llmpb::ClearThreadMessagesRequest request) override
+    QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(
+        llmpb::ClearThreadMessagesRequest request) override
     {
         clears.append(request);
         co_return llmpb::ClearThreadMessagesResult{};

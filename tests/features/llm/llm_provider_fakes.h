@@ -26,7 +26,8 @@ public:
     struct Awaiter
     {
         Awaiter(CallHolds *h, QString n)
-            : holds(h), name(std::move(n))
+            : holds(h)
+            , name(std::move(n))
         {
         }
         CallHolds *holds;
@@ -299,7 +300,8 @@ public:
         throw StateError(QStringLiteral("retryThreadCheckpoint unavailable"));
     }
 
-    QCoro::Task<QList<llmpb::Thread>> listProjectThreads(QString projectId, llmpb::ThreadLifecycleFilter filter) override
+    QCoro::Task<QList<llmpb::Thread>> listProjectThreads(QString projectId,
+                                                         llmpb::ThreadLifecycleFilter filter) override
     {
         projectThreadCalls.append({projectId, filter});
         co_await holds.pass(QStringLiteral("listProjectThreads"));
@@ -319,13 +321,16 @@ public:
     QCoro::Task<llmpb::Thread> setThreadPermissionProfile(qint64 expectedVersion, ThreadPermissionProfileChoice profile,
                                                           QString threadId) override
     {
-        settings.append({QStringLiteral("permission"), expectedVersion, threadId,
-                         profile.configuredProfileId ? QStringLiteral("configured:") + *profile.configuredProfileId
-                                                     : QStringLiteral("built_in:%1").arg(int(profile.builtIn.value_or(
-                                                           llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_UNSPECIFIED)))});
+        settings.append(
+            {QStringLiteral("permission"), expectedVersion, threadId,
+             profile.configuredProfileId
+                 ? QStringLiteral("configured:") + *profile.configuredProfileId
+                 : QStringLiteral("built_in:%1")
+                       .arg(int(profile.builtIn.value_or(llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_UNSPECIFIED)))});
         co_return co_await settingReply();
     }
-    QCoro::Task<llmpb::Thread> setThreadToolApprovalPolicy(qint64 expectedVersion, llmpb::ThreadToolApprovalPolicy policy,
+    QCoro::Task<llmpb::Thread> setThreadToolApprovalPolicy(qint64 expectedVersion,
+                                                           llmpb::ThreadToolApprovalPolicy policy,
                                                            QString threadId) override
     {
         settings.append({QStringLiteral("policy"), expectedVersion, threadId, QString::number(int(policy))});
@@ -429,8 +434,8 @@ struct FakeProviders
 {
     FakeProjectGateway projects;
     FakeThreadGateway threads;
-    ProviderContainer container{{projectGatewayProvider.overrideWithValue(&projects),
-                                 threadGatewayProvider.overrideWithValue(&threads)}};
+    ProviderContainer container{
+        {projectGatewayProvider.overrideWithValue(&projects), threadGatewayProvider.overrideWithValue(&threads)}};
 };
 
 inline std::exception_ptr failure(const QString &text)

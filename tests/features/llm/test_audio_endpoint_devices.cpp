@@ -44,11 +44,12 @@ private Q_SLOTS:
         };
         auto endpoint = rig.makeEndpoint();
         const DeviceList devices = waitForTask(endpoint->enumerateDevices());
-        QCOMPARE(devices,
-            (DeviceList {
+        QCOMPARE(
+            devices,
+            (DeviceList{
                 listedDevice(QStringLiteral("default"), QStringLiteral("Built-in"), AudioEndpointDeviceKind::input),
                 listedDevice(QStringLiteral(" hdmi "), QStringLiteral(" hdmi "), AudioEndpointDeviceKind::output),
-                listedDevice(QStringLiteral("usb"), QStringLiteral("usb"), AudioEndpointDeviceKind::input) }));
+                listedDevice(QStringLiteral("usb"), QStringLiteral("usb"), AudioEndpointDeviceKind::input)}));
         QVERIFY(devices.first().isSystemDefault);
         QVERIFY(!devices.at(1).isSystemDefault);
     }
@@ -60,15 +61,15 @@ private Q_SLOTS:
         const auto in = AudioEndpointDeviceKind::input;
         const auto out = AudioEndpointDeviceKind::output;
         QTest::newRow("one default input")
-            << DeviceList { listedDevice(QStringLiteral("default"), QStringLiteral("A"), in),
-                   listedDevice(QStringLiteral("usb"), QStringLiteral("B"), in) }
+            << DeviceList{listedDevice(QStringLiteral("default"), QStringLiteral("A"), in),
+                          listedDevice(QStringLiteral("usb"), QStringLiteral("B"), in)}
             << QStringLiteral("A");
         QTest::newRow("only an output default")
-            << DeviceList { listedDevice(QStringLiteral("default"), QStringLiteral("A"), out) } << QString();
+            << DeviceList{listedDevice(QStringLiteral("default"), QStringLiteral("A"), out)} << QString();
         QTest::newRow("no device called default")
-            << DeviceList { listedDevice(QStringLiteral("usb"), QStringLiteral("B"), in) } << QString();
-        QTest::newRow("two defaults") << DeviceList { listedDevice(QStringLiteral("default"), QStringLiteral("A"), in),
-            listedDevice(QStringLiteral("default"), QStringLiteral("C"), in) }
+            << DeviceList{listedDevice(QStringLiteral("usb"), QStringLiteral("B"), in)} << QString();
+        QTest::newRow("two defaults") << DeviceList{listedDevice(QStringLiteral("default"), QStringLiteral("A"), in),
+                                                    listedDevice(QStringLiteral("default"), QStringLiteral("C"), in)}
                                       << QString();
     }
 
@@ -85,15 +86,18 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("settings");
         QTest::addColumn<IntList>("sampleRates");
         QTest::addColumn<int>("maxChannels");
-        QTest::newRow("double rate, no channels") << QVariantMap{{QStringLiteral("sampleRate"), 48000.0}} << IntList{48000} << 0;
-        QTest::newRow("integers") << QVariantMap{{QStringLiteral("sampleRate"), 44100}, {QStringLiteral("channelCount"), 2}}
+        QTest::newRow("double rate, no channels")
+            << QVariantMap{{QStringLiteral("sampleRate"), 48000.0}} << IntList{48000} << 0;
+        QTest::newRow("integers") << QVariantMap{{QStringLiteral("sampleRate"), 44100},
+                                                 {QStringLiteral("channelCount"), 2}}
                                   << IntList{44100} << 2;
-        QTest::newRow("fractions truncate") << QVariantMap{{QStringLiteral("sampleRate"), 16000.9}, {QStringLiteral("channelCount"), 1.7}}
-                                            << IntList{16000} << 1;
-        QTest::newRow("below one is absent") << QVariantMap{{QStringLiteral("sampleRate"), 0.5}, {QStringLiteral("channelCount"), -2}}
-                                             << IntList{} << 0;
-        QTest::newRow("texts are no numbers") << QVariantMap{{QStringLiteral("sampleRate"), QStringLiteral("48000")}}
-                                              << IntList{} << 0;
+        QTest::newRow("fractions truncate")
+            << QVariantMap{{QStringLiteral("sampleRate"), 16000.9}, {QStringLiteral("channelCount"), 1.7}}
+            << IntList{16000} << 1;
+        QTest::newRow("below one is absent")
+            << QVariantMap{{QStringLiteral("sampleRate"), 0.5}, {QStringLiteral("channelCount"), -2}} << IntList{} << 0;
+        QTest::newRow("texts are no numbers")
+            << QVariantMap{{QStringLiteral("sampleRate"), QStringLiteral("48000")}} << IntList{} << 0;
     }
 
     void learnsCapabilitiesFromTrackSettings()
@@ -101,8 +105,8 @@ private Q_SLOTS:
         QFETCH(QVariantMap, settings);
         QFETCH(IntList, sampleRates);
         QFETCH(int, maxChannels);
-        AudioEndpointDevice device
-            = listedDevice(QStringLiteral("usb"), QStringLiteral("USB"), AudioEndpointDeviceKind::input);
+        AudioEndpointDevice device =
+            listedDevice(QStringLiteral("usb"), QStringLiteral("USB"), AudioEndpointDeviceKind::input);
         device.sampleRates = {8000};
         device.maxChannels = 6;
         const AudioEndpointDevice learned = device.withTrackSettings(settings);
@@ -144,8 +148,10 @@ private Q_SLOTS:
         auto first = rig.makeEndpoint();
         auto second = rig.makeEndpoint();
         QList<qint64> seen;
-        StreamSubscription a = first->topologyChanges().subscribe([&seen](const AudioEndpointTopology &t) { seen << t.generation; });
-        StreamSubscription b = second->topologyChanges().subscribe([&seen](const AudioEndpointTopology &t) { seen << t.generation; });
+        StreamSubscription a =
+            first->topologyChanges().subscribe([&seen](const AudioEndpointTopology &t) { seen << t.generation; });
+        StreamSubscription b =
+            second->topologyChanges().subscribe([&seen](const AudioEndpointTopology &t) { seen << t.generation; });
         waitForTask(first->observeTopology());
         waitForTask(second->observeTopology());
         rig.platform.devices.removeLast();
@@ -164,9 +170,9 @@ private Q_SLOTS:
         waitForTask(endpoint->observeTopology());
         QStringList errors;
         int topologies = 0;
-        StreamSubscription subscription = endpoint->topologyChanges().subscribe(
-            [&topologies](const AudioEndpointTopology &) { ++topologies; },
-            [&errors](std::exception_ptr error) { errors << failureOf(error); });
+        StreamSubscription subscription =
+            endpoint->topologyChanges().subscribe([&topologies](const AudioEndpointTopology &) { ++topologies; },
+                                                  [&errors](std::exception_ptr error) { errors << failureOf(error); });
         rig.platform.enumerationError = QStringLiteral("device server went away");
         rig.platform.fireDeviceChange();
         QTRY_COMPARE(errors.size(), 1);
@@ -248,7 +254,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QStringList>("asked");
         QTest::addColumn<QString>("selected");
-        const QString unavailable = QStringLiteral("AudioEndpointException|AudioEndpointFailureKind.deviceUnavailable|");
+        const QString unavailable =
+            QStringLiteral("AudioEndpointException|AudioEndpointFailureKind.deviceUnavailable|");
         const QStringList speakers{QStringLiteral("speakers")};
         const std::optional<QString> asRequested;
         // clang-format off

@@ -17,9 +17,9 @@
 #include "features/llm/ui/widgets/chat/composer/speech_input_controls.h"
 #include "features/llm/ui/widgets/chat/message_blocks/message_bubble.h"
 #include "support/app_test.h"
-#include "support/wait_for_task.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
+#include "support/wait_for_task.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtTest/QtTest>
@@ -38,13 +38,15 @@ CommonPublicFailure composerFailure(CommonPublicFailureKind kind)
 
 PendingChatAttachment fileAttachment(const QString &name, bool folder = false)
 {
-    return {name, QStringLiteral("/tmp/") + name, folder ? 0 : 4,
-            folder ? QStringLiteral("inode/directory") : guessAttachmentMimeType(name), false, folder};
+    return {name,           QStringLiteral("/tmp/") + name,
+            folder ? 0 : 4, folder ? QStringLiteral("inode/directory") : guessAttachmentMimeType(name),
+            false,          folder};
 }
 
 Override sameMachine(bool same)
 {
-    return sameMachineCheckProvider.overrideWithValue(SameMachineCheck([same]() -> QCoro::Task<bool> { co_return same; }));
+    return sameMachineCheckProvider.overrideWithValue(
+        SameMachineCheck([same]() -> QCoro::Task<bool> { co_return same; }));
 }
 
 // The composer of a shown thread p/t over the chat fakes, in a window.
@@ -89,10 +91,7 @@ struct ComposerHarness
     }
     std::optional<AppFeedbackEvent> notice() { return chat.container.read(appFeedbackProvider); }
     QString tr(const char *key) { return i18n::tr(&chat.container, QString::fromUtf8(key)); }
-    QToolButton *button(const char *name)
-    {
-        return input->findChild<QToolButton *>(QString::fromLatin1(name));
-    }
+    QToolButton *button(const char *name) { return input->findChild<QToolButton *>(QString::fromLatin1(name)); }
 
     FakePlatform platform;
     ChatHarness chat;
@@ -109,8 +108,8 @@ struct SecretDialogScript
     Override override()
     {
         return skillSecretInputDialogProvider.overrideWithValue(SkillSecretDialogFn(
-            [this](QWidget *, QList<SkillSecretInputRequirement> requirements)
-                -> QCoro::Task<std::optional<SkillSecretAnswer>> {
+            [this](QWidget *,
+                   QList<SkillSecretInputRequirement> requirements) -> QCoro::Task<std::optional<SkillSecretAnswer>> {
                 ++opened;
                 SkillSecretAnswer answer;
                 for (const SkillSecretInputRequirement &requirement : requirements) {
@@ -250,8 +249,8 @@ private Q_SLOTS:
     void unconfirmedStartWarnsAndRestores()
     {
         ComposerHarness h;
-        h.chat.runs.pending.insert(QStringLiteral("t"), PendingRunStart{QStringLiteral("req"), QStringLiteral("t"),
-                                                                        QStringLiteral("old")});
+        h.chat.runs.pending.insert(QStringLiteral("t"),
+                                   PendingRunStart{QStringLiteral("req"), QStringLiteral("t"), QStringLiteral("old")});
         h.type(QStringLiteral("hi"));
         h.enter();
         const std::optional<AppFeedbackEvent> notice = h.notice();
@@ -265,9 +264,9 @@ private Q_SLOTS:
     {
         QList<std::pair<QString, QString>> guided;
         QList<RunGuidanceRuntimeMode> modes;
-        ComposerHarness h({runGuidanceSubmitterProvider.overrideWithValue(RunGuidanceSubmitter(
-            [&](std::optional<QList<llmpb::Attachment>>, QString content, RunGuidanceRuntimeMode mode,
-                QString runId) -> QCoro::Task<RunGuidanceRuntime> {
+        ComposerHarness h({runGuidanceSubmitterProvider.overrideWithValue(
+            RunGuidanceSubmitter([&](std::optional<QList<llmpb::Attachment>>, QString content,
+                                     RunGuidanceRuntimeMode mode, QString runId) -> QCoro::Task<RunGuidanceRuntime> {
                 guided.append({runId, content});
                 modes.append(mode);
                 co_return RunGuidanceRuntime{};
@@ -430,8 +429,7 @@ private Q_SLOTS:
                                    guided.append(content);
                                    co_return RunGuidanceRuntime{};
                                }))});
-        const std::shared_ptr<SpeechInputController> controller =
-            h.chat.container.read(speechInputControllerProvider);
+        const std::shared_ptr<SpeechInputController> controller = h.chat.container.read(speechInputControllerProvider);
         h.type(QStringLiteral("typed"));
         SpeechWorkbenchCommand command;
         command.transcript = QStringLiteral("spoken");

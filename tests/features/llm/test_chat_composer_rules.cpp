@@ -1,16 +1,16 @@
 #include "llm_provider_fakes.h"
 
-#include "core/connection/diagnostics/common_public_failure.h"
 #include "base/errors.h"
 #include "base/timeout_error.h"
+#include "core/connection/diagnostics/common_public_failure.h"
 #include "features/llm/domain/models/chat/pending_chat_attachment.h"
 #include "features/llm/presentation/providers/chat_attachment_messages.h"
 #include "features/llm/presentation/screens/composer_rules.h"
 #include "features/llm/presentation/screens/global_speech_rules.h"
 #include "features/llm/ui/widgets/chat/attachments/chat_attachment_panel.h"
 #include "support/app_test.h"
-#include "support/wait_for_task.h"
 #include "support/fake_platform.h"
+#include "support/wait_for_task.h"
 
 #include <QtTest/QtTest>
 
@@ -32,7 +32,8 @@ SpeechWorkbenchCommand commandFor(const QString &thread)
     return command;
 }
 
-template <typename T> T runComposerTask(QCoro::Task<T> task)
+template <typename T>
+T runComposerTask(QCoro::Task<T> task)
 {
     return waitForTask(std::move(task));
 }
@@ -98,20 +99,20 @@ private Q_SLOTS:
             message.set_url("remote://" + name.toStdString());
             co_return message;
         };
-        const QList<llmpb::Attachment> local
-            = runComposerTask(buildAttachmentMessages(pending, true, QStringLiteral("p"), upload));
+        const QList<llmpb::Attachment> local =
+            runComposerTask(buildAttachmentMessages(pending, true, QStringLiteral("p"), upload));
         QCOMPARE(local.size(), 2);
         QCOMPARE(local.at(0).url(), std::string("/tmp/a.png"));
         QCOMPARE(local.at(0).kind(), llmpb::ATTACHMENT_KIND_IMAGE);
         QCOMPARE(local.at(1).kind(), llmpb::ATTACHMENT_KIND_FILE);
         QVERIFY(uploads.isEmpty());
-        const QList<llmpb::Attachment> remote
-            = runComposerTask(buildAttachmentMessages(pending, false, QStringLiteral("p"), upload));
+        const QList<llmpb::Attachment> remote =
+            runComposerTask(buildAttachmentMessages(pending, false, QStringLiteral("p"), upload));
         QCOMPARE(uploads, (QStringList{QStringLiteral("a.png@p"), QStringLiteral("b.txt@p")}));
         QCOMPARE(remote.at(1).url(), std::string("remote://b.txt"));
         QList<PendingChatAttachment> withFolder = pending;
-        withFolder.append({QStringLiteral("d"), QStringLiteral("/tmp/d"), 0, QStringLiteral("inode/directory"), false,
-                           true});
+        withFolder.append(
+            {QStringLiteral("d"), QStringLiteral("/tmp/d"), 0, QStringLiteral("inode/directory"), false, true});
         try {
             runComposerTask(buildAttachmentMessages(withFolder, false, QStringLiteral("p"), upload));
             QFAIL("a remote folder was accepted");
@@ -186,14 +187,14 @@ private Q_SLOTS:
     {
         using K = CommonPublicFailureKind;
         const auto state = [](const std::exception_ptr &error) { return composer_rules::sendFailureDataState(error); };
-        QCOMPARE(
-            state(std::make_exception_ptr(composerRuleFailure(K::authorization))), AppFeedbackDataState::unchanged);
-        QCOMPARE(
-            state(std::make_exception_ptr(composerRuleFailure(K::authentication))), AppFeedbackDataState::unchanged);
-        QCOMPARE(
-            state(std::make_exception_ptr(composerRuleFailure(K::invalidRequest))), AppFeedbackDataState::unchanged);
-        QCOMPARE(
-            state(std::make_exception_ptr(composerRuleFailure(K::internal))), AppFeedbackDataState::completionUnknown);
+        QCOMPARE(state(std::make_exception_ptr(composerRuleFailure(K::authorization))),
+                 AppFeedbackDataState::unchanged);
+        QCOMPARE(state(std::make_exception_ptr(composerRuleFailure(K::authentication))),
+                 AppFeedbackDataState::unchanged);
+        QCOMPARE(state(std::make_exception_ptr(composerRuleFailure(K::invalidRequest))),
+                 AppFeedbackDataState::unchanged);
+        QCOMPARE(state(std::make_exception_ptr(composerRuleFailure(K::internal))),
+                 AppFeedbackDataState::completionUnknown);
         QCOMPARE(state(std::make_exception_ptr(StateError(QStringLiteral("x")))),
                  AppFeedbackDataState::completionUnknown);
         QVERIFY(composer_rules::isInvalidRequest(std::make_exception_ptr(composerRuleFailure(K::invalidRequest))));

@@ -36,11 +36,10 @@ ChatMessage exportMessage(const QString &id, MessageRole role, const QString &co
 
 QString lookup(const QString &key)
 {
-    static const QHash<QString, QString> texts { { QStringLiteral("llm.export.exported_at"),
-                                                     QStringLiteral("导出时间") },
-        { QStringLiteral("llm.export.role.user"), QStringLiteral("用户") },
-        { QStringLiteral("llm.export.role.assistant"), QStringLiteral("助手") },
-        { QStringLiteral("llm.export.tokens"), QStringLiteral("Token 数") } };
+    static const QHash<QString, QString> texts{{QStringLiteral("llm.export.exported_at"), QStringLiteral("导出时间")},
+                                               {QStringLiteral("llm.export.role.user"), QStringLiteral("用户")},
+                                               {QStringLiteral("llm.export.role.assistant"), QStringLiteral("助手")},
+                                               {QStringLiteral("llm.export.tokens"), QStringLiteral("Token 数")}};
     return texts.value(key, key);
 }
 
@@ -55,15 +54,15 @@ QString readFile(const QString &path)
 // The tables the controller's texts come from.
 Override translations()
 {
-    const QHash<QString, QString> table {
-        { QStringLiteral("llm.provider.switch_failed"), QStringLiteral("切换模型服务失败：{error}") },
-        { QStringLiteral("llm.project.create_failed"), QStringLiteral("创建项目失败：{error}") },
-        { QStringLiteral("llm.export.failed_file_system"), QStringLiteral("导出失败：{error}") },
-        { QStringLiteral("llm.export.failed"), QStringLiteral("导出失败") },
-        { QStringLiteral("llm.export.succeeded"), QStringLiteral("导出成功") },
-        { QStringLiteral("llm.export"), QStringLiteral("导出对话") },
-        { QStringLiteral("llm.export.default_title"), QStringLiteral("对话记录") },
-        { QStringLiteral("llm.diagnostic_export.title"), QStringLiteral("导出诊断") },
+    const QHash<QString, QString> table{
+        {QStringLiteral("llm.provider.switch_failed"), QStringLiteral("切换模型服务失败：{error}")},
+        {QStringLiteral("llm.project.create_failed"), QStringLiteral("创建项目失败：{error}")},
+        {QStringLiteral("llm.export.failed_file_system"), QStringLiteral("导出失败：{error}")},
+        {QStringLiteral("llm.export.failed"), QStringLiteral("导出失败")},
+        {QStringLiteral("llm.export.succeeded"), QStringLiteral("导出成功")},
+        {QStringLiteral("llm.export"), QStringLiteral("导出对话")},
+        {QStringLiteral("llm.export.default_title"), QStringLiteral("对话记录")},
+        {QStringLiteral("llm.diagnostic_export.title"), QStringLiteral("导出诊断")},
     };
     return effectiveI18nProvider.overrideWithValue(
         std::optional<I18nService>(I18nService(table, tessaramundelion::common::LANGUAGE_ZH_CN)));
@@ -118,12 +117,13 @@ void TestChatExports::conversationMarkdown()
     ChatMessage withUsage = exportMessage(QStringLiteral("a"), MessageRole::assistant, QStringLiteral("答案"));
     withUsage.promptTokens = 5;
     withUsage.completionTokens = 7;
-    withUsage.usage = UsageInfo { 5, 7, 0 };
+    withUsage.usage = UsageInfo{5, 7, 0};
     ChatMessage counted = exportMessage(QStringLiteral("b"), MessageRole::assistant, QStringLiteral("second"));
     counted.promptTokens = 5;
     counted.completionTokens = 7;
-    const QList<ChatMessage> messages { exportMessage(QStringLiteral("u"), MessageRole::user, QStringLiteral("问题")),
-        withUsage, exportMessage(QStringLiteral("s"), MessageRole::system, QStringLiteral("hidden")), counted };
+    const QList<ChatMessage> messages{
+        exportMessage(QStringLiteral("u"), MessageRole::user, QStringLiteral("问题")), withUsage,
+        exportMessage(QStringLiteral("s"), MessageRole::system, QStringLiteral("hidden")), counted};
     const QString expected = QStringLiteral("# 标题\n\n"
                                             "> 导出时间: 2026-03-01 09:05:07\n\n"
                                             "## 👤 用户\n\n问题\n\n---\n\n"
@@ -163,17 +163,17 @@ void TestChatExports::savingMarkdown()
     QTemporaryDir dir;
     ScriptedDialog dialog;
     const QString target = dir.filePath(QStringLiteral("out.md"));
-    dialog.answers = { QStringLiteral("   "), std::nullopt, target, dir.filePath(QStringLiteral("missing/out.md")) };
+    dialog.answers = {QStringLiteral("   "), std::nullopt, target, dir.filePath(QStringLiteral("missing/out.md"))};
     const std::shared_ptr<ConversationExportService> service = dialog.service();
     QCOMPARE(waitForTask(service->saveMarkdown(QStringLiteral("x"), QStringLiteral("T"), QStringLiteral("n.md"))),
-        ConversationSaveOutcome::cancelled);
+             ConversationSaveOutcome::cancelled);
     QCOMPARE(waitForTask(service->saveMarkdown(QStringLiteral("x"), QStringLiteral("T"), QStringLiteral("n.md"))),
-        ConversationSaveOutcome::cancelled);
+             ConversationSaveOutcome::cancelled);
     QCOMPARE(waitForTask(service->saveMarkdown(QStringLiteral("内容\n"), QStringLiteral("T"), QStringLiteral("n.md"))),
-        ConversationSaveOutcome::saved);
+             ConversationSaveOutcome::saved);
     QCOMPARE(readFile(target), QStringLiteral("内容\n"));
-    QVERIFY_THROWS_EXCEPTION(FileSystemError,
-        waitForTask(service->saveMarkdown(QStringLiteral("x"), QStringLiteral("T"), QStringLiteral("n.md"))));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, waitForTask(service->saveMarkdown(
+                                                  QStringLiteral("x"), QStringLiteral("T"), QStringLiteral("n.md"))));
     QCOMPARE(dialog.shown.first(), QStringLiteral("T|n.md"));
 }
 
@@ -241,10 +241,10 @@ void TestChatExports::reportSections()
     metrics.aggregatedRunCount = 3;
     metrics.windowRunCount = 50;
     metrics.totalTokenCount = 900;
-    const DiagnosticExportOptions state { false, true, false };
+    const DiagnosticExportOptions state{false, true, false};
 
-    const QString noEntries = buildDiagnosticExport(
-        cost, timing, none, state, QStringLiteral("p"), QStringLiteral("T"), metrics, kExportedAt);
+    const QString noEntries = buildDiagnosticExport(cost, timing, none, state, QStringLiteral("p"), QStringLiteral("T"),
+                                                    metrics, kExportedAt);
     QVERIFY(!noEntries.contains(QStringLiteral("## Run 费用")));
     QVERIFY(noEntries.contains(QStringLiteral("\n\n## Run 运行时健康（宿主强类型计数）\n\n- 总耗时：1500 ms\n"
                                               "- 首次输出：20 ms\n- 模型请求：2\n")));
@@ -252,16 +252,16 @@ void TestChatExports::reportSections()
     QVERIFY(noEntries.contains(
         QStringLiteral("\n\n## 项目运行健康（有界强类型聚合）\n\n- 聚合 Run：3/50\n- 总 Token：900\n")));
 
-    cost.entries = { RunCostLine { .featureKey = QStringLiteral("model"), .settledAmount = 8 } };
+    cost.entries = {RunCostLine{.featureKey = QStringLiteral("model"), .settledAmount = 8}};
     const QString withCost = buildDiagnosticExport(cost, std::nullopt, none, state, QStringLiteral("p"),
-        QStringLiteral("T"), RunRuntimeMetricsSummary {}, kExportedAt);
+                                                   QStringLiteral("T"), RunRuntimeMetricsSummary{}, kExportedAt);
     QVERIFY(withCost.contains(QStringLiteral("\n\n## Run 费用（权威结算汇总）\n\n- 预留：10\n- 已结算：8\n- 已释放：2\n"
                                              "- 未收取：0\n- 结算状态：settled\n")));
     QVERIFY(!withCost.contains(QStringLiteral("## Run 运行时健康")));
     QVERIFY(!withCost.contains(QStringLiteral("## 项目运行健康")));
 
-    const QString visibleOnly = buildDiagnosticExport(
-        cost, timing, none, { true, false, false }, QStringLiteral("p"), QStringLiteral("T"), metrics, kExportedAt);
+    const QString visibleOnly = buildDiagnosticExport(cost, timing, none, {true, false, false}, QStringLiteral("p"),
+                                                      QStringLiteral("T"), metrics, kExportedAt);
     QVERIFY(!visibleOnly.contains(QStringLiteral("## Run")));
 }
 
@@ -275,35 +275,36 @@ void TestChatExports::reportHeaderAndMessages()
     answer.providerId = QStringLiteral("prov");
     answer.promptTokens = 3;
     answer.errorMessage = QStringLiteral("password=x");
-    answer.ragResult = RAGResultInfo { { ReferenceChunk {}, ReferenceChunk {} } };
+    answer.ragResult = RAGResultInfo{{ReferenceChunk{}, ReferenceChunk{}}};
     answer.thinkingContent = QStringLiteral("think /a/b/c.txt");
     ToolCallInfo call;
     call.name = QStringLiteral("shell");
     call.arguments = QStringLiteral("{\"cmd\":\"ls\"}");
     call.result = QStringLiteral("secret=1");
-    answer.toolCalls = { call };
+    answer.toolCalls = {call};
     ArtifactInfo artifact;
     artifact.name = QStringLiteral("out.txt");
     artifact.path = QStringLiteral("/w/x/out.txt");
     artifact.sizeBytes = 42;
-    answer.artifacts = { artifact };
+    answer.artifacts = {artifact};
 
-    const QString report = buildDiagnosticExport(std::nullopt, std::nullopt, { user, answer }, { true, true, true },
-        QStringLiteral("p-1"), QStringLiteral("Title /x/y/z"), std::nullopt, kExportedAt);
-    const QString expected
-        = QStringLiteral("# AI 工作台诊断报告\n\n"
-                         "- 项目：Title <path>/z\n"
-                         "- 项目 ID：p-1\n"
-                         "- 导出时间：2026-03-01T09:05:07.000\n"
-                         "- 敏感信息脱敏：已启用（不可关闭）\n"
-                         "\n## user · u1\n\ntoken=<redacted>,def\n\n"
-                         "- 状态：completed\n- 阶段：unknown\n- Provider：\n- Token：0\n"
-                         "\n## assistant · a1\n\nok\n\n"
-                         "- 状态：error\n- 阶段：llmDelta\n- Provider：prov\n- Token：3\n- 错误：password=<redacted>\n"
-                         "- RAG 引用：2\n- Artifact：1\n"
-                         "\n### Thinking\nthink <path>/c.txt\n"
-                         "\n### Tool · shell\n- 参数：{\"cmd\":\"ls\"}\n- 结果：secret=<redacted>\n"
-                         "\n### Artifact · out.txt\n- 路径：<path>/out.txt\n- 大小：42 bytes\n");
+    const QString report = buildDiagnosticExport(std::nullopt, std::nullopt, {user, answer}, {true, true, true},
+                                                 QStringLiteral("p-1"), QStringLiteral("Title /x/y/z"), std::nullopt,
+                                                 kExportedAt);
+    const QString expected =
+        QStringLiteral("# AI 工作台诊断报告\n\n"
+                       "- 项目：Title <path>/z\n"
+                       "- 项目 ID：p-1\n"
+                       "- 导出时间：2026-03-01T09:05:07.000\n"
+                       "- 敏感信息脱敏：已启用（不可关闭）\n"
+                       "\n## user · u1\n\ntoken=<redacted>,def\n\n"
+                       "- 状态：completed\n- 阶段：unknown\n- Provider：\n- Token：0\n"
+                       "\n## assistant · a1\n\nok\n\n"
+                       "- 状态：error\n- 阶段：llmDelta\n- Provider：prov\n- Token：3\n- 错误：password=<redacted>\n"
+                       "- RAG 引用：2\n- Artifact：1\n"
+                       "\n### Thinking\nthink <path>/c.txt\n"
+                       "\n### Tool · shell\n- 参数：{\"cmd\":\"ls\"}\n- 结果：secret=<redacted>\n"
+                       "\n### Artifact · out.txt\n- 路径：<path>/out.txt\n- 大小：42 bytes\n");
     QCOMPARE(report, expected);
 }
 
@@ -311,28 +312,29 @@ void TestChatExports::controllerExports()
 {
     QTemporaryDir dir;
     ScriptedDialog dialog;
-    ChatHarness h({ translations(), conversationExportServiceProvider.overrideWithValue(dialog.service()) });
-    h.runs.pages = { messagePage({ messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
-        messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x")) }) };
+    ChatHarness h({translations(), conversationExportServiceProvider.overrideWithValue(dialog.service())});
+    h.runs.pages = {
+        messagePage({messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
+                     messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x"))})};
     h.show();
     LLMChatController &controller = h.container.notifier(llmChatControllerProvider);
 
-    dialog.answers = { std::nullopt };
+    dialog.answers = {std::nullopt};
     QCOMPARE(waitForTask(controller.exportConversation()), ConversationExportActionOutcome::cancelled);
-    QCOMPARE(dialog.shown, QStringList { QStringLiteral("导出对话|P.md") });
+    QCOMPARE(dialog.shown, QStringList{QStringLiteral("导出对话|P.md")});
     QCOMPARE(h.preferences->resultsSaved, 0);
 
     const QString target = dir.filePath(QStringLiteral("c.md"));
-    dialog.answers = { target };
+    dialog.answers = {target};
     QCOMPARE(waitForTask(controller.exportConversation()), ConversationExportActionOutcome::saved);
     QVERIFY(readFile(target).startsWith(QStringLiteral("# P\n\n> ")));
-    QVERIFY(readFile(target).endsWith(
-        QStringLiteral("## 🤖 ") + QStringLiteral("llm.export.role.assistant") + QStringLiteral("\n\nx\n\n---\n\n")));
+    QVERIFY(readFile(target).endsWith(QStringLiteral("## 🤖 ") + QStringLiteral("llm.export.role.assistant")
+                                      + QStringLiteral("\n\nx\n\n---\n\n")));
     QCOMPARE(h.preferences->resultsSaved, 1);
     QCOMPARE(h.container.read(appFeedbackProvider)->message, QStringLiteral("导出成功"));
     QCOMPARE(h.container.read(exportErrorProvider), std::nullopt);
 
-    dialog.answers = { dir.filePath(QStringLiteral("missing/c.md")) };
+    dialog.answers = {dir.filePath(QStringLiteral("missing/c.md"))};
     QCOMPARE(waitForTask(controller.exportConversation()), ConversationExportActionOutcome::failed);
     QCOMPARE(h.container.read(exportErrorProvider), std::optional<QString>(QStringLiteral("导出失败")));
 }
@@ -341,12 +343,12 @@ void TestChatExports::otherProjectsSnapshotExportsNothing()
 {
     ChatMessage done = exportMessage(QStringLiteral("a"), MessageRole::assistant, QStringLiteral("x"));
     ScriptedDialog dialog;
-    ProviderContainer container({ currentMessageSnapshotProvider.overrideWithValue(
-                                      CurrentMessageSnapshot { QStringLiteral("q"), QStringLiteral("t"), { done } }),
-        conversationExportServiceProvider.overrideWithValue(dialog.service()) });
+    ProviderContainer container({currentMessageSnapshotProvider.overrideWithValue(
+                                     CurrentMessageSnapshot{QStringLiteral("q"), QStringLiteral("t"), {done}}),
+                                 conversationExportServiceProvider.overrideWithValue(dialog.service())});
     container.notifier(currentProjectProvider).setProject(chatProject(QStringLiteral("p"), QStringLiteral("t")));
     QCOMPARE(waitForTask(container.notifier(llmChatControllerProvider).exportConversation()),
-        ConversationExportActionOutcome::noContent);
+             ConversationExportActionOutcome::noContent);
     QVERIFY(dialog.shown.isEmpty());
 }
 
@@ -354,9 +356,8 @@ void TestChatExports::diagnosticExportWrites()
 {
     QTemporaryDir dir;
     ScriptedDialog dialog;
-    ChatHarness h({ translations(), conversationExportServiceProvider.overrideWithValue(dialog.service()) });
-    h.runs.pages
-        = { messagePage({ messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")) }) };
+    ChatHarness h({translations(), conversationExportServiceProvider.overrideWithValue(dialog.service())});
+    h.runs.pages = {messagePage({messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q"))})};
     h.show();
     LLMChatController &controller = h.container.notifier(llmChatControllerProvider);
 
@@ -364,36 +365,37 @@ void TestChatExports::diagnosticExportWrites()
     QVERIFY(dialog.shown.isEmpty());
 
     const QString target = dir.filePath(QStringLiteral("d.md"));
-    dialog.answers = { target };
-    waitForTask(controller.exportDiagnostic({ true, false, false }));
-    QCOMPARE(dialog.shown, QStringList { QStringLiteral("导出诊断|P_diagnostic.md") });
+    dialog.answers = {target};
+    waitForTask(controller.exportDiagnostic({true, false, false}));
+    QCOMPARE(dialog.shown, QStringList{QStringLiteral("导出诊断|P_diagnostic.md")});
     QVERIFY(readFile(target).startsWith(QStringLiteral("# AI 工作台诊断报告\n\n- 项目：P\n- 项目 ID：p\n")));
     QVERIFY(readFile(target).endsWith(QStringLiteral("\n## user · u\n\nq\n")));
 
     const QString blocked = dir.filePath(QStringLiteral("missing/d.md"));
     QSaveFile probe(blocked);
     QVERIFY(!probe.open(QIODevice::WriteOnly));
-    dialog.answers = { blocked };
-    waitForTask(controller.exportDiagnostic({ true, true, true }));
+    dialog.answers = {blocked};
+    waitForTask(controller.exportDiagnostic({true, true, true}));
     // The failure names the file and why (its folder is missing).
     QCOMPARE(h.container.read(exportErrorProvider),
-        std::optional<QString>(QStringLiteral("导出失败：") + FileWriteError(blocked, ENOENT).message()));
+             std::optional<QString>(QStringLiteral("导出失败：") + FileWriteError(blocked, ENOENT).message()));
 }
 
 void TestChatExports::liteEditionController()
 {
     int providerLoads = 0;
-    ProviderContainer container(
-        { translations(), llmProviderListProvider.overrideWith([&providerLoads](Ref &) {
-             ++providerLoads;
-             return []() -> QCoro::Task<QList<ProviderDetail>> { co_return QList<ProviderDetail> {}; }();
-         }) });
+    ProviderContainer container({translations(), llmProviderListProvider.overrideWith([&providerLoads](Ref &) {
+                                     ++providerLoads;
+                                     return []() -> QCoro::Task<QList<ProviderDetail>> {
+                                         co_return QList<ProviderDetail>{};
+                                     }();
+                                 })});
     LLMChatController &controller = container.notifier(llmChatControllerProvider);
     const QString generic = publicErrorMessage(std::make_exception_ptr(StateError(kNodeAgentUnavailableText)));
 
     waitForTask(controller.switchProvider(QStringLiteral("p"), QStringLiteral("prov")));
-    QCOMPARE(
-        container.read(exportErrorProvider), std::optional<QString>(QStringLiteral("切换模型服务失败：") + generic));
+    QCOMPARE(container.read(exportErrorProvider),
+             std::optional<QString>(QStringLiteral("切换模型服务失败：") + generic));
     container.notifier(exportErrorProvider).clear();
 
     QTRY_VERIFY(!container.read(llmProviderListProvider).isLoading());
@@ -411,12 +413,12 @@ void TestChatExports::liteEditionController()
 
 void TestChatExports::newSessionReportsFailures()
 {
-    ProviderContainer failing({ translations(), llmProviderListProvider.overrideWith([](Ref &) {
+    ProviderContainer failing({translations(), llmProviderListProvider.overrideWith([](Ref &) {
                                    return []() -> QCoro::Task<QList<ProviderDetail>> {
                                        throw StateError(kNodeAgentUnavailableText);
-                                       co_return QList<ProviderDetail> {};
+                                       co_return QList<ProviderDetail>{};
                                    }();
-                               }) });
+                               })});
     QTRY_VERIFY(!failing.read(llmProviderListProvider).isLoading());
     const QString generic = publicErrorMessage(std::make_exception_ptr(StateError(kNodeAgentUnavailableText)));
     waitForTask(failing.notifier(llmChatControllerProvider).createNewSession());
@@ -428,7 +430,7 @@ void TestChatExports::newSessionReportsFailures()
     provider.id = QStringLiteral("prov");
     provider.enabled = true;
     ProviderContainer listed(
-        { translations(), llmProviderListProvider.overrideWithValue(QList<ProviderDetail> { provider }) });
+        {translations(), llmProviderListProvider.overrideWithValue(QList<ProviderDetail>{provider})});
     QTRY_VERIFY(!listed.read(llmProviderListProvider).isLoading());
     waitForTask(listed.notifier(llmChatControllerProvider).createNewSession());
     QCOMPARE(listed.read(exportErrorProvider), std::optional<QString>(text));

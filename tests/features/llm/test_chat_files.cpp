@@ -108,7 +108,7 @@ struct FilesPage
     std::optional<Running<MessageSendOutcome>> send;
 };
 
-}  // namespace
+} // namespace
 
 class TestChatFiles : public QObject
 {
@@ -121,7 +121,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("markdown");
         QTest::newRow("upper-case yaml") << QStringLiteral("notes.YML") << QByteArray("a: 1\nb: [2, 3]\n") << false;
-        QTest::newRow("upper-case markdown") << QStringLiteral("README.MD") << QByteArray("# Title\n\n- item\n") << true;
+        QTest::newRow("upper-case markdown")
+            << QStringLiteral("README.MD") << QByteArray("# Title\n\n- item\n") << true;
         QTest::newRow("log") << QStringLiteral("run.log") << QByteArray("line 1\nline 2\n") << false;
         QTest::newRow("empty") << QStringLiteral("empty.txt") << QByteArray() << false;
     }
@@ -181,8 +182,8 @@ private Q_SLOTS:
         FakePlatform platform;
         ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
         // A bare name: no folder to open.
-        ArtifactInfo artifact = artifactAt(QStringLiteral("missing-notes.txt"), QStringLiteral("m"),
-                                           QStringLiteral("我的笔记"));
+        ArtifactInfo artifact =
+            artifactAt(QStringLiteral("missing-notes.txt"), QStringLiteral("m"), QStringLiteral("我的笔记"));
         PreviewWindow window(harness.container, artifact);
         QTRY_COMPARE(window.page->state(), DocumentArtifactPreviewPage::State::failed);
         QVERIFY2(window.page->shownText().startsWith(QStringLiteral("无法读取文件：")),

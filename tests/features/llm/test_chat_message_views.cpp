@@ -49,7 +49,8 @@ void settleFrames(int passes = 12)
 }
 
 // A window holding one widget at a size, shown.
-template <typename W> std::unique_ptr<QWidget> hostWindow(W *widget, int width, int height)
+template <typename W>
+std::unique_ptr<QWidget> hostWindow(W *widget, int width, int height)
 {
     auto window = std::make_unique<QWidget>();
     auto *layout = new QVBoxLayout(window.get());
@@ -226,8 +227,7 @@ private Q_SLOTS:
         auto *list = new ChatMessageList(h.container);
         auto window = hostWindow(list, 700, 500);
         UncaughtAsyncErrorSink previous = setUncaughtAsyncErrorSink([](std::exception_ptr) {});
-        QTest::mouseClick(list->findChild<QToolButton *>(MCPDebugKeys::llmMessagesQuickPrompt2()),
-                          Qt::LeftButton);
+        QTest::mouseClick(list->findChild<QToolButton *>(MCPDebugKeys::llmMessagesQuickPrompt2()), Qt::LeftButton);
         h.settle();
         settleFrames();
         setUncaughtAsyncErrorSink(previous);
@@ -343,8 +343,8 @@ private Q_SLOTS:
         QCOMPARE(view->offset(), 0.0);
         // A wheel scroll that ends near the bottom turns following on.
         view->jumpTo(view->maxExtent() - 100);
-        QWheelEvent down(QPointF(100, 100), view->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
-                         QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent down(QPointF(100, 100), view->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view->viewport(), &down);
         QVERIFY(list->following());
         h.runs.emit(streamEvent(StreamPhase::completed));
@@ -401,8 +401,8 @@ private Q_SLOTS:
         chunk.documentId = QStringLiteral("doc");
         withRef.ragResult = RAGResultInfo{{chunk}};
         QTest::newRow("empty with reference") << withRef << false << true << true << false;
-        QTest::newRow("tool call only") << viewMessage(
-            MessageRole::assistant, QStringLiteral("<tool_calls>{\"name\":\"x\"}</tool_calls>"))
+        QTest::newRow("tool call only") << viewMessage(MessageRole::assistant,
+                                                       QStringLiteral("<tool_calls>{\"name\":\"x\"}</tool_calls>"))
                                         << false << false << false << false;
         QTest::newRow("cancelled without record")
             << viewMessage(MessageRole::assistant, QString(), MessageStatus::cancelled) << false << false << false
@@ -479,8 +479,8 @@ private Q_SLOTS:
                  QStringLiteral("AI 请求超时，已有内容会保留，请稍后重试 请检查网络连接后重试。（诊断编号：QX-4003）"));
         QVERIFY(!bubble->findChild<QWidget *>(MCPDebugKeys::llmResumeWatch()));
 
-        ChatMessage interrupted
-            = viewMessage(MessageRole::assistant, QStringLiteral("part"), MessageStatus::connectionInterrupted);
+        ChatMessage interrupted =
+            viewMessage(MessageRole::assistant, QStringLiteral("part"), MessageStatus::connectionInterrupted);
         interrupted.id = QStringLiteral("a2");
         interrupted.failure = AgentFailureInfo{LlmErrorCode(4001), AgentFailureOrigin::orchestration,
                                                AgentRecoveryAction::retryRun, true};
@@ -496,9 +496,9 @@ private Q_SLOTS:
     void resumeThatPreventsShowsNotice()
     {
         ChatHarness h;
-        h.runs.pages = {messagePage({messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
-                                     messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT,
-                                                   QStringLiteral("part"))})};
+        h.runs.pages = {
+            messagePage({messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
+                         messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("part"))})};
         h.show();
         // The last answer lost its run.
         QList<ChatMessage> messages = h.messages();
@@ -526,9 +526,9 @@ private Q_SLOTS:
     void regenerateFailureShowsNotice()
     {
         ChatHarness h;
-        h.runs.pages = {messagePage({messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
-                                     messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT,
-                                                   QStringLiteral("answer"))})};
+        h.runs.pages = {
+            messagePage({messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
+                         messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("answer"))})};
         h.runs.runsError = std::make_exception_ptr(StateError(QStringLiteral("lookup failed")));
         h.show();
         QHash<QString, bool> storage;
@@ -574,7 +574,8 @@ private Q_SLOTS:
         QVERIFY(rebuilt <= 2); // the tail, and a piece when one is cut
         const auto same = [&](const QString &whole) {
             ChatMarkdownPart single(whole, sheet);
-            QVERIFY(std::abs(layout.heightForWidth(600) - (single.heightForWidth(600) - single.trailingMargin())) < 1.0);
+            QVERIFY(std::abs(layout.heightForWidth(600) - (single.heightForWidth(600) - single.trailingMargin()))
+                    < 1.0);
             QCOMPARE(layout.plainText(), single.plainText());
         };
         same(text);
@@ -600,8 +601,9 @@ private Q_SLOTS:
     void markdownIsInertAndTailOnly()
     {
         const ChatMarkdownStyleSheet sheet = buildChatMarkdownStyleSheet(ThemeContextX::of(), false);
-        ChatMarkdownPart part(QStringLiteral("![x](http://127.0.0.1:1/x.png) [link](javascript:x)\n\n> quote\n\n```\ncode\n```\n"),
-                              sheet);
+        ChatMarkdownPart part(
+            QStringLiteral("![x](http://127.0.0.1:1/x.png) [link](javascript:x)\n\n> quote\n\n```\ncode\n```\n"),
+            sheet);
         QVERIFY(part.heightForWidth(400) > 0);
         QVERIFY(part.plainText().contains(QStringLiteral("code")));
         // Code falls back to a monospace family the machine has.
@@ -610,7 +612,8 @@ private Q_SLOTS:
         ChatMarkdownLayout layout(sheet);
         QString text;
         for (int i = 0; i < 40; ++i) {
-            text += QStringLiteral("Paragraph %1 ").arg(i) + QStringLiteral("word ").repeated(80) + QStringLiteral("\n\n");
+            text +=
+                QStringLiteral("Paragraph %1 ").arg(i) + QStringLiteral("word ").repeated(80) + QStringLiteral("\n\n");
             layout.setText(text, false);
         }
         QVERIFY(layout.partCount() > 5);
@@ -761,8 +764,8 @@ class TestReferenceDownload : public QObject
             : service(client)
             , harness({p2pFileDownloadServiceProvider.overrideWithValue(&service),
                        lawfulUseDialogProvider.overrideWithValue(
-                           [this](QWidget *, ProviderContainer *, QString name)
-                               -> QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> {
+                           [this](QWidget *, ProviderContainer *,
+                                  QString name) -> QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> {
                                dialogNames.append(name);
                                co_return declarations.empty() ? std::nullopt : declarations.front();
                            })})
@@ -819,12 +822,12 @@ private Q_SLOTS:
     void downloadFlow()
     {
         Fixture f;
-        f.declarations.push_back(lawfulUseDeclaration(lan::P2P_FILE_LAWFUL_USE_BASIS_RIGHTS_HOLDER,
-                                                      QStringLiteral("zh-CN"), 1234));
+        f.declarations.push_back(
+            lawfulUseDeclaration(lan::P2P_FILE_LAWFUL_USE_BASIS_RIGHTS_HOLDER, QStringLiteral("zh-CN"), 1234));
         auto *action = new RAGReferenceFileAction(f.harness.container, remoteFile());
         auto window = hostWindow(action, 200, 100);
-        QCOMPARE(action->objectName(), MCPDebugKeys::ragReferenceDownload(
-                                           chat_screens::referenceDownloadIdentity(route())));
+        QCOMPARE(action->objectName(),
+                 MCPDebugKeys::ragReferenceDownload(chat_screens::referenceDownloadIdentity(route())));
         f.platform.filePicker->answers.push_back({QStringLiteral("/tmp/x/a_b_.pdf")});
         action->click();
         settleFrames();
@@ -962,7 +965,8 @@ private Q_SLOTS:
         Running<void> chosen(ThreadBranchActions::showThreadPickerAsync(&view, &h.container));
         h.settle();
         settleFrames();
-        QList<ResponsiveDialog *> dialogs = view.findChildren<ResponsiveDialog *>(MCPDebugKeys::llmThreadBranchPicker());
+        QList<ResponsiveDialog *> dialogs =
+            view.findChildren<ResponsiveDialog *>(MCPDebugKeys::llmThreadBranchPicker());
         dialogs.last()->findChild<QRadioButton *>(MCPDebugKeys::llmThreadBranchT2())->click();
         settleFrames();
         QVERIFY(chosen.done());
@@ -1000,7 +1004,8 @@ class TestChatMessageScreens : public QObject
         ChatMessage question = viewMessage(MessageRole::user, QStringLiteral("How does the layout cache work?"));
         question.id = QStringLiteral("u1");
         list.append(question);
-        ChatMessage answer = viewMessage(MessageRole::assistant,
+        ChatMessage answer = viewMessage(
+            MessageRole::assistant,
             QStringLiteral("## Layout cache\n\nEach finished message keeps its **laid-out** text, keyed by `id` and "
                            "content. A [link](https://example.org) stays inert.\n\n"
                            "- stable parts are laid out once\n- the streaming tail is laid out again\n\n"
@@ -1032,8 +1037,8 @@ class TestChatMessageScreens : public QObject
         ChatMessage second = viewMessage(MessageRole::user, QStringLiteral("And when it fails?"));
         second.id = QStringLiteral("u2");
         list.append(second);
-        ChatMessage failed = viewMessage(
-            MessageRole::assistant, QStringLiteral("Partial answer before the failure."), MessageStatus::error);
+        ChatMessage failed = viewMessage(MessageRole::assistant, QStringLiteral("Partial answer before the failure."),
+                                         MessageStatus::error);
         failed.id = QStringLiteral("a2");
         failed.failure = AgentFailureInfo{LlmErrorCode(4003), AgentFailureOrigin::orchestration,
                                           AgentRecoveryAction::checkNetwork, true};

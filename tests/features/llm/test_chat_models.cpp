@@ -60,41 +60,59 @@ private Q_SLOTS:
         QTest::addColumn<Clear>("clear");
         QTest::addColumn<IsSet>("isSet");
         auto row = [](const char *name, Clear clear, IsSet isSet) { QTest::newRow(name) << clear << isSet; };
-        row("promptTokens", [] { return ChatMessageChanges{.promptTokens = std::nullopt}; },
+        row(
+            "promptTokens", [] { return ChatMessageChanges{.promptTokens = std::nullopt}; },
             [](const ChatMessage &m) { return m.promptTokens.has_value(); });
-        row("completionTokens", [] { return ChatMessageChanges{.completionTokens = std::nullopt}; },
+        row(
+            "completionTokens", [] { return ChatMessageChanges{.completionTokens = std::nullopt}; },
             [](const ChatMessage &m) { return m.completionTokens.has_value(); });
-        row("rating", [] { return ChatMessageChanges{.rating = std::nullopt}; },
+        row(
+            "rating", [] { return ChatMessageChanges{.rating = std::nullopt}; },
             [](const ChatMessage &m) { return m.rating.has_value(); });
-        row("errorMessage", [] { return ChatMessageChanges{.errorMessage = std::nullopt}; },
+        row(
+            "errorMessage", [] { return ChatMessageChanges{.errorMessage = std::nullopt}; },
             [](const ChatMessage &m) { return m.errorMessage.has_value(); });
-        row("failure", [] { return ChatMessageChanges{.failure = std::nullopt}; },
+        row(
+            "failure", [] { return ChatMessageChanges{.failure = std::nullopt}; },
             [](const ChatMessage &m) { return m.failure.has_value(); });
-        row("currentPhase", [] { return ChatMessageChanges{.currentPhase = std::nullopt}; },
+        row(
+            "currentPhase", [] { return ChatMessageChanges{.currentPhase = std::nullopt}; },
             [](const ChatMessage &m) { return m.currentPhase.has_value(); });
-        row("intentRouteResult", [] { return ChatMessageChanges{.intentRouteResult = std::nullopt}; },
+        row(
+            "intentRouteResult", [] { return ChatMessageChanges{.intentRouteResult = std::nullopt}; },
             [](const ChatMessage &m) { return m.intentRouteResult.has_value(); });
-        row("ragResult", [] { return ChatMessageChanges{.ragResult = std::nullopt}; },
+        row(
+            "ragResult", [] { return ChatMessageChanges{.ragResult = std::nullopt}; },
             [](const ChatMessage &m) { return m.ragResult.has_value(); });
-        row("agentPlan", [] { return ChatMessageChanges{.agentPlan = std::nullopt}; },
+        row(
+            "agentPlan", [] { return ChatMessageChanges{.agentPlan = std::nullopt}; },
             [](const ChatMessage &m) { return m.agentPlan.has_value(); });
-        row("currentStep", [] { return ChatMessageChanges{.currentStep = std::nullopt}; },
+        row(
+            "currentStep", [] { return ChatMessageChanges{.currentStep = std::nullopt}; },
             [](const ChatMessage &m) { return m.currentStep.has_value(); });
-        row("webSearchResult", [] { return ChatMessageChanges{.webSearchResult = std::nullopt}; },
+        row(
+            "webSearchResult", [] { return ChatMessageChanges{.webSearchResult = std::nullopt}; },
             [](const ChatMessage &m) { return m.webSearchResult.has_value(); });
-        row("fileChangeset", [] { return ChatMessageChanges{.fileChangeset = std::nullopt}; },
+        row(
+            "fileChangeset", [] { return ChatMessageChanges{.fileChangeset = std::nullopt}; },
             [](const ChatMessage &m) { return m.fileChangeset.has_value(); });
-        row("subAgentInfo", [] { return ChatMessageChanges{.subAgentInfo = std::nullopt}; },
+        row(
+            "subAgentInfo", [] { return ChatMessageChanges{.subAgentInfo = std::nullopt}; },
             [](const ChatMessage &m) { return m.subAgentInfo.has_value(); });
-        row("userQuestion", [] { return ChatMessageChanges{.userQuestion = std::nullopt}; },
+        row(
+            "userQuestion", [] { return ChatMessageChanges{.userQuestion = std::nullopt}; },
             [](const ChatMessage &m) { return m.userQuestion.has_value(); });
-        row("operationalNotice", [] { return ChatMessageChanges{.operationalNotice = std::nullopt}; },
+        row(
+            "operationalNotice", [] { return ChatMessageChanges{.operationalNotice = std::nullopt}; },
             [](const ChatMessage &m) { return m.operationalNotice.has_value(); });
-        row("toolSourceReadiness", [] { return ChatMessageChanges{.toolSourceReadiness = std::nullopt}; },
+        row(
+            "toolSourceReadiness", [] { return ChatMessageChanges{.toolSourceReadiness = std::nullopt}; },
             [](const ChatMessage &m) { return m.toolSourceReadiness.has_value(); });
-        row("cancellation", [] { return ChatMessageChanges{.cancellation = std::nullopt}; },
+        row(
+            "cancellation", [] { return ChatMessageChanges{.cancellation = std::nullopt}; },
             [](const ChatMessage &m) { return m.cancellation.has_value(); });
-        row("usage", [] { return ChatMessageChanges{.usage = std::nullopt}; },
+        row(
+            "usage", [] { return ChatMessageChanges{.usage = std::nullopt}; },
             [](const ChatMessage &m) { return m.usage.has_value(); });
     }
 
@@ -116,9 +134,9 @@ private Q_SLOTS:
     {
         const ChatMessage original = fullMessage();
         const ChatMessage changed = original.copyWith({.content = QStringLiteral("new"),
-                                                      .isStreaming = std::nullopt,
-                                                      .errorMessage = QStringLiteral("other"),
-                                                      .thinkingContent = QStringLiteral("t2")});
+                                                       .isStreaming = std::nullopt,
+                                                       .errorMessage = QStringLiteral("other"),
+                                                       .thinkingContent = QStringLiteral("t2")});
         QCOMPARE(changed.content, QStringLiteral("new"));
         QCOMPARE(changed.errorMessage, std::optional<QString>(QStringLiteral("other")));
         QCOMPARE(changed.thinkingContent, QStringLiteral("t2"));

@@ -5,35 +5,35 @@
 #include "core/connection/node_agent_connection.h"
 #include "core/debug/keys/core.h"
 #include "core/debug/keys/llm.h"
+#include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/access/permission_blocked_view.h"
+#include "core/widgets/cards/feature_guide_card.h"
 #include "core/widgets/controls/eliding_combo_box.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
-#include "features/llm/ui/widgets/workspace_settings_button.h"
-#include "support/fake_platform.h"
-#include "core/feedback/app_feedback_notifier.h"
-#include "core/widgets/cards/feature_guide_card.h"
 #include "features/llm/presentation/providers/messages/conversation_recovery_provider.h"
-#include "support/log_capture.h"
 #include "features/llm/ui/pages/llm_chat_page.h"
 #include "features/llm/ui/widgets/chat/composer/chat_input.h"
 #include "features/llm/ui/widgets/chat_project_files.h"
+#include "features/llm/ui/widgets/workspace_settings_button.h"
 #include "support/app_test.h"
+#include "support/fake_platform.h"
 #include "support/feedback_frame.h"
+#include "support/log_capture.h"
 #include "support/screens.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QStandardItemModel>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
-#include <QtGui/QStandardItemModel>
-#include <QtTest/QSignalSpy>
 
 #include <memory>
 
@@ -126,12 +126,13 @@ void typeAndSend(QWidget *field, const QString &text)
     QApplication::sendEvent(field, &press);
 }
 
-template <typename T> T *findPageChild(QWidget *root, const char *name)
+template <typename T>
+T *findPageChild(QWidget *root, const char *name)
 {
     return root->findChild<T *>(QString::fromLatin1(name));
 }
 
-}  // namespace
+} // namespace
 
 class TestChatPage : public QObject
 {
@@ -151,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(sidebar->width(), 320);
         QVERIFY(findPageChild<QWidget>(page, MCPDebugKeys::text::llmNewTask)->isEnabled());
         QCOMPARE(findPageChild<QLabel>(page, MCPDebugKeys::text::llmSessionTitle)->text(),
-            harness.container.read(currentProjectProvider).valueOrNull()->value().title);
+                 harness.container.read(currentProjectProvider).valueOrNull()->value().title);
         QVERIFY(!findPageChild<QWidget>(page, MCPDebugKeys::text::llmSaveResult)->isEnabled());
         // Toolbar full width 960 is wide.
         QVERIFY(page->isToolbarWide());
@@ -182,18 +183,18 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
-        harness.runs.pages = {messagePage({messageRecord(QStringLiteral("u1"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("hi")),
-                                           messageRecord(QStringLiteral("a1"), llmpb::MESSAGE_ROLE_ASSISTANT,
-                                                         QStringLiteral("hello"),
-                                                         llmpb::CHAT_MESSAGE_STATUS_STREAMING)})};
+        harness.runs.pages = {
+            messagePage({messageRecord(QStringLiteral("u1"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("hi")),
+                         messageRecord(QStringLiteral("a1"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("hello"),
+                                       llmpb::CHAT_MESSAGE_STATUS_STREAMING)})};
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
         auto *save = findPageChild<QToolButton>(page, MCPDebugKeys::text::llmSaveResult);
         QVERIFY(!save->isEnabled());
-        harness.runs.pages = {messagePage({messageRecord(QStringLiteral("u1"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("hi")),
-                                           messageRecord(QStringLiteral("a1"), llmpb::MESSAGE_ROLE_ASSISTANT,
-                                                         QStringLiteral("hello"))})};
+        harness.runs.pages = {
+            messagePage({messageRecord(QStringLiteral("u1"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("hi")),
+                         messageRecord(QStringLiteral("a1"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("hello"))})};
         harness.container.invalidate(messageListProvider);
         harness.settle();
         QTRY_VERIFY(save->isEnabled());
@@ -210,14 +211,13 @@ private Q_SLOTS:
         FakeSkillGateway skills;
         FakeFeatureGateway features;
         int providerLoads = 0;
-        ChatHarness harness({toolGatewayProvider.overrideWithValue(&tools),
-                             skillGatewayProvider.overrideWithValue(&skills),
-                             mcpFeatureGatewayProvider.overrideWithValue(&features),
-                             llmProviderListProvider.overrideWith(
-                                 [&providerLoads](Ref &) -> QCoro::Task<QList<ProviderDetail>> {
-                                     ++providerLoads;
-                                     co_return QList<ProviderDetail>{};
-                                 })});
+        ChatHarness harness(
+            {toolGatewayProvider.overrideWithValue(&tools), skillGatewayProvider.overrideWithValue(&skills),
+             mcpFeatureGatewayProvider.overrideWithValue(&features),
+             llmProviderListProvider.overrideWith([&providerLoads](Ref &) -> QCoro::Task<QList<ProviderDetail>> {
+                 ++providerLoads;
+                 co_return QList<ProviderDetail>{};
+             })});
         harness.show();
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
@@ -383,7 +383,7 @@ private Q_SLOTS:
     void providerSelectorWithoutAMatch()
     {
         ChatHarness harness(chatPageOverrides(
-            { providers({ providerDetail(QStringLiteral("p1")), providerDetail(QStringLiteral("p2")) }) }));
+            {providers({providerDetail(QStringLiteral("p1")), providerDetail(QStringLiteral("p2"))})}));
         llmpb::Project onP9 = projectRecord(QStringLiteral("p"));
         onP9.set_provider_id("p9");
         harness.projects.pages = {projectPage({onP9})};
@@ -431,7 +431,7 @@ private Q_SLOTS:
     void providerSummaryStates()
     {
         {
-            ChatHarness harness(chatPageOverrides({ providers({}) }));
+            ChatHarness harness(chatPageOverrides({providers({})}));
             harness.show();
             NavigatedPage shown(harness.container, QSize(1280, 850));
             QSignalSpy locations(&shown.navigator, &Navigator::locationRequested);
@@ -443,7 +443,7 @@ private Q_SLOTS:
             QCOMPARE(locations.first().first().toString(), QStringLiteral("/settings"));
         }
         {
-            ChatHarness harness(chatPageOverrides({ failingProviders() }));
+            ChatHarness harness(chatPageOverrides({failingProviders()}));
             harness.show();
             LLMChatPage *page = nullptr;
             auto window = openPage(harness.container, 1280, 850, &page);
@@ -457,7 +457,7 @@ private Q_SLOTS:
 
     void workspaceSettingsOnlyWhenCompact()
     {
-        ChatHarness harness(chatPageOverrides({ providers({ providerDetail(QStringLiteral("p1")) }) }));
+        ChatHarness harness(chatPageOverrides({providers({providerDetail(QStringLiteral("p1"))})}));
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
@@ -475,7 +475,7 @@ private Q_SLOTS:
     void addWorkspaceWithAProvider()
     {
         FakePlatform platform;
-        ChatHarness harness(chatPageOverrides({ providers({ providerDetail(QStringLiteral("p1")) }) }));
+        ChatHarness harness(chatPageOverrides({providers({providerDetail(QStringLiteral("p1"))})}));
         harness.show();
         LLMChatPage *page = nullptr;
         auto window = openPage(harness.container, 1280, 850, &page);
@@ -499,7 +499,7 @@ private Q_SLOTS:
     void addWorkspaceWithoutProviders()
     {
         FakePlatform platform;
-        ChatHarness harness(chatPageOverrides({ providers({}) }));
+        ChatHarness harness(chatPageOverrides({providers({})}));
         harness.projects.pages = {projectPage({})};
         harness.show();
         NavigatedPage shown(harness.container, QSize(1280, 850));
@@ -621,8 +621,7 @@ private Q_SLOTS:
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         {
             ChatHarness harness(chatPageOverrides(
-                { providers({ providerDetail(QStringLiteral("p1")), providerDetail(QStringLiteral("p2")) }) },
-                language));
+                {providers({providerDetail(QStringLiteral("p1")), providerDetail(QStringLiteral("p2"))})}, language));
             llmpb::Project project = projectRecord(QStringLiteral("p"), QStringLiteral("季度报告整理"));
             project.set_provider_id("p1");
             project.mutable_workspace()->set_path("/home/u/reports");
@@ -636,10 +635,9 @@ private Q_SLOTS:
                 LLMChatPage *page = nullptr;
                 auto window = openPage(harness.container, size.width(), size.height(), &page);
                 QTRY_VERIFY(findPageChild<QWidget>(page, MCPDebugKeys::text::llmProviderSelector)->isVisible());
-                QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_chat_page_%1x%2_%3.png")
-                                                         .arg(size.width())
-                                                         .arg(size.height())
-                                                         .arg(suffix)));
+                QVERIFY(Screens::shoot(
+                    window.get(),
+                    QStringLiteral("llm_chat_page_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(suffix)));
                 if (page->hasSidebarDrawer()) {
                     findPageChild<QToolButton>(page, MCPDebugKeys::text::llmTaskSidebarToggle)->click();
                     QVERIFY(page->sidebarDrawerOpen());
@@ -715,17 +713,23 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QRect fieldArea(field->mapTo(&frame.window, QPoint()), field->size());
         const QRect barArea(frame.bar()->mapTo(&frame.window, QPoint()), frame.bar()->size());
-        QVERIFY2(!barArea.intersects(fieldArea),
-                 qPrintable(QStringLiteral("bar %1,%2 %3x%4 over field %5,%6 %7x%8")
-                                .arg(barArea.x()).arg(barArea.y()).arg(barArea.width()).arg(barArea.height())
-                                .arg(fieldArea.x()).arg(fieldArea.y()).arg(fieldArea.width()).arg(fieldArea.height())));
-        QVERIFY(Screens::shoot(&frame.window, QStringLiteral("llm_chat_failure_notice_%1.png")
-                                                  .arg(QString::fromLatin1(QTest::currentDataTag()))));
+        QVERIFY2(!barArea.intersects(fieldArea), qPrintable(QStringLiteral("bar %1,%2 %3x%4 over field %5,%6 %7x%8")
+                                                                .arg(barArea.x())
+                                                                .arg(barArea.y())
+                                                                .arg(barArea.width())
+                                                                .arg(barArea.height())
+                                                                .arg(fieldArea.x())
+                                                                .arg(fieldArea.y())
+                                                                .arg(fieldArea.width())
+                                                                .arg(fieldArea.height())));
+        QVERIFY(Screens::shoot(
+            &frame.window,
+            QStringLiteral("llm_chat_failure_notice_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
     }
 
     void noProviderSaysModelsNeedTheLocalService()
     {
-        ChatHarness harness(chatPageOverrides({ providers({}) }));
+        ChatHarness harness(chatPageOverrides({providers({})}));
         harness.show();
         NavigatedPage shown(harness.container, QSize(1280, 850));
         QSignalSpy locations(&shown.navigator, &Navigator::locationRequested);

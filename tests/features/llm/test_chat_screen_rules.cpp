@@ -30,7 +30,7 @@ ChatMessage withArtifacts(QList<ArtifactInfo> artifacts)
     return m;
 }
 
-}  // namespace
+} // namespace
 
 class TestChatScreenRules : public QObject
 {
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QTEST(chat_screens::toolbarWide(fullWidth), "wide");
         QFETCH(double, limit);
         QVERIFY2(qFuzzyCompare(chat_screens::toolbarActionsViewportLimit(fullWidth), limit),
-            qPrintable(QString::number(chat_screens::toolbarActionsViewportLimit(fullWidth))));
+                 qPrintable(QString::number(chat_screens::toolbarActionsViewportLimit(fullWidth))));
         QVERIFY(chat_screens::guideStartsExpanded(760, 760));
         QVERIFY(!chat_screens::guideStartsExpanded(759, 900));
         QVERIFY(!chat_screens::guideStartsExpanded(1200, 700));
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("branch");
         QTest::addColumn<QString>("head");
-        QTest::addColumn<int>("failure");  // -1: none
+        QTest::addColumn<int>("failure"); // -1: none
         QTest::addColumn<QString>("text");
         // clang-format off
         QTest::newRow("dirty") << int(WorkspaceGitState::dirty) << "dev" << "" << -1 << "dev · 3 changed";
@@ -166,7 +166,7 @@ private Q_SLOTS:
                                    {QStringLiteral("llm.workspace.failure.internal"), QStringLiteral("Later")}},
                                   tessaramundelion::common::LANGUAGE_EN_US);
         QCOMPARE(chat_screens::localizedWorkspaceFailureMessage(english, 42),
-            QStringLiteral("Later (diagnostic ID: QX-0042)"));
+                 QStringLiteral("Later (diagnostic ID: QX-0042)"));
     }
 
     void sessionFiles()
@@ -174,10 +174,10 @@ private Q_SLOTS:
         ArtifactInfo later = sessionArtifact(QStringLiteral("2"), QStringLiteral("/x/a.md"), 10);
         later.name = QStringLiteral("later");
         const QList<ChatMessage> messages = {
-            withArtifacts({ sessionArtifact(QStringLiteral("1"), QStringLiteral("/x/a.md")),
-                sessionArtifact(QStringLiteral("3"), QStringLiteral("C:\\out\\b.md")),
-                sessionArtifact(QStringLiteral("4"), QString()) }),
-            withArtifacts({ later, sessionArtifact(QStringLiteral("5"), QStringLiteral("/y/B.txt")) }),
+            withArtifacts({sessionArtifact(QStringLiteral("1"), QStringLiteral("/x/a.md")),
+                           sessionArtifact(QStringLiteral("3"), QStringLiteral("C:\\out\\b.md")),
+                           sessionArtifact(QStringLiteral("4"), QString())}),
+            withArtifacts({later, sessionArtifact(QStringLiteral("5"), QStringLiteral("/y/B.txt"))}),
         };
         const QList<ArtifactInfo> files = chat_screens::collectSessionFiles(messages);
         QStringList order;
@@ -186,7 +186,7 @@ private Q_SLOTS:
         // Upper case sorts first; the same path keeps the later artifact; no path is not listed.
         QCOMPARE(order, (QStringList{QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("3")}));
         QCOMPARE(files[1].name, QStringLiteral("later"));
-        QVERIFY(chat_screens::collectSessionFiles({ withArtifacts({}) }).isEmpty());
+        QVERIFY(chat_screens::collectSessionFiles({withArtifacts({})}).isEmpty());
     }
 
     void metaLine_data()
@@ -209,9 +209,9 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(qint64, size);
         QFETCH(bool, exists);
-        QTEST(chat_screens::sessionFileMetaText(
-                  kChatScreenFallbacks, sessionArtifact(QStringLiteral("1"), path, size, exists)),
-            "meta");
+        QTEST(chat_screens::sessionFileMetaText(kChatScreenFallbacks,
+                                                sessionArtifact(QStringLiteral("1"), path, size, exists)),
+              "meta");
     }
 
     void titles()
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(chat_screens::sessionFileTitle(kChatScreenFallbacks, a), QStringLiteral("out.md"));
         a.name = QStringLiteral("Report");
         QCOMPARE(chat_screens::sessionFileTitle(kChatScreenFallbacks, a), QStringLiteral("Report"));
-        QCOMPARE(chat_screens::sessionFileTitle(kChatScreenFallbacks, ArtifactInfo {}), QStringLiteral("未命名文件"));
+        QCOMPARE(chat_screens::sessionFileTitle(kChatScreenFallbacks, ArtifactInfo{}), QStringLiteral("未命名文件"));
         ArtifactInfo alternative;
         alternative.fallbackPath = QStringLiteral("/alt/x");
         QCOMPARE(chat_screens::sessionFileDisplayPath(alternative), QStringLiteral("/alt/x"));
@@ -277,8 +277,8 @@ private Q_SLOTS:
         const chat_screens::PreviewText exact = chat_screens::readPreviewText(path, 5);
         QCOMPARE(exact.text, QStringLiteral("ab中"));
         QVERIFY(exact.truncated);
-        QVERIFY_THROWS_EXCEPTION(
-            FileSystemError, chat_screens::readPreviewText(dir.filePath(QStringLiteral("missing"))));
+        QVERIFY_THROWS_EXCEPTION(FileSystemError,
+                                 chat_screens::readPreviewText(dir.filePath(QStringLiteral("missing"))));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("\xff\xfe bad");
         file.close();

@@ -1,11 +1,11 @@
-#include "core/file/clipboard_image_folder.h"
 #include "base/errors.h"
+#include "core/file/clipboard_image_folder.h"
 #include "features/llm/presentation/providers/clipboard_image_reader.h"
 #include "host/clipboard_image_channel.h"
 #include "platform/method_channel.h"
 #include "support/app_test.h"
-#include "support/wait_for_task.h"
 #include "support/fake_platform.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -98,10 +98,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = writeClipboardFile(dir.filePath(QStringLiteral("a.png")), QByteArray(5, 'x'));
         MethodChannelRegistry registry;
-        answerWith(registry, MethodResult::success(QVariantMap{{QStringLiteral("path"), path},
-                                                               {QStringLiteral("name"), QStringLiteral("Named")},
-                                                               {QStringLiteral("size"), 12.0},
-                                                               {QStringLiteral("mimeType"), QStringLiteral("image/heic")}}));
+        answerWith(registry,
+                   MethodResult::success(QVariantMap{{QStringLiteral("path"), path},
+                                                     {QStringLiteral("name"), QStringLiteral("Named")},
+                                                     {QStringLiteral("size"), 12.0},
+                                                     {QStringLiteral("mimeType"), QStringLiteral("image/heic")}}));
         const std::optional<PendingChatAttachment> image = read(registry);
         QVERIFY(image);
         QCOMPARE(image->name, QStringLiteral("Named"));
@@ -140,16 +141,16 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = writeClipboardFile(dir.filePath(QStringLiteral("a.png")), QByteArray(5, 'x'));
         MethodChannelRegistry registry;
-        answerWith(registry, MethodResult::success(
-                                 QVariantMap{{QStringLiteral("path"), path}, {QStringLiteral("size"), QStringLiteral("12")}}));
+        answerWith(registry, MethodResult::success(QVariantMap{{QStringLiteral("path"), path},
+                                                               {QStringLiteral("size"), QStringLiteral("12")}}));
         QVERIFY_THROWS_EXCEPTION(ArgumentError, read(registry));
     }
 
     void onlyUnsentHostPicturesAreDeleted()
     {
         QDir().mkpath(clipboardImageFolder());
-        const QString pasted
-            = writeClipboardFile(QDir(clipboardImageFolder()).filePath(QStringLiteral("clipboard-x.png")), "png");
+        const QString pasted =
+            writeClipboardFile(QDir(clipboardImageFolder()).filePath(QStringLiteral("clipboard-x.png")), "png");
         QTemporaryDir user;
         const QString own = writeClipboardFile(user.filePath(QStringLiteral("mine.png")), "png");
         QVERIFY(!pasted.isEmpty() && !own.isEmpty());
@@ -158,7 +159,8 @@ private Q_SLOTS:
         PendingChatAttachment picked{QStringLiteral("mine.png"), own, 3, QStringLiteral("image/png"), true, false};
         discardUnsentClipboardImage(picked);
         QVERIFY(QFile::exists(own));
-        PendingChatAttachment chip{QStringLiteral("clipboard-x.png"), pasted, 3, QStringLiteral("image/png"), true, false};
+        PendingChatAttachment chip{QStringLiteral("clipboard-x.png"), pasted, 3,
+                                   QStringLiteral("image/png"),       true,   false};
         discardUnsentClipboardImage(chip);
         QVERIFY(!QFile::exists(pasted));
     }

@@ -1,25 +1,25 @@
 #include "chat_test_fakes.h"
 #include "llm_catalog_fakes.h"
 
+#include "base/errors.h"
 #include "core/async/async_result.h"
 #include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
-#include "base/errors.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
 #include "features/llm/presentation/providers/llm_skill_tool_providers.h"
 #include "features/llm/presentation/providers/voice/speech_output_waiter.h"
 #include "features/llm/ui/widgets/chat/composer/chat_input.h"
 #include "features/llm/ui/widgets/chat/composer/composer_context_bar.h"
-#include "features/llm/ui/widgets/chat/project_config/goal_composer_control.h"
 #include "features/llm/ui/widgets/chat/composer/skill_secret_input_dialog.h"
+#include "features/llm/ui/widgets/chat/project_config/goal_composer_control.h"
 #include "features/llm/ui/widgets/global_speech_wake_listener.h"
 #include "support/app_test.h"
-#include "support/wait_for_task.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
+#include "support/wait_for_task.h"
 
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -188,7 +188,7 @@ private Q_SLOTS:
         FakeFeatureGateway features;
         features.error = std::make_exception_ptr(StateError(QStringLiteral("gRPC service unavailable")));
         ProviderContainer container(
-            composerOverrides(QStringLiteral("zh_CN"), { mcpFeatureGatewayProvider.overrideWithValue(&features) }));
+            composerOverrides(QStringLiteral("zh_CN"), {mcpFeatureGatewayProvider.overrideWithValue(&features)}));
         auto *bar = new ComposerContextBar(container);
         auto window = frame(bar, 800, 80);
         auto *reasoning = bar->findChild<QToolButton *>(MCPDebugKeys::llmReasoningEffort());
@@ -211,9 +211,8 @@ private Q_SLOTS:
     {
         ProviderContainer container(composerOverrides(QStringLiteral("en_US")));
         auto *authorize = new QPushButton;
-        auto *form = new SkillSecretInputForm(container, {requirement(QStringLiteral("token")),
-                                                          requirement(QStringLiteral("extra"), true)},
-                                              authorize);
+        auto *form = new SkillSecretInputForm(
+            container, {requirement(QStringLiteral("token")), requirement(QStringLiteral("extra"), true)}, authorize);
         auto window = frame(form, 500, 600);
         authorize->setParent(window.get());
         auto *token = form->findChild<QLineEdit *>(MCPDebugKeys::llmSkillSecretInput(QStringLiteral("token")));
@@ -343,7 +342,7 @@ private Q_SLOTS:
             throw SpeechOutputFailure(SpeechOutputFailureKind::cancelled);
         };
         ProviderContainer container(
-            composerOverrides(QStringLiteral("zh_CN"), { globalSpeechControlsProvider.overrideWithValue(controls) }));
+            composerOverrides(QStringLiteral("zh_CN"), {globalSpeechControlsProvider.overrideWithValue(controls)}));
         auto *listener = new GlobalSpeechWakeListener(container, new QLabel(QStringLiteral("page")));
         auto window = frame(listener, 800, 500);
         waitForTask(listener->stopByUser());
@@ -382,8 +381,8 @@ private Q_SLOTS:
             auto *layout = new QVBoxLayout(window.get());
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addStretch(1);
-            auto *input = new ChatInput(harness.container, QStringLiteral("帮我总结这两个文件 / summarise these"),
-                                        window.get());
+            auto *input =
+                new ChatInput(harness.container, QStringLiteral("帮我总结这两个文件 / summarise these"), window.get());
             layout->addWidget(input);
             input->toggleAttachments();
             input->addAttachments({{QStringLiteral("quarterly-report-final-version.pdf"), QStringLiteral("/tmp/q.pdf"),
@@ -395,15 +394,16 @@ private Q_SLOTS:
             settleComposer();
             QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_composer_%1_%2.png").arg(width).arg(suffix)));
             if (width == 900)
-                QVERIFY(Screens::shoot(input->contextBar(), QStringLiteral("llm_composer_context_bar_%1.png").arg(suffix)));
+                QVERIFY(
+                    Screens::shoot(input->contextBar(), QStringLiteral("llm_composer_context_bar_%1.png").arg(suffix)));
         }
 
         QWidget parent;
         parent.resize(900, 760);
         parent.show();
         fireAndForget([](QWidget *on, ProviderContainer *c) -> QCoro::Task<> {
-            auto ask = showSkillSecretInputDialog(on, *c, {requirement(QStringLiteral("token")),
-                                                           requirement(QStringLiteral("region"), true)});
+            auto ask = showSkillSecretInputDialog(
+                on, *c, {requirement(QStringLiteral("token")), requirement(QStringLiteral("region"), true)});
             std::optional<SkillSecretAnswer> answer = co_await std::move(ask);
             Q_UNUSED(answer);
         }(&parent, &harness.container));

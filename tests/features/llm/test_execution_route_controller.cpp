@@ -8,14 +8,16 @@
 
 namespace {
 
-const ExecutionRouteAuthority kAuthority{QStringLiteral("run-1"), QStringLiteral("profile"), 1, QStringLiteral("s1"),
-                                         3, QStringLiteral("p1"), QStringLiteral("t1")};
+const ExecutionRouteAuthority kAuthority{QStringLiteral("run-1"), QStringLiteral("profile"), 1, QStringLiteral("s1"), 3,
+                                         QStringLiteral("p1"),    QStringLiteral("t1")};
 
-const NotifierProvider<TestValueNotifier<NodeAgentConnectionStatus>> testTransportProvider{
-    [] { return std::make_shared<TestValueNotifier<NodeAgentConnectionStatus>>(NodeAgentConnectionStatus::connected); }};
+const NotifierProvider<TestValueNotifier<NodeAgentConnectionStatus>> testTransportProvider{[] {
+    return std::make_shared<TestValueNotifier<NodeAgentConnectionStatus>>(NodeAgentConnectionStatus::connected);
+}};
 
 ExecutionRouteReceiptView routeReceipt(const QString &id, qint64 revision, const QByteArray &integrity,
-    RouteReceiptState state = RouteReceiptState::executing, const QString &runId = kAuthority.runId)
+                                       RouteReceiptState state = RouteReceiptState::executing,
+                                       const QString &runId = kAuthority.runId)
 {
     ExecutionRouteReceiptView view;
     view.receiptId = id;
@@ -30,13 +32,13 @@ ExecutionRouteReceiptView routeReceipt(const QString &id, qint64 revision, const
 struct RouteFixture
 {
     explicit RouteFixture(bool runActive = false)
-        : container({currentExecutionRouteAuthorityProvider.overrideWithValue(kAuthority),
-                     executionRouteTransportProvider.overrideWith([](Ref &ref) { return ref.watch(testTransportProvider); }),
-                     executionRouteGatewayProvider.overrideWithValue(
-                         std::shared_ptr<ExecutionRouteGateway>(&gateway, [](ExecutionRouteGateway *) {})),
-                     timerFactoryProvider.overrideWithValue(&clock),
-                     currentRunIsActiveProvider.overrideWithValue(runActive),
-                     currentRunWatcherProvider.overrideWith([](Ref &) { return Stream<RunWatchSignal>(); })})
+        : container(
+            {currentExecutionRouteAuthorityProvider.overrideWithValue(kAuthority),
+             executionRouteTransportProvider.overrideWith([](Ref &ref) { return ref.watch(testTransportProvider); }),
+             executionRouteGatewayProvider.overrideWithValue(
+                 std::shared_ptr<ExecutionRouteGateway>(&gateway, [](ExecutionRouteGateway *) {})),
+             timerFactoryProvider.overrideWithValue(&clock), currentRunIsActiveProvider.overrideWithValue(runActive),
+             currentRunWatcherProvider.overrideWith([](Ref &) { return Stream<RunWatchSignal>(); })})
     {
     }
 
@@ -80,10 +82,11 @@ void TestExecutionRouteController::disconnectedFailsWithoutRequest()
 {
     // The real transport: never connected in this edition.
     FakeRouteGateway gateway;
-    ProviderContainer container{{currentExecutionRouteAuthorityProvider.overrideWithValue(kAuthority),
-                                 executionRouteGatewayProvider.overrideWithValue(
-                                     std::shared_ptr<ExecutionRouteGateway>(&gateway, [](ExecutionRouteGateway *) {})),
-                                 currentRunWatcherProvider.overrideWith([](Ref &) { return Stream<RunWatchSignal>(); })}};
+    ProviderContainer container{
+        {currentExecutionRouteAuthorityProvider.overrideWithValue(kAuthority),
+         executionRouteGatewayProvider.overrideWithValue(
+             std::shared_ptr<ExecutionRouteGateway>(&gateway, [](ExecutionRouteGateway *) {})),
+         currentRunWatcherProvider.overrideWith([](Ref &) { return Stream<RunWatchSignal>(); })}};
     auto keep = container.listen(currentExecutionRouteStateProvider, [](const auto *, const auto &) {});
     drainEvents();
     const std::optional<ExecutionRouteViewState> state = container.read(currentExecutionRouteStateProvider);
@@ -100,16 +103,16 @@ void TestExecutionRouteController::protocolViolations_data()
     const ExecutionRouteReceiptView b = routeReceipt("b", 1, "ib");
     QTest::newRow("repeated") << QList{a, b, a};
     QTest::newRow("omitted") << QList{a};
-    QTest::newRow("lower revision") << QList { routeReceipt("a", 1, "ia"), b };
-    QTest::newRow("changed integrity") << QList { routeReceipt("a", 2, "other"), b };
-    QTest::newRow("other run") << QList { a, b, routeReceipt("c", 1, "ic", RouteReceiptState::executing, "run-2") };
+    QTest::newRow("lower revision") << QList{routeReceipt("a", 1, "ia"), b};
+    QTest::newRow("changed integrity") << QList{routeReceipt("a", 2, "other"), b};
+    QTest::newRow("other run") << QList{a, b, routeReceipt("c", 1, "ic", RouteReceiptState::executing, "run-2")};
 }
 
 void TestExecutionRouteController::protocolViolations()
 {
     QFETCH(QList<ExecutionRouteReceiptView>, reply);
     RouteFixture f;
-    const QList<ExecutionRouteReceiptView> shown { routeReceipt("a", 2, "ia"), routeReceipt("b", 1, "ib") };
+    const QList<ExecutionRouteReceiptView> shown{routeReceipt("a", 2, "ia"), routeReceipt("b", 1, "ib")};
     f.gateway.replies = {shown, reply};
     f.start();
     QCOMPARE(f.state().phase, ExecutionRoutePhase::ready);
@@ -124,8 +127,8 @@ void TestExecutionRouteController::protocolViolations()
 void TestExecutionRouteController::higherRevisionWithNewIntegrityAccepted()
 {
     RouteFixture f;
-    const QList<ExecutionRouteReceiptView> next { routeReceipt("b", 1, "ib"), routeReceipt("a", 3, "new") };
-    f.gateway.replies = { { routeReceipt("a", 2, "ia"), routeReceipt("b", 1, "ib") }, next };
+    const QList<ExecutionRouteReceiptView> next{routeReceipt("b", 1, "ib"), routeReceipt("a", 3, "new")};
+    f.gateway.replies = {{routeReceipt("a", 2, "ia"), routeReceipt("b", 1, "ib")}, next};
     f.start();
     f.poll();
     QCOMPARE(f.state().phase, ExecutionRoutePhase::ready);
@@ -135,7 +138,7 @@ void TestExecutionRouteController::higherRevisionWithNewIntegrityAccepted()
 void TestExecutionRouteController::pollingStopsAfterTwelve()
 {
     RouteFixture f;
-    f.gateway.replies = { { routeReceipt("a", 1, "ia") } };
+    f.gateway.replies = {{routeReceipt("a", 1, "ia")}};
     f.start();
     QCOMPARE(f.gateway.calls, 1);
     for (int i = 0; i < 12; ++i)
@@ -171,7 +174,7 @@ void TestExecutionRouteController::emptyReplyPollsOnlyForActiveRun()
     active.poll();
     QCOMPARE(active.gateway.calls, 2);
     // Terminal receipts of an active run: nothing moves any more.
-    active.gateway.replies = { { routeReceipt("a", 1, "ia", RouteReceiptState::succeeded) } };
+    active.gateway.replies = {{routeReceipt("a", 1, "ia", RouteReceiptState::succeeded)}};
     active.poll();
     QCOMPARE(active.clock.pendingTimerCount(), 0);
 }

@@ -13,7 +13,8 @@ Q_DECLARE_METATYPE(FileChangeItem)
 
 namespace {
 
-FileChangeItem change(FileChangeAction action, const QString &before, const QString &after, const QString &path = QStringLiteral("p"))
+FileChangeItem change(FileChangeAction action, const QString &before, const QString &after,
+                      const QString &path = QStringLiteral("p"))
 {
     FileChangeItem item;
     item.path = path;
@@ -43,7 +44,7 @@ RunApproval approval(const QString &id, const QString &runId, RunApprovalType ty
     return a;
 }
 
-}  // namespace
+} // namespace
 
 class TestFileChangeRules final : public QObject
 {
@@ -57,34 +58,40 @@ private Q_SLOTS:
         QTest::addColumn<bool>("whole");
         QTest::newRow("new file") << change(FileChangeAction::write, {}, QStringLiteral("a\nb"))
                                   << QStringLiteral("--- /dev/null\n+++ b/p\n@@ -0,0 +1 @@\n+a\n+b") << false;
-        QTest::newRow("empty modified") << change(FileChangeAction::write, QStringLiteral("x"), {}) << QString() << false;
+        QTest::newRow("empty modified") << change(FileChangeAction::write, QStringLiteral("x"), {}) << QString()
+                                        << false;
         QTest::newRow("nothing") << change(FileChangeAction::write, {}, {}) << QString() << false;
         QTest::newRow("deleted") << change(FileChangeAction::delete_, QStringLiteral("a\nb"), {})
                                  << QStringLiteral("--- a/p\n+++ /dev/null\n@@ -1 +0,0 @@\n-a\n-b") << false;
         QTest::newRow("deleted empty file") << change(FileChangeAction::delete_, {}, {}) << QString() << false;
-        QTest::newRow("changed line") << change(FileChangeAction::write, QStringLiteral("a\nb\nc"), QStringLiteral("a\nB\nc"))
+        QTest::newRow("changed line") << change(FileChangeAction::write, QStringLiteral("a\nb\nc"),
+                                                QStringLiteral("a\nB\nc"))
                                       << QStringLiteral("--- a/p\n+++ b/p\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c") << false;
         QTest::newRow("same texts") << change(FileChangeAction::write, QStringLiteral("a\nb"), QStringLiteral("a\nb"))
                                     << QString() << false;
-        QTest::newRow("context of three") << change(FileChangeAction::write, numbered(1, 10), numbered(1, 10, 2, QStringLiteral("B")))
-                                          << QStringLiteral("--- a/p\n+++ b/p\n@@ -1,5 +1,5 @@\n 1\n-2\n+B\n 3\n 4\n 5")
-                                          << false;
+        QTest::newRow("context of three")
+            << change(FileChangeAction::write, numbered(1, 10), numbered(1, 10, 2, QStringLiteral("B")))
+            << QStringLiteral("--- a/p\n+++ b/p\n@@ -1,5 +1,5 @@\n 1\n-2\n+B\n 3\n 4\n 5") << false;
         // Six equal lines between two changes join them; seven part them.
         QString joined = numbered(1, 10, 2, QStringLiteral("B"));
         joined.replace(QStringLiteral("\n9\n"), QStringLiteral("\nI\n"));
         QTest::newRow("one hunk across six")
             << change(FileChangeAction::write, numbered(1, 10), joined)
-            << QStringLiteral("--- a/p\n+++ b/p\n@@ -1,10 +1,10 @@\n 1\n-2\n+B\n 3\n 4\n 5\n 6\n 7\n 8\n-9\n+I\n 10") << false;
+            << QStringLiteral("--- a/p\n+++ b/p\n@@ -1,10 +1,10 @@\n 1\n-2\n+B\n 3\n 4\n 5\n 6\n 7\n 8\n-9\n+I\n 10")
+            << false;
         QString parted = numbered(1, 12, 2, QStringLiteral("B"));
         parted.replace(QStringLiteral("\n10\n"), QStringLiteral("\nX\n"));
         QTest::newRow("two hunks across seven")
             << change(FileChangeAction::write, numbered(1, 12), parted)
-            << QStringLiteral("--- a/p\n+++ b/p\n@@ -1,5 +1,5 @@\n 1\n-2\n+B\n 3\n 4\n 5\n@@ -7,6 +7,6 @@\n 7\n 8\n 9\n-10\n+X\n 11\n 12")
+            << QStringLiteral(
+                   "--- a/p\n+++ b/p\n@@ -1,5 +1,5 @@\n 1\n-2\n+B\n 3\n 4\n 5\n@@ -7,6 +7,6 @@\n 7\n 8\n 9\n-10\n+X\n 11\n 12")
             << false;
-        QTest::newRow("insert at start") << change(FileChangeAction::append, QStringLiteral("a"), QStringLiteral("z\na"))
+        QTest::newRow("insert at start") << change(FileChangeAction::append, QStringLiteral("a"),
+                                                   QStringLiteral("z\na"))
                                          << QStringLiteral("--- a/p\n+++ b/p\n@@ -1 +1,2 @@\n+z\n a") << false;
-        QTest::newRow("all removed but one") << change(FileChangeAction::write, QStringLiteral("a\nb"), QStringLiteral("c"))
-                                             << QStringLiteral("--- a/p\n+++ b/p\n@@ -1,2 +1 @@\n-a\n-b\n+c") << false;
+        QTest::newRow("all removed but one")
+            << change(FileChangeAction::write, QStringLiteral("a\nb"), QStringLiteral("c"))
+            << QStringLiteral("--- a/p\n+++ b/p\n@@ -1,2 +1 @@\n-a\n-b\n+c") << false;
     }
 
     void fallbackDiff()
@@ -110,7 +117,9 @@ private Q_SLOTS:
         QStringList before;
         QStringList after;
         for (int i = 0; i < 30000; ++i) {
-            const QString line = i % 7 == 6 ? QStringLiteral("}") : i % 5 == 4 ? QString() : QStringLiteral("code %1").arg(i);
+            const QString line = i % 7 == 6   ? QStringLiteral("}")
+                                 : i % 5 == 4 ? QString()
+                                              : QStringLiteral("code %1").arg(i);
             before.append(line);
             const int roll = random.bounded(300);
             if (roll == 0)
@@ -125,15 +134,18 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const auto write = [&](const QString &name, const QStringList &lines) {
             QFile file(dir.filePath(name));
-            return file.open(QIODevice::WriteOnly) && file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) > 0;
+            return file.open(QIODevice::WriteOnly)
+                   && file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) > 0;
         };
         QVERIFY(write(QStringLiteral("old"), before) && write(QStringLiteral("new"), after));
         QProcess process;
-        process.start(diff, {QStringLiteral("-u"), dir.filePath(QStringLiteral("old")), dir.filePath(QStringLiteral("new"))});
+        process.start(diff,
+                      {QStringLiteral("-u"), dir.filePath(QStringLiteral("old")), dir.filePath(QStringLiteral("new"))});
         QVERIFY(process.waitForFinished(60000));
         const QString expected = QString::fromUtf8(process.readAllStandardOutput());
-        const file_changes::FallbackDiff made = file_changes::buildFallbackDiff(change(FileChangeAction::write,
-            before.join(QLatin1Char('\n')) + QLatin1Char('\n'), after.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+        const file_changes::FallbackDiff made = file_changes::buildFallbackDiff(
+            change(FileChangeAction::write, before.join(QLatin1Char('\n')) + QLatin1Char('\n'),
+                   after.join(QLatin1Char('\n')) + QLatin1Char('\n')));
         QVERIFY(!made.wholeNewContent);
         const auto hunks = [](const QString &text) { return text.mid(text.indexOf(QStringLiteral("\n@@ ")) + 1); };
         QVERIFY(expected.contains(QStringLiteral("\n@@ ")));
@@ -152,7 +164,8 @@ private Q_SLOTS:
         const file_changes::FallbackDiff made = file_changes::buildFallbackDiff(
             change(FileChangeAction::write, before.join(QLatin1Char('\n')), after.join(QLatin1Char('\n'))));
         QVERIFY(!made.wholeNewContent);
-        QStringList expected{QStringLiteral("--- a/p"), QStringLiteral("+++ b/p"), QStringLiteral("@@ -1,50000 +1,50000 @@")};
+        QStringList expected{QStringLiteral("--- a/p"), QStringLiteral("+++ b/p"),
+                             QStringLiteral("@@ -1,50000 +1,50000 @@")};
         for (const QString &line : before)
             expected.append(QLatin1Char('-') + line);
         for (const QString &line : after)
@@ -163,7 +176,8 @@ private Q_SLOTS:
     void fallbackPastTheBoundListsTheNewText()
     {
         // The same lines in the opposite order: four edits, past a bound of four positions.
-        const FileChangeItem item = change(FileChangeAction::write, QStringLiteral("a\nb\nc"), QStringLiteral("c\nb\na"));
+        const FileChangeItem item =
+            change(FileChangeAction::write, QStringLiteral("a\nb\nc"), QStringLiteral("c\nb\na"));
         const file_changes::FallbackDiff made = file_changes::buildFallbackDiff(item, 4);
         QCOMPARE(made.text, QStringLiteral("--- a/p\n+++ b/p\n@@ -0,0 +1 @@\n+c\n+b\n+a"));
         QVERIFY(made.wholeNewContent);
@@ -242,12 +256,12 @@ private Q_SLOTS:
 
     void limits()
     {
-        const file_changes::UnifiedRows exact
-            = file_changes::unifiedRows(QString(file_changes::unifiedCharLimit, QLatin1Char('x')));
+        const file_changes::UnifiedRows exact =
+            file_changes::unifiedRows(QString(file_changes::unifiedCharLimit, QLatin1Char('x')));
         QVERIFY(!exact.truncated);
         QCOMPARE(exact.rows.first().size(), file_changes::unifiedCharLimit);
-        const file_changes::UnifiedRows over
-            = file_changes::unifiedRows(QString(file_changes::unifiedCharLimit + 1, QLatin1Char('x')));
+        const file_changes::UnifiedRows over =
+            file_changes::unifiedRows(QString(file_changes::unifiedCharLimit + 1, QLatin1Char('x')));
         QVERIFY(over.truncated);
         QCOMPARE(over.rows.first().size(), file_changes::unifiedCharLimit);
         QCOMPARE(file_changes::lineListing(2000).rowCount, 2000);
@@ -260,9 +274,10 @@ private Q_SLOTS:
     {
         const QList<file_changes::GitLogEntry> entries = file_changes::parseGitLog(
             QStringLiteral("abc123 First commit\n\n   \nlonehash\n leading space\ndef456 Second one  "));
-        const QList<file_changes::GitLogEntry> expected { { QStringLiteral("abc123"), QStringLiteral("First commit") },
-            { QStringLiteral("lonehash"), QString() }, { QStringLiteral(" leading space"), QString() },
-            { QStringLiteral("def456"), QStringLiteral("Second one  ") } };
+        const QList<file_changes::GitLogEntry> expected{{QStringLiteral("abc123"), QStringLiteral("First commit")},
+                                                        {QStringLiteral("lonehash"), QString()},
+                                                        {QStringLiteral(" leading space"), QString()},
+                                                        {QStringLiteral("def456"), QStringLiteral("Second one  ")}};
         QCOMPARE(entries, expected);
         QVERIFY(file_changes::parseGitLog(QStringLiteral("\n \n")).isEmpty());
     }
@@ -272,8 +287,8 @@ private Q_SLOTS:
         const QList<FileChangeItem> changes{change(FileChangeAction::write, {}, {}, QStringLiteral("app/src/x.cpp")),
                                             change(FileChangeAction::write, {}, {}, QStringLiteral("docs/readme.md")),
                                             change(FileChangeAction::write, {}, {}, QStringLiteral("Src/y.h"))};
-        QCOMPARE(file_changes::filterChanges(changes, QStringLiteral("SRC/")), (QList<int> { 0, 2 }));
-        QCOMPARE(file_changes::filterChanges(changes, QString()), (QList<int> { 0, 1, 2 }));
+        QCOMPARE(file_changes::filterChanges(changes, QStringLiteral("SRC/")), (QList<int>{0, 2}));
+        QCOMPARE(file_changes::filterChanges(changes, QString()), (QList<int>{0, 1, 2}));
         QVERIFY(file_changes::filterChanges(changes, QStringLiteral("nothing")).isEmpty());
     }
 
@@ -298,12 +313,12 @@ private Q_SLOTS:
 
     void approvalOfTheStagingRun()
     {
-        const QList<RunApproval> pending{approval(QStringLiteral("input"), QStringLiteral("R2"), RunApprovalType::userInput),
-                                         approval(QStringLiteral("done"), QStringLiteral("R2"), RunApprovalType::fileChanges,
-                                                  RunApprovalStatus::approved),
-                                         approval(QStringLiteral("a1"), QStringLiteral("R1")),
-                                         approval(QStringLiteral("a2"), QStringLiteral("R2")),
-                                         approval(QStringLiteral("a3"), QStringLiteral("R2"))};
+        const QList<RunApproval> pending{
+            approval(QStringLiteral("input"), QStringLiteral("R2"), RunApprovalType::userInput),
+            approval(QStringLiteral("done"), QStringLiteral("R2"), RunApprovalType::fileChanges,
+                     RunApprovalStatus::approved),
+            approval(QStringLiteral("a1"), QStringLiteral("R1")), approval(QStringLiteral("a2"), QStringLiteral("R2")),
+            approval(QStringLiteral("a3"), QStringLiteral("R2"))};
         QCOMPARE(file_changes::approvalForChangeset(pending, QStringLiteral("R2"))->id, QStringLiteral("a2"));
         QCOMPARE(file_changes::approvalForChangeset(pending, QStringLiteral("R1"))->id, QStringLiteral("a1"));
         QVERIFY(!file_changes::approvalForChangeset(pending, QStringLiteral("R3")));

@@ -16,6 +16,7 @@
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 
+#include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -23,7 +24,6 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
-#include <QtTest/QtTest>
 
 namespace {
 
@@ -76,17 +76,20 @@ FileChangeset sampleChangeset()
     set.id = QStringLiteral("R2");
     FileChangeItem moved = item(QStringLiteral("src/old_name.cpp"), FileChangeAction::move);
     moved.destinationPath = QStringLiteral("src/new_name.cpp");
-    set.changes = {item(QStringLiteral("src/app/main.cpp"), FileChangeAction::write,
-                        QStringLiteral("int main()\n{\n    return 0;\n}"), QStringLiteral("int main()\n{\n    run();\n    return 0;\n}")),
-                   item(QStringLiteral("docs/guide.md"), FileChangeAction::append, QStringLiteral("# Guide"),
-                        QStringLiteral("# Guide\n\nMore text.")),
-                   item(QStringLiteral("build/tmp.log"), FileChangeAction::delete_, QStringLiteral("old log"), QString()),
-                   moved,
-                   item(QStringLiteral("assets"), FileChangeAction::mkdir, {}, {}),
-                   binaryItem(),
-                   item(QStringLiteral("src/copy.h"), FileChangeAction::copy)};
+    set.changes = {
+        item(QStringLiteral("src/app/main.cpp"), FileChangeAction::write,
+             QStringLiteral("int main()\n{\n    return 0;\n}"),
+             QStringLiteral("int main()\n{\n    run();\n    return 0;\n}")),
+        item(QStringLiteral("docs/guide.md"), FileChangeAction::append, QStringLiteral("# Guide"),
+             QStringLiteral("# Guide\n\nMore text.")),
+        item(QStringLiteral("build/tmp.log"), FileChangeAction::delete_, QStringLiteral("old log"), QString()),
+        moved,
+        item(QStringLiteral("assets"), FileChangeAction::mkdir, {}, {}),
+        binaryItem(),
+        item(QStringLiteral("src/copy.h"), FileChangeAction::copy)};
     set.fileCount = 9;
-    set.diff = QStringLiteral("--- a/src/app/main.cpp\n+++ b/src/app/main.cpp\n@@ -1,4 +1,5 @@\n int main()\n {\n+    run();\n     return 0;\n }");
+    set.diff = QStringLiteral(
+        "--- a/src/app/main.cpp\n+++ b/src/app/main.cpp\n@@ -1,4 +1,5 @@\n int main()\n {\n+    run();\n     return 0;\n }");
     set.gitLog = QStringLiteral("a1b2c3d Add run call\n\n   \ne4f5a6b Update guide with more text");
     return set;
 }
@@ -215,7 +218,7 @@ struct CardRig
     QToolButton *reviewButton() const { return card->findChild<QToolButton *>(MCPDebugKeys::llmFileChangesReview()); }
 };
 
-}  // namespace
+} // namespace
 
 class TestFileChanges final : public QObject
 {
@@ -245,7 +248,8 @@ private Q_SLOTS:
                  QStringLiteral("内容过大，仅展示前 80K 字符"));
         QWidget *none = file_changes::buildUnifiedDiff(i18n, change, QString(), false, &parent);
         QCOMPARE(listModel(none, MCPDebugKeys::fileReviewLineList())->rowCount(), 0);
-        QCOMPARE(labelTexts(none, MCPDebugKeys::fileReviewColumnLabel()), QStringList{QStringLiteral("（无差异内容）")});
+        QCOMPARE(labelTexts(none, MCPDebugKeys::fileReviewColumnLabel()),
+                 QStringList{QStringLiteral("（无差异内容）")});
     }
 
     void sideBySideNumbersRowsOfTheLongerText()
@@ -255,8 +259,10 @@ private Q_SLOTS:
         QWidget parent;
         QWidget *view = file_changes::buildSideBySide(
             i18n, item(QStringLiteral("p"), FileChangeAction::write, lines(10), lines(12)), &parent);
-        FileDiffLineModel *left = listModel(view->findChild<QWidget *>(MCPDebugKeys::fileReviewLeft()), MCPDebugKeys::fileReviewLineList());
-        FileDiffLineModel *right = listModel(view->findChild<QWidget *>(MCPDebugKeys::fileReviewRight()), MCPDebugKeys::fileReviewLineList());
+        FileDiffLineModel *left =
+            listModel(view->findChild<QWidget *>(MCPDebugKeys::fileReviewLeft()), MCPDebugKeys::fileReviewLineList());
+        FileDiffLineModel *right =
+            listModel(view->findChild<QWidget *>(MCPDebugKeys::fileReviewRight()), MCPDebugKeys::fileReviewLineList());
         QCOMPARE(left->rowCount(), 12);
         QCOMPARE(right->rowCount(), 12);
         QCOMPARE(left->index(9).data().toString(), QStringLiteral("line 10"));
@@ -289,7 +295,8 @@ private Q_SLOTS:
         set.changes = {binaryItem()};
         OpenReview review(container, set);
         QVERIFY(review.body);
-        for (const auto mode : {FileChangesReviewDialog::ViewMode::unified, FileChangesReviewDialog::ViewMode::sideBySide}) {
+        for (const auto mode :
+             {FileChangesReviewDialog::ViewMode::unified, FileChangesReviewDialog::ViewMode::sideBySide}) {
             review.body->setViewMode(mode);
             drainEvents();
             auto *sizes = review.body->findChild<QLabel *>(MCPDebugKeys::fileReviewBinarySizes());
@@ -321,14 +328,16 @@ private Q_SLOTS:
         drainEvents();
         QCOMPARE(review.body->filtered(), QList<int>{50});
         QCOMPARE(review.body->findChild<QListView *>(MCPDebugKeys::fileReviewFileList())->model()->rowCount(), 1);
-        QCOMPARE(review.body->findChild<QLabel *>(MCPDebugKeys::fileReviewCount())->toolTip(), QStringLiteral("51 个文件"));
+        QCOMPARE(review.body->findChild<QLabel *>(MCPDebugKeys::fileReviewCount())->toolTip(),
+                 QStringLiteral("51 个文件"));
         // The selection kept its position, now past the end: an empty panel.
         QCOMPARE(review.body->selectedIndex(), 3);
         QVERIFY(review.body->findChild<QWidget *>(MCPDebugKeys::fileReviewDiffEmpty()));
         review.body->selectRow(0);
         drainEvents();
         QVERIFY(!review.body->findChild<QWidget *>(MCPDebugKeys::fileReviewDiffEmpty()));
-        QCOMPARE(review.body->findChild<QLabel *>(MCPDebugKeys::fileReviewDiffPath())->toolTip(), QStringLiteral("app/src/x.cpp"));
+        QCOMPARE(review.body->findChild<QLabel *>(MCPDebugKeys::fileReviewDiffPath())->toolTip(),
+                 QStringLiteral("app/src/x.cpp"));
         filter->clear();
         QTest::keyClicks(filter, QStringLiteral("nothing"));
         drainEvents();
@@ -394,7 +403,8 @@ private Q_SLOTS:
         FileChangeset set;
         QStringList changed = lines(3000).split(QLatin1Char('\n'));
         changed[1500] = QStringLiteral("changed");
-        set.changes = {item(QStringLiteral("big.txt"), FileChangeAction::write, lines(3000), changed.join(QLatin1Char('\n')))};
+        set.changes = {
+            item(QStringLiteral("big.txt"), FileChangeAction::write, lines(3000), changed.join(QLatin1Char('\n')))};
         OpenReview review(container, set);
         // Waits for the worker's result, however long the loaded machine takes.
         QTRY_VERIFY_WITH_TIMEOUT(review.body->findChild<QWidget *>(MCPDebugKeys::fileReviewUnifiedList()), 60000);
@@ -413,9 +423,12 @@ private Q_SLOTS:
         auto *card = new FileChangesSection(h.container, sampleChangeset(), QStringLiteral("p"), &storage);
         auto window = fileChangeHost(card, 420, 400);
         QCOMPARE(card->findChildren<QWidget *>(MCPDebugKeys::llmFileChangesRow()).size(), 5);
-        QCOMPARE(card->findChild<QLabel *>(MCPDebugKeys::llmFileChangesMore())->text(), QStringLiteral("...还有 2 个文件"));
-        QVERIFY(labelTexts(card, MCPDebugKeys::llmFileChangesPath()).contains(QStringLiteral("src/old_name.cpp → src/new_name.cpp")));
-        QCOMPARE(labelTexts(card, MCPDebugKeys::llmFileChangesSummary()), QStringList{QStringLiteral("AI 修改了 7 个文件")});
+        QCOMPARE(card->findChild<QLabel *>(MCPDebugKeys::llmFileChangesMore())->text(),
+                 QStringLiteral("...还有 2 个文件"));
+        QVERIFY(labelTexts(card, MCPDebugKeys::llmFileChangesPath())
+                    .contains(QStringLiteral("src/old_name.cpp → src/new_name.cpp")));
+        QCOMPARE(labelTexts(card, MCPDebugKeys::llmFileChangesSummary()),
+                 QStringList{QStringLiteral("AI 修改了 7 个文件")});
         QVERIFY(card->findChild<QWidget *>(MCPDebugKeys::llmFileChangesDiff()));
         QVERIFY(card->findChild<QWidget *>(MCPDebugKeys::llmFileChangesLog()));
         FileChangeset five = sampleChangeset();
@@ -438,12 +451,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("notice");
         QTest::newRow("approve R2") << "R2" << MCPDebugKeys::text::fileReviewApprove << "file_review_confirm_approve"
-                                    << QStringList{QStringLiteral("a2:0:p:R2")} << QStringLiteral("已应用 9 个文件变更");
+                                    << QStringList{QStringLiteral("a2:0:p:R2")}
+                                    << QStringLiteral("已应用 9 个文件变更");
         QTest::newRow("reject R2") << "R2" << MCPDebugKeys::text::fileReviewReject << "file_review_confirm_reject"
-                                   << QStringList{QStringLiteral("a2:1:p:R2")} << QStringLiteral("已拒绝文件变更，暂存已清理");
-        QTest::newRow("none of R3") << "R3" << MCPDebugKeys::text::fileReviewApprove << "file_review_confirm_approve" << QStringList()
+                                   << QStringList{QStringLiteral("a2:1:p:R2")}
+                                   << QStringLiteral("已拒绝文件变更，暂存已清理");
+        QTest::newRow("none of R3") << "R3" << MCPDebugKeys::text::fileReviewApprove << "file_review_confirm_approve"
+                                    << QStringList()
                                     << QStringLiteral("操作失败: ")
-                                           + publicErrorMessage(StateError(QStringLiteral("pending Run approval not found")));
+                                           + publicErrorMessage(
+                                               StateError(QStringLiteral("pending Run approval not found")));
     }
 
     void cardResolvesTheStagingRun()
@@ -538,13 +555,15 @@ private Q_SLOTS:
             ->findChild<QAbstractButton *>(MCPDebugKeys::llmRunWorkspaceEntryHeader())
             ->click();
         drainEvents();
-        window->resize(460, std::max(200, window->layout()->heightForWidth(460) > 0 ? window->layout()->heightForWidth(460)
-                                                                                   : window->sizeHint().height()));
+        window->resize(460,
+                       std::max(200, window->layout()->heightForWidth(460) > 0 ? window->layout()->heightForWidth(460)
+                                                                               : window->sizeHint().height()));
         drainEvents();
         QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_file_changes_card_") + tag + QStringLiteral(".png")));
 
         OpenReview review(h.container, sampleChangeset(), 1100, 760);
-        QVERIFY(Screens::shoot(review.dialog, QStringLiteral("llm_file_review_unified_") + tag + QStringLiteral(".png")));
+        QVERIFY(
+            Screens::shoot(review.dialog, QStringLiteral("llm_file_review_unified_") + tag + QStringLiteral(".png")));
         review.body->setViewMode(FileChangesReviewDialog::ViewMode::sideBySide);
         drainEvents();
         QVERIFY(Screens::shoot(review.dialog, QStringLiteral("llm_file_review_side_") + tag + QStringLiteral(".png")));
@@ -554,12 +573,14 @@ private Q_SLOTS:
         review.body->setViewMode(FileChangesReviewDialog::ViewMode::unified);
         review.body->selectRow(5);
         drainEvents();
-        QVERIFY(Screens::shoot(review.dialog, QStringLiteral("llm_file_review_binary_") + tag + QStringLiteral(".png")));
+        QVERIFY(
+            Screens::shoot(review.dialog, QStringLiteral("llm_file_review_binary_") + tag + QStringLiteral(".png")));
         review.dialog->reject();
         review.result();
 
         OpenReview narrow(h.container, sampleChangeset(), 560, 700);
-        QVERIFY(Screens::shoot(narrow.dialog, QStringLiteral("llm_file_review_compact_") + tag + QStringLiteral(".png")));
+        QVERIFY(
+            Screens::shoot(narrow.dialog, QStringLiteral("llm_file_review_compact_") + tag + QStringLiteral(".png")));
         narrow.dialog->reject();
         narrow.result();
         Screens::applyLook(false);

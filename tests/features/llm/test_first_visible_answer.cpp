@@ -74,12 +74,14 @@ void TestFirstVisibleAnswer::decisions()
     QFETCH(QString, snapshotProject);
     QFETCH(QString, newAnswer);
     QFETCH(FirstVisibleAiAnswerDecision, decision);
-    const FirstVisibleAiAnswerAttempt attempt { QStringLiteral("p"), { QStringLiteral("old") } };
+    const FirstVisibleAiAnswerAttempt attempt{QStringLiteral("p"), {QStringLiteral("old")}};
     std::optional<CurrentMessageSnapshot> snapshot;
     if (!snapshotProject.isEmpty()) {
         // The thread already had an answer; the newest new one decides.
-        snapshot = CurrentMessageSnapshot { snapshotProject, QStringLiteral("t"),
-            { answer(QStringLiteral("old"), QStringLiteral("earlier")), answer(QStringLiteral("new"), newAnswer) } };
+        snapshot = CurrentMessageSnapshot{
+            snapshotProject,
+            QStringLiteral("t"),
+            {answer(QStringLiteral("old"), QStringLiteral("earlier")), answer(QStringLiteral("new"), newAnswer)}};
     }
     QCOMPARE(decideFirstVisibleAiAnswer(attempt, snapshot, outcome), decision);
 }
@@ -155,8 +157,9 @@ void TestFirstVisibleAnswer::lifecycle()
 void TestFirstVisibleAnswer::senderMarksFirstAnswer()
 {
     ChatHarness h;
-    h.runs.pages = { messagePage({ messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
-        messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x")) }) };
+    h.runs.pages = {
+        messagePage({messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
+                     messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x"))})};
     h.show();
     const std::optional<CurrentMessageSnapshot> snapshot = h.container.read(currentMessageSnapshotProvider);
     QVERIFY(snapshot);
@@ -193,7 +196,7 @@ void TestFirstVisibleAnswer::senderRefusesOtherProject()
     QCOMPARE(waitForTask(sender->send(QStringLiteral("x"), QStringLiteral("other"))), MessageSendOutcome::notStarted);
     QVERIFY(h.runs.starts.isEmpty());
     QVERIFY_THROWS_EXCEPTION(
-        ArgumentError, waitForTask(sender->sendVoice(QStringLiteral("x"), RunInputBinding {}, QStringLiteral("p"))));
+        ArgumentError, waitForTask(sender->sendVoice(QStringLiteral("x"), RunInputBinding{}, QStringLiteral("p"))));
 }
 
 // A send still running when its chat scope closes ends without touching
@@ -213,9 +216,9 @@ void TestFirstVisibleAnswer::senderOutlivesItsScope()
 
 void TestFirstVisibleAnswer::recoveryIsSharedPerAuthority()
 {
-    ChatHarness h({ profileIdentityScopeProvider.overrideWithValue(ProfileIdentityScope(QStringLiteral("u1"), 1)),
-        activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
-        activeSpaceRevisionProvider.overrideWithValue(qint64(3)) });
+    ChatHarness h({profileIdentityScopeProvider.overrideWithValue(ProfileIdentityScope(QStringLiteral("u1"), 1)),
+                   activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
+                   activeSpaceRevisionProvider.overrideWithValue(qint64(3))});
     h.show();
     const qsizetype listed = h.projects.pageTokens.size();
     const qsizetype loads = h.runs.listThreads.size();

@@ -10,6 +10,7 @@
 #include "support/app_test.h"
 #include "support/screens.h"
 
+#include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCalendarWidget>
@@ -21,7 +22,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
-#include <QtTest/QtTest>
 
 #include <memory>
 
@@ -63,8 +63,8 @@ GoalRuntime editedGoal()
     GoalRuntimeCriterion x = criterion(QStringLiteral("cx"), QStringLiteral("x"), kSystem);
     x.systemVerifier = verifier(2);
     goal.criteria = {x, criterion(QStringLiteral("cy"), QStringLiteral("y"), kUser)};
-    goal.budget = GoalBudgetValues{.maxTokens = 5000, .maxCredits = 7, .maxDurationSeconds = 600, .maxRuns = 3,
-                                   .maxConsecutiveNoProgressRuns = 2};
+    goal.budget = GoalBudgetValues{
+        .maxTokens = 5000, .maxCredits = 7, .maxDurationSeconds = 600, .maxRuns = 3, .maxConsecutiveNoProgressRuns = 2};
     goal.constraints = {
         {QStringLiteral("k1"), llmpb::GOAL_CONSTRAINT_KIND_PRIVACY, QStringLiteral("stay local"), false},
         {QStringLiteral("k2"), llmpb::GOAL_CONSTRAINT_KIND_COST, QStringLiteral("under budget"), true},
@@ -303,7 +303,8 @@ private Q_SLOTS:
                                                  llmpb::GOAL_CONSTRAINT_KIND_OUTPUT}
                                    << QList<bool>{true, false, false};
         QTest::newRow("kind picked") << true << false
-                                     << QList<int>{llmpb::GOAL_CONSTRAINT_KIND_OUTPUT, llmpb::GOAL_CONSTRAINT_KIND_OUTPUT,
+                                     << QList<int>{llmpb::GOAL_CONSTRAINT_KIND_OUTPUT,
+                                                   llmpb::GOAL_CONSTRAINT_KIND_OUTPUT,
                                                    llmpb::GOAL_CONSTRAINT_KIND_OUTPUT}
                                      << QList<bool>{true, false, false};
         QTest::newRow("switch flipped") << false << true
@@ -344,11 +345,10 @@ private Q_SLOTS:
         goal.permissionProfile = {GoalPermissionProfileKind::configured, QStringLiteral("profile-9")};
         goal_dialogs::GoalEditorDraft draft = goal_dialogs::initialEditorDraft(goal);
         QCOMPARE(goal_dialogs::buildEditorResult(draft, goal).goal.permissionProfile.configured_profile_id(),
-            std::string("profile-9"));
+                 std::string("profile-9"));
         draft.permissionKind = GoalPermissionProfileKind::restricted;
         const GoalEditorResult restricted = goal_dialogs::buildEditorResult(draft, goal);
-        QCOMPARE(restricted.goal.permissionProfile.built_in(),
-                 llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_RESTRICTED);
+        QCOMPARE(restricted.goal.permissionProfile.built_in(), llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_RESTRICTED);
         QVERIFY(restricted.unattendedContinuationEnabled);
         QCOMPARE(restricted.goal.priority, llmpb::GOAL_PRIORITY_HIGH);
     }
@@ -375,17 +375,18 @@ private Q_SLOTS:
         QCOMPARE(goal_dialogs::priorityLabel(none, llmpb::GOAL_PRIORITY_CRITICAL), QStringLiteral("紧急"));
         QCOMPARE(goal_dialogs::priorityLabel(none, llmpb::GOAL_PRIORITY_UNSPECIFIED), QStringLiteral("未知"));
         QCOMPARE(goal_dialogs::constraintKindLabel(none, llmpb::GOAL_CONSTRAINT_KIND_ALLOWED_SOURCE),
-            QStringLiteral("允许的数据源"));
-        QCOMPARE(
-            goal_dialogs::constraintKindLabel(none, llmpb::GOAL_CONSTRAINT_KIND_UNSPECIFIED), QStringLiteral("未知"));
+                 QStringLiteral("允许的数据源"));
+        QCOMPARE(goal_dialogs::constraintKindLabel(none, llmpb::GOAL_CONSTRAINT_KIND_UNSPECIFIED),
+                 QStringLiteral("未知"));
         QCOMPARE(goal_dialogs::permissionLabel(none, GoalPermissionProfileKind::autonomous), QStringLiteral("自主"));
         QCOMPARE(goal_dialogs::permissionLabel(none, GoalPermissionProfileKind::configured), QStringLiteral("未知"));
         QCOMPARE(goal_dialogs::offeredPriorities().size(), 4);
         QCOMPARE(goal_dialogs::offeredConstraintKinds().size(), 8);
         QCOMPARE(goal_dialogs::offeredConstraintKinds().last(), llmpb::GOAL_CONSTRAINT_KIND_FORBIDDEN_ACTION);
         QCOMPARE(goal_dialogs::offeredPermissionKinds(),
-            (QList<GoalPermissionProfileKind> { GoalPermissionProfileKind::restricted,
-                GoalPermissionProfileKind::standard, GoalPermissionProfileKind::autonomous }));
+                 (QList<GoalPermissionProfileKind>{GoalPermissionProfileKind::restricted,
+                                                   GoalPermissionProfileKind::standard,
+                                                   GoalPermissionProfileKind::autonomous}));
     }
 
     void completionNeedsSummaryTicksAndEvidence_data()
@@ -415,11 +416,11 @@ private Q_SLOTS:
         GoalRuntime goal;
         goal.criteria = {criterion(QStringLiteral("a"), QStringLiteral("A"), kSystem, kSatisfied, QStringLiteral("e1")),
                          criterion(QStringLiteral("b"), QStringLiteral("B"), kUser)};
-        QCOMPARE(
-            goal_dialogs::completionValid(goal, goal_dialogs::GoalCompletionDraft { summary, evidence, ticks }), valid);
+        QCOMPARE(goal_dialogs::completionValid(goal, goal_dialogs::GoalCompletionDraft{summary, evidence, ticks}),
+                 valid);
         // Without criteria only the summary counts.
-        QCOMPARE(goal_dialogs::completionValid(GoalRuntime {}, goal_dialogs::GoalCompletionDraft { summary, {}, {} }),
-            !summary.trimmed().isEmpty());
+        QCOMPARE(goal_dialogs::completionValid(GoalRuntime{}, goal_dialogs::GoalCompletionDraft{summary, {}, {}}),
+                 !summary.trimmed().isEmpty());
     }
 
     void completionSendsVerificationAndTrimmedEvidence()
@@ -688,13 +689,16 @@ private Q_SLOTS:
         goal.objective = english ? QStringLiteral("Publish the quarterly report") : QStringLiteral("发布季度报告");
         goal.deadline = goal_dialogs::deadlineOfDay(QDate(2027, 6, 30));
         goal.criteria = {
-            criterion(QStringLiteral("c1"), english ? QStringLiteral("The report PDF exists") : QStringLiteral("报告 PDF 已生成"),
-                      kSystem, kSatisfied, english ? QStringLiteral("report.pdf, 12 pages") : QStringLiteral("report.pdf，共 12 页")),
-            criterion(QStringLiteral("c2"), english ? QStringLiteral("Figures match the ledger") : QStringLiteral("数字与账目一致"),
-                      kUser),
+            criterion(QStringLiteral("c1"),
+                      english ? QStringLiteral("The report PDF exists") : QStringLiteral("报告 PDF 已生成"), kSystem,
+                      kSatisfied,
+                      english ? QStringLiteral("report.pdf, 12 pages") : QStringLiteral("report.pdf，共 12 页")),
+            criterion(QStringLiteral("c2"),
+                      english ? QStringLiteral("Figures match the ledger") : QStringLiteral("数字与账目一致"), kUser),
         };
         goal.constraints = {{QStringLiteral("k1"), llmpb::GOAL_CONSTRAINT_KIND_PRIVACY,
-                             english ? QStringLiteral("Keep data on this machine") : QStringLiteral("数据不离开本机"), true}};
+                             english ? QStringLiteral("Keep data on this machine") : QStringLiteral("数据不离开本机"),
+                             true}};
         goal.criteria[1].evidenceSummary.clear();
         ResponsiveDialog *editor = fixture.openEditor(goal);
         QVERIFY(editor);

@@ -71,8 +71,8 @@ void TestLlmCatalogs::loggedOutListsAreEmptyWithoutCall()
 {
     FakeProviderGateway gateway;
     gateway.providers = {provider(QStringLiteral("a"), true)};
-    ProviderContainer container{{isLoggedInProvider.overrideWithValue(false),
-                                 providerGatewayProvider.overrideWithValue(&gateway)}};
+    ProviderContainer container{
+        {isLoggedInProvider.overrideWithValue(false), providerGatewayProvider.overrideWithValue(&gateway)}};
     QVERIFY(settled(container, llmProviderListProvider).value().isEmpty());
     QVERIFY(settled(container, embeddingProviderListProvider).value().isEmpty());
     QVERIFY(settled(container, vlmProviderListProvider).value().isEmpty());
@@ -99,11 +99,11 @@ void TestLlmCatalogs::disabledProvidersNeverListed()
     FakeProviderGateway gateway;
     gateway.providers = {provider(QStringLiteral("off-default"), false, true), provider(QStringLiteral("b"), true),
                          provider(QStringLiteral("off"), false), provider(QStringLiteral("a"), true)};
-    ProviderContainer container{{isLoggedInProvider.overrideWithValue(true),
-                                 providerGatewayProvider.overrideWithValue(&gateway)}};
-    QCOMPARE(providerIds(settled(container, llmProviderListProvider).value()), QStringList({ "b", "a" }));
+    ProviderContainer container{
+        {isLoggedInProvider.overrideWithValue(true), providerGatewayProvider.overrideWithValue(&gateway)}};
+    QCOMPARE(providerIds(settled(container, llmProviderListProvider).value()), QStringList({"b", "a"}));
     QCOMPARE(providerIds(settled(container, aiProvidersByCapabilityProvider(ProviderCapability::vlm)).value()),
-        QStringList({ "b", "a" }));
+             QStringList({"b", "a"}));
 }
 
 void TestLlmCatalogs::preferredProvider_data()
@@ -131,11 +131,12 @@ void TestLlmCatalogs::preferredProvider()
 void TestLlmCatalogs::effortFallsBackAndReturns()
 {
     FakeProviderGateway gateway;
-    const ModelReasoningCapabilities withLow{{RunReasoningEffort::low, RunReasoningEffort::high},
-                                             RunReasoningEffort::low, 0};
-    gateway.providers = {provider(QStringLiteral("plain"), true), provider(QStringLiteral("thinking"), true, false, withLow)};
-    ProviderContainer container{{isLoggedInProvider.overrideWithValue(true),
-                                 providerGatewayProvider.overrideWithValue(&gateway)}};
+    const ModelReasoningCapabilities withLow{
+        {RunReasoningEffort::low, RunReasoningEffort::high}, RunReasoningEffort::low, 0};
+    gateway.providers = {provider(QStringLiteral("plain"), true),
+                         provider(QStringLiteral("thinking"), true, false, withLow)};
+    ProviderContainer container{
+        {isLoggedInProvider.overrideWithValue(true), providerGatewayProvider.overrideWithValue(&gateway)}};
     auto keep = container.listen(effectiveReasoningEffortProvider, [](const auto *, const auto &) {});
     settled(container, llmProviderListProvider);
     container.notifier(reasoningEffortProvider).select(RunReasoningEffort::low);
@@ -170,8 +171,7 @@ void TestLlmCatalogs::effortMenuUnderDefaultRecord()
 void TestLlmCatalogs::failedSkillLoadKeepsSkills()
 {
     FakeSkillGateway gateway;
-    gateway.skills
-        = { catalogSkill(QStringLiteral("plain"), 10), catalogSkill(QStringLiteral("needs"), 20, { kSecret }) };
+    gateway.skills = {catalogSkill(QStringLiteral("plain"), 10), catalogSkill(QStringLiteral("needs"), 20, {kSecret})};
     gateway.inspections = {{QStringLiteral("needs"), SkillDependencyInspection{QStringLiteral("needs"), true}}};
     ProviderContainer container{{skillGatewayProvider.overrideWithValue(&gateway)}};
     auto &skills = container.notifier(availableSkillsProvider);
@@ -194,8 +194,8 @@ void TestLlmCatalogs::failedSkillLoadKeepsSkills()
 void TestLlmCatalogs::secretInputRequirements()
 {
     AvailableSkillsState state;
-    state.skills = { catalogSkill(QStringLiteral("plain"), 1), catalogSkill(QStringLiteral("needs"), 2, { kSecret }),
-        catalogSkill(QStringLiteral("blocked"), 3, { kSecret }) };
+    state.skills = {catalogSkill(QStringLiteral("plain"), 1), catalogSkill(QStringLiteral("needs"), 2, {kSecret}),
+                    catalogSkill(QStringLiteral("blocked"), 3, {kSecret})};
     state.inspections = {{QStringLiteral("needs"), {QStringLiteral("needs"), true}},
                          {QStringLiteral("blocked"), {QStringLiteral("blocked"), false}}};
     QCOMPARE(state.secretInputRequirements({}), std::optional(QList<SkillSecretInputRequirement>{}));
@@ -211,7 +211,7 @@ void TestLlmCatalogs::secretInputRequirements()
 void TestLlmCatalogs::totalTokensIgnoresUnknownIds()
 {
     AvailableSkillsState state;
-    state.skills = { catalogSkill(QStringLiteral("a"), 100), catalogSkill(QStringLiteral("b"), 20) };
+    state.skills = {catalogSkill(QStringLiteral("a"), 100), catalogSkill(QStringLiteral("b"), 20)};
     QCOMPARE(state.totalTokens({"a", "b", "ghost"}), 120);
     QCOMPARE(state.totalTokens({"ghost"}), 0);
     QCOMPARE(state.totalTokens({}), 0);
@@ -346,7 +346,8 @@ void TestLlmCatalogs::projectSkillSelectionStored()
     QCOMPARE(f.projects.updatedIds, QStringList{"other"});
     QVERIFY(currentProjectOf(f.container)->selectedSkillIds.isEmpty());
 
-    waitForTask(updateProjectSelectedSkills(f.container, QStringLiteral("p"), {QStringLiteral("s1"), QStringLiteral("s2")}));
+    waitForTask(
+        updateProjectSelectedSkills(f.container, QStringLiteral("p"), {QStringLiteral("s1"), QStringLiteral("s2")}));
     QCOMPARE(f.projects.updatedIds, QStringList({"other", "p"}));
     QCOMPARE(currentProjectOf(f.container)->selectedSkillIds, QStringList({"s1", "s2"}));
     QCOMPARE(f.container.read(projectListProvider).value().first().selectedSkillIds, QStringList({"s1", "s2"}));

@@ -67,9 +67,8 @@ void TestLlmGateway::liteEditionFailsFirst()
         {"interruptRunSubAgent", op([](auto &s) { return s.interruptRunSubAgent({}, {}, {}); })},
         {"guideRunSubAgent", op([](auto &s) { return s.guideRunSubAgent({}, 1, {}, {}, {}); })},
         {"getProjectConceptGraph", op([](auto &s) { return s.getProjectConceptGraph(QStringLiteral("p")); })},
-        {"importProjectMemories", op([](auto &s) {
-             return s.importProjectMemories(ProjectMemoryImportPreview{}, QStringLiteral("p"));
-         })},
+        {"importProjectMemories",
+         op([](auto &s) { return s.importProjectMemories(ProjectMemoryImportPreview{}, QStringLiteral("p")); })},
         {"rebuildProjectMemoryIndex", op([](auto &s) { return s.rebuildProjectMemoryIndex(QStringLiteral("p")); })},
         {"setProjectMemoryTrust", op([](auto &s) { return s.setProjectMemoryTrust(ProjectMemory{}, {}); })},
         {"forgetProjectMemory", op([](auto &s) { return s.forgetProjectMemory(ProjectMemory{}, {}); })},
@@ -85,17 +84,15 @@ void TestLlmGateway::liteEditionFailsFirst()
         {"cancelRun", op([](auto &s) { return s.cancelRun(QStringLiteral("r")); })},
         {"listRuns", op([](auto &s) { return s.listRuns(20, QStringLiteral("t")); })},
         {"getUsageAnalytics (invalid)", op([](auto &s) { return s.getUsageAnalytics(14, 0); })},
-        {"resolveRunApproval", op([](auto &s) {
-             return s.resolveRunApproval(QStringLiteral("a"), RunApprovalDecision::approve, {}, {});
-         })},
+        {"resolveRunApproval",
+         op([](auto &s) { return s.resolveRunApproval(QStringLiteral("a"), RunApprovalDecision::approve, {}, {}); })},
         {"listProjectMemories (invalid)", op([](auto &s) { return s.listProjectMemories({}, false, 0); })},
         {"previewProjectMemoryImport (invalid)", op([](auto &s) { return s.previewProjectMemoryImport({}, {}); })},
         {"uploadRunAttachment (invalid)",
          op([](auto &s) { return s.uploadRunAttachment(llmpb::ATTACHMENT_KIND_FILE, {}, {}, {}, {}, 0); })},
         {"createGoal", op([](auto &s) { return s.createGoal(QStringLiteral("p"), GoalDefinition{}); })},
-        {"setGoalStatus", op([](auto &s) {
-             return s.setGoalStatus(std::nullopt, GoalRuntime{}, GoalRuntimeStatus::paused);
-         })},
+        {"setGoalStatus",
+         op([](auto &s) { return s.setGoalStatus(std::nullopt, GoalRuntime{}, GoalRuntimeStatus::paused); })},
         {"listRunGuidance", op([](auto &s) { return s.listRunGuidance(QStringLiteral("r")); })},
         {"sendThreadMessage (invalid)", op([](auto &s) {
              return s.threadCollaboration().sendThreadMessage({}, {}, llmpb::AGENT_MESSAGE_KIND_UNSPECIFIED, {}, {},
@@ -142,9 +139,8 @@ void TestLlmGateway::inboxReadIds()
     QFETCH(QStringList, ids);
     QFETCH(QStringList, sent);
     FakeGateway gateway;
-    const QString failure = failureOf(op([ids](auto &s) {
-        return s.markProjectInboxItemsRead(ids, QStringLiteral(" p "));
-    })(gateway.service));
+    const QString failure = failureOf(
+        op([ids](auto &s) { return s.markProjectInboxItemsRead(ids, QStringLiteral(" p ")); })(gateway.service));
     if (sent.isEmpty()) {
         QCOMPARE(failure, QStringLiteral("invalid project inbox read mutation"));
         QVERIFY(gateway.inbox->marks.isEmpty());
@@ -180,9 +176,8 @@ void TestLlmGateway::threadMutationRules()
     QVERIFY(gateway.thread->updates.isEmpty());
 
     ThreadPermissionProfileChoice configured{std::nullopt, QStringLiteral(" cfg ")};
-    QCOMPARE(failureOf(op([&](auto &s) {
-                 return s.setThreadPermissionProfile(3, configured, QStringLiteral(" t "));
-             })(gateway.service)),
+    QCOMPARE(failureOf(op([&](auto &s) { return s.setThreadPermissionProfile(3, configured, QStringLiteral(" t ")); })(
+                 gateway.service)),
              QString());
     QCOMPARE(gateway.thread->updates.size(), 1);
     const auto &update = gateway.thread->updates.first();

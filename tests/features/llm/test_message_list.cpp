@@ -70,9 +70,9 @@ void TestMessageList::liteEditionWiring()
     QTRY_VERIFY(container.read(messageListProvider).hasError());
     QVERIFY(log.contains(QStringLiteral("加载会话消息失败")));
     QByteArray secret("s3cret");
-    const QList<SkillSecretInputFields> secrets { { QStringLiteral("skill"), QStringLiteral("dep"), {}, &secret } };
-    const MessageSendOutcome outcome
-        = waitForTask(container.notifier(messageListProvider).sendMessage(QStringLiteral("hi"), std::nullopt, secrets));
+    const QList<SkillSecretInputFields> secrets{{QStringLiteral("skill"), QStringLiteral("dep"), {}, &secret}};
+    const MessageSendOutcome outcome =
+        waitForTask(container.notifier(messageListProvider).sendMessage(QStringLiteral("hi"), std::nullopt, secrets));
     QCOMPARE(outcome, MessageSendOutcome::notStarted);
     QCOMPARE(secret, QByteArray(6, '\0'));
 
@@ -84,8 +84,7 @@ void TestMessageList::liteEditionWiring()
 void TestMessageList::completedSendShowsAnswer()
 {
     ChatHarness h;
-    h.runs.pages
-        = { messagePage({ messageRecord(QStringLiteral("u0"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")) }) };
+    h.runs.pages = {messagePage({messageRecord(QStringLiteral("u0"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q"))})};
     h.show();
     QCOMPARE(h.messages().size(), 1);
     Running<MessageSendOutcome> send(h.list().sendMessage(QStringLiteral("hello")));
@@ -115,8 +114,7 @@ void TestMessageList::completedSendShowsAnswer()
 void TestMessageList::startFailureRestoresList()
 {
     ChatHarness h;
-    h.runs.pages
-        = { messagePage({ messageRecord(QStringLiteral("u0"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")) }) };
+    h.runs.pages = {messagePage({messageRecord(QStringLiteral("u0"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q"))})};
     h.show();
     const QList<ChatMessage> before = h.messages();
     h.runs.startError = std::make_exception_ptr(StateError(kNodeAgentUnavailableText));
@@ -160,12 +158,12 @@ void TestMessageList::pendingStartAwaitsConfirmationAndZeroesSecrets()
 {
     ChatHarness h;
     h.show();
-    h.runs.pending.insert(
-        QStringLiteral("t"), PendingRunStart { QStringLiteral("r"), QStringLiteral("t"), QStringLiteral("x") });
+    h.runs.pending.insert(QStringLiteral("t"),
+                          PendingRunStart{QStringLiteral("r"), QStringLiteral("t"), QStringLiteral("x")});
     QByteArray first("alpha");
     QByteArray second("beta!");
-    const QList<SkillSecretInputFields> secrets { { QStringLiteral("a"), QStringLiteral("d"), {}, &first },
-        { QStringLiteral("b"), QStringLiteral("d"), {}, &second } };
+    const QList<SkillSecretInputFields> secrets{{QStringLiteral("a"), QStringLiteral("d"), {}, &first},
+                                                {QStringLiteral("b"), QStringLiteral("d"), {}, &second}};
     const QList<ChatMessage> before = h.messages();
     const MessageSendOutcome outcome = waitForTask(h.list().sendMessage(QStringLiteral("x"), std::nullopt, secrets));
     QCOMPARE(outcome, MessageSendOutcome::awaitingConfirmation);
@@ -179,11 +177,12 @@ void TestMessageList::attachmentsDecorateOnlyTheShownText()
 {
     ChatHarness h;
     h.show();
-    Running<MessageSendOutcome> send(h.list().sendMessage(QStringLiteral("text"),
-        QList<llmpb::Attachment> { attachment(QStringLiteral("a.png")), attachment(QStringLiteral("b.pdf")) }));
+    Running<MessageSendOutcome> send(
+        h.list().sendMessage(QStringLiteral("text"), QList<llmpb::Attachment>{attachment(QStringLiteral("a.png")),
+                                                                              attachment(QStringLiteral("b.pdf"))}));
     drainEvents();
     QCOMPARE(h.messages().first().content, QStringLiteral("text\n📎 a.png, b.pdf"));
-    QCOMPARE(h.messages().first().attachments, std::optional(QStringList { "a.png", "b.pdf" }));
+    QCOMPARE(h.messages().first().attachments, std::optional(QStringList{"a.png", "b.pdf"}));
     QCOMPARE(h.runs.starts.size(), 1);
     QCOMPARE(h.runs.starts.first().userMessage, QStringLiteral("text"));
     QCOMPARE(h.runs.starts.first().threadId, QStringLiteral("t"));
@@ -207,7 +206,7 @@ void TestMessageList::projectSwitchDuringStartSupersedes()
     QCOMPARE(*send.outcome->value, MessageSendOutcome::superseded);
     const QMap<QString, BackgroundRunBinding> registry = h.container.read(backgroundRunRegistryProvider);
     QCOMPARE(registry.value(QStringLiteral("t")),
-        (BackgroundRunBinding { QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("run-1") }));
+             (BackgroundRunBinding{QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("run-1")}));
     QVERIFY(!registry.contains(QStringLiteral("t2")));
     QVERIFY(h.messages().isEmpty());
 }
@@ -223,7 +222,7 @@ void TestMessageList::cancelWhileStreaming()
     drainEvents();
     QVERIFY(send.done());
     QCOMPARE(*send.outcome->value, MessageSendOutcome::cancelled);
-    QCOMPARE(h.runs.cancelled, QStringList { QStringLiteral("run-1") });
+    QCOMPARE(h.runs.cancelled, QStringList{QStringLiteral("run-1")});
     const ChatMessage answer = h.messages().last();
     QCOMPARE(answer.status, MessageStatus::cancelled);
     QCOMPARE(answer.currentPhase, std::optional(StreamPhase::cancelled));
@@ -306,7 +305,7 @@ void TestMessageList::sendWhileGeneratingIsRefused()
     drainEvents();
     QByteArray secret("k");
     const MessageSendOutcome second = waitForTask(h.list().sendMessage(
-        QStringLiteral("two"), std::nullopt, { { QStringLiteral("s"), QStringLiteral("d"), {}, &secret } }));
+        QStringLiteral("two"), std::nullopt, {{QStringLiteral("s"), QStringLiteral("d"), {}, &secret}}));
     QCOMPARE(second, MessageSendOutcome::notStarted);
     QCOMPARE(secret, QByteArray(1, '\0'));
     QCOMPARE(h.messages().size(), 2);
@@ -382,13 +381,13 @@ void TestMessageList::firstArtifactsOpenPanelOnce()
     ArtifactInfo artifact;
     artifact.id = QStringLiteral("a1");
     artifact.name = QStringLiteral("out.txt");
-    withArtifact.artifacts = { artifact };
+    withArtifact.artifacts = {artifact};
     h.runs.emit(withArtifact);
     QVERIFY(h.container.read(chatProjectFilesVisibleProvider));
     h.container.notifier(chatProjectFilesVisibleProvider).set(false);
     ArtifactInfo more = artifact;
     more.id = QStringLiteral("a2");
-    withArtifact.artifacts = { more };
+    withArtifact.artifacts = {more};
     h.runs.emit(withArtifact);
     QVERIFY(!h.container.read(chatProjectFilesVisibleProvider));
     h.runs.end();
@@ -406,7 +405,7 @@ void TestMessageList::userMessageTakesRunIds()
     drainEvents();
     h.runs.emit(streamEvent(StreamPhase::llmStreaming, QStringLiteral("x"), QStringLiteral("a-stable")));
     drainEvents();
-    QCOMPARE(h.runs.runInfoCalls, QStringList { QStringLiteral("run-1") });
+    QCOMPARE(h.runs.runInfoCalls, QStringList{QStringLiteral("run-1")});
     QCOMPARE(h.messages().size(), 2);
     QCOMPARE(h.messages().at(0).id, QStringLiteral("u-stable"));
     QCOMPARE(h.messages().at(1).id, QStringLiteral("a-stable"));
@@ -419,11 +418,11 @@ void TestMessageList::userMessageTakesRunIds()
 void TestMessageList::rateAndClear()
 {
     ChatHarness h;
-    h.runs.pages
-        = { messagePage({ messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x")) }) };
+    h.runs.pages = {
+        messagePage({messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x"))})};
     h.show();
     waitForTask(h.list().rateMessage(QStringLiteral("a"), 1));
-    QCOMPARE(h.runs.rated, QStringList { QStringLiteral("a=1@t") });
+    QCOMPARE(h.runs.rated, QStringList{QStringLiteral("a=1@t")});
     QCOMPARE(h.messages().first().rating, std::optional(1));
 
     LogCapture log;

@@ -25,8 +25,7 @@ QString fenced(const QString &inside, const QString &language = QStringLiteral("
 
 QJsonObject analysisMap()
 {
-    return {{QStringLiteral("entities"), QJsonArray{QStringLiteral("A")}},
-            {QStringLiteral("relations"), QJsonArray{}}};
+    return {{QStringLiteral("entities"), QJsonArray{QStringLiteral("A")}}, {QStringLiteral("relations"), QJsonArray{}}};
 }
 
 } // namespace
@@ -83,8 +82,8 @@ private Q_SLOTS:
             << QStringLiteral("A<\uFF5C\uFF5CDSML\uFF5C\uFF5Ctool_calls>x\ny</\uFF5C\uFF5CDSML\uFF5C\uFF5Ctool_calls>B")
             << "AB";
         // clang-format on
-        const QString sameLineClose = QStringLiteral("```json\n") + json(analysisMap()).trimmed()
-            + QStringLiteral("```");
+        const QString sameLineClose =
+            QStringLiteral("```json\n") + json(analysisMap()).trimmed() + QStringLiteral("```");
         QTest::newRow("closing fence on the content line stays") << sameLineClose << sameLineClose;
         QTest::newRow("tool name in a fenced list")
             << fenced(json(QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("parse_dependencies")}}}))

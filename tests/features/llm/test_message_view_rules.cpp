@@ -105,8 +105,8 @@ private Q_SLOTS:
         ChatMessage streaming = assistant(QStringLiteral("hi"), MessageStatus::streaming);
         streaming.isStreaming = true;
         QTest::newRow("streaming") << streaming << true << false;
-        QTest::newRow("interrupted")
-            << assistant(QStringLiteral("hi"), MessageStatus::connectionInterrupted) << true << false;
+        QTest::newRow("interrupted") << assistant(QStringLiteral("hi"), MessageStatus::connectionInterrupted) << true
+                                     << false;
         QTest::newRow("error") << assistant(QString(), MessageStatus::error) << false << true;
         ChatMessage user = assistant(QStringLiteral("hi"));
         user.role = MessageRole::user;
@@ -186,17 +186,17 @@ private Q_SLOTS:
     void toolFailureTexts()
     {
         QCOMPARE(chat_screens::localizedToolFailureMessage(kMessageViewFallbacks, 4001),
-            QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试（诊断编号：QX-4001）"));
+                 QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试（诊断编号：QX-4001）"));
         QVERIFY(chat_screens::localizedToolFailureMessage(kMessageViewFallbacks, std::nullopt)
                     .endsWith(QStringLiteral("（诊断编号：QX-2000）")));
         // A table's own wording is used with both placeholders.
-        const I18nService english({{QStringLiteral("llm.tool_failure.message"), QStringLiteral("Tool failed")},
-                                   {QStringLiteral("llm.tool_failure.with_diagnostic"),
-                                    QStringLiteral("{message} (ID: {code})")}},
-                                  tessaramundelion::common::LANGUAGE_EN_US);
+        const I18nService english(
+            {{QStringLiteral("llm.tool_failure.message"), QStringLiteral("Tool failed")},
+             {QStringLiteral("llm.tool_failure.with_diagnostic"), QStringLiteral("{message} (ID: {code})")}},
+            tessaramundelion::common::LANGUAGE_EN_US);
         QCOMPARE(chat_screens::localizedToolFailureMessage(english, 1), QStringLiteral("Tool failed (ID: QX-2000)"));
         QCOMPARE(chat_screens::cancellationText(kMessageViewFallbacks, RunCancellationReason::superseded),
-            QStringLiteral("Run was replaced by a newer request"));
+                 QStringLiteral("Run was replaced by a newer request"));
     }
 
     void sourceLabels()
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(chat_screens::webResultTitle(result.results[0]), QStringLiteral("https://a.example/x"));
         QVERIFY(!chat_screens::webResultShowsUrlLine(result.results[0]));
         QVERIFY(
-            chat_screens::webResultShowsUrlLine(WebSearchItem { QStringLiteral("T"), QStringLiteral("u"), QString() }));
+            chat_screens::webResultShowsUrlLine(WebSearchItem{QStringLiteral("T"), QStringLiteral("u"), QString()}));
         QCOMPARE(chat_screens::relevancePercent(0.42), std::optional(42));
         QCOMPARE(chat_screens::relevancePercent(0.875), std::optional(88));
         QCOMPARE(chat_screens::relevancePercent(0.005), std::optional(1));
@@ -232,7 +232,7 @@ private Q_SLOTS:
         reference.file->fileContentRouteId = currentRoute();
         QCOMPARE(chat_screens::referenceTrailing(reference, true), chat_screens::ReferenceTrailing::download);
         QCOMPARE(chat_screens::referenceDownloadIdentity(currentRoute()),
-            QStringLiteral("1-1-") + QString(64, u'0').replace(QStringLiteral("00"), QStringLiteral("0f")));
+                 QStringLiteral("1-1-") + QString(64, u'0').replace(QStringLiteral("00"), QStringLiteral("0f")));
     }
 
     void safeNames_data()

@@ -41,8 +41,8 @@ private:
 ExecutionRouteFailureCode routeFailure(ExecutionRouteGrpcGateway &gateway)
 {
     try {
-        waitForTask(gateway.listForRun(ExecutionRouteAuthority{QStringLiteral("r"), QStringLiteral("prof"), 1,
-                                                               QStringLiteral("s"), 2}));
+        waitForTask(gateway.listForRun(
+            ExecutionRouteAuthority{QStringLiteral("r"), QStringLiteral("prof"), 1, QStringLiteral("s"), 2}));
     } catch (const ExecutionRouteFailure &failure) {
         return failure.code();
     }

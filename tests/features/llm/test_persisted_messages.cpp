@@ -54,13 +54,13 @@ void TestPersistedMessages::duplicatesAcrossPages()
 {
     ChatHarness h;
     const llmpb::Message user = messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q"));
-    const llmpb::Message answer
-        = messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x"));
-    h.runs.pages
-        = { messagePage({ user, answer }, QStringLiteral(" next ")), messagePage({ answer }, QStringLiteral("   ")) };
+    const llmpb::Message answer =
+        messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x"));
+    h.runs.pages = {messagePage({user, answer}, QStringLiteral(" next ")),
+                    messagePage({answer}, QStringLiteral("   "))};
     h.show();
-    QCOMPARE(messageIds(h.messages()), (QStringList { "u", "a" }));
-    QCOMPARE(h.runs.listTokens, (QStringList { "<none>", "next" }));
+    QCOMPARE(messageIds(h.messages()), (QStringList{"u", "a"}));
+    QCOMPARE(h.runs.listTokens, (QStringList{"<none>", "next"}));
 }
 
 void TestPersistedMessages::strictPagesFailTheLoad_data()
@@ -85,16 +85,16 @@ void TestPersistedMessages::strictPagesFailTheLoad()
     ChatHarness h;
     const llmpb::Message first = messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x"));
     if (kind == QStringLiteral("conflict")) {
-        const llmpb::Message changed
-            = messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("changed"));
-        h.runs.pages = { messagePage({ first }, QStringLiteral("n")), messagePage({ changed }) };
+        const llmpb::Message changed =
+            messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("changed"));
+        h.runs.pages = {messagePage({first}, QStringLiteral("n")), messagePage({changed})};
     } else if (kind == QStringLiteral("token")) {
-        h.runs.pages
-            = { messagePage({ first }, QStringLiteral("n")), messagePage({}, QStringLiteral("n")), messagePage({}) };
+        h.runs.pages = {messagePage({first}, QStringLiteral("n")), messagePage({}, QStringLiteral("n")),
+                        messagePage({})};
     } else {
         llmpb::ListThreadMessagesResponse refused;
         refused.set_success(false);
-        h.runs.pages = { refused };
+        h.runs.pages = {refused};
     }
     h.show();
     const AsyncValue<QList<ChatMessage>> list = h.container.read(messageListProvider);
@@ -109,12 +109,12 @@ void TestPersistedMessages::strictPagesFailTheLoad()
 void TestPersistedMessages::pendingStartAddsPlaceholders()
 {
     ChatHarness h;
-    h.runs.pending.insert(
-        QStringLiteral("t"), PendingRunStart { QStringLiteral("req"), QStringLiteral("t"), QStringLiteral("unsent") });
+    h.runs.pending.insert(QStringLiteral("t"),
+                          PendingRunStart{QStringLiteral("req"), QStringLiteral("t"), QStringLiteral("unsent")});
     h.runs.listError = std::make_exception_ptr(StateError(QStringLiteral("down")));
     h.show();
     const QList<ChatMessage> shown = h.messages();
-    QCOMPARE(messageIds(shown), (QStringList { "pending-user:req", "pending-assistant:req" }));
+    QCOMPARE(messageIds(shown), (QStringList{"pending-user:req", "pending-assistant:req"}));
     QCOMPARE(shown.at(0).content, QStringLiteral("unsent"));
     QCOMPARE(shown.at(1).status, MessageStatus::connectionInterrupted);
     QCOMPARE(shown.at(1).currentPhase, std::optional(StreamPhase::connectionInterrupted));
@@ -129,8 +129,8 @@ void TestPersistedMessages::mapping()
         mapProjectMessage(messageRecord(QStringLiteral("t"), llmpb::MESSAGE_ROLE_TOOL, QStringLiteral("x"))).isEmpty());
     QVERIFY(mapProjectMessage(messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QString())).isEmpty());
 
-    llmpb::Message failed = messageRecord(
-        QStringLiteral("e"), llmpb::MESSAGE_ROLE_ASSISTANT, QString(), llmpb::CHAT_MESSAGE_STATUS_UNSPECIFIED);
+    llmpb::Message failed = messageRecord(QStringLiteral("e"), llmpb::MESSAGE_ROLE_ASSISTANT, QString(),
+                                          llmpb::CHAT_MESSAGE_STATUS_UNSPECIFIED);
     const QList<ChatMessage> errors = mapProjectMessage(failed);
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.first().status, MessageStatus::error);
@@ -157,7 +157,7 @@ void TestPersistedMessages::mapping()
     QCOMPARE(mapped.rating, std::optional(1));
     QCOMPARE(mapped.feedback, std::nullopt);
     QCOMPARE(mapped.usage, std::nullopt);
-    QCOMPARE(mapped.attachments, std::optional(QStringList { "a.png" }));
+    QCOMPARE(mapped.attachments, std::optional(QStringList{"a.png"}));
     QCOMPARE(mapped.thinkingContent, QStringLiteral("why"));
     QCOMPARE(mapped.artifacts.first().storageKind, ArtifactStorageKind::workspaceFile);
     QCOMPARE(mapped.artifacts.first().sizeBytes, qint64(12));
@@ -165,15 +165,15 @@ void TestPersistedMessages::mapping()
     QCOMPARE(mapped.currentPhase, std::nullopt);
     QVERIFY(!mapped.isStreaming);
     record.set_total_tokens(12);
-    QCOMPARE(mapProjectMessage(record).first().usage, std::optional(UsageInfo { 5, 7, 12 }));
+    QCOMPARE(mapProjectMessage(record).first().usage, std::optional(UsageInfo{5, 7, 12}));
 }
 
 void TestPersistedMessages::stableIdentity()
 {
-    const QList<ChatMessage> list { withId(QStringLiteral("stable")), withId(QStringLiteral("x")),
-        withId(QStringLiteral("local")) };
+    const QList<ChatMessage> list{withId(QStringLiteral("stable")), withId(QStringLiteral("x")),
+                                  withId(QStringLiteral("local"))};
     QCOMPARE(messageIds(adoptStableMessageIdentity(list, QStringLiteral("stable"), QStringLiteral("local"))),
-        (QStringList { "x", "stable" }));
+             (QStringList{"x", "stable"}));
     QCOMPARE(adoptStableMessageIdentity(list, QStringLiteral("s"), QStringLiteral("missing")), list);
     QCOMPARE(adoptStableMessageIdentity(list, QString(), QStringLiteral("local")), list);
 }
@@ -182,9 +182,9 @@ void TestPersistedMessages::registryKeepsOneRunPerThread()
 {
     ProviderContainer container;
     BackgroundRunRegistry &registry = container.notifier(backgroundRunRegistryProvider);
-    registry.track({ QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("r1") });
-    registry.track({ QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("r2") });
-    registry.track({ QStringLiteral("p"), QString(), QStringLiteral("r3") });
+    registry.track({QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("r1")});
+    registry.track({QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("r2")});
+    registry.track({QStringLiteral("p"), QString(), QStringLiteral("r3")});
     QCOMPARE(container.read(backgroundRunRegistryProvider).size(), 1);
     QCOMPARE(container.read(backgroundRunRegistryProvider).value(QStringLiteral("t")).runId, QStringLiteral("r2"));
     registry.remove(QStringLiteral("t"), QStringLiteral("r1"));
@@ -194,8 +194,8 @@ void TestPersistedMessages::registryKeepsOneRunPerThread()
 
     // The watcher signals at once, then follows the run's watch to its end.
     FakeRunWorkspaceGateway workspace;
-    ProviderContainer watched({ runWorkspaceGatewayProvider.overrideWithValue(&workspace) });
-    const BackgroundRunBinding binding { QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("r9") };
+    ProviderContainer watched({runWorkspaceGatewayProvider.overrideWithValue(&workspace)});
+    const BackgroundRunBinding binding{QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("r9")};
     QList<RunWatchSignal> signals_;
     auto keep = watched.listen(
         backgroundRunWatcherProvider(binding),
@@ -205,24 +205,24 @@ void TestPersistedMessages::registryKeepsOneRunPerThread()
         },
         true);
     drainEvents();
-    QCOMPARE(workspace.calls, QStringList { QStringLiteral("watch:r9") });
+    QCOMPARE(workspace.calls, QStringList{QStringLiteral("watch:r9")});
     QVERIFY(!signals_.isEmpty());
-    QCOMPARE(signals_.first(), (RunWatchSignal { QStringLiteral("r9"), false }));
+    QCOMPARE(signals_.first(), (RunWatchSignal{QStringLiteral("r9"), false}));
 }
 
 void TestPersistedMessages::finishedBackgroundRunReloadsThread()
 {
     ChatHarness h;
     h.container.notifier(backgroundRunRegistryProvider)
-        .track({ QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("r1") });
-    h.runs.runs = { runInfo(QStringLiteral("r1"), QStringLiteral("completed"), QStringLiteral("a")) };
-    h.runs.pages = { messagePage(
-        { messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("done")) }) };
+        .track({QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("r1")});
+    h.runs.runs = {runInfo(QStringLiteral("r1"), QStringLiteral("completed"), QStringLiteral("a"))};
+    h.runs.pages = {
+        messagePage({messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("done"))})};
     h.show();
     h.settle();
     QVERIFY(h.container.read(backgroundRunRegistryProvider).isEmpty());
     QVERIFY(h.runs.listThreads.size() >= 2); // the load and the reload
-    QCOMPARE(messageIds(h.messages()), QStringList { QStringLiteral("a") });
+    QCOMPARE(messageIds(h.messages()), QStringList{QStringLiteral("a")});
     QVERIFY(h.runs.resumed.isEmpty());
     QVERIFY(!h.generating());
 }
@@ -230,17 +230,17 @@ void TestPersistedMessages::finishedBackgroundRunReloadsThread()
 void TestPersistedMessages::resumedRunWithoutAnswerIdRecovers()
 {
     ChatHarness h;
-    h.runs.runs = { runInfo(QStringLiteral("r2"), QStringLiteral("running")) };
+    h.runs.runs = {runInfo(QStringLiteral("r2"), QStringLiteral("running"))};
     h.show();
-    QCOMPARE(h.runs.runListSizes, QList<int> { 20 });
-    QCOMPARE(h.runs.resumed, QStringList { QStringLiteral("r2") });
-    QCOMPARE(messageIds(h.messages()), QStringList { QStringLiteral("recovering:r2") });
+    QCOMPARE(h.runs.runListSizes, QList<int>{20});
+    QCOMPARE(h.runs.resumed, QStringList{QStringLiteral("r2")});
+    QCOMPARE(messageIds(h.messages()), QStringList{QStringLiteral("recovering:r2")});
     QVERIFY(h.messages().first().isStreaming);
     QVERIFY(h.generating());
     QCOMPARE(h.container.read(activeExecutionRunIdProvider), std::optional<QString>(QStringLiteral("r2")));
 
     h.runs.emit(streamEvent(StreamPhase::llmDelta, QStringLiteral("hi"), QStringLiteral("a-real")));
-    QCOMPARE(messageIds(h.messages()), QStringList { QStringLiteral("a-real") });
+    QCOMPARE(messageIds(h.messages()), QStringList{QStringLiteral("a-real")});
     QCOMPARE(h.messages().first().content, QStringLiteral("hi"));
     StreamEvent done = streamEvent(StreamPhase::completed);
     done.finalContent = QStringLiteral("hi there");
@@ -253,13 +253,13 @@ void TestPersistedMessages::resumedRunWithoutAnswerIdRecovers()
 void TestPersistedMessages::resumeReusesShownAnswer()
 {
     ChatHarness h;
-    h.runs.pages = { messagePage({ messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
-        messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("so"),
-            llmpb::CHAT_MESSAGE_STATUS_STREAMING) }) };
-    h.runs.runs = { runInfo(QStringLiteral("r"), QStringLiteral("waiting_user"), QStringLiteral("a")) };
+    h.runs.pages = {messagePage({messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
+                                 messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("so"),
+                                               llmpb::CHAT_MESSAGE_STATUS_STREAMING)})};
+    h.runs.runs = {runInfo(QStringLiteral("r"), QStringLiteral("waiting_user"), QStringLiteral("a"))};
     h.show();
-    QCOMPARE(messageIds(h.messages()), (QStringList { "u", "a" }));
-    QCOMPARE(h.runs.resumed, QStringList { QStringLiteral("r") });
+    QCOMPARE(messageIds(h.messages()), (QStringList{"u", "a"}));
+    QCOMPARE(h.runs.resumed, QStringList{QStringLiteral("r")});
     h.runs.fail(std::make_exception_ptr(RunWatchException::fromStatus(14)));
     QCOMPARE(h.messages().last().status, MessageStatus::connectionInterrupted);
     QVERIFY(!h.generating());
@@ -269,20 +269,21 @@ void TestPersistedMessages::regenerationNeedsTerminalSource()
 {
     LogCapture log;
     ChatHarness h;
-    h.runs.pages = { messagePage({ messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
-        messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x")) }) };
+    h.runs.pages = {
+        messagePage({messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
+                     messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x"))})};
     h.show();
-    h.runs.runs = { runInfo(QStringLiteral("r"), QStringLiteral("running"), QStringLiteral("a")) };
+    h.runs.runs = {runInfo(QStringLiteral("r"), QStringLiteral("running"), QStringLiteral("a"))};
     waitForTask(h.list().regenerateMessage(QStringLiteral("a"), {}));
     QVERIFY(log.contains(QStringLiteral("regenerateMessage: 未找到所选回答对应的终态源 Run")));
     QCOMPARE(h.runs.runListSizes.last(), 100);
     QVERIFY(h.runs.regenerations.isEmpty());
 
     // A prompt that declines abandons the branch without a line.
-    h.runs.runs = { runInfo(QStringLiteral("r"), QStringLiteral("completed"), QStringLiteral("a")) };
-    h.runs.requirements = { SkillSecretInputRequirement { QStringLiteral("s"), QStringLiteral("key") } };
-    RegenerationSecretPrompt decline
-        = [](QList<SkillSecretInputRequirement>) -> QCoro::Task<std::optional<QList<SkillSecretInputFields>>> {
+    h.runs.runs = {runInfo(QStringLiteral("r"), QStringLiteral("completed"), QStringLiteral("a"))};
+    h.runs.requirements = {SkillSecretInputRequirement{QStringLiteral("s"), QStringLiteral("key")}};
+    RegenerationSecretPrompt decline =
+        [](QList<SkillSecretInputRequirement>) -> QCoro::Task<std::optional<QList<SkillSecretInputFields>>> {
         co_return std::nullopt;
     };
     waitForTask(h.list().regenerateMessage(QStringLiteral("a"), decline));
@@ -294,29 +295,30 @@ void TestPersistedMessages::regenerationNeedsTerminalSource()
     h.container.notifier(isGeneratingProvider).set(true);
     waitForTask(h.list().regenerateMessage(QStringLiteral("a"), decline));
     QCOMPARE(h.runs.runListSizes.size(), listings);
-    QCOMPARE(messageIds(h.messages()), (QStringList { "u", "a" }));
+    QCOMPARE(messageIds(h.messages()), (QStringList{"u", "a"}));
 }
 
 void TestPersistedMessages::regenerationStartsNewBranch()
 {
     ChatHarness h;
-    h.runs.pages = { messagePage({ messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
-        messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x")) }) };
+    h.runs.pages = {
+        messagePage({messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")),
+                     messageRecord(QStringLiteral("a"), llmpb::MESSAGE_ROLE_ASSISTANT, QStringLiteral("x"))})};
     h.show();
-    h.runs.runs = { runInfo(QStringLiteral("src"), QStringLiteral("completed"), QStringLiteral("a")) };
-    h.runs.requirements = { SkillSecretInputRequirement { QStringLiteral("s"), QStringLiteral("key") } };
+    h.runs.runs = {runInfo(QStringLiteral("src"), QStringLiteral("completed"), QStringLiteral("a"))};
+    h.runs.requirements = {SkillSecretInputRequirement{QStringLiteral("s"), QStringLiteral("key")}};
     auto secret = std::make_shared<QByteArray>("topsecret");
     int prompts = 0;
     RegenerationSecretPrompt prompt = [&prompts, secret](QList<SkillSecretInputRequirement> requirements)
         -> QCoro::Task<std::optional<QList<SkillSecretInputFields>>> {
         ++prompts;
         Q_UNUSED(requirements);
-        co_return QList<SkillSecretInputFields> { { QStringLiteral("s"), QStringLiteral("key"), {}, secret.get() } };
+        co_return QList<SkillSecretInputFields>{{QStringLiteral("s"), QStringLiteral("key"), {}, secret.get()}};
     };
     Running<void> regenerate(h.list().regenerateMessage(QStringLiteral("a"), prompt));
     drainEvents();
     QCOMPARE(prompts, 1);
-    QCOMPARE(h.runs.regenerations, QStringList { QStringLiteral("src") });
+    QCOMPARE(h.runs.regenerations, QStringList{QStringLiteral("src")});
     const QList<ChatMessage> shown = h.messages();
     QCOMPARE(shown.size(), 4);
     QCOMPARE(shown.at(0).id, QStringLiteral("u"));
@@ -331,8 +333,7 @@ void TestPersistedMessages::regenerationStartsNewBranch()
 void TestPersistedMessages::retryObservation()
 {
     ChatHarness h;
-    h.runs.pages
-        = { messagePage({ messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q")) }) };
+    h.runs.pages = {messagePage({messageRecord(QStringLiteral("u"), llmpb::MESSAGE_ROLE_USER, QStringLiteral("q"))})};
     h.show();
     QCOMPARE(waitForTask(h.list().retryRunObservation()), false);
     QVERIFY(h.runs.reconciled.isEmpty());

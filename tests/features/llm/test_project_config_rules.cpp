@@ -5,8 +5,8 @@
 
 namespace {
 
-SkillInfo configRuleSkill(
-    const QString &id, int tokens = 0, QStringList tags = {}, QList<SkillRequirement> requirements = {})
+SkillInfo configRuleSkill(const QString &id, int tokens = 0, QStringList tags = {},
+                          QList<SkillRequirement> requirements = {})
 {
     SkillInfo info;
     info.id = id;
@@ -27,7 +27,7 @@ GoalRuntime goal(GoalRuntimeStatus status, const QString &runId = {})
     return value;
 }
 
-}  // namespace
+} // namespace
 
 using GoalItems = QList<project_config::GoalActionItem>;
 Q_DECLARE_METATYPE(GoalItems)
@@ -55,28 +55,28 @@ private Q_SLOTS:
     {
         QFETCH(QString, query);
         QFETCH(QStringList, ids);
-        const QList<SkillInfo> skills { configRuleSkill("a", 0, { "Refactoring" }), configRuleSkill("b"),
-            configRuleSkill("c") };
+        const QList<SkillInfo> skills{configRuleSkill("a", 0, {"Refactoring"}), configRuleSkill("b"),
+                                      configRuleSkill("c")};
         QCOMPARE(project_config::skillIds(filterSkillsForQuery(skills, query)), ids);
     }
 
     void skillSeedingAndSelectAll()
     {
         AvailableSkillsState state;
-        state.skills = { configRuleSkill("a"),
-            configRuleSkill("locked", 0, {}, { SkillRequirement { "secret", "KEY" } }), configRuleSkill("b") };
+        state.skills = {configRuleSkill("a"), configRuleSkill("locked", 0, {}, {SkillRequirement{"secret", "KEY"}}),
+                        configRuleSkill("b")};
         // Only selectable, listed ids; the list's order.
-        QCOMPARE(project_config::seedSkillSelection(state, { "b", "gone", "locked", "a" }), (QStringList { "a", "b" }));
-        const QStringList all = project_config::selectAllSkills(state, { "b" });
+        QCOMPARE(project_config::seedSkillSelection(state, {"b", "gone", "locked", "a"}), (QStringList{"a", "b"}));
+        const QStringList all = project_config::selectAllSkills(state, {"b"});
         QCOMPARE(all, (QStringList{"b", "a"}));
         // The unselectable skill keeps select all offered, and pressing it again changes nothing.
         QVERIFY(project_config::offersSelectAll(project_config::skillIds(state.skills), all));
         QCOMPARE(project_config::selectAllSkills(state, all), all);
         state.inspections.insert("locked", SkillDependencyInspection{"locked", true});
-        QVERIFY(!project_config::offersSelectAll(
-            project_config::skillIds(state.skills), project_config::selectAllSkills(state, all)));
+        QVERIFY(!project_config::offersSelectAll(project_config::skillIds(state.skills),
+                                                 project_config::selectAllSkills(state, all)));
         // Duplicate listed ids count once.
-        QVERIFY(!project_config::offersSelectAll({ "a", "a" }, { "a" }));
+        QVERIFY(!project_config::offersSelectAll({"a", "a"}, {"a"}));
     }
 
     void tokenBudget_data()
@@ -108,7 +108,7 @@ private Q_SLOTS:
         SkillInfo role = configRuleSkill("r");
         role.category = SkillCategory::role;
         SkillInfo other = configRuleSkill("o");
-        const QList<project_config::SkillGroup> groups = project_config::groupSkills({ coding, other, role });
+        const QList<project_config::SkillGroup> groups = project_config::groupSkills({coding, other, role});
         QCOMPARE(groups.size(), 3);
         QCOMPARE(groups[0].category, SkillCategory::role);
         QCOMPARE(groups[1].category, SkillCategory::coding);
@@ -140,8 +140,8 @@ private Q_SLOTS:
                                     << QStringList{"a", "b"} << QStringList{"web_search", "kb/b", "kb/c"};
         QTest::newRow("stale kept") << QStringList{"kb/q"} << QStringList{"q"} << QStringList{"q"}
                                     << QStringList{"kb/q"};
-        QTest::newRow("prefix is case-sensitive") << QStringList{"KB/a"} << QStringList{} << QStringList{}
-                                                  << QStringList{"KB/a"};
+        QTest::newRow("prefix is case-sensitive")
+            << QStringList{"KB/a"} << QStringList{} << QStringList{} << QStringList{"KB/a"};
     }
     void knowledgeBaseToolIds()
     {
@@ -155,14 +155,14 @@ private Q_SLOTS:
 
     void knowledgeBaseTagsAndSelectAll()
     {
-        QCOMPARE(project_config::shownKnowledgeBaseTags({ "1", "2", "3", "4", "5", "6", "7" }),
-            (QStringList { "1", "2", "3", "4", "5" }));
+        QCOMPARE(project_config::shownKnowledgeBaseTags({"1", "2", "3", "4", "5", "6", "7"}),
+                 (QStringList{"1", "2", "3", "4", "5"}));
         QCOMPARE(project_config::shownKnowledgeBaseTags({}), QStringList());
-        QCOMPARE(project_config::selectAllIds({ "a", "b" }, { "stale", "b" }), (QStringList { "stale", "b", "a" }));
+        QCOMPARE(project_config::selectAllIds({"a", "b"}, {"stale", "b"}), (QStringList{"stale", "b", "a"}));
         // A stale id does not hide select all while a listed one is missing.
-        QVERIFY(project_config::someListedUnselected({ "a", "b" }, { "stale", "b" }));
-        QVERIFY(!project_config::someListedUnselected({ "a", "b" }, { "stale", "b", "a" }));
-        QVERIFY(!project_config::someListedUnselected({}, { "stale" }));
+        QVERIFY(project_config::someListedUnselected({"a", "b"}, {"stale", "b"}));
+        QVERIFY(!project_config::someListedUnselected({"a", "b"}, {"stale", "b", "a"}));
+        QVERIFY(!project_config::someListedUnselected({}, {"stale"}));
     }
 
     void goalMenu_data()
@@ -171,17 +171,29 @@ private Q_SLOTS:
         QTest::addColumn<GoalItems>("items");
         using A = project_config::GoalAction;
         QTest::newRow("active") << goal(GoalRuntimeStatus::active)
-                                << GoalItems{{A::edit, true}, {A::pause, true}, {A::complete, true},
-                                             {A::cancel, true}, {A::clearSelection, true}};
+                                << GoalItems{{A::edit, true},
+                                             {A::pause, true},
+                                             {A::complete, true},
+                                             {A::cancel, true},
+                                             {A::clearSelection, true}};
         QTest::newRow("active and busy") << goal(GoalRuntimeStatus::active, "run")
-                                         << GoalItems{{A::edit, true}, {A::pause, false}, {A::complete, false},
-                                                      {A::cancel, false}, {A::clearSelection, true}};
+                                         << GoalItems{{A::edit, true},
+                                                      {A::pause, false},
+                                                      {A::complete, false},
+                                                      {A::cancel, false},
+                                                      {A::clearSelection, true}};
         QTest::newRow("paused") << goal(GoalRuntimeStatus::paused)
-                                << GoalItems{{A::edit, true}, {A::resume, true}, {A::complete, true},
-                                             {A::cancel, true}, {A::clearSelection, true}};
+                                << GoalItems{{A::edit, true},
+                                             {A::resume, true},
+                                             {A::complete, true},
+                                             {A::cancel, true},
+                                             {A::clearSelection, true}};
         QTest::newRow("paused and busy") << goal(GoalRuntimeStatus::paused, "run")
-                                         << GoalItems{{A::edit, true}, {A::resume, true}, {A::complete, false},
-                                                      {A::cancel, false}, {A::clearSelection, true}};
+                                         << GoalItems{{A::edit, true},
+                                                      {A::resume, true},
+                                                      {A::complete, false},
+                                                      {A::cancel, false},
+                                                      {A::clearSelection, true}};
         QTest::newRow("completed") << goal(GoalRuntimeStatus::completed)
                                    << GoalItems{{A::complete, false}, {A::cancel, false}, {A::clearSelection, true}};
         QTest::newRow("cancelled") << goal(GoalRuntimeStatus::cancelled)
@@ -198,12 +210,12 @@ private Q_SLOTS:
     {
         QCOMPARE(project_config::statusForGoalAction(project_config::GoalAction::pause), GoalRuntimeStatus::paused);
         QCOMPARE(project_config::statusForGoalAction(project_config::GoalAction::resume), GoalRuntimeStatus::active);
-        QCOMPARE(
-            project_config::statusForGoalAction(project_config::GoalAction::complete), GoalRuntimeStatus::completed);
+        QCOMPARE(project_config::statusForGoalAction(project_config::GoalAction::complete),
+                 GoalRuntimeStatus::completed);
         QCOMPARE(project_config::statusForGoalAction(project_config::GoalAction::cancel), GoalRuntimeStatus::cancelled);
         QVERIFY(!project_config::statusForGoalAction(project_config::GoalAction::edit));
         QCOMPARE(project_config::goalActionKey(project_config::GoalAction::clearSelection),
-            QStringLiteral("llm.goal.clear_selection"));
+                 QStringLiteral("llm.goal.clear_selection"));
     }
 
     void tokenLabels_data()
@@ -230,9 +242,9 @@ private Q_SLOTS:
     {
         QCOMPARE(project_config::choicesWithCurrent(project_config::kAgentMaxStepChoices, 12).last(), 12);
         QCOMPARE(project_config::choicesWithCurrent(project_config::kAgentMaxStepChoices, 10),
-            project_config::kAgentMaxStepChoices);
+                 project_config::kAgentMaxStepChoices);
         QCOMPARE(project_config::choicesWithCurrent(project_config::kMaxTokenChoices, 100000).size(),
-            project_config::kMaxTokenChoices.size() + 1);
+                 project_config::kMaxTokenChoices.size() + 1);
     }
 
     void sliderSteps()
@@ -278,7 +290,7 @@ private Q_SLOTS:
         ChatProject project;
         project.approvalReviewer = {ApprovalReviewerMode::loopbackOllama, QStringLiteral("ollama")};
         QCOMPARE(project_config::ChatSettingsDraft::fromProject(project).approvalReviewerProviderId,
-            QStringLiteral("ollama"));
+                 QStringLiteral("ollama"));
         project.approvalReviewer = {ApprovalReviewerMode::disabled, QStringLiteral("ollama")};
         QVERIFY(project_config::ChatSettingsDraft::fromProject(project).approvalReviewerProviderId.isEmpty());
     }
@@ -316,10 +328,10 @@ private Q_SLOTS:
         outside.maxTokens = 1048577;
         outside.candidateMemoryTtlDays = 366;
         outside.agentMaxSteps = 51;
-        QTest::newRow("just outside")
-            << outside
-            << QStringList{"llm.settings.error.max_tokens_range", "llm.settings.error.candidate_memory_ttl_range",
-                           "llm.settings.error.max_steps_range"};
+        QTest::newRow("just outside") << outside
+                                      << QStringList{"llm.settings.error.max_tokens_range",
+                                                     "llm.settings.error.candidate_memory_ttl_range",
+                                                     "llm.settings.error.max_steps_range"};
         project_config::ChatSettingsDraft chat = low;
         chat.agentMode = AgentMode::chat;
         chat.agentMaxSteps = 0;
@@ -344,7 +356,7 @@ private Q_SLOTS:
         draft.frequencyPenalty = -2.5;
         draft.agentMode = AgentMode::chat;
         QCOMPARE(project_config::chatSettingsRangeErrors(draft).first().fallback,
-            QStringLiteral("Frequency Penalty 需在 -2 ~ 2 之间"));
+                 QStringLiteral("Frequency Penalty 需在 -2 ~ 2 之间"));
     }
 
     void updateAndLocalCopy()
@@ -373,7 +385,7 @@ private Q_SLOTS:
         QVERIFY(!update.selectedToolIds && !update.title);
         draft.approvalReviewerProviderId = QStringLiteral("r");
         QCOMPARE(project_config::chatSettingsUpdate(draft).approvalReviewer->mode(),
-            llmpb::APPROVAL_REVIEWER_MODE_LOOPBACK_OLLAMA);
+                 llmpb::APPROVAL_REVIEWER_MODE_LOOPBACK_OLLAMA);
         QCOMPARE(project_config::chatSettingsUpdate(draft).approvalReviewer->provider_id(), std::string("r"));
 
         ChatProject project;

@@ -5,13 +5,13 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/widgets/controls/eliding_label.h"
+#include "core/widgets/dialogs/app_dialog.h"
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
 #include "features/llm/ui/widgets/chat/project_config/chat_settings_dialog.h"
 #include "features/llm/ui/widgets/chat/project_config/goal_composer_control.h"
 #include "features/llm/ui/widgets/chat/project_config/knowledge_base_picker.h"
 #include "features/llm/ui/widgets/chat/project_config/skill_picker.h"
-#include "core/widgets/controls/eliding_label.h"
-#include "core/widgets/dialogs/app_dialog.h"
 #include "support/app_test.h"
 #include "support/fake_clock.h"
 #include "support/pending_replies.h"
@@ -26,8 +26,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -82,7 +82,7 @@ public:
 };
 
 SkillInfo configScreenSkill(const QString &id, int tokens, SkillCategory category = SkillCategory::role,
-    QStringList tags = {}, QList<SkillRequirement> requirements = {})
+                            QStringList tags = {}, QList<SkillRequirement> requirements = {})
 {
     SkillInfo info;
     info.id = id;
@@ -95,8 +95,7 @@ SkillInfo configScreenSkill(const QString &id, int tokens, SkillCategory categor
     return info;
 }
 
-GoalRuntime goalRecord(const QString &id, GoalRuntimeStatus status, const QString &objective,
-                       const QString &runId = {})
+GoalRuntime goalRecord(const QString &id, GoalRuntimeStatus status, const QString &objective, const QString &runId = {})
 {
     GoalRuntime goal;
     goal.id = id;
@@ -142,8 +141,8 @@ struct ConfigFixture
             [this](Ref &) -> QCoro::Task<QList<ProviderDetail>> { co_return QList<ProviderDetail>(providers); }));
         list.push_back(goalDialogsProvider.overrideWith([this](Ref &) {
             GoalDialogs dialogs;
-            dialogs.showGoalEditorDialog = [this](QWidget *, std::optional<GoalRuntime> goal)
-                -> QCoro::Task<std::optional<GoalEditorResult>> {
+            dialogs.showGoalEditorDialog =
+                [this](QWidget *, std::optional<GoalRuntime> goal) -> QCoro::Task<std::optional<GoalEditorResult>> {
                 editorGoals.append(goal);
                 co_return std::optional<GoalEditorResult>(editorAnswer);
             };
@@ -237,9 +236,9 @@ ChatProject projectWith(const QStringList &skills, const QStringList &tools = {}
 
 QList<SkillInfo> sampleSkills()
 {
-    return { configScreenSkill("a", 500, SkillCategory::role, { "keyword" }),
-        configScreenSkill("b", 3500, SkillCategory::coding),
-        configScreenSkill("locked", 900, SkillCategory::domain, {}, { SkillRequirement { "secret", "KEY" } }) };
+    return {configScreenSkill("a", 500, SkillCategory::role, {"keyword"}),
+            configScreenSkill("b", 3500, SkillCategory::coding),
+            configScreenSkill("locked", 900, SkillCategory::domain, {}, {SkillRequirement{"secret", "KEY"}})};
 }
 
 QStringList checkedIds(QWidget *root, const QString &prefix)
@@ -273,7 +272,7 @@ QStringList menuWords(GoalComposerControl *control)
     return words;
 }
 
-}  // namespace
+} // namespace
 
 class TestProjectConfigScreens final : public QObject
 {
@@ -290,7 +289,8 @@ private Q_SLOTS:
         QVERIFY(!showKnowledgeBasePicker(fixture.window.get(), fixture.container));
         QVERIFY(fixture.feedback()->id > before);
         QCOMPARE(fixture.lastMessage(), QStringLiteral("请先创建或选择一个项目"));
-        QVERIFY(!fixture.dialog(MCPDebugKeys::text::llmSkillPicker) && !fixture.dialog(MCPDebugKeys::text::llmKbPicker));
+        QVERIFY(!fixture.dialog(MCPDebugKeys::text::llmSkillPicker)
+                && !fixture.dialog(MCPDebugKeys::text::llmKbPicker));
     }
 
     void liteEditionSkillPickerShowsTheError()
@@ -382,7 +382,7 @@ private Q_SLOTS:
         ConfigFixture fixture;
         fixture.setProject(projectWith({"a", "b"}));
         showSkillPicker(fixture.window.get(), fixture.container);
-        fixture.skills.lists.complete(0, { configScreenSkill("a", 4000), configScreenSkill("b", 4001) });
+        fixture.skills.lists.complete(0, {configScreenSkill("a", 4000), configScreenSkill("b", 4001)});
         QTRY_VERIFY(fixture.find<QCheckBox>(QStringLiteral("llm_skill_picker_item_a")));
         auto *budget = fixture.find<QWidget>(MCPDebugKeys::llmSkillPickerBudget());
         QVERIFY(budget->accessibleName().startsWith(QStringLiteral("Token 预算超出")));
@@ -409,7 +409,8 @@ private Q_SLOTS:
         QVERIFY(!showKnowledgeBasePicker(fixture.window.get(), fixture.container));
         QCOMPARE(fixture.feedback()->severity, AppFeedbackSeverity::error);
         QVERIFY(fixture.lastMessage().startsWith(QStringLiteral("知识库加载失败: ")));
-        QVERIFY(fixture.lastMessage().endsWith(publicErrorMessage(fixture.container.read(knowledgeBaseListProvider).error())));
+        QVERIFY(fixture.lastMessage().endsWith(
+            publicErrorMessage(fixture.container.read(knowledgeBaseListProvider).error())));
         QCOMPARE(fixture.feedback()->actionLabel, QStringLiteral("重试"));
         QVERIFY(!fixture.dialog(MCPDebugKeys::text::llmKbPicker));
     }
@@ -447,8 +448,9 @@ private Q_SLOTS:
         QVERIFY(showKnowledgeBasePicker(fixture.window.get(), fixture.container));
         QDialog *dialog = fixture.dialog(MCPDebugKeys::text::llmKbPicker);
         QCOMPARE(checkedIds(dialog, QStringLiteral("llm_kb_picker_item_")), QStringList{"y"});
-        QCOMPARE(static_cast<ElidingLabel *>(fixture.find<QLabel>(QStringLiteral("llm_kb_picker_subtitle_y")))->fullText(),
-                 QStringLiteral("4 个文档 · notes"));
+        QCOMPARE(
+            static_cast<ElidingLabel *>(fixture.find<QLabel>(QStringLiteral("llm_kb_picker_subtitle_y")))->fullText(),
+            QStringLiteral("4 个文档 · notes"));
         QCOMPARE(fixture.find<QWidget>(QStringLiteral("llm_kb_picker_tags_y"))->findChildren<QLabel *>().size(), 5);
         QVERIFY(!fixture.find<QWidget>(QStringLiteral("llm_kb_picker_tags_z")));
         // x is not listed: clear all is offered next to select all.
@@ -616,7 +618,8 @@ private Q_SLOTS:
         QTRY_COMPARE(fixture.goals.created.size(), 1);
         QCOMPARE(fixture.goals.created[0].first, QStringLiteral("p"));
         QCOMPARE(fixture.goals.created[0].second.objective, QStringLiteral("Write docs"));
-        QTRY_COMPARE(fixture.container.read(selectedGoalIdProvider), std::optional<QString>(QStringLiteral("new-goal")));
+        QTRY_COMPARE(fixture.container.read(selectedGoalIdProvider),
+                     std::optional<QString>(QStringLiteral("new-goal")));
         QCOMPARE(fixture.lastMessage(), QStringLiteral("目标已创建"));
 
         fixture.container.notifier(selectedGoalIdProvider).select(QStringLiteral("g1"));
@@ -725,7 +728,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->reviewerCompatibility(), llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_UNSPECIFIED);
         fixture.reviewer.replies.complete(1, llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_INCOMPATIBLE_OUTPUT);
         QTRY_VERIFY(line->isVisibleTo(dialog));
-        QCOMPARE(line->text(), QStringLiteral("This model cannot produce the strict reviewer response and will not be saved."));
+        QCOMPARE(line->text(),
+                 QStringLiteral("This model cannot produce the strict reviewer response and will not be saved."));
         QCOMPARE(fixture.lastMessage(), line->text());
 
         choose(box, "");
@@ -865,11 +869,11 @@ private Q_SLOTS:
             ConfigFixture fixture(false, language);
             fixture.setProject(projectWith({"a", "b"}));
             fixture.skills.inspections.insert("locked", SkillDependencyInspection{"locked", false});
-            fixture.skills.syncReply =
-                RepoSyncState{RepoSyncStatus::failed,
-                              language == QStringLiteral("en_US") ? QStringLiteral("the service did not answer")
-                                                                  : QStringLiteral("服务未响应"),
-                              0};
+            fixture.skills.syncReply = RepoSyncState{RepoSyncStatus::failed,
+                                                     language == QStringLiteral("en_US")
+                                                         ? QStringLiteral("the service did not answer")
+                                                         : QStringLiteral("服务未响应"),
+                                                     0};
             showSkillPicker(fixture.window.get(), fixture.container);
             QList<SkillInfo> skills = sampleSkills();
             skills[0].isBuiltin = true;
@@ -896,7 +900,8 @@ private Q_SLOTS:
             fixture.setProject(projectWith({}, {"kb/notes"}));
             showKnowledgeBasePicker(fixture.window.get(), fixture.container);
             drainEvents();
-            QVERIFY(Screens::shoot(fixture.dialog(MCPDebugKeys::text::llmKbPicker), QStringLiteral("llm_kb_picker_") + suffix + QStringLiteral(".png")));
+            QVERIFY(Screens::shoot(fixture.dialog(MCPDebugKeys::text::llmKbPicker),
+                                   QStringLiteral("llm_kb_picker_") + suffix + QStringLiteral(".png")));
         }
         {
             ConfigFixture fixture(false, language);
@@ -914,7 +919,8 @@ private Q_SLOTS:
             QVERIFY(Screens::shoot(strip, QStringLiteral("llm_goal_control_none_") + suffix + QStringLiteral(".png")));
             fixture.container.notifier(selectedGoalIdProvider).select(QStringLiteral("g1"));
             drainEvents();
-            QVERIFY(Screens::shoot(strip, QStringLiteral("llm_goal_control_selected_") + suffix + QStringLiteral(".png")));
+            QVERIFY(
+                Screens::shoot(strip, QStringLiteral("llm_goal_control_selected_") + suffix + QStringLiteral(".png")));
         }
         {
             ConfigFixture fixture(false, language);
@@ -933,7 +939,8 @@ private Q_SLOTS:
             if (auto *area = qobject_cast<QScrollArea *>(scroll))
                 area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
             drainEvents();
-            QVERIFY(Screens::shoot(shown, QStringLiteral("llm_chat_settings_bottom_") + suffix + QStringLiteral(".png")));
+            QVERIFY(
+                Screens::shoot(shown, QStringLiteral("llm_chat_settings_bottom_") + suffix + QStringLiteral(".png")));
         }
         Screens::applyLook(false);
     }

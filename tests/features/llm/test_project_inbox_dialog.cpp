@@ -1,5 +1,5 @@
-#include "thread_dialog_fakes.h"
 #include "llm_gateway_fakes.h"
+#include "thread_dialog_fakes.h"
 
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/core.h"
@@ -26,7 +26,8 @@
 
 namespace {
 
-template <typename T = QToolButton> T *inboxChild(QWidget *root, const QString &name)
+template <typename T = QToolButton>
+T *inboxChild(QWidget *root, const QString &name)
 {
     return root ? root->findChild<T *>(name) : nullptr;
 }
@@ -126,10 +127,12 @@ private Q_SLOTS:
                                                  QStringLiteral("t"), llmpb::PROJECT_INBOX_READ_STATUS_READ);
         llmpb::ProjectInboxItem bare = inboxItem(QStringLiteral("bare"), llmpb::PROJECT_INBOX_ITEM_KIND_SUB_AGENT, {});
         h.inbox.pages.insert({}, ProjectInboxPage{{read, bare}, QStringLiteral("n2"), 0});
-        h.inbox.pages.insert(QStringLiteral("n2"), ProjectInboxPage{{inboxItem(QStringLiteral("third"),
-                                                                             llmpb::PROJECT_INBOX_ITEM_KIND_COLLABORATION,
-                                                                             QStringLiteral("t"))},
-                                                                   {}, 3});
+        h.inbox.pages.insert(
+            QStringLiteral("n2"),
+            ProjectInboxPage{
+                {inboxItem(QStringLiteral("third"), llmpb::PROJECT_INBOX_ITEM_KIND_COLLABORATION, QStringLiteral("t"))},
+                {},
+                3});
         ResponsiveDialog *dialog = h.open();
         QVERIFY(!inboxChild(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("read"))));
         QVERIFY(inboxChild(dialog, MCPDebugKeys::llmProjectInboxOpen(QStringLiteral("read"))));
@@ -152,9 +155,11 @@ private Q_SLOTS:
     void markingStoresTheCountAndReloads()
     {
         InboxHarness h;
-        h.inbox.pages.insert({}, ProjectInboxPage{{inboxItem(QStringLiteral("a"), llmpb::PROJECT_INBOX_ITEM_KIND_GOAL, {}),
-                                                   inboxItem(QStringLiteral("b"), llmpb::PROJECT_INBOX_ITEM_KIND_GOAL, {})},
-                                                  {}, 2});
+        h.inbox.pages.insert({},
+                             ProjectInboxPage{{inboxItem(QStringLiteral("a"), llmpb::PROJECT_INBOX_ITEM_KIND_GOAL, {}),
+                                               inboxItem(QStringLiteral("b"), llmpb::PROJECT_INBOX_ITEM_KIND_GOAL, {})},
+                                              {},
+                                              2});
         ResponsiveDialog *dialog = h.open();
         h.inbox.markAnswer = 1;
         h.inbox.holds.hold(QStringLiteral("mark"));
@@ -169,13 +174,11 @@ private Q_SLOTS:
         h.inbox.holds.hold(QStringLiteral("list"));
         h.inbox.holds.release(QStringLiteral("mark"));
         settleDialogs();
-        QCOMPARE(
-            inboxChild<QLabel>(dialog, MCPDebugKeys::llmProjectInboxUnreadCount())->text(), QStringLiteral("1"));
+        QCOMPARE(inboxChild<QLabel>(dialog, MCPDebugKeys::llmProjectInboxUnreadCount())->text(), QStringLiteral("1"));
         QCOMPARE(h.inbox.lists.size(), 2);
         h.inbox.holds.release(QStringLiteral("list"));
         settleDialogs();
-        QCOMPARE(
-            inboxChild<QLabel>(dialog, MCPDebugKeys::llmProjectInboxUnreadCount())->text(), QStringLiteral("2"));
+        QCOMPARE(inboxChild<QLabel>(dialog, MCPDebugKeys::llmProjectInboxUnreadCount())->text(), QStringLiteral("2"));
         h.inbox.failures << QStringLiteral("mark");
         inboxChild(dialog, MCPDebugKeys::llmProjectInboxMarkRead(QStringLiteral("b")))->click();
         settleDialogs();
@@ -188,11 +191,11 @@ private Q_SLOTS:
     void openingPicksTheRightThread()
     {
         InboxHarness h;
-        llmpb::ProjectInboxItem fromCurrent = inboxItem(QStringLiteral("own"), llmpb::PROJECT_INBOX_ITEM_KIND_COLLABORATION,
-                                                        QStringLiteral("own-thread"));
+        llmpb::ProjectInboxItem fromCurrent = inboxItem(
+            QStringLiteral("own"), llmpb::PROJECT_INBOX_ITEM_KIND_COLLABORATION, QStringLiteral("own-thread"));
         fromCurrent.mutable_collaboration()->set_source_thread_id("t");
-        llmpb::ProjectInboxItem fromOther = inboxItem(QStringLiteral("other"), llmpb::PROJECT_INBOX_ITEM_KIND_COLLABORATION,
-                                                      QStringLiteral("own-thread"));
+        llmpb::ProjectInboxItem fromOther = inboxItem(
+            QStringLiteral("other"), llmpb::PROJECT_INBOX_ITEM_KIND_COLLABORATION, QStringLiteral("own-thread"));
         fromOther.mutable_collaboration()->set_source_thread_id("source-thread");
         h.inbox.pages.insert({}, ProjectInboxPage{{fromCurrent, fromOther}, {}, 2});
         h.threads.projectThreads = {dialogThread(QStringLiteral("own-thread"))};
@@ -222,11 +225,14 @@ private Q_SLOTS:
     void aFilterChangeDuringALoadShowsOnlyTheNewestFilter()
     {
         InboxHarness h;
-        h.inbox.pages.insert({}, ProjectInboxPage{{inboxItem(QStringLiteral("all"), llmpb::PROJECT_INBOX_ITEM_KIND_GOAL, {})},
-                                                  QStringLiteral("n2"), 0});
-        h.inbox.pages.insert(QStringLiteral("#%1").arg(int(llmpb::PROJECT_INBOX_ITEM_KIND_SUB_AGENT)),
-                             ProjectInboxPage{{inboxItem(QStringLiteral("agent"), llmpb::PROJECT_INBOX_ITEM_KIND_SUB_AGENT, {})},
-                                              {}, 0});
+        h.inbox.pages.insert(
+            {}, ProjectInboxPage{{inboxItem(QStringLiteral("all"), llmpb::PROJECT_INBOX_ITEM_KIND_GOAL, {})},
+                                 QStringLiteral("n2"),
+                                 0});
+        h.inbox.pages.insert(
+            QStringLiteral("#%1").arg(int(llmpb::PROJECT_INBOX_ITEM_KIND_SUB_AGENT)),
+            ProjectInboxPage{
+                {inboxItem(QStringLiteral("agent"), llmpb::PROJECT_INBOX_ITEM_KIND_SUB_AGENT, {})}, {}, 0});
         ResponsiveDialog *dialog = h.open();
         h.inbox.holds.hold(QStringLiteral("list"));
         // A load-more and an unfiltered reload, then the sub-agent filter; the newest finishes first.
@@ -304,7 +310,8 @@ struct MemoryHarness
         if (defaults)
             fireAndForget(ProjectMemoryHistoryDialog::show(&anchor, container, QStringLiteral("p")));
         else
-            fireAndForget(ProjectMemoryHistoryDialog::show(&anchor, container, QStringLiteral("p"), importGateway, source));
+            fireAndForget(
+                ProjectMemoryHistoryDialog::show(&anchor, container, QStringLiteral("p"), importGateway, source));
         settleDialogs();
         return visibleDialog(MCPDebugKeys::llmProjectMemoryHistoryDialog());
     }
@@ -361,29 +368,32 @@ private Q_SLOTS:
         MemoryHarness h;
         const qint64 past = QDateTime::currentSecsSinceEpoch() - 60;
         h.memories.memories = {
-            ProjectMemory{.id = QStringLiteral("active"), .content = QStringLiteral("偏好简体中文"),
-                          .trust = ProjectMemoryTrust::verified, .origin = QStringLiteral("user")},
+            ProjectMemory{.id = QStringLiteral("active"),
+                          .content = QStringLiteral("偏好简体中文"),
+                          .trust = ProjectMemoryTrust::verified,
+                          .origin = QStringLiteral("user")},
             ProjectMemory{.id = QStringLiteral("expired"), .content = QStringLiteral("临时约定"), .expiresAt = past},
-            ProjectMemory{.id = QStringLiteral("revoked"), .content = QStringLiteral("旧规则"),
-                          .status = ProjectMemoryStatus::revoked, .revocationReason = QStringLiteral("user_request"),
-                          .supersedesId = QStringLiteral("older"), .replacedById = QStringLiteral("newer")}};
+            ProjectMemory{.id = QStringLiteral("revoked"),
+                          .content = QStringLiteral("旧规则"),
+                          .status = ProjectMemoryStatus::revoked,
+                          .revocationReason = QStringLiteral("user_request"),
+                          .supersedesId = QStringLiteral("older"),
+                          .replacedById = QStringLiteral("newer")}};
         ResponsiveDialog *dialog = h.open();
         QVERIFY(dialog);
         const StatusVisualTheme status = ThemeContextX::statusVisual(dialog);
         const auto dotOf = [&](const QString &id) {
             QWidget *card = inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(id));
-            return inboxChild<QLabel>(card, MCPDebugKeys::threadDialogChipDot())
-                ->property("dotColor")
-                .value<QColor>();
+            return inboxChild<QLabel>(card, MCPDebugKeys::threadDialogChipDot())->property("dotColor").value<QColor>();
         };
         QCOMPARE(dotOf(QStringLiteral("active")), status.success);
         QCOMPARE(dotOf(QStringLiteral("expired")), ThemeContextX::of(dialog).colorScheme.outline);
         QCOMPARE(dotOf(QStringLiteral("revoked")), status.warning);
-        QWidget *revoked
-            = inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(QStringLiteral("revoked")));
+        QWidget *revoked =
+            inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(QStringLiteral("revoked")));
         QVERIFY(inboxChild<QLabel>(revoked, MCPDebugKeys::llmProjectMemoryHistoryReason()));
         QCOMPARE(inboxChild<QLabel>(revoked, MCPDebugKeys::llmProjectMemoryHistoryReplacement())->text(),
-            QStringLiteral("已被 newer 取代"));
+                 QStringLiteral("已被 newer 取代"));
         QVERIFY(!inboxChild<QLabel>(
             inboxChild<QWidget>(dialog, MCPDebugKeys::llmProjectMemoryHistoryItem(QStringLiteral("active"))),
             MCPDebugKeys::llmProjectMemoryHistoryReason()));
@@ -408,8 +418,8 @@ private Q_SLOTS:
     void forgetAsksADangerConfirmation()
     {
         MemoryHarness h;
-        h.memories.memories = {ProjectMemory{.id = QStringLiteral("m1"), .content = QStringLiteral("偏好"),
-                                             .status = ProjectMemoryStatus::revoked}};
+        h.memories.memories = {ProjectMemory{
+            .id = QStringLiteral("m1"), .content = QStringLiteral("偏好"), .status = ProjectMemoryStatus::revoked}};
         ResponsiveDialog *dialog = h.open();
         inboxChild(dialog, MCPDebugKeys::llmProjectMemoryForget(QStringLiteral("m1")))->click();
         settleDialogs();
@@ -440,8 +450,8 @@ private Q_SLOTS:
         ResponsiveDialog *ask = confirmation();
         QVERIFY(ask);
         const QString message = ask->findChild<QLabel *>(MCPDebugKeys::dialogMessage())->text();
-        for (const QString &part : {QStringLiteral("5"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("3 条偏好"),
-                                    QStringLiteral("30")})
+        for (const QString &part : {QStringLiteral("5"), QStringLiteral("3"), QStringLiteral("2"),
+                                    QStringLiteral("3 条偏好"), QStringLiteral("30")})
             QVERIFY2(message.contains(part), qPrintable(message));
         QCOMPARE(h.importGateway->previews, QStringList{QStringLiteral("p")});
         ask->findChild<QPushButton *>(MCPDebugKeys::llmProjectMemoryImportConfirm())->click();
@@ -495,7 +505,8 @@ private Q_SLOTS:
         // The file is read on a worker: wait for the outcome it leads to.
         QTRY_VERIFY_WITH_TIMEOUT(h.container.read(appFeedbackProvider) || confirmation(), 10000);
         QCOMPARE(h.platform.filePicker->fileRequests.size(), 1);
-        QCOMPARE(h.platform.filePicker->fileRequests[0].extensions, (QStringList{QStringLiteral("qxmemory"), QStringLiteral("pb")}));
+        QCOMPARE(h.platform.filePicker->fileRequests[0].extensions,
+                 (QStringList{QStringLiteral("qxmemory"), QStringLiteral("pb")}));
         QCOMPARE(h.gateway.project->previews, passes ? 1 : 0);
         if (passes) {
             QVERIFY(confirmation());

@@ -68,18 +68,17 @@ void TestProjectList::liteEditionEndsInError()
     const AsyncValue<ThreadList> ancestry = container.read(threadAncestryProvider(QString()));
     QVERIFY(ancestry.hasValue() && !ancestry.hasError());
     QVERIFY(ancestry.value().isEmpty());
-    QCOMPARE(errorText(container.read(threadAncestryProvider(QStringLiteral("t"))).error()),
-             kNodeAgentUnavailableText);
+    QCOMPARE(errorText(container.read(threadAncestryProvider(QStringLiteral("t"))).error()), kNodeAgentUnavailableText);
 
     ThreadBranchController &controller = container.notifier(threadBranchControllerProvider);
     QCOMPARE(controller.selectThread(QStringLiteral("p"), threadRecord(QStringLiteral("p"), QStringLiteral("t"))),
              ThreadSelectionResult::projectUnavailable);
-    const auto mutation = waitForTask(controller.mutateLifecycle(threadRecord(QStringLiteral("p"), QStringLiteral("t"), 0),
-                                                                 llmpb::THREAD_LIFECYCLE_ACTION_ARCHIVE, {}));
+    const auto mutation = waitForTask(controller.mutateLifecycle(
+        threadRecord(QStringLiteral("p"), QStringLiteral("t"), 0), llmpb::THREAD_LIFECYCLE_ACTION_ARCHIVE, {}));
     QCOMPARE(mutation, std::nullopt);
     // A real call would have failed with the lite text.
-    const auto rename = waitForTask(controller.renameThread(threadRecord(QStringLiteral("p"), QStringLiteral("t"), 0),
-                                                            QStringLiteral("x")));
+    const auto rename = waitForTask(
+        controller.renameThread(threadRecord(QStringLiteral("p"), QStringLiteral("t"), 0), QStringLiteral("x")));
     QCOMPARE(rename, std::nullopt);
     try {
         waitForTask(controller.mutateLifecycle(threadRecord(QStringLiteral("p"), QStringLiteral("t")),
@@ -111,9 +110,8 @@ void TestProjectList::paging_data()
     QTest::newRow("repeated token fails")
         << QList{projectPage({a}, QStringLiteral("t1")), projectPage({b}, QStringLiteral("t1"))} << QStringList()
         << QStringList{first, "t1"} << QStringLiteral("listProjects returned a repeated page token");
-    QTest::newRow("token of blanks ends paging")
-        << QList{projectPage({a}, QStringLiteral(" \t ")), projectPage({b})} << QStringList{"a"}
-        << QStringList{first} << QString();
+    QTest::newRow("token of blanks ends paging") << QList{projectPage({a}, QStringLiteral(" \t ")), projectPage({b})}
+                                                 << QStringList{"a"} << QStringList{first} << QString();
     llmpb::ListProjectsResponse refused;
     QTest::newRow("unsuccessful page") << QList{refused} << QStringList() << QStringList{first}
                                        << QStringLiteral("listProjects returned an unsuccessful response");
@@ -185,7 +183,7 @@ void TestProjectList::refreshOvertakenByLocalChangePublishesNothing()
 {
     FakeProviders fakes;
     fakes.projects.pages = {projectPage({projectRecord(QStringLiteral("p1"))})};
-    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList { "p1" });
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList{"p1"});
     drainEvents();
 
     fakes.projects.pages = {projectPage({projectRecord(QStringLiteral("p2"))})};
@@ -199,7 +197,7 @@ void TestProjectList::refreshOvertakenByLocalChangePublishesNothing()
     QVERIFY(refresh.error().isEmpty());
     drainEvents();
 
-    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList { "local", "p1" }));
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList{"local", "p1"}));
     QCOMPARE(currentProjectOf(fakes.container)->id, QStringLiteral("p1"));
 }
 
@@ -223,7 +221,7 @@ void TestProjectList::newerRefreshWins()
     fakes.threads.holds.release(QStringLiteral("listUserThreads"));
     QVERIFY(overtaken.done());
     drainEvents();
-    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList { "second" });
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList{"second"});
     QCOMPARE(currentProjectOf(fakes.container)->id, QStringLiteral("second"));
 }
 
@@ -241,7 +239,7 @@ void TestProjectList::refreshFailureKeepsList()
     }
     const AsyncValue<QList<ChatProject>> list = fakes.container.read(projectListProvider);
     QVERIFY(!list.hasError());
-    QCOMPARE(projectIds(list.value()), QStringList { "p1" });
+    QCOMPARE(projectIds(list.value()), QStringList{"p1"});
 }
 
 void TestProjectList::currentProjectFollowsRefresh()
@@ -264,7 +262,7 @@ void TestProjectList::currentProjectFollowsRefresh()
     // A refresh whose authority went away publishes nothing.
     fakes.projects.pages = {projectPage({projectRecord(QStringLiteral("p3"))})};
     waitForTask(list.refreshForAuthority([] { return false; }));
-    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList { "p1", "p2" }));
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList{"p1", "p2"}));
 
     fakes.projects.pages = {projectPage({})};
     waitForTask(list.refresh());
@@ -386,13 +384,13 @@ void TestProjectList::deleteProject()
     const llmpb::ProjectPurgeReport blocked =
         waitForTask(list.deleteProject(QStringLiteral("p1"), QStringLiteral("r1"), {}));
     QVERIFY(blocked.retry_allowed());
-    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList { "p1", "p2" }));
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), (QStringList{"p1", "p2"}));
     QCOMPARE(currentProjectOf(fakes.container)->id, QStringLiteral("p1"));
 
     fakes.projects.purgeReport.set_status(llmpb::PROJECT_PURGE_STATUS_COMPLETED);
     waitForTask(list.deleteProject(QStringLiteral("p1"), QStringLiteral("r2"), {}));
     QCOMPARE(fakes.projects.deleteRequestIds, (QStringList{"r1", "r2"}));
-    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList { "p2" });
+    QCOMPARE(projectIds(fakes.container.read(projectListProvider).value()), QStringList{"p2"});
     QCOMPARE(currentProjectOf(fakes.container)->id, QStringLiteral("p2"));
 
     waitForTask(list.deleteProject(QStringLiteral("p2"), QStringLiteral("r3"), {}));
@@ -414,8 +412,7 @@ void TestProjectList::codingSettingAvailable_data()
     QTest::newRow("dirty") << true << AgentMode::agent << path << true << WorkspaceGitState::dirty << true;
     QTest::newRow("feature off") << false << AgentMode::agent << path << true << WorkspaceGitState::ready << false;
     QTest::newRow("chat mode") << true << AgentMode::chat << path << true << WorkspaceGitState::ready << false;
-    QTest::newRow("path of blanks") << true << AgentMode::agent << " \t " << true << WorkspaceGitState::ready
-                                    << false;
+    QTest::newRow("path of blanks") << true << AgentMode::agent << " \t " << true << WorkspaceGitState::ready << false;
     QTest::newRow("git off") << true << AgentMode::agent << path << false << WorkspaceGitState::ready << false;
     QTest::newRow("unknown") << true << AgentMode::agent << path << true << WorkspaceGitState::unknown << false;
     QTest::newRow("disabled") << true << AgentMode::agent << path << true << WorkspaceGitState::disabled << false;

@@ -43,15 +43,16 @@ QByteArray digest(int length = 32)
     return QByteArray(length, '\x5a');
 }
 
-RunApprovalReview trustedReview(RunApprovalReviewRecommendation recommendation = RunApprovalReviewRecommendation::approve)
+RunApprovalReview trustedReview(
+    RunApprovalReviewRecommendation recommendation = RunApprovalReviewRecommendation::approve)
 {
     RunApprovalReview review;
     review.reviewerKind = RunApprovalReviewerKind::hostPolicy;
     review.recommendation = recommendation;
     review.readOnly = true;
     review.isolated = true;
-    review.parameterSafety = RunApprovalParameterSafetySummary{RunApprovalParameterValidationKind::boundedStructure,
-                                                               2, 3, 1, true, true};
+    review.parameterSafety =
+        RunApprovalParameterSafetySummary{RunApprovalParameterValidationKind::boundedStructure, 2, 3, 1, true, true};
     review.history = RunApprovalHistoryEvidence{.windowSize = 20, .advisoryOnly = true};
     return review;
 }
@@ -71,7 +72,8 @@ AgentResourceAccessValue networkAccess(const char *host)
     return access;
 }
 
-RunApproval base(RunApprovalType type, const QString &id = QStringLiteral("a1"), const QString &run = QStringLiteral("r1"))
+RunApproval base(RunApprovalType type, const QString &id = QStringLiteral("a1"),
+                 const QString &run = QStringLiteral("r1"))
 {
     RunApproval approval;
     approval.id = id;
@@ -126,17 +128,17 @@ RunApproval connectorApproval(const QString &id = QStringLiteral("a1"), const QS
 {
     RunApproval approval = base(RunApprovalType::connectorAction, id, run);
     approval.connectorActionId = QStringLiteral("act-1");
-    approval.connectorBinding = RunConnectorActionApprovalBinding{
-        .actionId = QStringLiteral("act-1"),
-        .actionDigest = digest(),
-        .integrationId = QStringLiteral("mail"),
-        .integrationKind = pb::AGENT_INTEGRATION_KIND_EMAIL,
-        .operation = pb::AGENT_INTEGRATION_OPERATION_SEND,
-        .target = RunConnectorTarget{.resourceId = QStringLiteral("inbox")},
-        .accountRevision = 1,
-        .capabilityDigest = digest(),
-        .permissionProfileRevision = 2,
-        .permissionProfileDigest = digest()};
+    approval.connectorBinding =
+        RunConnectorActionApprovalBinding{.actionId = QStringLiteral("act-1"),
+                                          .actionDigest = digest(),
+                                          .integrationId = QStringLiteral("mail"),
+                                          .integrationKind = pb::AGENT_INTEGRATION_KIND_EMAIL,
+                                          .operation = pb::AGENT_INTEGRATION_OPERATION_SEND,
+                                          .target = RunConnectorTarget{.resourceId = QStringLiteral("inbox")},
+                                          .accountRevision = 1,
+                                          .capabilityDigest = digest(),
+                                          .permissionProfileRevision = 2,
+                                          .permissionProfileDigest = digest()};
     return approval;
 }
 
@@ -161,8 +163,8 @@ public:
         QList<RunApprovalAnswerInput> answers;
     };
 
-    QCoro::Task<> resolveRunApproval(QString approvalId, RunApprovalDecision decision, QString projectId,
-                                     QString runId, QList<RunApprovalAnswerInput> answers) override
+    QCoro::Task<> resolveRunApproval(QString approvalId, RunApprovalDecision decision, QString projectId, QString runId,
+                                     QList<RunApprovalAnswerInput> answers) override
     {
         Q_UNUSED(projectId);
         Q_UNUSED(runId);
@@ -357,17 +359,15 @@ private Q_SLOTS:
         noEvent.lifecycleHookBinding->eventKind = RunLifecycleHookEventKind::unspecified;
         QTest::newRow("hook: no event") << noEvent << false;
         QTest::newRow("files: write") << fileApproval({fileAccess(pb::AGENT_FILE_SYSTEM_OPERATION_WRITE)}) << true;
-        QTest::newRow("files: write and delete")
-            << fileApproval({fileAccess(pb::AGENT_FILE_SYSTEM_OPERATION_WRITE),
-                             fileAccess(pb::AGENT_FILE_SYSTEM_OPERATION_DELETE)})
-            << true;
-        QTest::newRow("files: two writes")
-            << fileApproval({fileAccess(pb::AGENT_FILE_SYSTEM_OPERATION_WRITE),
-                             fileAccess(pb::AGENT_FILE_SYSTEM_OPERATION_WRITE)})
-            << false;
-        QTest::newRow("files: delete outside workspace")
-            << fileApproval({fileAccess(pb::AGENT_FILE_SYSTEM_OPERATION_DELETE, pb::AGENT_FILE_SYSTEM_SCOPE_UNSPECIFIED)})
-            << false;
+        QTest::newRow("files: write and delete") << fileApproval(
+            {fileAccess(pb::AGENT_FILE_SYSTEM_OPERATION_WRITE), fileAccess(pb::AGENT_FILE_SYSTEM_OPERATION_DELETE)})
+                                                 << true;
+        QTest::newRow("files: two writes") << fileApproval(
+            {fileAccess(pb::AGENT_FILE_SYSTEM_OPERATION_WRITE), fileAccess(pb::AGENT_FILE_SYSTEM_OPERATION_WRITE)})
+                                           << false;
+        QTest::newRow("files: delete outside workspace") << fileApproval(
+            {fileAccess(pb::AGENT_FILE_SYSTEM_OPERATION_DELETE, pb::AGENT_FILE_SYSTEM_SCOPE_UNSPECIFIED)})
+                                                         << false;
         QTest::newRow("files: digest 31")
             << fileApproval({fileAccess(pb::AGENT_FILE_SYSTEM_OPERATION_WRITE)}, digest(31)) << false;
         QTest::newRow("files: digest 33")
@@ -401,22 +401,22 @@ private Q_SLOTS:
         RunApproval otherCall = toolApproval();
         otherCall.toolCallId = QStringLiteral("call-2");
         QCOMPARE(run_approval::approvalSummary(zh(), otherCall, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
-            QStringLiteral("工具审批元数据不完整，已禁止批准。"));
+                 QStringLiteral("工具审批元数据不完整，已禁止批准。"));
         RunApproval noTarget = connectorApproval();
         noTarget.connectorBinding->target = {};
         QCOMPARE(run_approval::approvalSummary(zh(), noTarget, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
-            QStringLiteral("连接器动作绑定证据不完整，已禁止批准。"));
+                 QStringLiteral("连接器动作绑定证据不完整，已禁止批准。"));
         RunApproval both = connectorApproval();
         both.connectorBinding->target.browserOrigin = QStringLiteral("https://mail.example.org");
         QCOMPARE(run_approval::approvalSummary(zh(), both, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
-            QStringLiteral("mail 将对 https://mail.example.org 执行一次受限动作；批准仅绑定此动作摘要。"));
+                 QStringLiteral("mail 将对 https://mail.example.org 执行一次受限动作；批准仅绑定此动作摘要。"));
     }
 
     void toolSummaryLines()
     {
-        const QStringList lines
-            = run_approval::approvalSummary(zh(), toolApproval(), QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN)
-                  .split(u'\n');
+        const QStringList lines =
+            run_approval::approvalSummary(zh(), toolApproval(), QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN)
+                .split(u'\n');
         QCOMPARE(lines.at(0), QStringLiteral("工具: shell"));
         QCOMPARE(lines.at(1), QStringLiteral("desc"));
         QCOMPARE(lines.at(2), QStringLiteral("只读安全审查: 建议批准"));
@@ -453,15 +453,15 @@ private Q_SLOTS:
         QVERIFY(run_approval::riskLabel(zh(), RunApprovalRiskLevel::unspecified).isEmpty());
         QCOMPARE(run_approval::riskLabel(zh(), RunApprovalRiskLevel::high), QStringLiteral("高风险"));
         QCOMPARE(run_approval::reviewReasonLabel(zh(), RunApprovalReviewReason::isolatedAgentOpposes),
-            QStringLiteral("隔离评审器建议拒绝"));
+                 QStringLiteral("隔离评审器建议拒绝"));
         QCOMPARE(run_approval::reviewReasonLabel(zh(), static_cast<RunApprovalReviewReason>(20)),
-            QStringLiteral("隔离评审器不可用，已仅采用宿主规则"));
+                 QStringLiteral("隔离评审器不可用，已仅采用宿主规则"));
         QCOMPARE(run_approval::recommendationLabel(zh(), static_cast<RunApprovalReviewRecommendation>(9)),
-            QStringLiteral("建议拒绝"));
+                 QStringLiteral("建议拒绝"));
         QCOMPARE(run_approval::recommendationLabel(zh(), RunApprovalReviewRecommendation::unspecified),
-            QStringLiteral("审查结果无效"));
+                 QStringLiteral("审查结果无效"));
         QCOMPARE(run_approval::parameterValidationLabel(zh(), static_cast<RunApprovalParameterValidationKind>(7)),
-            QStringLiteral("已通过宿主策略分析"));
+                 QStringLiteral("已通过宿主策略分析"));
         QCOMPARE(run_approval::lifecycleHookEventLabel(zh(), RunLifecycleHookEventKind::stop), QStringLiteral("stop"));
     }
 
@@ -469,24 +469,26 @@ private Q_SLOTS:
     {
         RunApproval cost = base(RunApprovalType::runCost);
         QCOMPARE(run_approval::approvalSummary(zh(), cost, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
-            QStringLiteral("desc"));
-        QCOMPARE(run_approval::approvalControls(cost),
-            (QList<run_approval::Control> {
-                run_approval::Control::reject, run_approval::Control::insufficientCredit }));
+                 QStringLiteral("desc"));
+        QCOMPARE(
+            run_approval::approvalControls(cost),
+            (QList<run_approval::Control>{run_approval::Control::reject, run_approval::Control::insufficientCredit}));
         cost.costQuote = RunCostQuote{.lines = {RunCostQuoteLine{QStringLiteral("model.tokens"), {}, 12}},
-                                      .requiredAmount = 12, .limitAmount = 50, .availableAmount = 12};
+                                      .requiredAmount = 12,
+                                      .limitAmount = 50,
+                                      .availableAmount = 12};
         QCOMPARE(run_approval::approvalControls(cost),
-            (QList<run_approval::Control> { run_approval::Control::reject, run_approval::Control::approveCost }));
+                 (QList<run_approval::Control>{run_approval::Control::reject, run_approval::Control::approveCost}));
         QCOMPARE(run_approval::approvalSummary(zh(), cost, QDateTime(), tessaramundelion::common::LANGUAGE_ZH_CN),
-            QStringLiteral("desc\nmodel.tokens: 12\n可用 12 / 上限 50"));
+                 QStringLiteral("desc\nmodel.tokens: 12\n可用 12 / 上限 50"));
         cost.costQuote->availableAmount = 11;
-        QCOMPARE(run_approval::approvalControls(cost),
-            (QList<run_approval::Control> {
-                run_approval::Control::reject, run_approval::Control::insufficientCredit }));
+        QCOMPARE(
+            run_approval::approvalControls(cost),
+            (QList<run_approval::Control>{run_approval::Control::reject, run_approval::Control::insufficientCredit}));
         QVERIFY(run_approval::approvalControls(base(RunApprovalType::manual)).isEmpty());
         QCOMPARE(run_approval::approvalControls(base(RunApprovalType::dataProcessing)),
-            (QList<run_approval::Control> {
-                run_approval::Control::dataProcessingReject, run_approval::Control::dataProcessingApprove }));
+                 (QList<run_approval::Control>{run_approval::Control::dataProcessingReject,
+                                               run_approval::Control::dataProcessingApprove}));
     }
 
     void countdownText()
@@ -590,7 +592,8 @@ private Q_SLOTS:
         secret.secret = true;
         texts.questions = {question(QStringLiteral("t"), UserInputKind::text), secret};
         run_approval::AnswerInputs typed;
-        typed.texts = {{QStringLiteral("t"), QStringLiteral("  trimmed  ")}, {QStringLiteral("s"), QStringLiteral(" as typed ")}};
+        typed.texts = {{QStringLiteral("t"), QStringLiteral("  trimmed  ")},
+                       {QStringLiteral("s"), QStringLiteral(" as typed ")}};
         const std::optional<QList<RunApprovalAnswerInput>> answers = run_approval::collectAnswers(texts, typed);
         QVERIFY(answers && answers->size() == 2);
         QCOMPARE(std::get<RunTextInputValue>(answers->at(0).value).value, QStringLiteral("trimmed"));
@@ -600,15 +603,15 @@ private Q_SLOTS:
     void options()
     {
         UserQuestionItem single = question(QStringLiteral("q"), UserInputKind::singleChoice);
-        QCOMPARE(run_approval::toggledOptions(single, { QStringLiteral("a") }, QStringLiteral("a")),
-            QSet<QString> { QStringLiteral("a") });
-        QCOMPARE(run_approval::toggledOptions(single, { QStringLiteral("a") }, QStringLiteral("b")),
-            QSet<QString> { QStringLiteral("b") });
+        QCOMPARE(run_approval::toggledOptions(single, {QStringLiteral("a")}, QStringLiteral("a")),
+                 QSet<QString>{QStringLiteral("a")});
+        QCOMPARE(run_approval::toggledOptions(single, {QStringLiteral("a")}, QStringLiteral("b")),
+                 QSet<QString>{QStringLiteral("b")});
         UserQuestionItem multi = single;
         multi.multiSelect = true;
-        QCOMPARE(run_approval::toggledOptions(multi, { QStringLiteral("a") }, QStringLiteral("b")),
-            (QSet<QString> { QStringLiteral("a"), QStringLiteral("b") }));
-        QCOMPARE(run_approval::toggledOptions(multi, { QStringLiteral("a") }, QStringLiteral("a")), QSet<QString> {});
+        QCOMPARE(run_approval::toggledOptions(multi, {QStringLiteral("a")}, QStringLiteral("b")),
+                 (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(run_approval::toggledOptions(multi, {QStringLiteral("a")}, QStringLiteral("a")), QSet<QString>{});
     }
 
     void automaticApproval()
@@ -657,19 +660,19 @@ private Q_SLOTS:
                 r.set_approval_state(pb::CONNECTOR_ACTION_APPROVAL_STATE_APPROVED);
             return r;
         };
-        QVERIFY(!run_approval::connectorSectionStartsExpanded({ record(4), record(5), record(6), record(7) }));
-        QVERIFY(run_approval::connectorSectionStartsExpanded({ record(4), record(3) }));
+        QVERIFY(!run_approval::connectorSectionStartsExpanded({record(4), record(5), record(6), record(7)}));
+        QVERIFY(run_approval::connectorSectionStartsExpanded({record(4), record(3)}));
         QVERIFY(run_approval::connectorOffersStart(record(2, true))
-            && run_approval::connectorOffersCancel(record(2, true)));
+                && run_approval::connectorOffersCancel(record(2, true)));
         QCOMPARE(run_approval::connectorWaitingText(I18nService(), record(2, true)),
-            std::optional(QStringLiteral("connector.actions.approved_not_started")));
+                 std::optional(QStringLiteral("connector.actions.approved_not_started")));
         QVERIFY(!run_approval::connectorOffersStart(record(2)) && run_approval::connectorOffersCancel(record(2)));
         QCOMPARE(run_approval::connectorWaitingText(I18nService(), record(2)),
-            std::optional(QStringLiteral("connector.actions.waiting_approval")));
+                 std::optional(QStringLiteral("connector.actions.waiting_approval")));
         QVERIFY(!run_approval::connectorOffersStart(record(3)) && run_approval::connectorOffersCancel(record(3)));
         QVERIFY(!run_approval::connectorOffersStart(record(4)) && !run_approval::connectorOffersCancel(record(4)));
         QVERIFY(run_approval::connectorOffersStart(record(1))
-            && !run_approval::connectorWaitingText(I18nService(), record(1)));
+                && !run_approval::connectorWaitingText(I18nService(), record(1)));
         llmpb::ConnectorAction snapshot;
         snapshot.set_request_id("req");
         QCOMPARE(run_approval::connectorEventRequestId(snapshot), QStringLiteral("req"));
@@ -773,7 +776,8 @@ private Q_SLOTS:
         auto *manual = new RunWorkspaceApprovalTile(h.container, base(RunApprovalType::manual, QStringLiteral("m")));
         auto manualWindow = tileHost(manual);
         QVERIFY(buttonTexts(manual).isEmpty());
-        auto *data = new RunWorkspaceApprovalTile(h.container, base(RunApprovalType::dataProcessing, QStringLiteral("d")));
+        auto *data =
+            new RunWorkspaceApprovalTile(h.container, base(RunApprovalType::dataProcessing, QStringLiteral("d")));
         auto dataWindow = tileHost(data);
         QCOMPARE(buttonTexts(data), (QStringList{QStringLiteral("不发送"), QStringLiteral("仅本轮允许")}));
         QCOMPARE(data->tile()->titleText(), QStringLiteral("确认远端数据处理"));
@@ -869,7 +873,7 @@ private Q_SLOTS:
 
         const auto shown = [&](RunApproval approval) {
             auto *tile = new RunWorkspaceApprovalTile(h.container, std::move(approval));
-            return std::pair { tile, tileHost(tile) };
+            return std::pair{tile, tileHost(tile)};
         };
         auto later = shown(base(RunApprovalType::agentStep, QStringLiteral("s2")));
         auto otherRun = shown(base(RunApprovalType::agentStep, QStringLiteral("s3"), QStringLiteral("r2")));
@@ -1084,7 +1088,8 @@ private Q_SLOTS:
         auto window = tileHost(column, 400);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         fitHeight(window.get());
-        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_run_approval_tiles_") + suffix + QStringLiteral(".png")));
+        QVERIFY(
+            Screens::shoot(window.get(), QStringLiteral("llm_run_approval_tiles_") + suffix + QStringLiteral(".png")));
         Screens::applyLook(false);
     }
 };
@@ -1187,9 +1192,10 @@ private Q_SLOTS:
         auto window = tileHost(section);
         section->findChild<QPushButton *>(MCPDebugKeys::connectorActionStartA())->click();
         drainEvents();
-        QCOMPARE(h.notice(), run_workspace::i18nOf(h.container)
-                                 .tr(QStringLiteral("connector.actions.failed"), {},
-                                     {{QStringLiteral("error"), publicErrorMessage(StateError(kNodeAgentUnavailableText))}}));
+        QCOMPARE(h.notice(),
+                 run_workspace::i18nOf(h.container)
+                     .tr(QStringLiteral("connector.actions.failed"), {},
+                         {{QStringLiteral("error"), publicErrorMessage(StateError(kNodeAgentUnavailableText))}}));
         QVERIFY(section->findChild<QPushButton *>(MCPDebugKeys::connectorActionStartA())->isEnabled());
         QCOMPARE(h.reloadedActions(), 0);
     }
@@ -1207,11 +1213,13 @@ private Q_SLOTS:
         auto *section = new RunWorkspaceConnectorActions(
             h.container, {actionRecord("send-1", 2, true), actionRecord("run-2", 3), done});
         auto window = tileHost(section, 400);
-        if (auto *events = section->findChild<run_workspace::ExpandableEntry *>(MCPDebugKeys::connectorActionEventsSend1()))
+        if (auto *events =
+                section->findChild<run_workspace::ExpandableEntry *>(MCPDebugKeys::connectorActionEventsSend1()))
             events->setExpanded(true);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         fitHeight(window.get());
-        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_connector_actions_") + suffix + QStringLiteral(".png")));
+        QVERIFY(
+            Screens::shoot(window.get(), QStringLiteral("llm_connector_actions_") + suffix + QStringLiteral(".png")));
         Screens::applyLook(false);
     }
 };

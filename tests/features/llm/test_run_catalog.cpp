@@ -19,9 +19,10 @@ QString catalogError(FakeProjectGateway &projects, FakeThreadGateway &threads)
     return {};
 }
 
-const NotifierProvider<TestValueNotifier<std::optional<ProfileIdentityScope>>> testScopeProvider{
-    [] { return std::make_shared<TestValueNotifier<std::optional<ProfileIdentityScope>>>(
-             ProfileIdentityScope(QStringLiteral("profile"), 1)); }};
+const NotifierProvider<TestValueNotifier<std::optional<ProfileIdentityScope>>> testScopeProvider{[] {
+    return std::make_shared<TestValueNotifier<std::optional<ProfileIdentityScope>>>(
+        ProfileIdentityScope(QStringLiteral("profile"), 1));
+}};
 
 // A logged-in profile in space "s1" whose scope the test can change.
 std::vector<Override> scopeOverrides()
@@ -91,8 +92,7 @@ void TestRunCatalog::identicalRepeatListedOnce()
     FakeProjectGateway projects;
     FakeThreadGateway threads;
     const llmpb::Project p1 = projectRecord(QStringLiteral("p1"));
-    projects.pages = {projectPage({p1, projectRecord(QStringLiteral("p2"))}, QStringLiteral("t1")),
-                      projectPage({p1})};
+    projects.pages = {projectPage({p1, projectRecord(QStringLiteral("p2"))}, QStringLiteral("t1")), projectPage({p1})};
     const llmpb::Thread t = threadRecord(QStringLiteral("p1"), QStringLiteral("a"));
     threads.userThreads.insert(QStringLiteral("p1"), {t, threadRecord(QStringLiteral("p1"), QStringLiteral("b")), t});
     GrpcRunProjectCatalogGateway gateway(&projects, &threads);
@@ -161,8 +161,7 @@ void TestRunCatalog::missingThreadGivesNoRunListAuthority()
     runs.runs.insert(QStringLiteral("a"), {runWithStatus(QStringLiteral("r1"), QStringLiteral("running"))});
     container.notifier(currentProjectProvider).setProject(chatProject(QStringLiteral("p1"), QStringLiteral("a")));
     drainEvents();
-    QCOMPARE(container.read(currentRunListAuthorityProvider),
-             (RunListAuthority{"profile", 1, "s1", "p1", "a"}));
+    QCOMPARE(container.read(currentRunListAuthorityProvider), (RunListAuthority{"profile", 1, "s1", "p1", "a"}));
     QCOMPARE(settled(container, currentProjectRunListProvider).value().size(), 1);
     QCOMPARE(runs.calls, QStringList{"a"});
 

@@ -150,10 +150,9 @@ private Q_SLOTS:
         QVERIFY(!w.outcome->error);
         const StreamEvent &interrupted = w.outcome->events.front();
         QVERIFY(interrupted.contentDelta.isEmpty() && !interrupted.reset && interrupted.sequence == 0);
-        QCOMPARE(interrupted.failure,
-                 std::optional<AgentFailureInfo>(AgentFailureInfo{common::ERROR_CODE_CONNECTION_FAILED,
-                                                                  AgentFailureOrigin::network,
-                                                                  AgentRecoveryAction::checkNetwork, false}));
+        QCOMPARE(interrupted.failure, std::optional<AgentFailureInfo>(AgentFailureInfo{
+                                          common::ERROR_CODE_CONNECTION_FAILED, AgentFailureOrigin::network,
+                                          AgentRecoveryAction::checkNetwork, false}));
     }
 
     void deadlineRetriesAndSnapshotWithoutTerminalFails()
@@ -221,7 +220,11 @@ private Q_SLOTS:
         FakeClock clock;
         Watching w;
         const WatchStep drop{{}, 14};
-        w.script->steps = {drop, drop, drop, drop, drop,
+        w.script->steps = {drop,
+                           drop,
+                           drop,
+                           drop,
+                           drop,
                            WatchStep{{phaseEvent(StreamPhase::llmDelta, 5)}, 14},
                            WatchStep{{phaseEvent(StreamPhase::completed, 6)}, 0}};
         w.start(clock);
@@ -281,8 +284,7 @@ private Q_SLOTS:
         script->steps = {WatchStep{{}, 14}};
         auto stream = watchRunEvents(
             false, [script](RunEventEmit emit) { return scriptedReconcile(script, std::move(emit)); },
-            [script](qint64 after, RunEventEmit emit) { return scriptedWatch(script, after, std::move(emit)); },
-            clock);
+            [script](qint64 after, RunEventEmit emit) { return scriptedWatch(script, after, std::move(emit)); }, clock);
         QVERIFY(script->cursors.isEmpty());
         bool gotEvent = false;
         auto subscription = stream.subscribe([&](const StreamEvent &) { gotEvent = true; });
@@ -323,7 +325,6 @@ private Q_SLOTS:
         QCOMPARE(exception.failure().code, common::ERROR_CODE_INTERNAL_ERROR);
     }
 };
-
 
 APP_TEST(TestRunEventWatcher)
 #include "test_run_event_watcher.moc"

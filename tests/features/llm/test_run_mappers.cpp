@@ -134,8 +134,8 @@ private Q_SLOTS:
         QCOMPARE(result.assumptions, QStringList{QStringLiteral("assume")});
         QCOMPARE(result.successCriteria, QStringList{QStringLiteral("done")});
         QCOMPARE(result.steps.size(), 1);
-        const AgentPlanStep expected{2, QStringLiteral("t"), QStringLiteral("d"), mapped, {1}, true,
-                                     QStringLiteral("out")};
+        const AgentPlanStep expected{2,    QStringLiteral("t"),  QStringLiteral("d"), mapped, {1},
+                                     true, QStringLiteral("out")};
         QCOMPARE(result.steps.front(), expected);
     }
 
@@ -170,11 +170,11 @@ private Q_SLOTS:
             << int(common::ERROR_CODE_CONNECTION_FAILED) << int(llmpb::AGENT_FAILURE_ORIGIN_TOOL_SOURCE) << 0 << false
             << AgentFailureInfo{common::ERROR_CODE_CONNECTION_FAILED, AgentFailureOrigin::toolSource,
                                 AgentRecoveryAction::contactSupport, false};
-        QTest::newRow("unknown origin")
-            << int(common::ERROR_CODE_SERVICE_UNAVAILABLE) << 33 << int(llmpb::AGENT_RECOVERY_ACTION_RESTART_NODE_AGENT)
-            << false
-            << AgentFailureInfo{common::ERROR_CODE_SERVICE_UNAVAILABLE, AgentFailureOrigin::orchestration,
-                                AgentRecoveryAction::restartNodeAgent, false};
+        QTest::newRow("unknown origin") << int(common::ERROR_CODE_SERVICE_UNAVAILABLE) << 33
+                                        << int(llmpb::AGENT_RECOVERY_ACTION_RESTART_NODE_AGENT) << false
+                                        << AgentFailureInfo{common::ERROR_CODE_SERVICE_UNAVAILABLE,
+                                                            AgentFailureOrigin::orchestration,
+                                                            AgentRecoveryAction::restartNodeAgent, false};
     }
 
     void streamFailure()

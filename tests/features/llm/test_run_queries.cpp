@@ -218,8 +218,7 @@ void TestRunQueries::loggedFailuresAreMapped()
     gateway.run->transportStatus = 14;
     gateway.thread->transportStatus = 14;
     for (const GatewayCall &call :
-         {gatewayCall([](auto &s) { return s.listPendingRunApprovals(QStringLiteral("p")); }),
-          gatewayCall([](auto &s) {
+         {gatewayCall([](auto &s) { return s.listPendingRunApprovals(QStringLiteral("p")); }), gatewayCall([](auto &s) {
               return s.purgeThread(1, QStringLiteral("r"), llmpb::ThreadPurgeScope{}, QStringLiteral("t"));
           })}) {
         try {
@@ -236,17 +235,17 @@ void TestRunQueries::runPages_data()
 {
     QTest::addColumn<QList<llmpb::ListRunsResponse>>("pages");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("conflicting repeat") << QList { page({ queryRun("r1", "a") }, "p2"), page({ queryRun("r1", "b") }) }
+    QTest::newRow("conflicting repeat") << QList{page({queryRun("r1", "a")}, "p2"), page({queryRun("r1", "b")})}
                                         << QStringLiteral("listRuns returned conflicting snapshots for one run_id");
-    QTest::newRow("trailing blank id") << QList { page({ queryRun("r1 ") }) }
+    QTest::newRow("trailing blank id") << QList{page({queryRun("r1 ")})}
                                        << QStringLiteral("listRuns returned an invalid canonical run_id");
-    QTest::newRow("empty id") << QList { page({ queryRun("") }) }
+    QTest::newRow("empty id") << QList{page({queryRun("")})}
                               << QStringLiteral("listRuns returned an invalid canonical run_id");
-    QTest::newRow("token with blank") << QList { page({ queryRun("r1") }, " t") }
+    QTest::newRow("token with blank") << QList{page({queryRun("r1")}, " t")}
                                       << QStringLiteral("listRuns returned a non-normalized page token");
-    QTest::newRow("token returns") << QList { page({ queryRun("r1") }, "p2"), page({ queryRun("r2") }, "p3"),
-        page({}, "p2") } << QStringLiteral("listRuns returned a non-advancing page token");
-    QTest::newRow("token repeats") << QList { page({ queryRun("r1") }, "p2"), page({}, "p2") }
+    QTest::newRow("token returns") << QList{page({queryRun("r1")}, "p2"), page({queryRun("r2")}, "p3"), page({}, "p2")}
+                                   << QStringLiteral("listRuns returned a non-advancing page token");
+    QTest::newRow("token repeats") << QList{page({queryRun("r1")}, "p2"), page({}, "p2")}
                                    << QStringLiteral("listRuns returned a non-advancing page token");
 }
 
@@ -262,8 +261,8 @@ void TestRunQueries::runPages()
 void TestRunQueries::identicalRepeatsGiveOneRun()
 {
     FakeGateway gateway;
-    gateway.run->runPages
-        = { page({ queryRun("r1", "a"), queryRun("r2") }, "p2"), page({ queryRun("r1", "a"), queryRun("r3") }) };
+    gateway.run->runPages = {page({queryRun("r1", "a"), queryRun("r2")}, "p2"),
+                             page({queryRun("r1", "a"), queryRun("r3")})};
     const QList<RunInfo> runs = waitForTask(gateway.service.listRuns(20, QStringLiteral("t")));
     QCOMPARE(runs.size(), 3);
     QCOMPARE(runs[0].runId, QStringLiteral("r1"));
@@ -278,7 +277,8 @@ void TestRunQueries::approvalCanonicalText()
     const QString text = canonicalApprovalResolution(
         QStringLiteral("a1"), RunApprovalDecision::answer,
         {RunApprovalAnswerInput{QStringLiteral("q2"), RunNumberInputValue{3}},
-         RunApprovalAnswerInput{QStringLiteral("q1"), RunSelectionsInputValue{{QStringLiteral("b"), QStringLiteral("a")}}}});
+         RunApprovalAnswerInput{QStringLiteral("q1"),
+                                RunSelectionsInputValue{{QStringLiteral("b"), QStringLiteral("a")}}}});
     QCOMPARE(text, QStringLiteral("2:a1|6:answer|0:|2:q1|14:selections:a\u001Fb|2:q2|10:number:3.0"));
     const QString secret = canonicalApprovalResolution(
         QStringLiteral("a1"), RunApprovalDecision::answer,
@@ -463,8 +463,8 @@ void TestRunQueries::uploadArguments()
     FakeGateway gateway;
     const auto upload = [&](const QString &projectId, const QString &path, qint64 size) {
         return failureOf([&]() -> QCoro::Task<> {
-            auto call = gateway.service.uploadRunAttachment(llmpb::ATTACHMENT_KIND_FILE, {}, QStringLiteral("n"),
-                                                            path, projectId, size);
+            auto call = gateway.service.uploadRunAttachment(llmpb::ATTACHMENT_KIND_FILE, {}, QStringLiteral("n"), path,
+                                                            projectId, size);
             co_await call;
         }());
     };

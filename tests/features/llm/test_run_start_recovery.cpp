@@ -61,8 +61,8 @@ void TestRunStartRecovery::secondStartWhileFirstOutstanding()
 {
     FakeGateway gateway;
     gateway.run->startDelay = 1000ms;
-    *gateway.run->startReply.mutable_run()
-        = recoveryRun(QStringLiteral("r1"), QStringLiteral("req-1"), QStringLiteral("t"));
+    *gateway.run->startReply.mutable_run() =
+        recoveryRun(QStringLiteral("r1"), QStringLiteral("req-1"), QStringLiteral("t"));
     gateway.run->startReply.set_success(true);
     Running first(gateway.service.startRunStream(startInput()));
     QCOMPARE(gateway.service.pendingRunStart(QStringLiteral("t"))->requestId, QStringLiteral("req-1"));
@@ -81,9 +81,9 @@ void TestRunStartRecovery::unavailableThenFoundOnSecondLookup()
 {
     FakeGateway gateway;
     gateway.run->startStatus = 14;
-    gateway.run->lookupReplies
-        = { found(recoveryRun(QStringLiteral("r9"), QStringLiteral("other"), QStringLiteral("t"))),
-              found(recoveryRun(QStringLiteral("r9"), QStringLiteral("req-1"), QStringLiteral("t"))) };
+    gateway.run->lookupReplies = {
+        found(recoveryRun(QStringLiteral("r9"), QStringLiteral("other"), QStringLiteral("t"))),
+        found(recoveryRun(QStringLiteral("r9"), QStringLiteral("req-1"), QStringLiteral("t")))};
     Running start(gateway.service.startRunStream(startInput()));
     QVERIFY(!start.done());
     QCOMPARE(gateway.run->lastLookup.request_id(), std::string("req-1"));
@@ -219,8 +219,8 @@ void TestRunStartRecovery::secretsWipedOnEveryPath()
     LLMGrpcService &lite = LLMGrpcService::instance();
     LLMGrpcService &service = path.endsWith(QStringLiteral("lite")) ? lite : gateway.service;
     gateway.run->startReply.set_success(true);
-    *gateway.run->startReply.mutable_run()
-        = recoveryRun(QStringLiteral("r1"), QStringLiteral("req-1"), QStringLiteral("t"));
+    *gateway.run->startReply.mutable_run() =
+        recoveryRun(QStringLiteral("r1"), QStringLiteral("req-1"), QStringLiteral("t"));
     if (path == QStringLiteral("start-unconfirmed") || path == QStringLiteral("regen-fail"))
         gateway.run->startStatus = 14;
 

@@ -65,7 +65,8 @@ void TestRunWorkspace::goalsWithoutProjectAskNothing()
 void TestRunWorkspace::unknownSelectedGoalGivesNone()
 {
     FakeGoalGateway goals;
-    goals.goals.insert(QStringLiteral("p"), {GoalRuntime{.id = QStringLiteral("g1")}, GoalRuntime{.id = QStringLiteral("g2")}});
+    goals.goals.insert(QStringLiteral("p"),
+                       {GoalRuntime{.id = QStringLiteral("g1")}, GoalRuntime{.id = QStringLiteral("g2")}});
     ProviderContainer container{{goalGatewayProvider.overrideWithValue(&goals)}};
     auto keep = container.listen(selectedGoalProvider, [](const auto *, const auto &) {});
     container.notifier(currentProjectProvider).setProject(chatProject(QStringLiteral("p"), QStringLiteral("t")));
@@ -142,8 +143,8 @@ void TestRunWorkspace::spaceChangeRecomputesEveryUsageReport()
 void TestRunWorkspace::emptyActiveRunIdCountsAsAbsent()
 {
     const QList<RunInfo> runs{runWithStatus(QStringLiteral("r1"), QStringLiteral("completed"))};
-    ProviderContainer container{{currentProjectRunListProvider.overrideWith(
-        [runs](Ref &) -> QCoro::Task<QList<RunInfo>> { co_return runs; })}};
+    ProviderContainer container{
+        {currentProjectRunListProvider.overrideWith([runs](Ref &) -> QCoro::Task<QList<RunInfo>> { co_return runs; })}};
     settled(container, currentProjectRunListProvider);
     auto keep = container.listen(currentRunIdProvider, [](const auto *, const auto &) {});
     container.notifier(activeExecutionRunIdProvider).set(QString());
@@ -162,8 +163,7 @@ void TestRunWorkspace::selectCurrentRunId_data()
     QTest::newRow("third pending") << QList<RunInfo>{runWithStatus("a", "completed"), runWithStatus("b", "failed"),
                                                      runWithStatus("c", "pending")}
                                    << "c";
-    QTest::newRow("waiting user") << QList<RunInfo>{runWithStatus("a", "cancelled"),
-                                                    runWithStatus("b", "waiting_user")}
+    QTest::newRow("waiting user") << QList<RunInfo>{runWithStatus("a", "cancelled"), runWithStatus("b", "waiting_user")}
                                   << "b";
     QTest::newRow("none resumable") << QList<RunInfo>{runWithStatus("a", "completed"),
                                                       runWithStatus("b", "interrupted")}
@@ -273,15 +273,16 @@ void TestRunWorkspace::refreshInvalidatesInOrder()
     builds.clear();
     refreshRunWorkspace(container);
     drainEvents();
-    QCOMPARE(builds, QStringList({"runs", "workspace", "plan", "cost", "graph", "memories", "approvals", "actions",
-                                  "goals"}));
+    QCOMPARE(builds,
+             QStringList({"runs", "workspace", "plan", "cost", "graph", "memories", "approvals", "actions", "goals"}));
 }
 
 void TestRunWorkspace::blankRunIdHasNoPlanHistory()
 {
     FakeRunWorkspaceGateway gateway;
     ProviderContainer container{{runWorkspaceGatewayProvider.overrideWithValue(&gateway)}};
-    const AsyncValue<QList<RunPlanRevisionSummary>> history = settled(container, runPlanRevisionHistoryProvider(QStringLiteral("   ")));
+    const AsyncValue<QList<RunPlanRevisionSummary>> history =
+        settled(container, runPlanRevisionHistoryProvider(QStringLiteral("   ")));
     QVERIFY(history.hasValue());
     QVERIFY(history.value().isEmpty());
     QVERIFY(gateway.calls.isEmpty());
@@ -292,9 +293,9 @@ void TestRunWorkspace::blankRunIdHasNoPlanHistory()
 void TestRunWorkspace::runViewsWithoutRunAskNothing()
 {
     FakeRunWorkspaceGateway gateway;
-    ProviderContainer container{{runWorkspaceGatewayProvider.overrideWithValue(&gateway),
-                                 currentProjectRunListProvider.overrideWith(
-                                     [](Ref &) -> QCoro::Task<QList<RunInfo>> { co_return {}; })}};
+    ProviderContainer container{
+        {runWorkspaceGatewayProvider.overrideWithValue(&gateway),
+         currentProjectRunListProvider.overrideWith([](Ref &) -> QCoro::Task<QList<RunInfo>> { co_return {}; })}};
     QCOMPARE(settled(container, currentRunWorkspaceProvider).value(), RunWorkspace{});
     QCOMPARE(settled(container, currentRunPlanProvider).value(), RunPlan{});
     QCOMPARE(settled(container, currentRunCostSummaryProvider).value(), RunCostSummary{});

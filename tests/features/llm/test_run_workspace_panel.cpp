@@ -2,17 +2,17 @@
 #include "llm_catalog_fakes.h"
 #include "llm_gateway_fakes.h"
 
+#include "base/errors.h"
 #include "core/async/async_result.h"
 #include "core/config/feature_registry.h"
-#include "core/debug/keys/llm.h"
-#include "core/debug/mcp_debug_keys.h"
-#include "core/i18n/language_providers.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/node_agent_connection.h"
+#include "core/debug/keys/llm.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "base/errors.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/llm/presentation/providers/chat_attachment_messages.h"
 #include "features/llm/presentation/providers/execution_route_controller.h"
@@ -72,8 +72,7 @@ struct PanelScript
 std::vector<Override> panelOverrides(PanelScript *s, std::vector<Override> extra = {})
 {
     extra.push_back(currentRunIdProvider.overrideWith([s](Ref &) { return s->runId; }));
-    extra.push_back(
-        currentRunWatcherProvider.overrideWith([](Ref &) -> Stream<RunWatchSignal> { return {}; }));
+    extra.push_back(currentRunWatcherProvider.overrideWith([](Ref &) -> Stream<RunWatchSignal> { return {}; }));
     extra.push_back(currentProjectRunListProvider.overrideWith([s](Ref &) -> QCoro::Task<QList<RunInfo>> {
         s->builds << QStringLiteral("runs");
         co_return {};
@@ -104,14 +103,14 @@ std::vector<Override> panelOverrides(PanelScript *s, std::vector<Override> extra
         const ProjectConceptGraph copy = s->graph;
         co_return copy;
     }));
-    extra.push_back(currentProjectMemoryCandidatesProvider.overrideWith(
-        [s](Ref &) -> QCoro::Task<QList<ProjectMemory>> {
+    extra.push_back(
+        currentProjectMemoryCandidatesProvider.overrideWith([s](Ref &) -> QCoro::Task<QList<ProjectMemory>> {
             s->builds << QStringLiteral("memories");
             const QList<ProjectMemory> copy = s->memories;
             co_return copy;
         }));
-    extra.push_back(currentProjectRuntimeMetricsProvider.overrideWith(
-        [s](Ref &) -> QCoro::Task<RunRuntimeMetricsSummary> {
+    extra.push_back(
+        currentProjectRuntimeMetricsProvider.overrideWith([s](Ref &) -> QCoro::Task<RunRuntimeMetricsSummary> {
             const RunRuntimeMetricsSummary copy = s->metrics;
             co_return copy;
         }));
@@ -131,8 +130,9 @@ std::vector<Override> panelOverrides(PanelScript *s, std::vector<Override> extra
         co_return {};
     }));
     extra.push_back(currentExecutionRouteAuthorityProvider.overrideWith([s](Ref &) {
-        return s->routeAuthority ? std::optional(ExecutionRouteAuthority{.runId = QStringLiteral("r1"), .spaceRevision = 1})
-                                 : std::optional<ExecutionRouteAuthority>{};
+        return s->routeAuthority
+                   ? std::optional(ExecutionRouteAuthority{.runId = QStringLiteral("r1"), .spaceRevision = 1})
+                   : std::optional<ExecutionRouteAuthority>{};
     }));
     extra.push_back(currentExecutionRouteStateProvider.overrideWith([s](Ref &) { return s->route; }));
     return extra;
@@ -185,7 +185,8 @@ std::unique_ptr<QWidget> panelHost(QWidget *child, int width = 380, int height =
     return window;
 }
 
-template <typename T> T *findPanelChild(QWidget *root, const QString &name)
+template <typename T>
+T *findPanelChild(QWidget *root, const QString &name)
 {
     return root->findChild<T *>(name);
 }
@@ -197,7 +198,9 @@ QWidget *panelEntry(QWidget *root, const char *name)
 
 RunSubAgent runningAgent(const QString &id)
 {
-    return RunSubAgent{.id = id, .runId = QStringLiteral("r1"), .title = QStringLiteral("Agent ") + id,
+    return RunSubAgent{.id = id,
+                       .runId = QStringLiteral("r1"),
+                       .title = QStringLiteral("Agent ") + id,
                        .status = RunSubAgentStatus::running};
 }
 
@@ -254,28 +257,44 @@ void fillReadOnlySections(PanelScript &s, bool zh)
     receipt.digest = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
     s.routeAuthority = true;
     s.route = ExecutionRouteViewState{.phase = ExecutionRoutePhase::ready, .receipts = {receipt}};
-    s.workspace.run->instructionSources = {
-        RunInstructionSource{.sourceId = QStringLiteral("project/AGENTS"),
-                             .kind = RunInstructionSourceKind::projectInstructions,
-                             .trustLevel = RunInstructionTrustLevel::userConfigured,
-                             .effectiveContentSha256 = QStringLiteral("ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12"),
-                             .effectiveContentBytes = 2048}};
+    s.workspace.run->instructionSources = {RunInstructionSource{
+        .sourceId = QStringLiteral("project/AGENTS"),
+        .kind = RunInstructionSourceKind::projectInstructions,
+        .trustLevel = RunInstructionTrustLevel::userConfigured,
+        .effectiveContentSha256 = QStringLiteral("ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12"),
+        .effectiveContentBytes = 2048}};
     s.workspace.contextWindow = RunContextWindow{.usedTokens = 48000, .maxTokens = 128000};
-    s.workspace.run->executionTiming = RunExecutionTiming{.totalDurationMs = 12345, .timeToFirstOutputMs = 900,
-                                                          .beforeFirstModelRequestMs = 300, .modelSamplingMs = 7000,
-                                                          .toolBlockingMs = 4000, .modelRequestCount = 3,
+    s.workspace.run->executionTiming = RunExecutionTiming{.totalDurationMs = 12345,
+                                                          .timeToFirstOutputMs = 900,
+                                                          .beforeFirstModelRequestMs = 300,
+                                                          .modelSamplingMs = 7000,
+                                                          .toolBlockingMs = 4000,
+                                                          .modelRequestCount = 3,
                                                           .toolCallCount = 2};
-    s.metrics = RunRuntimeMetricsSummary{.aggregatedRunCount = 3, .windowRunCount = 50, .totalTokenCount = 91000,
-                                         .modelRequestCount = 12, .toolCallCount = 20, .toolFailedCount = 1};
-    s.graph.concepts = {ProjectConcept{QStringLiteral("c1"), zh ? QStringLiteral("季度报告") : QStringLiteral("Quarterly report"),
-                                       QStringLiteral("file"), {}},
-                        ProjectConcept{QStringLiteral("c2"), zh ? QStringLiteral("收入口径") : QStringLiteral("Revenue basis"),
-                                       QStringLiteral("decision"), {}}};
-    s.graph.relations = {ProjectConceptRelation{QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("uses"),
-                                                zh ? QStringLiteral("依据") : QStringLiteral("based on"), {}, {}}};
+    s.metrics = RunRuntimeMetricsSummary{.aggregatedRunCount = 3,
+                                         .windowRunCount = 50,
+                                         .totalTokenCount = 91000,
+                                         .modelRequestCount = 12,
+                                         .toolCallCount = 20,
+                                         .toolFailedCount = 1};
+    s.graph.concepts = {ProjectConcept{QStringLiteral("c1"),
+                                       zh ? QStringLiteral("季度报告") : QStringLiteral("Quarterly report"),
+                                       QStringLiteral("file"),
+                                       {}},
+                        ProjectConcept{QStringLiteral("c2"),
+                                       zh ? QStringLiteral("收入口径") : QStringLiteral("Revenue basis"),
+                                       QStringLiteral("decision"),
+                                       {}}};
+    s.graph.relations = {ProjectConceptRelation{QStringLiteral("c1"),
+                                                QStringLiteral("c2"),
+                                                QStringLiteral("uses"),
+                                                zh ? QStringLiteral("依据") : QStringLiteral("based on"),
+                                                {},
+                                                {}}};
     s.workspace.toolCalls = {
         ToolCallInfo{.id = QStringLiteral("t1"), .name = QStringLiteral("read_file"), .isComplete = true},
-        ToolCallInfo{.id = QStringLiteral("t2"), .name = QStringLiteral("shell"),
+        ToolCallInfo{.id = QStringLiteral("t2"),
+                     .name = QStringLiteral("shell"),
                      .startedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC)}};
     ArtifactInfo artifact;
     artifact.id = QStringLiteral("a1");
@@ -287,8 +306,9 @@ void fillReadOnlySections(PanelScript &s, bool zh)
 
 bool drawnIn(QLabel *label, const QColor &colour)
 {
-    return label && (label->styleSheet().contains(colour.name(), Qt::CaseInsensitive) ||
-                     label->styleSheet().contains(ThemeContextX::cssColor(colour)));
+    return label
+           && (label->styleSheet().contains(colour.name(), Qt::CaseInsensitive)
+               || label->styleSheet().contains(ThemeContextX::cssColor(colour)));
 }
 
 } // namespace
@@ -349,10 +369,9 @@ private Q_SLOTS:
         QVERIFY(panelEntry(panel, "metrics")->isVisible());
         QVERIFY(panelEntry(panel, "connector_failure")->isVisible());
         QCOMPARE(findPanelChild<QLabel>(panel, MCPDebugKeys::llmConnectorActionsFailureText())->text(),
-            publicErrorMessage(StateError(kNodeAgentUnavailableText)));
-        QVERIFY(findPanelChild<QLabel>(panel, MCPDebugKeys::llmConnectorActionsFailureText())
-                    ->text()
-                    .contains(u"QX-2000"));
+                 publicErrorMessage(StateError(kNodeAgentUnavailableText)));
+        QVERIFY(
+            findPanelChild<QLabel>(panel, MCPDebugKeys::llmConnectorActionsFailureText())->text().contains(u"QX-2000"));
         for (const char *other : {"plan", "memory_review", "cost", "sub_agents"})
             QVERIFY2(!panelEntry(panel, other)->isVisible(), other);
         QCOMPARE(panel->content()->shownEntries(),
@@ -500,7 +519,7 @@ private Q_SLOTS:
         auto *section = new RunWorkspacePlanSection(container, plan);
         auto window = panelHost(section);
         QCOMPARE(findPanelChild<QLabel>(section, MCPDebugKeys::llmRunPlanRevision())->text(),
-            QStringLiteral("第 2 版 · 未知"));
+                 QStringLiteral("第 2 版 · 未知"));
         auto *reconciliation = findPanelChild<QLabel>(section, MCPDebugKeys::llmRunPlanReconciliation());
         QCOMPARE(reconciliation->text(), QStringLiteral("x"));
         QVERIFY(drawnIn(reconciliation, ThemeContextX::of(section).colorScheme.error));
@@ -524,7 +543,7 @@ private Q_SLOTS:
         QVERIFY(!section->isExpanded());
         section->setExpanded(true);
         QVERIFY(drawnIn(findPanelChild<QLabel>(section, MCPDebugKeys::llmRunPlanReconciliation()),
-            ThemeContextX::of(section).colorScheme.primary));
+                        ThemeContextX::of(section).colorScheme.primary));
         QCOMPARE(findPanelChild<QLabel>(section, MCPDebugKeys::llmRunPlanNote())->text(), QStringLiteral("note"));
 
         // The history: empty, read once across two openings.
@@ -533,7 +552,7 @@ private Q_SLOTS:
         ResponsiveDialog *dialog = openPanelDialog(MCPDebugKeys::llmRunPlanHistoryDialog());
         QVERIFY(dialog);
         QCOMPARE(findPanelChild<QLabel>(dialog, MCPDebugKeys::llmRunPlanHistoryEmpty())->text(),
-            QStringLiteral("暂无计划修订记录"));
+                 QStringLiteral("暂无计划修订记录"));
         dialog->reject();
         drain();
         findPanelChild<QToolButton>(section, MCPDebugKeys::llmRunPlanHistory())->click();
@@ -589,12 +608,11 @@ private Q_SLOTS:
         QStringList submitted;
         ChatHarness harness([&] {
             std::vector<Override> o = Screens::languageOverrides(QStringLiteral("zh_CN"));
-            o.push_back(runGuidanceSubmitterProvider.overrideWithValue(
-                RunGuidanceSubmitter([&submitted](std::optional<QList<llmpb::Attachment>> attachments, QString content,
-                                                  RunGuidanceRuntimeMode chosen,
-                                                  QString runId) -> QCoro::Task<RunGuidanceRuntime> {
-                    submitted << (u'[' + content + u']' + enumName(chosen) + u'@' + runId + u'#' +
-                                  QString::number(attachments ? attachments->size() : -1));
+            o.push_back(runGuidanceSubmitterProvider.overrideWithValue(RunGuidanceSubmitter(
+                [&submitted](std::optional<QList<llmpb::Attachment>> attachments, QString content,
+                             RunGuidanceRuntimeMode chosen, QString runId) -> QCoro::Task<RunGuidanceRuntime> {
+                    submitted << (u'[' + content + u']' + enumName(chosen) + u'@' + runId + u'#'
+                                  + QString::number(attachments ? attachments->size() : -1));
                     co_return RunGuidanceRuntime{};
                 })));
             o.push_back(sameMachineAnswer(false));
@@ -613,11 +631,11 @@ private Q_SLOTS:
             return;
         }
         const char *modes[] = {"nextSafeBoundary", "afterCurrentStep", "stopAfterStep", "queueNextRun"};
-        QCOMPARE(submitted, QStringList{u'[' + typed + u']' + QStringLiteral("RunGuidanceRuntimeMode.") +
-                                        QLatin1String(modes[mode]) + QStringLiteral("@r1#0")});
+        QCOMPARE(submitted, QStringList{u'[' + typed + u']' + QStringLiteral("RunGuidanceRuntimeMode.")
+                                        + QLatin1String(modes[mode]) + QStringLiteral("@r1#0")});
         QCOMPARE(panelNotice(harness.container),
-            harness.container.read(effectiveI18nProvider)
-                ->tr(QStringLiteral("llm.guidance.accepted"), QStringLiteral("指导已提交")));
+                 harness.container.read(effectiveI18nProvider)
+                     ->tr(QStringLiteral("llm.guidance.accepted"), QStringLiteral("指导已提交")));
     }
 
     // The panel's close button drops what was picked; the attach toggle only hides it.
@@ -688,8 +706,8 @@ private Q_SLOTS:
         auto *caption = findPanelChild<QLabel>(dialog, MCPDebugKeys::llmGuideRunInputLabel());
         QVERIFY(caption);
         auto *field = findPanelChild<QPlainTextEdit>(dialog, MCPDebugKeys::llmGuideRunInput());
-        const QString label =
-            container.read(effectiveI18nProvider)->tr(QStringLiteral("llm.guidance.content"), QStringLiteral("补充说明"));
+        const QString label = container.read(effectiveI18nProvider)
+                                  ->tr(QStringLiteral("llm.guidance.content"), QStringLiteral("补充说明"));
         QCOMPARE(caption->text(), label);
         QCOMPARE(caption->buddy(), field);
         QCOMPARE(field->accessibleName(), label);
@@ -743,8 +761,7 @@ private Q_SLOTS:
             message.set_mime_type(toWire(mime));
             co_return message;
         };
-        const QList<llmpb::Attachment> local =
-            waitForTask(buildAttachmentMessages(pending, true, QString(), upload));
+        const QList<llmpb::Attachment> local = waitForTask(buildAttachmentMessages(pending, true, QString(), upload));
         QCOMPARE(local.size(), 2);
         QCOMPARE(fromWire(local.at(1).url()), QStringLiteral("/tmp/demo"));
         QCOMPARE(local.at(1).kind(), llmpb::ATTACHMENT_KIND_FOLDER);
@@ -792,9 +809,9 @@ private Q_SLOTS:
         QVERIFY(idle->findChildren<QToolButton *>().isEmpty());
         QVERIFY(findPanelChild<QToolButton>(backgrounded, MCPDebugKeys::llmGuideSubAgent(QStringLiteral("c"))));
         QCOMPARE(findPanelChild<QLabel>(backgrounded, MCPDebugKeys::runWorkspaceTileStatus())->text(),
-            QStringLiteral("后台运行"));
+                 QStringLiteral("后台运行"));
         QCOMPARE(findPanelChild<QLabel>(running, MCPDebugKeys::runWorkspaceTileDetail())->text(),
-            QStringLiteral("等待进度更新"));
+                 QStringLiteral("等待进度更新"));
         // Four distinct ids for two tiles.
         const QSet<QString> ids{running->interruptRequestId(), running->guidanceRequestId(),
                                 backgrounded->interruptRequestId(), backgrounded->guidanceRequestId()};
@@ -878,7 +895,8 @@ private Q_SLOTS:
         summary.reservedAmount = 9;
         summary.entries = {
             RunCostLine{.featureKey = QStringLiteral("meter.one"), .itemCount = 1},
-            RunCostLine{.featureKey = QStringLiteral("meter.bytes"), .byteCount = 3145728,
+            RunCostLine{.featureKey = QStringLiteral("meter.bytes"),
+                        .byteCount = 3145728,
                         .settlement = RunCostSettlementState::partial},
             RunCostLine{.featureKey = known.key,
                         .localizedNames = {LocalizedName{int(tessaramundelion::common::LANGUAGE_ZH_CN),
@@ -888,10 +906,9 @@ private Q_SLOTS:
         auto *section = new RunWorkspaceCostSection(container, summary);
         auto window = panelHost(section);
         const ThemeData &theme = ThemeContextX::of(section);
-        QVERIFY(
-            drawnIn(findPanelChild<QLabel>(section, MCPDebugKeys::runCostSettlement()), theme.colorScheme.error));
+        QVERIFY(drawnIn(findPanelChild<QLabel>(section, MCPDebugKeys::runCostSettlement()), theme.colorScheme.error));
         QCOMPARE(findPanelChild<QLabel>(section, MCPDebugKeys::runCostSettlement())->text(),
-            QStringLiteral("部分结算 · 预留 9 · 已结算 0 · 已释放 0"));
+                 QStringLiteral("部分结算 · 预留 9 · 已结算 0 · 已释放 0"));
         QVERIFY(!findPanelChild<QLabel>(section, MCPDebugKeys::runCostUncollectedFailure()));
         const QList<QLabel *> names = section->findChildren<QLabel *>(MCPDebugKeys::runCostEntryName());
         QCOMPARE(names.at(0)->text(), QStringLiteral("meter.one"));
@@ -950,8 +967,8 @@ private Q_SLOTS:
         ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
         harness.container.notifier(currentProjectProvider).setProject(std::nullopt);
         drain();
-        const ProjectMemory memory{.id = QStringLiteral("m1"), .content = QStringLiteral("fact"),
-                                   .secondaryText = QStringLiteral("why")};
+        const ProjectMemory memory{
+            .id = QStringLiteral("m1"), .content = QStringLiteral("fact"), .secondaryText = QStringLiteral("why")};
         auto *section = new ProjectMemoryReviewSection(harness.container, {memory});
         auto window = panelHost(section);
         QVERIFY(findPanelChild<QLabel>(section, MCPDebugKeys::llmProjectMemorySecondary()));
@@ -975,7 +992,8 @@ private Q_SLOTS:
         QVERIFY(!harness.container.read(appFeedbackProvider));
 
         // This edition's services with a project: each action ends in the public text.
-        harness.container.notifier(currentProjectProvider).setProject(chatProject(QStringLiteral("p"), QStringLiteral("t")));
+        harness.container.notifier(currentProjectProvider)
+            .setProject(chatProject(QStringLiteral("p"), QStringLiteral("t")));
         drain();
         for (const QString &key : {MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")),
                                    MCPDebugKeys::llmProjectMemoryRevoke(QStringLiteral("m1"))}) {
@@ -1009,8 +1027,9 @@ private Q_SLOTS:
             return o;
         }());
         harness.show();
-        const QList<ProjectMemory> memories{ProjectMemory{.id = QStringLiteral("m1"), .content = QStringLiteral("one")},
-                                            ProjectMemory{.id = QStringLiteral("m2"), .content = QStringLiteral("two")}};
+        const QList<ProjectMemory> memories{
+            ProjectMemory{.id = QStringLiteral("m1"), .content = QStringLiteral("one")},
+            ProjectMemory{.id = QStringLiteral("m2"), .content = QStringLiteral("two")}};
         auto *section = new ProjectMemoryReviewSection(harness.container, memories);
         auto window = panelHost(section);
         findPanelChild<QToolButton>(section, MCPDebugKeys::llmProjectMemoryConfirm(QStringLiteral("m1")))->click();
@@ -1112,11 +1131,10 @@ private Q_SLOTS:
         auto window = panelHost(panel, 380, 3000);
         QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
         QCOMPARE(panel->content()->shownEntries(),
-                 (QList<ContentEntry>{ContentEntry::metrics, ContentEntry::executionRoute,
-                                      ContentEntry::instructionSources, ContentEntry::contextWindow,
-                                      ContentEntry::executionTiming, ContentEntry::runtimeMetrics,
-                                      ContentEntry::conceptGraph, ContentEntry::technicalDetails,
-                                      ContentEntry::artifacts}));
+                 (QList<ContentEntry>{
+                     ContentEntry::metrics, ContentEntry::executionRoute, ContentEntry::instructionSources,
+                     ContentEntry::contextWindow, ContentEntry::executionTiming, ContentEntry::runtimeMetrics,
+                     ContentEntry::conceptGraph, ContentEntry::technicalDetails, ContentEntry::artifacts}));
         // clang-format off
         const std::pair<const char *, const char *> placed[] = {
             {"execution_route", MCPDebugKeys::text::llmExecutionRoutes},
@@ -1139,8 +1157,7 @@ private Q_SLOTS:
         }
         QCOMPARE(
             panelEntry(panel, "execution_route")->findChildren<run_workspace::ExecutionRouteReceiptTile *>().size(), 1);
-        auto *details
-            = findPanelChild<run_workspace::ExpandableEntry>(panel, MCPDebugKeys::llmRunTechnicalDetails());
+        auto *details = findPanelChild<run_workspace::ExpandableEntry>(panel, MCPDebugKeys::llmRunTechnicalDetails());
         QVERIFY(!details->isExpanded());
         const QList<run_workspace::RunWorkspaceToolCallTile *> calls =
             details->findChildren<run_workspace::RunWorkspaceToolCallTile *>();
@@ -1152,11 +1169,10 @@ private Q_SLOTS:
         // Tool calls only: no artifact under technical details.
         QVERIFY(details->findChildren<run_workspace::RunWorkspaceArtifactTile *>().isEmpty());
         QCOMPARE(panelEntry(panel, "artifacts")->findChildren<run_workspace::RunWorkspaceArtifactTile *>().size(), 1);
-        QCOMPARE(
-            findPanelChild<run_workspace::RunWorkspaceContextWindow>(panel, MCPDebugKeys::llmRunContextWindow())
-                ->bar()
-                ->value(),
-            375);
+        QCOMPARE(findPanelChild<run_workspace::RunWorkspaceContextWindow>(panel, MCPDebugKeys::llmRunContextWindow())
+                     ->bar()
+                     ->value(),
+                 375);
 
         // An opened entry stays open when another section's data changes.
         details->setExpanded(true);
@@ -1179,9 +1195,9 @@ private Q_SLOTS:
     void readOnlySectionHidesWithoutItsData_data()
     {
         QTest::addColumn<QString>("place");
-        for (const char *place : {"execution_route", "route_without_authority", "instruction_sources", "context_window",
-                                  "execution_timing", "runtime_metrics", "concept_graph", "technical_details",
-                                  "artifacts", "no_run_record"})
+        for (const char *place :
+             {"execution_route", "route_without_authority", "instruction_sources", "context_window", "execution_timing",
+              "runtime_metrics", "concept_graph", "technical_details", "artifacts", "no_run_record"})
             QTest::newRow(place) << QString::fromLatin1(place);
     }
 
@@ -1193,9 +1209,9 @@ private Q_SLOTS:
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(QStringLiteral("zh_CN"))));
         auto *panel = new RunWorkspacePanel(container);
         auto window = panelHost(panel, 380, 3000);
-        const QStringList all{QStringLiteral("execution_route"),  QStringLiteral("instruction_sources"),
-                              QStringLiteral("context_window"),   QStringLiteral("execution_timing"),
-                              QStringLiteral("runtime_metrics"),  QStringLiteral("concept_graph"),
+        const QStringList all{QStringLiteral("execution_route"),   QStringLiteral("instruction_sources"),
+                              QStringLiteral("context_window"),    QStringLiteral("execution_timing"),
+                              QStringLiteral("runtime_metrics"),   QStringLiteral("concept_graph"),
                               QStringLiteral("technical_details"), QStringLiteral("artifacts")};
         for (const QString &name : all)
             QVERIFY(panelEntry(panel, name.toLatin1().constData())->isVisible());
@@ -1220,7 +1236,8 @@ private Q_SLOTS:
         else if (place == u"artifacts")
             script.workspace.artifacts.clear();
         else if (place == u"no_run_record")
-            script.workspace.run.reset(), hidden = {QStringLiteral("instruction_sources"), QStringLiteral("execution_timing")};
+            script.workspace.run.reset(),
+                hidden = {QStringLiteral("instruction_sources"), QStringLiteral("execution_timing")};
         container.invalidate(currentExecutionRouteAuthorityProvider);
         container.invalidate(currentExecutionRouteStateProvider);
         container.invalidate(currentRunWorkspaceProvider);
@@ -1244,7 +1261,8 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         Screens::applyLook(dark);
         PanelScript script;
-        script.workspace.run = RunInfo{.runId = QStringLiteral("r1"), .version = 3, .status = QStringLiteral("running")};
+        script.workspace.run =
+            RunInfo{.runId = QStringLiteral("r1"), .version = 3, .status = QStringLiteral("running")};
         const bool zh = language.startsWith(u"zh");
         RunSubAgent first = runningAgent(QStringLiteral("a"));
         first.title = zh ? QStringLiteral("检索相关文档") : QStringLiteral("Search related documents");
@@ -1258,24 +1276,36 @@ private Q_SLOTS:
         script.plan.revision = 2;
         script.plan.revisionSource = RunPlanRevisionSource::userGuidance;
         script.plan.reconciliation = {RunPlanReconciliationStatus::revising,
-                                      zh ? QStringLiteral("正在根据新的指导调整后续步骤") : QStringLiteral("Adjusting the next steps")};
-        script.plan.steps = {
-            RunPlanNode{QStringLiteral("s1"), zh ? QStringLiteral("收集资料") : QStringLiteral("Collect sources"), {},
-                        RunPlanNodeStatus::succeeded, RunPlanAssigneeKind::currentAgent},
-            RunPlanNode{QStringLiteral("s2"), zh ? QStringLiteral("起草报告") : QStringLiteral("Draft the report"), {},
-                        RunPlanNodeStatus::pending, RunPlanAssigneeKind::childAgent}};
+                                      zh ? QStringLiteral("正在根据新的指导调整后续步骤")
+                                         : QStringLiteral("Adjusting the next steps")};
+        script.plan.steps = {RunPlanNode{QStringLiteral("s1"),
+                                         zh ? QStringLiteral("收集资料") : QStringLiteral("Collect sources"),
+                                         {},
+                                         RunPlanNodeStatus::succeeded,
+                                         RunPlanAssigneeKind::currentAgent},
+                             RunPlanNode{QStringLiteral("s2"),
+                                         zh ? QStringLiteral("起草报告") : QStringLiteral("Draft the report"),
+                                         {},
+                                         RunPlanNodeStatus::pending,
+                                         RunPlanAssigneeKind::childAgent}};
         script.plan.attempts = {RunPlanAttempt{QStringLiteral("s2"), RunPlanAttemptOutcome::running, {}}};
-        script.memories = {ProjectMemory{.id = QStringLiteral("m1"),
-                                         .content = zh ? QStringLiteral("报告使用简体中文撰写") : QStringLiteral("Reports are written in English"),
-                                         .secondaryText = zh ? QStringLiteral("来自上一次对话") : QStringLiteral("From the previous chat")}};
+        script.memories = {ProjectMemory{
+            .id = QStringLiteral("m1"),
+            .content = zh ? QStringLiteral("报告使用简体中文撰写") : QStringLiteral("Reports are written in English"),
+            .secondaryText = zh ? QStringLiteral("来自上一次对话") : QStringLiteral("From the previous chat")}};
         script.cost.settlement = RunCostSettlementState::pending;
         script.cost.reservedAmount = 12;
         script.cost.settledAmount = 4;
-        script.cost.entries = {RunCostLine{.featureKey = QStringLiteral("model.tokens"),
-                                           .localizedNames = {LocalizedName{int(tessaramundelion::common::LANGUAGE_ZH_CN), QStringLiteral("模型调用")},
-                                                              LocalizedName{int(tessaramundelion::common::LANGUAGE_EN_US), QStringLiteral("Model calls")}},
-                                           .reservedAmount = 12, .settledAmount = 4, .itemCount = 3, .byteCount = 2048,
-                                           .settlement = RunCostSettlementState::pending}};
+        script.cost.entries = {RunCostLine{
+            .featureKey = QStringLiteral("model.tokens"),
+            .localizedNames = {LocalizedName{int(tessaramundelion::common::LANGUAGE_ZH_CN), QStringLiteral("模型调用")},
+                               LocalizedName{int(tessaramundelion::common::LANGUAGE_EN_US),
+                                             QStringLiteral("Model calls")}},
+            .reservedAmount = 12,
+            .settledAmount = 4,
+            .itemCount = 3,
+            .byteCount = 2048,
+            .settlement = RunCostSettlementState::pending}};
         script.connectorFails = true;
         fillReadOnlySections(script, zh);
         ProviderContainer container(panelOverrides(&script, Screens::languageOverrides(language)));
@@ -1283,7 +1313,8 @@ private Q_SLOTS:
         auto window = panelHost(panel, 380, 1560);
         QCOMPARE(panel->view(), RunWorkspacePanel::View::content);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
-        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_run_workspace_panel_") + suffix + QStringLiteral(".png")));
+        QVERIFY(
+            Screens::shoot(window.get(), QStringLiteral("llm_run_workspace_panel_") + suffix + QStringLiteral(".png")));
         Screens::applyLook(false);
     }
 
@@ -1317,7 +1348,8 @@ private Q_SLOTS:
         drain();
         dialog = openPanelDialog(MCPDebugKeys::llmProjectMemoryCorrectionDialog());
         QVERIFY(dialog);
-        QVERIFY(Screens::shoot(dialog, QStringLiteral("llm_memory_correction_dialog_") + suffix + QStringLiteral(".png")));
+        QVERIFY(
+            Screens::shoot(dialog, QStringLiteral("llm_memory_correction_dialog_") + suffix + QStringLiteral(".png")));
         dialog->reject();
         drain();
         Screens::applyLook(false);

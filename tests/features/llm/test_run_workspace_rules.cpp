@@ -49,7 +49,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<run_workspace::PanelSources>("sources");
         QTest::addColumn<bool>("nothing");
-        QTest::newRow("empty") << run_workspace::PanelSources {} << true;
+        QTest::newRow("empty") << run_workspace::PanelSources{} << true;
         run_workspace::PanelSources cost;
         cost.cost.entries = {RunCostLine{.featureKey = QStringLiteral("k")}};
         QTest::newRow("one cost entry") << cost << false;
@@ -89,13 +89,14 @@ private Q_SLOTS:
     {
         run_workspace::PanelSources s;
         QCOMPARE(run_workspace::contentEntries(s, false),
-            QList<run_workspace::ContentEntry> { run_workspace::ContentEntry::metrics });
+                 QList<run_workspace::ContentEntry>{run_workspace::ContentEntry::metrics});
         s.routeState = true;
         // A route state alone does not show the route section.
         QCOMPARE(run_workspace::contentEntries(s, false),
-            QList<run_workspace::ContentEntry> { run_workspace::ContentEntry::metrics });
+                 QList<run_workspace::ContentEntry>{run_workspace::ContentEntry::metrics});
         s.plan = planWith(0, 2);
-        s.workspace.run = RunInfo{.instructionSources = {RunInstructionSource{}}, .executionTiming = RunExecutionTiming{}};
+        s.workspace.run =
+            RunInfo{.instructionSources = {RunInstructionSource{}}, .executionTiming = RunExecutionTiming{}};
         s.workspace.contextWindow = RunContextWindow{};
         s.metrics.aggregatedRunCount = 2;
         s.memories = {ProjectMemory{}};
@@ -108,20 +109,27 @@ private Q_SLOTS:
         s.workspace.subAgents = {RunSubAgent{}};
         s.workspace.toolCalls = {ToolCallInfo{}};
         s.workspace.artifacts = {ArtifactInfo{}};
-        const QList<run_workspace::ContentEntry> withoutPlan { run_workspace::ContentEntry::metrics,
-            run_workspace::ContentEntry::executionRoute, run_workspace::ContentEntry::instructionSources,
-            run_workspace::ContentEntry::contextWindow, run_workspace::ContentEntry::executionTiming,
-            run_workspace::ContentEntry::runtimeMetrics, run_workspace::ContentEntry::memoryReview,
-            run_workspace::ContentEntry::cost, run_workspace::ContentEntry::conceptGraph,
-            run_workspace::ContentEntry::pendingApprovals, run_workspace::ContentEntry::connectorActions,
-            run_workspace::ContentEntry::connectorFailure, run_workspace::ContentEntry::subAgents,
-            run_workspace::ContentEntry::technicalDetails, run_workspace::ContentEntry::artifacts };
+        const QList<run_workspace::ContentEntry> withoutPlan{run_workspace::ContentEntry::metrics,
+                                                             run_workspace::ContentEntry::executionRoute,
+                                                             run_workspace::ContentEntry::instructionSources,
+                                                             run_workspace::ContentEntry::contextWindow,
+                                                             run_workspace::ContentEntry::executionTiming,
+                                                             run_workspace::ContentEntry::runtimeMetrics,
+                                                             run_workspace::ContentEntry::memoryReview,
+                                                             run_workspace::ContentEntry::cost,
+                                                             run_workspace::ContentEntry::conceptGraph,
+                                                             run_workspace::ContentEntry::pendingApprovals,
+                                                             run_workspace::ContentEntry::connectorActions,
+                                                             run_workspace::ContentEntry::connectorFailure,
+                                                             run_workspace::ContentEntry::subAgents,
+                                                             run_workspace::ContentEntry::technicalDetails,
+                                                             run_workspace::ContentEntry::artifacts};
         // Revision 0 with nodes leaves the plan out.
         QCOMPARE(run_workspace::contentEntries(s, true), withoutPlan);
         s.plan = planWith(2, 1);
         QCOMPARE(run_workspace::contentEntries(s, true).at(2), run_workspace::ContentEntry::plan);
         // Pending chip counts only pending approvals; memories and concepts count too.
-        QCOMPARE(run_workspace::metricCounts(s), (QList<int> { 1, 1, 1, 1, 1, 1 }));
+        QCOMPARE(run_workspace::metricCounts(s), (QList<int>{1, 1, 1, 1, 1, 1}));
     }
 
     void statusDot_data()
@@ -177,13 +185,13 @@ private Q_SLOTS:
     {
         const I18nService i18n;
         QCOMPARE(run_workspace::reconciliationTone(RunPlanReconciliationStatus::stale), run_workspace::Tone::error);
-        QCOMPARE(
-            run_workspace::reconciliationTone(RunPlanReconciliationStatus::interrupted), run_workspace::Tone::error);
-        QCOMPARE(
-            run_workspace::reconciliationTone(RunPlanReconciliationStatus::revising), run_workspace::Tone::primary);
+        QCOMPARE(run_workspace::reconciliationTone(RunPlanReconciliationStatus::interrupted),
+                 run_workspace::Tone::error);
+        QCOMPARE(run_workspace::reconciliationTone(RunPlanReconciliationStatus::revising),
+                 run_workspace::Tone::primary);
         QCOMPARE(run_workspace::reconciliationTone(RunPlanReconciliationStatus::restored), run_workspace::Tone::muted);
-        QCOMPARE(
-            run_workspace::reconciliationLabel(i18n, RunPlanReconciliationStatus::restored), QStringLiteral("已恢复"));
+        QCOMPARE(run_workspace::reconciliationLabel(i18n, RunPlanReconciliationStatus::restored),
+                 QStringLiteral("已恢复"));
         QCOMPARE(run_workspace::authorLabel(i18n, RunPlanRevisionAuthorKind::hostPolicy), QStringLiteral("安全策略"));
         QCOMPARE(run_workspace::authorLabel(i18n, RunPlanRevisionAuthorKind::unspecified), QStringLiteral("未知"));
         QCOMPARE(run_workspace::nodeStatusLabel(i18n, RunPlanNodeStatus::superseded), QStringLiteral("已被新步骤替代"));
@@ -192,23 +200,22 @@ private Q_SLOTS:
 
         // The last attempt in list order wins.
         const QHash<QString, RunPlanAttempt> attempts = run_workspace::latestAttempts(
-            { RunPlanAttempt { .nodeId = QStringLiteral("a"), .note = QStringLiteral("first") },
-                RunPlanAttempt { .nodeId = QStringLiteral("b"), .note = QStringLiteral("other") },
-                RunPlanAttempt { .nodeId = QStringLiteral("a"), .note = QStringLiteral("second") } });
+            {RunPlanAttempt{.nodeId = QStringLiteral("a"), .note = QStringLiteral("first")},
+             RunPlanAttempt{.nodeId = QStringLiteral("b"), .note = QStringLiteral("other")},
+             RunPlanAttempt{.nodeId = QStringLiteral("a"), .note = QStringLiteral("second")}});
         QCOMPARE(attempts.size(), 2);
         QCOMPARE(attempts.value(QStringLiteral("a")).note, QStringLiteral("second"));
 
         // The subtitle leaves the empty parts out.
         RunPlanNode node{.id = QStringLiteral("a"), .assignee = RunPlanAssigneeKind(20)};
         QCOMPARE(run_workspace::planNodeSubtitle(i18n, node, std::nullopt), QString());
-        QCOMPARE(
-            run_workspace::planNodeSubtitle(i18n, node, RunPlanAttempt { .note = QStringLiteral("   ") }), QString());
-        QCOMPARE(run_workspace::planNodeSubtitle(i18n, node, RunPlanAttempt { .note = QStringLiteral(" ran ") }),
-            QStringLiteral("ran"));
+        QCOMPARE(run_workspace::planNodeSubtitle(i18n, node, RunPlanAttempt{.note = QStringLiteral("   ")}), QString());
+        QCOMPARE(run_workspace::planNodeSubtitle(i18n, node, RunPlanAttempt{.note = QStringLiteral(" ran ")}),
+                 QStringLiteral("ran"));
         node.detail = QStringLiteral("d");
         node.assignee = RunPlanAssigneeKind::lanCapability;
-        QCOMPARE(run_workspace::planNodeSubtitle(i18n, node, RunPlanAttempt { .note = QStringLiteral("x") }),
-            QStringLiteral("d · 局域网能力 · x"));
+        QCOMPARE(run_workspace::planNodeSubtitle(i18n, node, RunPlanAttempt{.note = QStringLiteral("x")}),
+                 QStringLiteral("d · 局域网能力 · x"));
     }
 
     void effectiveStatus_data()
@@ -218,8 +225,7 @@ private Q_SLOTS:
         QTest::newRow("running") << RunPlanAttemptOutcome::running << QStringLiteral("进行中");
         QTest::newRow("succeeded") << RunPlanAttemptOutcome::succeeded << QStringLiteral("已完成");
         QTest::newRow("skipped") << RunPlanAttemptOutcome::skipped << QStringLiteral("已跳过");
-        QTest::newRow("unspecified keeps the node's") << RunPlanAttemptOutcome::unspecified
-                                                      << QStringLiteral("待开始");
+        QTest::newRow("unspecified keeps the node's") << RunPlanAttemptOutcome::unspecified << QStringLiteral("待开始");
     }
     void effectiveStatus()
     {
@@ -227,8 +233,8 @@ private Q_SLOTS:
         QFETCH(QString, label);
         const RunPlanNode node{.status = RunPlanNodeStatus::pending};
         QCOMPARE(run_workspace::nodeStatusLabel(
-                     I18nService(), run_workspace::effectiveNodeStatus(node, RunPlanAttempt { .outcome = outcome })),
-            label);
+                     I18nService(), run_workspace::effectiveNodeStatus(node, RunPlanAttempt{.outcome = outcome})),
+                 label);
         QCOMPARE(run_workspace::effectiveNodeStatus(node, std::nullopt), RunPlanNodeStatus::pending);
     }
 
@@ -338,26 +344,26 @@ private Q_SLOTS:
     void costLines()
     {
         QCOMPARE(run_workspace::settlementLine(RunCostSettlementState::settled, 10, 8, 2, 0),
-            QStringLiteral("已结算 · 预留 10 · 已结算 8 · 已释放 2"));
+                 QStringLiteral("已结算 · 预留 10 · 已结算 8 · 已释放 2"));
         QCOMPARE(run_workspace::settlementLine(RunCostSettlementState::partial, 10, 3, 2, 5),
-            QStringLiteral("部分结算 · 预留 10 · 已结算 3 · 已释放 2 · 未收 5"));
+                 QStringLiteral("部分结算 · 预留 10 · 已结算 3 · 已释放 2 · 未收 5"));
         QCOMPARE(formatBytes(1023, byte_sizes::tenthsToMegaIec), QStringLiteral("1023 B"));
         QCOMPARE(formatBytes(1024, byte_sizes::tenthsToMegaIec), QStringLiteral("1.0 KiB"));
         QCOMPARE(formatBytes(1048575, byte_sizes::tenthsToMegaIec), QStringLiteral("1024.0 KiB"));
         QCOMPARE(formatBytes(1048576, byte_sizes::tenthsToMegaIec), QStringLiteral("1.0 MiB"));
         QCOMPARE(formatBytes(3145728, byte_sizes::tenthsToMegaIec), QStringLiteral("3.0 MiB"));
-        QCOMPARE(run_workspace::costDetailLine(RunCostLine { .itemCount = 1 }), QStringLiteral("1 项"));
-        QCOMPARE(run_workspace::costDetailLine(RunCostLine { .itemCount = 3, .byteCount = 2048 }),
-            QStringLiteral("3 项 · 2.0 KiB"));
-        QCOMPARE(run_workspace::costDetailLine(RunCostLine { .byteCount = 3145728 }), QStringLiteral("3.0 MiB"));
-        QCOMPARE(run_workspace::costDetailLine(RunCostLine {}), QString());
+        QCOMPARE(run_workspace::costDetailLine(RunCostLine{.itemCount = 1}), QStringLiteral("1 项"));
+        QCOMPARE(run_workspace::costDetailLine(RunCostLine{.itemCount = 3, .byteCount = 2048}),
+                 QStringLiteral("3 项 · 2.0 KiB"));
+        QCOMPARE(run_workspace::costDetailLine(RunCostLine{.byteCount = 3145728}), QStringLiteral("3.0 MiB"));
+        QCOMPARE(run_workspace::costDetailLine(RunCostLine{}), QString());
         // The summary colours by its state, a line by its uncollected amount.
-        QVERIFY(run_workspace::costSummaryAlert(RunCostSummary { .settlement = RunCostSettlementState::partial }));
-        QVERIFY(run_workspace::costSummaryAlert(RunCostSummary { .settlement = RunCostSettlementState::uncollected }));
+        QVERIFY(run_workspace::costSummaryAlert(RunCostSummary{.settlement = RunCostSettlementState::partial}));
+        QVERIFY(run_workspace::costSummaryAlert(RunCostSummary{.settlement = RunCostSettlementState::uncollected}));
         QVERIFY(!run_workspace::costSummaryAlert(
-            RunCostSummary { .uncollectedAmount = 4, .settlement = RunCostSettlementState::settled }));
-        QVERIFY(!run_workspace::costLineAlert(RunCostLine { .settlement = RunCostSettlementState::partial }));
-        QVERIFY(run_workspace::costLineAlert(RunCostLine { .uncollectedAmount = 1 }));
+            RunCostSummary{.uncollectedAmount = 4, .settlement = RunCostSettlementState::settled}));
+        QVERIFY(!run_workspace::costLineAlert(RunCostLine{.settlement = RunCostSettlementState::partial}));
+        QVERIFY(run_workspace::costLineAlert(RunCostLine{.uncollectedAmount = 1}));
     }
 
     void costNames()
@@ -378,12 +384,12 @@ private Q_SLOTS:
 
     void memoryCorrections()
     {
-        QCOMPARE(
-            run_workspace::memoryCorrection(QStringLiteral(" old "), QStringLiteral("old")), std::optional<QString>());
-        QCOMPARE(
-            run_workspace::memoryCorrection(QStringLiteral("   "), QStringLiteral("old")), std::optional<QString>());
+        QCOMPARE(run_workspace::memoryCorrection(QStringLiteral(" old "), QStringLiteral("old")),
+                 std::optional<QString>());
+        QCOMPARE(run_workspace::memoryCorrection(QStringLiteral("   "), QStringLiteral("old")),
+                 std::optional<QString>());
         QCOMPARE(run_workspace::memoryCorrection(QStringLiteral(" new "), QStringLiteral("old")),
-            std::optional<QString>(QStringLiteral("new")));
+                 std::optional<QString>(QStringLiteral("new")));
     }
 
     void toolCallMapping_data()
@@ -401,7 +407,8 @@ private Q_SLOTS:
                                          << int(RunToolCallStatus::failed) << false;
         QTest::newRow("outcome wins") << ToolCallInfo{.id = QStringLiteral("a"), .outcome = ToolCallOutcome::blocked}
                                       << int(RunToolCallStatus::blocked) << true;
-        QTest::newRow("aborted") << ToolCallInfo{.id = QStringLiteral("a"), .isComplete = true,
+        QTest::newRow("aborted") << ToolCallInfo{.id = QStringLiteral("a"),
+                                                 .isComplete = true,
                                                  .outcome = ToolCallOutcome::aborted}
                                  << int(RunToolCallStatus::aborted) << true;
         QTest::newRow("completed but failing")
@@ -431,8 +438,8 @@ private Q_SLOTS:
 
     void contextWindowMapping()
     {
-        const RunContextWindowInfo info
-            = run_workspace::contextWindowInfoOf(RunContextWindow { .usedTokens = 300, .maxTokens = 1000 });
+        const RunContextWindowInfo info =
+            run_workspace::contextWindowInfoOf(RunContextWindow{.usedTokens = 300, .maxTokens = 1000});
         QCOMPARE(info.usedTokens, 300);
         QCOMPARE(info.limitTokens, 1000);
         QCOMPARE(info.modelWindowTokens, 0);

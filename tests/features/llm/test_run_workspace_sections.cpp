@@ -1,21 +1,21 @@
 #include "core/debug/keys/llm.h"
 #include "core/i18n/i18n_service.h"
+#include "features/llm/presentation/screens/chat_screen_rules.h"
+#include "features/llm/presentation/screens/message_view_rules.h"
+#include "features/llm/presentation/screens/run_workspace_labels.h"
 #include "features/llm/ui/widgets/chat/workspace/concept_graph_section.h"
 #include "features/llm/ui/widgets/chat/workspace/execution_route_section.h"
 #include "features/llm/ui/widgets/chat/workspace/run_context_sections.h"
 #include "features/llm/ui/widgets/chat/workspace/run_entity_tiles.h"
-#include "features/llm/presentation/screens/run_workspace_labels.h"
-#include "features/llm/presentation/screens/chat_screen_rules.h"
-#include "features/llm/presentation/screens/message_view_rules.h"
 #include "support/app_test.h"
 #include "support/screens.h"
 
 #include <QtGui/QAccessible>
+#include <QtTest/QtTest>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QToolButton>
-#include <QtTest/QtTest>
 
 namespace tc = tessaramundelion::common;
 
@@ -96,11 +96,12 @@ RunExecutionTiming timing()
 QList<RunInstructionSource> sources()
 {
     return {
-        {QStringLiteral("platform:policy"), RunInstructionSourceKind::platformPolicy, RunInstructionTrustLevel::platform,
+        {QStringLiteral("platform:policy"), RunInstructionSourceKind::platformPolicy,
+         RunInstructionTrustLevel::platform,
          QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"), 2048, false},
         {QStringLiteral("project/Instructions.md"), RunInstructionSourceKind::projectInstructions,
-         RunInstructionTrustLevel::userConfigured, QStringLiteral("60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752"),
-         131072, true},
+         RunInstructionTrustLevel::userConfigured,
+         QStringLiteral("60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752"), 131072, true},
     };
 }
 
@@ -121,14 +122,12 @@ ProjectConceptGraph graph(int nodes, int edges, bool english = false)
     for (int i = 1; i <= nodes; ++i)
         g.concepts.append({QStringLiteral("n%1").arg(i),
                            (english ? QStringLiteral("Node %1") : QStringLiteral("节点 %1")).arg(i),
-                           QString::fromLatin1(kKinds[i % 5]),
-                           i % 2 ? QStringLiteral("摘要 %1").arg(i) : QString()});
+                           QString::fromLatin1(kKinds[i % 5]), i % 2 ? QStringLiteral("摘要 %1").arg(i) : QString()});
     for (int i = 1; i <= edges; ++i)
         g.relations.append({QStringLiteral("n%1").arg(i), QStringLiteral("n%1").arg(i + 1),
                             QStringLiteral("depends_on"),
                             i % 2 ? (english ? QStringLiteral("depends on") : QStringLiteral("依赖")) : QString(),
-                            QString(),
-                            (english ? QStringLiteral("Secondary %1") : QStringLiteral("次要 %1")).arg(i)});
+                            QString(), (english ? QStringLiteral("Secondary %1") : QStringLiteral("次要 %1")).arg(i)});
     return g;
 }
 
@@ -149,7 +148,7 @@ QToolButton *routeRefreshButton(const QWidget &section)
     return section.findChild<QToolButton *>(MCPDebugKeys::llmExecutionRoutesRetry());
 }
 
-}  // namespace
+} // namespace
 
 class TestRunWorkspaceLabels : public QObject
 {
@@ -164,7 +163,8 @@ private Q_SLOTS:
                  QStringLiteral("RunContextWindowLifecycle.checkpointRestored"));
         QCOMPARE(enumName(RunContextWindowMetadataSource::conservativeFallback),
                  QStringLiteral("RunContextWindowMetadataSource.conservativeFallback"));
-        QCOMPARE(enumName(TerminalIsolationMode::workspaceWrite), QStringLiteral("TerminalIsolationMode.workspaceWrite"));
+        QCOMPARE(enumName(TerminalIsolationMode::workspaceWrite),
+                 QStringLiteral("TerminalIsolationMode.workspaceWrite"));
         QCOMPARE(enumName(TerminalProcessState::orphaned), QStringLiteral("TerminalProcessState.orphaned"));
         QCOMPARE(enumName(TerminalMode::pty), QStringLiteral("TerminalMode.pty"));
         QCOMPARE(enumName(ToolCallOutcome::blocked), QStringLiteral("ToolCallOutcome.blocked"));
@@ -175,25 +175,25 @@ private Q_SLOTS:
     void routeTables()
     {
         QCOMPARE(run_workspace::routeKindLabel(kSectionFallbacks, ExecutionRouteKind::sharingNetworkPendingChoice),
-            QStringLiteral("显式共享算力（等待节点）"));
+                 QStringLiteral("显式共享算力（等待节点）"));
         QCOMPARE(run_workspace::routeKindLabel(kSectionFallbacks, ExecutionRouteKind::sharingNetwork),
-            QStringLiteral("共享算力执行"));
+                 QStringLiteral("共享算力执行"));
         QCOMPARE(run_workspace::routeStateLabel(kSectionFallbacks, RouteReceiptState::reservingResources),
-            QStringLiteral("正在预留资源"));
+                 QStringLiteral("正在预留资源"));
         QCOMPARE(run_workspace::routeStateLabel(kSectionFallbacks, RouteReceiptState::resultUnknown),
-            QStringLiteral("结果未知"));
+                 QStringLiteral("结果未知"));
         QCOMPARE(run_workspace::routeStageLabel(kSectionFallbacks, RouteFailureStage::dhtResolution),
-            QStringLiteral("共享算力解析"));
+                 QStringLiteral("共享算力解析"));
         QCOMPARE(run_workspace::routeReasonLabel(kSectionFallbacks, RouteFailureReason::sensitiveDataLocalOnly),
-            QStringLiteral("敏感数据禁止远程路由"));
-        QCOMPARE(
-            run_workspace::routeCleanupLabel(kSectionFallbacks, RouteCleanupState::failed), QStringLiteral("失败"));
+                 QStringLiteral("敏感数据禁止远程路由"));
+        QCOMPARE(run_workspace::routeCleanupLabel(kSectionFallbacks, RouteCleanupState::failed),
+                 QStringLiteral("失败"));
         QCOMPARE(run_workspace::routeChargeLabel(kSectionFallbacks, RouteDhtChargeDisposition::zeroPrice),
-            QStringLiteral("零价共享算力"));
+                 QStringLiteral("零价共享算力"));
         // Values outside a table read the generic fallback.
         QCOMPARE(run_workspace::routeReasonLabel(kSectionFallbacks, RouteFailureReason(99)), QStringLiteral("未知"));
-        QCOMPARE(
-            run_workspace::routeChargeLabel(kSectionFallbacks, RouteDhtChargeDisposition(7)), QStringLiteral("未知"));
+        QCOMPARE(run_workspace::routeChargeLabel(kSectionFallbacks, RouteDhtChargeDisposition(7)),
+                 QStringLiteral("未知"));
     }
 
     void failureLabels_data()
@@ -201,13 +201,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("label");
         QTest::newRow("none") << -1 << QStringLiteral("无法读取权威回执");
-        QTest::newRow("transport") << int(ExecutionRouteFailureCode::transport) << QStringLiteral("Node Agent 连接不可用");
+        QTest::newRow("transport") << int(ExecutionRouteFailureCode::transport)
+                                   << QStringLiteral("Node Agent 连接不可用");
         QTest::newRow("protocol") << int(ExecutionRouteFailureCode::protocolViolation)
                                   << QStringLiteral("回执完整性校验失败");
-        QTest::newRow("authority") << int(ExecutionRouteFailureCode::authorityChanged) << QStringLiteral("身份或空间已变化");
+        QTest::newRow("authority") << int(ExecutionRouteFailureCode::authorityChanged)
+                                   << QStringLiteral("身份或空间已变化");
         QTest::newRow("notFound") << int(ExecutionRouteFailureCode::notFound) << QStringLiteral("Run 或回执不存在");
         QTest::newRow("timeout") << int(ExecutionRouteFailureCode::timeout) << QStringLiteral("读取回执超时");
-        QTest::newRow("unavailable") << int(ExecutionRouteFailureCode::unavailable) << QStringLiteral("路由审计暂不可用");
+        QTest::newRow("unavailable") << int(ExecutionRouteFailureCode::unavailable)
+                                     << QStringLiteral("路由审计暂不可用");
         QTest::newRow("internal") << int(ExecutionRouteFailureCode::internal) << QStringLiteral("无法读取权威回执");
     }
     void failureLabels()
@@ -265,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(facts.at(1), QStringLiteral("时间上限：排队 100 ms · 执行 2000 ms · CPU 1500 ms"));
         QCOMPARE(facts.at(2), QStringLiteral("数据上限：请求 4096 B · 响应 8192 B · GPU 0 B"));
         QCOMPARE(run_workspace::receiptAccessibleLabel(kSectionFallbacks, r),
-            QStringLiteral("局域网执行，执行中，资源清理：进行中"));
+                 QStringLiteral("局域网执行，执行中，资源清理：进行中"));
 
         r.failureStage = RouteFailureStage::reservation;
         r.failureReason = RouteFailureReason::noSlotAvailable;
@@ -276,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(facts.size(), 5);
         QCOMPARE(facts.at(1), QStringLiteral("失败：资源预留 · 没有可用槽位"));
         QCOMPARE(run_workspace::receiptAccessibleLabel(kSectionFallbacks, r),
-            QStringLiteral("局域网执行，执行中，资源清理：进行中，资源预留，没有可用槽位，付费共享算力，2/5"));
+                 QStringLiteral("局域网执行，执行中，资源清理：进行中，资源预留，没有可用槽位，付费共享算力，2/5"));
     }
 
     void durations_data()
@@ -331,21 +334,21 @@ private Q_SLOTS:
         RunContextWindowInfo info = contextWindow();
         QCOMPARE(run_workspace::contextWindowSummary(kSectionFallbacks, info), QStringLiteral("48000 / 160000 Tokens"));
         QCOMPARE(run_workspace::contextWindowFacts(kSectionFallbacks, info),
-            QStringLiteral("AI 服务已验证 · 模型窗口 200000 · 自动压缩阈值 150000 · 近期上下文目标 24000 · "
-                           "本轮已整理上下文 · 窗口 win-abcd ← win-0987 · 已达到后台压缩阈值"));
+                 QStringLiteral("AI 服务已验证 · 模型窗口 200000 · 自动压缩阈值 150000 · 近期上下文目标 24000 · "
+                                "本轮已整理上下文 · 窗口 win-abcd ← win-0987 · 已达到后台压缩阈值"));
         info.modelWindowTokens = 0;
         info.previousWindowId.clear();
         info.metadataSource = RunContextWindowMetadataSource::unspecified;
         info.lifecycle.reset();
         info.compressionRecommended = false;
         QCOMPARE(run_workspace::contextWindowFacts(kSectionFallbacks, info),
-            QStringLiteral("未知 · 自动压缩阈值 150000 · 近期上下文目标 24000 · 窗口 win-abcd ← -"));
+                 QStringLiteral("未知 · 自动压缩阈值 150000 · 近期上下文目标 24000 · 窗口 win-abcd ← -"));
         info.currentWindowId = QStringLiteral("  ");
         info.previousWindowId = QStringLiteral("prev");
         info.metadataSource = RunContextWindowMetadataSource::conservativeFallback;
         info.lifecycle = RunContextWindowLifecycle::initial;
         QCOMPARE(run_workspace::contextWindowFacts(kSectionFallbacks, info),
-            QStringLiteral("宿主保守边界 · 自动压缩阈值 150000 · 近期上下文目标 24000 · 初始窗口"));
+                 QStringLiteral("宿主保守边界 · 自动压缩阈值 150000 · 近期上下文目标 24000 · 初始窗口"));
         info.limitTokens = 0;
         QCOMPARE(run_workspace::contextWindowSummary(kSectionFallbacks, info), QStringLiteral("48000 / 0 Tokens"));
         info.lifecycle = RunContextWindowLifecycle::checkpointRestored;
@@ -391,22 +394,22 @@ private Q_SLOTS:
         RunInstructionSource source = sources().at(1);
         QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, source.kind), QStringLiteral("项目指令"));
         QCOMPARE(run_workspace::instructionSourceSubtitle(kSectionFallbacks, source),
-            QStringLiteral("用户配置 · 131072 B · 已截断\nSHA-256 ") + source.effectiveContentSha256);
+                 QStringLiteral("用户配置 · 131072 B · 已截断\nSHA-256 ") + source.effectiveContentSha256);
         source.truncated = false;
         source.effectiveContentSha256.clear();
         source.kind = RunInstructionSourceKind::unspecified;
         source.trustLevel = RunInstructionTrustLevel::unspecified;
         QCOMPARE(run_workspace::instructionSourceSubtitle(kSectionFallbacks, source),
-            QStringLiteral("未知 · 131072 B\nSHA-256 "));
+                 QStringLiteral("未知 · 131072 B\nSHA-256 "));
         QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, source.kind), QStringLiteral("未知"));
         QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, RunInstructionSourceKind(42)),
-            QStringLiteral("未知"));
+                 QStringLiteral("未知"));
         QCOMPARE(run_workspace::instructionTrustLabel(kSectionFallbacks, RunInstructionTrustLevel(42)),
-            QStringLiteral("未知"));
+                 QStringLiteral("未知"));
         QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, RunInstructionSourceKind::skillBundle),
-            QStringLiteral("已选择技能"));
+                 QStringLiteral("已选择技能"));
         QCOMPARE(run_workspace::instructionKindLabel(kSectionFallbacks, RunInstructionSourceKind::persona),
-            QStringLiteral("身份与个性化"));
+                 QStringLiteral("身份与个性化"));
     }
 
     void toolCallLabels_data()
@@ -418,7 +421,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("icon");
         QTest::addColumn<QString>("detail");
-        const QString failure = QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试（诊断编号：QX-2000）");
+        const QString failure =
+            QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试（诊断编号：QX-2000）");
         QTest::newRow("running terminal, failed outcome")
             << int(ToolCallOutcome::failed) << int(RunToolCallStatus::failed) << false
             << int(TerminalProcessState::running) << QStringLiteral("执行中") << int(run_workspace::ToolCallIcon::sync)
@@ -475,17 +479,17 @@ private Q_SLOTS:
         call.resultTruncated = true;
         call.untruncatedResultBytes = 65536;
         QCOMPARE(run_workspace::toolCallDetail(kSectionFallbacks, call),
-            QStringLiteral("子 Agent 调用 · 只读隔离 · PTY 120×30 · shell 已从执行日志恢复 · "
-                           "结果已按边界截断（原始 65536 字节）"));
+                 QStringLiteral("子 Agent 调用 · 只读隔离 · PTY 120×30 · shell 已从执行日志恢复 · "
+                                "结果已按边界截断（原始 65536 字节）"));
         call.outcome = ToolCallOutcome::failed;
         call.failureCode = 3006;
         QVERIFY(
             run_workspace::toolCallDetail(kSectionFallbacks, call).endsWith(QStringLiteral("（诊断编号：QX-3006）")));
         QCOMPARE(run_workspace::toolSourceLabel(kSectionFallbacks, ToolCallSource(9)), QStringLiteral("运行时调用"));
         QCOMPARE(run_workspace::terminalIsolationLabel(kSectionFallbacks, TerminalIsolationMode(9)),
-            QStringLiteral("工作区写入隔离"));
+                 QStringLiteral("工作区写入隔离"));
         QCOMPARE(run_workspace::terminalIsolationLabel(kSectionFallbacks, TerminalIsolationMode::dangerFullAccess),
-            QStringLiteral("完整主机权限"));
+                 QStringLiteral("完整主机权限"));
         QCOMPARE(run_workspace::toolSourceLabel(kSectionFallbacks, ToolCallSource::unspecified), QString());
         RunToolCall nameless = toolCall(QString());
         QCOMPARE(run_workspace::toolCallTitle(nameless), QStringLiteral("call-1"));
@@ -504,8 +508,8 @@ private Q_SLOTS:
     {
         QFETCH(int, code);
         QFETCH(QString, suffix);
-        const QString text = chat_screens::localizedToolFailureMessage(
-            kSectionFallbacks, code < 0 ? std::nullopt : std::optional(code));
+        const QString text =
+            chat_screens::localizedToolFailureMessage(kSectionFallbacks, code < 0 ? std::nullopt : std::optional(code));
         QCOMPARE(text, QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试") + suffix);
     }
 
@@ -532,11 +536,12 @@ private Q_SLOTS:
         summary.sandboxDenialCount = 1;
         summary.replayRefusedCount = 2;
         QCOMPARE(run_workspace::runtimeMetricsSummaryLine(kSectionFallbacks, summary),
-            QStringLiteral("最近 3/50 次终态运行"));
+                 QStringLiteral("最近 3/50 次终态运行"));
         QCOMPARE(run_workspace::runtimeMetricsLines(kSectionFallbacks, summary),
-            (QStringList { QStringLiteral("Token 输入 10 · 输出 5 · 总计 15"),
-                QStringLiteral("模型请求 0 · 重试 0 · 恢复 0"), QStringLiteral("工具 7 · 阻止 0 · 失败 0 · 沙箱拒绝 1"),
-                QStringLiteral("重启恢复 0 · 存档中断 0 · 禁止重放 2 · 需重新安全输入 0") }));
+                 (QStringList{QStringLiteral("Token 输入 10 · 输出 5 · 总计 15"),
+                              QStringLiteral("模型请求 0 · 重试 0 · 恢复 0"),
+                              QStringLiteral("工具 7 · 阻止 0 · 失败 0 · 沙箱拒绝 1"),
+                              QStringLiteral("重启恢复 0 · 存档中断 0 · 禁止重放 2 · 需重新安全输入 0")}));
 
         QCOMPARE(chat_screens::shortHead(QStringLiteral("0123456789abcdef0123456789abcdef01234567")),
                  QStringLiteral("0123456"));
@@ -556,12 +561,12 @@ private Q_SLOTS:
                       {QStringLiteral("a"), QStringLiteral("后"), QStringLiteral("term"), QStringLiteral("说明")}};
         const QHash<QString, QString> labels = run_workspace::conceptLabelMap(g);
         QCOMPARE(labels.value(QStringLiteral("a")), QStringLiteral("后"));
-        const ProjectConceptRelation edge{QStringLiteral("a"), QStringLiteral("zz"), QStringLiteral("uses"), QString(),
-                                          QString(), QStringLiteral("次要")};
+        const ProjectConceptRelation edge{QStringLiteral("a"), QStringLiteral("zz"),  QStringLiteral("uses"), QString(),
+                                          QString(),           QStringLiteral("次要")};
         QCOMPARE(run_workspace::conceptEdgeTitle(edge, labels), QStringLiteral("后 → zz"));
         QCOMPARE(run_workspace::conceptEdgeStatus(edge), QStringLiteral("uses"));
         QCOMPARE(run_workspace::conceptEdgeDetail(edge), QStringLiteral("次要"));
-        const ProjectConceptRelation labelled{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("uses"),
+        const ProjectConceptRelation labelled{QStringLiteral("a"),    QStringLiteral("a"),    QStringLiteral("uses"),
                                               QStringLiteral("使用"), QStringLiteral("摘要"), QStringLiteral("次要")};
         QCOMPARE(run_workspace::conceptEdgeStatus(labelled), QStringLiteral("使用"));
         QCOMPARE(run_workspace::conceptEdgeDetail(labelled), QStringLiteral("摘要"));
@@ -580,8 +585,7 @@ private Q_SLOTS:
         int reloads = 0;
         const auto reload = [&reloads] { ++reloads; };
         {
-            run_workspace::ExecutionRouteSection section(
-                kSectionFallbacks, routeState(ExecutionRoutePhase::loading));
+            run_workspace::ExecutionRouteSection section(kSectionFallbacks, routeState(ExecutionRoutePhase::loading));
             QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.objectName(), MCPDebugKeys::llmExecutionRoutes());
             QCOMPARE(section.accessibleName(), QStringLiteral("执行路由"));
@@ -594,8 +598,9 @@ private Q_SLOTS:
             QVERIFY(section.receiptTiles().isEmpty());
         }
         {
-            run_workspace::ExecutionRouteSection section(kSectionFallbacks,
-                routeState(ExecutionRoutePhase::reconciling, { sectionReceipt(QStringLiteral("r1")) }));
+            run_workspace::ExecutionRouteSection section(
+                kSectionFallbacks,
+                routeState(ExecutionRoutePhase::reconciling, {sectionReceipt(QStringLiteral("r1"))}));
             QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.statusCards().size(), 1);
             QCOMPARE(section.statusCards().at(0)->title(), QStringLiteral("连接已恢复，正在只读对账"));
@@ -604,9 +609,9 @@ private Q_SLOTS:
             QVERIFY(routeRefreshButton(section)->isEnabled());
         }
         {
-            run_workspace::ExecutionRouteSection section(kSectionFallbacks,
-                routeState(ExecutionRoutePhase::failed, { sectionReceipt(QStringLiteral("r1")) },
-                    ExecutionRouteFailureCode::protocolViolation));
+            run_workspace::ExecutionRouteSection section(
+                kSectionFallbacks, routeState(ExecutionRoutePhase::failed, {sectionReceipt(QStringLiteral("r1"))},
+                                              ExecutionRouteFailureCode::protocolViolation));
             QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.statusCards().size(), 1);
             run_workspace::StatusCard *card = section.statusCards().at(0);
@@ -619,8 +624,8 @@ private Q_SLOTS:
             QCOMPARE(section.receiptTiles().size(), 1);
         }
         {
-            run_workspace::ExecutionRouteSection section(kSectionFallbacks,
-                routeState(ExecutionRoutePhase::failed, {}, ExecutionRouteFailureCode::transport));
+            run_workspace::ExecutionRouteSection section(
+                kSectionFallbacks, routeState(ExecutionRoutePhase::failed, {}, ExecutionRouteFailureCode::transport));
             QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.statusCards().at(0)->detail(), QStringLiteral("Node Agent 连接不可用"));
             QVERIFY(routeRefreshButton(section)->isEnabled());
@@ -628,9 +633,11 @@ private Q_SLOTS:
             QCOMPARE(reloads, 1);
         }
         {
-            run_workspace::ExecutionRouteSection section(kSectionFallbacks,
+            run_workspace::ExecutionRouteSection section(
+                kSectionFallbacks,
                 routeState(ExecutionRoutePhase::ready,
-                    { sectionReceipt(QStringLiteral("r1")), sectionReceipt(QStringLiteral("r2")) }, std::nullopt, true));
+                           {sectionReceipt(QStringLiteral("r1")), sectionReceipt(QStringLiteral("r2"))}, std::nullopt,
+                           true));
             QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.statusCards().size(), 1);
             run_workspace::StatusCard *paused = section.statusCards().at(0);
@@ -642,8 +649,7 @@ private Q_SLOTS:
             QCOMPARE(section.receiptTiles().at(0)->objectName(), MCPDebugKeys::llmExecutionRouteReceiptR1());
         }
         {
-            run_workspace::ExecutionRouteSection section(
-                kSectionFallbacks, routeState(ExecutionRoutePhase::ready));
+            run_workspace::ExecutionRouteSection section(kSectionFallbacks, routeState(ExecutionRoutePhase::ready));
             QObject::connect(&section, &run_workspace::ExecutionRouteSection::reloadRequested, &section, reload);
             QCOMPARE(section.statusCards().size(), 1);
             QCOMPARE(section.statusCards().at(0)->title(), QStringLiteral("此 Run 没有托管执行路由"));
@@ -712,8 +718,9 @@ private Q_SLOTS:
             QCOMPARE(run_workspace::barFraction(row->bar()), 0.0);
             durations << row->duration();
         }
-        QCOMPARE(durations, (QStringList{QStringLiteral("420 ms"), QStringLiteral("6.40 s"), QStringLiteral("3.10 s"),
-                                         QStringLiteral("900 ms"), QStringLiteral("1.20 s"), QStringLiteral("325 ms")}));
+        QCOMPARE(durations,
+                 (QStringList{QStringLiteral("420 ms"), QStringLiteral("6.40 s"), QStringLiteral("3.10 s"),
+                              QStringLiteral("900 ms"), QStringLiteral("1.20 s"), QStringLiteral("325 ms")}));
         QCOMPARE(section.summary(), QStringLiteral("总计 0 ms · 首次输出 850 ms"));
         run_workspace::RunWorkspaceExecutionTiming full(kSectionFallbacks, timing());
         QCOMPARE(run_workspace::barFraction(full.rows().at(1)->bar()), 0.518);
@@ -735,10 +742,8 @@ private Q_SLOTS:
     void toolCallAndArtifactTiles()
     {
         RunToolCall call = toolCall(QStringLiteral("run_shell"));
-        call.terminal = RunTerminalInfo{.processState = TerminalProcessState::running,
-                                        .mode = TerminalMode::pty,
-                                        .rows = 30,
-                                        .columns = 120};
+        call.terminal = RunTerminalInfo{
+            .processState = TerminalProcessState::running, .mode = TerminalMode::pty, .rows = 30, .columns = 120};
         run_workspace::RunWorkspaceToolCallTile tile(kSectionFallbacks, call);
         QCOMPARE(tile.statusText(), QStringLiteral("执行中"));
         QCOMPARE(tile.iconName(), QStringLiteral("sync"));
@@ -819,8 +824,8 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(bool, dark);
         Screens::applyLook(dark);
-        const I18nService i18n = I18nService::load(language == QLatin1String("en_US") ? tc::LANGUAGE_EN_US
-                                                                                      : tc::LANGUAGE_ZH_CN);
+        const I18nService i18n =
+            I18nService::load(language == QLatin1String("en_US") ? tc::LANGUAGE_EN_US : tc::LANGUAGE_ZH_CN);
         const QString suffix = language + (dark ? QStringLiteral("_dark") : QString());
         for (int width : {360, 600}) {
             const auto shoot = [&](const QString &name, QWidget *content, run_workspace::ExpandableEntry *open) {
@@ -829,8 +834,8 @@ private Q_SLOTS:
                     open->setExpanded(true);
                 frame->show();
                 frame->resize(width, frame->heightForWidth(width));
-                QVERIFY(Screens::shoot(frame.get(),
-                                       QStringLiteral("llm_run_workspace_%1_%2_%3.png").arg(name).arg(width).arg(suffix)));
+                QVERIFY(Screens::shoot(
+                    frame.get(), QStringLiteral("llm_run_workspace_%1_%2_%3.png").arg(name).arg(width).arg(suffix)));
             };
             ExecutionRouteReceiptView failed = sectionReceipt(QStringLiteral("r2"));
             failed.route = ExecutionRouteKind::sharingNetwork;
@@ -840,12 +845,11 @@ private Q_SLOTS:
             failed.chargeDisposition = RouteDhtChargeDisposition::paid;
             failed.maximumChargeUnits = 5;
             failed.usedChargeUnits = 2;
-            auto *routes = new run_workspace::ExecutionRouteSection(i18n,
-                routeState(ExecutionRoutePhase::failed, { sectionReceipt(QStringLiteral("r1")), failed },
-                    ExecutionRouteFailureCode::transport, true));
+            auto *routes = new run_workspace::ExecutionRouteSection(
+                i18n, routeState(ExecutionRoutePhase::failed, {sectionReceipt(QStringLiteral("r1")), failed},
+                                 ExecutionRouteFailureCode::transport, true));
             shoot(QStringLiteral("routes"), routes, routes->receiptTiles().at(1)->entry());
-            auto *loading
-                = new run_workspace::ExecutionRouteSection(i18n, routeState(ExecutionRoutePhase::loading));
+            auto *loading = new run_workspace::ExecutionRouteSection(i18n, routeState(ExecutionRoutePhase::loading));
             shoot(QStringLiteral("routes_loading"), loading, nullptr);
             auto *window = new run_workspace::RunWorkspaceContextWindow(i18n, contextWindow());
             shoot(QStringLiteral("context_window"), window, window->entry());
@@ -894,8 +898,9 @@ private Q_SLOTS:
             shoot(QStringLiteral("metrics"), metrics, metrics->entry());
             const bool english = language == QLatin1String("en_US");
             ProjectConceptGraph g = graph(12, 9, english);
-            g.concepts[2].label = english ? QStringLiteral("A very long concept label that has to be cut with an ellipsis")
-                                          : QStringLiteral("一个很长很长的概念标签名称需要被省略号截断才能放进芯片里");
+            g.concepts[2].label = english
+                                      ? QStringLiteral("A very long concept label that has to be cut with an ellipsis")
+                                      : QStringLiteral("一个很长很长的概念标签名称需要被省略号截断才能放进芯片里");
             auto *concepts = new run_workspace::ConceptGraphSection(i18n, g);
             shoot(QStringLiteral("concept_graph"), concepts, concepts->entry());
         }

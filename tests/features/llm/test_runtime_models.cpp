@@ -219,8 +219,7 @@ private Q_SLOTS:
         RunApprovalHistoryEvidence window0 = trustedHistory();
         window0.windowSize = 0;
         QTest::newRow("window 0") << window0 << false;
-        QTest::newRow("empty history")
-            << RunApprovalHistoryEvidence{.windowSize = 100, .advisoryOnly = true} << true;
+        QTest::newRow("empty history") << RunApprovalHistoryEvidence{.windowSize = 100, .advisoryOnly = true} << true;
         QTest::newRow("zero counts with a decision")
             << RunApprovalHistoryEvidence{.lastDecision = RunApprovalHistoryDecision::approved,
                                           .windowSize = 5,
@@ -254,10 +253,9 @@ private Q_SLOTS:
             << RunApprovalParameterSafetySummary{K::boundedStructure, 3, 2, 1, true, true} << true;
         QTest::newRow("analyzed, nothing validated")
             << RunApprovalParameterSafetySummary{K::hostPolicyAnalyzed, 3, 2, 0, true, true} << false;
-        QTest::newRow("raw values kept")
-            << RunApprovalParameterSafetySummary{K::boundedStructure, 3, 2, 1, false, true} << false;
-        QTest::newRow("unspecified") << RunApprovalParameterSafetySummary{K::unspecified, 0, 0, 0, true, true}
-                                     << false;
+        QTest::newRow("raw values kept") << RunApprovalParameterSafetySummary{K::boundedStructure, 3, 2, 1, false, true}
+                                         << false;
+        QTest::newRow("unspecified") << RunApprovalParameterSafetySummary{K::unspecified, 0, 0, 0, true, true} << false;
     }
 
     void parameterTrust()

@@ -222,7 +222,7 @@ private Q_SLOTS:
         m_controller = std::make_shared<SpeechInputController>(
             [] { return std::optional<ProfileIdentityScope>(ProfileIdentityScope(QStringLiteral("p-1"), 1)); },
             [this](speechpb::VoiceRealtimePurpose, std::optional<SpeechSessionTarget>,
-                bool) -> QCoro::Task<VoiceSessionState> {
+                   bool) -> QCoro::Task<VoiceSessionState> {
                 ++m_starts;
                 const VoiceSessionState copy = m_session;
                 co_return copy;
@@ -259,9 +259,10 @@ private Q_SLOTS:
         QCOMPARE(m_controller->settings().wakePhrase, QStringLiteral("你好Orvane"));
 
         m_store->settings.asrModelId = QStringLiteral("plain");
-        auto other = std::make_shared<SpeechInputController>([] { return std::optional<ProfileIdentityScope>(); },
+        auto other = std::make_shared<SpeechInputController>(
+            [] { return std::optional<ProfileIdentityScope>(); },
             [](speechpb::VoiceRealtimePurpose, std::optional<SpeechSessionTarget>,
-                bool) -> QCoro::Task<VoiceSessionState> { co_return VoiceSessionState(); },
+               bool) -> QCoro::Task<VoiceSessionState> { co_return VoiceSessionState(); },
             [](std::exception_ptr) -> QCoro::Task<> { co_return; }, &m_service, m_store);
         QCOMPARE(failureOf(other->startTranscription({})), QStringLiteral("Streaming ASR model is not installed"));
     }
@@ -317,9 +318,10 @@ private Q_SLOTS:
 
     void agentChannelFailsBothLists()
     {
-        auto lite = std::make_shared<SpeechInputController>([] { return std::optional<ProfileIdentityScope>(); },
+        auto lite = std::make_shared<SpeechInputController>(
+            [] { return std::optional<ProfileIdentityScope>(); },
             [](speechpb::VoiceRealtimePurpose, std::optional<SpeechSessionTarget>,
-                bool) -> QCoro::Task<VoiceSessionState> { co_return VoiceSessionState(); },
+               bool) -> QCoro::Task<VoiceSessionState> { co_return VoiceSessionState(); },
             [](std::exception_ptr) -> QCoro::Task<> { co_return; }, &SpeechInputGrpcService::instance(), m_store);
         QCOMPARE(failureOf(lite->startTranscription({})), QStringLiteral("Streaming ASR model is not installed"));
         const QString text = publicErrorMessage(std::make_exception_ptr(StateError(kNodeAgentUnavailableText)));
@@ -361,7 +363,6 @@ speechpb::SystemTTSPlaybackEvent boundaryEvent(qint64 sequence)
     event.mutable_boundary()->set_reason(speechpb::SYSTEM_TTS_PLAYBACK_BOUNDARY_REASON_STARTED);
     return event;
 }
-
 
 } // namespace
 
@@ -450,7 +451,8 @@ private Q_SLOTS:
     void downloads()
     {
         load();
-        QCOMPARE(failureOf(notifier().downloadModel("voice-b")), QStringLiteral("System TTS model is not downloadable"));
+        QCOMPARE(failureOf(notifier().downloadModel("voice-b")),
+                 QStringLiteral("System TTS model is not downloadable"));
         QCOMPARE(failureOf(notifier().downloadModel("nope")), QStringLiteral("System TTS model is not downloadable"));
 
         auto downloading = notifier().downloadModel("voice-a");

@@ -53,8 +53,9 @@ AgentPlan twoStepPlan(AgentPlanStepStatus firstStatus)
 {
     AgentPlan plan;
     plan.planId = QStringLiteral("plan");
-    plan.steps = {AgentPlanStep{.stepNumber = 1, .title = QStringLiteral("one"), .status = firstStatus},
-                  AgentPlanStep{.stepNumber = 2, .title = QStringLiteral("two"), .status = AgentPlanStepStatus::pending}};
+    plan.steps = {
+        AgentPlanStep{.stepNumber = 1, .title = QStringLiteral("one"), .status = firstStatus},
+        AgentPlanStep{.stepNumber = 2, .title = QStringLiteral("two"), .status = AgentPlanStepStatus::pending}};
     return plan;
 }
 
@@ -230,7 +231,8 @@ private Q_SLOTS:
         empty.subAgentInfo = SubAgentInfo{.order = 5};
         events.append(empty);
         StreamEvent update = makeEvent(StreamPhase::subAgentCompleted);
-        update.subAgentInfo = SubAgentInfo{.id = QStringLiteral("s1"), .summary = QStringLiteral("done"), .success = true};
+        update.subAgentInfo =
+            SubAgentInfo{.id = QStringLiteral("s1"), .summary = QStringLiteral("done"), .success = true};
         StreamEvent later = makeEvent(StreamPhase::subAgentProgress);
         later.subAgentInfo = SubAgentInfo{.id = QStringLiteral("s1"), .status = QStringLiteral("x")};
         events << update << later;
@@ -252,12 +254,12 @@ private Q_SLOTS:
         QTest::addColumn<AgentPlanStepStatus>("before");
         QTest::addColumn<AgentPlanStepStatus>("after");
         QTest::addColumn<bool>("samePlan");
-        QTest::newRow("start") << StreamPhase::stepStart << AgentPlanStepStatus::pending
-                               << AgentPlanStepStatus::running << false;
-        QTest::newRow("done") << StreamPhase::stepDone << AgentPlanStepStatus::running
-                              << AgentPlanStepStatus::completed << false;
-        QTest::newRow("start when running") << StreamPhase::stepStart << AgentPlanStepStatus::running
-                                            << AgentPlanStepStatus::running << true;
+        QTest::newRow("start") << StreamPhase::stepStart << AgentPlanStepStatus::pending << AgentPlanStepStatus::running
+                               << false;
+        QTest::newRow("done") << StreamPhase::stepDone << AgentPlanStepStatus::running << AgentPlanStepStatus::completed
+                              << false;
+        QTest::newRow("start when running")
+            << StreamPhase::stepStart << AgentPlanStepStatus::running << AgentPlanStepStatus::running << true;
         QTest::newRow("approval") << StreamPhase::awaitingApproval << AgentPlanStepStatus::pending
                                   << AgentPlanStepStatus::running << false;
     }
@@ -331,10 +333,10 @@ private Q_SLOTS:
         withFailure.failure = AgentFailureInfo{common::ERROR_CODE_CONNECTION_FAILED, AgentFailureOrigin::network,
                                                AgentRecoveryAction::checkNetwork, false};
         QTest::newRow("error with failure") << withFailure << MessageStatus::error << *withFailure.failure;
-        QTest::newRow("connection lost")
-            << makeEvent(StreamPhase::connectionInterrupted) << MessageStatus::streaming
-            << AgentFailureInfo{common::ERROR_CODE_CONNECTION_FAILED, AgentFailureOrigin::network,
-                                AgentRecoveryAction::retryRun, true};
+        QTest::newRow("connection lost") << makeEvent(StreamPhase::connectionInterrupted) << MessageStatus::streaming
+                                         << AgentFailureInfo{common::ERROR_CODE_CONNECTION_FAILED,
+                                                             AgentFailureOrigin::network, AgentRecoveryAction::retryRun,
+                                                             true};
     }
 
     void terminalFailures()
@@ -351,9 +353,10 @@ private Q_SLOTS:
         QCOMPARE(result.content, QStringLiteral("so far"));
         QCOMPARE(result.isStreaming, status == MessageStatus::streaming);
         if (incoming.phase == StreamPhase::error) {
-            const QString code = failure.code == common::ERROR_CODE_INTERNAL_ERROR
-                ? QStringLiteral("流式对话失败: code=ERROR_CODE_INTERNAL_ERROR diagnostic=QX-2000")
-                : QStringLiteral("流式对话失败: code=ERROR_CODE_CONNECTION_FAILED diagnostic=QX-4001");
+            const QString code =
+                failure.code == common::ERROR_CODE_INTERNAL_ERROR
+                    ? QStringLiteral("流式对话失败: code=ERROR_CODE_INTERNAL_ERROR diagnostic=QX-2000")
+                    : QStringLiteral("流式对话失败: code=ERROR_CODE_CONNECTION_FAILED diagnostic=QX-4001");
             QVERIFY(log.contains(code));
         }
     }
@@ -363,8 +366,8 @@ private Q_SLOTS:
         StreamSessionState state;
         const ChatMessage lost = fold({makeEvent(StreamPhase::connectionInterrupted)}, state);
         QVERIFY(lost.failure.has_value());
-        const ChatMessage back = StreamEventHandler::handleEvent(makeEvent(StreamPhase::llmDelta, QStringLiteral("x")),
-                                                                 lost, state);
+        const ChatMessage back =
+            StreamEventHandler::handleEvent(makeEvent(StreamPhase::llmDelta, QStringLiteral("x")), lost, state);
         QVERIFY(!back.failure.has_value());
         QVERIFY(!back.errorMessage.has_value());
     }

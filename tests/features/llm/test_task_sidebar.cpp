@@ -16,18 +16,18 @@
 
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QUuid>
-#include <QtWidgets/QGraphicsOpacityEffect>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 #include <QtGui/QAccessible>
 #include <QtTest/QtTest>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 #include <memory>
@@ -65,7 +65,7 @@ ThreadSidebarEntry sidebarEntry(const QString &threadId)
     return {chatProject(QStringLiteral("p")), threadRecord(QStringLiteral("p"), threadId)};
 }
 
-}  // namespace
+} // namespace
 
 class TestTaskSidebarRules : public QObject
 {
@@ -80,10 +80,13 @@ private Q_SLOTS:
         QTest::addColumn<task_sidebar::StatusIcon>("icon");
         QTest::addColumn<QString>("word");
         using I = task_sidebar::StatusIcon;
-        QTest::newRow("background run over idle") << true << int(llmpb::THREAD_STATUS_IDLE) << false << I::sync << "active";
-        QTest::newRow("background run over failed") << true << int(llmpb::THREAD_STATUS_FAILED) << true << I::sync << "active";
+        QTest::newRow("background run over idle")
+            << true << int(llmpb::THREAD_STATUS_IDLE) << false << I::sync << "active";
+        QTest::newRow("background run over failed")
+            << true << int(llmpb::THREAD_STATUS_FAILED) << true << I::sync << "active";
         QTest::newRow("stored active") << false << int(llmpb::THREAD_STATUS_ACTIVE) << false << I::sync << "active";
-        QTest::newRow("waiting") << false << int(llmpb::THREAD_STATUS_WAITING_USER) << true << I::waiting << "waiting_user";
+        QTest::newRow("waiting") << false << int(llmpb::THREAD_STATUS_WAITING_USER) << true << I::waiting
+                                 << "waiting_user";
         QTest::newRow("failed") << false << int(llmpb::THREAD_STATUS_FAILED) << true << I::failed << "failed";
         QTest::newRow("pinned idle") << false << int(llmpb::THREAD_STATUS_IDLE) << true << I::pinned << "idle";
         QTest::newRow("unpinned idle") << false << int(llmpb::THREAD_STATUS_IDLE) << false << I::chat << "idle";
@@ -117,8 +120,7 @@ private Q_SLOTS:
                     .endsWith(QStringLiteral("3 条未读")));
         QCOMPARE(task_sidebar::projectAccessibleLabel(i18n, QStringLiteral("proj"), 2, true),
                  QStringLiteral("项目 proj，2 个任务，包含当前任务"));
-        QCOMPARE(task_sidebar::threadMenuValues(true),
-                 (QStringList{"rename", "unpin", "archive", "", "delete"}));
+        QCOMPARE(task_sidebar::threadMenuValues(true), (QStringList{"rename", "unpin", "archive", "", "delete"}));
         QCOMPARE(task_sidebar::threadMenuValues(false).at(1), QStringLiteral("pin"));
         QCOMPARE(task_sidebar::projectMenuValues(), (QStringList{"rename", "ai_rename", "", "delete"}));
         QVERIFY(!task_sidebar::lifecycleActionFor(QStringLiteral("rename")));
@@ -135,7 +137,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("subtitle");
         QTest::newRow("task list loaded") << int(WorkspaceGitState::dirty) << "" << true << "2 个任务";
         QTest::newRow("ready") << int(WorkspaceGitState::ready) << "main" << false << "5 条消息 · main";
-        QTest::newRow("dirty without branch") << int(WorkspaceGitState::dirty) << "" << false << "5 条消息 · git · 4 changes";
+        QTest::newRow("dirty without branch")
+            << int(WorkspaceGitState::dirty) << "" << false << "5 条消息 · git · 4 changes";
         QTest::newRow("unknown") << int(WorkspaceGitState::unknown) << "main" << false << "5 条消息";
     }
     void projectSubtitle()
@@ -189,14 +192,16 @@ private Q_SLOTS:
     void sections()
     {
         ThreadSidebarProjection value;
-        value.pinned = { sidebarEntry(QStringLiteral("a")) };
-        value.recent = { sidebarEntry(QStringLiteral("b")) };
+        value.pinned = {sidebarEntry(QStringLiteral("a"))};
+        value.recent = {sidebarEntry(QStringLiteral("b"))};
         value.failedProjectIds = {QStringLiteral("q")};
         // Empty projection: only the projects heading.
         task_sidebar::SectionsPlan plan = task_sidebar::planSections(AsyncValue<ThreadSidebarProjection>::data({}));
-        QVERIFY(plan.pinned.isEmpty() && plan.recent.isEmpty() && !plan.progress && !plan.error && !plan.partialWarning);
+        QVERIFY(plan.pinned.isEmpty() && plan.recent.isEmpty() && !plan.progress && !plan.error
+                && !plan.partialWarning);
         // A reload keeps the earlier rows under the progress bar.
-        plan = task_sidebar::planSections(AsyncValue<ThreadSidebarProjection>::loading().copyWithPrevious(AsyncValue<ThreadSidebarProjection>::data(value)));
+        plan = task_sidebar::planSections(AsyncValue<ThreadSidebarProjection>::loading().copyWithPrevious(
+            AsyncValue<ThreadSidebarProjection>::data(value)));
         QVERIFY(plan.progress);
         QCOMPARE(plan.pinned.size(), 1);
         QCOMPARE(plan.recent.size(), 1);
@@ -242,13 +247,13 @@ class TestTaskSidebar : public QObject
 
 private:
     // Rows and the banner change at once, without their fades.
-static std::vector<Override> stillScreens(std::vector<Override> extra = {})
-{
-    extra.push_back(reducedMotionProvider.overrideWithValue(true));
-    return extra;
-}
+    static std::vector<Override> stillScreens(std::vector<Override> extra = {})
+    {
+        extra.push_back(reducedMotionProvider.overrideWithValue(true));
+        return extra;
+    }
 
-static std::unique_ptr<QWidget> openList(ChatHarness &harness, ProjectList **list, int width = 320)
+    static std::unique_ptr<QWidget> openList(ChatHarness &harness, ProjectList **list, int width = 320)
     {
         auto window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
@@ -460,7 +465,8 @@ private Q_SLOTS:
         QVERIFY(!confirm->isEnabled());
         dialog->findChild<QLineEdit *>(MCPDebugKeys::llmProjectDeleteNameP())->setText(QStringLiteral("P"));
         confirm->click();
-        QTRY_VERIFY((dialog = openDialog()) && dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectDeleteExecuteP()));
+        QTRY_VERIFY((dialog = openDialog())
+                    && dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectDeleteExecuteP()));
         dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectDeleteExecuteP())->click();
         // The incomplete report offers a retry, which resends the same id.
         QTRY_VERIFY((dialog = openDialog()) && dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectPurgeRetry()));
@@ -483,8 +489,11 @@ private Q_SLOTS:
         ChatProject project = chatProject(QStringLiteral("p"));
         std::optional<llmpb::ProjectWorkspaceDisposition> answer;
         bool done = false;
-        ResponsiveDialog *dialog = ProjectDeletionDispositionDialog::show(&parent, harness.container, project,
-                                                                          [&](auto value) { answer = value; done = true; });
+        ResponsiveDialog *dialog =
+            ProjectDeletionDispositionDialog::show(&parent, harness.container, project, [&](auto value) {
+                answer = value;
+                done = true;
+            });
         QVERIFY(!dialog->findChild<QRadioButton *>(MCPDebugKeys::llmProjectDeleteDispositionDeleteManaged()));
         QVERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::llmProjectDeleteRetained()));
         dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectDeleteExecuteP())->click();
@@ -493,8 +502,10 @@ private Q_SLOTS:
 
         project.workspace.ownership = WorkspaceOwnership::managed;
         done = false;
-        dialog = ProjectDeletionDispositionDialog::show(&parent, harness.container, project,
-                                                        [&](auto value) { answer = value; done = true; });
+        dialog = ProjectDeletionDispositionDialog::show(&parent, harness.container, project, [&](auto value) {
+            answer = value;
+            done = true;
+        });
         auto *managed = dialog->findChild<QRadioButton *>(MCPDebugKeys::llmProjectDeleteDispositionDeleteManaged());
         QVERIFY(managed);
         auto *execute = dialog->findChild<QPushButton *>(MCPDebugKeys::llmProjectDeleteExecuteP());
@@ -535,14 +546,16 @@ private Q_SLOTS:
     {
         ChatHarness harness(stillScreens());
         QWidget holder;
-        auto &banner = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("sidebar"), std::nullopt, &holder);
+        auto &banner = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("sidebar"),
+                                                                std::nullopt, &holder);
         holder.show();
         QVERIFY(!banner.isVisible());
         const ThreadLifecyclePendingReconciliation item = putPendingArchive(harness);
         QCoreApplication::processEvents();
         QVERIFY(banner.isVisible());
         QVERIFY(banner.findChild<QToolButton *>(MCPDebugKeys::llmThreadLifecycleRetrySidebarX()));
-        auto &filtered = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("dialog"), QStringLiteral("p"), &holder);
+        auto &filtered = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("dialog"),
+                                                                  QStringLiteral("p"), &holder);
         QVERIFY(!filtered.isVisibleTo(&holder));
     }
 
@@ -550,7 +563,8 @@ private Q_SLOTS:
     {
         ChatHarness harness(stillScreens());
         QWidget holder;
-        auto &banner = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("sidebar"), std::nullopt, &holder);
+        auto &banner = *new ThreadLifecycleReconciliationBanner(harness.container, QStringLiteral("sidebar"),
+                                                                std::nullopt, &holder);
         holder.show();
         const ThreadLifecyclePendingReconciliation item = putPendingArchive(harness);
         QCoreApplication::processEvents();
@@ -642,8 +656,9 @@ private Q_SLOTS:
     void breadcrumbFollowsTheChain()
     {
         QFETCH(int, length);
-        ChatHarness harness(stillScreens({threadAncestryProvider.overrideWith(
-            [length](Ref &, const QString &threadId) { return ancestryOf(threadId == QStringLiteral("t") ? length : 1); })}));
+        ChatHarness harness(stillScreens({threadAncestryProvider.overrideWith([length](Ref &, const QString &threadId) {
+            return ancestryOf(threadId == QStringLiteral("t") ? length : 1);
+        })}));
         harness.show();
         QWidget holder;
         auto *layout = new QVBoxLayout(&holder);
@@ -666,26 +681,31 @@ private Q_SLOTS:
         QVERIFY(root);
         QCOMPARE(root->text(), QStringLiteral("上级 2"));
         // Choosing the root selects it; its own chain has one task, so the bar goes.
-        harness.threads.userThreads[QStringLiteral("p")].append(threadRecord(QStringLiteral("p"), QStringLiteral("a2")));
+        harness.threads.userThreads[QStringLiteral("p")].append(
+            threadRecord(QStringLiteral("p"), QStringLiteral("a2")));
         root->click();
         harness.settle();
-        QTRY_COMPARE(harness.container.read(currentProjectProvider).valueOrNull()->value().threadId, QStringLiteral("a2"));
+        QTRY_COMPARE(harness.container.read(currentProjectProvider).valueOrNull()->value().threadId,
+                     QStringLiteral("a2"));
         QTRY_VERIFY(!crumb->isVisible());
     }
 
     void everyExpandedProjectMarksItsOwnLastTask()
     {
         ChatHarness harness(stillScreens());
-        harness.projects.pages = {projectPage({projectRecord(QStringLiteral("p")), projectRecord(QStringLiteral("q"), QStringLiteral("Q"))})};
+        harness.projects.pages = {
+            projectPage({projectRecord(QStringLiteral("p")), projectRecord(QStringLiteral("q"), QStringLiteral("Q"))})};
         harness.threads.userThreads[QStringLiteral("p")].append(threadRecord(QStringLiteral("p"), QStringLiteral("u")));
-        harness.threads.userThreads.insert(QStringLiteral("q"), {threadRecord(QStringLiteral("q"), QStringLiteral("v")),
-                                                                 threadRecord(QStringLiteral("q"), QStringLiteral("w"))});
+        harness.threads.userThreads.insert(QStringLiteral("q"),
+                                           {threadRecord(QStringLiteral("q"), QStringLiteral("v")),
+                                            threadRecord(QStringLiteral("q"), QStringLiteral("w"))});
         harness.show();
         ProjectList *list = nullptr;
         auto window = openList(harness, &list);
         QCOMPARE(harness.container.read(currentProjectProvider).valueOrNull()->value().id, QStringLiteral("p"));
         const auto selected = [list](const char *id) {
-            auto *row = list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_") + QLatin1String(id));
+            auto *row =
+                list->findChild<TaskSidebarThreadRow *>(QStringLiteral("llm_thread_tree_node_") + QLatin1String(id));
             return row ? std::optional<bool>(row->accessibleSelected()) : std::nullopt;
         };
         QCOMPARE(selected("t"), std::optional<bool>(true));
@@ -697,8 +717,10 @@ private Q_SLOTS:
     void treeRetryReloadsOnlyItsProject()
     {
         ChatHarness harness(stillScreens());
-        harness.projects.pages = {projectPage({projectRecord(QStringLiteral("p")), projectRecord(QStringLiteral("q"), QStringLiteral("Q"))})};
-        harness.threads.userThreads.insert(QStringLiteral("q"), {threadRecord(QStringLiteral("q"), QStringLiteral("v"))});
+        harness.projects.pages = {
+            projectPage({projectRecord(QStringLiteral("p")), projectRecord(QStringLiteral("q"), QStringLiteral("Q"))})};
+        harness.threads.userThreads.insert(QStringLiteral("q"),
+                                           {threadRecord(QStringLiteral("q"), QStringLiteral("v"))});
         harness.show();
         ProjectList *list = nullptr;
         auto window = openList(harness, &list);
@@ -751,7 +773,8 @@ private Q_SLOTS:
         harness.show();
         ProjectList *list = nullptr;
         auto window = openList(harness, &list);
-        QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_task_sidebar_%1%2.png").arg(language, dark ? "_dark" : "")));
+        QVERIFY(Screens::shoot(window.get(),
+                               QStringLiteral("llm_task_sidebar_%1%2.png").arg(language, dark ? "_dark" : "")));
     }
 };
 

@@ -118,7 +118,8 @@ void TestThreadBranching::forkKeepsItsRequestIdUntilSuccess()
     QVERIFY(!f.busy());
     QCOMPARE(failureOf(f.controller().forkCurrentThreadAtMessage(QStringLiteral("m1"))), QStringLiteral("unclear"));
     f.fakes.threads.forkReply = threadRecord(p1, QStringLiteral("forked"));
-    const std::optional<ChatProject> forked = waitForTask(f.controller().forkCurrentThreadAtMessage(QStringLiteral("m1")));
+    const std::optional<ChatProject> forked =
+        waitForTask(f.controller().forkCurrentThreadAtMessage(QStringLiteral("m1")));
     QVERIFY(forked);
     QCOMPARE(forked->threadId, QStringLiteral("forked"));
     QCOMPARE(f.current(), forked);
@@ -160,7 +161,8 @@ void TestThreadBranching::createRootThread()
     QCOMPARE(failureOf(f.controller().createRootThread(project, QStringLiteral(" New "))), QStringLiteral("unclear"));
     f.fakes.threads.createError = nullptr;
     f.fakes.threads.createReply = threadRecord(p1, QStringLiteral("root"));
-    const std::optional<ChatProject> created = waitForTask(f.controller().createRootThread(project, QStringLiteral("New")));
+    const std::optional<ChatProject> created =
+        waitForTask(f.controller().createRootThread(project, QStringLiteral("New")));
     QVERIFY(created);
     QCOMPARE(created->threadId, QStringLiteral("root"));
     QCOMPARE(f.current(), created);
@@ -175,8 +177,8 @@ void TestThreadBranching::archiveOfAnotherThreadNeedsNoReplacement()
 {
     Fixture f;
     const qsizetype listings = f.fakes.threads.userThreadCalls.size();
-    const auto result = waitForTask(
-        f.controller().mutateLifecycle(threadRecord(p1, t2, 4), llmpb::THREAD_LIFECYCLE_ACTION_ARCHIVE, QStringLiteral("x")));
+    const auto result = waitForTask(f.controller().mutateLifecycle(
+        threadRecord(p1, t2, 4), llmpb::THREAD_LIFECYCLE_ACTION_ARCHIVE, QStringLiteral("x")));
     QCOMPARE(result, ThreadLifecycleMutationResult{ThreadLifecycleReconciliation::reconciled});
     QCOMPARE(f.fakes.threads.mutations.size(), 1);
     QCOMPARE(f.fakes.threads.mutations.first().version, qint64(4));
@@ -197,8 +199,8 @@ void TestThreadBranching::deleteCurrentSelectsAnotherRootThread()
     Fixture f({threadRecord(p1, t1), agent, child, archived, threadRecord(p1, t2)});
     QCOMPARE(f.current()->threadId, t1);
 
-    const auto result = waitForTask(
-        f.controller().mutateLifecycle(threadRecord(p1, t1), llmpb::THREAD_LIFECYCLE_ACTION_DELETE, QStringLiteral("x")));
+    const auto result = waitForTask(f.controller().mutateLifecycle(
+        threadRecord(p1, t1), llmpb::THREAD_LIFECYCLE_ACTION_DELETE, QStringLiteral("x")));
     QCOMPARE(result, ThreadLifecycleMutationResult{ThreadLifecycleReconciliation::reconciled});
     QCOMPARE(f.current()->threadId, t2);
     QVERIFY(f.fakes.threads.creates.isEmpty());
@@ -228,8 +230,8 @@ void TestThreadBranching::unselectableReplacementStaysPending()
     const llmpb::Thread t9 = threadRecord(QStringLiteral("p9"), QStringLiteral("t9"), 3);
     f.fakes.threads.userThreads[QStringLiteral("p9")] = {t9};
 
-    auto result = waitForTask(
-        f.controller().mutateLifecycle(t9, llmpb::THREAD_LIFECYCLE_ACTION_DELETE, QStringLiteral("Again")));
+    auto result =
+        waitForTask(f.controller().mutateLifecycle(t9, llmpb::THREAD_LIFECYCLE_ACTION_DELETE, QStringLiteral("Again")));
     QCOMPARE(result, ThreadLifecycleMutationResult{ThreadLifecycleReconciliation::pending});
     QVERIFY(!f.busy());
     QCOMPARE(f.pending().size(), 1);
@@ -315,7 +317,8 @@ void TestThreadBranching::busyRefusesWithoutCall()
     QVERIFY(f.fakes.threads.renames.isEmpty());
 
     f.fakes.threads.holds.hold(QStringLiteral("renameThread"));
-    Running<std::optional<llmpb::Thread>> first(f.controller().renameThread(threadRecord(p1, t1, 5), QStringLiteral(" Name ")));
+    Running<std::optional<llmpb::Thread>> first(
+        f.controller().renameThread(threadRecord(p1, t1, 5), QStringLiteral(" Name ")));
     QVERIFY(f.busy());
     QCOMPARE(waitForTask(f.controller().renameThread(threadRecord(p1, t2), QStringLiteral("Other"))), std::nullopt);
     QCOMPARE(waitForTask(f.controller().mutateLifecycle(threadRecord(p1, t2), llmpb::THREAD_LIFECYCLE_ACTION_PIN, {})),

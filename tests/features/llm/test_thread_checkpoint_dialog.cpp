@@ -9,8 +9,8 @@
 #include "support/fake_clock.h"
 #include "support/screens.h"
 
-#include <QtTest/QtTest>
 #include <QtCore/QUuid>
+#include <QtTest/QtTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -123,12 +123,13 @@ private Q_SLOTS:
     {
         CheckpointHarness h;
         h.gateway.userThreads[0].set_active_checkpoint_id("active");
-        h.gateway.checkpoints = {dialogCheckpoint(QStringLiteral("failed"), llmpb::THREAD_CHECKPOINT_STATUS_FAILED),
-                                 dialogCheckpoint(QStringLiteral("stale"), llmpb::THREAD_CHECKPOINT_STATUS_STALE),
-                                 dialogCheckpoint(QStringLiteral("cancelled"), llmpb::THREAD_CHECKPOINT_STATUS_CANCELLED),
-                                 dialogCheckpoint(QStringLiteral("done"), llmpb::THREAD_CHECKPOINT_STATUS_COMPLETED),
-                                 dialogCheckpoint(QStringLiteral("active"), llmpb::THREAD_CHECKPOINT_STATUS_COMPLETED),
-                                 dialogCheckpoint(QStringLiteral("running"), llmpb::THREAD_CHECKPOINT_STATUS_RUNNING)};
+        h.gateway.checkpoints = {
+            dialogCheckpoint(QStringLiteral("failed"), llmpb::THREAD_CHECKPOINT_STATUS_FAILED),
+            dialogCheckpoint(QStringLiteral("stale"), llmpb::THREAD_CHECKPOINT_STATUS_STALE),
+            dialogCheckpoint(QStringLiteral("cancelled"), llmpb::THREAD_CHECKPOINT_STATUS_CANCELLED),
+            dialogCheckpoint(QStringLiteral("done"), llmpb::THREAD_CHECKPOINT_STATUS_COMPLETED),
+            dialogCheckpoint(QStringLiteral("active"), llmpb::THREAD_CHECKPOINT_STATUS_COMPLETED),
+            dialogCheckpoint(QStringLiteral("running"), llmpb::THREAD_CHECKPOINT_STATUS_RUNNING)};
         QVERIFY(h.open());
         for (const QString &id : {QStringLiteral("failed"), QStringLiteral("stale"), QStringLiteral("cancelled")}) {
             QVERIFY2(h.control(MCPDebugKeys::llmCheckpointRetry(id)), qPrintable(id));

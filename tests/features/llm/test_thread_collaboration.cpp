@@ -75,7 +75,8 @@ struct CollaborationHarness
     QWidget anchor;
 };
 
-template <typename T = QToolButton> T *collaborationChild(QWidget *root, const QString &name)
+template <typename T = QToolButton>
+T *collaborationChild(QWidget *root, const QString &name)
 {
     return root ? root->findChild<T *>(name) : nullptr;
 }
@@ -181,7 +182,8 @@ private Q_SLOTS:
     void loadMoreAppendsAndRefreshShowsTheFirstPage()
     {
         CollaborationHarness h;
-        h.page({}, {agentMessage(QStringLiteral("m1"), QStringLiteral("t"), QStringLiteral("b"), 1)}, QStringLiteral("n2"));
+        h.page({}, {agentMessage(QStringLiteral("m1"), QStringLiteral("t"), QStringLiteral("b"), 1)},
+               QStringLiteral("n2"));
         h.page(QStringLiteral("n2"), {agentMessage(QStringLiteral("m2"), QStringLiteral("t"), QStringLiteral("b"), 2)});
         ThreadCollaborationActivity *panel = h.activity();
         panel->setExpanded(true);
@@ -230,8 +232,8 @@ private Q_SLOTS:
         panel->setExpanded(true);
         settleDialogs();
         h.svc.thread->holds.hold(QStringLiteral("mark"));
-        QToolButton *mark
-            = collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")));
+        QToolButton *mark =
+            collaborationChild(panel, MCPDebugKeys::llmThreadCollaborationMarkRead(QStringLiteral("m1")));
         QVERIFY(mark);
         mark->click();
         mark->click();
@@ -263,8 +265,10 @@ private Q_SLOTS:
     {
         CollaborationHarness h;
         llmpb::AgentMessage outgoing = agentMessage(QStringLiteral("out"), QStringLiteral("t"), QStringLiteral("b"), 1);
-        llmpb::AgentMessage readIncoming = agentMessage(QStringLiteral("in"), QStringLiteral("c"), QStringLiteral("t"), 2);
-        llmpb::AgentMessage attention = agentMessage(QStringLiteral("att"), QStringLiteral("d"), QStringLiteral("t"), 3);
+        llmpb::AgentMessage readIncoming =
+            agentMessage(QStringLiteral("in"), QStringLiteral("c"), QStringLiteral("t"), 2);
+        llmpb::AgentMessage attention =
+            agentMessage(QStringLiteral("att"), QStringLiteral("d"), QStringLiteral("t"), 3);
         attention.set_needs_attention(true);
         attention.set_read_status(llmpb::AGENT_MESSAGE_READ_STATUS_UNREAD);
         llmpb::AgentMessage orphan = agentMessage(QStringLiteral("orphan"), QString(), QStringLiteral("t"), 4);
@@ -319,17 +323,18 @@ private Q_SLOTS:
         CollaborationHarness h;
         h.threads.projectThreads = {dialogThread(QStringLiteral("t"), QStringLiteral("当前")),
                                     dialogThread(QStringLiteral("a"), QStringLiteral("  ")),
-                                    dialogThread(QStringLiteral("b"), QStringLiteral("检查"), 1, llmpb::THREAD_KIND_AGENT,
-                                                 QStringLiteral("t"))};
+                                    dialogThread(QStringLiteral("b"), QStringLiteral("检查"), 1,
+                                                 llmpb::THREAD_KIND_AGENT, QStringLiteral("t"))};
         ResponsiveDialog *dialog = h.openDialog();
         QVERIFY(dialog);
         auto *kind = collaborationChild<QComboBox>(dialog, MCPDebugKeys::llmThreadMessageKind());
         QCOMPARE(kind->currentData().toInt(), int(llmpb::AGENT_MESSAGE_KIND_USER_GUIDANCE));
         QCOMPARE(kind->count(), 7);
-        QCOMPARE(kind->itemData(0, Qt::UserRole + 1).toString(), QStringLiteral("llm_thread_message_kind_agent_message_kind_delegation"));
+        QCOMPARE(kind->itemData(0, Qt::UserRole + 1).toString(),
+                 QStringLiteral("llm_thread_message_kind_agent_message_kind_delegation"));
         QVERIFY(collaborationChild<ToggleSwitch>(dialog, MCPDebugKeys::llmThreadTriggerTurn())->isChecked());
         QCOMPARE(collaborationChild<QPushButton>(dialog, MCPDebugKeys::llmThreadSend())->text(),
-            QStringLiteral("发送并继续目标会话"));
+                 QStringLiteral("发送并继续目标会话"));
         auto *target = collaborationChild<QComboBox>(dialog, MCPDebugKeys::llmThreadTarget());
         QCOMPARE(target->count(), 2);
         QCOMPARE(target->itemText(0), QStringLiteral("a · 会话"));
@@ -339,7 +344,7 @@ private Q_SLOTS:
         // Wake off: the button and the notice say "delivered only".
         collaborationChild<ToggleSwitch>(dialog, MCPDebugKeys::llmThreadTriggerTurn())->click();
         QCOMPARE(collaborationChild<QPushButton>(dialog, MCPDebugKeys::llmThreadSend())->text(),
-            QStringLiteral("仅投递消息"));
+                 QStringLiteral("仅投递消息"));
         Q_EMIT target->activated(0);
         collaborationChild<QPlainTextEdit>(dialog, MCPDebugKeys::llmThreadMessage())
             ->setPlainText(QStringLiteral("请同步进度"));

@@ -13,8 +13,9 @@ Q_DECLARE_METATYPE(llmpb::AgentMessage)
 namespace {
 
 llmpb::AgentMessage dialogRuleMessage(llmpb::AgentMessageKind kind, llmpb::AgentMessageStatus status,
-    llmpb::AgentMessageExecutionStatus execution,
-    llmpb::AgentMessageReadStatus read = llmpb::AGENT_MESSAGE_READ_STATUS_READ, bool attention = false)
+                                      llmpb::AgentMessageExecutionStatus execution,
+                                      llmpb::AgentMessageReadStatus read = llmpb::AGENT_MESSAGE_READ_STATUS_READ,
+                                      bool attention = false)
 {
     llmpb::AgentMessage m;
     m.set_message_id("m1");
@@ -38,22 +39,22 @@ private Q_SLOTS:
     void checkpointTables()
     {
         QCOMPARE(thread_dialogs::checkpointStatusKey(llmpb::THREAD_CHECKPOINT_STATUS_STALE),
-            QStringLiteral("llm.checkpoint.status.stale"));
+                 QStringLiteral("llm.checkpoint.status.stale"));
         QCOMPARE(thread_dialogs::checkpointStatusKey(llmpb::ThreadCheckpointStatus(42)),
-            QStringLiteral("llm.checkpoint.status.unspecified"));
+                 QStringLiteral("llm.checkpoint.status.unspecified"));
         QCOMPARE(thread_dialogs::checkpointStatusKey(llmpb::THREAD_CHECKPOINT_STATUS_UNSPECIFIED),
-            QStringLiteral("llm.checkpoint.status.unspecified"));
+                 QStringLiteral("llm.checkpoint.status.unspecified"));
         QCOMPARE(thread_dialogs::checkpointTriggerKey(llmpb::THREAD_CHECKPOINT_TRIGGER_RECOVERY),
-            QStringLiteral("llm.checkpoint.trigger.recovery"));
+                 QStringLiteral("llm.checkpoint.trigger.recovery"));
         QCOMPARE(thread_dialogs::checkpointTriggerKey(llmpb::ThreadCheckpointTrigger(9)),
-            QStringLiteral("llm.checkpoint.trigger.unspecified"));
+                 QStringLiteral("llm.checkpoint.trigger.unspecified"));
         QCOMPARE(thread_dialogs::checkpointBlockerKey(llmpb::THREAD_CHECKPOINT_RESTORE_BLOCKER_SOURCE_HASH_MISMATCH),
-            QStringLiteral("llm.checkpoint.blocker.hash_mismatch"));
+                 QStringLiteral("llm.checkpoint.blocker.hash_mismatch"));
         QCOMPARE(
             thread_dialogs::checkpointBlockerKey(llmpb::THREAD_CHECKPOINT_RESTORE_BLOCKER_CHECKPOINT_NOT_COMPLETED),
             QStringLiteral("llm.checkpoint.blocker.not_completed"));
         QCOMPARE(thread_dialogs::checkpointBlockerKey(llmpb::ThreadCheckpointRestoreBlocker(77)),
-            QStringLiteral("llm.checkpoint.blocker.unspecified"));
+                 QStringLiteral("llm.checkpoint.blocker.unspecified"));
     }
 
     void checkpointAction_data()
@@ -90,7 +91,8 @@ private Q_SLOTS:
         llmpb::AgentPermissionProfileRef profile;
         QCOMPARE(thread_dialogs::permissionProfileLabel(profile), QStringLiteral("unspecified"));
         profile.set_built_in(llmpb::AgentBuiltInPermissionProfile(1));
-        QCOMPARE(thread_dialogs::permissionProfileLabel(profile),
+        QCOMPARE(
+            thread_dialogs::permissionProfileLabel(profile),
             QString::fromStdString(llmpb::AgentBuiltInPermissionProfile_Name(llmpb::AgentBuiltInPermissionProfile(1))));
         QVERIFY(thread_dialogs::permissionProfileLabel(profile).startsWith(u"AGENT_BUILT_IN_PERMISSION_PROFILE_"));
         profile.set_configured_profile_id("team-safe");
@@ -100,20 +102,20 @@ private Q_SLOTS:
     void collaborationKinds()
     {
         QCOMPARE(thread_dialogs::collaborationKindKey(llmpb::AGENT_MESSAGE_KIND_FOLLOW_UP),
-            QStringLiteral("llm.collaboration.kind.follow_up"));
+                 QStringLiteral("llm.collaboration.kind.follow_up"));
         QCOMPARE(thread_dialogs::collaborationKindKey(llmpb::AGENT_MESSAGE_KIND_CANCEL_REQUEST),
-            QStringLiteral("llm.collaboration.kind.cancel_request"));
+                 QStringLiteral("llm.collaboration.kind.cancel_request"));
         QCOMPARE(thread_dialogs::collaborationKindKey(llmpb::AGENT_MESSAGE_KIND_UNSPECIFIED),
-            QStringLiteral("llm.collaboration.kind.user_guidance"));
+                 QStringLiteral("llm.collaboration.kind.user_guidance"));
         QCOMPARE(thread_dialogs::collaborationKindKey(llmpb::AgentMessageKind(99)),
-            QStringLiteral("llm.collaboration.kind.user_guidance"));
+                 QStringLiteral("llm.collaboration.kind.user_guidance"));
         QVERIFY(!thread_dialogs::activityKindKey(llmpb::AGENT_MESSAGE_KIND_UNSPECIFIED));
         QCOMPARE(thread_dialogs::executionStatusKey(llmpb::AgentMessageExecutionStatus(40)),
-            QStringLiteral("llm.collaboration.execution.unknown"));
+                 QStringLiteral("llm.collaboration.execution.unknown"));
         QCOMPARE(thread_dialogs::deliveryStatusKey(llmpb::AGENT_MESSAGE_STATUS_REJECTED),
-            QStringLiteral("llm.collaboration.status.rejected"));
+                 QStringLiteral("llm.collaboration.status.rejected"));
         QCOMPARE(thread_dialogs::deliveryStatusKey(llmpb::AGENT_MESSAGE_STATUS_UNSPECIFIED),
-            QStringLiteral("llm.collaboration.status.unknown"));
+                 QStringLiteral("llm.collaboration.status.unknown"));
     }
 
     void activityTitles_data()
@@ -179,31 +181,32 @@ private Q_SLOTS:
         QFETCH(bool, attention);
         QFETCH(bool, outgoing);
         QFETCH(thread_dialogs::ActivityIcon, icon);
-        const llmpb::AgentMessage m
-            = dialogRuleMessage(llmpb::AGENT_MESSAGE_KIND_RESULT, llmpb::AGENT_MESSAGE_STATUS_DELIVERED,
-                llmpb::AGENT_MESSAGE_EXECUTION_STATUS_UNSPECIFIED, llmpb::AgentMessageReadStatus(read), attention);
+        const llmpb::AgentMessage m = dialogRuleMessage(
+            llmpb::AGENT_MESSAGE_KIND_RESULT, llmpb::AGENT_MESSAGE_STATUS_DELIVERED,
+            llmpb::AGENT_MESSAGE_EXECUTION_STATUS_UNSPECIFIED, llmpb::AgentMessageReadStatus(read), attention);
         QCOMPARE(thread_dialogs::activityIconFor(m, outgoing), icon);
     }
 
     void counterpartAndCursor()
     {
         llmpb::AgentMessage m = dialogRuleMessage(llmpb::AGENT_MESSAGE_KIND_RESULT,
-            llmpb::AGENT_MESSAGE_STATUS_DELIVERED, llmpb::AGENT_MESSAGE_EXECUTION_STATUS_COMPLETED);
+                                                  llmpb::AGENT_MESSAGE_STATUS_DELIVERED,
+                                                  llmpb::AGENT_MESSAGE_EXECUTION_STATUS_COMPLETED);
         QCOMPARE(thread_dialogs::counterpartThreadId(m, true), QStringLiteral("b"));
         QCOMPARE(thread_dialogs::counterpartThreadId(m, false), QStringLiteral("a"));
         m.set_activity_sequence(7);
         llmpb::AgentMessage n = m;
         n.set_activity_sequence(3);
-        QCOMPARE(thread_dialogs::raisedActivityCursor(0, { m, n }), 7);
-        QCOMPARE(thread_dialogs::raisedActivityCursor(9, { m, n }), 9);
+        QCOMPARE(thread_dialogs::raisedActivityCursor(0, {m, n}), 7);
+        QCOMPARE(thread_dialogs::raisedActivityCursor(9, {m, n}), 9);
         QCOMPARE(thread_dialogs::raisedActivityCursor(4, {}), 4);
-        QVERIFY(!thread_dialogs::hasActiveExecution({ m, n }));
+        QVERIFY(!thread_dialogs::hasActiveExecution({m, n}));
         n.set_execution_status(llmpb::AGENT_MESSAGE_EXECUTION_STATUS_PENDING);
-        QVERIFY(thread_dialogs::hasActiveExecution({ m, n }));
+        QVERIFY(thread_dialogs::hasActiveExecution({m, n}));
         n.set_execution_status(llmpb::AGENT_MESSAGE_EXECUTION_STATUS_RUNNING);
-        QVERIFY(thread_dialogs::hasActiveExecution({ n }));
+        QVERIFY(thread_dialogs::hasActiveExecution({n}));
         n.set_execution_status(llmpb::AGENT_MESSAGE_EXECUTION_STATUS_WAITING_USER);
-        QVERIFY(!thread_dialogs::hasActiveExecution({ n }));
+        QVERIFY(!thread_dialogs::hasActiveExecution({n}));
     }
 
     void threadLabels_data()
@@ -243,21 +246,21 @@ private Q_SLOTS:
         a.set_thread_id("a");
         b.set_thread_id("b");
         c.set_thread_id("c");
-        const QList<llmpb::Thread> targets = thread_dialogs::collaborationTargets({ a, b, c }, QStringLiteral("b"));
+        const QList<llmpb::Thread> targets = thread_dialogs::collaborationTargets({a, b, c}, QStringLiteral("b"));
         QCOMPARE(targets.size(), 2);
         QCOMPARE(fromWire(targets[0].thread_id()), QStringLiteral("a"));
         QCOMPARE(fromWire(targets[1].thread_id()), QStringLiteral("c"));
-        QVERIFY(thread_dialogs::collaborationTargets({ b }, QStringLiteral("b")).isEmpty());
+        QVERIFY(thread_dialogs::collaborationTargets({b}, QStringLiteral("b")).isEmpty());
     }
 
     void inboxRules()
     {
         QCOMPARE(thread_dialogs::inboxAttentionKey(llmpb::PROJECT_INBOX_ATTENTION_KIND_BUDGET_LIMITED),
-            QStringLiteral("llm.project_inbox.attention.budget_limited"));
+                 QStringLiteral("llm.project_inbox.attention.budget_limited"));
         QCOMPARE(thread_dialogs::inboxAttentionKey(llmpb::PROJECT_INBOX_ATTENTION_KIND_UNSPECIFIED),
-            QStringLiteral("llm.project_inbox.attention.unread_message"));
+                 QStringLiteral("llm.project_inbox.attention.unread_message"));
         QCOMPARE(thread_dialogs::inboxAttentionKey(llmpb::ProjectInboxAttentionKind(55)),
-            QStringLiteral("llm.project_inbox.attention.unread_message"));
+                 QStringLiteral("llm.project_inbox.attention.unread_message"));
         llmpb::ProjectInboxItem item;
         QVERIFY(thread_dialogs::inboxOffersMarkRead(item));
         QVERIFY(!thread_dialogs::inboxOffersOpen(item));
@@ -301,24 +304,24 @@ private Q_SLOTS:
         ProjectMemory memory;
         memory.status = status;
         memory.expiresAt = expiresAt;
-        QCOMPARE(
-            thread_dialogs::memoryHistoryState(memory, QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC)), state);
+        QCOMPARE(thread_dialogs::memoryHistoryState(memory, QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC)),
+                 state);
     }
 
     void memoryKeysAndLines()
     {
         QCOMPARE(thread_dialogs::memoryHistoryStateKey(thread_dialogs::MemoryHistoryState::expired),
-            QStringLiteral("llm.memory_history.status.expired"));
+                 QStringLiteral("llm.memory_history.status.expired"));
         QCOMPARE(thread_dialogs::memoryTrustKey(ProjectMemoryTrust::userAsserted),
-            QStringLiteral("llm.memory_history.trust.userAsserted"));
+                 QStringLiteral("llm.memory_history.trust.userAsserted"));
         QCOMPARE(thread_dialogs::memoryOriginKey(QString()), QStringLiteral("llm.memory_history.origin.unspecified"));
         QCOMPARE(thread_dialogs::memoryReasonKey(QStringLiteral("user_request")),
-            QStringLiteral("llm.memory_history.reason.user_request"));
+                 QStringLiteral("llm.memory_history.reason.user_request"));
         ProjectMemory memory;
         QVERIFY(thread_dialogs::memoryReplacementLine(I18nService(), memory).isEmpty());
         memory.supersedesId = QStringLiteral("old");
         QCOMPARE(thread_dialogs::memoryReplacementLine(I18nService(), memory),
-            QStringLiteral("llm.memory_history.replaces"));
+                 QStringLiteral("llm.memory_history.replaces"));
         I18nService zh({{QStringLiteral("llm.memory_history.replaces"), QStringLiteral("取代 {id}")},
                         {QStringLiteral("llm.memory_history.replaced_by"), QStringLiteral("已被 {id} 取代")}},
                        tessaramundelion::common::LANGUAGE_ZH_CN);

@@ -82,22 +82,23 @@ private Q_SLOTS:
             FakeClock clock;
             ScreenHarness h(language, {timerFactoryProvider.overrideWithValue(&clock)});
             fireAndForget(ThreadCheckpointDialog::show(&h.anchor, h.container, screenProject()));
-            QVERIFY(shootDialog(MCPDebugKeys::llmCheckpointHistory(), QStringLiteral("llm_checkpoint_dialog_empty_%1.png").arg(suffix)));
+            QVERIFY(shootDialog(MCPDebugKeys::llmCheckpointHistory(),
+                                QStringLiteral("llm_checkpoint_dialog_empty_%1.png").arg(suffix)));
         }
         DialogThreadGateway gateway;
         gateway.userThreads = {dialogThread(QStringLiteral("thread-7f3a"), QStringLiteral("发布准备"), 6)};
         gateway.userThreads[0].set_active_checkpoint_id("cp-3");
-        llmpb::ThreadCheckpoint failed = dialogCheckpoint(QStringLiteral("cp-4"), llmpb::THREAD_CHECKPOINT_STATUS_FAILED,
-                                                          QStringLiteral("thread-7f3a"));
+        llmpb::ThreadCheckpoint failed = dialogCheckpoint(
+            QStringLiteral("cp-4"), llmpb::THREAD_CHECKPOINT_STATUS_FAILED, QStringLiteral("thread-7f3a"));
         failed.mutable_failure()->set_code(tessaramundelion::client::common::ErrorCode(2001));
         failed.set_parent_checkpoint_id("cp-3");
-        llmpb::ThreadCheckpoint active = dialogCheckpoint(QStringLiteral("cp-3"), llmpb::THREAD_CHECKPOINT_STATUS_COMPLETED,
-                                                          QStringLiteral("thread-7f3a"));
+        llmpb::ThreadCheckpoint active = dialogCheckpoint(
+            QStringLiteral("cp-3"), llmpb::THREAD_CHECKPOINT_STATUS_COMPLETED, QStringLiteral("thread-7f3a"));
         active.set_trigger(llmpb::THREAD_CHECKPOINT_TRIGGER_MANUAL);
-        llmpb::ThreadCheckpoint older = dialogCheckpoint(QStringLiteral("cp-2"), llmpb::THREAD_CHECKPOINT_STATUS_COMPLETED,
-                                                         QStringLiteral("thread-7f3a"));
-        llmpb::ThreadCheckpoint running = dialogCheckpoint(QStringLiteral("cp-5"), llmpb::THREAD_CHECKPOINT_STATUS_RUNNING,
-                                                           QStringLiteral("thread-7f3a"));
+        llmpb::ThreadCheckpoint older = dialogCheckpoint(
+            QStringLiteral("cp-2"), llmpb::THREAD_CHECKPOINT_STATUS_COMPLETED, QStringLiteral("thread-7f3a"));
+        llmpb::ThreadCheckpoint running = dialogCheckpoint(
+            QStringLiteral("cp-5"), llmpb::THREAD_CHECKPOINT_STATUS_RUNNING, QStringLiteral("thread-7f3a"));
         gateway.checkpoints = {running, failed, active, older};
         gateway.previewReply.mutable_checkpoint()->CopyFrom(older);
         gateway.previewReply.set_messages_after_checkpoint(8);
@@ -111,7 +112,8 @@ private Q_SLOTS:
         gateway.previewReply.add_blockers(llmpb::THREAD_CHECKPOINT_RESTORE_BLOCKER_ACTIVE_RUN);
         gateway.previewReply.add_blockers(llmpb::THREAD_CHECKPOINT_RESTORE_BLOCKER_HISTORY_REVISION_CHANGED);
         FakeClock clock;
-        ScreenHarness h(language, {threadGatewayProvider.overrideWithValue(&gateway), timerFactoryProvider.overrideWithValue(&clock)});
+        ScreenHarness h(language, {threadGatewayProvider.overrideWithValue(&gateway),
+                                   timerFactoryProvider.overrideWithValue(&clock)});
         fireAndForget(ThreadCheckpointDialog::show(&h.anchor, h.container, screenProject()));
         settleDialogs();
         QVERIFY(Screens::shoot(visibleDialog(MCPDebugKeys::llmCheckpointHistory()),
@@ -139,9 +141,10 @@ private Q_SLOTS:
             svc.thread->failures << QStringLiteral("list");
             DialogThreadGateway threads;
             threads.failNext(QStringLiteral("listProjectThreads"));
-            ScreenHarness h(language, {threadCollaborationGatewayProvider.overrideWithValue(&svc.service.threadCollaboration()),
-                                       threadGatewayProvider.overrideWithValue(&threads),
-                                       timerFactoryProvider.overrideWithValue(&svc.clock)});
+            ScreenHarness h(language,
+                            {threadCollaborationGatewayProvider.overrideWithValue(&svc.service.threadCollaboration()),
+                             threadGatewayProvider.overrideWithValue(&threads),
+                             timerFactoryProvider.overrideWithValue(&svc.clock)});
             fireAndForget(ThreadCollaborationDialog::show(&h.anchor, h.container, screenProject()));
             settleDialogs();
             ResponsiveDialog *dialog = visibleDialog(MCPDebugKeys::llmThreadCollaborationDialog());
@@ -155,8 +158,8 @@ private Q_SLOTS:
         llmpb::AgentMessage outgoing = agentMessage(QStringLiteral("m1"), QStringLiteral("thread-7f3a"),
                                                     QStringLiteral("thread-review"), 4,
                                                     llmpb::AGENT_MESSAGE_EXECUTION_STATUS_RUNNING);
-        llmpb::AgentMessage incoming = agentMessage(QStringLiteral("m2"), QStringLiteral("thread-docs"),
-                                                    QStringLiteral("thread-7f3a"), 5);
+        llmpb::AgentMessage incoming =
+            agentMessage(QStringLiteral("m2"), QStringLiteral("thread-docs"), QStringLiteral("thread-7f3a"), 5);
         incoming.set_read_status(llmpb::AGENT_MESSAGE_READ_STATUS_UNREAD);
         incoming.set_kind(llmpb::AGENT_MESSAGE_KIND_BLOCKED);
         incoming.set_needs_attention(true);
@@ -165,11 +168,12 @@ private Q_SLOTS:
         DialogThreadGateway threads;
         threads.projectThreads = {dialogThread(QStringLiteral("thread-7f3a"), QStringLiteral("发布准备")),
                                   dialogThread(QStringLiteral("thread-review"), QStringLiteral("代码审查")),
-                                  dialogThread(QStringLiteral("thread-docs"), QStringLiteral("文档"), 1, llmpb::THREAD_KIND_AGENT,
-                                               QStringLiteral("thread-7f3a"))};
-        ScreenHarness h(language, {threadCollaborationGatewayProvider.overrideWithValue(&svc.service.threadCollaboration()),
-                                   threadGatewayProvider.overrideWithValue(&threads),
-                                   timerFactoryProvider.overrideWithValue(&svc.clock)});
+                                  dialogThread(QStringLiteral("thread-docs"), QStringLiteral("文档"), 1,
+                                               llmpb::THREAD_KIND_AGENT, QStringLiteral("thread-7f3a"))};
+        ScreenHarness h(language,
+                        {threadCollaborationGatewayProvider.overrideWithValue(&svc.service.threadCollaboration()),
+                         threadGatewayProvider.overrideWithValue(&threads),
+                         timerFactoryProvider.overrideWithValue(&svc.clock)});
         fireAndForget(ThreadCollaborationDialog::show(&h.anchor, h.container, screenProject()));
         settleDialogs();
         ResponsiveDialog *dialog = visibleDialog(MCPDebugKeys::llmThreadCollaborationDialog());
@@ -196,19 +200,23 @@ private Q_SLOTS:
         {
             ScreenHarness h(language, {timerFactoryProvider.overrideWithValue(&clock)});
             fireAndForget(ProjectInboxDialog::show(&h.anchor, h.container, screenProject()));
-            QVERIFY(shootDialog(MCPDebugKeys::llmProjectInbox(), QStringLiteral("llm_project_inbox_empty_%1.png").arg(suffix)));
+            QVERIFY(shootDialog(MCPDebugKeys::llmProjectInbox(),
+                                QStringLiteral("llm_project_inbox_empty_%1.png").arg(suffix)));
         }
         FakeInboxGateway inbox;
-        llmpb::ProjectInboxItem goal = inboxItem(QStringLiteral("i1"), llmpb::PROJECT_INBOX_ITEM_KIND_GOAL, QStringLiteral("t1"));
+        llmpb::ProjectInboxItem goal =
+            inboxItem(QStringLiteral("i1"), llmpb::PROJECT_INBOX_ITEM_KIND_GOAL, QStringLiteral("t1"));
         llmpb::ProjectInboxItem agent = inboxItem(QStringLiteral("i2"), llmpb::PROJECT_INBOX_ITEM_KIND_SUB_AGENT,
                                                   QStringLiteral("t2"), llmpb::PROJECT_INBOX_READ_STATUS_READ);
         agent.set_attention_kind(llmpb::PROJECT_INBOX_ATTENTION_KIND_COMPLETED);
         agent.set_display_text(toWire(QStringLiteral("依赖升级已完成，测试全部通过")));
-        llmpb::ProjectInboxItem message = inboxItem(QStringLiteral("i3"), llmpb::PROJECT_INBOX_ITEM_KIND_COLLABORATION, {});
+        llmpb::ProjectInboxItem message =
+            inboxItem(QStringLiteral("i3"), llmpb::PROJECT_INBOX_ITEM_KIND_COLLABORATION, {});
         message.set_attention_kind(llmpb::PROJECT_INBOX_ATTENTION_KIND_UNSPECIFIED);
         message.set_display_text({});
         inbox.pages.insert({}, ProjectInboxPage{{goal, agent, message}, QStringLiteral("n2"), 2});
-        ScreenHarness h(language, {projectInboxGatewayProvider.overrideWithValue(&inbox), timerFactoryProvider.overrideWithValue(&clock)});
+        ScreenHarness h(language, {projectInboxGatewayProvider.overrideWithValue(&inbox),
+                                   timerFactoryProvider.overrideWithValue(&clock)});
         fireAndForget(ProjectInboxDialog::show(&h.anchor, h.container, screenProject()));
         QVERIFY(shootDialog(MCPDebugKeys::llmProjectInbox(), QStringLiteral("llm_project_inbox_%1.png").arg(suffix)));
         Screens::applyLook(false);
@@ -229,14 +237,18 @@ private Q_SLOTS:
                                 QStringLiteral("llm_memory_history_failed_%1.png").arg(suffix)));
         }
         MemoryListGateway memories;
-        memories.memories = {
-            ProjectMemory{.id = QStringLiteral("m1"), .content = QStringLiteral("回复时使用简体中文，代码注释保持英文。"),
-                          .trust = ProjectMemoryTrust::verified},
-            ProjectMemory{.id = QStringLiteral("m2"), .content = QStringLiteral("本周发布冻结，只合并修复。"),
-                          .expiresAt = QDateTime::currentSecsSinceEpoch() - 3600},
-            ProjectMemory{.id = QStringLiteral("m3"), .content = QStringLiteral("构建使用 Make。"),
-                          .trust = ProjectMemoryTrust::userAsserted, .status = ProjectMemoryStatus::revoked,
-                          .supersedesId = QStringLiteral("m0"), .replacedById = QStringLiteral("m4")}};
+        memories.memories = {ProjectMemory{.id = QStringLiteral("m1"),
+                                           .content = QStringLiteral("回复时使用简体中文，代码注释保持英文。"),
+                                           .trust = ProjectMemoryTrust::verified},
+                             ProjectMemory{.id = QStringLiteral("m2"),
+                                           .content = QStringLiteral("本周发布冻结，只合并修复。"),
+                                           .expiresAt = QDateTime::currentSecsSinceEpoch() - 3600},
+                             ProjectMemory{.id = QStringLiteral("m3"),
+                                           .content = QStringLiteral("构建使用 Make。"),
+                                           .trust = ProjectMemoryTrust::userAsserted,
+                                           .status = ProjectMemoryStatus::revoked,
+                                           .supersedesId = QStringLiteral("m0"),
+                                           .replacedById = QStringLiteral("m4")}};
         ScreenHarness h(language, {runWorkspaceGatewayProvider.overrideWithValue(&memories),
                                    timerFactoryProvider.overrideWithValue(&clock)});
         fireAndForget(ProjectMemoryHistoryDialog::show(&h.anchor, h.container, QStringLiteral("p")));

@@ -31,7 +31,7 @@ ChatMessage titleMessage(MessageRole role, const QString &content, MessageStatus
 
 QList<ChatMessage> answered(const QString &request)
 {
-    return { titleMessage(MessageRole::user, request), titleMessage(MessageRole::assistant, QStringLiteral("answer")) };
+    return {titleMessage(MessageRole::user, request), titleMessage(MessageRole::assistant, QStringLiteral("answer"))};
 }
 
 QString repeatedText(const QString &unit, int times)
@@ -47,8 +47,8 @@ struct TitleFixture
     TitleFixture()
     {
         llmpb::Thread thread = threadRecord(kTitleProject, kTitleThread, 2);
-        fakes.threads.userThreads[kTitleProject] = { thread };
-        fakes.projects.pages = { projectPage({ projectRecord(kTitleProject) }) };
+        fakes.threads.userThreads[kTitleProject] = {thread};
+        fakes.projects.pages = {projectPage({projectRecord(kTitleProject)})};
     }
     TitleGenerator &generator() { return *fakes.container.read(titleGeneratorProvider); }
 
@@ -82,15 +82,15 @@ void TestTitleGenerator::localTitle_data()
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("markers, quotes and blanks") << QStringLiteral("  ## 1. \u201CPlan the trip\u201D  ")
-                                                << QStringLiteral("Plan the trip");
-    QTest::newRow("ideographic and no-break spaces") << QStringLiteral("\u3000\u00A0Hello\u3000\u00A0world\u3000")
-                                                     << QStringLiteral("Hello world");
+    QTest::newRow("markers, quotes and blanks")
+        << QStringLiteral("  ## 1. \u201CPlan the trip\u201D  ") << QStringLiteral("Plan the trip");
+    QTest::newRow("ideographic and no-break spaces")
+        << QStringLiteral("\u3000\u00A0Hello\u3000\u00A0world\u3000") << QStringLiteral("Hello world");
     QTest::newRow("control characters") << QStringLiteral("a\tb\nc\u0001d\u007Fe") << QStringLiteral("a b c d e");
     QTest::newRow("stacked markers") << QStringLiteral("> - * Item") << QStringLiteral("Item");
     QTest::newRow("numbered with parenthesis") << QStringLiteral("2) step") << QStringLiteral("step");
-    QTest::newRow("numbered with ideographic comma") << QStringLiteral("3\u3001\u6B65\u9AA4")
-                                                     << QStringLiteral("\u6B65\u9AA4");
+    QTest::newRow("numbered with ideographic comma")
+        << QStringLiteral("3\u3001\u6B65\u9AA4") << QStringLiteral("\u6B65\u9AA4");
     QTest::newRow("corner brackets") << QStringLiteral("\u300C\u300E\u4F60\u597D\u300F\u300D")
                                      << QStringLiteral("\u4F60\u597D");
     QTest::newRow("only quotes") << QStringLiteral("\"'\u2018\u2019\u201C\u201D\u300C\u300D") << QString();
@@ -153,10 +153,10 @@ void TestTitleGenerator::canAutoName()
 void TestTitleGenerator::titleSource()
 {
     QCOMPARE(completedTitleSource({}), std::nullopt);
-    QCOMPARE(completedTitleSource({ titleMessage(MessageRole::assistant, QStringLiteral("a")) }), std::nullopt);
-    QCOMPARE(completedTitleSource({ titleMessage(MessageRole::user, QStringLiteral("q")),
-                 titleMessage(MessageRole::assistant, QStringLiteral("a"), MessageStatus::error) }),
-        std::nullopt);
+    QCOMPARE(completedTitleSource({titleMessage(MessageRole::assistant, QStringLiteral("a"))}), std::nullopt);
+    QCOMPARE(completedTitleSource({titleMessage(MessageRole::user, QStringLiteral("q")),
+                                   titleMessage(MessageRole::assistant, QStringLiteral("a"), MessageStatus::error)}),
+             std::nullopt);
     const QList<ChatMessage> messages = {
         titleMessage(MessageRole::user, QStringLiteral("first")),
         titleMessage(MessageRole::assistant, QStringLiteral("a1")),
@@ -169,9 +169,9 @@ void TestTitleGenerator::titleSource()
 void TestTitleGenerator::namesDefaultThread()
 {
     TitleFixture f;
-    f.generator().scheduleThreadAutoTitle(
-        kTitleProject, kTitleThread, answered(QStringLiteral("  # \u201CHello world\u201D  ")));
-    QCOMPARE(f.fakes.threads.userThreadCalls, QStringList { kTitleProject });
+    f.generator().scheduleThreadAutoTitle(kTitleProject, kTitleThread,
+                                          answered(QStringLiteral("  # \u201CHello world\u201D  ")));
+    QCOMPARE(f.fakes.threads.userThreadCalls, QStringList{kTitleProject});
     QCOMPARE(f.fakes.threads.renames.size(), 1);
     QCOMPARE(f.fakes.threads.renames.first().version, qint64(2));
     QCOMPARE(f.fakes.threads.renames.first().threadId, kTitleThread);
@@ -202,8 +202,8 @@ void TestTitleGenerator::nothingToName()
     if (case_ == QLatin1String("quotes"))
         messages = answered(QStringLiteral("\u201C\u201D\"\""));
     else if (case_ == QLatin1String("no-user"))
-        messages = { titleMessage(MessageRole::system, QStringLiteral("s")),
-            titleMessage(MessageRole::assistant, QStringLiteral("a")) };
+        messages = {titleMessage(MessageRole::system, QStringLiteral("s")),
+                    titleMessage(MessageRole::assistant, QStringLiteral("a"))};
     else if (case_ == QLatin1String("user-title"))
         f.fakes.threads.userThreads[kTitleProject].first().set_title("My own title");
     else if (case_ == QLatin1String("other-thread"))
@@ -273,7 +273,7 @@ void TestTitleGenerator::failureIsLogged()
 {
     LogCapture log;
     TitleFixture f;
-    f.fakes.threads.failingProjects = { kTitleProject };
+    f.fakes.threads.failingProjects = {kTitleProject};
     f.generator().autoGenerateThreadTitle(answered(QStringLiteral("Plan")), kTitleProject, kTitleThread);
     QVERIFY(log.contains(QStringLiteral("[AutoTitle] Thread 自动命名失败，后续历史恢复可重试: threads of p1 failed")));
     QVERIFY(!f.generator().isBusy());
@@ -294,11 +294,11 @@ void TestTitleGenerator::projectTitleFromLastUserMessage()
     // A project title overrides an automatic thread title still in flight.
     f.fakes.threads.holds.hold(QStringLiteral("listUserThreads"));
     f.generator().autoGenerateThreadTitle(answered(QStringLiteral("Plan")), kTitleProject, kTitleThread);
-    const QList<ChatMessage> messages = { titleMessage(MessageRole::user, QStringLiteral("first")),
-        titleMessage(MessageRole::assistant, QStringLiteral("a")),
-        titleMessage(MessageRole::user, QStringLiteral("  1. second  request ")) };
+    const QList<ChatMessage> messages = {titleMessage(MessageRole::user, QStringLiteral("first")),
+                                         titleMessage(MessageRole::assistant, QStringLiteral("a")),
+                                         titleMessage(MessageRole::user, QStringLiteral("  1. second  request "))};
     waitForTask(f.generator().generateTitleForProject(project, messages));
-    QCOMPARE(f.fakes.projects.updatedIds, QStringList { kTitleProject });
+    QCOMPARE(f.fakes.projects.updatedIds, QStringList{kTitleProject});
     QCOMPARE(f.fakes.projects.updatedTitles, QStringList{"second request"});
     QCOMPARE(f.fakes.container.read(projectListProvider).value().first().title, QStringLiteral("second request"));
     f.fakes.threads.holds.release(QStringLiteral("listUserThreads"));
@@ -306,7 +306,7 @@ void TestTitleGenerator::projectTitleFromLastUserMessage()
     QVERIFY(!f.generator().isBusy());
 
     waitForTask(
-        f.generator().generateTitleForProject(project, { titleMessage(MessageRole::assistant, QStringLiteral("a")) }));
+        f.generator().generateTitleForProject(project, {titleMessage(MessageRole::assistant, QStringLiteral("a"))}));
     QCOMPARE(f.fakes.projects.updatedTitles.size(), 1);
 }
 

@@ -5,9 +5,8 @@
 #include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
-#include "core/i18n/language_providers.h"
-#include "protocol/llm/permission_rules.h"
 #include "core/i18n/i18n_service.h"
+#include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/state/reduced_motion_provider.h"
 #include "core/widgets/controls/segmented_button.h"
@@ -20,11 +19,12 @@
 #include "features/llm/presentation/screens/toolbar_screen_rules.h"
 #include "features/llm/ui/pages/remote_control_settings_page.h"
 #include "features/llm/ui/pages/usage_analytics_page.h"
-#include "features/llm/ui/widgets/usage/usage_analytics_body.h"
 #include "features/llm/ui/widgets/chat/toolbar/diagnostic_export_dialog.h"
 #include "features/llm/ui/widgets/chat/toolbar/llm_toolbar_menu.h"
 #include "features/llm/ui/widgets/chat/toolbar/system_tts_button.h"
 #include "features/llm/ui/widgets/chat/toolbar/thread_lifecycle_dialog.h"
+#include "features/llm/ui/widgets/usage/usage_analytics_body.h"
+#include "protocol/llm/permission_rules.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
@@ -131,7 +131,8 @@ void pump(int passes = 10)
         QCoreApplication::processEvents();
 }
 
-template <typename T = ResponsiveDialog> T *openToolbarDialog(QObject *root, const QString &name)
+template <typename T = ResponsiveDialog>
+T *openToolbarDialog(QObject *root, const QString &name)
 {
     for (int i = 0; i < 50; ++i) {
         for (T *dialog : root->findChildren<T *>(name)) {
@@ -240,7 +241,7 @@ struct MenuWindow
     LLMToolbarMenu *menu = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 class TestToolbarScreenRules : public QObject
 {
@@ -252,7 +253,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("builtIn");
         QTest::addColumn<QList<llmpb::AgentPermissionRule>>("rules");
-        QTest::newRow("standard") << "语音能力 · ASR 询问 · TTS 询问" << int(llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD)
+        QTest::newRow("standard") << "语音能力 · ASR 询问 · TTS 询问"
+                                  << int(llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD)
                                   << QList<llmpb::AgentPermissionRule>{};
         QTest::newRow("restricted") << "语音能力 · ASR 拒绝 · TTS 询问"
                                     << int(llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_RESTRICTED)
@@ -260,8 +262,8 @@ private Q_SLOTS:
         QTest::newRow("autonomous") << "语音能力 · ASR 询问 · TTS 允许"
                                     << int(llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_AUTONOMOUS)
                                     << QList<llmpb::AgentPermissionRule>{};
-        QTest::newRow("unspecified counts as restricted") << "语音能力 · ASR 拒绝 · TTS 询问" << 0
-                                                          << QList<llmpb::AgentPermissionRule>{};
+        QTest::newRow("unspecified counts as restricted")
+            << "语音能力 · ASR 拒绝 · TTS 询问" << 0 << QList<llmpb::AgentPermissionRule>{};
         QTest::newRow("cloud speech allowed")
             << "语音能力 · ASR 拒绝 · TTS 允许" << -1
             << QList<llmpb::AgentPermissionRule>{rule(cloudSpeech(), llmpb::AGENT_PERMISSION_DECISION_ALLOW)};
@@ -281,9 +283,9 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QFETCH(int, builtIn);
         QFETCH(QList<llmpb::AgentPermissionRule>, rules);
-        const toolbar_screens::SpeechDecisions decisions = builtIn >= 0
-            ? toolbar_screens::builtInSpeechDecisions(llmpb::AgentBuiltInPermissionProfile(builtIn))
-            : toolbar_screens::speechDecisionsFromRules(::rules(rules));
+        const toolbar_screens::SpeechDecisions decisions =
+            builtIn >= 0 ? toolbar_screens::builtInSpeechDecisions(llmpb::AgentBuiltInPermissionProfile(builtIn))
+                         : toolbar_screens::speechDecisionsFromRules(::rules(rules));
         QCOMPARE(toolbar_screens::speechCapabilitySummary(zhCn(), decisions), expected);
         // Without a table the built-in texts stand.
         QCOMPARE(toolbar_screens::speechCapabilitySummary(I18nService(), decisions), expected);
@@ -303,9 +305,10 @@ private Q_SLOTS:
                                       "diagnostic_export", "remote_control", "settings", "usage_analytics"}));
         QCOMPARE(keys, (QStringList{"", "llm_thread_tool_approval_policy", "llm_thread_permission_profile",
                                     "llm_export_conversation_menu_item", "", "llm_thread_collaboration",
-                                    "llm_thread_branches", MCPDebugKeys::text::llmThreadLifecycle, MCPDebugKeys::text::llmProjectInbox,
-                                    "llm_thread_memory_mode", "llm_project_memory_history_menu",
-                                    MCPDebugKeys::text::llmCheckpointHistory, "", "llm_remote_control", "", "llm.usage.menu"}));
+                                    "llm_thread_branches", MCPDebugKeys::text::llmThreadLifecycle,
+                                    MCPDebugKeys::text::llmProjectInbox, "llm_thread_memory_mode",
+                                    "llm_project_memory_history_menu", MCPDebugKeys::text::llmCheckpointHistory, "",
+                                    "llm_remote_control", "", "llm.usage.menu"}));
         QCOMPARE(toolbar_screens::kMenuDividerAfter, 14);
     }
 
@@ -333,10 +336,10 @@ private Q_SLOTS:
 
     void profileKeysAndProfiles()
     {
-        QCOMPARE(toolbar_screens::permissionProfileRefKey(effectiveThreadProfile(llmpb::Thread {})),
-            QStringLiteral("built_in:2"));
+        QCOMPARE(toolbar_screens::permissionProfileRefKey(effectiveThreadProfile(llmpb::Thread{})),
+                 QStringLiteral("built_in:2"));
         QCOMPARE(toolbar_screens::permissionProfileRefKey(configuredProfileRef(QStringLiteral("c1"))),
-            QStringLiteral("configured:c1"));
+                 QStringLiteral("configured:c1"));
         llmpb::AgentConfiguredPermissionProfile a;
         a.set_profile_id("a");
         a.set_display_name("first");
@@ -344,7 +347,7 @@ private Q_SLOTS:
         b.set_profile_id("b");
         llmpb::AgentConfiguredPermissionProfile again = a;
         again.set_display_name("second");
-        const auto unique = toolbar_screens::uniqueConfiguredProfiles({ a, b, again });
+        const auto unique = toolbar_screens::uniqueConfiguredProfiles({a, b, again});
         QCOMPARE(unique.size(), 2);
         QCOMPARE(unique[0].display_name(), std::string("second"));
         QCOMPARE(unique[1].profile_id(), std::string("b"));
@@ -360,15 +363,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pinned");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("active") << int(llmpb::THREAD_LIFECYCLE_STATE_ACTIVE) << false
-                                << QStringList{"pin", "archive"} << "chat_bubble_outline";
+        QTest::newRow("active") << int(llmpb::THREAD_LIFECYCLE_STATE_ACTIVE) << false << QStringList{"pin", "archive"}
+                                << "chat_bubble_outline";
         QTest::newRow("active pinned") << int(llmpb::THREAD_LIFECYCLE_STATE_ACTIVE) << true
                                        << QStringList{"unpin", "archive"} << "push_pin";
         QTest::newRow("archived pinned") << int(llmpb::THREAD_LIFECYCLE_STATE_ARCHIVED) << true
                                          << QStringList{"unpin", "unarchive", "delete"} << "archive";
         QTest::newRow("deleted pinned") << int(llmpb::THREAD_LIFECYCLE_STATE_DELETED) << true
                                         << QStringList{"restore", "purge"} << "delete_forever";
-        QTest::newRow("unknown counts as active") << 9 << false << QStringList{"pin", "archive"} << "chat_bubble_outline";
+        QTest::newRow("unknown counts as active")
+            << 9 << false << QStringList{"pin", "archive"} << "chat_bubble_outline";
     }
     void lifecycleRows()
     {
@@ -394,25 +398,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tooltip");
         QTest::newRow("available, off, all installed")
             << ttsState(true, false, speechpb::SYSTEM_TTS_PLAYBACK_STATE_IDLE, false)
-            << QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::enable } << true
+            << QList<toolbar_screens::SpeechAction>{toolbar_screens::SpeechAction::enable} << true
             << "llm.system_tts.tooltip";
         QTest::newRow("enabled, playing, model missing")
             << ttsState(true, true, speechpb::SYSTEM_TTS_PLAYBACK_STATE_PLAYING, true)
-            << QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::disable,
-                   toolbar_screens::SpeechAction::download, toolbar_screens::SpeechAction::pause,
-                   toolbar_screens::SpeechAction::stop }
+            << QList<toolbar_screens::SpeechAction>{toolbar_screens::SpeechAction::disable,
+                                                    toolbar_screens::SpeechAction::download,
+                                                    toolbar_screens::SpeechAction::pause,
+                                                    toolbar_screens::SpeechAction::stop}
             << true << "llm.system_tts.tooltip";
         QTest::newRow("paused") << ttsState(true, true, speechpb::SYSTEM_TTS_PLAYBACK_STATE_PAUSED, false)
-                                << QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::disable,
-                                       toolbar_screens::SpeechAction::resume, toolbar_screens::SpeechAction::stop }
+                                << QList<toolbar_screens::SpeechAction>{toolbar_screens::SpeechAction::disable,
+                                                                        toolbar_screens::SpeechAction::resume,
+                                                                        toolbar_screens::SpeechAction::stop}
                                 << true << "llm.system_tts.tooltip";
         QTest::newRow("unavailable, model missing")
             << ttsState(false, false, speechpb::SYSTEM_TTS_PLAYBACK_STATE_IDLE, true)
-            << QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::download } << true
+            << QList<toolbar_screens::SpeechAction>{toolbar_screens::SpeechAction::download} << true
             << "llm.system_tts.model_required";
         QTest::newRow("unavailable") << ttsState(false, false, speechpb::SYSTEM_TTS_PLAYBACK_STATE_IDLE, false)
-                                     << QList<toolbar_screens::SpeechAction> {} << false
-                                     << "llm.system_tts.unavailable";
+                                     << QList<toolbar_screens::SpeechAction>{} << false << "llm.system_tts.unavailable";
     }
     void speechMenu()
     {
@@ -437,17 +442,19 @@ private Q_SLOTS:
             return all;
         };
         QCOMPARE(marks(std::nullopt),
-            (QList<toolbar_screens::StageMark> { toolbar_screens::StageMark::own, toolbar_screens::StageMark::own,
-                toolbar_screens::StageMark::own, toolbar_screens::StageMark::own }));
-        QCOMPARE(marks(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_VERIFYING)),
-            (QList<toolbar_screens::StageMark> { toolbar_screens::StageMark::done, toolbar_screens::StageMark::running,
-                toolbar_screens::StageMark::own, toolbar_screens::StageMark::own }));
+                 (QList<toolbar_screens::StageMark>{toolbar_screens::StageMark::own, toolbar_screens::StageMark::own,
+                                                    toolbar_screens::StageMark::own, toolbar_screens::StageMark::own}));
+        QCOMPARE(
+            marks(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_VERIFYING)),
+            (QList<toolbar_screens::StageMark>{toolbar_screens::StageMark::done, toolbar_screens::StageMark::running,
+                                               toolbar_screens::StageMark::own, toolbar_screens::StageMark::own}));
         QCOMPARE(marks(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED)),
-            (QList<toolbar_screens::StageMark> { toolbar_screens::StageMark::failed, toolbar_screens::StageMark::own,
-                toolbar_screens::StageMark::own, toolbar_screens::StageMark::own }));
-        QCOMPARE(marks(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED)),
-            (QList<toolbar_screens::StageMark> { toolbar_screens::StageMark::done, toolbar_screens::StageMark::done,
-                toolbar_screens::StageMark::done, toolbar_screens::StageMark::done }));
+                 (QList<toolbar_screens::StageMark>{toolbar_screens::StageMark::failed, toolbar_screens::StageMark::own,
+                                                    toolbar_screens::StageMark::own, toolbar_screens::StageMark::own}));
+        QCOMPARE(
+            marks(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED)),
+            (QList<toolbar_screens::StageMark>{toolbar_screens::StageMark::done, toolbar_screens::StageMark::done,
+                                               toolbar_screens::StageMark::done, toolbar_screens::StageMark::done}));
         QCOMPARE(toolbar_screens::downloadStageIndex(progress(S::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_UNSPECIFIED)), -1);
         const auto fraction = [](qint64 done, qint64 total) {
             return toolbar_screens::downloadFraction(
@@ -479,13 +486,13 @@ private Q_SLOTS:
         QCOMPARE(toolbar_screens::remotePresenceKey(llmpb::REMOTE_SESSION_STATE_REVOKED), QStringLiteral("revoked"));
         QCOMPARE(toolbar_screens::remotePresenceKey(llmpb::RemoteSessionState(17)), QStringLiteral("never_connected"));
         QCOMPARE(toolbar_screens::remotePresenceKey(llmpb::REMOTE_SESSION_STATE_UNSPECIFIED),
-            QStringLiteral("never_connected"));
+                 QStringLiteral("never_connected"));
         const QDateTime utc(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
         const QLocale locale(QLocale::English, QLocale::UnitedStates);
         const QDateTime local = utc.toLocalTime();
         QCOMPARE(toolbar_screens::formatRemoteTimestamp(utc, locale),
-            locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                + locale.toString(local.time(), QLocale::ShortFormat));
+                 locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                     + locale.toString(local.time(), QLocale::ShortFormat));
         QVERIFY(!toolbar_screens::formatRemoteTimestamp(utc, locale).contains(QStringLiteral(":07")));
         // zh_TW writes its day period as "B", which must not reach the screen.
         const QLocale taiwan(QLocale::Chinese, QLocale::Taiwan);
@@ -541,7 +548,7 @@ private Q_SLOTS:
 
         waitForTask(window.menu->choose(QStringLiteral("remote_control")));
         QCOMPARE(toolbarNotice(harness.container),
-            i18n::tr(&harness.container, QStringLiteral("remote_control.pairing.no_run")));
+                 i18n::tr(&harness.container, QStringLiteral("remote_control.pairing.no_run")));
         QCOMPARE(window.navigator.depth(), 1);
 
         waitForTask(window.menu->choose(QStringLiteral("usage_analytics")));
@@ -558,8 +565,8 @@ private Q_SLOTS:
     void projectEntriesOpenTheirDialogs_data()
     {
         QTest::addColumn<QString>("value");
-        for (const char *value : {"thread_collaboration", "project_inbox", "project_memory_history",
-                                  "checkpoint_history", "settings"})
+        for (const char *value :
+             {"thread_collaboration", "project_inbox", "project_memory_history", "checkpoint_history", "settings"})
             QTest::newRow(value) << QString::fromLatin1(value);
     }
     void projectEntriesOpenTheirDialogs()
@@ -638,8 +645,8 @@ private Q_SLOTS:
         MenuWindow window(scope);
 
         auto running = window.menu->choose(QStringLiteral("thread_permission_profile"));
-        ResponsiveDialog *dialog
-            = openToolbarDialog(window.root, QStringLiteral("llm_thread_permission_profile_dialog"));
+        ResponsiveDialog *dialog =
+            openToolbarDialog(window.root, QStringLiteral("llm_thread_permission_profile_dialog"));
         QVERIFY(dialog);
         QList<QRadioButton *> rows = dialog->findChildren<QRadioButton *>();
         QCOMPARE(rows.size(), 5);
@@ -663,12 +670,12 @@ private Q_SLOTS:
         QCOMPARE(harness.threads.settings[0].value, QStringLiteral("configured:c1"));
         QCOMPARE(harness.threads.settings[0].version, 4);
         QCOMPARE(toolbarNotice(harness.container),
-            i18n::tr(&harness.container, QStringLiteral("llm.permission_profile.updated")));
+                 i18n::tr(&harness.container, QStringLiteral("llm.permission_profile.updated")));
 
         profiles.error = failure(QStringLiteral("lite"));
         waitForTask(window.menu->choose(QStringLiteral("thread_permission_profile")));
         QCOMPARE(toolbarNotice(harness.container),
-            i18n::tr(&harness.container, QStringLiteral("llm.permission_profile.failed")));
+                 i18n::tr(&harness.container, QStringLiteral("llm.permission_profile.failed")));
     }
 
     void memoryMode()
@@ -686,13 +693,13 @@ private Q_SLOTS:
         waitForTask(std::move(running));
         QCOMPARE(harness.threads.settings.size(), 1);
         QCOMPARE(harness.threads.settings[0].value, QString::number(llmpb::THREAD_MEMORY_MODE_DISABLED));
-        QCOMPARE(
-            toolbarNotice(harness.container), i18n::tr(&harness.container, QStringLiteral("llm.thread_memory.failed")));
+        QCOMPARE(toolbarNotice(harness.container),
+                 i18n::tr(&harness.container, QStringLiteral("llm.thread_memory.failed")));
 
         waitForTask(window.menu->choose(QStringLiteral("compact_history")));
         QCOMPARE(harness.threads.settings.last().kind, QStringLiteral("compact"));
         QCOMPARE(toolbarNotice(harness.container),
-            i18n::tr(&harness.container, QStringLiteral("llm.compact_history.failed")));
+                 i18n::tr(&harness.container, QStringLiteral("llm.compact_history.failed")));
     }
 
     void clearAsksFirst()
@@ -715,18 +722,17 @@ private Q_SLOTS:
         confirm->click();
         waitForTask(std::move(running));
         QCOMPARE(harness.threads.clears.size(), 1);
-        QVERIFY(toolbarNotice(harness.container)
-                    .startsWith(i18n::tr(&harness.container, QStringLiteral("llm.chat.clear_failed"), {},
-                        { { "error",
-                            "" } }).left(4)));
+        QVERIFY(
+            toolbarNotice(harness.container)
+                .startsWith(i18n::tr(&harness.container, QStringLiteral("llm.chat.clear_failed"), {}, {{"error", ""}})
+                                .left(4)));
         QCOMPARE(harness.container.read(appFeedbackProvider)->severity, AppFeedbackSeverity::error);
     }
 
     void remoteControlNeedsARun()
     {
-        ChatHarness harness(still({currentRunIdProvider.overrideWith([](Ref &) -> std::optional<QString> {
-            return QStringLiteral("run-1");
-        })}));
+        ChatHarness harness(still({currentRunIdProvider.overrideWith(
+            [](Ref &) -> std::optional<QString> { return QStringLiteral("run-1"); })}));
         FakeRemoteControlClient *client = nullptr;
         auto clientOwner = std::make_shared<FakeRemoteControlClient>();
         client = clientOwner.get();
@@ -824,7 +830,8 @@ private:
         }
         ThreadLifecycleView *open()
         {
-            view = new ThreadLifecycleView(harness.container, chatProject(QStringLiteral("p"), QStringLiteral("t")), &window);
+            view = new ThreadLifecycleView(harness.container, chatProject(QStringLiteral("p"), QStringLiteral("t")),
+                                           &window);
             view->resize(700, 440);
             view->show();
             return view;
@@ -889,7 +896,7 @@ private Q_SLOTS:
         QVERIFY(f.view->threads().isEmpty());
         QVERIFY(f.view->findChild<QLabel *>(MCPDebugKeys::llmThreadLifecycleEmpty())->isVisible());
         QCOMPARE(toolbarNotice(f.harness.container),
-            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_lifecycle.load_failed")));
+                 i18n::tr(&f.harness.container, QStringLiteral("llm.thread_lifecycle.load_failed")));
     }
 
     void rowsOfferTheirActions()
@@ -931,7 +938,8 @@ private Q_SLOTS:
         f.action(QStringLiteral("x"), QStringLiteral("pin"))->click();
         pump();
         QCOMPARE(f.view->busyThreadId(), QStringLiteral("x"));
-        QVERIFY(!f.action(QStringLiteral("x"), QStringLiteral("pin")) || !f.action(QStringLiteral("x"), QStringLiteral("pin"))->isVisible());
+        QVERIFY(!f.action(QStringLiteral("x"), QStringLiteral("pin"))
+                || !f.action(QStringLiteral("x"), QStringLiteral("pin"))->isVisible());
         f.action(QStringLiteral("y"), QStringLiteral("archive"))->click();
         pump();
         QCOMPARE(f.harness.threads.mutations.size(), 1);
@@ -940,7 +948,7 @@ private Q_SLOTS:
         QCOMPARE(f.harness.threads.mutations[0].action, llmpb::THREAD_LIFECYCLE_ACTION_PIN);
         QCOMPARE(f.harness.threads.mutations[0].version, 3);
         QCOMPARE(toolbarNotice(f.harness.container),
-            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_lifecycle.updated")));
+                 i18n::tr(&f.harness.container, QStringLiteral("llm.thread_lifecycle.updated")));
         QCOMPARE(f.harness.threads.projectThreadCalls.size(), 2);
     }
 
@@ -991,19 +999,19 @@ private Q_SLOTS:
         f.harness.threads.purgeErrors = {failure(QStringLiteral("lite"))};
         purge(true);
         QCOMPARE(toolbarNotice(f.harness.container),
-            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.failed")));
+                 i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.failed")));
         f.harness.threads.purgeReply.set_status(llmpb::THREAD_PURGE_STATUS_BLOCKED);
         purge(true);
         QCOMPARE(toolbarNotice(f.harness.container),
-            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.blocked")));
+                 i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.blocked")));
         f.harness.threads.purgeReply.set_status(llmpb::THREAD_PURGE_STATUS_COMPLETED);
         purge(true);
         QCOMPARE(toolbarNotice(f.harness.container),
-            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.completed")));
+                 i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.completed")));
         f.harness.threads.purgeReply.set_status(llmpb::ThreadPurgeStatus(7));
         purge(true);
         QCOMPARE(toolbarNotice(f.harness.container),
-            i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.partial")));
+                 i18n::tr(&f.harness.container, QStringLiteral("llm.thread_purge.partial")));
 
         const auto &purges = f.harness.threads.purges;
         QCOMPARE(purges.size(), 4);
@@ -1102,9 +1110,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.container.read(systemTTSProvider).isLoading());
         pump();
         QCOMPARE(f.button->offeredActions(),
-            (QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::disable,
-                toolbar_screens::SpeechAction::download, toolbar_screens::SpeechAction::pause,
-                toolbar_screens::SpeechAction::stop }));
+                 (QList<toolbar_screens::SpeechAction>{
+                     toolbar_screens::SpeechAction::disable, toolbar_screens::SpeechAction::download,
+                     toolbar_screens::SpeechAction::pause, toolbar_screens::SpeechAction::stop}));
         QStringList entries;
         for (QAction *action : f.button->actionsMenu()->actions())
             entries << action->data().toString();
@@ -1119,7 +1127,7 @@ private Q_SLOTS:
         QVERIFY(f.button->isEnabled());
         QCOMPARE(f.button->toolTip(), i18n::tr(&f.container, QStringLiteral("llm.system_tts.model_required")));
         QCOMPARE(f.button->offeredActions(),
-            QList<toolbar_screens::SpeechAction> { toolbar_screens::SpeechAction::download });
+                 QList<toolbar_screens::SpeechAction>{toolbar_screens::SpeechAction::download});
     }
 
     void downloadDialogFollowsTheProgress()
@@ -1129,8 +1137,7 @@ private Q_SLOTS:
         ResponsiveDialog *dialog = openToolbarDialog(&f.window, MCPDebugKeys::llmSystemTtsDownloadDialog());
         QVERIFY(dialog);
         QTRY_VERIFY(f.gateway.download.hasListener());
-        f.gateway.download.add(
-            bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_DOWNLOADING, 524288, 2097152));
+        f.gateway.download.add(bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_DOWNLOADING, 524288, 2097152));
         pump();
         auto *bar = dialog->findChild<QProgressBar *>(MCPDebugKeys::llmSystemTtsDownloadBar());
         QVERIFY(bar->isVisible());
@@ -1150,9 +1157,8 @@ private Q_SLOTS:
 
         f.gateway.download.add(bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED, 524288, 2097152));
         pump();
-        QCOMPARE(
-            dialog->findChild<QWidget *>(MCPDebugKeys::llmSystemTtsDownloadStage0())->property("mark").toInt(),
-            int(toolbar_screens::StageMark::failed));
+        QCOMPARE(dialog->findChild<QWidget *>(MCPDebugKeys::llmSystemTtsDownloadStage0())->property("mark").toInt(),
+                 int(toolbar_screens::StageMark::failed));
         QTRY_VERIFY(close->isVisible());
         QVERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::llmSystemTtsDownloadFailed())->isVisible());
         close->click();
@@ -1191,7 +1197,8 @@ private Q_SLOTS:
         QTRY_VERIFY(f.gateway.download.hasListener());
         f.gateway.download.add(bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_VERIFYING, 1572864, 3145728));
         pump();
-        QVERIFY(Screens::shoot(dialog, QStringLiteral("llm_system_tts_download_%1%2.png").arg(language, dark ? "_dark" : "")));
+        QVERIFY(Screens::shoot(dialog,
+                               QStringLiteral("llm_system_tts_download_%1%2.png").arg(language, dark ? "_dark" : "")));
         f.gateway.download.add(bytesProgress(speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED, 1572864, 3145728));
         QPushButton *close = dialog->findChild<QPushButton *>(MCPDebugKeys::llmSystemTtsDownloadClose());
         QTRY_VERIFY(close->isVisible());
@@ -1218,7 +1225,8 @@ private:
         }
         RemoteControlSettingsPage *open()
         {
-            page = new RemoteControlSettingsPage(container, {QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("r")});
+            page = new RemoteControlSettingsPage(container,
+                                                 {QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("r")});
             page->resize(900, 760);
             page->show();
             return page;
@@ -1325,7 +1333,8 @@ private Q_SLOTS:
         QTRY_COMPARE(page->deviceLoad(), RemoteControlSettingsPage::DeviceLoad::ready);
         pump();
         page->findChild<QToolButton *>(MCPDebugKeys::remoteControlRevoke(QStringLiteral("dev-1")))->click();
-        QPushButton *confirm = visibleButton(page.get(), MCPDebugKeys::remoteControlRevokeConfirm(QStringLiteral("dev-1")));
+        QPushButton *confirm =
+            visibleButton(page.get(), MCPDebugKeys::remoteControlRevokeConfirm(QStringLiteral("dev-1")));
         QVERIFY(confirm);
         qobject_cast<QDialog *>(confirm->window())->reject();
         pump();
@@ -1378,11 +1387,10 @@ private:
     {
         explicit Fixture(std::vector<Override> extra = {})
             : container([&] {
-                extra.push_back(usageAnalyticsLoaderProvider.overrideWithValue(
-                    UsageAnalyticsLoader([this](int days, int) -> QCoro::Task<UsageAnalytics> {
-                        return load(this, days);
-                    })));
-                extra.push_back(activeSpaceIdProvider.overrideWith([](Ref &ref) { return ref.watch(testSpaceProvider); }));
+                extra.push_back(usageAnalyticsLoaderProvider.overrideWithValue(UsageAnalyticsLoader(
+                    [this](int days, int) -> QCoro::Task<UsageAnalytics> { return load(this, days); })));
+                extra.push_back(
+                    activeSpaceIdProvider.overrideWith([](Ref &ref) { return ref.watch(testSpaceProvider); }));
                 return extra;
             }())
         {

@@ -16,9 +16,9 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtGui/QAccessible>
+#include <QtTest/QtTest>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtTest/QtTest>
 
 #include <memory>
 
@@ -137,9 +137,8 @@ private Q_SLOTS:
         QCOMPARE(usage_analytics::lineChartMaxX(0), 1.0);
         QCOMPARE(usage_analytics::lineChartMaxX(30), 29.0);
         QCOMPARE(usage_analytics::lineChartMaxY({}), 1.15);
-        QCOMPARE(
-            usage_analytics::lineChartMaxY({ { QDate(2025, 1, 1), 100, 400, 1 }, { QDate(2025, 1, 2), 300, 50, 1 } }),
-            460.0);
+        QCOMPARE(usage_analytics::lineChartMaxY({{QDate(2025, 1, 1), 100, 400, 1}, {QDate(2025, 1, 2), 300, 50, 1}}),
+                 460.0);
         // Every sixth of 30 days; 4 days: every day.
         const QList<std::pair<int, QString>> thirty = usage_analytics::lineChartDayLabels(report(30).daily);
         QCOMPARE(thirty.size(), 5);
@@ -160,9 +159,9 @@ private Q_SLOTS:
         QCOMPARE(usage_analytics::chartedModels(models(9)).size(), 6);
         QCOMPARE(usage_analytics::listedTools(QList<ToolCallUsage>(10)).size(), 8);
         QCOMPARE(usage_analytics::listedSkills(QList<SkillRunUsage>(3)).size(), 3);
-        QCOMPARE(usage_analytics::skillTitle({ QStringLiteral("skill-7"), QString(), 2 }), QStringLiteral("skill-7"));
-        QCOMPARE(usage_analytics::skillTitle({ QStringLiteral("skill-7"), QStringLiteral("Writer"), 2 }),
-            QStringLiteral("Writer"));
+        QCOMPARE(usage_analytics::skillTitle({QStringLiteral("skill-7"), QString(), 2}), QStringLiteral("skill-7"));
+        QCOMPARE(usage_analytics::skillTitle({QStringLiteral("skill-7"), QStringLiteral("Writer"), 2}),
+                 QStringLiteral("Writer"));
         QCOMPARE(usage_analytics::summaryTilesPerRow(599), 1);
         QCOMPARE(usage_analytics::summaryTilesPerRow(600), 2);
         QCOMPARE(usage_analytics::summaryTilesPerRow(1199), 2);
@@ -194,7 +193,8 @@ private Q_SLOTS:
         a.daily[4].inputTokens = 1234567;
         BodyFixture f(a);
         QCOMPARE(f.body->objectName(), MCPDebugKeys::llmUsageContent());
-        QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(f.find<QLabel>(MCPDebugKeys::llmUsageScope()));
+        QAccessibleInterface *heading =
+            QAccessible::queryAccessibleInterface(f.find<QLabel>(MCPDebugKeys::llmUsageScope()));
         QCOMPARE(heading->role(), QAccessible::Heading);
         QCOMPARE(heading->text(QAccessible::Name), QStringLiteral("统计范围"));
         auto *details = f.find<run_workspace::ExpandableEntry>(QStringLiteral("llm.usage.daily.details"));
@@ -274,8 +274,10 @@ private Q_SLOTS:
         QVERIFY2(scope.contains(QLatin1String("6")) && scope.contains(QLatin1String("9")), qPrintable(scope));
         auto *details = f.find<QWidget>(QStringLiteral("llm.usage.model.details"));
         QCOMPARE(details->findChildren<QLabel *>(MCPDebugKeys::llmUsageDataRow()).size(), 9);
-        QVERIFY(details->findChildren<QLabel *>(MCPDebugKeys::llmUsageDataRow()).last()->text().startsWith(
-            QStringLiteral("#9 Vendor 8")));
+        QVERIFY(details->findChildren<QLabel *>(MCPDebugKeys::llmUsageDataRow())
+                    .last()
+                    ->text()
+                    .startsWith(QStringLiteral("#9 Vendor 8")));
 
         BodyFixture none(report(3));
         QVERIFY(!none.find<QChartView>(QStringLiteral("llm_usage_model_chart")));
@@ -287,11 +289,13 @@ private Q_SLOTS:
         UsageAnalytics a = report(3);
         for (int i = 0; i < 10; ++i)
             a.tools.append({QStringLiteral("tool_%1").arg(i), 10 + i, 8});
-        a.skills = {{QStringLiteral("skill-id-1"), QString(), 4}, {QStringLiteral("skill-id-2"), QStringLiteral("Writer"), 2}};
+        a.skills = {{QStringLiteral("skill-id-1"), QString(), 4},
+                    {QStringLiteral("skill-id-2"), QStringLiteral("Writer"), 2}};
         BodyFixture f(a);
         QCOMPARE(f.body->findChildren<QWidget *>(MCPDebugKeys::llmUsageToolRow()).size(), 8);
         const QString toolScope = f.find<QLabel>(QStringLiteral("llm_usage_tools_scope"))->text();
-        QVERIFY2(toolScope.contains(QLatin1String("8")) && toolScope.contains(QLatin1String("10")), qPrintable(toolScope));
+        QVERIFY2(toolScope.contains(QLatin1String("8")) && toolScope.contains(QLatin1String("10")),
+                 qPrintable(toolScope));
         const QList<QWidget *> skills = f.body->findChildren<QWidget *>(MCPDebugKeys::llmUsageSkillRow());
         QCOMPARE(skills.size(), 2);
         QCOMPARE(skills.first()->findChild<QLabel *>(MCPDebugKeys::llmUsageActivityTitle())->toolTip(),
@@ -299,7 +303,8 @@ private Q_SLOTS:
         // The subtitle counts completed and the rest.
         const QStringList toolTexts = [&] {
             QStringList texts;
-            for (QLabel *l : f.body->findChildren<QWidget *>(MCPDebugKeys::llmUsageToolRow()).first()->findChildren<QLabel *>())
+            for (QLabel *l :
+                 f.body->findChildren<QWidget *>(MCPDebugKeys::llmUsageToolRow()).first()->findChildren<QLabel *>())
                 texts.append(l->text());
             return texts;
         }();
@@ -355,8 +360,11 @@ private Q_SLOTS:
         a.daily[12].inputTokens = 2'400'000;
         a.models = models(8);
         for (int i = 0; i < 10; ++i)
-            a.tools.append({i == 0 ? QStringLiteral("run_shell_command_with_a_rather_long_name") : QStringLiteral("read_file_%1").arg(i), 40 - i, 36 - i});
-        a.skills = {{QStringLiteral("skill-report-writer"), QString(), 12}, {QStringLiteral("s2"), QStringLiteral("Spreadsheet helper"), 5}};
+            a.tools.append({i == 0 ? QStringLiteral("run_shell_command_with_a_rather_long_name")
+                                   : QStringLiteral("read_file_%1").arg(i),
+                            40 - i, 36 - i});
+        a.skills = {{QStringLiteral("skill-report-writer"), QString(), 12},
+                    {QStringLiteral("s2"), QStringLiteral("Spreadsheet helper"), 5}};
         BodyFixture f(a, width, language);
         f.find<run_workspace::ExpandableEntry>(QStringLiteral("llm.usage.daily.details"))->setExpanded(true);
         f.find<run_workspace::ExpandableEntry>(QStringLiteral("llm.usage.model.details"))->setExpanded(true);

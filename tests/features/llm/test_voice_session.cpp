@@ -243,8 +243,8 @@ class TestVoiceSessionController final : public QObject
     VoiceSessionState state() { return m_container->read(voiceSessionProvider); }
     QCoro::Task<> start()
     {
-        return controller().start(
-            true, QStringLiteral(" project-1 "), speechpb::VOICE_REALTIME_PURPOSE_ASR, QStringLiteral("thread-1"));
+        return controller().start(true, QStringLiteral(" project-1 "), speechpb::VOICE_REALTIME_PURPOSE_ASR,
+                                  QStringLiteral("thread-1"));
     }
     // Starts and waits until the answer went out; readiness stays pending.
     void startNegotiating()
@@ -260,11 +260,11 @@ private Q_SLOTS:
         m_endpoint = std::make_shared<FakeAudioEndpoint>();
         m_gateway = std::make_shared<FakeVoiceSessionGateway>();
         m_devices = std::make_shared<FakeVoiceDeviceGateway>();
-        m_container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            voiceAudioEndpointProvider.overrideWithValue(m_endpoint),
-            voiceSessionGatewayProvider.overrideWithValue(m_gateway),
-            voiceSpeechPolicyLoaderProvider.overrideWithValue(fixedPolicyLoader()),
-            voiceDeviceGatewayProvider.overrideWithValue(m_devices)});
+        m_container = std::make_unique<ProviderContainer>(
+            std::vector<Override>{voiceAudioEndpointProvider.overrideWithValue(m_endpoint),
+                                  voiceSessionGatewayProvider.overrideWithValue(m_gateway),
+                                  voiceSpeechPolicyLoaderProvider.overrideWithValue(fixedPolicyLoader()),
+                                  voiceDeviceGatewayProvider.overrideWithValue(m_devices)});
         QCOMPARE(state().phase, VoiceSessionPhase::idle);
     }
     void cleanup()
@@ -275,9 +275,9 @@ private Q_SLOTS:
 
     void realGatewayFailsTheStart()
     {
-        m_container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            voiceAudioEndpointProvider.overrideWithValue(m_endpoint),
-            voiceDeviceGatewayProvider.overrideWithValue(m_devices)});
+        m_container = std::make_unique<ProviderContainer>(
+            std::vector<Override>{voiceAudioEndpointProvider.overrideWithValue(m_endpoint),
+                                  voiceDeviceGatewayProvider.overrideWithValue(m_devices)});
         waitForTask(start());
         QCOMPARE(state().phase, VoiceSessionPhase::failed);
         QCOMPARE(errorText(state().error), kNodeAgentUnavailableText);
@@ -296,8 +296,7 @@ private Q_SLOTS:
         waitForTask(std::move(starting));
         QCOMPARE(state().phase, VoiceSessionPhase::listening);
         QVERIFY(state().ready());
-        QCOMPARE(m_gateway->calls,
-                 QStringList({"capabilities", "create", "watch", "answer", "report"}));
+        QCOMPARE(m_gateway->calls, QStringList({"capabilities", "create", "watch", "answer", "report"}));
         QVERIFY(m_gateway->reports.first().has_ready());
         const auto &config = m_gateway->createRequests.first().config();
         QCOMPARE(config.project_id(), std::string("project-1"));
@@ -397,8 +396,8 @@ private Q_SLOTS:
     {
         m_gateway->holdCreate = true;
         int published = 0;
-        auto subscription = m_container->listen(voiceSessionProvider,
-                                                [&](const VoiceSessionState *, const VoiceSessionState &) { ++published; });
+        auto subscription = m_container->listen(
+            voiceSessionProvider, [&](const VoiceSessionState *, const VoiceSessionState &) { ++published; });
         auto starting = start();
         QVERIFY(settleUntil([&] { return m_gateway->createRequests.size() == 1; }));
         subscription = {};

@@ -52,7 +52,8 @@ private Q_SLOTS:
     void exceptionText()
     {
         const AudioEndpointException error(AudioEndpointFailureKind::trackMismatch, QStringLiteral("两条轨 %1"));
-        QCOMPARE(error.toString(), QStringLiteral("AudioEndpointException(AudioEndpointFailureKind.trackMismatch, 两条轨 %1)"));
+        QCOMPARE(error.toString(),
+                 QStringLiteral("AudioEndpointException(AudioEndpointFailureKind.trackMismatch, 两条轨 %1)"));
         QCOMPARE(error.message(), QStringLiteral("两条轨 %1"));
     }
 
@@ -60,44 +61,51 @@ private Q_SLOTS:
     {
         EndpointRig rig;
         const QList<AudioEndpointIceServer> servers{
-            {{QStringLiteral("turn:a.example:3478"), QStringLiteral("turns:a.example:5349")}, QStringLiteral("user"), QStringLiteral("secret")},
+            {{QStringLiteral("turn:a.example:3478"), QStringLiteral("turns:a.example:5349")},
+             QStringLiteral("user"),
+             QStringLiteral("secret")},
             {{QStringLiteral("stun:b.example")}, QString(), QString()}};
         OpenCall call(rig, AudioEndpointOpenRequest(QStringLiteral("v=0 offer"), servers, QStringLiteral(" mic-usb "),
                                                     QStringLiteral("speakers")));
 
-        const QVariantMap audio{{QStringLiteral("echoCancellation"), true},
-                                {QStringLiteral("noiseSuppression"), true},
-                                {QStringLiteral("autoGainControl"), true},
-                                {QStringLiteral("sampleRate"), 48000},
-                                {QStringLiteral("channelCount"), 1},
-                                {QStringLiteral("deviceId"), QVariantMap{{QStringLiteral("exact"), QStringLiteral("mic-usb")}}}};
+        const QVariantMap audio{
+            {QStringLiteral("echoCancellation"), true},
+            {QStringLiteral("noiseSuppression"), true},
+            {QStringLiteral("autoGainControl"), true},
+            {QStringLiteral("sampleRate"), 48000},
+            {QStringLiteral("channelCount"), 1},
+            {QStringLiteral("deviceId"), QVariantMap{{QStringLiteral("exact"), QStringLiteral("mic-usb")}}}};
         QCOMPARE(rig.platform.userMediaRequests,
                  (QList<QVariantMap>{{{QStringLiteral("audio"), audio}, {QStringLiteral("video"), false}}}));
 
         const QVariantList iceServers{
-            QVariantMap{{QStringLiteral("urls"), QVariantList{QStringLiteral("turn:a.example:3478"), QStringLiteral("turns:a.example:5349")}},
+            QVariantMap{{QStringLiteral("urls"),
+                         QVariantList{QStringLiteral("turn:a.example:3478"), QStringLiteral("turns:a.example:5349")}},
                         {QStringLiteral("username"), QStringLiteral("user")},
                         {QStringLiteral("credential"), QStringLiteral("secret")}},
             QVariantMap{{QStringLiteral("urls"), QVariantList{QStringLiteral("stun:b.example")}}}};
-        QCOMPARE(call.peer->configuration, (QVariantMap{{QStringLiteral("sdpSemantics"), QStringLiteral("unified-plan")},
-                                                         {QStringLiteral("iceServers"), iceServers}}));
+        QCOMPARE(call.peer->configuration,
+                 (QVariantMap{{QStringLiteral("sdpSemantics"), QStringLiteral("unified-plan")},
+                              {QStringLiteral("iceServers"), iceServers}}));
         QCOMPARE(call.peer->constraints, (QVariantMap{{QStringLiteral("mandatory"), QVariantMap()},
-                                                       {QStringLiteral("optional"), QVariantList()}}));
+                                                      {QStringLiteral("optional"), QVariantList()}}));
         QCOMPARE(call.peer->answerConstraints, (QVariantMap{{QStringLiteral("offerToReceiveAudio"), true},
-                                                             {QStringLiteral("offerToReceiveVideo"), false}}));
+                                                            {QStringLiteral("offerToReceiveVideo"), false}}));
         QCOMPARE(call.peer->remote, WebRtcSessionDescription(QStringLiteral("v=0 offer"), QStringLiteral("offer")));
         QCOMPARE(call.peer->local->type, QStringLiteral("answer"));
         QCOMPARE(call.peer->addedTracks.size(), 1);
         QCOMPARE(call.peer->addedTracks.first().first, rig.platform.lastStream->audioTracks().first());
-        QCOMPARE(call.peer->addedTracks.first().second, std::static_pointer_cast<WebRtcMediaStream>(rig.platform.lastStream));
+        QCOMPARE(call.peer->addedTracks.first().second,
+                 std::static_pointer_cast<WebRtcMediaStream>(rig.platform.lastStream));
         QCOMPARE(rig.platform.outputRequests, QStringList{QStringLiteral("speakers")});
 
         QCOMPARE(call.connection->answerSdp, FakePeerConnection::defaultAnswerSdp().trimmed());
         // Measured at answer time: the track's three features, FEC from the answer.
-        QCOMPARE(call.connection->processing,
-                 (AudioEndpointProcessingEvidence{AudioEndpointFeatureState::enabled, AudioEndpointFeatureState::enabled,
-                                                  AudioEndpointFeatureState::enabled, AudioEndpointFeatureState::unavailable,
-                                                  AudioEndpointFeatureState::enabled}));
+        QCOMPARE(
+            call.connection->processing,
+            (AudioEndpointProcessingEvidence{AudioEndpointFeatureState::enabled, AudioEndpointFeatureState::enabled,
+                                             AudioEndpointFeatureState::enabled, AudioEndpointFeatureState::unavailable,
+                                             AudioEndpointFeatureState::enabled}));
         QVERIFY(call.endpoint->isOpen());
     }
 
@@ -105,12 +113,15 @@ private Q_SLOTS:
     {
         EndpointRig rig;
         auto stream = std::make_shared<FakeMediaStream>();
-        stream->tracks << std::make_shared<FakeMediaTrack>(QStringLiteral("a")) << std::make_shared<FakeMediaTrack>(QStringLiteral("b"));
+        stream->tracks << std::make_shared<FakeMediaTrack>(QStringLiteral("a"))
+                       << std::make_shared<FakeMediaTrack>(QStringLiteral("b"));
         rig.platform.nextStream = stream;
         auto endpoint = rig.makeEndpoint();
         CallRecord record;
-        QCOMPARE(failureOf([&] { waitForTask(openCall(*endpoint, plainOffer(), record)); }),
-                 QStringLiteral("AudioEndpointException|AudioEndpointFailureKind.trackMismatch|WebRTC 音频端点必须取得唯一麦克风轨"));
+        QCOMPARE(
+            failureOf([&] { waitForTask(openCall(*endpoint, plainOffer(), record)); }),
+            QStringLiteral(
+                "AudioEndpointException|AudioEndpointFailureKind.trackMismatch|WebRTC 音频端点必须取得唯一麦克风轨"));
         QCOMPARE(stream->disposeCalls, 1);
         QVERIFY(rig.platform.peerConnections.isEmpty());
         verifyClosed(*endpoint);
@@ -121,8 +132,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<WebRtcMediaDeviceInfo>>("devices");
         QTest::addColumn<std::optional<QString>>("input");
         QTest::addColumn<QString>("failure");
-        const QString unavailable = QStringLiteral("AudioEndpointException|AudioEndpointFailureKind.deviceUnavailable|WebRTC 输入或输出设备不可用");
-        const QString mismatch = QStringLiteral("AudioEndpointException|AudioEndpointFailureKind.deviceUnavailable|固定音频设备已不存在或类型不匹配");
+        const QString unavailable = QStringLiteral(
+            "AudioEndpointException|AudioEndpointFailureKind.deviceUnavailable|WebRTC 输入或输出设备不可用");
+        const QString mismatch = QStringLiteral(
+            "AudioEndpointException|AudioEndpointFailureKind.deviceUnavailable|固定音频设备已不存在或类型不匹配");
         QList<WebRtcMediaDeviceInfo> noDefaultInput = deskDevices();
         noDefaultInput.removeFirst();
         // clang-format off
@@ -165,7 +178,8 @@ private Q_SLOTS:
         auto endpoint = rig.makeEndpoint();
         CallRecord record;
         std::optional<AudioEndpointConnection> connection;
-        QCOMPARE(failureOf([&] { connection.emplace(waitForTask(openCall(*endpoint, plainOffer(), record))); }), failure);
+        QCOMPARE(failureOf([&] { connection.emplace(waitForTask(openCall(*endpoint, plainOffer(), record))); }),
+                 failure);
         const auto peer = rig.platform.lastPeerConnection();
         QVERIFY(peer);
         if (failure == QLatin1String("none")) {
@@ -187,7 +201,10 @@ private Q_SLOTS:
         EndpointRig rig;
         rig.platform.microphoneSettings.insert(QStringLiteral("deviceId"), QStringLiteral(" mic-usb "));
         OpenCall call(rig, plainOffer(QStringLiteral("default")));
-        QCOMPARE(rig.platform.userMediaRequests.first().value(QStringLiteral("audio")).toMap().value(QStringLiteral("deviceId")),
+        QCOMPARE(rig.platform.userMediaRequests.first()
+                     .value(QStringLiteral("audio"))
+                     .toMap()
+                     .value(QStringLiteral("deviceId")),
                  QVariant(QVariantMap{{QStringLiteral("exact"), QStringLiteral("default")}}));
         QCOMPARE(call.endpoint->inputDeviceId(), QStringLiteral("mic-usb"));
         QCOMPARE(call.endpoint->outputDeviceId(), QStringLiteral("default"));
@@ -209,8 +226,9 @@ private Q_SLOTS:
         const AudioEndpointEvidence evidence = call.connection->ready.get();
         // The same settings again keep the generation; the remote track told nothing.
         QCOMPARE(evidence.topologyGeneration, 2);
-        const auto microphone = std::find_if(evidence.devices.begin(), evidence.devices.end(),
-                                             [](const AudioEndpointDevice &d) { return d.id == QLatin1String("mic-usb"); });
+        const auto microphone =
+            std::find_if(evidence.devices.begin(), evidence.devices.end(),
+                         [](const AudioEndpointDevice &d) { return d.id == QLatin1String("mic-usb"); });
         QVERIFY(microphone != evidence.devices.end());
         QCOMPARE(microphone->sampleRates, QList<int>{48000});
         QCOMPARE(microphone->maxChannels, 0);
@@ -220,17 +238,17 @@ private Q_SLOTS:
     {
         EndpointRig rig;
         OpenCall call(rig);
-        call.peer->fireIceCandidate(WebRtcIceCandidate{QStringLiteral("  candidate:1 1 udp 2122260223 10.0.0.2 5000 typ host "),
-                                                      QStringLiteral("0"), 0});
+        call.peer->fireIceCandidate(WebRtcIceCandidate{
+            QStringLiteral("  candidate:1 1 udp 2122260223 10.0.0.2 5000 typ host "), QStringLiteral("0"), 0});
         call.peer->fireIceCandidate(WebRtcIceCandidate{QStringLiteral("candidate:2"), std::nullopt, std::nullopt});
         call.peer->fireIceCandidate(WebRtcIceCandidate{QStringLiteral("   "), QStringLiteral("0"), 0});
         call.peer->fireIceGatheringState(WebRtcIceGatheringState::complete);
         call.peer->fireIceCandidate(WebRtcIceCandidate{std::nullopt, std::nullopt, std::nullopt});
-        QCOMPARE(call.record.candidates,
-                 (QList<AudioEndpointIceCandidate>{
-                     {QStringLiteral("candidate:1 1 udp 2122260223 10.0.0.2 5000 typ host"), QStringLiteral("0"), 0, false},
-                     {QStringLiteral("candidate:2"), QString(), 0, false},
-                     AudioEndpointIceCandidate::endMarker()}));
+        QCOMPARE(call.record.candidates, (QList<AudioEndpointIceCandidate>{
+                                             {QStringLiteral("candidate:1 1 udp 2122260223 10.0.0.2 5000 typ host"),
+                                              QStringLiteral("0"), 0, false},
+                                             {QStringLiteral("candidate:2"), QString(), 0, false},
+                                             AudioEndpointIceCandidate::endMarker()}));
     }
 
     void aLostConnectionFailsReadinessOnlyBeforeTheEvidence()
@@ -242,10 +260,10 @@ private Q_SLOTS:
             call.peer->fireConnectionState(WebRtcPeerConnectionState::failed);
             QTRY_VERIFY(call.connection->ready.isDone());
             QCOMPARE(failureOf(call.connection->ready.error()),
-                     QStringLiteral("AudioEndpointException|AudioEndpointFailureKind.internal|WebRTC 音频连接未完成或已中断"));
-            QCOMPARE(call.record.states,
-                     (QList<AudioEndpointConnectionState>{AudioEndpointConnectionState::connecting,
-                                                          AudioEndpointConnectionState::failed}));
+                     QStringLiteral(
+                         "AudioEndpointException|AudioEndpointFailureKind.internal|WebRTC 音频连接未完成或已中断"));
+            QCOMPARE(call.record.states, (QList<AudioEndpointConnectionState>{AudioEndpointConnectionState::connecting,
+                                                                              AudioEndpointConnectionState::failed}));
         }
         {
             OpenCall call(rig);
@@ -265,12 +283,13 @@ private Q_SLOTS:
         QTest::addColumn<AudioEndpointFeatureState>("echoState");
         QTest::addColumn<AudioEndpointDuplexMode>("duplex");
         const auto both = WebRtcTransceiverDirection::sendRecv;
-        QTest::newRow("echo cancelled, both ways") << QVariant(true) << both << AudioEndpointFeatureState::enabled
-                                                   << AudioEndpointDuplexMode::full;
-        QTest::newRow("no echo cancellation") << QVariant(false) << both << AudioEndpointFeatureState::disabled
-                                              << AudioEndpointDuplexMode::half;
-        QTest::newRow("echo cancellation unknown") << QVariant(QStringLiteral("yes")) << both
-                                                   << AudioEndpointFeatureState::unavailable << AudioEndpointDuplexMode::half;
+        QTest::newRow("echo cancelled, both ways")
+            << QVariant(true) << both << AudioEndpointFeatureState::enabled << AudioEndpointDuplexMode::full;
+        QTest::newRow("no echo cancellation")
+            << QVariant(false) << both << AudioEndpointFeatureState::disabled << AudioEndpointDuplexMode::half;
+        QTest::newRow("echo cancellation unknown")
+            << QVariant(QStringLiteral("yes")) << both << AudioEndpointFeatureState::unavailable
+            << AudioEndpointDuplexMode::half;
         QTest::newRow("send only") << QVariant(true) << WebRtcTransceiverDirection::sendOnly
                                    << AudioEndpointFeatureState::enabled << AudioEndpointDuplexMode::half;
     }
@@ -313,8 +332,10 @@ private Q_SLOTS:
         call.peer->transceiverList.first()->transceiverMid.clear();
         call.establish();
         QTRY_VERIFY(call.connection->ready.isDone());
-        QCOMPARE(failureOf(call.connection->ready.error()),
-                 QStringLiteral("AudioEndpointException|AudioEndpointFailureKind.trackMismatch|WebRTC endpoint 设备或轨绑定事实不完整"));
+        QCOMPARE(
+            failureOf(call.connection->ready.error()),
+            QStringLiteral(
+                "AudioEndpointException|AudioEndpointFailureKind.trackMismatch|WebRTC endpoint 设备或轨绑定事实不完整"));
     }
 
     void aFailedReEnumerationDuringOpenFailsIt()
@@ -427,8 +448,10 @@ private Q_SLOTS:
     void theLinuxLayerRefusesToOpen()
     {
         FakePlatform fake;
-        fake.audioDevices->inputs = {AudioDeviceInfo{QStringLiteral("alsa_input.usb"), QStringLiteral("USB Mic"), true}};
-        fake.audioDevices->outputs = {AudioDeviceInfo{QStringLiteral("alsa_output.pci"), QStringLiteral("Speakers"), true}};
+        fake.audioDevices->inputs = {
+            AudioDeviceInfo{QStringLiteral("alsa_input.usb"), QStringLiteral("USB Mic"), true}};
+        fake.audioDevices->outputs = {
+            AudioDeviceInfo{QStringLiteral("alsa_output.pci"), QStringLiteral("Speakers"), true}};
         fake.audioDevices->defaultInput = fake.audioDevices->inputs.first();
         fake.audioDevices->defaultOutput = fake.audioDevices->outputs.first();
         QtWebRtcPlatform platform(*fake.audioDevices);
@@ -436,15 +459,17 @@ private Q_SLOTS:
         AudioTopologyGenerations generations;
         auto endpoint = WebRtcAudioEndpoint::create(platform, hub, generations);
         CallRecord record;
-        QCOMPARE(failureOf([&] { waitForTask(openCall(*endpoint, plainOffer(), record)); }).section(QLatin1Char('|'), 0, 1),
-                 QStringLiteral("PlatformException|UNSUPPORTED"));
+        QCOMPARE(
+            failureOf([&] { waitForTask(openCall(*endpoint, plainOffer(), record)); }).section(QLatin1Char('|'), 0, 1),
+            QStringLiteral("PlatformException|UNSUPPORTED"));
         verifyClosed(*endpoint);
         // What does run for a user: the devices and their changes.
         const AudioEndpointTopology topology = waitForTask(endpoint->observeTopology());
         QCOMPARE(topology.devices.size(), 4);
         QVERIFY(uniqueSystemDefaultAudioDevice(topology.devices, AudioEndpointDeviceKind::input));
         int changes = 0;
-        StreamSubscription subscription = endpoint->topologyChanges().subscribe([&changes](const AudioEndpointTopology &) { ++changes; });
+        StreamSubscription subscription =
+            endpoint->topologyChanges().subscribe([&changes](const AudioEndpointTopology &) { ++changes; });
         fake.audioDevices->simulateChange();
         QTRY_COMPARE(changes, 1);
     }

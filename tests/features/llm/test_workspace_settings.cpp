@@ -2,9 +2,9 @@
 
 #include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/services/user_preference_store_provider.h"
 #include "features/llm/presentation/providers/llm_workspace_root_provider.h"
 #include "features/llm/ui/widgets/workspace_settings_button.h"
-#include "core/services/user_preference_store_provider.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/fake_user_preference_store.h"
@@ -63,7 +63,7 @@ struct WorkspaceFixture
     WorkspaceSettingsButton *button = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 class TestWorkspaceSettings : public QObject
 {
@@ -96,7 +96,8 @@ private Q_SLOTS:
         QTRY_COMPARE(button->toolTip(), tooltip);
         button->click();
         QTRY_VERIFY(fixture.dialog());
-        QCOMPARE(fixture.inDialog<QPlainTextEdit>(MCPDebugKeys::text::llmWorkspacePathField)->toPlainText(), stored.value_or(QString()));
+        QCOMPARE(fixture.inDialog<QPlainTextEdit>(MCPDebugKeys::text::llmWorkspacePathField)->toPlainText(),
+                 stored.value_or(QString()));
         QCOMPARE(fixture.inDialog<QPushButton>(MCPDebugKeys::text::llmWorkspaceOpenCurrent) != nullptr,
                  stored.has_value() && !stored->isEmpty());
     }
@@ -150,14 +151,16 @@ private Q_SLOTS:
         fixture.store.accept = false;
         fixture.open(QSize(800, 600))->click();
         QTRY_VERIFY(fixture.dialog());
-        fixture.inDialog<QPlainTextEdit>(MCPDebugKeys::text::llmWorkspacePathField)->setPlainText(QStringLiteral("/typed"));
+        fixture.inDialog<QPlainTextEdit>(MCPDebugKeys::text::llmWorkspacePathField)
+            ->setPlainText(QStringLiteral("/typed"));
         fixture.inDialog<QPushButton>(MCPDebugKeys::text::llmWorkspaceSave)->click();
         QTRY_VERIFY(fixture.feedback());
         QCOMPARE(fixture.feedback()->message, QStringLiteral("AI 工作区保存失败"));
         QCOMPARE(fixture.feedback()->severity, AppFeedbackSeverity::error);
         QVERIFY(fixture.dialog());
         QVERIFY(fixture.dialog()->isVisible());
-        QCOMPARE(fixture.inDialog<QPlainTextEdit>(MCPDebugKeys::text::llmWorkspacePathField)->toPlainText(), QStringLiteral("/typed"));
+        QCOMPARE(fixture.inDialog<QPlainTextEdit>(MCPDebugKeys::text::llmWorkspacePathField)->toPlainText(),
+                 QStringLiteral("/typed"));
         fixture.inDialog<QPushButton>(MCPDebugKeys::text::llmWorkspaceCancel)->click();
         QTRY_VERIFY(!fixture.dialog());
         QCoreApplication::processEvents();
@@ -210,8 +213,9 @@ private Q_SLOTS:
         QDialog *dialog = fixture.dialog();
         dialog->adjustSize();
         QCoreApplication::processEvents();
-        QVERIFY(Screens::shoot(dialog, QStringLiteral("llm_workspace_dialog_%1%2.png")
-                                           .arg(language, dark ? QStringLiteral("_dark") : QString())));
+        QVERIFY(Screens::shoot(
+            dialog,
+            QStringLiteral("llm_workspace_dialog_%1%2.png").arg(language, dark ? QStringLiteral("_dark") : QString())));
         Screens::applyLook(false);
     }
 };

@@ -37,7 +37,8 @@ public:
         failIfQueued(QStringLiteral("listUserThreads"));
         co_return QList<llmpb::Thread>(userThreads);
     }
-    QCoro::Task<QList<llmpb::Thread>> listProjectThreads(QString projectId, llmpb::ThreadLifecycleFilter filter) override
+    QCoro::Task<QList<llmpb::Thread>> listProjectThreads(QString projectId,
+                                                         llmpb::ThreadLifecycleFilter filter) override
     {
         calls.append({QStringLiteral("listProjectThreads"), {}, projectId, {}, 0, 0, filter});
         co_await holds.pass(QStringLiteral("listProjectThreads"));
@@ -181,8 +182,8 @@ inline llmpb::ThreadCheckpoint dialogCheckpoint(const QString &id, llmpb::Thread
     return checkpoint;
 }
 
-#include "core/widgets/dialogs/app_dialog.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/widgets/dialogs/app_dialog.h"
 
 #include <QtWidgets/QApplication>
 
@@ -284,9 +285,9 @@ struct CollaborationService
                            clock};
 };
 
-inline llmpb::AgentMessage agentMessage(const QString &id, const QString &source, const QString &target, qint64 sequence,
-                                        llmpb::AgentMessageExecutionStatus execution =
-                                            llmpb::AGENT_MESSAGE_EXECUTION_STATUS_COMPLETED)
+inline llmpb::AgentMessage agentMessage(
+    const QString &id, const QString &source, const QString &target, qint64 sequence,
+    llmpb::AgentMessageExecutionStatus execution = llmpb::AGENT_MESSAGE_EXECUTION_STATUS_COMPLETED)
 {
     llmpb::AgentMessage message;
     message.set_message_id(toWire(id));
@@ -408,7 +409,8 @@ public:
         forgets.append(request);
         co_return;
     }
-    QCoro::Task<ProjectMemoryIndexRebuildReport> rebuildProjectMemoryIndex(llmpb::RebuildProjectMemoryIndexRequest) override
+    QCoro::Task<ProjectMemoryIndexRebuildReport> rebuildProjectMemoryIndex(
+        llmpb::RebuildProjectMemoryIndexRequest) override
     {
         co_return ProjectMemoryIndexRebuildReport{12, 2};
     }
@@ -420,8 +422,9 @@ struct MemoryService
 {
     FakeClock clock;
     std::shared_ptr<MemoryProjectClient> project = std::make_shared<MemoryProjectClient>();
-    LLMGrpcService service{LlmServiceClients{project, std::make_shared<LlmRunClient>(), std::make_shared<LlmThreadClient>(),
-                                             std::make_shared<LlmGoalClient>(), std::make_shared<LlmProjectInboxClient>(),
+    LLMGrpcService service{LlmServiceClients{project, std::make_shared<LlmRunClient>(),
+                                             std::make_shared<LlmThreadClient>(), std::make_shared<LlmGoalClient>(),
+                                             std::make_shared<LlmProjectInboxClient>(),
                                              std::make_shared<LlmPermissionProfileClient>()},
                            clock};
 };

@@ -102,8 +102,8 @@ public:
     int observations = 0;
 };
 
-inline speechpb::VoiceRealtimeSessionSnapshot voiceSnapshot(quint64 revision,
-    speechpb::VoiceRealtimeSessionState state = speechpb::VOICE_REALTIME_SESSION_STATE_NEGOTIATING)
+inline speechpb::VoiceRealtimeSessionSnapshot voiceSnapshot(
+    quint64 revision, speechpb::VoiceRealtimeSessionState state = speechpb::VOICE_REALTIME_SESSION_STATE_NEGOTIATING)
 {
     speechpb::VoiceRealtimeSessionSnapshot snapshot;
     snapshot.set_session_id("session-1");
@@ -179,7 +179,8 @@ public:
         controls << request;
         co_return next();
     }
-    QCoro::Task<speechpb::VoiceRealtimeSessionSnapshot> close(speechpb::CloseVoiceRealtimeSessionRequest request) override
+    QCoro::Task<speechpb::VoiceRealtimeSessionSnapshot> close(
+        speechpb::CloseVoiceRealtimeSessionRequest request) override
     {
         calls << QStringLiteral("close");
         closes << request;

@@ -152,7 +152,8 @@ public:
     {
         return answer(QStringLiteral("controlLiveSession"), controlRequests, std::move(request), controlAnswers);
     }
-    Stream<meetingpb::MeetingLiveSessionEvent> watchLiveSession(meetingpb::WatchMeetingLiveSessionRequest request) override
+    Stream<meetingpb::MeetingLiveSessionEvent> watchLiveSession(
+        meetingpb::WatchMeetingLiveSessionRequest request) override
     {
         calls << QStringLiteral("watchLiveSession");
         liveWatchRequests.append(request);
@@ -173,7 +174,8 @@ public:
         return answer(QStringLiteral("startPostprocess"), postprocessStartRequests, std::move(request),
                       postprocessStartAnswers);
     }
-    QCoro::Task<meetingpb::MeetingPostprocessResponse> getPostprocess(meetingpb::GetMeetingPostprocessRequest request) override
+    QCoro::Task<meetingpb::MeetingPostprocessResponse> getPostprocess(
+        meetingpb::GetMeetingPostprocessRequest request) override
     {
         return answer(QStringLiteral("getPostprocess"), postprocessGetRequests, std::move(request),
                       postprocessGetAnswers);
@@ -189,7 +191,8 @@ public:
     {
         calls << QStringLiteral("watchPostprocess");
         postprocessWatchRequests.append(request);
-        m_postprocessEvents = std::make_unique<StreamController<meetingpb::MeetingPostprocessResponse>>(StreamKind::single);
+        m_postprocessEvents =
+            std::make_unique<StreamController<meetingpb::MeetingPostprocessResponse>>(StreamKind::single);
         return m_postprocessEvents->stream();
     }
     void emitPostprocess(const meetingpb::MeetingPostprocessResponse &response)
@@ -265,7 +268,8 @@ inline meetingpb::ListMeetingsResponse meetingPage(const QStringList &ids, const
     return page;
 }
 
-inline meetingpb::Utterance utteranceRecord(const QString &id, int sequence, const QString &text = QStringLiteral("发言"))
+inline meetingpb::Utterance utteranceRecord(const QString &id, int sequence,
+                                            const QString &text = QStringLiteral("发言"))
 {
     meetingpb::Utterance utterance;
     utterance.set_id(id.toStdString());

@@ -23,9 +23,10 @@ struct MeetingViewHarness
     explicit MeetingViewHarness(const QString &language = {}, bool lite = false, QSize size = QSize(1000, 760),
                                 std::vector<Override> extra = {})
     {
-        std::vector<Override> overrides { meetingTimersProvider.overrideWithValue(&clock),
+        std::vector<Override> overrides{
+            meetingTimersProvider.overrideWithValue(&clock),
             meetingClockProvider.overrideWithValue(static_cast<const Clock *>(&clock)),
-            meetingAudioEndpointProvider.overrideWithValue(std::shared_ptr<AudioEndpoint>(endpoint)) };
+            meetingAudioEndpointProvider.overrideWithValue(std::shared_ptr<AudioEndpoint>(endpoint))};
         if (!lite)
             overrides.push_back(meetingGrpcServiceProvider.overrideWithValue(&service));
         if (language.isEmpty()) {
@@ -37,16 +38,17 @@ struct MeetingViewHarness
         for (Override &o : extra)
             overrides.push_back(std::move(o));
         container = std::make_unique<ProviderContainer>(std::move(overrides));
-        feedbackWatch = container->listen(appFeedbackProvider,
-            [this](const std::optional<AppFeedbackEvent> *, const std::optional<AppFeedbackEvent> &event) {
-                if (event)
-                    feedback.push_back(*event);
-            });
+        feedbackWatch = container->listen(appFeedbackProvider, [this](const std::optional<AppFeedbackEvent> *,
+                                                                      const std::optional<AppFeedbackEvent> &event) {
+            if (event)
+                feedback.push_back(*event);
+        });
         window.resize(size);
     }
     ~MeetingViewHarness() { closeDialogs(); }
 
-    template <typename P, typename V> void set(const P &provider, V value)
+    template <typename P, typename V>
+    void set(const P &provider, V value)
     {
         container->notifier(provider).set(std::move(value));
     }
@@ -94,7 +96,7 @@ struct MeetingViewHarness
 
     FakePlatform platform;
     std::shared_ptr<FakeMeetingClient> client = std::make_shared<FakeMeetingClient>();
-    MeetingGrpcService service { clientsOf(client) };
+    MeetingGrpcService service{clientsOf(client)};
     FakeClock clock;
     std::shared_ptr<ScriptedEndpoint> endpoint = std::make_shared<ScriptedEndpoint>();
     std::unique_ptr<ProviderContainer> container;
@@ -104,8 +106,9 @@ struct MeetingViewHarness
 };
 
 inline meetingpb::MeetingPostprocessSnapshot postprocessSnapshot(meetingpb::MeetingPostprocessState state,
-    meetingpb::MeetingPostprocessStage stage, double ratio, int done = 0, int total = 0,
-    const std::string &errorCode = {})
+                                                                 meetingpb::MeetingPostprocessStage stage, double ratio,
+                                                                 int done = 0, int total = 0,
+                                                                 const std::string &errorCode = {})
 {
     meetingpb::MeetingPostprocessSnapshot snapshot;
     snapshot.set_operation_id("op1");
@@ -121,7 +124,8 @@ inline meetingpb::MeetingPostprocessSnapshot postprocessSnapshot(meetingpb::Meet
 }
 
 inline meetingpb::Speaker speakerRecord(const QString &id, const QString &name, int utterances = 3,
-    qint64 speakingMs = 42000, bool registered = false, const QString &color = QStringLiteral("#3366CC"))
+                                        qint64 speakingMs = 42000, bool registered = false,
+                                        const QString &color = QStringLiteral("#3366CC"))
 {
     meetingpb::Speaker speaker;
     speaker.set_id(id.toStdString());

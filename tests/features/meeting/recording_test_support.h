@@ -34,7 +34,8 @@ public:
     TopologyChangedCallback onTopology;
     LocalCandidateCallback onCandidate;
 
-    QCoro::Task<AudioEndpointConnection> open(AudioEndpointOpenRequest request, ConnectionStateCallback onConnectionState,
+    QCoro::Task<AudioEndpointConnection> open(AudioEndpointOpenRequest request,
+                                              ConnectionStateCallback onConnectionState,
                                               TopologyChangedCallback onTopologyChanged,
                                               LocalCandidateCallback onLocalCandidate) override
     {
@@ -75,8 +76,7 @@ public:
 };
 
 inline meetingpb::MeetingLiveSessionSnapshot liveSnapshot(quint64 revision,
-                                                          meetingpb::MeetingLiveSessionState state
-                                                          = {})
+                                                          meetingpb::MeetingLiveSessionState state = {})
 {
     meetingpb::MeetingLiveSessionSnapshot snapshot;
     snapshot.set_session_id("s1");

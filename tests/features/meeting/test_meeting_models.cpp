@@ -229,21 +229,24 @@ private Q_SLOTS:
     void exceptionsUseTheirTextForm()
     {
         // An exception whose text form is "Exception:" and blanks.
-        QCOMPARE(meetingUserVisibleError(std::make_exception_ptr(AppException(QStringLiteral("  ")))), kOperationFailed);
+        QCOMPARE(meetingUserVisibleError(std::make_exception_ptr(AppException(QStringLiteral("  ")))),
+                 kOperationFailed);
         QCOMPARE(meetingUserVisibleError(std::make_exception_ptr(std::runtime_error("磁盘已满"))),
                  QStringLiteral("磁盘已满"));
         QCOMPARE(meetingUserVisibleError(std::exception_ptr()), kOperationFailed);
         QVERIFY(!meetingAccessBlockFromError(std::exception_ptr()));
         // Public failures are classified by kind: status 16 is a missing login.
         const auto transport = std::make_exception_ptr(GrpcTransportError(16, QStringLiteral("expired")));
-        QCOMPARE(meetingUserVisibleErrorKey(transport), std::optional<QString>(QStringLiteral("meeting.error.unauthenticated")));
+        QCOMPARE(meetingUserVisibleErrorKey(transport),
+                 std::optional<QString>(QStringLiteral("meeting.error.unauthenticated")));
         const auto unavailable = std::make_exception_ptr(GrpcTransportError(14));
         QCOMPARE(meetingUserVisibleError(unavailable), QStringLiteral("无法连接本地处理服务，请稍后重试。"));
     }
 
     void recordsGiveTheirBlockButNeverTheServerText()
     {
-        const auto login = meetingAccessBlockFromError(errorRecord(commonpb::ERROR_CODE_TOKEN_EXPIRED), QStringLiteral("s1"));
+        const auto login =
+            meetingAccessBlockFromError(errorRecord(commonpb::ERROR_CODE_TOKEN_EXPIRED), QStringLiteral("s1"));
         QVERIFY(login);
         QCOMPARE(login->reason, AccessBlockReason::unauthenticated);
         QCOMPARE(login->message, QString());
@@ -272,9 +275,9 @@ private Q_SLOTS:
         // Without a space id the block keeps its own.
         QCOMPARE(meetingAccessBlockFromError(blocked)->spaceId, QStringLiteral("old"));
 
-        const auto unauthenticated =
-            meetingAccessBlockFromError(std::make_exception_ptr(StateError(QStringLiteral("UNAUTHENTICATED: 令牌过期"))),
-                                        QStringLiteral("space-7"));
+        const auto unauthenticated = meetingAccessBlockFromError(
+            std::make_exception_ptr(StateError(QStringLiteral("UNAUTHENTICATED: 令牌过期"))),
+            QStringLiteral("space-7"));
         QVERIFY(unauthenticated);
         QCOMPARE(unauthenticated->reason, AccessBlockReason::unauthenticated);
         QCOMPARE(unauthenticated->message, QString());
@@ -301,14 +304,14 @@ private Q_SLOTS:
                                login ? QStringLiteral("[%1]").arg(login->message) : QString()};
         }};
         MeetingHarness h;
-        ProviderContainer english{{effectiveI18nProvider.overrideWithValue(I18nService(
-            {{QStringLiteral("meeting.error.timeout"), QStringLiteral("Timed out.")},
-             {QStringLiteral("meeting.load_more_meetings_failed"), QStringLiteral("More failed: {error}")}},
-            tessaramundelion::common::LANGUAGE_EN_US))}};
+        ProviderContainer english{{effectiveI18nProvider.overrideWithValue(
+            I18nService({{QStringLiteral("meeting.error.timeout"), QStringLiteral("Timed out.")},
+                         {QStringLiteral("meeting.load_more_meetings_failed"), QStringLiteral("More failed: {error}")}},
+                        tessaramundelion::common::LANGUAGE_EN_US))}};
         QCOMPARE(h.container.read(texts),
                  (QStringList{QStringLiteral("请求超时，请稍后重试。"), QStringLiteral("无效"),
-                              QStringLiteral("加载更多会议失败：{x}"), QStringLiteral("无法连接本地处理服务，请稍后重试。"),
-                              QStringLiteral("[]")}));
+                              QStringLiteral("加载更多会议失败：{x}"),
+                              QStringLiteral("无法连接本地处理服务，请稍后重试。"), QStringLiteral("[]")}));
         QCOMPARE(english.read(texts),
                  (QStringList{QStringLiteral("Timed out."), QStringLiteral("无效"), QStringLiteral("More failed: {x}"),
                               QStringLiteral("无法连接本地处理服务，请稍后重试。"), QStringLiteral("[]")}));

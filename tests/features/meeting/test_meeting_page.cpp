@@ -33,7 +33,8 @@ bool hasLabel(const QWidget *root, const QString &text)
     return false;
 }
 
-meetingpb::Meeting meetingWith(const QString &id, meetingpb::MeetingStatus status, const QString &title = QStringLiteral("周会"))
+meetingpb::Meeting meetingWith(const QString &id, meetingpb::MeetingStatus status,
+                               const QString &title = QStringLiteral("周会"))
 {
     meetingpb::Meeting meeting = meetingRecord(id, title);
     meeting.set_status(status);
@@ -79,7 +80,11 @@ struct PageHarness : MeetingViewHarness
         return pumpUntil([&] { return container->read(meetingListProvider).hasValue(); });
     }
     void select(const QString &id) { container->notifier(selectedMeetingIdProvider).select(id); }
-    template <typename W = QWidget> W *find(const QString &name) const { return page->findChild<W *>(name); }
+    template <typename W = QWidget>
+    W *find(const QString &name) const
+    {
+        return page->findChild<W *>(name);
+    }
     bool shown(const QString &name) const
     {
         QWidget *w = find(name);
@@ -310,8 +315,11 @@ void TestMeetingPage::statusIcons()
                                      meetingWith(QStringLiteral("final"), meetingpb::MEETING_STATUS_FINALIZED),
                                      meetingWith(QStringLiteral("err"), meetingpb::MEETING_STATUS_ERROR)});
     QVERIFY(h.listLoaded());
-    const QList<std::pair<QString, QString>> expected{{"rec", "fiber_manual_record"}, {"paused", "pause_circle"},
-        {"done", "check_circle"}, {"final", "verified"}, {"err", "circle_outlined"}};
+    const QList<std::pair<QString, QString>> expected{{"rec", "fiber_manual_record"},
+                                                      {"paused", "pause_circle"},
+                                                      {"done", "check_circle"},
+                                                      {"final", "verified"},
+                                                      {"err", "circle_outlined"}};
     for (const auto &[id, icon] : expected) {
         QWidget *row = h.find(QStringLiteral("meeting_list_tile_") + id);
         QVERIFY2(row, qPrintable(id));
@@ -319,11 +327,13 @@ void TestMeetingPage::statusIcons()
         QCOMPARE(label->property("iconName").toString(), icon);
         QCOMPARE(label->property("iconSize").toInt(), id == QLatin1String("rec") ? 12 : 16);
     }
-    const QString withDuration =
-        h.find(QStringLiteral("meeting_list_tile_rec"))->findChild<QLabel *>(MCPDebugKeys::meetingListTileSubtitle())->text();
+    const QString withDuration = h.find(QStringLiteral("meeting_list_tile_rec"))
+                                     ->findChild<QLabel *>(MCPDebugKeys::meetingListTileSubtitle())
+                                     ->text();
     QVERIFY2(withDuration.endsWith(QStringLiteral("1h2m")), qPrintable(withDuration));
-    const QString dateOnly =
-        h.find(QStringLiteral("meeting_list_tile_done"))->findChild<QLabel *>(MCPDebugKeys::meetingListTileSubtitle())->text();
+    const QString dateOnly = h.find(QStringLiteral("meeting_list_tile_done"))
+                                 ->findChild<QLabel *>(MCPDebugKeys::meetingListTileSubtitle())
+                                 ->text();
     QVERIFY2(!dateOnly.contains(QLatin1Char(' ')), qPrintable(dateOnly));
 }
 
@@ -340,7 +350,8 @@ void TestMeetingPage::refreshShowsSkeleton()
     QVERIFY(shownIn(MCPDebugKeys::meetingListEmpty()));
     side->findChild<QToolButton *>(MCPDebugKeys::meetingRefreshListButton())->click();
     QVERIFY(pumpUntil([&] { return shownIn(MCPDebugKeys::meetingListSkeleton()); }));
-    QCOMPARE(side->findChild<QWidget *>(MCPDebugKeys::meetingListSkeleton())->findChildren<ShimmerListTile *>().size(), 12);
+    QCOMPARE(side->findChild<QWidget *>(MCPDebugKeys::meetingListSkeleton())->findChildren<ShimmerListTile *>().size(),
+             12);
     h.clock.advance(std::chrono::milliseconds(100));
     QVERIFY(pumpUntil([&] { return shownIn(MCPDebugKeys::meetingListEmpty()); }));
     QCOMPARE(h.client->listRequests.size(), 2);
@@ -409,8 +420,7 @@ void TestMeetingPage::createBusyThenFailure()
     PageHarness h;
     QVERIFY(h.listLoaded());
     h.client->holdTimers = &h.clock;
-    h.client->failures.insert(QStringLiteral("createMeeting"),
-                              std::make_exception_ptr(std::runtime_error("boom")));
+    h.client->failures.insert(QStringLiteral("createMeeting"), std::make_exception_ptr(std::runtime_error("boom")));
     h.page->showCreateDialog();
     QDialog *dialog = MeetingViewHarness::openDialog(MCPDebugKeys::meetingCreateDialog());
     auto *title = dialog->findChild<QLineEdit *>(MCPDebugKeys::meetingCreateTitleField());

@@ -46,31 +46,46 @@ struct ScreenHarness : MeetingViewHarness
     {
         meetingpb::ListMeetingsResponse list;
         const bool english = language.startsWith(QStringLiteral("en"));
-        const QString summary = english
-            ? QStringLiteral("## Decisions\n- Ship the beta on Friday.\n- Keep the old export for one release.\n\n## Action items\n- Lin: write the release notes.\n- Wang: check the installer on older systems.")
-            : QStringLiteral("## 决议\n- 周五发布测试版。\n- 旧的导出功能再保留一个版本。\n\n## 待办事项\n- 林：撰写发布说明。\n- 王：在旧系统上检查安装程序。");
-        *list.add_meetings() = meetingAgo(QStringLiteral("m1"), english ? QStringLiteral("Product review") : QStringLiteral("产品评审会议"),
+        const QString summary =
+            english
+                ? QStringLiteral(
+                    "## Decisions\n- Ship the beta on Friday.\n- Keep the old export for one release.\n\n## Action items\n- Lin: write the release notes.\n- Wang: check the installer on older systems.")
+                : QStringLiteral(
+                    "## 决议\n- 周五发布测试版。\n- 旧的导出功能再保留一个版本。\n\n## 待办事项\n- 林：撰写发布说明。\n- 王：在旧系统上检查安装程序。");
+        *list.add_meetings() = meetingAgo(QStringLiteral("m1"),
+                                          english ? QStringLiteral("Product review") : QStringLiteral("产品评审会议"),
                                           meetingpb::MEETING_STATUS_COMPLETED, 2, 3725000, summary);
-        *list.add_meetings() = meetingAgo(QStringLiteral("m2"), english ? QStringLiteral("Weekly sync") : QStringLiteral("每周例会"),
+        *list.add_meetings() = meetingAgo(QStringLiteral("m2"),
+                                          english ? QStringLiteral("Weekly sync") : QStringLiteral("每周例会"),
                                           meetingpb::MEETING_STATUS_RECORDING, 25, 0);
-        *list.add_meetings() = meetingAgo(QStringLiteral("m3"), english ? QStringLiteral("Design discussion with the platform team") : QStringLiteral("与平台团队的设计讨论"),
+        *list.add_meetings() = meetingAgo(QStringLiteral("m3"),
+                                          english ? QStringLiteral("Design discussion with the platform team")
+                                                  : QStringLiteral("与平台团队的设计讨论"),
                                           meetingpb::MEETING_STATUS_PAUSED, 72, 1800000);
-        *list.add_meetings() = meetingAgo(QStringLiteral("m4"), english ? QStringLiteral("Customer interview") : QStringLiteral("客户访谈"),
+        *list.add_meetings() = meetingAgo(QStringLiteral("m4"),
+                                          english ? QStringLiteral("Customer interview") : QStringLiteral("客户访谈"),
                                           meetingpb::MEETING_STATUS_FINALIZED, 24 * 9, 2400000);
         client->listAnswers << list;
         meetingpb::GetUtterancesResponse page;
-        const QStringList lines = english
-            ? QStringList{QStringLiteral("Let's start with the beta schedule."), QStringLiteral("The installer is ready, the release notes are not."),
-                          QStringLiteral("Then we ship on Friday and keep the old export for one more release, so nobody loses their workflow."),
-                          QStringLiteral("Agreed."), QStringLiteral("I will check the installer on older systems tomorrow.")}
-            : QStringList{QStringLiteral("我们先看一下测试版的时间安排。"), QStringLiteral("安装程序已经准备好了，发布说明还没有。"),
-                          QStringLiteral("那我们周五发布，旧的导出功能再保留一个版本，这样大家的工作流程都不会受影响。"),
-                          QStringLiteral("同意。"), QStringLiteral("我明天在旧系统上检查一下安装程序。")};
+        const QStringList lines =
+            english
+                ? QStringList{QStringLiteral("Let's start with the beta schedule."),
+                              QStringLiteral("The installer is ready, the release notes are not."),
+                              QStringLiteral(
+                                  "Then we ship on Friday and keep the old export for one more release, so nobody loses their workflow."),
+                              QStringLiteral("Agreed."),
+                              QStringLiteral("I will check the installer on older systems tomorrow.")}
+                : QStringList{
+                    QStringLiteral("我们先看一下测试版的时间安排。"),
+                    QStringLiteral("安装程序已经准备好了，发布说明还没有。"),
+                    QStringLiteral("那我们周五发布，旧的导出功能再保留一个版本，这样大家的工作流程都不会受影响。"),
+                    QStringLiteral("同意。"), QStringLiteral("我明天在旧系统上检查一下安装程序。")};
         const QStringList names = english ? QStringList{QStringLiteral("Lin"), QStringLiteral("Wang")}
                                           : QStringList{QStringLiteral("林晓"), QStringLiteral("王磊")};
         for (int i = 0; i < lines.size(); ++i) {
-            meetingpb::Utterance u = said(i + 1, names[i % 2], i % 2 ? QStringLiteral("#2E7D32") : QStringLiteral("#3366CC"),
-                                          lines[i], 4000 + i * 17000);
+            meetingpb::Utterance u = said(i + 1, names[i % 2],
+                                          i % 2 ? QStringLiteral("#2E7D32") : QStringLiteral("#3366CC"), lines[i],
+                                          4000 + i * 17000);
             if (i == 1) {
                 u.set_translation_status(meetingpb::TRANSLATION_STATUS_COMPLETED);
                 u.set_translated_text(english ? "Das Installationsprogramm ist bereit." : "The installer is ready.");
@@ -187,7 +202,8 @@ void TestMeetingScreens::screens()
         live.speakerColor = QStringLiteral("#3366CC");
         live.startTimeMs = 81000;
         live.isPartial = true;
-        live.text = language.startsWith(QStringLiteral("en")) ? QStringLiteral("One more thing about the") : QStringLiteral("还有一件事，关于");
+        live.text = language.startsWith(QStringLiteral("en")) ? QStringLiteral("One more thing about the")
+                                                              : QStringLiteral("还有一件事，关于");
         utteranceLruCache().set(QStringLiteral("m1"), {live});
         h.container->notifier(selectedMeetingIdProvider).select(QStringLiteral("m1"));
         auto *layout = new QVBoxLayout(&h.window);

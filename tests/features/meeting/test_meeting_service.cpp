@@ -99,7 +99,8 @@ private Q_SLOTS:
         QVERIFY(request.extract_action_items() && request.extract_decisions());
         QVERIFY(request.has_custom_prompt() && request.custom_prompt().empty());
         QVERIFY(request.has_provider_id() && request.provider_id().empty());
-        service.generateSummaryStream(QStringLiteral("只列待办"), QStringLiteral("m1"), meetingpb::SUMMARY_STYLE_ACTION_ORIENTED);
+        service.generateSummaryStream(QStringLiteral("只列待办"), QStringLiteral("m1"),
+                                      meetingpb::SUMMARY_STYLE_ACTION_ORIENTED);
         QCOMPARE(client->summaryRequests.at(1).custom_prompt(), std::string("只列待办"));
 
         waitForTask(service.getCapabilities());
@@ -125,8 +126,9 @@ private Q_SLOTS:
         waitForTask(service.controlLiveSession({}));
         waitForTask(service.startPostprocess({}));
         waitForTask(service.controlPostprocess({}));
-        QCOMPARE(client->calls.mid(2), (QStringList{QStringLiteral("createLiveSession"), QStringLiteral("controlLiveSession"),
-                                                    QStringLiteral("startPostprocess"), QStringLiteral("controlPostprocess")}));
+        QCOMPARE(client->calls.mid(2),
+                 (QStringList{QStringLiteral("createLiveSession"), QStringLiteral("controlLiveSession"),
+                              QStringLiteral("startPostprocess"), QStringLiteral("controlPostprocess")}));
     }
 
     void answersWithAnErrorReachTheCaller()
@@ -157,13 +159,15 @@ private Q_SLOTS:
 
         QVERIFY_THROWS_EXCEPTION(StateError, lite.watchLiveSession({}));
         QVERIFY_THROWS_EXCEPTION(StateError, lite.watchPostprocess({}));
-        QVERIFY_THROWS_EXCEPTION(StateError,
-                                 lite.generateSummaryStream(std::nullopt, QStringLiteral("m1"), meetingpb::SUMMARY_STYLE_BRIEF));
+        QVERIFY_THROWS_EXCEPTION(
+            StateError, lite.generateSummaryStream(std::nullopt, QStringLiteral("m1"), meetingpb::SUMMARY_STYLE_BRIEF));
         QCOMPARE(madeClients, 0);
         QVERIFY(client->calls.isEmpty());
 
-        QCOMPARE(stateErrorOf(MeetingGrpcService::instance().deleteMeeting(QStringLiteral("m1"))), kNodeAgentUnavailableText);
-        QCOMPARE(stateErrorOf(MeetingGrpcService::instance().deleteMeeting(QStringLiteral("m1"))), kNodeAgentUnavailableText);
+        QCOMPARE(stateErrorOf(MeetingGrpcService::instance().deleteMeeting(QStringLiteral("m1"))),
+                 kNodeAgentUnavailableText);
+        QCOMPARE(stateErrorOf(MeetingGrpcService::instance().deleteMeeting(QStringLiteral("m1"))),
+                 kNodeAgentUnavailableText);
         QVERIFY(!MeetingGrpcService::instance().isInitialized());
     }
 };

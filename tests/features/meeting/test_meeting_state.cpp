@@ -134,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(errorIs(list.error(), [](const std::exception &e) {
             const auto *blocked = dynamic_cast<const MeetingAccessBlockedException *>(&e);
             return blocked && blocked->block().reason == AccessBlockReason::unauthenticated
-                && blocked->block().message.isEmpty();
+                   && blocked->block().message.isEmpty();
         }));
         QVERIFY(!lastNotice(h.container));
     }
@@ -150,13 +150,15 @@ private Q_SLOTS:
         h.client->createAnswers << createdMeeting(QStringLiteral("m0"))
                                 << refused<meetingpb::CreateMeetingResponse>(commonpb::ERROR_CODE_CONFLICT);
         QVERIFY(waitForTask(list.createMeeting(QStringLiteral("新会议"), QStringLiteral("说明"))));
-        QCOMPARE(listedIds(h.container), (QStringList{QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m2")}));
+        QCOMPARE(listedIds(h.container),
+                 (QStringList{QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m2")}));
         QVERIFY(!waitForTask(list.createMeeting(QStringLiteral("重复"), QString())));
         QVERIFY(log.contains(QStringLiteral("创建会议失败: code=ERROR_CODE_CONFLICT")));
         QCOMPARE(listedIds(h.container).size(), 3);
 
         QVERIFY(waitForTask(list.deleteMeeting(QStringLiteral("unknown"))));
-        QCOMPARE(listedIds(h.container), (QStringList{QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m2")}));
+        QCOMPARE(listedIds(h.container),
+                 (QStringList{QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m2")}));
         QVERIFY(waitForTask(list.deleteMeeting(QStringLiteral("m1"))));
         QCOMPARE(listedIds(h.container), (QStringList{QStringLiteral("m0"), QStringLiteral("m2")}));
         h.client->deleteAnswers << refused<meetingpb::DeleteMeetingResponse>(commonpb::ERROR_CODE_NOT_FOUND);
@@ -179,7 +181,8 @@ private Q_SLOTS:
         QVERIFY(list.hasMore());
         QCOMPARE(listedIds(h.container), QStringList{QStringLiteral("m1")});
 
-        h.client->failures.insert(QStringLiteral("listMeetings"), std::make_exception_ptr(StateError(QStringLiteral("断开"))));
+        h.client->failures.insert(QStringLiteral("listMeetings"),
+                                  std::make_exception_ptr(StateError(QStringLiteral("断开"))));
         waitForTask(list.loadMore());
         QVERIFY(log.contains(QStringLiteral("加载更多会议异常")));
         QVERIFY(lastNotice(h.container)->endsWith(QStringLiteral("（诊断编号：QX-2000）")));
@@ -213,8 +216,9 @@ private Q_SLOTS:
         }));
         MeetingListNotifier &notifier = container.notifier(meetingListProvider);
         waitForTask(notifier.refresh());
-        QVERIFY(errorIs(container.read(meetingListProvider).error(),
-                        [](const std::exception &e) { return QString::fromUtf8(e.what()) == kNodeAgentUnavailableText; }));
+        QVERIFY(errorIs(container.read(meetingListProvider).error(), [](const std::exception &e) {
+            return QString::fromUtf8(e.what()) == kNodeAgentUnavailableText;
+        }));
         QVERIFY(!container.read(appFeedbackProvider));
         QVERIFY(!log.contains(QStringLiteral("加载会议列表")));
 

@@ -43,7 +43,10 @@ meetingpb::GenerateSummaryResponse delta(const std::string &text, bool done = fa
 // A panel for a selected meeting of a loaded list, inside the window.
 struct SummaryHarness : MeetingViewHarness
 {
-    explicit SummaryHarness(bool lite = false) : MeetingViewHarness({}, lite) {}
+    explicit SummaryHarness(bool lite = false)
+        : MeetingViewHarness({}, lite)
+    {
+    }
 
     bool prepare(const QString &id, bool withCapability, bool withUtterances = false)
     {
@@ -51,18 +54,22 @@ struct SummaryHarness : MeetingViewHarness
         if (withCapability)
             client->capabilityAnswers << capable();
         else
-            client->failures.insert(QStringLiteral("getCapabilities"), std::make_exception_ptr(std::runtime_error("down")));
+            client->failures.insert(QStringLiteral("getCapabilities"),
+                                    std::make_exception_ptr(std::runtime_error("down")));
         if (withUtterances) {
             meetingpb::GetUtterancesResponse utterances;
             *utterances.add_utterances() = utteranceRecord(QStringLiteral("u1"), 1);
             client->utteranceAnswers << utterances;
         }
-        subscriptions.push_back(container->listen(meetingListProvider, [](const auto *, const auto &) {}, true));
+        subscriptions.push_back(container->listen(
+            meetingListProvider, [](const auto *, const auto &) {}, true));
         if (!pumpUntil([&] { return container->read(meetingListProvider).hasValue(); }))
             return false;
         container->notifier(selectedMeetingIdProvider).select(id);
-        auto keep = container->listen(utteranceListProvider, [](const auto *, const auto &) {}, true);
-        auto caps = container->listen(meetingCapabilitiesProvider, [](const auto *, const auto &) {}, true);
+        auto keep = container->listen(
+            utteranceListProvider, [](const auto *, const auto &) {}, true);
+        auto caps = container->listen(
+            meetingCapabilitiesProvider, [](const auto *, const auto &) {}, true);
         const bool loaded = pumpUntil([&] {
             const auto c = container->read(meetingCapabilitiesProvider);
             const auto u = container->read(utteranceListProvider);
@@ -81,7 +88,11 @@ struct SummaryHarness : MeetingViewHarness
         QCoreApplication::processEvents();
         return panel;
     }
-    template <typename W = QWidget> W *find(const QString &name) const { return panel->findChild<W *>(name); }
+    template <typename W = QWidget>
+    W *find(const QString &name) const
+    {
+        return panel->findChild<W *>(name);
+    }
     QPushButton *button(const QString &name) const { return find<QPushButton>(name); }
 
     std::vector<Subscription> subscriptions;
@@ -140,7 +151,8 @@ void TestMeetingSummary::withoutCapability()
     QVERIFY(!h.button(MCPDebugKeys::meetingGenerateSummaryButton())->isEnabled());
     QVERIFY(!h.button(MCPDebugKeys::meetingCopySummaryButton())->isEnabled());
     QVERIFY(pumpUntil([&] { return h.last(AppFeedbackSeverity::info).has_value(); }));
-    QCOMPARE(h.last(AppFeedbackSeverity::info)->message, QStringLiteral("请先在 AI Provider 或全局模型配置中选择默认 LLM"));
+    QCOMPARE(h.last(AppFeedbackSeverity::info)->message,
+             QStringLiteral("请先在 AI Provider 或全局模型配置中选择默认 LLM"));
     QVERIFY(h.client->summaryRequests.isEmpty());
 }
 
@@ -296,7 +308,8 @@ void TestMeetingSummary::exportLite()
     waitForTask(button.exportAs(QStringLiteral("txt")));
     const auto error = h.last(AppFeedbackSeverity::error);
     QVERIFY(error);
-    QVERIFY2(error->message.startsWith(QStringLiteral("导出异常: ")) && error->message.contains(QStringLiteral("QX-2000")),
+    QVERIFY2(error->message.startsWith(QStringLiteral("导出异常: "))
+                 && error->message.contains(QStringLiteral("QX-2000")),
              qPrintable(error->message));
     MeetingExportButton none(*h.container, std::nullopt, &h.window);
     QVERIFY(!none.isEnabled());

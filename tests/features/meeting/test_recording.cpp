@@ -78,7 +78,8 @@ private Q_SLOTS:
         QCOMPARE(answer.description().negotiation_generation(), std::string("n1"));
         QCOMPARE(answer.expected_revision(), quint64(1));
         QCOMPARE(answer.audio_processing().duplex_mode(), speechpb::VOICE_REALTIME_DUPLEX_MODE_HALF_DUPLEX);
-        QCOMPARE(answer.audio_processing().acoustic_echo_cancellation(), speechpb::VOICE_REALTIME_FEATURE_STATE_ENABLED);
+        QCOMPARE(answer.audio_processing().acoustic_echo_cancellation(),
+                 speechpb::VOICE_REALTIME_FEATURE_STATE_ENABLED);
         QCOMPARE(answer.audio_processing().noise_suppression(), speechpb::VOICE_REALTIME_FEATURE_STATE_DISABLED);
         QCOMPARE(answer.audio_processing().automatic_gain_control(),
                  speechpb::VOICE_REALTIME_FEATURE_STATE_UNAVAILABLE);
@@ -610,8 +611,7 @@ private Q_SLOTS:
                  (QList<AudioDeviceEntry>{{QStringLiteral("default"), QStringLiteral("default label")}}));
         QCOMPARE(h.container->read(audioOutputDevicesProvider).size(), 2);
         QCOMPARE(h.container->read(selectedInputDeviceIdProvider), std::optional<QString>());
-        QCOMPARE(h.container->read(selectedOutputDeviceIdProvider),
-                 std::optional<QString>(QStringLiteral("speakers")));
+        QCOMPARE(h.container->read(selectedOutputDeviceIdProvider), std::optional<QString>(QStringLiteral("speakers")));
         QCOMPARE(h.lastError(), std::optional<QString>(QStringLiteral("所选麦克风已移除，已恢复为系统默认设备")));
     }
 

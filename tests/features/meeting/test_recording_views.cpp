@@ -44,7 +44,11 @@ struct BarHarness : MeetingViewHarness
         pump();
     }
 
-    template <typename W = QWidget> W *find(const QString &name) const { return bar->findChild<W *>(name); }
+    template <typename W = QWidget>
+    W *find(const QString &name) const
+    {
+        return bar->findChild<W *>(name);
+    }
     QPushButton *start() const { return find<QPushButton>(MCPDebugKeys::meetingStartRecordingButton()); }
     // Scripted start to recording on m1.
     void record() { driveLiveStart(controller(), *client, *endpoint, QStringLiteral("m1")); }
@@ -126,7 +130,7 @@ void TestRecordingViews::startButtonFollowsStatus()
 
 void TestRecordingViews::otherMeetingRecording()
 {
-    for (const int status : { 1, 5 }) {
+    for (const int status : {1, 5}) {
         BarHarness h(status);
         h.set(recordingMeetingIdProvider, std::optional<QString>(QStringLiteral("m2")));
         h.set(recordingStateProvider, RecordingState::recording);
@@ -175,8 +179,9 @@ void TestRecordingViews::recordingHereShowsTimerAndActions()
     // Recording, but no meeting id recorded: no buttons at all.
     h.set(recordingMeetingIdProvider, std::optional<QString>());
     pump();
-    for (const QString &key : { MCPDebugKeys::meetingStartRecordingButton(),
-             QStringLiteral("meeting_stop_recording_button"), QStringLiteral("meeting_resume_recording_button") })
+    for (const QString &key :
+         {MCPDebugKeys::meetingStartRecordingButton(), QStringLiteral("meeting_stop_recording_button"),
+          QStringLiteral("meeting_resume_recording_button")})
         QVERIFY2(!h.find(key)->isVisible(), qPrintable(key));
 }
 
@@ -264,8 +269,8 @@ void TestRecordingViews::compactBarWrapsSelectors()
 void TestRecordingViews::firstFrameLoadsDevicesAndPostprocess()
 {
     BarHarness h;
-    h.endpoint->devices = { endpointDevice(QStringLiteral("mic-1"), AudioEndpointDeviceKind::input),
-        endpointDevice(QStringLiteral("out-1"), AudioEndpointDeviceKind::output) };
+    h.endpoint->devices = {endpointDevice(QStringLiteral("mic-1"), AudioEndpointDeviceKind::input),
+                           endpointDevice(QStringLiteral("out-1"), AudioEndpointDeviceKind::output)};
     // The harness pumped once already: the first frame ran with no devices.
     QVERIFY(pumpUntil([&] { return h.client->postprocessGetRequests.size() == 1; }));
     QCOMPARE(QString::fromStdString(h.client->postprocessGetRequests[0].meeting_id()), QStringLiteral("m1"));
@@ -281,7 +286,8 @@ void TestRecordingViews::firstFrameLoadsDevicesAndPostprocess()
 void TestRecordingViews::startFailureShowsNoticeAndErrorLine()
 {
     BarHarness h;
-    h.client->failures.insert(QStringLiteral("createLiveSession"),
+    h.client->failures.insert(
+        QStringLiteral("createLiveSession"),
         std::make_exception_ptr(StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版"))));
     h.start()->click();
     QVERIFY(pumpUntil([&] { return h.last(AppFeedbackSeverity::error).has_value(); }));
@@ -334,7 +340,7 @@ void TestRecordingViews::stopFlow()
     h.client->controlAnswers << liveResponse(5);
     if (finishFails)
         h.client->failures.insert(QStringLiteral("controlLiveSession"),
-            std::make_exception_ptr(StateError(QStringLiteral("finish refused"))));
+                                  std::make_exception_ptr(StateError(QStringLiteral("finish refused"))));
 
     h.find<QPushButton>(QStringLiteral("meeting_stop_recording_button"))->click();
     QDialog *question = MeetingViewHarness::openDialog();
@@ -344,8 +350,8 @@ void TestRecordingViews::stopFlow()
         MeetingViewHarness::buttonWithText(question, QStringLiteral("取消"))->click();
         pump();
         QVERIFY(h.container->read(recordingStateProvider) == RecordingState::recording);
-        QVERIFY(
-            !h.client->calls.contains(QStringLiteral("controlLiveSession")) || h.client->controlRequests.size() == 1);
+        QVERIFY(!h.client->calls.contains(QStringLiteral("controlLiveSession"))
+                || h.client->controlRequests.size() == 1);
         return;
     }
     question->findChild<QPushButton *>(MCPDebugKeys::meetingConfirmStopButton())->click();
@@ -450,11 +456,11 @@ void TestRecordingViews::bilingualOffHidesTranslation()
 
 void TestRecordingViews::engineMenuFollowsCapabilities()
 {
-    for (const bool failing : { true, false }) {
+    for (const bool failing : {true, false}) {
         MeetingViewHarness h;
         if (failing) {
-            h.client->failures.insert(
-                QStringLiteral("getCapabilities"), std::make_exception_ptr(StateError(QStringLiteral("unreachable"))));
+            h.client->failures.insert(QStringLiteral("getCapabilities"),
+                                      std::make_exception_ptr(StateError(QStringLiteral("unreachable"))));
         } else {
             meetingpb::GetMeetingCapabilitiesResponse capabilities;
             auto *deepl = capabilities.add_translation_engines();
@@ -524,9 +530,8 @@ void TestRecordingViews::settingsButtonNamesMode()
 void TestRecordingViews::deviceSelectorItems()
 {
     MeetingViewHarness h;
-    h.set(audioInputDevicesProvider,
-        QList<AudioDeviceEntry> {
-            { QStringLiteral("mic-a"), QStringLiteral("USB 麦克风") }, { QStringLiteral("mic-b"), QString() } });
+    h.set(audioInputDevicesProvider, QList<AudioDeviceEntry>{{QStringLiteral("mic-a"), QStringLiteral("USB 麦克风")},
+                                                             {QStringLiteral("mic-b"), QString()}});
     MeetingDeviceSelector input(*h.container, 220, false);
     QComboBox *menu = input.menu();
     QCOMPARE(menu->count(), 3);
@@ -543,8 +548,8 @@ void TestRecordingViews::deviceSelectorItems()
     QCOMPARE(output.refreshButton()->toolTip(), QStringLiteral("刷新设备列表"));
 
     // Refresh re-reads both lists through the controller.
-    h.endpoint->devices = { endpointDevice(QStringLiteral("mic-c"), AudioEndpointDeviceKind::input),
-        endpointDevice(QStringLiteral("out-c"), AudioEndpointDeviceKind::output) };
+    h.endpoint->devices = {endpointDevice(QStringLiteral("mic-c"), AudioEndpointDeviceKind::input),
+                           endpointDevice(QStringLiteral("out-c"), AudioEndpointDeviceKind::output)};
     output.refreshButton()->click();
     QVERIFY(pumpUntil([&] { return output.menu()->count() == 2 && menu->count() == 2; }));
     QCOMPARE(menu->itemText(1), QStringLiteral("mic-c label"));
@@ -582,8 +587,8 @@ void TestRecordingViews::panelHiddenWithoutSnapshot()
     QVERIFY(panel->isHidden());
     QCOMPARE(panel->height() * int(panel->isVisible()), 0);
     h.set(meetingPostprocessProvider,
-        std::optional(postprocessSnapshot(
-            meetingpb::MEETING_POSTPROCESS_STATE_RUNNING, meetingpb::MEETING_POSTPROCESS_STAGE_QWEN_ASR, 0.25, 3, 12)));
+          std::optional(postprocessSnapshot(meetingpb::MEETING_POSTPROCESS_STATE_RUNNING,
+                                            meetingpb::MEETING_POSTPROCESS_STAGE_QWEN_ASR, 0.25, 3, 12)));
     pump();
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->detailText(), QStringLiteral("高精度识别 · 3/12"));
@@ -609,8 +614,8 @@ void TestRecordingViews::panelRatio()
     QFETCH(int, bar);
     MeetingViewHarness h;
     h.set(meetingPostprocessProvider,
-        std::optional(postprocessSnapshot(meetingpb::MEETING_POSTPROCESS_STATE_RUNNING,
-            meetingpb::MEETING_POSTPROCESS_STAGE_ALIGNING, ratio, 5, 20)));
+          std::optional(postprocessSnapshot(meetingpb::MEETING_POSTPROCESS_STATE_RUNNING,
+                                            meetingpb::MEETING_POSTPROCESS_STAGE_ALIGNING, ratio, 5, 20)));
     MeetingPostprocessProgressPanel panel(*h.container);
     QCOMPARE(panel.percentText(), percent);
     QCOMPARE(panel.barValue(), bar);
@@ -630,34 +635,34 @@ void TestRecordingViews::panelStates_data()
     QTest::newRow("running aligning") << int(MEETING_POSTPROCESS_STATE_RUNNING)
                                       << int(MEETING_POSTPROCESS_STAGE_ALIGNING) << QString() << running
                                       << QStringLiteral("对齐时间轴 · 5/20")
-                                      << QStringList { QStringLiteral("meeting_postprocess_pause_button"),
-                                             QStringLiteral("meeting_postprocess_cancel_button") };
+                                      << QStringList{QStringLiteral("meeting_postprocess_pause_button"),
+                                                     QStringLiteral("meeting_postprocess_cancel_button")};
     QTest::newRow("waiting") << int(MEETING_POSTPROCESS_STATE_WAITING) << int(MEETING_POSTPROCESS_STAGE_PREPARING)
                              << QString() << running << QStringLiteral("准备音频 · 5/20")
-                             << QStringList { QStringLiteral("meeting_postprocess_pause_button"),
-                                    QStringLiteral("meeting_postprocess_cancel_button") };
+                             << QStringList{QStringLiteral("meeting_postprocess_pause_button"),
+                                            QStringLiteral("meeting_postprocess_cancel_button")};
     QTest::newRow("paused") << int(MEETING_POSTPROCESS_STATE_PAUSED) << int(MEETING_POSTPROCESS_STAGE_LLM_CORRECTION)
                             << QString() << QStringLiteral("Qwen 精修已暂停") << QStringLiteral("LLM 局部校正 · 5/20")
-                            << QStringList { QStringLiteral("meeting_postprocess_resume_button"),
-                                   QStringLiteral("meeting_postprocess_restart_button"),
-                                   QStringLiteral("meeting_postprocess_cancel_button") };
+                            << QStringList{QStringLiteral("meeting_postprocess_resume_button"),
+                                           QStringLiteral("meeting_postprocess_restart_button"),
+                                           QStringLiteral("meeting_postprocess_cancel_button")};
     QTest::newRow("failed, recording invalid")
         << int(MEETING_POSTPROCESS_STATE_FAILED) << int(MEETING_POSTPROCESS_STAGE_PERSISTING)
         << QStringLiteral("recording_invalid") << QStringLiteral("Qwen 精修失败")
         << QStringLiteral("录音文件不可读取或尚未完整恢复")
-        << QStringList { QStringLiteral("meeting_postprocess_restart_button") };
+        << QStringList{QStringLiteral("meeting_postprocess_restart_button")};
     QTest::newRow("unknown error code") << int(MEETING_POSTPROCESS_STATE_PAUSED) << 99 << QStringLiteral("disk_full")
                                         << QStringLiteral("Qwen 精修已暂停")
                                         << QStringLiteral("精修暂时失败，可恢复或重新开始")
-                                        << QStringList { QStringLiteral("meeting_postprocess_resume_button"),
-                                               QStringLiteral("meeting_postprocess_restart_button"),
-                                               QStringLiteral("meeting_postprocess_cancel_button") };
+                                        << QStringList{QStringLiteral("meeting_postprocess_resume_button"),
+                                                       QStringLiteral("meeting_postprocess_restart_button"),
+                                                       QStringLiteral("meeting_postprocess_cancel_button")};
     QTest::newRow("cancelled") << int(MEETING_POSTPROCESS_STATE_CANCELLED)
                                << int(MEETING_POSTPROCESS_STAGE_RETRANSLATING) << QString() << running
                                << QStringLiteral("更新译文 · 5/20")
-                               << QStringList { QStringLiteral("meeting_postprocess_restart_button") };
+                               << QStringList{QStringLiteral("meeting_postprocess_restart_button")};
     QTest::newRow("completed") << int(MEETING_POSTPROCESS_STATE_COMPLETED) << 42 << QString()
-                               << QStringLiteral("Qwen 精修完成") << QStringLiteral("处理中 · 5/20") << QStringList {};
+                               << QStringLiteral("Qwen 精修完成") << QStringLiteral("处理中 · 5/20") << QStringList{};
 }
 
 void TestRecordingViews::panelStates()
@@ -670,8 +675,9 @@ void TestRecordingViews::panelStates()
     QFETCH(QStringList, buttons);
     MeetingViewHarness h;
     h.set(meetingPostprocessProvider,
-        std::optional(postprocessSnapshot(static_cast<meetingpb::MeetingPostprocessState>(state),
-            static_cast<meetingpb::MeetingPostprocessStage>(stage), 0.5, 5, 20, errorCode.toStdString())));
+          std::optional(postprocessSnapshot(static_cast<meetingpb::MeetingPostprocessState>(state),
+                                            static_cast<meetingpb::MeetingPostprocessStage>(stage), 0.5, 5, 20,
+                                            errorCode.toStdString())));
     MeetingPostprocessProgressPanel panel(*h.container);
     QCOMPARE(panel.statusText(), status);
     QCOMPARE(panel.detailText(), detail);
@@ -693,8 +699,8 @@ void TestRecordingViews::panelControlsReachController()
 {
     MeetingViewHarness h;
     meetingpb::MeetingPostprocessResponse loaded;
-    *loaded.mutable_operation() = postprocessSnapshot(
-        meetingpb::MEETING_POSTPROCESS_STATE_RUNNING, meetingpb::MEETING_POSTPROCESS_STAGE_ALIGNING, 0.4, 5, 20);
+    *loaded.mutable_operation() = postprocessSnapshot(meetingpb::MEETING_POSTPROCESS_STATE_RUNNING,
+                                                      meetingpb::MEETING_POSTPROCESS_STAGE_ALIGNING, 0.4, 5, 20);
     h.client->postprocessGetAnswers << loaded;
     MeetingPostprocessProgressPanel panel(*h.container);
     fireAndForget(h.controller().loadPostprocess(QStringLiteral("m1")));
@@ -723,14 +729,14 @@ void TestRecordingViews::screens()
         BarHarness h(1, language, QSize(1000, 280));
         h.set(headphoneLiveTranslationProvider, true);
         h.set(audioInputDevicesProvider,
-            QList<AudioDeviceEntry> { { QStringLiteral("mic-a"), QStringLiteral("MacBook Pro 麦克风") } });
+              QList<AudioDeviceEntry>{{QStringLiteral("mic-a"), QStringLiteral("MacBook Pro 麦克风")}});
         h.set(selectedInputDeviceIdProvider, std::optional<QString>(QStringLiteral("mic-a")));
-        h.client->failures.insert(
-            QStringLiteral("createLiveSession"), std::make_exception_ptr(StateError(QStringLiteral("unreachable"))));
+        h.client->failures.insert(QStringLiteral("createLiveSession"),
+                                  std::make_exception_ptr(StateError(QStringLiteral("unreachable"))));
         waitForTask(h.bar->startRecording());
         h.set(meetingPostprocessProvider,
-            std::optional(postprocessSnapshot(meetingpb::MEETING_POSTPROCESS_STATE_RUNNING,
-                meetingpb::MEETING_POSTPROCESS_STAGE_ALIGNING, 0.25, 5, 20)));
+              std::optional(postprocessSnapshot(meetingpb::MEETING_POSTPROCESS_STATE_RUNNING,
+                                                meetingpb::MEETING_POSTPROCESS_STAGE_ALIGNING, 0.25, 5, 20)));
         pump();
         QVERIFY(Screens::shoot(&h.window, QStringLiteral("meeting_bar_idle_%1.png").arg(suffix)));
         h.window.resize(520, 300);
@@ -741,8 +747,9 @@ void TestRecordingViews::screens()
         h.set(recordingStateProvider, RecordingState::paused);
         h.set(recordingElapsedProvider, std::chrono::milliseconds(3723000));
         h.set(meetingPostprocessProvider,
-            std::optional(postprocessSnapshot(meetingpb::MEETING_POSTPROCESS_STATE_PAUSED,
-                meetingpb::MEETING_POSTPROCESS_STAGE_QWEN_ASR, 0.6, 7, 12, "qwen_asr_failed")));
+              std::optional(postprocessSnapshot(meetingpb::MEETING_POSTPROCESS_STATE_PAUSED,
+                                                meetingpb::MEETING_POSTPROCESS_STAGE_QWEN_ASR, 0.6, 7, 12,
+                                                "qwen_asr_failed")));
         pump();
         QVERIFY(Screens::shoot(&h.window, QStringLiteral("meeting_bar_paused_compact_%1.png").arg(suffix)));
         h.window.resize(1000, 200);
@@ -752,8 +759,8 @@ void TestRecordingViews::screens()
     }
     {
         MeetingViewHarness h(language, false, QSize(1100, 800));
-        h.client->failures.insert(
-            QStringLiteral("getCapabilities"), std::make_exception_ptr(StateError(QStringLiteral("unreachable"))));
+        h.client->failures.insert(QStringLiteral("getCapabilities"),
+                                  std::make_exception_ptr(StateError(QStringLiteral("unreachable"))));
         h.set(bilingualSubtitlesProvider, true);
         h.set(meetingSourceLanguageProvider, QStringLiteral("zh-CN"));
         h.window.show();

@@ -193,7 +193,7 @@ void TestSpeakerDialogs::loadingThenList()
 {
     SpeakerHarness h;
     h.client->holdTimers = &h.clock;
-    h.client->speakerListAnswers << speakerPage({ speakerRecord(QStringLiteral("s1"), QString(), 2, 600000, true) });
+    h.client->speakerListAnswers << speakerPage({speakerRecord(QStringLiteral("s1"), QString(), 2, 600000, true)});
     h.open();
     pump();
     QVERIFY(h.dialog->isLoading());
@@ -206,10 +206,10 @@ void TestSpeakerDialogs::loadingThenList()
     QWidget *row = h.dialog->findChild<QWidget *>(MCPDebugKeys::meetingSpeakerRowS1());
     QVERIFY(row && row->isVisible());
     QCOMPARE(row->findChild<QLabel *>(MCPDebugKeys::meetingSpeakerAvatar())->property("avatarText").toString(),
-        QStringLiteral("?"));
+             QStringLiteral("?"));
     QCOMPARE(row->findChild<QLabel *>(MCPDebugKeys::meetingSpeakerBadge())->text(), QStringLiteral("已注册"));
     QCOMPARE(row->findChild<QLabel *>(MCPDebugKeys::meetingSpeakerSubtitle())->text(),
-        QStringLiteral("2 条发言  ·  10分0秒"));
+             QStringLiteral("2 条发言  ·  10分0秒"));
     QVERIFY(h.tool(MCPDebugKeys::meetingSpeakerEdit(QStringLiteral("s1"))));
     QVERIFY(!h.tool(MCPDebugKeys::meetingSpeakerMerge(QStringLiteral("s1"))));
 }
@@ -217,18 +217,18 @@ void TestSpeakerDialogs::loadingThenList()
 void TestSpeakerDialogs::mergeNeedsTwoSpeakers()
 {
     SpeakerHarness h;
-    h.client->speakerListAnswers << speakerPage({ speakerRecord(QStringLiteral("s1"), QStringLiteral("张三")),
-        speakerRecord(QStringLiteral("s2"), QStringLiteral("李四"), 1, 5000, false, QStringLiteral("oops")),
-        speakerRecord(QStringLiteral("s3"), QStringLiteral("王五")) });
+    h.client->speakerListAnswers << speakerPage(
+        {speakerRecord(QStringLiteral("s1"), QStringLiteral("张三")),
+         speakerRecord(QStringLiteral("s2"), QStringLiteral("李四"), 1, 5000, false, QStringLiteral("oops")),
+         speakerRecord(QStringLiteral("s3"), QStringLiteral("王五"))});
     h.open();
     QVERIFY(h.settled());
-    for (const QString &id : { QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3") })
+    for (const QString &id : {QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")})
         QVERIFY(h.tool(MCPDebugKeys::meetingSpeakerMerge(id)));
     QWidget *row = h.dialog->findChild<QWidget *>(MCPDebugKeys::meetingSpeakerRowS2());
     QCOMPARE(row->findChild<QLabel *>(MCPDebugKeys::meetingSpeakerBadge())->text(), QStringLiteral("自动识别"));
-    QCOMPARE(
-        row->findChild<QLabel *>(MCPDebugKeys::meetingSpeakerAvatar())->property("avatarColor").value<QColor>(),
-        QColor::fromRgba(kMeetingFallbackColor));
+    QCOMPARE(row->findChild<QLabel *>(MCPDebugKeys::meetingSpeakerAvatar())->property("avatarColor").value<QColor>(),
+             QColor::fromRgba(kMeetingFallbackColor));
 
     h.tool(MCPDebugKeys::meetingSpeakerMerge(QStringLiteral("s2")))->click();
     QDialog *merge = MeetingViewHarness::openDialog(MCPDebugKeys::meetingSpeakerMergeDialog());
@@ -250,7 +250,7 @@ void TestSpeakerDialogs::rename()
 {
     QFETCH(bool, refused);
     SpeakerHarness h;
-    h.client->speakerListAnswers << speakerPage({ speakerRecord(QStringLiteral("s1"), QStringLiteral("张三")) });
+    h.client->speakerListAnswers << speakerPage({speakerRecord(QStringLiteral("s1"), QStringLiteral("张三"))});
     if (refused)
         h.client->speakerUpdateAnswers << refusedUpdate();
     h.open();
@@ -272,7 +272,7 @@ void TestSpeakerDialogs::rename()
     if (refused) {
         QVERIFY(h.last(AppFeedbackSeverity::error).has_value());
         QCOMPARE(h.last(AppFeedbackSeverity::error)->message,
-            QStringLiteral("更新说话人失败: ") + safePublicMessage(errorRecord(commonpb::ERROR_CODE_NOT_FOUND)));
+                 QStringLiteral("更新说话人失败: ") + safePublicMessage(errorRecord(commonpb::ERROR_CODE_NOT_FOUND)));
         QCOMPARE(h.client->speakerListRequests.size(), 1);
     } else {
         QVERIFY(!h.last(AppFeedbackSeverity::error));
@@ -284,7 +284,7 @@ void TestSpeakerDialogs::rename()
 void TestSpeakerDialogs::blankRenameKeepsDialog()
 {
     SpeakerHarness h;
-    h.client->speakerListAnswers << speakerPage({ speakerRecord(QStringLiteral("s1"), QStringLiteral("张三")) });
+    h.client->speakerListAnswers << speakerPage({speakerRecord(QStringLiteral("s1"), QStringLiteral("张三"))});
     h.open();
     QVERIFY(h.settled());
     ResponsiveDialog *edit = h.dialog->showEditDialog(h.dialog->speakers().first());
@@ -307,8 +307,8 @@ void TestSpeakerDialogs::merge()
 {
     QFETCH(bool, refused);
     SpeakerHarness h;
-    h.client->speakerListAnswers << speakerPage({ speakerRecord(QStringLiteral("s1"), QStringLiteral("张三")),
-        speakerRecord(QStringLiteral("s2"), QStringLiteral("李四")) });
+    h.client->speakerListAnswers << speakerPage({speakerRecord(QStringLiteral("s1"), QStringLiteral("张三")),
+                                                 speakerRecord(QStringLiteral("s2"), QStringLiteral("李四"))});
     if (refused) {
         meetingpb::MergeSpeakersResponse response;
         *response.mutable_error() = errorRecord(commonpb::ERROR_CODE_NOT_FOUND);
@@ -326,7 +326,7 @@ void TestSpeakerDialogs::merge()
     QVERIFY(h.settled());
     if (refused) {
         QCOMPARE(h.last(AppFeedbackSeverity::error)->message,
-            QStringLiteral("合并失败: ") + safePublicMessage(errorRecord(commonpb::ERROR_CODE_NOT_FOUND)));
+                 QStringLiteral("合并失败: ") + safePublicMessage(errorRecord(commonpb::ERROR_CODE_NOT_FOUND)));
         QVERIFY(!h.last(AppFeedbackSeverity::success));
         QCOMPARE(h.client->speakerListRequests.size(), 1);
     } else {
@@ -337,7 +337,7 @@ void TestSpeakerDialogs::merge()
 
 void TestSpeakerDialogs::narrowTitleStacksButton()
 {
-    for (const int width : { 380, 1000 }) {
+    for (const int width : {380, 1000}) {
         SpeakerHarness h({}, true, QSize(width, 700));
         h.open();
         QVERIFY(h.settled());
@@ -372,7 +372,7 @@ void TestSpeakerDialogs::sampleIsPickedAndShown()
 {
     SpeakerHarness h;
     QTemporaryDir dir;
-    h.platform.filePicker->answers.push_back({ writeSample(dir, QStringLiteral("voice.pcm"), 2048) });
+    h.platform.filePicker->answers.push_back({writeSample(dir, QStringLiteral("voice.pcm"), 2048)});
     RegisterSpeakerDialog *dialog = RegisterSpeakerDialog::open(&h.window, *h.container, QStringLiteral("m1"), {});
     auto *hint = dialog->findChild<QLabel *>(MCPDebugKeys::meetingRegisterSpeakerFormatHint());
     QVERIFY(hint->isVisible());
@@ -380,10 +380,10 @@ void TestSpeakerDialogs::sampleIsPickedAndShown()
     QVERIFY(dialog->sample().has_value());
     QCOMPARE(h.platform.filePicker->fileRequests.size(), 1);
     const QStringList extensions = h.platform.filePicker->fileRequests[0].extensions;
-    QCOMPARE(extensions, (QStringList { "wav", "mp3", "ogg", "flac", "m4a", "raw", "pcm" }));
+    QCOMPARE(extensions, (QStringList{"wav", "mp3", "ogg", "flac", "m4a", "raw", "pcm"}));
     QCOMPARE(dialog->sample()->size(), 2048);
     QCOMPARE(dialog->findChild<ElidingLabel *>(MCPDebugKeys::meetingRegisterSpeakerPickLabel())->fullText(),
-        QStringLiteral("voice.pcm (2.0 KB)"));
+             QStringLiteral("voice.pcm (2.0 KB)"));
     QVERIFY(!hint->isVisible());
 
     // A cancelled pick keeps the sample.
@@ -407,19 +407,19 @@ void TestSpeakerDialogs::oversizedSampleIsRefused()
     SpeakerHarness h;
     QTemporaryDir dir;
     h.platform.filePicker->answers.push_back(
-        { writeSample(dir, QStringLiteral("long.wav"), RegisterSpeakerDialog::kMaxSampleBytes + 1) });
+        {writeSample(dir, QStringLiteral("long.wav"), RegisterSpeakerDialog::kMaxSampleBytes + 1)});
     RegisterSpeakerDialog *dialog = RegisterSpeakerDialog::open(&h.window, *h.container, QStringLiteral("m1"), {});
     waitForTask(dialog->pickAudioFile());
     QVERIFY(h.last(AppFeedbackSeverity::warning).has_value());
     // The limit checked is 10 × 1024 × 1024 bytes, and the text says so.
     QVERIFY2(h.last(AppFeedbackSeverity::warning)->message.contains(QStringLiteral("10 MiB")),
-        qPrintable(h.last(AppFeedbackSeverity::warning)->message));
+             qPrintable(h.last(AppFeedbackSeverity::warning)->message));
     QVERIFY(!dialog->sample());
     QVERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::meetingRegisterSpeakerFormatHint())->isVisible());
 
     // Exactly the limit is accepted.
     h.platform.filePicker->answers.push_back(
-        { writeSample(dir, QStringLiteral("edge.wav"), RegisterSpeakerDialog::kMaxSampleBytes) });
+        {writeSample(dir, QStringLiteral("edge.wav"), RegisterSpeakerDialog::kMaxSampleBytes)});
     waitForTask(dialog->pickAudioFile());
     QVERIFY(dialog->sample().has_value());
     QCOMPARE(dialog->sample()->size(), RegisterSpeakerDialog::kMaxSampleBytes);
@@ -429,21 +429,21 @@ void TestSpeakerDialogs::liteRegistrationKeepsInput()
 {
     SpeakerHarness h({}, true);
     QTemporaryDir dir;
-    h.platform.filePicker->answers.push_back({ writeSample(dir, QStringLiteral("voice.wav"), 12800) });
+    h.platform.filePicker->answers.push_back({writeSample(dir, QStringLiteral("voice.wav"), 12800)});
     int registered = 0;
-    RegisterSpeakerDialog *dialog
-        = RegisterSpeakerDialog::open(&h.window, *h.container, QStringLiteral("m1"), [&] { ++registered; });
+    RegisterSpeakerDialog *dialog =
+        RegisterSpeakerDialog::open(&h.window, *h.container, QStringLiteral("m1"), [&] { ++registered; });
     waitForTask(dialog->pickAudioFile());
     QVERIFY(dialog->sample().has_value());
     QCOMPARE(dialog->findChild<ElidingLabel *>(MCPDebugKeys::meetingRegisterSpeakerPickLabel())->fullText(),
-        QStringLiteral("voice.wav (12.5 KB)"));
+             QStringLiteral("voice.wav (12.5 KB)"));
     auto *name = dialog->findChild<QLineEdit *>(MCPDebugKeys::meetingRegisterSpeakerName());
     name->setText(QStringLiteral("张三"));
     dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerSubmit())->click();
     QVERIFY(pumpUntil([&] { return h.last(AppFeedbackSeverity::error).has_value(); }));
     const QString message = h.last(AppFeedbackSeverity::error)->message;
     QVERIFY2(message.startsWith(QStringLiteral("注册异常: ")) && message.contains(QStringLiteral("QX-2000")),
-        qPrintable(message));
+             qPrintable(message));
     QVERIFY(dialog->frame()->isVisible());
     QCOMPARE(name->text(), QStringLiteral("张三"));
     QVERIFY(dialog->sample().has_value());
@@ -456,7 +456,7 @@ void TestSpeakerDialogs::registrationSucceeds()
 {
     SpeakerHarness h;
     h.client->speakerListAnswers << speakerPage(
-        {}) << speakerPage({ speakerRecord(QStringLiteral("s9"), QStringLiteral("张三"), 0, 0, true) });
+        {}) << speakerPage({speakerRecord(QStringLiteral("s9"), QStringLiteral("张三"), 0, 0, true)});
     h.open();
     QVERIFY(h.settled());
     h.dialog->findChild<QPushButton *>(MCPDebugKeys::meetingSpeakerEmptyPreregisterButton())->click();
@@ -507,10 +507,10 @@ void TestSpeakerDialogs::screens()
     {
         SpeakerHarness h(language);
         h.client->speakerListAnswers << speakerPage(
-            { speakerRecord(QStringLiteral("s1"), QStringLiteral("张三"), 12, 125000, true),
-                speakerRecord(QStringLiteral("s2"), QStringLiteral("Speaker 2 with a rather long automatic name"), 3,
-                    42000, false, QStringLiteral("#E65100")),
-                speakerRecord(QStringLiteral("s3"), QString(), 1, 5000, false, QStringLiteral("bad")) });
+            {speakerRecord(QStringLiteral("s1"), QStringLiteral("张三"), 12, 125000, true),
+             speakerRecord(QStringLiteral("s2"), QStringLiteral("Speaker 2 with a rather long automatic name"), 3,
+                           42000, false, QStringLiteral("#E65100")),
+             speakerRecord(QStringLiteral("s3"), QString(), 1, 5000, false, QStringLiteral("bad"))});
         h.open();
         QVERIFY(h.settled());
         pump();
@@ -525,7 +525,7 @@ void TestSpeakerDialogs::screens()
         edit->reject();
 
         QTemporaryDir dir;
-        h.platform.filePicker->answers.push_back({ writeSample(dir, QStringLiteral("会议录音样本.wav"), 12800) });
+        h.platform.filePicker->answers.push_back({writeSample(dir, QStringLiteral("会议录音样本.wav"), 12800)});
         auto *frame = qobject_cast<QDialog *>(h.dialog->showRegisterDialog()->parentWidget());
         pump();
         QVERIFY(Screens::shoot(frame, QStringLiteral("meeting_register_speaker_%1.png").arg(suffix)));

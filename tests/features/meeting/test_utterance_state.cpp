@@ -117,20 +117,22 @@ private Q_SLOTS:
                 ids << QStringLiteral("u%1").arg(i);
             return ids;
         }();
-        QTest::newRow("partial survives") << QList<UtteranceItem>{utteranceItem(QStringLiteral("live"), 12, true)}
-                                          << sequenceRange(1, 11) << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}
-                                          << (oneToEleven + QStringList{QStringLiteral("live")});
-        QTest::newRow("final goes") << QList<UtteranceItem>{utteranceItem(QStringLiteral("old"), 12)} << sequenceRange(1, 11)
-                                    << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11} << oneToEleven;
-        QTest::newRow("page replaces a partial") << QList<UtteranceItem>{utteranceItem(QStringLiteral("live"), 2, true)}
-                                                 << sequenceRange(1, 2) << QList<int>{1, 2}
-                                                 << QStringList{QStringLiteral("u1"), QStringLiteral("u2")};
+        QTest::newRow("partial survives")
+            << QList<UtteranceItem>{utteranceItem(QStringLiteral("live"), 12, true)} << sequenceRange(1, 11)
+            << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} << (oneToEleven + QStringList{QStringLiteral("live")});
+        QTest::newRow("final goes") << QList<UtteranceItem>{utteranceItem(QStringLiteral("old"), 12)}
+                                    << sequenceRange(1, 11) << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}
+                                    << oneToEleven;
+        QTest::newRow("page replaces a partial")
+            << QList<UtteranceItem>{utteranceItem(QStringLiteral("live"), 2, true)} << sequenceRange(1, 2)
+            << QList<int>{1, 2} << QStringList{QStringLiteral("u1"), QStringLiteral("u2")};
         QTest::newRow("same sequence against a cache")
             << QList<UtteranceItem>{utteranceItem(QStringLiteral("old"), 1)}
-            << QList<UtteranceItem>{utteranceItem(QStringLiteral("a"), 5), utteranceItem(QStringLiteral("b"), 5)} << QList<int>{5}
-            << QStringList{QStringLiteral("b")};
+            << QList<UtteranceItem>{utteranceItem(QStringLiteral("a"), 5), utteranceItem(QStringLiteral("b"), 5)}
+            << QList<int>{5} << QStringList{QStringLiteral("b")};
         QTest::newRow("same sequence, nothing cached")
-            << QList<UtteranceItem>{} << QList<UtteranceItem>{utteranceItem(QStringLiteral("a"), 5), utteranceItem(QStringLiteral("b"), 5)}
+            << QList<UtteranceItem>{}
+            << QList<UtteranceItem>{utteranceItem(QStringLiteral("a"), 5), utteranceItem(QStringLiteral("b"), 5)}
             << QList<int>{5, 5} << QStringList{QStringLiteral("a"), QStringLiteral("b")};
     }
     void merge()
@@ -161,7 +163,8 @@ private Q_SLOTS:
     {
         MeetingHarness h;
         h.client->utteranceAnswers << utterancePage({3, 1, 2}) << utterancePage({7});
-        const Subscription listening = h.container.listen(utteranceListProvider, [](const UtteranceListValue *, const UtteranceListValue &) {});
+        const Subscription listening =
+            h.container.listen(utteranceListProvider, [](const UtteranceListValue *, const UtteranceListValue &) {});
         const int revision = h.container.read(utteranceCacheRevisionProvider);
         selectMeeting(h.container, QStringLiteral("utt-a"));
         QCOMPARE(listedSequences(h.container), (QList<int>{1, 2, 3}));
@@ -179,7 +182,8 @@ private Q_SLOTS:
     void cachedPartialLinesSurviveANewPage()
     {
         MeetingHarness h;
-        utteranceLruCache().set(QStringLiteral("utt-c"), {utteranceItem(QStringLiteral("u1"), 1), utteranceItem(QStringLiteral("live"), 12, true)});
+        utteranceLruCache().set(QStringLiteral("utt-c"), {utteranceItem(QStringLiteral("u1"), 1),
+                                                          utteranceItem(QStringLiteral("live"), 12, true)});
         h.client->utteranceAnswers << utterancePage({1, 2});
         selectMeeting(h.container, QStringLiteral("utt-c"));
         QCOMPARE(listedSequences(h.container), (QList<int>{1, 2, 12}));
@@ -212,7 +216,8 @@ private Q_SLOTS:
         meetingpb::GetUtterancesResponse refused;
         *refused.mutable_error() = errorRecord(commonpb::ERROR_CODE_NOT_FOUND);
         h.client->utteranceAnswers << refused << utterancePage({1}, QStringLiteral("t2")) << refused;
-        const QString expected = QStringLiteral("加载发言记录失败：") + safePublicMessage(errorRecord(commonpb::ERROR_CODE_NOT_FOUND));
+        const QString expected =
+            QStringLiteral("加载发言记录失败：") + safePublicMessage(errorRecord(commonpb::ERROR_CODE_NOT_FOUND));
 
         selectMeeting(h.container, QStringLiteral("utt-e"));
         const UtteranceListValue failed = h.container.read(utteranceListProvider);
@@ -289,7 +294,8 @@ private Q_SLOTS:
         QVERIFY(!container.read(appFeedbackProvider));
         QVERIFY(!utteranceLruCache().contains(QStringLiteral("utt-lite")));
         QVERIFY(!container.notifier(utteranceListProvider).hasMore());
-        QVERIFY(!waitForTask(container.notifier(utteranceListProvider).editUtterance(QStringLiteral("u1"), QStringLiteral("x"))));
+        QVERIFY(!waitForTask(
+            container.notifier(utteranceListProvider).editUtterance(QStringLiteral("u1"), QStringLiteral("x"))));
         QVERIFY(log.contains(QStringLiteral("编辑发言异常")));
     }
 };

@@ -9,15 +9,16 @@
 
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QtTest>
-#include <QtWidgets/QScrollBar>
-#include <QtWidgets/QToolTip>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
 
 namespace {
 
-meetingpb::Utterance spoken(const QString &id, int sequence, const QString &speaker, const QString &text, qint64 startMs)
+meetingpb::Utterance spoken(const QString &id, int sequence, const QString &speaker, const QString &text,
+                            qint64 startMs)
 {
     meetingpb::Utterance utterance = utteranceRecord(id, sequence, text);
     utterance.set_speaker_name(speaker.toStdString());
@@ -28,7 +29,10 @@ meetingpb::Utterance spoken(const QString &id, int sequence, const QString &spea
 // A transcript view for meeting m1 with one scripted first page.
 struct TranscriptHarness : MeetingViewHarness
 {
-    explicit TranscriptHarness(bool lite = false) : MeetingViewHarness({}, lite) {}
+    explicit TranscriptHarness(bool lite = false)
+        : MeetingViewHarness({}, lite)
+    {
+    }
 
     UtteranceList *open(const QList<meetingpb::Utterance> &utterances)
     {
@@ -49,7 +53,11 @@ struct TranscriptHarness : MeetingViewHarness
             return !value.isLoading() || value.hasError();
         });
     }
-    template <typename W = QWidget> W *find(const QString &name) const { return list->findChild<W *>(name); }
+    template <typename W = QWidget>
+    W *find(const QString &name) const
+    {
+        return list->findChild<W *>(name);
+    }
     QScrollBar *bar() const { return list->view()->verticalScrollBar(); }
     // The first scroll to the end is animated on real time.
     bool atEnd() const
@@ -76,7 +84,8 @@ QList<meetingpb::Utterance> numbered(int first, int last)
 {
     QList<meetingpb::Utterance> lines;
     for (int i = first; i <= last; ++i)
-        lines << spoken(QStringLiteral("u%1").arg(i), i, QStringLiteral("甲"), QStringLiteral("第 %1 句").arg(i), i * 1000);
+        lines << spoken(QStringLiteral("u%1").arg(i), i, QStringLiteral("甲"), QStringLiteral("第 %1 句").arg(i),
+                        i * 1000);
     return lines;
 }
 
@@ -120,13 +129,20 @@ void TestUtteranceRows::rowView_data()
     using S = SpeakerProcessingStatus;
     using T = TranslationStatus;
     using R = UtteranceRowView;
-    QTest::newRow("plain") << int(S::completed) << int(T::notRequested) << QString() << int(R::Speaker::none) << int(R::Translation::none);
-    QTest::newRow("identifying") << int(S::pending) << int(T::translating) << QString() << int(R::Speaker::identifying) << int(R::Translation::running);
-    QTest::newRow("processing") << int(S::processing) << int(T::pending) << QString() << int(R::Speaker::identifying) << int(R::Translation::running);
-    QTest::newRow("low confidence") << int(S::lowConfidence) << int(T::completed) << QStringLiteral("Hello") << int(R::Speaker::unidentified) << int(R::Translation::done);
-    QTest::newRow("retryable") << int(S::retryableFailed) << int(T::retryableFailed) << QString() << int(R::Speaker::unidentified) << int(R::Translation::failed);
-    QTest::newRow("final failed") << int(S::finalFailed) << int(T::finalFailed) << QString() << int(R::Speaker::unidentified) << int(R::Translation::failed);
-    QTest::newRow("empty translation") << int(S::notRequested) << int(T::completed) << QString() << int(R::Speaker::none) << int(R::Translation::none);
+    QTest::newRow("plain") << int(S::completed) << int(T::notRequested) << QString() << int(R::Speaker::none)
+                           << int(R::Translation::none);
+    QTest::newRow("identifying") << int(S::pending) << int(T::translating) << QString() << int(R::Speaker::identifying)
+                                 << int(R::Translation::running);
+    QTest::newRow("processing") << int(S::processing) << int(T::pending) << QString() << int(R::Speaker::identifying)
+                                << int(R::Translation::running);
+    QTest::newRow("low confidence") << int(S::lowConfidence) << int(T::completed) << QStringLiteral("Hello")
+                                    << int(R::Speaker::unidentified) << int(R::Translation::done);
+    QTest::newRow("retryable") << int(S::retryableFailed) << int(T::retryableFailed) << QString()
+                               << int(R::Speaker::unidentified) << int(R::Translation::failed);
+    QTest::newRow("final failed") << int(S::finalFailed) << int(T::finalFailed) << QString()
+                                  << int(R::Speaker::unidentified) << int(R::Translation::failed);
+    QTest::newRow("empty translation") << int(S::notRequested) << int(T::completed) << QString()
+                                       << int(R::Speaker::none) << int(R::Translation::none);
 }
 
 void TestUtteranceRows::rowView()
@@ -161,14 +177,16 @@ void TestUtteranceRows::revealsOneCharacterPerTick()
     FakeClock clock;
     UtteranceListModel model(clock);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setItems({line(QStringLiteral("u1"), 1, QStringLiteral("定稿")), line(QStringLiteral("u2"), 2, QStringLiteral("一二三"), true)});
+    model.setItems({line(QStringLiteral("u1"), 1, QStringLiteral("定稿")),
+                    line(QStringLiteral("u2"), 2, QStringLiteral("一二三"), true)});
     QCOMPARE(model.shownCharacters(0), 2);
     QCOMPARE(model.shownCharacters(1), 0);
     clock.advance(std::chrono::milliseconds(75));
     QCOMPARE(model.rowView(1).text, QStringLiteral("一二三"));
     QVERIFY(!model.isRevealing());
     // The text grows to ten: the seven new characters come one every 25 ms.
-    model.setItems({line(QStringLiteral("u1"), 1, QStringLiteral("定稿")), line(QStringLiteral("u2"), 2, QStringLiteral("一二三四五六七八九十"), true)});
+    model.setItems({line(QStringLiteral("u1"), 1, QStringLiteral("定稿")),
+                    line(QStringLiteral("u2"), 2, QStringLiteral("一二三四五六七八九十"), true)});
     QCOMPARE(model.shownCharacters(1), 3);
     for (int shown = 4; shown <= 10; ++shown) {
         clock.advance(std::chrono::milliseconds(24));
@@ -232,7 +250,8 @@ void TestUtteranceRows::olderPageKeepsRowState()
     model.setDraft(QStringLiteral("u3"), QStringLiteral("改过的"));
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    model.setItems({line(QStringLiteral("u1"), 1, QStringLiteral("一")), line(QStringLiteral("u2"), 2, QStringLiteral("二")),
+    model.setItems({line(QStringLiteral("u1"), 1, QStringLiteral("一")),
+                    line(QStringLiteral("u2"), 2, QStringLiteral("二")),
                     third.copyWith(QStringLiteral("三（外部修改）")), fourth});
     QCOMPARE(inserted.size(), 1);
     QCOMPARE(reset.size(), 0);
@@ -243,8 +262,9 @@ void TestUtteranceRows::olderPageKeepsRowState()
     QVERIFY(!model.isEditing(QStringLiteral("u1")));
     QCOMPARE(model.shownCharacters(3), 2);
     // Newer lines go at the end; a list that does not hold the rows replaces them.
-    model.setItems({line(QStringLiteral("u1"), 1, QStringLiteral("一")), line(QStringLiteral("u2"), 2, QStringLiteral("二")),
-                    third, fourth, line(QStringLiteral("u5"), 5, QStringLiteral("五"))});
+    model.setItems({line(QStringLiteral("u1"), 1, QStringLiteral("一")),
+                    line(QStringLiteral("u2"), 2, QStringLiteral("二")), third, fourth,
+                    line(QStringLiteral("u5"), 5, QStringLiteral("五"))});
     QCOMPARE(inserted.size(), 2);
     model.setItems({line(QStringLiteral("x1"), 1, QStringLiteral("别的会议"))});
     QCOMPARE(reset.size(), 1);
@@ -279,8 +299,8 @@ void TestUtteranceRows::rowOfFollowsEveryChange()
         }
         return model.rowOf(QStringLiteral("missing")) == -1;
     };
-    const QList<QList<UtteranceItem>> steps{lines(50, 60), lines(40, 60), lines(40, 65), lines(30, 66), lines(1, 5),
-                                            lines(1, 9)};
+    const QList<QList<UtteranceItem>> steps{lines(50, 60), lines(40, 60), lines(40, 65),
+                                            lines(30, 66), lines(1, 5),   lines(1, 9)};
     for (const QList<UtteranceItem> &items : steps) {
         model.setItems(items);
         QCOMPARE(model.rowCount(), int(items.size()));
@@ -343,7 +363,8 @@ void TestUtteranceView::emptyMeeting()
 void TestUtteranceView::countAndCopyAll()
 {
     TranscriptHarness h;
-    h.open({spoken("u1", 1, "甲", "你好", 5000), spoken("u2", 2, "乙", "开始吧", 65000), spoken("u3", 3, "甲", "好", 125000)});
+    h.open({spoken("u1", 1, "甲", "你好", 5000), spoken("u2", 2, "乙", "开始吧", 65000),
+            spoken("u3", 3, "甲", "好", 125000)});
     QVERIFY(h.settled());
     QVERIFY(pumpUntil([&] { return h.find(MCPDebugKeys::meetingUtteranceToolbar())->isVisibleTo(h.list); }));
     QCOMPARE(h.find<QLabel>(MCPDebugKeys::meetingUtteranceCount())->text(), QStringLiteral("3 条发言"));
@@ -405,9 +426,11 @@ void TestUtteranceView::editKeepsTypedTextAndEnds()
     QCOMPARE(field->toPlainText(), QStringLiteral("你好"));
     field->setPlainText(QStringLiteral("你好呀"));
     // The other line is edited from outside: the field keeps what was typed.
-    auto other = h.container->notifier(utteranceListProvider).editUtterance(QStringLiteral("u2"), QStringLiteral("回头见"));
+    auto other =
+        h.container->notifier(utteranceListProvider).editUtterance(QStringLiteral("u2"), QStringLiteral("回头见"));
     QVERIFY(pumpUntil([&] { return h.list->model()->item(1).text == QStringLiteral("回头见"); }));
-    QCOMPARE(h.find<QPlainTextEdit>(MCPDebugKeys::meetingUtteranceEditField())->toPlainText(), QStringLiteral("你好呀"));
+    QCOMPARE(h.find<QPlainTextEdit>(MCPDebugKeys::meetingUtteranceEditField())->toPlainText(),
+             QStringLiteral("你好呀"));
     h.find<QToolButton>(QStringLiteral("meeting_utterance_u1_edit_confirm"))->click();
     QVERIFY(pumpUntil([&] { return !h.list->model()->isEditing(QStringLiteral("u1")); }));
     QCOMPARE(h.client->editRequests.constLast().text(), std::string("你好呀"));
@@ -452,8 +475,10 @@ void TestUtteranceView::partialTurnsFinal()
     QCOMPARE(view.text, QStringLiteral("还在说话。"));
     QVERIFY(!view.partial);
     QCOMPARE(view.translation, UtteranceRowView::Translation::done);
-    QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_u2_copy")) != nullptr
-                                && h.find(QStringLiteral("meeting_utterance_u2_edit")) != nullptr; }));
+    QVERIFY(pumpUntil([&] {
+        return h.find(QStringLiteral("meeting_utterance_u2_copy")) != nullptr
+               && h.find(QStringLiteral("meeting_utterance_u2_edit")) != nullptr;
+    }));
 }
 
 void TestUtteranceView::followsUntilScrolledAway()
@@ -535,8 +560,10 @@ void TestUtteranceView::buttonsOnlyForRowsOnScreen()
     const int boxes = int(h.list->findChildren<QWidget *>(MCPDebugKeys::meetingUtteranceActions()).size());
     QVERIFY(boxes > 0 && boxes < 20);
     h.bar()->setValue(0);
-    QVERIFY(pumpUntil([&] { return h.find(QStringLiteral("meeting_utterance_u1_copy")) != nullptr
-                                && !h.find(QStringLiteral("meeting_utterance_u500_copy")); }));
+    QVERIFY(pumpUntil([&] {
+        return h.find(QStringLiteral("meeting_utterance_u1_copy")) != nullptr
+               && !h.find(QStringLiteral("meeting_utterance_u500_copy"));
+    }));
     h.find<QToolButton>(QStringLiteral("meeting_utterance_u1_copy"))->click();
     QCOMPARE(h.platform.clipboard->text(), QStringLiteral("第 1 句"));
     QCOMPARE(h.last(AppFeedbackSeverity::success)->message, QStringLiteral("已复制发言"));
@@ -578,7 +605,8 @@ namespace {
 struct BareTranscript
 {
     explicit BareTranscript(ProviderContainer &container, int count)
-        : model(clock), delegate(container, &model)
+        : model(clock)
+        , delegate(container, &model)
     {
         view.setModel(&model);
         view.setItemDelegate(&delegate);
@@ -587,7 +615,8 @@ struct BareTranscript
         view.show();
         QList<UtteranceItem> items;
         for (int i = 1; i <= count; ++i)
-            items << line(QStringLiteral("u%1").arg(i), i, QStringLiteral("第 %1 句话").arg(i).repeated(1 + (i % 9) * 3));
+            items << line(QStringLiteral("u%1").arg(i), i,
+                          QStringLiteral("第 %1 句话").arg(i).repeated(1 + (i % 9) * 3));
         model.setItems(items);
     }
     // The height each row takes when measured, and where each row stands.
@@ -608,7 +637,8 @@ struct BareTranscript
                 return false;
             top = rect.bottom() + 1;
         }
-        return view.verticalScrollBar()->maximum() == top + view.verticalScrollBar()->value() - view.viewport()->height();
+        return view.verticalScrollBar()->maximum()
+               == top + view.verticalScrollBar()->value() - view.viewport()->height();
     }
 
     FakeClock clock;

@@ -16,10 +16,10 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QTimer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 
@@ -71,8 +71,8 @@ QByteArray rawPdfOf(const QList<QByteArray> &objects)
     pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (const qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(table) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(table) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -86,8 +86,8 @@ PdfResult runPdfOperation(const QString &operation, const QString &input, const 
     if (operation == QLatin1String("info"))
         return waitForTask(service.getInfo({input}, {}));
     if (operation == QLatin1String("split"))
-        return waitForTask(service.split(
-            {.inputPath = input, .outputFolder = folder, .mode = PdfSplitMode::everyPage}, {}, {}));
+        return waitForTask(
+            service.split({.inputPath = input, .outputFolder = folder, .mode = PdfSplitMode::everyPage}, {}, {}));
     if (operation == QLatin1String("extract")) {
         // Every page of the inputs used here.
         QList<int> pages;
@@ -126,8 +126,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<PageRange>>("ranges");
-        QTest::newRow("mixed") << QStringLiteral("1-3, 5, x, 7-, 2-1")
-                               << QList<PageRange>{{1, 3}, {5, 5}, {2, 1}};
+        QTest::newRow("mixed") << QStringLiteral("1-3, 5, x, 7-, 2-1") << QList<PageRange>{{1, 3}, {5, 5}, {2, 1}};
         QTest::newRow("spaces") << QStringLiteral("  4 - 6 ,, 9 ") << QList<PageRange>{{4, 6}, {9, 9}};
         QTest::newRow("minus three") << QStringLiteral("-3") << QList<PageRange>{};
         QTest::newRow("three chunks") << QStringLiteral("1-2-3") << QList<PageRange>{};
@@ -150,8 +149,8 @@ private Q_SLOTS:
         QCOMPARE(info.pageCount, 7);
         QCOMPARE(info.fileSize, bytes.size());
 
-        const PdfResult missing = waitForTask(PdfService::instance().getInfo(
-            {m_dir.filePath(QStringLiteral("no.pdf"))}, {}));
+        const PdfResult missing =
+            waitForTask(PdfService::instance().getInfo({m_dir.filePath(QStringLiteral("no.pdf"))}, {}));
         QVERIFY(!missing.success);
         QVERIFY(missing.error->startsWith(QStringLiteral("读取 PDF 失败: FileSystemException: ")));
         const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.4 nothing");
@@ -184,10 +183,10 @@ private Q_SLOTS:
         const QString out = m_dir.filePath(QStringLiteral("parts"));
         QList<std::pair<int, int>> progress;
         const PdfResult result = waitForTask(PdfService::instance().split(
-            {.inputPath = input,
-             .outputFolder = out,
-             .mode = PdfSplitMode::byPageCount,
-             .pagesPerFile = 4}, {}, [&](int d, int t) { progress.append({d, t}); }));
+            {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::byPageCount, .pagesPerFile = 4}, {},
+            [&](int d, int t) {
+                progress.append({d, t});
+            }));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 3);
         const QStringList expected{QDir(out).filePath(QStringLiteral("book_part_1.pdf")),
@@ -212,9 +211,8 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("shared.pdf"), bytes);
         const QString out = m_dir.filePath(QStringLiteral("shared_parts"));
         const QList<PageRange> ranges{{1, 7}, {5, 12}, {20, 45}, {3, 3}, {44, 40}};
-        const PdfResult result =
-            waitForTask(PdfService::instance().split(
-                {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::byRange, .ranges = ranges}, {}, {}));
+        const PdfResult result = waitForTask(PdfService::instance().split(
+            {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::byRange, .ranges = ranges}, {}, {}));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.outputFiles->size(), ranges.size());
         for (qsizetype i = 0; i < ranges.size(); ++i) {
@@ -245,17 +243,16 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("many.pdf"), makePdf(widthsFrom(100, 40)));
         const QString out = m_dir.filePath(QStringLiteral("stopped"));
         const CancelToken cancel = CancelToken::create();
-        const PdfResult stopped = waitForTask(PdfService::instance().split(
-            {.inputPath = input,
-             .outputFolder = out,
-             .mode = PdfSplitMode::everyPage}, cancel, [cancel](int done, int) {
-                if (done == 3) {
-                    // The part after it is extracted ahead meanwhile; it must
-                    // not be written once the cancel comes.
-                    QTest::qWait(100);
-                    cancel.cancel();
-                }
-            }));
+        const PdfResult stopped = waitForTask(
+            PdfService::instance().split({.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::everyPage},
+                                         cancel, [cancel](int done, int) {
+                                             if (done == 3) {
+                                                 // The part after it is extracted ahead meanwhile; it must
+                                                 // not be written once the cancel comes.
+                                                 QTest::qWait(100);
+                                                 cancel.cancel();
+                                             }
+                                         }));
         QVERIFY(!stopped.success);
         QCOMPARE(*stopped.error, QStringLiteral("拆分已取消"));
         QCOMPARE(stopped.failure.value_or(PdfFailure{}).kind, PdfFailureKind::cancelled);
@@ -285,11 +282,11 @@ private Q_SLOTS:
     {
         const QString input = writeFixture(m_dir.path(), QStringLiteral("book.pdf"), makePdf(widthsFrom(101, 10)));
         const QString out = m_dir.filePath(QStringLiteral("ranges"));
-        const PdfResult result = waitForTask(PdfService::instance().split(
-            {.inputPath = input,
-             .outputFolder = out,
-             .mode = PdfSplitMode::byRange,
-             .ranges = QList<PageRange>{{8, 12}}}, {}, {}));
+        const PdfResult result = waitForTask(PdfService::instance().split({.inputPath = input,
+                                                                           .outputFolder = out,
+                                                                           .mode = PdfSplitMode::byRange,
+                                                                           .ranges = QList<PageRange>{{8, 12}}},
+                                                                          {}, {}));
         QVERIFY(result.success);
         const QString file = QDir(out).filePath(QStringLiteral("book_8-12.pdf"));
         QCOMPARE(*result.outputFiles, QStringList{file});
@@ -298,11 +295,12 @@ private Q_SLOTS:
         QCOMPARE(result.warnings, QStringList{QStringLiteral("范围 8-12 跳过无效页面：11, 12")});
 
         // Several parts of one source, each a document of its own.
-        const PdfResult several = waitForTask(PdfService::instance().split(
-            {.inputPath = input,
-             .outputFolder = out,
-             .mode = PdfSplitMode::byRange,
-             .ranges = QList<PageRange>{{3, 1}, {20, 20}, {2, 2}, {9, 10}}}, {}, {}));
+        const PdfResult several =
+            waitForTask(PdfService::instance().split({.inputPath = input,
+                                                      .outputFolder = out,
+                                                      .mode = PdfSplitMode::byRange,
+                                                      .ranges = QList<PageRange>{{3, 1}, {20, 20}, {2, 2}, {9, 10}}},
+                                                     {}, {}));
         QVERIFY(several.success);
         QCOMPARE(several.outputFiles->size(), 3);
         QCOMPARE(pageWidths(readAll(several.outputFiles->at(0))), widthsFrom(101, 3));
@@ -312,32 +310,24 @@ private Q_SLOTS:
             QVERIFY(qpdfCheck(readAll(part)));
         QCOMPARE(several.warnings, QStringList{QStringLiteral("范围 20-20 没有有效页面")});
 
-        const PdfResult none = waitForTask(PdfService::instance().split(
-            {.inputPath = input,
-             .outputFolder = out,
-             .mode = PdfSplitMode::byRange,
-             .ranges = QList<PageRange>{{11, 12}, {20, 20}, {0, 0}, {30, 31}}}, {}, {}));
+        const PdfResult none =
+            waitForTask(PdfService::instance().split({.inputPath = input,
+                                                      .outputFolder = out,
+                                                      .mode = PdfSplitMode::byRange,
+                                                      .ranges = QList<PageRange>{{11, 12}, {20, 20}, {0, 0}, {30, 31}}},
+                                                     {}, {}));
         QVERIFY(!none.success);
         QCOMPARE(*none.error, QStringLiteral("没有成功拆分任何页面：范围 11-12 没有有效页面；范围 20-20 没有有效页面；"
                                              "范围 0-0 没有有效页面"));
-        const PdfResult noRanges = waitForTask(
-            PdfService::instance().split(
-                {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::byRange}, {}, {}));
+        const PdfResult noRanges = waitForTask(PdfService::instance().split(
+            {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::byRange}, {}, {}));
         QCOMPARE(*noRanges.error, QStringLiteral("未指定页面范围"));
-        const PdfResult zero = waitForTask(
-            PdfService::instance().split(
-                {.inputPath = input,
-                 .outputFolder = out,
-                 .mode = PdfSplitMode::byPageCount,
-                 .pagesPerFile = 0}, {}, {}));
+        const PdfResult zero = waitForTask(PdfService::instance().split(
+            {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::byPageCount, .pagesPerFile = 0}, {}, {}));
         QCOMPARE(*zero.error, QStringLiteral("每份页数必须大于 0"));
         const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.4 nothing");
-        const PdfResult bad = waitForTask(
-            PdfService::instance().split(
-                {.inputPath = broken,
-                 .outputFolder = out,
-                 .mode = PdfSplitMode::byPageCount,
-                 .pagesPerFile = 2}, {}, {}));
+        const PdfResult bad = waitForTask(PdfService::instance().split(
+            {.inputPath = broken, .outputFolder = out, .mode = PdfSplitMode::byPageCount, .pagesPerFile = 2}, {}, {}));
         QVERIFY(bad.error->startsWith(QStringLiteral("拆分 PDF 失败: PdfEngineError: ")));
     }
 
@@ -349,14 +339,14 @@ private Q_SLOTS:
         const int request = int(PdfFailureKind::request);
         QTest::newRow("merge of nothing") << "merge nothing" << request << QStringLiteral("没有要合并的文件");
         QTest::newRow("merge range outside")
-            << "merge outside" << request << QStringLiteral("合并 PDF 失败: Invalid argument(s): b.pdf 没有有效的页面范围");
+            << "merge outside" << request
+            << QStringLiteral("合并 PDF 失败: Invalid argument(s): b.pdf 没有有效的页面范围");
         QTest::newRow("split without ranges") << "split no ranges" << request << QStringLiteral("未指定页面范围");
         QTest::newRow("split of none per file") << "split zero" << request << QStringLiteral("每份页数必须大于 0");
-        QTest::newRow("split without a valid range")
-            << "split outside" << int(PdfFailureKind::other)
-            << QStringLiteral("没有成功拆分任何页面：范围 11-12 没有有效页面");
-        QTest::newRow("extract without a valid page") << "extract outside" << request
-                                                      << QStringLiteral("没有有效的页码可提取");
+        QTest::newRow("split without a valid range") << "split outside" << int(PdfFailureKind::other)
+                                                     << QStringLiteral("没有成功拆分任何页面：范围 11-12 没有有效页面");
+        QTest::newRow("extract without a valid page")
+            << "extract outside" << request << QStringLiteral("没有有效的页码可提取");
     }
 
     // A failure the work states itself comes with a kind, and its text is
@@ -378,14 +368,12 @@ private Q_SLOTS:
         else if (operation == QLatin1String("merge outside"))
             result = waitForTask(service.mergeInputs({{{a, {}}, {b, {{5, 9}}}}, output}, {}, {}));
         else if (operation == QLatin1String("split no ranges"))
-            result = waitForTask(service.split({.inputPath = a, .outputFolder = folder, .mode = PdfSplitMode::byRange},
-                                               {}, {}));
+            result = waitForTask(
+                service.split({.inputPath = a, .outputFolder = folder, .mode = PdfSplitMode::byRange}, {}, {}));
         else if (operation == QLatin1String("split zero"))
             result = waitForTask(service.split(
-                {.inputPath = a,
-                 .outputFolder = folder,
-                 .mode = PdfSplitMode::byPageCount,
-                 .pagesPerFile = 0}, {}, {}));
+                {.inputPath = a, .outputFolder = folder, .mode = PdfSplitMode::byPageCount, .pagesPerFile = 0}, {},
+                {}));
         else if (operation == QLatin1String("split outside"))
             result = waitForTask(service.split({.inputPath = a,
                                                 .outputFolder = folder,
@@ -408,9 +396,8 @@ private Q_SLOTS:
         const QString out = m_dir.filePath(QStringLiteral("pages"));
         QDir().mkpath(out);
         writeFixture(out, QStringLiteral("pair_page_1.pdf"), "taken");
-        const PdfResult result = waitForTask(
-            PdfService::instance().split(
-                {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::everyPage}, {}, {}));
+        const PdfResult result = waitForTask(PdfService::instance().split(
+            {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::everyPage}, {}, {}));
         QVERIFY(result.success);
         QCOMPARE(*result.outputFiles, (QStringList{QDir(out).filePath(QStringLiteral("pair_page_1_1.pdf")),
                                                    QDir(out).filePath(QStringLiteral("pair_page_2.pdf"))}));
@@ -531,8 +518,10 @@ private Q_SLOTS:
         const QString b = writeFixture(m_dir.path(), QStringLiteral("b.pdf"), makePdf(widthsFrom(201, 2)));
         const QString output = m_dir.filePath(QStringLiteral("merged.pdf"));
         QList<std::pair<int, int>> progress;
-        const PdfResult result = waitForTask(PdfService::instance().mergeInputs(
-            {{{a, {{3, 1}, {2, 2}}}, {b, {}}}, output}, {}, [&](int d, int t) { progress.append({d, t}); }));
+        const PdfResult result = waitForTask(
+            PdfService::instance().mergeInputs({{{a, {{3, 1}, {2, 2}}}, {b, {}}}, output}, {}, [&](int d, int t) {
+                progress.append({d, t});
+            }));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 5);
         const QByteArray merged = readAll(output);
@@ -540,8 +529,8 @@ private Q_SLOTS:
         QVERIFY(qpdfCheck(merged));
         QCOMPARE(progress, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
 
-        const PdfResult outside = waitForTask(PdfService::instance().mergeInputs(
-            {{{a, {}}, {b, {{5, 9}}}}, output}, {}, {}));
+        const PdfResult outside =
+            waitForTask(PdfService::instance().mergeInputs({{{a, {}}, {b, {{5, 9}}}}, output}, {}, {}));
         QCOMPARE(*outside.error, QStringLiteral("合并 PDF 失败: Invalid argument(s): b.pdf 没有有效的页面范围"));
         const PdfResult empty = waitForTask(PdfService::instance().mergeInputs({{}, output}, {}, {}));
         QCOMPARE(*empty.error, QStringLiteral("没有要合并的文件"));
@@ -551,8 +540,9 @@ private Q_SLOTS:
     {
         const QString input = writeFixture(m_dir.path(), QStringLiteral("three.pdf"), makePdf(widthsFrom(101, 3)));
         QList<std::pair<int, int>> progress;
-        const auto pages = waitForTask(
-            PdfService::instance().renderAllPages({input, 150}, {}, [&](int p, int t) { progress.append({p, t}); }));
+        const auto pages = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, [&](int p, int t) {
+            progress.append({p, t});
+        }));
         QCOMPARE(pages.size(), 3);
         for (int i = 0; i < 3; ++i) {
             QVERIFY(pages[i]);
@@ -569,9 +559,9 @@ private Q_SLOTS:
     // hold: it alone comes back without a picture, at once.
     void refusesPagesAboveThePixelBudget()
     {
-        const QString input = writeFixture(m_dir.path(), QStringLiteral("tall.pdf"),
-                                           makePdfPages({QSizeF(200, 300), QSizeF(1, 20000), QSizeF(0.01, 20000),
-                                                         QSizeF(200, 300)}));
+        const QString input =
+            writeFixture(m_dir.path(), QStringLiteral("tall.pdf"),
+                         makePdfPages({QSizeF(200, 300), QSizeF(1, 20000), QSizeF(0.01, 20000), QSizeF(200, 300)}));
         const auto pages = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, {}));
         QCOMPARE(pages.size(), 4);
         QVERIFY(pages[0] && pages[3]);
@@ -645,11 +635,12 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         QFETCH(bool, second);
         QTemporaryDir dir;
-        const QString locked = writeFixture(dir.path(), QStringLiteral("locked.pdf"), makeLockedPdf(widthsFrom(101, 3)));
+        const QString locked =
+            writeFixture(dir.path(), QStringLiteral("locked.pdf"), makeLockedPdf(widthsFrom(101, 3)));
         const QString open = writeFixture(dir.path(), QStringLiteral("open.pdf"), makePdf(widthsFrom(201, 2), true));
         const QString out = QDir(dir.path()).filePath(QStringLiteral("out"));
-        const PdfResult result =
-            second ? runPdfOperation(operation, open, out, locked) : runPdfOperation(operation, locked, out);
+        const PdfResult result = second ? runPdfOperation(operation, open, out, locked)
+                                        : runPdfOperation(operation, locked, out);
         QVERIFY(!result.success);
         QVERIFY(result.failure);
         QCOMPARE(result.failure->kind, PdfFailureKind::passwordProtected);
@@ -709,9 +700,8 @@ private Q_SLOTS:
             QSKIP("cannot mount a small file system here");
         // About 200 KB a page: a dozen parts fit, forty do not.
         const QString input = writeFixture(dir.path(), QStringLiteral("book.pdf"), makeBookPdf(40, 1, 3, 256));
-        const PdfResult result = waitForTask(
-            PdfService::instance().split(
-                {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::everyPage}, {}, {}));
+        const PdfResult result = waitForTask(PdfService::instance().split(
+            {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::everyPage}, {}, {}));
         QVERIFY(!result.success);
         QVERIFY(result.failure);
         QCOMPARE(result.failure->kind, PdfFailureKind::diskFull);
@@ -774,9 +764,10 @@ private Q_SLOTS:
         const PdfScratchMount shut(out, "size=1m", true);
         if (!shut.mounted())
             QSKIP("cannot mount a read-only file system here");
-        const QString input = operation == QLatin1String("images")
-            ? writeFixture(dir.path(), QStringLiteral("in.png"), encodedImage(40, 30, "PNG", false))
-            : writeFixture(dir.path(), QStringLiteral("in.pdf"), makePdf(widthsFrom(101, 3)));
+        const QString input =
+            operation == QLatin1String("images")
+                ? writeFixture(dir.path(), QStringLiteral("in.png"), encodedImage(40, 30, "PNG", false))
+                : writeFixture(dir.path(), QStringLiteral("in.pdf"), makePdf(widthsFrom(101, 3)));
         const PdfResult result = runPdfOperation(operation, input, out);
         QVERIFY(!result.success);
         QVERIFY(result.failure);
@@ -801,9 +792,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, operation);
         QTemporaryDir dir;
-        const QString input = writeFixture(
-            dir.path(), QStringLiteral("pageless.pdf"),
-            rawPdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "(the page tree was here)"}));
+        const QString input = writeFixture(dir.path(), QStringLiteral("pageless.pdf"),
+                                           rawPdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "(the page tree was here)"}));
         const PdfResult result = runPdfOperation(operation, input, QDir(dir.path()).filePath(QStringLiteral("out")));
         QVERIFY(!result.success);
         QVERIFY(result.failure);
@@ -850,9 +840,10 @@ private Q_SLOTS:
     void buildsPdfFromImages()
     {
         const QByteArray jpeg = encodedImage(400, 300, "JPEG", false);
-        const QString paths[] = {writeFixture(m_dir.path(), QStringLiteral("wide.jpg"), jpeg),
-                                 writeFixture(m_dir.path(), QStringLiteral("tall.png"), encodedImage(100, 500, "PNG", true)),
-                                 writeFixture(m_dir.path(), QStringLiteral("square.bmp"), encodedImage(50, 50, "BMP", false))};
+        const QString paths[] = {
+            writeFixture(m_dir.path(), QStringLiteral("wide.jpg"), jpeg),
+            writeFixture(m_dir.path(), QStringLiteral("tall.png"), encodedImage(100, 500, "PNG", true)),
+            writeFixture(m_dir.path(), QStringLiteral("square.bmp"), encodedImage(50, 50, "BMP", false))};
         const QString output = m_dir.filePath(QStringLiteral("images.pdf"));
         const PdfResult result = waitForTask(PdfService::instance().imagesToPdf(
             {{paths[0], paths[1], paths[2]}, output, PdfImagePageSize::a4, true}, {}));
@@ -879,8 +870,8 @@ private Q_SLOTS:
         QVERIFY(pages[0].imageRawData == jpeg);
 
         const QString bad = writeFixture(m_dir.path(), QStringLiteral("bad.png"), "not an image");
-        const PdfResult failed = waitForTask(
-            PdfService::instance().imagesToPdf({{bad}, output, PdfImagePageSize::letter, false}, {}));
+        const PdfResult failed =
+            waitForTask(PdfService::instance().imagesToPdf({{bad}, output, PdfImagePageSize::letter, false}, {}));
         QVERIFY(failed.error->startsWith(QStringLiteral("图片转 PDF 失败: ")));
     }
 
@@ -895,7 +886,8 @@ private Q_SLOTS:
     {
         QFETCH(int, error);
         QTemporaryDir dir;
-        const QString image = writeFixture(dir.path(), QStringLiteral("a.jpg"), Fixtures::jpeg(Fixtures::photo(400, 300), 95));
+        const QString image =
+            writeFixture(dir.path(), QStringLiteral("a.jpg"), Fixtures::jpeg(Fixtures::photo(400, 300), 95));
         const QString where = QDir(dir.path()).filePath(QStringLiteral("out"));
         QString folder = where;
         std::optional<ScratchMount> disk;
@@ -926,8 +918,8 @@ private Q_SLOTS:
         const QString good = writeFixture(dir.path(), QStringLiteral("good.png"), encodedImage(40, 40, "PNG", false));
         const QString broken = writeFixture(dir.path(), QStringLiteral("cut.jpg"), cut);
         const QString output = QDir(dir.path()).filePath(QStringLiteral("out.pdf"));
-        const PdfResult result = waitForTask(
-            PdfService::instance().imagesToPdf({{good, broken}, output, PdfImagePageSize::a4, true}, {}));
+        const PdfResult result =
+            waitForTask(PdfService::instance().imagesToPdf({{good, broken}, output, PdfImagePageSize::a4, true}, {}));
         QVERIFY(!result.success);
         QVERIFY2(result.error->startsWith(QStringLiteral("图片转 PDF 失败: ")), qPrintable(*result.error));
         QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
@@ -950,14 +942,15 @@ private Q_SLOTS:
         for (int y = 0; y < stored.height(); ++y)
             for (int x = 0; x < stored.width(); ++x)
                 stored.setPixelColor(x, y, quadrant[y / 100][x / 200]);
-        const QByteArray jpeg = Fixtures::jpegWithExif(Fixtures::jpeg(stored, 95), Fixtures::exifWithOrientation(orientation));
+        const QByteArray jpeg =
+            Fixtures::jpegWithExif(Fixtures::jpeg(stored, 95), Fixtures::exifWithOrientation(orientation));
         const QImage upright = RasterTransform::applyOrientation(stored, orientation);
 
         QTemporaryDir dir;
         const QString input = writeFixture(dir.path(), QStringLiteral("photo.jpg"), jpeg);
         const QString output = QDir(dir.path()).filePath(QStringLiteral("photo.pdf"));
-        const PdfResult result = waitForTask(
-            PdfService::instance().imagesToPdf({{input}, output, PdfImagePageSize::letter, false}, {}));
+        const PdfResult result =
+            waitForTask(PdfService::instance().imagesToPdf({{input}, output, PdfImagePageSize::letter, false}, {}));
         QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
         const QByteArray bytes = readAll(output);
         QVERIFY(qpdfCheck(bytes));
@@ -983,11 +976,13 @@ private Q_SLOTS:
         for (const double fx : {0.25, 0.75}) {
             for (const double fy : {0.25, 0.75}) {
                 const QColor want = upright.pixelColor(int(fx * upright.width()), int(fy * upright.height()));
-                const QColor got = page.pixelColor(int(at.x + fx * at.width), int(792 - at.y - at.height + fy * at.height));
-                const int distance = qAbs(want.red() - got.red()) + qAbs(want.green() - got.green())
-                    + qAbs(want.blue() - got.blue());
-                QVERIFY2(distance < 60, qPrintable(QStringLiteral("at %1,%2 want %3 got %4")
-                                                       .arg(fx).arg(fy).arg(want.name(), got.name())));
+                const QColor got =
+                    page.pixelColor(int(at.x + fx * at.width), int(792 - at.y - at.height + fy * at.height));
+                const int distance =
+                    qAbs(want.red() - got.red()) + qAbs(want.green() - got.green()) + qAbs(want.blue() - got.blue());
+                QVERIFY2(
+                    distance < 60,
+                    qPrintable(QStringLiteral("at %1,%2 want %3 got %4").arg(fx).arg(fy).arg(want.name(), got.name())));
             }
         }
     }

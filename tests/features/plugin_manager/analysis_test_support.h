@@ -68,11 +68,11 @@ class NoticeLog final
 {
 public:
     explicit NoticeLog(ProviderContainer &container)
-        : m_subscription(container.listen(appFeedbackProvider,
-              [this](const std::optional<AppFeedbackEvent> *, const std::optional<AppFeedbackEvent> &event) {
-                  if (event)
-                      messages << event->message;
-              }))
+        : m_subscription(container.listen(appFeedbackProvider, [this](const std::optional<AppFeedbackEvent> *,
+                                                                      const std::optional<AppFeedbackEvent> &event) {
+            if (event)
+                messages << event->message;
+        }))
     {
     }
     std::optional<QString> last() const

@@ -15,7 +15,8 @@
 
 // The dictionary facade on a port of 127.0.0.1, recording what it was sent.
 // Handlers run on gRPC's threads; reads go through the mutex.
-class LoopbackDictionaryServer final : public tessaramundelion::facade::analysis::AnalysisDictionaryFacadeService::Service
+class LoopbackDictionaryServer final
+    : public tessaramundelion::facade::analysis::AnalysisDictionaryFacadeService::Service
 {
 public:
     struct ImportCall
@@ -35,8 +36,8 @@ public:
 
     std::shared_ptr<AnalysisDictionaryFacadeServiceClient> makeClient() const
     {
-        return std::make_shared<AnalysisDictionaryFacadeServiceClient>(grpc::CreateChannel(
-            "127.0.0.1:" + std::to_string(m_port), grpc::InsecureChannelCredentials()));
+        return std::make_shared<AnalysisDictionaryFacadeServiceClient>(
+            grpc::CreateChannel("127.0.0.1:" + std::to_string(m_port), grpc::InsecureChannelCredentials()));
     }
 
     // Replies carry this error code (0 for none).
@@ -97,7 +98,7 @@ public:
 
 #define LOOPBACK_UNARY(Rpc, Request, Reply, fill)                                                                      \
     grpc::Status Rpc(grpc::ServerContext *, const tessaramundelion::facade::analysis::Request *request,                \
-        tessaramundelion::facade::analysis::Reply *reply) override                                                     \
+                     tessaramundelion::facade::analysis::Reply *reply) override                                        \
     {                                                                                                                  \
         const QMutexLocker lock(&m_mutex);                                                                             \
         record(QStringLiteral(#Rpc), *request);                                                                        \
@@ -110,33 +111,33 @@ public:
     LOOPBACK_UNARY(UpsertSynonymGroup, UpsertSynonymGroupRequest, UpsertSynonymGroupResponse, (void)0)
     LOOPBACK_UNARY(DeleteSynonymGroup, DeleteSynonymGroupRequest, DeleteSynonymGroupResponse, (void)0)
     LOOPBACK_UNARY(ListAnalysisAssets, ListFacadeAnalysisAssetsRequest, ListFacadeAnalysisAssetsResponse,
-        *reply = assetsReply)
-    LOOPBACK_UNARY(GetAnalysisAssetContent, GetFacadeAnalysisAssetContentRequest,
-        GetFacadeAnalysisAssetContentResponse, *reply = contentReply)
+                   *reply = assetsReply)
+    LOOPBACK_UNARY(GetAnalysisAssetContent, GetFacadeAnalysisAssetContentRequest, GetFacadeAnalysisAssetContentResponse,
+                   *reply = contentReply)
     LOOPBACK_UNARY(UpsertAnalysisAsset, UpsertFacadeAnalysisAssetRequest, UpsertFacadeAnalysisAssetResponse, (void)0)
     LOOPBACK_UNARY(DeleteAnalysisAsset, DeleteFacadeAnalysisAssetRequest, DeleteFacadeAnalysisAssetResponse, (void)0)
     LOOPBACK_UNARY(AddStopwords, AddStopwordsRequest, AddStopwordsResponse,
-        reply->set_added_count(addedStopwords ? addedStopwords : request->words_size()))
+                   reply->set_added_count(addedStopwords ? addedStopwords : request->words_size()))
     LOOPBACK_UNARY(UpsertDictionary, UpsertDictionaryRequest, UpsertDictionaryResponse,
-        reply->mutable_dictionary()->set_dictionary_id(upsertDictionaryId))
+                   reply->mutable_dictionary()->set_dictionary_id(upsertDictionaryId))
     LOOPBACK_UNARY(ListDictionaries, ListDictionariesRequest, ListDictionariesResponse, *reply = dictionariesReply)
     LOOPBACK_UNARY(GetStopwords, GetStopwordsRequest, GetStopwordsResponse, *reply = stopwordsReply)
     LOOPBACK_UNARY(QueryEntries, QueryEntriesRequest, QueryEntriesResponse, *reply = entriesReply)
     LOOPBACK_UNARY(GetSupportedLanguages, GetSupportedLanguagesRequest, GetSupportedLanguagesResponse,
-        *reply = languagesReply)
+                   *reply = languagesReply)
     LOOPBACK_UNARY(DeleteDictionary, DeleteDictionaryRequest, DeleteDictionaryResponse, (void)0)
     LOOPBACK_UNARY(UpdateDictionaryEnabled, UpdateDictionaryEnabledRequest, UpdateDictionaryEnabledResponse, (void)0)
     LOOPBACK_UNARY(AddDictionaryEntries, AddDictionaryEntriesRequest, AddDictionaryEntriesResponse,
-        *reply = addEntriesReply)
+                   *reply = addEntriesReply)
     LOOPBACK_UNARY(UpdateDictionaryEntry, UpdateDictionaryEntryRequest, UpdateDictionaryEntryResponse, (void)0)
     LOOPBACK_UNARY(RemoveDictionaryEntries, RemoveDictionaryEntriesRequest, RemoveDictionaryEntriesResponse,
-        reply->set_removed_count(request->words_size()))
+                   reply->set_removed_count(request->words_size()))
     LOOPBACK_UNARY(RemoveStopwords, RemoveStopwordsRequest, RemoveStopwordsResponse,
-        reply->set_removed_count(removedStopwords ? removedStopwords : request->words_size()))
+                   reply->set_removed_count(removedStopwords ? removedStopwords : request->words_size()))
 #undef LOOPBACK_UNARY
 
-    grpc::Status ExportDictionary(grpc::ServerContext *,
-        const tessaramundelion::facade::analysis::ExportDictionaryRequest *request,
+    grpc::Status ExportDictionary(
+        grpc::ServerContext *, const tessaramundelion::facade::analysis::ExportDictionaryRequest *request,
         grpc::ServerWriter<tessaramundelion::facade::analysis::ExportDictionaryResponse> *writer) override
     {
         qint64 total = 0;
@@ -170,8 +171,8 @@ public:
         return grpc::Status::OK;
     }
 
-    grpc::Status ImportDictionary(grpc::ServerContext *,
-        grpc::ServerReader<tessaramundelion::facade::analysis::ImportDictionaryRequest> *reader,
+    grpc::Status ImportDictionary(
+        grpc::ServerContext *, grpc::ServerReader<tessaramundelion::facade::analysis::ImportDictionaryRequest> *reader,
         tessaramundelion::facade::analysis::ImportDictionaryResponse *reply) override
     {
         ImportCall call;
@@ -221,7 +222,8 @@ private:
 
 // A container whose dictionary client talks to the loopback server, in the given space.
 inline std::unique_ptr<ProviderContainer> loopbackDictionaryContainer(LoopbackDictionaryServer &server,
-    const QString &space = QStringLiteral("s1"), std::vector<Override> extra = {})
+                                                                      const QString &space = QStringLiteral("s1"),
+                                                                      std::vector<Override> extra = {})
 {
     auto client = server.makeClient();
     extra.push_back(analysisDictionaryClientProvider.overrideWith([client](Ref &) { return client; }));

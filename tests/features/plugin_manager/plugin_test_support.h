@@ -75,7 +75,7 @@ public:
         co_return response;
     }
     QCoro::Task<PluginGrpcService::InstalledInfo> installPlugin(QString pluginId, PluginGrpcService::DevicePreference,
-                                                               QString, WorkerType) override
+                                                                QString, WorkerType) override
     {
         installs << pluginId;
         if (installFailure)

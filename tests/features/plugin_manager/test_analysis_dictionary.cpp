@@ -69,7 +69,8 @@ private Q_SLOTS:
         QVERIFY(!asset.updatedAt);
 
         manifest.mutable_key()->set_type(pb::ANALYSIS_ASSET_TYPE_DICTIONARY_CUSTOM);
-        QCOMPARE(analysisTextAssetFromPb(manifest).displayName, QStringLiteral("ANALYSIS_ASSET_TYPE_DICTIONARY_CUSTOM"));
+        QCOMPARE(analysisTextAssetFromPb(manifest).displayName,
+                 QStringLiteral("ANALYSIS_ASSET_TYPE_DICTIONARY_CUSTOM"));
 
         manifest.set_display_name("Mine");
         manifest.set_updated_at(1709600000);
@@ -113,7 +114,7 @@ private Q_SLOTS:
         const AnalysisRuleFormOptions options = analysisRuleFormOptionsFromPb(reply);
         QCOMPARE(options.groups.size(), 1);
         QCOMPARE(options.optionsFor(RuleFormOptionGroup::tokenPos),
-            (QList<RuleFormOption>{{QStringLiteral("VERB"), QStringLiteral("VERB-label")}}));
+                 (QList<RuleFormOption>{{QStringLiteral("VERB"), QStringLiteral("VERB-label")}}));
         QVERIFY(options.optionsFor(RuleFormOptionGroup::windowTokens).isEmpty());
         for (RuleFormOptionGroup group : kAllRuleFormOptionGroups)
             QCOMPARE(fromFacadeRuleFormOptionGroup(toFacadeRuleFormOptionGroup(group)), group);
@@ -151,12 +152,13 @@ private Q_SLOTS:
     void liteEditionFailsEverything()
     {
         int assetListBuilds = 0;
-        ProviderContainer container({activeSpaceIdProvider.overrideWithValue(QString()),
-            analysisTextAssetsBySpaceProvider.overrideWith(
-                [&assetListBuilds](Ref &, const AnalysisAssetListKey &) -> QCoro::Task<QList<AnalysisTextAsset>> {
-                    ++assetListBuilds;
-                    co_return QList<AnalysisTextAsset>{};
-                })});
+        ProviderContainer container(
+            {activeSpaceIdProvider.overrideWithValue(QString()),
+             analysisTextAssetsBySpaceProvider.overrideWith(
+                 [&assetListBuilds](Ref &, const AnalysisAssetListKey &) -> QCoro::Task<QList<AnalysisTextAsset>> {
+                     ++assetListBuilds;
+                     co_return QList<AnalysisTextAsset>{};
+                 })});
         const auto expectLite = [](const auto &value) {
             QVERIFY(value.hasError());
             QCOMPARE(errorMessageOf(value.error()), kNodeAgentUnavailableText);
@@ -167,7 +169,7 @@ private Q_SLOTS:
         expectLite(settle(container, dictionaryEntriesProvider(DictionaryEntriesKey{QStringLiteral("d")})));
         expectLite(settle(container, analysisRuleFormOptionsProvider));
         const AnalysisAssetContentKey contentKey{QStringLiteral("a"), pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA,
-            QStringLiteral("zh"), QStringLiteral("public")};
+                                                 QStringLiteral("zh"), QStringLiteral("public")};
         expectLite(settle(container, analysisTextAssetContentProvider(contentKey)));
         expectLite(settle(container, analysisAssetPayloadProvider(contentKey)));
 
@@ -177,12 +179,15 @@ private Q_SLOTS:
 
         auto &operations = container.notifier(analysisOperationProvider);
         runDictionaryOperation(operations.saveAnalysisTextAsset(QStringLiteral("a"), pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA,
-            QStringLiteral("x"), QStringLiteral("Name"), QString(), QStringLiteral("zh")));
-        QCOMPARE(container.read(analysisOperationProvider),
+                                                                QStringLiteral("x"), QStringLiteral("Name"), QString(),
+                                                                QStringLiteral("zh")));
+        QCOMPARE(
+            container.read(analysisOperationProvider),
             (DictionaryOperationState{false, std::nullopt, QStringLiteral("保存失败: ") + kNodeAgentUnavailableText}));
-        runDictionaryOperation(operations.deleteAnalysisTextAsset(QStringLiteral("a"), pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA,
-            QStringLiteral("Name"), QStringLiteral("zh")));
-        QCOMPARE(container.read(analysisOperationProvider),
+        runDictionaryOperation(operations.deleteAnalysisTextAsset(
+            QStringLiteral("a"), pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA, QStringLiteral("Name"), QStringLiteral("zh")));
+        QCOMPARE(
+            container.read(analysisOperationProvider),
             (DictionaryOperationState{false, std::nullopt, QStringLiteral("删除失败: ") + kNodeAgentUnavailableText}));
         QVERIFY(settle(container, analysisTextAssetsProvider(listKey)).hasValue());
         QCOMPARE(assetListBuilds, 1);
@@ -208,14 +213,15 @@ private Q_SLOTS:
         auto container = loopbackDictionaryContainer(server);
         const LanguageSpaceKey otherSpace{QStringLiteral("zh"), QStringLiteral("s2")};
         QCOMPARE(settle(*container, synonymGroupsProvider(QStringLiteral("zh"))).value().first().mainWord,
-            QStringLiteral("甲"));
+                 QStringLiteral("甲"));
         QVERIFY(settle(*container, synonymGroupsProvider(QStringLiteral("en"))).hasValue());
         QVERIFY(settle(*container, synonymGroupsBySpaceProvider(otherSpace)).hasValue());
         QCOMPARE(server.calls(QStringLiteral("ListSynonymGroups")), 3);
         QCOMPARE(server.requests<pb::ListSynonymGroupsRequest>().front().space_id(), "s1");
 
         auto &operations = container->notifier(analysisOperationProvider);
-        runDictionaryOperation(operations.addSynonymGroup(QStringLiteral("zh"), QStringLiteral("甲"), {QStringLiteral("乙")}));
+        runDictionaryOperation(
+            operations.addSynonymGroup(QStringLiteral("zh"), QStringLiteral("甲"), {QStringLiteral("乙")}));
         QCOMPARE(container->read(analysisOperationProvider).message, QStringLiteral("同义词组已添加"));
         const auto upsert = server.requests<pb::UpsertSynonymGroupRequest>().front();
         QCOMPARE(upsert.space_id(), "s1");
@@ -235,7 +241,7 @@ private Q_SLOTS:
         const AnalysisAssetListKey schema{pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA, QStringLiteral("zh")};
         const AnalysisAssetListKey aliases{pb::ANALYSIS_ASSET_TYPE_ENTITY_ALIASES, QStringLiteral("zh")};
         const AnalysisAssetContentKey content{QStringLiteral("other"), pb::ANALYSIS_ASSET_TYPE_ENTITY_ALIASES,
-            QStringLiteral("zh"), QStringLiteral("s1")};
+                                              QStringLiteral("zh"), QStringLiteral("s1")};
         const auto readAll = [&] {
             QVERIFY(settle(*container, analysisTextAssetsProvider(schema)).hasValue());
             QVERIFY(settle(*container, analysisTextAssetsProvider(aliases)).hasValue());
@@ -247,8 +253,9 @@ private Q_SLOTS:
         QCOMPARE(server.calls(QStringLiteral("GetAnalysisAssetContent")), 2);
 
         auto &operations = container->notifier(analysisOperationProvider);
-        runDictionaryOperation(operations.saveAnalysisTextAsset(QStringLiteral("schema"), pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA,
-            QStringLiteral("\nA\n"), QStringLiteral("图谱"), QStringLiteral("kg.txt"), QStringLiteral("zh")));
+        runDictionaryOperation(operations.saveAnalysisTextAsset(
+            QStringLiteral("schema"), pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA, QStringLiteral("\nA\n"),
+            QStringLiteral("图谱"), QStringLiteral("kg.txt"), QStringLiteral("zh")));
         QCOMPARE(container->read(analysisOperationProvider).message, QStringLiteral("图谱 已保存"));
         const auto upsert = server.requests<pb::UpsertFacadeAnalysisAssetRequest>().front();
         QCOMPARE(upsert.content(), "\nA\n");
@@ -270,7 +277,8 @@ private Q_SLOTS:
         const QString publicText = commonPublicFailureFromError(&error).message();
 
         auto &operations = container->notifier(analysisOperationProvider);
-        runDictionaryOperation(operations.addSynonymGroup(QStringLiteral("zh"), QStringLiteral("a"), {QStringLiteral("b")}));
+        runDictionaryOperation(
+            operations.addSynonymGroup(QStringLiteral("zh"), QStringLiteral("a"), {QStringLiteral("b")}));
         QCOMPARE(container->read(analysisOperationProvider).error, QStringLiteral("添加失败: ") + publicText);
         const auto list = settle(*container, synonymGroupsProvider(QStringLiteral("zh")));
         QVERIFY(list.hasError());
@@ -280,8 +288,9 @@ private Q_SLOTS:
     void stopwordImportSendsOneRequest()
     {
         QTemporaryDir dir;
-        const QString path =
-            writeDictionaryFixture(dir, QStringLiteral("stop.txt"), QByteArray("\xEF\xBB\xBF" "a\r\n  b \n#c\n\nd e\nb\n"));
+        const QString path = writeDictionaryFixture(dir, QStringLiteral("stop.txt"),
+                                                    QByteArray("\xEF\xBB\xBF"
+                                                               "a\r\n  b \n#c\n\nd e\nb\n"));
         LoopbackDictionaryServer server;
         server.addedStopwords = 7;
         auto container = loopbackDictionaryContainer(server);
@@ -346,8 +355,10 @@ private Q_SLOTS:
         LoopbackDictionaryServer server;
         auto container = loopbackDictionaryContainer(server);
         auto &operations = container->notifier(analysisOperationProvider);
-        runDictionaryOperation(operations.importDictionary(path, QStringLiteral("zh"), DictionaryType::user, QStringLiteral("新词典")));
-        QCOMPARE(server.methods(), (QStringList{QStringLiteral("UpsertDictionary"), QStringLiteral("ImportDictionary")}));
+        runDictionaryOperation(
+            operations.importDictionary(path, QStringLiteral("zh"), DictionaryType::user, QStringLiteral("新词典")));
+        QCOMPARE(server.methods(),
+                 (QStringList{QStringLiteral("UpsertDictionary"), QStringLiteral("ImportDictionary")}));
         const auto upsert = server.requests<pb::UpsertDictionaryRequest>().front();
         QCOMPARE(QString::fromStdString(upsert.name()), QStringLiteral("新词典"));
         QCOMPARE(QString::fromStdString(upsert.description()), QStringLiteral("导入的词典"));
@@ -375,7 +386,8 @@ private Q_SLOTS:
         auto container = loopbackDictionaryContainer(server);
         auto &operations = container->notifier(analysisOperationProvider);
         runDictionaryOperation(operations.importDictionary(path, QStringLiteral("zh"), DictionaryType(target)));
-        QCOMPARE(container->read(analysisOperationProvider).error, publicErrorMessage(FormatError(QStringLiteral("x"))));
+        QCOMPARE(container->read(analysisOperationProvider).error,
+                 publicErrorMessage(FormatError(QStringLiteral("x"))));
         QVERIFY(server.methods().isEmpty());
     }
 };

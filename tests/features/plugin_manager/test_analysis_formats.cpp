@@ -8,7 +8,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-
 Q_DECLARE_METATYPE(QList<ParsedSynonymGroup>)
 
 class TestAnalysisImportFormats : public QObject
@@ -22,8 +21,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("words");
         QTest::newRow("mixed") << QStringLiteral("first\r\n  second \n#note\n\none two\n")
                                << QStringList{"first", "second", "one two"};
-        QTest::newRow("bom and ideographic space") << QStringLiteral("\uFEFFa\n\u3000b\u3000\n")
-                                                   << QStringList{"a", "b"};
+        QTest::newRow("bom and ideographic space")
+            << QStringLiteral("\uFEFFa\n\u3000b\u3000\n") << QStringList{"a", "b"};
         QTest::newRow("empty") << QString() << QStringList{};
     }
     void plainWords()
@@ -37,10 +36,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<ParsedSynonymGroup>>("groups");
-        QTest::newRow("later hash is a word") << QStringLiteral("a #b c")
-                                              << QList<ParsedSynonymGroup>{{u"a", {u"#b", u"c"}}};
-        QTest::newRow("comments and single words") << QStringLiteral("# x y\n#x y\nsolo\n")
-                                                   << QList<ParsedSynonymGroup>{};
+        QTest::newRow("later hash is a word")
+            << QStringLiteral("a #b c") << QList<ParsedSynonymGroup>{{u"a", {u"#b", u"c"}}};
+        QTest::newRow("comments and single words")
+            << QStringLiteral("# x y\n#x y\nsolo\n") << QList<ParsedSynonymGroup>{};
         QTest::newRow("comma joins") << QStringLiteral("m,n\nm，n o") << QList<ParsedSynonymGroup>{{u"m，n", {u"o"}}};
         QTest::newRow("unicode blanks") << QStringLiteral("\uFEFF甲\u3000乙\t丙 \r\n")
                                         << QList<ParsedSynonymGroup>{{u"甲", {u"乙", u"丙"}}};
@@ -159,8 +158,7 @@ private Q_SLOTS:
         auto *subject = match->add_nodes();
         subject->set_id("subject");
         subject->set_dep("agent");
-        const RuleFormFields dep =
-            RuleFormFields::fromPattern(AnalysisRuleAssetKind::dependencyMatch, &dependency, {});
+        const RuleFormFields dep = RuleFormFields::fromPattern(AnalysisRuleAssetKind::dependencyMatch, &dependency, {});
         QCOMPARE(dep.verbPos, QStringLiteral("VERB"));
         QCOMPARE(dep.subjectRole, QStringLiteral("agent"));
         QCOMPARE(dep.objectRole, QStringLiteral("obj"));

@@ -8,10 +8,10 @@
 #include "features/plugin_manager/ui/pages/settings/analysis/analysis_text_assets_view.h"
 #include "features/plugin_manager/ui/pages/settings/analysis/synonyms_view.h"
 
-#include "core/connection/node_agent_connection.h"
-#include "core/connection/diagnostics/public_error_message.h"
-#include "core/debug/mcp_debug_keys.h"
 #include "base/errors.h"
+#include "core/connection/diagnostics/public_error_message.h"
+#include "core/connection/node_agent_connection.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/widgets/cards/empty_state.h"
 #include "core/widgets/dialogs/app_dialog.h"
@@ -51,8 +51,9 @@ void disposeClosed()
 
 AnalysisAssetViewConfig schemaConfig()
 {
-    return AnalysisAssetViewConfig{QStringLiteral("zh"), pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA, QStringLiteral("KG Schema"),
-        QStringLiteral("default-kg"), QStringLiteral("kg_schema.txt"), QStringLiteral("# schema\n")};
+    return AnalysisAssetViewConfig{
+        QStringLiteral("zh"),         pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA, QStringLiteral("KG Schema"),
+        QStringLiteral("default-kg"), QStringLiteral("kg_schema.txt"),   QStringLiteral("# schema\n")};
 }
 
 AnalysisRuleFormOptions offered()
@@ -66,11 +67,22 @@ AnalysisRuleFormOptions offered()
 
 QList<AnalysisTextAsset> sampleAssets(AnalysisAssetType type)
 {
-    AnalysisTextAsset a{type, QStringLiteral("zh"), QStringLiteral("kg-main"), QStringLiteral("主图谱"), 128,
-        QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"), QStringLiteral("kg.txt"),
-        QDateTime(QDate(2024, 3, 5), QTime(10, 0))};
-    AnalysisTextAsset b{type, QStringLiteral("zh"), QStringLiteral("kg-extra-with-a-rather-long-identifier"),
-        QStringLiteral("补充 schema"), 3, QString(), QString(), std::nullopt};
+    AnalysisTextAsset a{type,
+                        QStringLiteral("zh"),
+                        QStringLiteral("kg-main"),
+                        QStringLiteral("主图谱"),
+                        128,
+                        QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"),
+                        QStringLiteral("kg.txt"),
+                        QDateTime(QDate(2024, 3, 5), QTime(10, 0))};
+    AnalysisTextAsset b{type,
+                        QStringLiteral("zh"),
+                        QStringLiteral("kg-extra-with-a-rather-long-identifier"),
+                        QStringLiteral("补充 schema"),
+                        3,
+                        QString(),
+                        QString(),
+                        std::nullopt};
     return {a, b};
 }
 
@@ -89,7 +101,8 @@ private Q_SLOTS:
         SynonymsView view(*container, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showAddSynonymDialog();
         QPointer<QLineEdit> mainWord = child<QLineEdit>(dialog, MCPDebugKeys::text::analysisSynonymMainWordInput);
-        QPointer<QPlainTextEdit> synonyms = child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisSynonymSynonymsInput);
+        QPointer<QPlainTextEdit> synonyms =
+            child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisSynonymSynonymsInput);
         synonyms->setPlainText(QStringLiteral("乙"));
         child<QPushButton>(dialog, "analysis-synonym-confirm-button")->click();
         QVERIFY(dialog->isVisible());
@@ -216,7 +229,8 @@ private Q_SLOTS:
         AnalysisTextAsset asset = sampleAssets(pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA).at(1);
         ResponsiveDialog *dialog = view.showAssetDialog(asset, QStringLiteral("x"));
         QVERIFY(child<QLineEdit>(dialog, MCPDebugKeys::text::analysisAssetIdInput)->isReadOnly());
-        QCOMPARE(child<QLineEdit>(dialog, MCPDebugKeys::text::analysisAssetFileNameInput)->text(), QStringLiteral("kg_schema.txt"));
+        QCOMPARE(child<QLineEdit>(dialog, MCPDebugKeys::text::analysisAssetFileNameInput)->text(),
+                 QStringLiteral("kg_schema.txt"));
         QPointer<QLineEdit> id = child<QLineEdit>(dialog, MCPDebugKeys::text::analysisAssetIdInput);
         dialog->close();
         disposeClosed();
@@ -305,8 +319,8 @@ private Q_SLOTS:
         ProviderContainer container({activeSpaceIdProvider.overrideWithValue(QString())});
         AnalysisRuleAssetsView view(container, schemaConfig(), AnalysisRuleAssetKind::entityPhrase);
         QTRY_VERIFY(view.findChild<EmptyState *>());
-        QVERIFY(Screens::visibleTexts(&view).join('|').contains(QStringLiteral("加载规则选项失败")) ||
-                !view.isVisible());
+        QVERIFY(Screens::visibleTexts(&view).join('|').contains(QStringLiteral("加载规则选项失败"))
+                || !view.isVisible());
     }
 
     void screens_data() { Screens::addLanguageAndThemeRows(); }
@@ -318,10 +332,12 @@ private Q_SLOTS:
         const QString suffix = dark ? QStringLiteral("dark") : language;
         std::vector<Override> overrides = Screens::languageOverrides(language);
         overrides.push_back(activeSpaceIdProvider.overrideWithValue(QString()));
-        overrides.push_back(synonymGroupsProvider.overrideWith([](Ref &, const QString &) -> QCoro::Task<QList<SynonymGroup>> {
-            co_return QList<SynonymGroup>{{"g1", "计算机", {"电脑", "计算设备", "PC"}},
-                {"g2", "人工智能", {"AI", "机器智能", "智能系统", "artificial intelligence"}}};
-        }));
+        overrides.push_back(
+            synonymGroupsProvider.overrideWith([](Ref &, const QString &) -> QCoro::Task<QList<SynonymGroup>> {
+                co_return QList<SynonymGroup>{
+                    {"g1", "计算机", {"电脑", "计算设备", "PC"}},
+                    {"g2", "人工智能", {"AI", "机器智能", "智能系统", "artificial intelligence"}}};
+            }));
         overrides.push_back(analysisTextAssetsProvider.overrideWith(
             [](Ref &, const AnalysisAssetListKey &key) -> QCoro::Task<QList<AnalysisTextAsset>> {
                 co_return sampleAssets(key.assetType);
@@ -338,10 +354,10 @@ private Q_SLOTS:
                 // Group words and asset names are the user's own data.
                 QStringList texts = Screens::visibleTexts(w);
                 texts.removeIf([](const QString &t) {
-                    return t.contains(QStringLiteral("计算")) || t.contains(QStringLiteral("智能")) ||
-                           t.contains(QStringLiteral("电脑")) || t.contains(QStringLiteral("图谱")) ||
-                           t.contains(QStringLiteral("补充")) || t.contains(QStringLiteral("人物")) ||
-                           t.contains(QStringLiteral("任职")) || t.contains(QStringLiteral("组织"));
+                    return t.contains(QStringLiteral("计算")) || t.contains(QStringLiteral("智能"))
+                           || t.contains(QStringLiteral("电脑")) || t.contains(QStringLiteral("图谱"))
+                           || t.contains(QStringLiteral("补充")) || t.contains(QStringLiteral("人物"))
+                           || t.contains(QStringLiteral("任职")) || t.contains(QStringLiteral("组织"));
                 });
                 QVERIFY2(!Screens::hasHan(texts.join(QString())), qPrintable(texts.join('|')));
             }

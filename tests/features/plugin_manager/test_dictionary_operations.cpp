@@ -30,8 +30,9 @@ class StateLog final
 {
 public:
     explicit StateLog(ProviderContainer &container)
-        : m_subscription(container.listen(analysisOperationProvider,
-              [this](const DictionaryOperationState *, const DictionaryOperationState &next) { states << next; }))
+        : m_subscription(container.listen(
+            analysisOperationProvider,
+            [this](const DictionaryOperationState *, const DictionaryOperationState &next) { states << next; }))
     {
     }
     bool sawLoading() const
@@ -60,32 +61,33 @@ QList<OperationCase> operationCases()
 {
     const QString zh = QStringLiteral("zh");
     return {
-        {"UpsertDictionary",
-            [zh](auto &n) { return n.createDictionary(std::nullopt, zh, QStringLiteral("词典")); }, true,
-            "词典创建成功", "创建失败: ", true},
-        {"DeleteDictionary", [zh](auto &n) { return n.deleteDictionary(QStringLiteral("d1"), zh); }, true,
-            "词典已删除", "Delete failed"},
-        {"UpdateDictionaryEnabled",
-            [zh](auto &n) { return n.updateDictionaryEnabled(QStringLiteral("d1"), true, zh); }, false, "词典已启用",
-            "Update failed"},
+        {"UpsertDictionary", [zh](auto &n) { return n.createDictionary(std::nullopt, zh, QStringLiteral("词典")); },
+         true, "词典创建成功", "创建失败: ", true},
+        {"DeleteDictionary", [zh](auto &n) { return n.deleteDictionary(QStringLiteral("d1"), zh); }, true, "词典已删除",
+         "Delete failed"},
+        {"UpdateDictionaryEnabled", [zh](auto &n) { return n.updateDictionaryEnabled(QStringLiteral("d1"), true, zh); },
+         false, "词典已启用", "Update failed"},
         {"AddDictionaryEntries",
-            [zh](auto &n) {
-                return n.addDictionaryEntry(QStringLiteral("d1"), zh, std::nullopt, QStringLiteral("词"), 1.0);
-            },
-            true, "词条已添加", "添加失败: ", true},
+         [zh](auto &n) {
+             return n.addDictionaryEntry(QStringLiteral("d1"), zh, std::nullopt, QStringLiteral("词"), 1.0);
+         },
+         true, "词条已添加", "添加失败: ", true},
         {"UpdateDictionaryEntry",
-            [](auto &n) { return n.updateDictionaryEntry(QStringLiteral("d1"), QStringLiteral("n"), "词", 2.0); }, true,
-            "词条已更新", "Update failed"},
+         [](auto &n) { return n.updateDictionaryEntry(QStringLiteral("d1"), QStringLiteral("n"), "词", 2.0); }, true,
+         "词条已更新", "Update failed"},
         {"RemoveDictionaryEntries",
-            [zh](auto &n) { return n.removeDictionaryEntry(QStringLiteral("d1"), zh, QStringLiteral("词")); }, false,
-            "词条已删除", "Delete failed"},
-        {"AddStopwords", [zh](auto &n) { return n.addStopwords(zh, {"a", "b", "c"}); }, true, "已添加 3 个停用词",
-            "添加失败: ", true},
+         [zh](auto &n) { return n.removeDictionaryEntry(QStringLiteral("d1"), zh, QStringLiteral("词")); }, false,
+         "词条已删除", "Delete failed"},
+        {"AddStopwords",
+         [zh](auto &n) {
+             return n.addStopwords(zh, {"a", "b", "c"});
+         },
+         true, "已添加 3 个停用词", "添加失败: ", true},
         {"RemoveStopwords", [zh](auto &n) { return n.removeStopwords(zh, {"a"}); }, false, "已删除 1 个停用词",
-            "Delete failed"},
+         "Delete failed"},
         {"AddDictionaryEntries",
-            [zh](auto &n) { return n.batchAddDictionaryEntries(QStringLiteral("a\nb"), QStringLiteral("d1"), zh); },
-            true, "已处理 5 条词条", "批量添加失败: ", true},
+         [zh](auto &n) { return n.batchAddDictionaryEntries(QStringLiteral("a\nb"), QStringLiteral("d1"), zh); }, true,
+         "已处理 5 条词条", "批量添加失败: ", true},
     };
 }
 
@@ -145,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(server.calls(c.method), 1);
         QCOMPARE(operationSpaceIdOf(server, c.method), QStringLiteral("s1"));
         QCOMPARE(container->read(analysisOperationProvider),
-            (DictionaryOperationState{false, c.success, std::nullopt}));
+                 (DictionaryOperationState{false, c.success, std::nullopt}));
         QCOMPARE(log.sawLoading(), c.busy);
 
         server.setReplyErrorCode(tessaramundelion::client::common::ERROR_CODE_NOT_FOUND);
@@ -153,7 +155,8 @@ private Q_SLOTS:
         runDictionaryOperation(c.run(operations));
         tessaramundelion::client::common::Error error;
         error.set_code(tessaramundelion::client::common::ERROR_CODE_NOT_FOUND);
-        const QString expected = c.failureHasText ? c.failure + commonPublicFailureFromError(&error).message() : c.failure;
+        const QString expected = c.failureHasText ? c.failure + commonPublicFailureFromError(&error).message()
+                                                  : c.failure;
         QCOMPARE(container->read(analysisOperationProvider), (DictionaryOperationState{false, std::nullopt, expected}));
         QCOMPARE(log.sawLoading(), c.busy);
     }
@@ -164,7 +167,8 @@ private Q_SLOTS:
         LoopbackDictionaryServer server;
         server.setReplyErrorCode(tessaramundelion::client::common::ERROR_CODE_FORBIDDEN);
         auto container = loopbackDictionaryContainer(server, QStringLiteral("  s1 "));
-        runDictionaryOperation(container->notifier(analysisOperationProvider).updateDictionaryEnabled("d1", false, "zh"));
+        runDictionaryOperation(
+            container->notifier(analysisOperationProvider).updateDictionaryEnabled("d1", false, "zh"));
         QCOMPARE(container->read(analysisOperationProvider).error, QStringLiteral("Update failed"));
         QVERIFY(!container->read(analysisOperationProvider).message);
         const auto request = server.requests<pb::UpdateDictionaryEnabledRequest>().front();
@@ -185,7 +189,8 @@ private Q_SLOTS:
         };
         readAll();
         const auto counts = [&] {
-            return QList<int>{server.calls("ListDictionaries"), server.calls("GetStopwords"), server.calls("QueryEntries")};
+            return QList<int>{server.calls("ListDictionaries"), server.calls("GetStopwords"),
+                              server.calls("QueryEntries")};
         };
         QCOMPARE(counts(), (QList<int>{2, 1, 1}));
         auto &operations = container->notifier(analysisOperationProvider);
@@ -236,7 +241,8 @@ private Q_SLOTS:
         server.addEntriesReply.set_skipped_count(1);
         auto container = loopbackDictionaryContainer(server, QStringLiteral("  s1 "));
         auto &operations = container->notifier(analysisOperationProvider);
-        runDictionaryOperation(operations.batchAddDictionaryEntries(QStringLiteral("词一\n  # 注释\n\n词二  n 2.5 多余\n词三 v 重"), "d1", "zh"));
+        runDictionaryOperation(operations.batchAddDictionaryEntries(
+            QStringLiteral("词一\n  # 注释\n\n词二  n 2.5 多余\n词三 v 重"), "d1", "zh"));
         QCOMPARE(server.calls("AddDictionaryEntries"), 1);
         const auto request = server.requests<pb::AddDictionaryEntriesRequest>().front();
         QVERIFY(request.skip_existing());
@@ -258,7 +264,7 @@ private Q_SLOTS:
         runDictionaryOperation(operations.batchAddDictionaryEntries(QStringLiteral("# only\n\n   \n#x y"), "d1", "zh"));
         QCOMPARE(server.calls("AddDictionaryEntries"), 1);
         QCOMPARE(container->read(analysisOperationProvider),
-            (DictionaryOperationState{false, std::nullopt, QStringLiteral("未能解析出有效词条")}));
+                 (DictionaryOperationState{false, std::nullopt, QStringLiteral("未能解析出有效词条")}));
         QVERIFY(log.sawLoading());
     }
 
@@ -284,10 +290,10 @@ private Q_SLOTS:
         QCOMPARE(busy.copyWith({}), (DictionaryOperationState{true, std::nullopt, std::nullopt}));
         const DictionaryOperationState done{false, QStringLiteral("ok"), std::nullopt};
         QCOMPARE(done.copyWith({.error = QStringLiteral("bad")}),
-            (DictionaryOperationState{false, std::nullopt, QStringLiteral("bad")}));
+                 (DictionaryOperationState{false, std::nullopt, QStringLiteral("bad")}));
         const DictionaryOperationState failed{false, std::nullopt, QStringLiteral("bad")};
         QCOMPARE(failed.copyWith({.message = QStringLiteral("ok")}),
-            (DictionaryOperationState{false, QStringLiteral("ok"), std::nullopt}));
+                 (DictionaryOperationState{false, QStringLiteral("ok"), std::nullopt}));
 
         // clearMessage on a busy notifier keeps it busy.
         LoopbackDictionaryServer server;
@@ -295,13 +301,13 @@ private Q_SLOTS:
         auto &operations = container->notifier(analysisOperationProvider);
         bool clearedWhileBusy = false;
         Subscription s = container->listen(analysisOperationProvider,
-            [&](const DictionaryOperationState *, const DictionaryOperationState &next) {
-                if (next.isLoading && !clearedWhileBusy) {
-                    clearedWhileBusy = true;
-                    operations.clearMessage();
-                    QVERIFY(container->read(analysisOperationProvider).isLoading);
-                }
-            });
+                                           [&](const DictionaryOperationState *, const DictionaryOperationState &next) {
+                                               if (next.isLoading && !clearedWhileBusy) {
+                                                   clearedWhileBusy = true;
+                                                   operations.clearMessage();
+                                                   QVERIFY(container->read(analysisOperationProvider).isLoading);
+                                               }
+                                           });
         runDictionaryOperation(operations.deleteDictionary("d1", "zh"));
         QVERIFY(clearedWhileBusy);
         QCOMPARE(container->read(analysisOperationProvider).message, QStringLiteral("词典已删除"));
@@ -379,7 +385,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("sub/out.txt"));
         runDictionaryOperation(container.notifier(analysisOperationProvider).exportDictionary("d1", "zh", path));
         QCOMPARE(container.read(analysisOperationProvider).error,
-            publicErrorMessage(StateError(kNodeAgentUnavailableText)));
+                 publicErrorMessage(StateError(kNodeAgentUnavailableText)));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("sub"))));
     }
 };
@@ -478,9 +484,8 @@ private Q_SLOTS:
         bool cancelled = false;
         source.setOnCancel([&] { cancelled = true; });
         int received = 0;
-        StreamSubscription s = kImportChunkTransformer.bind(source.stream()).subscribe([&](const QByteArray &) {
-            ++received;
-        });
+        StreamSubscription s =
+            kImportChunkTransformer.bind(source.stream()).subscribe([&](const QByteArray &) { ++received; });
         QVERIFY(source.hasListener());
         source.add(QByteArray(262144, 'a'));
         QCOMPARE(received, 1);

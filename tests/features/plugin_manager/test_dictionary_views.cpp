@@ -19,12 +19,12 @@
 #include "support/fake_platform.h"
 #include "support/screens.h"
 
+#include "core/widgets/controls/toggle_switch.h"
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QTextDocumentFragment>
 #include <QtTest/QTest>
-#include "core/widgets/controls/toggle_switch.h"
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -58,19 +58,20 @@ std::vector<Override> fakeListOverrides(const std::shared_ptr<FakeLists> &lists)
                 QList<DictionaryInfo> copy = lists->dictionaries;
                 co_return copy;
             }),
-        stopwordsProvider.overrideWith([lists](Ref &, const QString &) -> QCoro::Task<QStringList> {
-            QStringList copy = lists->stopwords;
-            co_return copy;
-        }),
-        dictionaryEntriesProvider.overrideWith(
-            [lists](Ref &, const DictionaryEntriesKey &key) -> QCoro::Task<DictionaryEntriesResult> {
-                lists->entryKeys << key;
-                DictionaryEntriesResult result{lists->entries, lists->entryTotal, false};
-                co_return result;
-            })};
+            stopwordsProvider.overrideWith([lists](Ref &, const QString &) -> QCoro::Task<QStringList> {
+                QStringList copy = lists->stopwords;
+                co_return copy;
+            }),
+            dictionaryEntriesProvider.overrideWith(
+                [lists](Ref &, const DictionaryEntriesKey &key) -> QCoro::Task<DictionaryEntriesResult> {
+                    lists->entryKeys << key;
+                    DictionaryEntriesResult result{lists->entries, lists->entryTotal, false};
+                    co_return result;
+                })};
 }
 
-std::unique_ptr<ProviderContainer> dictionaryViewsContainer(LoopbackDictionaryServer *server, std::vector<Override> extra = {})
+std::unique_ptr<ProviderContainer> dictionaryViewsContainer(LoopbackDictionaryServer *server,
+                                                            std::vector<Override> extra = {})
 {
     if (server) {
         auto client = server->makeClient();
@@ -116,7 +117,7 @@ private Q_SLOTS:
         for (int i = 0; i < tab.tabs()->count(); ++i)
             labels << tab.tabs()->tabText(i);
         QCOMPARE(labels, (QStringList{"自定义词典", "停用词", "同义词", "实体词典", "实体别名", "关系谓词", "实体规则",
-                             "关系规则", "依存规则", "KG Schema", "模型配置"}));
+                                      "关系规则", "依存规则", "KG Schema", "模型配置"}));
         QTRY_VERIFY(tab.findChild<QLabel *>(MCPDebugKeys::analysisDictionariesError()));
         QTRY_VERIFY(tab.findChild<QLabel *>(MCPDebugKeys::analysisStopwordsError()));
     }
@@ -127,10 +128,11 @@ private Q_SLOTS:
         auto asked = std::make_shared<std::set<std::pair<int, QString>>>();
         auto lists = std::make_shared<FakeLists>();
         std::vector<Override> overrides = fakeListOverrides(lists);
-        overrides.push_back(dictionaryLanguagesProvider.overrideWith([gate](Ref &) -> QCoro::Task<QList<SupportedLanguage>> {
-            QList<SupportedLanguage> languages = co_await *gate;
-            co_return languages;
-        }));
+        overrides.push_back(
+            dictionaryLanguagesProvider.overrideWith([gate](Ref &) -> QCoro::Task<QList<SupportedLanguage>> {
+                QList<SupportedLanguage> languages = co_await *gate;
+                co_return languages;
+            }));
         overrides.push_back(analysisTextAssetsProvider.overrideWith(
             [asked](Ref &, const AnalysisAssetListKey &key) -> QCoro::Task<QList<AnalysisTextAsset>> {
                 asked->insert({int(key.assetType), key.language});
@@ -171,7 +173,7 @@ private Q_SLOTS:
             QCOMPARE(language, QStringLiteral("en"));
         QTRY_VERIFY(tab.findChild<QComboBox *>(MCPDebugKeys::dictionaryLanguageSelect()));
         QCOMPARE(tab.findChild<QComboBox *>(MCPDebugKeys::dictionaryLanguageSelect())->currentData().toString(),
-            QStringLiteral("en"));
+                 QStringLiteral("en"));
     }
 };
 
@@ -189,8 +191,10 @@ private Q_SLOTS:
         QTRY_VERIFY(view.findChild<QFrame *>(MCPDebugKeys::analysisDictionaryToolbar()));
         QCOMPARE(view.findChildren<QFrame *>(MCPDebugKeys::analysisDictionaryCard()).size(), 1);
         QVERIFY(!view.findChild<QWidget *>(MCPDebugKeys::analysisDictionariesEmpty()));
-        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisDictionaryDisabledBadge)->text(), QStringLiteral("已禁用"));
-        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisDictionaryFacts)->text(), QStringLiteral("12 个词条 · 0 B"));
+        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisDictionaryDisabledBadge)->text(),
+                 QStringLiteral("已禁用"));
+        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisDictionaryFacts)->text(),
+                 QStringLiteral("12 个词条 · 0 B"));
 
         lists->dictionaries.clear();
         c->invalidate(dictionariesProvider);
@@ -228,7 +232,8 @@ private Q_SLOTS:
         QCOMPARE(view.pageIndex(), 0);
         QCOMPARE(search->text(), QString());
         QTRY_COMPARE(lists->entryKeys.last(), (DictionaryEntriesKey{"d2", "", 50, 0}));
-        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisDictionaryEditorName)->text(), QStringLiteral("医学词典 d2"));
+        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisDictionaryEditorName)->text(),
+                 QStringLiteral("医学词典 d2"));
     }
 
     void footerPages_data()
@@ -259,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(child<QToolButton>(&view, MCPDebugKeys::text::analysisEntriesNext)->isEnabled(), next);
         QVERIFY(!child<QToolButton>(&view, MCPDebugKeys::text::analysisEntriesPrevious)->isEnabled());
         QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisEntriesSummary)->text(),
-            QStringLiteral("共 %1 条，第 1 页").arg(total));
+                 QStringLiteral("共 %1 条，第 1 页").arg(total));
         auto *table = child<QTableWidget>(&view, MCPDebugKeys::text::analysisEntriesTable);
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("n"));
         QCOMPARE(table->item(1, 1)->text(), QStringLiteral("-"));
@@ -275,10 +280,10 @@ private Q_SLOTS:
         QTRY_VERIFY(view.findChild<QFrame *>(MCPDebugKeys::analysisDictionaryCard()));
         view.selectDictionary(QStringLiteral("d1"));
         QTRY_VERIFY(view.findChild<EmptyState *>(MCPDebugKeys::analysisEntriesEmpty()));
-        QVERIFY(Screens::visibleTexts(&view).join('|').contains(QStringLiteral("暂无词条，点击\"添加词条\"开始")) ||
-                !view.isVisible());
+        QVERIFY(Screens::visibleTexts(&view).join('|').contains(QStringLiteral("暂无词条，点击\"添加词条\"开始"))
+                || !view.isVisible());
         QCOMPARE(view.findChild<EmptyState *>(MCPDebugKeys::analysisEntriesEmpty())->iconName(),
-            EmptyState::search(QString())->iconName());
+                 EmptyState::search(QString())->iconName());
     }
 
     // A selected dictionary that leaves the list returns the view to the list.
@@ -347,8 +352,9 @@ private Q_SLOTS:
 
         server.setReplyErrorCode(0);
         ResponsiveDialog *remove = view.showDeleteDictionaryDialog(sampleDictionary("d1"));
-        QVERIFY(Screens::visibleTexts(remove).join('|').contains(QStringLiteral("确定要删除词典 \"医学词典 d1\" 吗？此操作不可恢复。")) ||
-                !remove->isVisible());
+        QVERIFY(Screens::visibleTexts(remove).join('|').contains(
+                    QStringLiteral("确定要删除词典 \"医学词典 d1\" 吗？此操作不可恢复。"))
+                || !remove->isVisible());
         child<QPushButton>(remove, "analysis-dictionary-delete-confirm")->click();
         QTRY_COMPARE(server.calls("DeleteDictionary"), 1);
     }
@@ -363,7 +369,9 @@ private Q_SLOTS:
         QTRY_VERIFY(view.findChild<ToggleSwitch *>(MCPDebugKeys::analysisDictionaryEnabledSwitch()));
         bool sawLoading = false;
         Subscription s = c->listen(analysisOperationProvider,
-            [&](const DictionaryOperationState *, const DictionaryOperationState &next) { sawLoading |= next.isLoading; });
+                                   [&](const DictionaryOperationState *, const DictionaryOperationState &next) {
+                                       sawLoading |= next.isLoading;
+                                   });
         child<ToggleSwitch>(&view, MCPDebugKeys::text::analysisDictionaryEnabledSwitch)->click();
         QTRY_COMPARE(server.calls("UpdateDictionaryEnabled"), 1);
         QTRY_VERIFY(operationDone(*c));
@@ -409,7 +417,8 @@ private Q_SLOTS:
         CustomDictionaryView view(lite, QStringLiteral("zh"));
         platform.filePicker->answers.push_back({QStringLiteral("   ")});
         ResponsiveDialog *dialog = view.showExportDialog(sampleDictionary("d1"));
-        QCOMPARE(child<QLabel>(dialog, MCPDebugKeys::text::analysisDictionaryExportCount)->text(), QStringLiteral("词条数：12"));
+        QCOMPARE(child<QLabel>(dialog, MCPDebugKeys::text::analysisDictionaryExportCount)->text(),
+                 QStringLiteral("词条数：12"));
         child<QPushButton>(dialog, "analysis-dictionary-export-confirm")->click();
         QTRY_COMPARE(platform.filePicker->saveRequests.size(), 1);
         const SavePathRequest request = platform.filePicker->saveRequests.front();
@@ -436,14 +445,17 @@ private Q_SLOTS:
         CustomDictionaryView view(c, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showImportTemplateDialog();
         QTRY_VERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::analysisTemplateText()));
-        QCOMPARE(child<QLabel>(dialog, MCPDebugKeys::text::analysisTemplateText)->text(), QStringLiteral("（模板加载失败）"));
+        QCOMPARE(child<QLabel>(dialog, MCPDebugKeys::text::analysisTemplateText)->text(),
+                 QStringLiteral("（模板加载失败）"));
         dialog->close();
 
         ProviderContainer real;
         CustomDictionaryView other(real, QStringLiteral("zh"));
         dialog = other.showImportTemplateDialog();
         QTRY_VERIFY(dialog->findChild<QLabel *>(MCPDebugKeys::analysisTemplateText()));
-        QVERIFY(child<QLabel>(dialog, MCPDebugKeys::text::analysisTemplateText)->text().contains(QStringLiteral("机器学习")));
+        QVERIFY(child<QLabel>(dialog, MCPDebugKeys::text::analysisTemplateText)
+                    ->text()
+                    .contains(QStringLiteral("机器学习")));
     }
 };
 
@@ -470,7 +482,8 @@ private Q_SLOTS:
         QCOMPARE(plainTextOf(count), QStringLiteral("共 6 个停用词 (显示 2 个)"));
         filter->setText(QStringLiteral("the "));
         QCOMPARE(view.model()->filteredCount(), 0);
-        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisStopwordEmpty)->text(), QStringLiteral("未找到匹配的停用词"));
+        QCOMPARE(child<QLabel>(&view, MCPDebugKeys::text::analysisStopwordEmpty)->text(),
+                 QStringLiteral("未找到匹配的停用词"));
         QCOMPARE(plainTextOf(count), QStringLiteral("共 6 个停用词 (显示 0 个)"));
         // The query survives a reload of the list.
         lists->stopwords << "theme";
@@ -513,15 +526,18 @@ private Q_SLOTS:
         NoticeLog notices(*c);
         StopwordsView view(*c, QStringLiteral("zh"));
         ResponsiveDialog *dialog = view.showAddStopwordDialog();
-        child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisStopwordAddInput)->setPlainText(QStringLiteral("   "));
+        child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisStopwordAddInput)
+            ->setPlainText(QStringLiteral("   "));
         child<QPushButton>(dialog, MCPDebugKeys::text::analysisStopwordAddConfirm)->click();
         QVERIFY(dialog->isVisible());
         QCOMPARE(notices.last(), QStringLiteral("请输入停用词"));
-        child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisStopwordAddInput)->setPlainText(QStringLiteral("a b\tc"));
+        child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisStopwordAddInput)
+            ->setPlainText(QStringLiteral("a b\tc"));
         dialog->tapOutside();
         QVERIFY(!dialog->isVisible());
         dialog = view.showAddStopwordDialog();
-        QCOMPARE(child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisStopwordAddInput)->toPlainText(), QStringLiteral("a b\tc"));
+        QCOMPARE(child<QPlainTextEdit>(dialog, MCPDebugKeys::text::analysisStopwordAddInput)->toPlainText(),
+                 QStringLiteral("a b\tc"));
         child<QPushButton>(dialog, MCPDebugKeys::text::analysisStopwordAddConfirm)->click();
         QTRY_VERIFY(operationDone(*c));
         const auto request = server.requests<pb::AddStopwordsRequest>().front();
@@ -596,9 +612,9 @@ private Q_SLOTS:
                 QStringList texts = Screens::visibleTexts(w);
                 // Dictionary names, words and the template are the user's own data.
                 texts.removeIf([](const QString &t) {
-                    return t.contains(QStringLiteral("医学")) || t.contains(QStringLiteral("词")) ||
-                           t.contains(QStringLiteral("的")) || t.contains(QStringLiteral("了")) ||
-                           t.contains(QStringLiteral("机器"));
+                    return t.contains(QStringLiteral("医学")) || t.contains(QStringLiteral("词"))
+                           || t.contains(QStringLiteral("的")) || t.contains(QStringLiteral("了"))
+                           || t.contains(QStringLiteral("机器"));
                 });
                 QVERIFY2(!Screens::hasHan(texts.join(QString())), qPrintable(texts.join('|')));
             }

@@ -51,7 +51,8 @@ struct ScriptedMarket
     }
 };
 
-QString failureOf(ScriptedMarket &market, MarketResponseInspector inspect = [](const Response &) {})
+QString failureOf(
+    ScriptedMarket &market, MarketResponseInspector inspect = [](const Response &) {})
 {
     try {
         waitForTask(collectMarketPluginPages(market.fetcher(), std::move(inspect)));
@@ -232,8 +233,8 @@ void TestPluginCatalog::marketSearch()
     FakePluginService service;
     service.market = {marketEntry(QStringLiteral("analysis")), marketEntry(QStringLiteral("image_ocr")),
                       marketEntry(QStringLiteral("text_embedding"))};
-    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
-                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    ProviderContainer container(
+        {isConnectedProvider.overrideWithValue(true), managerGrpcServiceProvider.overrideWithValue(&service)});
     const auto ids = [&container] {
         QStringList list;
         const AsyncValue<QList<MarketPlugin>> value = settled(container, marketPluginsProvider);
@@ -256,13 +257,13 @@ void TestPluginCatalog::installState()
 {
     FakePluginService service;
     service.installFailure = QStringLiteral("disk full");
-    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
-                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    ProviderContainer container(
+        {isConnectedProvider.overrideWithValue(true), managerGrpcServiceProvider.overrideWithValue(&service)});
     PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
     FirstBusyState first(container);
     const std::optional<PluginOperationState> &begun = first.state;
-    const bool installed = waitForTask(operations.installMarketPluginWithConfirmation(
-        MarketPlugin::fromPb(marketEntry(QStringLiteral("analysis")))));
+    const bool installed = waitForTask(
+        operations.installMarketPluginWithConfirmation(MarketPlugin::fromPb(marketEntry(QStringLiteral("analysis")))));
     QVERIFY(!installed);
     QVERIFY(begun);
     QCOMPARE(begun->progress, std::optional<double>(0.0));
@@ -299,8 +300,8 @@ void TestPluginCatalog::startState()
         installedEntry(QStringLiteral("analysis"), plugins::WORKER_TYPE_ANALYSIS, plugins::WORKER_STATUS_STOPPED);
     service.startAnswer.set_success(success);
     service.startAnswer.set_message(answer.toStdString());
-    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
-                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    ProviderContainer container(
+        {isConnectedProvider.overrideWithValue(true), managerGrpcServiceProvider.overrideWithValue(&service)});
     // Listing the installed plug-ins fills the worker-type cache.
     QVERIFY(settled(container, installedPluginsProvider).hasValue());
     QCOMPARE(service.installedCalls, 1);
@@ -336,8 +337,8 @@ void TestPluginCatalog::startWhileTheListIsWatched()
     *service.installed.add_plugins() =
         installedEntry(QStringLiteral("analysis"), plugins::WORKER_TYPE_ANALYSIS, plugins::WORKER_STATUS_STOPPED);
     service.startAnswer.set_success(true);
-    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
-                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    ProviderContainer container(
+        {isConnectedProvider.overrideWithValue(true), managerGrpcServiceProvider.overrideWithValue(&service)});
     QList<int> sizes;
     auto watching = container.listen(
         installedPluginsProvider,
@@ -364,8 +365,8 @@ void TestPluginCatalog::startNeedsTheCachedWorkerType()
     FakePluginService service;
     *service.installed.add_plugins() =
         installedEntry(QStringLiteral("analysis"), plugins::WORKER_TYPE_ANALYSIS, plugins::WORKER_STATUS_STOPPED);
-    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
-                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    ProviderContainer container(
+        {isConnectedProvider.overrideWithValue(true), managerGrpcServiceProvider.overrideWithValue(&service)});
     QVERIFY(settled(container, installedPluginsProvider).hasValue());
     PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
     // The cache keeps the id exactly as sent.
@@ -384,8 +385,8 @@ void TestPluginCatalog::startNeedsTheCachedWorkerType()
 void TestPluginCatalog::notConnected()
 {
     FakePluginService service;
-    ProviderContainer container({isConnectedProvider.overrideWithValue(false),
-                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    ProviderContainer container(
+        {isConnectedProvider.overrideWithValue(false), managerGrpcServiceProvider.overrideWithValue(&service)});
     PluginOperationNotifier &operations = container.notifier(pluginOperationProvider);
     const std::vector<std::function<QCoro::Task<bool>()>> calls{
         [&] { return operations.startPlugin(QStringLiteral("analysis")); },
@@ -417,8 +418,8 @@ void TestPluginCatalog::watcherStatusOverridesListed()
         installedEntry(QStringLiteral("analysis"), plugins::WORKER_TYPE_ANALYSIS, plugins::WORKER_STATUS_STOPPED);
     *service.installed.add_plugins() =
         installedEntry(QStringLiteral("image_ocr"), plugins::WORKER_TYPE_IMAGE_OCR, plugins::WORKER_STATUS_SILENT);
-    ProviderContainer container({isConnectedProvider.overrideWithValue(true),
-                                 managerGrpcServiceProvider.overrideWithValue(&service)});
+    ProviderContainer container(
+        {isConnectedProvider.overrideWithValue(true), managerGrpcServiceProvider.overrideWithValue(&service)});
     container.notifier(pluginStatusWatcherProvider).report(plugins::WORKER_TYPE_ANALYSIS, PluginRunStatus::connected);
     const AsyncValue<QList<InstalledPlugin>> value = settled(container, installedPluginsProvider);
     const QList<InstalledPlugin> list = value.value();

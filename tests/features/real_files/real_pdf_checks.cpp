@@ -63,10 +63,9 @@ struct PdfRun
         for (qsizetype i = 0; i < expected.size(); ++i) {
             const QSizeF a = sizes->at(i), b = expected.at(i);
             if (std::abs(a.width() - b.width()) > 0.01 || std::abs(a.height() - b.height()) > 0.01) {
-                tally.fail(QStringLiteral("page size"), source,
-                           what + QStringLiteral(": page %1 is %2, the source's %3")
-                                      .arg(i + 1)
-                                      .arg(sizeText(a), sizeText(b)));
+                tally.fail(
+                    QStringLiteral("page size"), source,
+                    what + QStringLiteral(": page %1 is %2, the source's %3").arg(i + 1).arg(sizeText(a), sizeText(b)));
                 return;
             }
         }
@@ -76,8 +75,8 @@ struct PdfRun
     void failed(const QString &kind, const QString &step, const PdfResult &result) const
     {
         const QString reason = result.error.value_or(QStringLiteral("no reason given"));
-        const bool named = (result.failure && result.failure->path == source) ||
-                           reason.contains(QFileInfo(source).fileName());
+        const bool named = (result.failure && result.failure->path == source)
+                           || reason.contains(QFileInfo(source).fileName());
         if (named && kind == QLatin1String("page count"))
             tally.refuse(source, step + QStringLiteral(": ") + reason);
         else
@@ -153,11 +152,12 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
     const bool everyPage = count <= 6;
     const int perPart = everyPage ? 1 : (count + 2) / 3;
     QDir().mkpath(out + QStringLiteral("split"));
-    const PdfResult split = waitForTask(service.split(
-        {.inputPath = file.path,
-         .outputFolder = out + QStringLiteral("split"),
-         .mode = everyPage ? PdfSplitMode::everyPage : PdfSplitMode::byPageCount,
-         .pagesPerFile = perPart}, {}, {}));
+    const PdfResult split =
+        waitForTask(service.split({.inputPath = file.path,
+                                   .outputFolder = out + QStringLiteral("split"),
+                                   .mode = everyPage ? PdfSplitMode::everyPage : PdfSplitMode::byPageCount,
+                                   .pagesPerFile = perPart},
+                                  {}, {}));
     if (!split.success) {
         run.failed(QStringLiteral("split"), QStringLiteral("split"), split);
     } else {
@@ -181,8 +181,8 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
     QList<int> pages{count, 1, (count + 1) / 2};
     // One or two pages repeat only next to each other.
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-    const PdfResult extracted = waitForTask(service.extractPages(
-        {file.path, out + QStringLiteral("extracted.pdf"), pages}, {}));
+    const PdfResult extracted =
+        waitForTask(service.extractPages({file.path, out + QStringLiteral("extracted.pdf"), pages}, {}));
     if (!extracted.success) {
         run.failed(QStringLiteral("extract"), QStringLiteral("extract"), extracted);
     } else {

@@ -1,10 +1,10 @@
 #include "features/real_files/real_picture_checks.h"
 
+#include "core/raster/image_fixtures.h"
 #include "features/convert/data/services/image_convert_coordinator.h"
 #include "features/image_tools/data/services/image_compress_service.h"
 #include "features/image_tools/data/services/image_resize_service.h"
 #include "features/image_tools/data/services/transform/image_rotate_service.h"
-#include "core/raster/image_fixtures.h"
 #include "features/real_files/real_file_tally.h"
 
 #include <QtCore/QBuffer>
@@ -226,11 +226,12 @@ struct PictureRun
         }
         if (output.size() != expected.size()) {
             tally.fail(QStringLiteral("size"), source,
-                       what + QStringLiteral(": %1x%2, expected %3x%4")
-                                  .arg(output.width())
-                                  .arg(output.height())
-                                  .arg(expected.width())
-                                  .arg(expected.height()));
+                       what
+                           + QStringLiteral(": %1x%2, expected %3x%4")
+                                 .arg(output.width())
+                                 .arg(output.height())
+                                 .arg(expected.width())
+                                 .arg(expected.height()));
             return;
         }
         const QImage promised = format == "gif" ? binaryAlpha(expected) : expected;
@@ -244,20 +245,20 @@ struct PictureRun
             return;
         const QImage want = onWhite(promised);
         const QImage got = onWhite(output);
-        const double value = Fixtures::pixelDifference(want, got, kind == PictureStep::resampled
-                                                                      ? quarterOf(want.size())
-                                                                      : want.size())
-                                 .psnr;
+        const double value =
+            Fixtures::pixelDifference(want, got, kind == PictureStep::resampled ? quarterOf(want.size()) : want.size())
+                .psnr;
         const double floor = psnrFloor(format, kind, want, quality);
-        const QString psnrKind = QString::fromLatin1(format) +
-                                 (kind == PictureStep::resampled ? QStringLiteral(" resized") : QString());
+        const QString psnrKind =
+            QString::fromLatin1(format) + (kind == PictureStep::resampled ? QStringLiteral(" resized") : QString());
         // Held against its floor: how close the worst output came.
         tally.notePsnr(psnrKind, value - floor);
         if (value < floor)
             tally.fail(QStringLiteral("pixels"), source,
-                       what + QStringLiteral(": PSNR %1 dB against the source, floor %2 dB")
-                                  .arg(value, 0, 'f', 1)
-                                  .arg(floor, 0, 'f', 1));
+                       what
+                           + QStringLiteral(": PSNR %1 dB against the source, floor %2 dB")
+                                 .arg(value, 0, 'f', 1)
+                                 .arg(floor, 0, 'f', 1));
     }
 
     // A tool's refusal: a reason that names the file is a refusal, any other a failure.
@@ -266,8 +267,7 @@ struct PictureRun
         if (reason.contains(QFileInfo(source).fileName()))
             tally.refuse(source, step + QStringLiteral(": ") + reason);
         else
-            tally.fail(QStringLiteral("refused without naming the file"), source,
-                       step + QStringLiteral(": ") + reason);
+            tally.fail(QStringLiteral("refused without naming the file"), source, step + QStringLiteral(": ") + reason);
     }
 };
 
@@ -284,8 +284,8 @@ QStringList RealPictures::find(const QStringList &roots)
 {
     QStringList found;
     for (const QString &root : roots) {
-        QDirIterator it(root, {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.gif")},
-                        QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(root, {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.gif")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext())
             found.append(it.next());
     }
@@ -302,9 +302,8 @@ void RealPictures::check(const QString &path, const QString &workRoot, RealFileT
     const QString extension = QLatin1Char('.') + QFileInfo(path).suffix();
     const QString out = folder.path() + QLatin1Char('/');
 
-    const ImageCompressResult compressed =
-        ImageCompressService::compressFile(path, QStringLiteral("_c"), 80, std::nullopt, std::nullopt,
-                                           out + QStringLiteral("compressed") + extension);
+    const ImageCompressResult compressed = ImageCompressService::compressFile(
+        path, QStringLiteral("_c"), 80, std::nullopt, std::nullopt, out + QStringLiteral("compressed") + extension);
     if (!compressed.success) {
         run.refused(QStringLiteral("compress"), compressed.error.value_or(QString()));
         // Qt reads it either: the other tools would refuse it the same way.
@@ -361,11 +360,11 @@ void RealPictures::check(const QString &path, const QString &workRoot, RealFileT
             run.checkOutput(step, *converted.outputPath, source, PictureStep::exact, 90);
     }
 
-    const ImageRotateResult rotated = ImageRotateService::transformFile(
-        path, out + QStringLiteral("rotated") + extension, 90, false, false, 90);
+    const ImageRotateResult rotated =
+        ImageRotateService::transformFile(path, out + QStringLiteral("rotated") + extension, 90, false, false, 90);
     if (!rotated.success)
         run.refused(QStringLiteral("rotate"), rotated.error.value_or(QString()));
     else
-        run.checkOutput(QStringLiteral("rotate 90"), *rotated.outputPath,
-                        source.transformed(QTransform().rotate(90)), PictureStep::exact, 90);
+        run.checkOutput(QStringLiteral("rotate 90"), *rotated.outputPath, source.transformed(QTransform().rotate(90)),
+                        PictureStep::exact, 90);
 }

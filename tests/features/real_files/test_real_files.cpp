@@ -93,7 +93,8 @@ private Q_SLOTS:
 
         QList<std::function<void()>> checking;
         for (qsizetype i = 0; i < usable.size(); ++i)
-            checking.append([&, i] { RealPdfs::check(usable.at(i), usable.at((i + 1) % usable.size()), work.path(), tally); });
+            checking.append(
+                [&, i] { RealPdfs::check(usable.at(i), usable.at((i + 1) % usable.size()), work.path(), tally); });
         for (const QString &picture : pictures)
             checking.append([&, picture] { RealPictures::check(picture, work.path(), tally); });
         runOnPool(pool, checking, "files");

@@ -76,7 +76,8 @@ struct SettingsHarness
 {
     explicit SettingsHarness(std::vector<Override> rootOverrides = {}, const QString &tag = QStringLiteral("zh_CN"),
                              QSize size = QSize(1100, 820))
-        : root(withDefaults(std::move(rootOverrides))), scope(Screens::languageOverrides(tag), &root)
+        : root(withDefaults(std::move(rootOverrides)))
+        , scope(Screens::languageOverrides(tag), &root)
     {
         feedbackWatch = scope.listen(appFeedbackProvider, [this](const std::optional<AppFeedbackEvent> *,
                                                                  const std::optional<AppFeedbackEvent> &event) {
@@ -155,10 +156,12 @@ private:
         agentSettings.accept = false;
         const QString folder = themeFolder.path();
         overrides.push_back(userPreferenceStoreProvider.overrideWithValue(&agentSettings));
-        overrides.push_back(clientUpdateServiceProvider.overrideWithValue(static_cast<ClientUpdateOperations *>(&updates)));
-        overrides.push_back(languagePreferenceStoreProvider.overrideWithValue(static_cast<PreferenceStore *>(&languageStore)));
-        overrides.push_back(supportDirectoryResolverProvider.overrideWithValue(
-            SupportDirectoryResolver([folder] { return folder; })));
+        overrides.push_back(
+            clientUpdateServiceProvider.overrideWithValue(static_cast<ClientUpdateOperations *>(&updates)));
+        overrides.push_back(
+            languagePreferenceStoreProvider.overrideWithValue(static_cast<PreferenceStore *>(&languageStore)));
+        overrides.push_back(
+            supportDirectoryResolverProvider.overrideWithValue(SupportDirectoryResolver([folder] { return folder; })));
         return overrides;
     }
 };

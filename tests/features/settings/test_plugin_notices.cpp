@@ -45,13 +45,13 @@ public:
         const QList<InstalledPluginNoticeBundleView> answer = bundles;
         co_return answer;
     }
-    QCoro::Task<QString> readNotice(InstalledPluginNoticeBundleView, InstalledPluginNoticeDocumentView document) override
+    QCoro::Task<QString> readNotice(InstalledPluginNoticeBundleView,
+                                    InstalledPluginNoticeDocumentView document) override
     {
         read << document.relativePath;
         const mgmt::ReadInstalledPluginNoticeResponse response = reply;
-        auto check = runInBackground([response, digest = document.digest] {
-            return readPluginNoticeText(response, digest);
-        });
+        auto check =
+            runInBackground([response, digest = document.digest] { return readPluginNoticeText(response, digest); });
         const QString text = co_await std::move(check);
         co_return text;
     }
@@ -82,8 +82,8 @@ void TestPluginNotices::primaryDocument_data()
 {
     QTest::addColumn<QStringList>("paths");
     QTest::addColumn<QString>("primary");
-    QTest::newRow("the named notice wins") << QStringList{"LICENSE.txt", "NOTES.MD", "THIRD-PARTY-NOTICES-NVIDIA.md"}
-                                           << "THIRD-PARTY-NOTICES-NVIDIA.md";
+    QTest::newRow("the named notice wins")
+        << QStringList{"LICENSE.txt", "NOTES.MD", "THIRD-PARTY-NOTICES-NVIDIA.md"} << "THIRD-PARTY-NOTICES-NVIDIA.md";
     QTest::newRow("else the first Markdown file") << QStringList{"LICENSE.txt", "NOTES.MD", "b.md"} << "NOTES.MD";
     QTest::newRow("else the first document") << QStringList{"a.txt", "b.txt"} << "a.txt";
     QTest::newRow("none") << QStringList{} << "";
@@ -116,8 +116,7 @@ void TestPluginNotices::bundleTiles()
     FakeNoticeService service;
     const QString longSubject = QString(64, QLatin1Char('a'));
     service.bundles = {bundle("cuda-runtime", longSubject, {"LICENSE.txt", "THIRD-PARTY-NOTICES-NVIDIA.md"}),
-                       bundle("ocr", "123456789012", {}),
-                       bundle("asr", "s", {"a.txt"})};
+                       bundle("ocr", "123456789012", {}), bundle("asr", "s", {"a.txt"})};
     SettingsHarness h({pluginNoticeServiceProvider.overrideWithValue(static_cast<PluginNoticeService *>(&service))});
     h.page->openLicenses();
     auto *card = h.navigator->top()->findChild<PluginNoticesCard *>(MCPDebugKeys::pluginNoticesCard());
@@ -173,9 +172,12 @@ void TestPluginNotices::openChecksTheDocument()
     QTRY_COMPARE(service.read.size(), 1);
     if (shown) {
         QTRY_VERIFY(SettingsHarness::openDialog());
-        QCOMPARE(SettingsHarness::openDialog()->findChild<QPlainTextEdit *>(MCPDebugKeys::pluginNoticeDocument())->toPlainText(),
+        QCOMPARE(SettingsHarness::openDialog()
+                     ->findChild<QPlainTextEdit *>(MCPDebugKeys::pluginNoticeDocument())
+                     ->toPlainText(),
                  QString::fromUtf8(content));
-        QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>(MCPDebugKeys::dialogTitle())->text().startsWith("CUDA"));
+        QVERIFY(
+            SettingsHarness::openDialog()->findChild<QLabel *>(MCPDebugKeys::dialogTitle())->text().startsWith("CUDA"));
         QVERIFY(h.feedback.empty());
         return;
     }

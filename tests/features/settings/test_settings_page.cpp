@@ -122,11 +122,10 @@ void TestSettingsPage::signedInEntriesNavigate()
                        profileIdentityScopeProvider.overrideWithValue(std::optional<ProfileIdentityScope>())});
     QTRY_VERIFY(h.find(QStringLiteral("settings_account_edit_profile")));
     QWidget *entries = h.find(MCPDebugKeys::settingsAccountEntries());
-    QCOMPARE(tileKeys(entries), (QStringList{MCPDebugKeys::settingsAccountHeader(),
-                                             QStringLiteral("settings_account_edit_profile"),
-                                             QStringLiteral("settings_account_spaces"),
-                                             QStringLiteral("settings_refresh_authorization"),
-                                             QStringLiteral("settings_account_logout")}));
+    QCOMPARE(tileKeys(entries),
+             (QStringList{MCPDebugKeys::settingsAccountHeader(), QStringLiteral("settings_account_edit_profile"),
+                          QStringLiteral("settings_account_spaces"), QStringLiteral("settings_refresh_authorization"),
+                          QStringLiteral("settings_account_logout")}));
     QVERIFY(h.find<SettingsTile>(MCPDebugKeys::settingsAccountHeader())->subtitle().isEmpty());
     h.find<SettingsTile>(QStringLiteral("settings_account_edit_profile"))->tap();
     h.find<SettingsTile>(QStringLiteral("settings_account_spaces"))->tap();
@@ -217,7 +216,8 @@ void TestSettingsPage::loggedOutEntryOpensTheLoginDialog()
     SettingsHarness h;
     QTRY_VERIFY(h.find(QStringLiteral("settings_account_login")));
     QCOMPARE(h.page->displayName(), QStringLiteral("Guest"));
-    QCOMPARE(h.find<SettingsTile>(MCPDebugKeys::settingsAccountHeader())->subtitle(), h.t(QStringLiteral("auth.not_logged_in")));
+    QCOMPARE(h.find<SettingsTile>(MCPDebugKeys::settingsAccountHeader())->subtitle(),
+             h.t(QStringLiteral("auth.not_logged_in")));
     QVERIFY(!h.find(MCPDebugKeys::settingsAccountVerified()));
     QCOMPARE(tileKeys(h.find(MCPDebugKeys::settingsAccountEntries())),
              (QStringList{MCPDebugKeys::settingsAccountHeader(), QStringLiteral("settings_account_login")}));

@@ -43,15 +43,16 @@ void TestSettingsScreens::pages()
         QFile log(QDir(data.filePath(QStringLiteral("logs"))).filePath(QStringLiteral("daskel.log")));
         QVERIFY(log.open(QIODevice::WriteOnly));
         for (int i = 0; i < 60; ++i)
-            log.write("2026-01-01 10:00:" + QByteArray::number(10 + i % 50) + " INFO  [App] 启动步骤 " +
-                      QByteArray::number(i) + " 完成\n");
+            log.write("2026-01-01 10:00:" + QByteArray::number(10 + i % 50) + " INFO  [App] 启动步骤 "
+                      + QByteArray::number(i) + " 完成\n");
     }
     AppLogService logs;
     logs.setPreferences(std::make_unique<QSettingsLogPreferences>(
         std::make_unique<QSettings>(data.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat)));
     waitForTask(logs.initialize(data.path()));
 
-    for (const auto &[width, name] : {std::pair{1180, QStringLiteral("wide")}, std::pair{560, QStringLiteral("narrow")}}) {
+    for (const auto &[width, name] :
+         {std::pair{1180, QStringLiteral("wide")}, std::pair{560, QStringLiteral("narrow")}}) {
         SettingsHarness h({appLogServiceProvider.overrideWithValue(&logs)}, language, QSize(width, 1500));
         QTest::qWait(50);
         QVERIFY(Screens::shoot(&h.window, QStringLiteral("settings_page_%1_%2.png").arg(name, suffix)));

@@ -2,9 +2,9 @@
 #include "core/debug/keys/settings.h"
 #include "core/debug/keys/shell.h"
 #include "core/theme/app_theme.h"
-#include "features/settings/presentation/providers/developer_settings_providers.h"
-#include "core/widgets/controls/toggle_switch.h"
 #include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/controls/toggle_switch.h"
+#include "features/settings/presentation/providers/developer_settings_providers.h"
 
 #include "features/settings/settings_test_support.h"
 #include "support/app_test.h"
@@ -201,7 +201,8 @@ void TestSettingsSections::flagsReadExactly()
     }
     ProviderContainer container({userPreferenceStoreProvider.overrideWithValue(&store)});
     const Subscription keepDeveloper = container.listen(developerModeProvider, [](const auto *, const auto &) {});
-    const Subscription keepExperimental = container.listen(experimentalFeaturesProvider, [](const auto *, const auto &) {});
+    const Subscription keepExperimental =
+        container.listen(experimentalFeaturesProvider, [](const auto *, const auto &) {});
     QTRY_VERIFY(!container.read(developerModeProvider).isLoading());
     QTRY_VERIFY(!container.read(experimentalFeaturesProvider).isLoading());
     QCOMPARE(*container.read(developerModeProvider).valueOrNull(), on);
@@ -211,7 +212,8 @@ void TestSettingsSections::flagsReadExactly()
 void TestSettingsSections::developerSwitchesReportRefusals()
 {
     SettingsHarness h;
-    ToggleSwitch *developer = SettingsSectionBuilder::switchOf(h.find<SettingsTile>(MCPDebugKeys::settingsDeveloperModeTile()));
+    ToggleSwitch *developer =
+        SettingsSectionBuilder::switchOf(h.find<SettingsTile>(MCPDebugKeys::settingsDeveloperModeTile()));
     auto *experimental = h.find<ToggleSwitch>(MCPDebugKeys::settingsExperimentalFeaturesSwitch());
     QVERIFY(developer && experimental);
     QTRY_VERIFY(developer->isEnabled() && experimental->isEnabled());
@@ -234,7 +236,8 @@ void TestSettingsSections::switchIsDisabledWhileItsFlagReloads()
 {
     SettingsHarness h;
     h.agentSettings.accept = true;
-    ToggleSwitch *developer = SettingsSectionBuilder::switchOf(h.find<SettingsTile>(MCPDebugKeys::settingsDeveloperModeTile()));
+    ToggleSwitch *developer =
+        SettingsSectionBuilder::switchOf(h.find<SettingsTile>(MCPDebugKeys::settingsDeveloperModeTile()));
     QTRY_VERIFY(developer->isEnabled());
     h.agentSettings.holdReads = true;
     developer->click();
@@ -267,12 +270,15 @@ void TestSettingsSections::nodeAgentOfferedFirstThenInterface()
     QVERIFY(!tile->isEnabled());
     tile->tap();
     QCOMPARE(h.updates.calls.count(QStringLiteral("checkAll")), 1);
-    h.updates.checkReplies.complete(0, {offered(ClientComponent::ui, QStringLiteral("1.0.0"), QStringLiteral("1.1.0")),
-                                        offered(ClientComponent::nodeAgent, QStringLiteral("1.0.0"), QStringLiteral("2.0.0"))});
+    h.updates.checkReplies.complete(
+        0, {offered(ClientComponent::ui, QStringLiteral("1.0.0"), QStringLiteral("1.1.0")),
+            offered(ClientComponent::nodeAgent, QStringLiteral("1.0.0"), QStringLiteral("2.0.0"))});
     QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("settings_apply_update_nodeagent")));
     QVERIFY(!SettingsHarness::dialogButton(QStringLiteral("settings_apply_update_ui")));
-    QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>(MCPDebugKeys::dialogMessage())->text().contains(
-        QStringLiteral("1.0.0 → 2.0.0\nrel-2.0.0")));
+    QVERIFY(SettingsHarness::openDialog()
+                ->findChild<QLabel *>(MCPDebugKeys::dialogMessage())
+                ->text()
+                .contains(QStringLiteral("1.0.0 → 2.0.0\nrel-2.0.0")));
     SettingsHarness::openDialog()->findChildren<QPushButton *>().first()->click();
     QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("settings_apply_update_ui")));
     SettingsHarness::openDialog()->findChildren<QPushButton *>().first()->click();
@@ -318,8 +324,8 @@ void TestSettingsSections::noUpdateShowsTheInformation()
     h.find<SettingsTile>(QStringLiteral("settings_check_update"))->tap();
     QTRY_VERIFY(SettingsHarness::openDialog());
     QVERIFY(h.page->isCheckingForUpdates());
-    QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>(MCPDebugKeys::dialogMessage())->text() ==
-            h.t(QStringLiteral("settings.about.no_update")));
+    QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>(MCPDebugKeys::dialogMessage())->text()
+            == h.t(QStringLiteral("settings.about.no_update")));
     SettingsHarness::openDialog()->findChildren<QPushButton *>().first()->click();
     QTRY_VERIFY(!h.page->isCheckingForUpdates());
     QVERIFY(h.feedback.empty());

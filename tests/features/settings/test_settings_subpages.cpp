@@ -34,7 +34,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 struct SubpageHost
 {
     SubpageHost(std::vector<Override> overrides, int width, const QString &tag = QStringLiteral("zh_CN"))
-        : root(std::move(overrides)), scope(Screens::languageOverrides(tag), &root)
+        : root(std::move(overrides))
+        , scope(Screens::languageOverrides(tag), &root)
     {
         feedbackWatch = scope.listen(appFeedbackProvider, [this](const std::optional<AppFeedbackEvent> *,
                                                                  const std::optional<AppFeedbackEvent> &event) {
@@ -129,12 +130,13 @@ void TestSettingsSubpages::scopeCardsCarryTheirKeys()
     SubpageHost host({}, 1100);
     auto *page = new VersionScopeAndDataPage(host.scope, QStringLiteral("/data"));
     host.show(page);
-    for (const char *key : {MCPDebugKeys::text::versionScopeVariantCard, "version_scope_core_card", "version_scope_remote_card",
-                            "version_scope_processing_card", "version_scope_processing_local", MCPDebugKeys::text::versionScopeProcessingLan,
-                            "version_scope_processing_dht", "version_scope_processing_cloud",
-                            "version_scope_experimental_card", "version_scope_dht_notice", "version_scope_mcp_notice",
-                            "version_scope_known_limits_card", "version_scope_data_card", "version_scope_app_data_path",
-                            "version_scope_output_path"})
+    for (const char *key :
+         {MCPDebugKeys::text::versionScopeVariantCard, "version_scope_core_card", "version_scope_remote_card",
+          "version_scope_processing_card", "version_scope_processing_local",
+          MCPDebugKeys::text::versionScopeProcessingLan, "version_scope_processing_dht",
+          "version_scope_processing_cloud", "version_scope_experimental_card", "version_scope_dht_notice",
+          "version_scope_mcp_notice", "version_scope_known_limits_card", "version_scope_data_card",
+          "version_scope_app_data_path", "version_scope_output_path"})
         QVERIFY2(page->findChild<QWidget *>(QString::fromLatin1(key)), key);
     // Every line is a translated text, never a bare key.
     for (QLabel *label : page->findChildren<QLabel *>()) {
@@ -303,7 +305,9 @@ void TestSettingsSubpages::logPreviewStartsWithTheNewestLines()
     QTRY_COMPARE(bar->value(), bar->maximum());
     QVERIFY(page->cardsSideBySide());
     const qint64 total = lines.size() + 1536 - lines.size() % 1536;
-    QVERIFY(page->findChild<QLabel *>(MCPDebugKeys::logSettingsUsage())->text().contains(formatBytes(total, LogSettingsPage::sizeStyle)));
+    QVERIFY(page->findChild<QLabel *>(MCPDebugKeys::logSettingsUsage())
+                ->text()
+                .contains(formatBytes(total, LogSettingsPage::sizeStyle)));
 }
 
 // A last line wider than the box leaves every line shown from its start.
@@ -358,7 +362,8 @@ void TestSettingsSubpages::logControlsDisabledWhileSaving()
     QCoro::Task<> save = page->update(logs.service.config().copyWith({.maxFileSizeMb = 20}));
     // The save is under way: its first step ran before the first wait.
     QVERIFY(page->isSaving());
-    for (const char *key : {MCPDebugKeys::text::logSettingsLevel, MCPDebugKeys::text::logSettingsMaxSize, "log_settings_file_count", MCPDebugKeys::text::logSettingsRetention})
+    for (const char *key : {MCPDebugKeys::text::logSettingsLevel, MCPDebugKeys::text::logSettingsMaxSize,
+                            "log_settings_file_count", MCPDebugKeys::text::logSettingsRetention})
         QVERIFY2(!page->findChild<QComboBox *>(QString::fromLatin1(key))->isEnabled(), key);
     QVERIFY(!enabled->isEnabled());
     QVERIFY(page->findChild<QPushButton *>(MCPDebugKeys::logSettingsClear())->isEnabled());

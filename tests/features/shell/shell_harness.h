@@ -28,8 +28,8 @@ struct ShellHarness
 {
     explicit ShellHarness(QSize size = QSize(1280, 850), bool dark = false, std::vector<Override> extra = {},
                           const QString &language = QStringLiteral("zh_CN"))
-        : root(rootOverrides(dark, std::move(extra))),
-          scope(Screens::languageOverrides(language), &root)
+        : root(rootOverrides(dark, std::move(extra)))
+        , scope(Screens::languageOverrides(language), &root)
     {
         app = std::make_unique<OrvaneApp>(scope);
         app->resize(size);
@@ -39,8 +39,8 @@ struct ShellHarness
 
     std::vector<Override> rootOverrides(bool dark, std::vector<Override> extra)
     {
-        extra.push_back(routeVisitRecorderProvider.overrideWithValue(
-            [this](TelemetryRouteId id) { visits.append(id); }));
+        extra.push_back(
+            routeVisitRecorderProvider.overrideWithValue([this](TelemetryRouteId id) { visits.append(id); }));
         extra.push_back(systemDarkAppearanceProvider.overrideWithValue(dark));
         return extra;
     }

@@ -1,6 +1,6 @@
-#include "shell_harness.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/cards/tool_card.h"
+#include "shell_harness.h"
 #include "support/app_test.h"
 
 #include <QtGui/QAccessible>
@@ -68,8 +68,8 @@ void TestAccessibleNames::everyFocusableControlIsNamed()
     QStringList paths;
     for (const NavigationItem &item : getNavigationItems())
         paths << item.route;
-    const QStringList shortcuts{"/",    "/file-index",     "/image-tools",  "/document-tools", "/video-tools",
-                                "/convert", "/llm", "/knowledge-base", "/task-monitor", "/settings"};
+    const QStringList shortcuts{"/",        "/file-index", "/image-tools",    "/document-tools", "/video-tools",
+                                "/convert", "/llm",        "/knowledge-base", "/task-monitor",   "/settings"};
     for (const QString &path : shortcuts) {
         if (!paths.contains(path))
             paths << path;

@@ -94,7 +94,8 @@ void TestKeyboardFocus::homeTabAfterSettingsTileShowsFocus()
     QWidget *home = h.app->router().currentPage();
     QWidget *settingsTile = nullptr;
     for (QWidget *w : home->findChildren<QWidget *>()) {
-        if (w->objectName().startsWith(QLatin1String("home_feature_")) && w->objectName().contains(QLatin1String("settings")))
+        if (w->objectName().startsWith(QLatin1String("home_feature_"))
+            && w->objectName().contains(QLatin1String("settings")))
             settingsTile = w;
     }
     QVERIFY(settingsTile);

@@ -137,9 +137,10 @@ void TestLeaveGuards::markdownEditorAsksOnEveryRoute_data()
     QTest::newRow("back") << Route([](GuardHarness &h) {
         auto *editor = h.router().currentPage();
         QTest::mouseClick(editor->findChild<QWidget *>(MCPDebugKeys::documentToolBack()), Qt::LeftButton);
-    }) << QStringLiteral("/document-tools") << false;
-    QTest::newRow("window close") << Route([](GuardHarness &h) { h.requestClose(); }) << QStringLiteral("/document-tools")
-                                  << true;
+    }) << QStringLiteral("/document-tools")
+                          << false;
+    QTest::newRow("window close") << Route([](GuardHarness &h) { h.requestClose(); })
+                                  << QStringLiteral("/document-tools") << true;
 }
 
 void TestLeaveGuards::markdownEditorAsksOnEveryRoute()

@@ -28,8 +28,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTextEdit>
 
@@ -37,15 +37,17 @@
 
 namespace {
 
-const QStringList kImageToolIds{
-    QStringLiteral("resize"),         QStringLiteral("crop"),          QStringLiteral("rotate"),
-    QStringLiteral("watermark"),      QStringLiteral("image_watermark"), QStringLiteral("batch_watermark"),
-    QStringLiteral("qrcode_generate"), QStringLiteral("batch_qrcode"), QStringLiteral("qrcode_decode"),
-    QStringLiteral("barcode"),        QStringLiteral("batch_barcode"), QStringLiteral("compress"),
-    QStringLiteral("strip_exif"),     QStringLiteral("effects"),       QStringLiteral("filters"),
-    QStringLiteral("blur"),           QStringLiteral("border"),        QStringLiteral("stitch"),
-    QStringLiteral("overlay"),        QStringLiteral("image_info"),    QStringLiteral("exif_info"),
-    QStringLiteral("color_analysis")};
+const QStringList kImageToolIds{QStringLiteral("resize"),          QStringLiteral("crop"),
+                                QStringLiteral("rotate"),          QStringLiteral("watermark"),
+                                QStringLiteral("image_watermark"), QStringLiteral("batch_watermark"),
+                                QStringLiteral("qrcode_generate"), QStringLiteral("batch_qrcode"),
+                                QStringLiteral("qrcode_decode"),   QStringLiteral("barcode"),
+                                QStringLiteral("batch_barcode"),   QStringLiteral("compress"),
+                                QStringLiteral("strip_exif"),      QStringLiteral("effects"),
+                                QStringLiteral("filters"),         QStringLiteral("blur"),
+                                QStringLiteral("border"),          QStringLiteral("stitch"),
+                                QStringLiteral("overlay"),         QStringLiteral("image_info"),
+                                QStringLiteral("exif_info"),       QStringLiteral("color_analysis")};
 
 // Texts that are the same in every language: the languages' own names in
 // the language picker, and product and format names.
@@ -61,15 +63,17 @@ QSet<QChar> simplifiedOnlyCharacters()
         return {};
     QSet<QChar> simplified;
     QSet<QChar> traditional;
-    for (const QString &token : QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                                         Qt::SkipEmptyParts)) {
+    for (const QString &token :
+         QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
         if (token.size() == 2 && token[0] != token[1]) {
             traditional.insert(token[0]);
             simplified.insert(token[1]);
         }
     }
     // Also used in traditional writing, in other senses.
-    for (const QChar c : QStringLiteral("旋同回克托症暗吃欲郁雕熏凌凶沈面干制出表斗松板卷了注志才千合向致曲谷丑伙御征朴秋尸姜借只咸困冬舍吁折辟系台蒙胡家杰仆佣范"))
+    for (
+        const QChar c : QStringLiteral(
+            "旋同回克托症暗吃欲郁雕熏凌凶沈面干制出表斗松板卷了注志才千合向致曲谷丑伙御征朴秋尸姜借只咸困冬舍吁折辟系台蒙胡家杰仆佣范"))
         simplified.remove(c);
     return simplified - traditional;
 }
@@ -141,7 +145,9 @@ QStringList weakLabels(const QImage &window, ShellHarness &harness, QWidget *pag
     for (QLabel *label : shownLabels(page)) {
         const double contrast = drawnContrast(window, harness.app.get(), label);
         if (contrast < 4.5)
-            weak << QStringLiteral("%1 \"%2\" %3").arg(label->objectName(), label->text().left(24)).arg(contrast, 0, 'f', 2);
+            weak << QStringLiteral("%1 \"%2\" %3")
+                        .arg(label->objectName(), label->text().left(24))
+                        .arg(contrast, 0, 'f', 2);
     }
     return weak;
 }
@@ -254,7 +260,7 @@ bool holdsTypedText(QWidget *page, const QString &text)
 // Tool pages that make their look in different ways: the image tool frame
 // with a settings panel, the watermark, code and stitch editors, the
 // analysis pages, the effects tabs.
-const QStringList kSwitchImageTools{QStringLiteral("resize"),         QStringLiteral("watermark"),
+const QStringList kSwitchImageTools{QStringLiteral("resize"),          QStringLiteral("watermark"),
                                     QStringLiteral("qrcode_generate"), QStringLiteral("barcode"),
                                     QStringLiteral("stitch"),          QStringLiteral("color_analysis"),
                                     QStringLiteral("effects"),         QStringLiteral("batch_watermark")};
@@ -502,12 +508,14 @@ void TestLiveSwitch::themeSwitchReachesOpenToolPages()
                 const auto looksRight = [&] {
                     look = pageLook(harness, shown, dark);
                     return (dark ? look.lightness < 80 : look.lightness > 200) && look.weak.isEmpty()
-                        && look.lightShare < 0.04;
+                           && look.lightShare < 0.04;
                 };
-                QTRY_VERIFY2(looksRight(), qPrintable(where + QStringLiteral(": background %1, %2 light, weak: ")
-                                                                  .arg(look.lightness)
-                                                                  .arg(look.lightShare)
-                                                      + look.weak.join(QStringLiteral(", "))));
+                QTRY_VERIFY2(
+                    looksRight(),
+                    qPrintable(
+                        where
+                        + QStringLiteral(": background %1, %2 light, weak: ").arg(look.lightness).arg(look.lightShare)
+                        + look.weak.join(QStringLiteral(", "))));
                 if (dark)
                     Screens::shoot(harness.app.get(), QStringLiteral("live_dark_%1_%2.png").arg(page->shot, language));
                 if (!page->typed.isEmpty())
@@ -608,11 +616,14 @@ void TestLiveSwitch::brandAndUserPillShowWhole()
     QCoreApplication::processEvents();
     auto *slogan = harness.shell()->findChild<QLabel *>(MCPDebugKeys::navigationBrandSlogan());
     QVERIFY(slogan && slogan->isVisible());
-    const QRect needed = slogan->fontMetrics().boundingRect(slogan->rect(), Qt::TextWordWrap | Qt::AlignCenter,
-                                                           slogan->text());
+    const QRect needed =
+        slogan->fontMetrics().boundingRect(slogan->rect(), Qt::TextWordWrap | Qt::AlignCenter, slogan->text());
     QVERIFY2(needed.width() <= slogan->width() && needed.height() <= slogan->height(),
-             qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(needed.width()).arg(needed.height())
-                            .arg(slogan->width()).arg(slogan->height())));
+             qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(slogan->width())
+                            .arg(slogan->height())));
 
     auto *pill = harness.shell()->findChild<UserMenuButton *>(MCPDebugKeys::userMenuButton());
     QVERIFY(pill && pill->isVisible());

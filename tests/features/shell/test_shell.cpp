@@ -59,9 +59,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
 #include <cmath>
@@ -81,8 +81,8 @@ QList<QWidget *> visibleTiles(QWidget *home)
 {
     QList<QWidget *> tiles;
     for (QWidget *w : home->findChildren<QWidget *>()) {
-        if (w->objectName().startsWith(QLatin1String("home_feature_")) && w->objectName() != MCPDebugKeys::homeFeatureGrid()
-            && w->isVisibleTo(home))
+        if (w->objectName().startsWith(QLatin1String("home_feature_"))
+            && w->objectName() != MCPDebugKeys::homeFeatureGrid() && w->isVisibleTo(home))
             tiles.append(w);
     }
     return tiles;
@@ -142,42 +142,79 @@ void TestShell::routesOpenTheirBranch_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("value");
-    QTest::newRow("home") << "/" << 0 << MCPDebugKeys::text::homePage << "" << "";
-    QTest::newRow("search") << "/file-index" << 1 << MCPDebugKeys::text::searchPage << "" << "";
-    QTest::newRow("image") << "/image-tools" << 2 << MCPDebugKeys::text::imageToolsPage << "" << "";
-    QTest::newRow("document") << "/document-tools" << 3 << MCPDebugKeys::text::documentToolsPage << "" << "";
-    QTest::newRow("video") << "/video-tools" << 4 << MCPDebugKeys::text::videoToolsPage << "" << "";
-    QTest::newRow("convert") << "/convert" << 5 << MCPDebugKeys::text::convertPage << "" << "";
-    QTest::newRow("llm") << "/llm?prompt=hi%20there" << 6 << MCPDebugKeys::text::llmChatPage << "prompt" << "hi there";
-    QTest::newRow("knowledge") << "/knowledge-base" << 7 << MCPDebugKeys::text::knowledgeIndexPage << "" << "";
-    QTest::newRow("terminal tab") << "/task-monitor?view=terminal" << 8 << MCPDebugKeys::text::taskMonitorPage << "initialTab"
+    QTest::newRow("home") << "/" << 0 << MCPDebugKeys::text::homePage << ""
+                          << "";
+    QTest::newRow("search") << "/file-index" << 1 << MCPDebugKeys::text::searchPage << ""
+                            << "";
+    QTest::newRow("image") << "/image-tools" << 2 << MCPDebugKeys::text::imageToolsPage << ""
+                           << "";
+    QTest::newRow("document") << "/document-tools" << 3 << MCPDebugKeys::text::documentToolsPage << ""
+                              << "";
+    QTest::newRow("video") << "/video-tools" << 4 << MCPDebugKeys::text::videoToolsPage << ""
+                           << "";
+    QTest::newRow("convert") << "/convert" << 5 << MCPDebugKeys::text::convertPage << ""
+                             << "";
+    QTest::newRow("llm") << "/llm?prompt=hi%20there" << 6 << MCPDebugKeys::text::llmChatPage << "prompt"
+                         << "hi there";
+    QTest::newRow("knowledge") << "/knowledge-base" << 7 << MCPDebugKeys::text::knowledgeIndexPage << ""
+                               << "";
+    QTest::newRow("terminal tab") << "/task-monitor?view=terminal" << 8 << MCPDebugKeys::text::taskMonitorPage
+                                  << "initialTab"
                                   << "1";
-    QTest::newRow("Terminal is not terminal") << "/task-monitor?view=Terminal" << 8 << MCPDebugKeys::text::taskMonitorPage
-                                              << "initialTab" << "0";
-    QTest::newRow("other view") << "/task-monitor?view=other" << 8 << MCPDebugKeys::text::taskMonitorPage << "initialTab" << "0";
-    QTest::newRow("knowledge base id") << "/task-monitor?knowledgeBaseId=kb1" << 8 << MCPDebugKeys::text::taskMonitorPage
-                                       << "knowledgeBaseId" << "kb1";
-    QTest::newRow("file processor") << "/file-processor" << 8 << MCPDebugKeys::text::taskMonitorPage << "knowledgeBaseId" << "";
-    QTest::newRow("lan") << "/lan-sharing" << 9 << MCPDebugKeys::text::lanPeersPage << "" << "";
-    QTest::newRow("meeting") << "/meeting" << 10 << MCPDebugKeys::text::meetingPage << "" << "";
-    QTest::newRow("voice") << "/voice-production" << 11 << MCPDebugKeys::text::voiceProductionPage << "" << "";
-    QTest::newRow("translation") << "/translation" << 12 << MCPDebugKeys::text::translationPage << "" << "";
-    QTest::newRow("text analysis") << "/text-analysis" << 13 << MCPDebugKeys::text::textAnalysisPage << "tab" << "0";
-    QTest::newRow("classifier") << "/text-analysis/classifier" << 13 << MCPDebugKeys::text::textAnalysisPage << "tab" << "1";
-    QTest::newRow("classifier review") << "/text-analysis/classifier?reviewId=R7" << 13 << MCPDebugKeys::text::textAnalysisPage
-                                       << "reviewId" << "R7";
-    QTest::newRow("environment") << "/environment" << 14 << MCPDebugKeys::text::environmentPage << "" << "";
-    QTest::newRow("gpu") << "/environment/gpu" << 14 << MCPDebugKeys::text::gpuEnvPage << "" << "";
-    QTest::newRow("cpu") << "/environment/cpu" << 14 << "CpuEnvPage" << "" << "";
-    QTest::newRow("memory") << "/environment/memory" << 14 << "MemoryEnvPage" << "" << "";
-    QTest::newRow("disk") << "/environment/disk" << 14 << "DiskEnvPage" << "" << "";
-    QTest::newRow("os") << "/environment/os" << 14 << MCPDebugKeys::text::osEnvPage << "" << "";
-    QTest::newRow("settings") << "/settings" << 15 << MCPDebugKeys::text::settingsPage << "" << "";
-    QTest::newRow("support") << "/settings/support" << 15 << MCPDebugKeys::text::supportPage << "" << "";
-    QTest::newRow("profile") << "/settings/profile" << 15 << MCPDebugKeys::text::profileEditPage << "" << "";
-    QTest::newRow("spaces") << "/settings/spaces" << 15 << MCPDebugKeys::text::spaceManagementPage << "" << "";
-    QTest::newRow("persona") << "/settings/persona" << 15 << MCPDebugKeys::text::personaPage << "" << "";
-    QTest::newRow("auth required") << "/auth/required?returnTo=/llm" << 15 << MCPDebugKeys::text::authRequiredPage << "" << "";
+    QTest::newRow("Terminal is not terminal")
+        << "/task-monitor?view=Terminal" << 8 << MCPDebugKeys::text::taskMonitorPage << "initialTab"
+        << "0";
+    QTest::newRow("other view") << "/task-monitor?view=other" << 8 << MCPDebugKeys::text::taskMonitorPage
+                                << "initialTab"
+                                << "0";
+    QTest::newRow("knowledge base id") << "/task-monitor?knowledgeBaseId=kb1" << 8
+                                       << MCPDebugKeys::text::taskMonitorPage << "knowledgeBaseId"
+                                       << "kb1";
+    QTest::newRow("file processor") << "/file-processor" << 8 << MCPDebugKeys::text::taskMonitorPage
+                                    << "knowledgeBaseId"
+                                    << "";
+    QTest::newRow("lan") << "/lan-sharing" << 9 << MCPDebugKeys::text::lanPeersPage << ""
+                         << "";
+    QTest::newRow("meeting") << "/meeting" << 10 << MCPDebugKeys::text::meetingPage << ""
+                             << "";
+    QTest::newRow("voice") << "/voice-production" << 11 << MCPDebugKeys::text::voiceProductionPage << ""
+                           << "";
+    QTest::newRow("translation") << "/translation" << 12 << MCPDebugKeys::text::translationPage << ""
+                                 << "";
+    QTest::newRow("text analysis") << "/text-analysis" << 13 << MCPDebugKeys::text::textAnalysisPage << "tab"
+                                   << "0";
+    QTest::newRow("classifier") << "/text-analysis/classifier" << 13 << MCPDebugKeys::text::textAnalysisPage << "tab"
+                                << "1";
+    QTest::newRow("classifier review") << "/text-analysis/classifier?reviewId=R7" << 13
+                                       << MCPDebugKeys::text::textAnalysisPage << "reviewId"
+                                       << "R7";
+    QTest::newRow("environment") << "/environment" << 14 << MCPDebugKeys::text::environmentPage << ""
+                                 << "";
+    QTest::newRow("gpu") << "/environment/gpu" << 14 << MCPDebugKeys::text::gpuEnvPage << ""
+                         << "";
+    QTest::newRow("cpu") << "/environment/cpu" << 14 << "CpuEnvPage"
+                         << ""
+                         << "";
+    QTest::newRow("memory") << "/environment/memory" << 14 << "MemoryEnvPage"
+                            << ""
+                            << "";
+    QTest::newRow("disk") << "/environment/disk" << 14 << "DiskEnvPage"
+                          << ""
+                          << "";
+    QTest::newRow("os") << "/environment/os" << 14 << MCPDebugKeys::text::osEnvPage << ""
+                        << "";
+    QTest::newRow("settings") << "/settings" << 15 << MCPDebugKeys::text::settingsPage << ""
+                              << "";
+    QTest::newRow("support") << "/settings/support" << 15 << MCPDebugKeys::text::supportPage << ""
+                             << "";
+    QTest::newRow("profile") << "/settings/profile" << 15 << MCPDebugKeys::text::profileEditPage << ""
+                             << "";
+    QTest::newRow("spaces") << "/settings/spaces" << 15 << MCPDebugKeys::text::spaceManagementPage << ""
+                            << "";
+    QTest::newRow("persona") << "/settings/persona" << 15 << MCPDebugKeys::text::personaPage << ""
+                             << "";
+    QTest::newRow("auth required") << "/auth/required?returnTo=/llm" << 15 << MCPDebugKeys::text::authRequiredPage << ""
+                                   << "";
 }
 
 void TestShell::routesOpenTheirBranch()
@@ -228,7 +265,8 @@ void TestShell::unmatchedLocationShowsNotFound()
     QCOMPARE(harness.visits, QList<TelemetryRouteId>{tc::TELEMETRY_ROUTE_ID_HOME});
     harness.router().go(QStringLiteral("/nowhere?x=1"));
     QVERIFY(harness.router().showsNotFound());
-    QCOMPARE(harness.router().currentPage()->findChild<QLabel *>(MCPDebugKeys::notFoundTitle())->text(), QStringLiteral("Page not found"));
+    QCOMPARE(harness.router().currentPage()->findChild<QLabel *>(MCPDebugKeys::notFoundTitle())->text(),
+             QStringLiteral("Page not found"));
     QCOMPARE(harness.router().currentPage()->findChild<QLabel *>(MCPDebugKeys::notFoundLocation())->text(),
              QStringLiteral("/nowhere?x=1"));
     harness.router().go(QStringLiteral("/elsewhere"));
@@ -530,8 +568,9 @@ void TestShell::userMenuSignedOut()
         if (!action->isSeparator())
             entries << action->objectName();
     }
-    QCOMPARE(entries, (QStringList{"user_menu_header", "user_menu_workspaces_heading", "user_menu_item_workspace:public",
-                                   MCPDebugKeys::text::userMenuItemSettings, "user_menu_item_login"}));
+    QCOMPARE(entries,
+             (QStringList{"user_menu_header", "user_menu_workspaces_heading", "user_menu_item_workspace:public",
+                          MCPDebugKeys::text::userMenuItemSettings, "user_menu_item_login"}));
     QCOMPARE(menu->actions().count(), 8); // three dividers
     // The sign-in state is read once, as the name.
     QStringList signedOutTexts;
@@ -655,9 +694,11 @@ void TestShell::savedThemeFromFirstFrame()
     QTRY_COMPARE(int(harness.root.read(themeModeProvider)), mode);
     QCoreApplication::processEvents();
     const QImage image = harness.app->grab().toImage();
-    image.save(QStringLiteral(SCREENSHOT_DIR) + QStringLiteral("/saved_theme_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
-    for (const char *name : {MCPDebugKeys::text::navigationBrandTitle, MCPDebugKeys::text::navigationBrandSlogan, MCPDebugKeys::text::homeWelcomeDesc,
-                             MCPDebugKeys::text::statusBarVersion}) {
+    image.save(QStringLiteral(SCREENSHOT_DIR) + QStringLiteral("/saved_theme_")
+               + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))
+               + QStringLiteral(".png"));
+    for (const char *name : {MCPDebugKeys::text::navigationBrandTitle, MCPDebugKeys::text::navigationBrandSlogan,
+                             MCPDebugKeys::text::homeWelcomeDesc, MCPDebugKeys::text::statusBarVersion}) {
         auto *label = harness.app->findChild<QLabel *>(QString::fromLatin1(name));
         QVERIFY2(label && label->isVisible() && !label->text().isEmpty(), name);
         const double contrast = drawnContrast(image, harness.app.get(), label);

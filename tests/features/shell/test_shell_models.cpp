@@ -4,9 +4,9 @@
 #include "features/shell/presentation/models/route_location.h"
 #include "features/shell/presentation/models/route_telemetry_tracker.h"
 #include "features/shell/presentation/models/status_bar_ticker.h"
+#include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/wait_for_task.h"
-#include "support/app_test.h"
 
 #include <QtTest/QtTest>
 
@@ -201,9 +201,9 @@ void TestShellModels::trackerRecordsOnlyChangedRouteIds()
     tracker.track("/environment/gpu");
     tracker.track("/environment");
     QCOMPARE(recorded, (QList<TelemetryRouteId>{tc::TELEMETRY_ROUTE_ID_NOT_FOUND, tc::TELEMETRY_ROUTE_ID_HOME,
-                                                 tc::TELEMETRY_ROUTE_ID_NOT_FOUND, tc::TELEMETRY_ROUTE_ID_FILE_PROCESSOR,
-                                                 tc::TELEMETRY_ROUTE_ID_ENVIRONMENT, tc::TELEMETRY_ROUTE_ID_ENV_GPU,
-                                                 tc::TELEMETRY_ROUTE_ID_ENVIRONMENT}));
+                                                tc::TELEMETRY_ROUTE_ID_NOT_FOUND, tc::TELEMETRY_ROUTE_ID_FILE_PROCESSOR,
+                                                tc::TELEMETRY_ROUTE_ID_ENVIRONMENT, tc::TELEMETRY_ROUTE_ID_ENV_GPU,
+                                                tc::TELEMETRY_ROUTE_ID_ENVIRONMENT}));
     // A failing recorder never reaches the caller.
     RouteTelemetryTracker failing([](TelemetryRouteId) { throw std::runtime_error("offline"); });
     failing.track("/");
@@ -212,21 +212,27 @@ void TestShellModels::trackerRecordsOnlyChangedRouteIds()
 
 void TestShellModels::tickerBuildsLinesPerGroup()
 {
-    LanTransferGroup download{.groupKey = "download:peer-7", .isDownload = true, .peerKey = "peer-7",
-                              .averageProgress = 42.6, .bytesPerSecond = 1536, .activeCount = 2};
+    LanTransferGroup download{.groupKey = "download:peer-7",
+                              .isDownload = true,
+                              .peerKey = "peer-7",
+                              .averageProgress = 42.6,
+                              .bytesPerSecond = 1536,
+                              .activeCount = 2};
     KBImportGroup retrying{.rootTaskId = "kb1", .kbName = QStringLiteral("Docs")};
-    retrying.tasks = {{.id = "t1", .status = MonitorTaskStatus::retrying,
+    retrying.tasks = {{.id = "t1",
+                       .status = MonitorTaskStatus::retrying,
                        .nextRetryAt = QDateTime(QDate(2024, 1, 1), QTime(10, 0, 5))},
-                      {.id = "t2", .status = MonitorTaskStatus::retrying,
+                      {.id = "t2",
+                       .status = MonitorTaskStatus::retrying,
                        .nextRetryAt = QDateTime(QDate(2024, 1, 1), QTime(9, 59, 58))}};
     KBImportGroup failed{.rootTaskId = "kb2", .completedCount = 3, .failedCount = 1};
-    failed.tasks = {{.id = "b", .status = MonitorTaskStatus::failed}, {.id = "a", .status = MonitorTaskStatus::completed}};
-    const I18nService tables(
-        {{"task_monitor.status_bar.active_count_suffix", " ({count})"},
-         {"task_monitor.status_bar.retrying_label", "{title} retrying {count}"},
-         {"task_monitor.status_bar.next_retry", "next {time}"},
-         {"task_monitor.status_bar.kb_failed", "{title} {completed}/{failed}"}},
-        tc::LANGUAGE_EN_US);
+    failed.tasks = {{.id = "b", .status = MonitorTaskStatus::failed},
+                    {.id = "a", .status = MonitorTaskStatus::completed}};
+    const I18nService tables({{"task_monitor.status_bar.active_count_suffix", " ({count})"},
+                              {"task_monitor.status_bar.retrying_label", "{title} retrying {count}"},
+                              {"task_monitor.status_bar.next_retry", "next {time}"},
+                              {"task_monitor.status_bar.kb_failed", "{title} {completed}/{failed}"}},
+                             tc::LANGUAGE_EN_US);
     const QList<TransferStatusLine> lines = buildTransferStatusLines({download}, {retrying, failed}, &tables);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0].label, QStringLiteral("↓ peer-7 (2)"));
@@ -296,8 +302,9 @@ void TestShellModels::onboardingMarkFailureKeepsProgress()
     store->values.insert(kFirstTaskSearchSucceededKey, true);
     ProviderContainer container({firstTaskPreferencesProvider.overrideWithValue(
         std::make_shared<SharedPreferencesFirstTaskPreferences>([store] { return store; }))});
-    auto subscription = container.listen(firstTaskProgressControllerProvider,
-                                         [](const AsyncValue<FirstTaskProgress> *, const AsyncValue<FirstTaskProgress> &) {});
+    auto subscription =
+        container.listen(firstTaskProgressControllerProvider,
+                         [](const AsyncValue<FirstTaskProgress> *, const AsyncValue<FirstTaskProgress> &) {});
     QTRY_VERIFY(container.read(firstTaskProgressControllerProvider).hasValue());
     store->failWrites = true;
     waitForTask(container.notifier(firstTaskProgressControllerProvider).markResultSaved());

@@ -44,9 +44,10 @@ struct MenuHarness
                 authStatusProvider.overrideWith([](Ref &) -> QCoro::Task<AuthStatus> { co_return signedInStatus(); }),
                 profileIdentityGatewayProvider.overrideWithValue(&gateway),
                 workspaceListProvider.overrideWithValue(
-                    QList<WorkspaceItem>{{QStringLiteral("s1"), QStringLiteral("研发空间"), false, false}})}),
-          scope({bootstrapLanguageProvider.overrideWithValue(tc::LANGUAGE_ZH_CN),
-                 bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(I18nService::load(tc::LANGUAGE_ZH_CN)))},
+                    QList<WorkspaceItem>{{QStringLiteral("s1"), QStringLiteral("研发空间"), false, false}})})
+        , scope({bootstrapLanguageProvider.overrideWithValue(tc::LANGUAGE_ZH_CN),
+                 bootstrapI18nProvider.overrideWithValue(
+                     std::optional<I18nService>(I18nService::load(tc::LANGUAGE_ZH_CN)))},
                 &root)
     {
         feedbackWatch = scope.listen(appFeedbackProvider, [this](const std::optional<AppFeedbackEvent> *,
@@ -123,9 +124,10 @@ void TestUserMenuAccounts::signedInMenuOffersTheAccountEntries()
             entries << action->objectName();
     }
     QCOMPARE(entries, (QStringList{"user_menu_header", "user_menu_workspaces_heading", "user_menu_item_workspace:s1",
-                                   "user_menu_item_edit", MCPDebugKeys::text::userMenuItemSyncCerts, "user_menu_item_switch_profile",
-                                   "user_menu_item_manage_profiles", MCPDebugKeys::text::userMenuItemSettings,
-                                   "user_menu_item_unbind_device", "user_menu_item_logout"}));
+                                   "user_menu_item_edit", MCPDebugKeys::text::userMenuItemSyncCerts,
+                                   "user_menu_item_switch_profile", "user_menu_item_manage_profiles",
+                                   MCPDebugKeys::text::userMenuItemSettings, "user_menu_item_unbind_device",
+                                   "user_menu_item_logout"}));
     // The space row carries its trust badge; the subtitles are shown.
     QVERIFY(menu->findChild<QWidget *>(MCPDebugKeys::userMenuTrustBadge()));
     auto *subtitle = menu->findChild<QLabel *>(MCPDebugKeys::userMenuItemSwitchProfileRowSubtitle());
@@ -170,7 +172,8 @@ void TestUserMenuAccounts::spaceSwitchOutcomes()
     QFETCH(int, outcome);
     QFETCH(QString, expected);
     MenuHarness h;
-    auto keep = h.root.listen(profileSpaceProvider(kScope), [](const ProfileSpaceState *, const ProfileSpaceState &) {});
+    auto keep =
+        h.root.listen(profileSpaceProvider(kScope), [](const ProfileSpaceState *, const ProfileSpaceState &) {});
     QTRY_COMPARE(h.gateway.gets.count(), 1);
     h.gateway.gets.complete(0, ActiveSpaceSnapshot(kScope, QStringLiteral("public"), 2));
     h.button->select(QStringLiteral("workspace:s1"));
@@ -185,15 +188,17 @@ void TestUserMenuAccounts::spaceSwitchOutcomes()
     const AppFeedbackSeverity severity = outcome == 0 ? AppFeedbackSeverity::success : AppFeedbackSeverity::error;
     QTRY_VERIFY(h.lastOf(severity));
     const QString message = h.lastOf(severity)->message;
-    QVERIFY2(outcome == 2 ? message.startsWith(expected) && message.contains(QStringLiteral("QX-2000")) : message == expected,
+    QVERIFY2(outcome == 2 ? message.startsWith(expected) && message.contains(QStringLiteral("QX-2000"))
+                          : message == expected,
              qPrintable(message));
 }
 
 void TestUserMenuAccounts::currentProfileCannotBeDeleted()
 {
     MenuHarness h;
-    h.client->profiles.profiles = {{QStringLiteral("p1"), QStringLiteral("ann@example.org"), QStringLiteral("Ann"), true},
-                                   {QStringLiteral("p2"), QStringLiteral("bob@example.org"), QString(), false}};
+    h.client->profiles.profiles = {
+        {QStringLiteral("p1"), QStringLiteral("ann@example.org"), QStringLiteral("Ann"), true},
+        {QStringLiteral("p2"), QStringLiteral("bob@example.org"), QString(), false}};
     h.button->select(QStringLiteral("manage_profiles"));
     QDialog *manager = nullptr;
     QTRY_VERIFY((manager = h.window.findChild<QDialog *>(MCPDebugKeys::userMenuProfileManager())));
@@ -209,7 +214,8 @@ void TestUserMenuAccounts::currentProfileCannotBeDeleted()
     h.client->deleteProfileResult = SimpleResult{true, QStringLiteral("已删除")};
     QTest::mouseClick(other, Qt::LeftButton);
     QLineEdit *name = nullptr;
-    QTRY_VERIFY((name = h.window.findChild<QLineEdit *>(MCPDebugKeys::userMenuDeleteProfileNameInput(QStringLiteral("p2")))));
+    QTRY_VERIFY(
+        (name = h.window.findChild<QLineEdit *>(MCPDebugKeys::userMenuDeleteProfileNameInput(QStringLiteral("p2")))));
     QCOMPARE(h.client->count(QStringLiteral("deleteLocalProfile")), 0);
 }
 
@@ -266,11 +272,13 @@ void TestUserMenuAccounts::trustIconsFollowTheKind()
     const ThemeData theme = ThemeData();
     OsTrustStatusMap map;
     map.insert(QStringLiteral("s1"), OsTrustStatusInfo{true, QStringLiteral("s1"), OsTrustStatusKind(kind), message});
-    const TrustIconModel model = trustIconFor(h.scope, AsyncValue<OsTrustStatusMap>::data(map), QStringLiteral("s1"), theme);
+    const TrustIconModel model =
+        trustIconFor(h.scope, AsyncValue<OsTrustStatusMap>::data(map), QStringLiteral("s1"), theme);
     QCOMPARE(model.icon, icon);
     QCOMPARE(model.tooltip, tooltip);
     // No entry for the space: still being checked.
-    const TrustIconModel missing = trustIconFor(h.scope, AsyncValue<OsTrustStatusMap>::data(map), QStringLiteral("s2"), theme);
+    const TrustIconModel missing =
+        trustIconFor(h.scope, AsyncValue<OsTrustStatusMap>::data(map), QStringLiteral("s2"), theme);
     QCOMPARE(missing.tooltip, QStringLiteral("系统证书：正在检查系统信任状态"));
     QVERIFY(trustIconFor(h.scope, AsyncValue<OsTrustStatusMap>::loading(), QStringLiteral("s1"), theme).loading);
 }

@@ -147,9 +147,9 @@ private Q_SLOTS:
     {
         SpaceHarness h;
         QList<bool> loading;
-        Subscription watch = h.container->listen(
-            spaceOverviewProvider,
-            [&loading](const AsyncValue<spacepb::GetOverviewResponse> *, const AsyncValue<spacepb::GetOverviewResponse> &v) {
+        Subscription watch =
+            h.container->listen(spaceOverviewProvider, [&loading](const AsyncValue<spacepb::GetOverviewResponse> *,
+                                                                  const AsyncValue<spacepb::GetOverviewResponse> &v) {
                 loading << v.isLoading();
             });
         QTRY_VERIFY(h.container->read(spaceOverviewProvider).hasValue());
@@ -190,7 +190,10 @@ private Q_SLOTS:
         QCOMPARE(menuValues(&page, MCPDebugKeys::spaceActions("s-owner")), (QStringList{"invite", "rename", "delete"}));
         QCOMPARE(menuValues(&page, MCPDebugKeys::spaceActions("s-admin")), (QStringList{"invite", "rename", "leave"}));
         QCOMPARE(menuValues(&page, MCPDebugKeys::spaceActions("s-member")), (QStringList{"leave"}));
-        QCOMPARE(page.findChild<QWidget *>(MCPDebugKeys::spaceCard("s-owner"))->findChild<QLabel *>(MCPDebugKeys::spaceManagementAvatar())->property("icon").toString(),
+        QCOMPARE(page.findChild<QWidget *>(MCPDebugKeys::spaceCard("s-owner"))
+                     ->findChild<QLabel *>(MCPDebugKeys::spaceManagementAvatar())
+                     ->property("icon")
+                     .toString(),
                  QStringLiteral("lock"));
         // A manager of the public space still invites, nothing more.
         QCOMPARE(spaceActionValues(spaceSummary("public", "p", spacepb::SPACE_ROLE_OWNER)), QStringList{"invite"});
@@ -206,10 +209,13 @@ private Q_SLOTS:
         // Machines: the current one cannot be unbound; a nameless one shows its id.
         auto *current = page.findChild<QWidget *>(MCPDebugKeys::loginMachineCard("node-1"));
         QVERIFY(!current->findChild<QToolButton *>(MCPDebugKeys::spaceManagementMachineUnbind()));
-        QVERIFY(current->findChild<QLabel *>(MCPDebugKeys::spaceManagementMachineSubtitle())->text().startsWith(QStringLiteral("当前机器")));
+        QVERIFY(current->findChild<QLabel *>(MCPDebugKeys::spaceManagementMachineSubtitle())
+                    ->text()
+                    .startsWith(QStringLiteral("当前机器")));
         auto *other = page.findChild<QWidget *>(MCPDebugKeys::loginMachineCard("node-2"));
         QVERIFY(other->findChild<QToolButton *>(MCPDebugKeys::spaceManagementMachineUnbind()));
-        QCOMPARE(other->findChild<QLabel *>(MCPDebugKeys::spaceManagementMachineTitle())->text(), QStringLiteral("node-2"));
+        QCOMPARE(other->findChild<QLabel *>(MCPDebugKeys::spaceManagementMachineTitle())->text(),
+                 QStringLiteral("node-2"));
     }
 
     void quotaBars_data()
@@ -328,10 +334,10 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(result, std::optional<std::optional<QString>>(QStringLiteral("新空间")));
         result.reset();
-        dialog = promptSpaceText(h.container.get(), &host, "名称", "重命名", "旧名", [&result](std::optional<QString> text) {
-            result = text;
-        });
-        QCOMPARE(dialog->findChild<QLineEdit *>(MCPDebugKeys::spaceManagementPromptField())->text(), QStringLiteral("旧名"));
+        dialog = promptSpaceText(h.container.get(), &host, "名称", "重命名", "旧名",
+                                 [&result](std::optional<QString> text) { result = text; });
+        QCOMPARE(dialog->findChild<QLineEdit *>(MCPDebugKeys::spaceManagementPromptField())->text(),
+                 QStringLiteral("旧名"));
         dialog->findChild<QPushButton *>(MCPDebugKeys::spaceManagementPromptCancel())->click();
         QCOMPARE(result, std::optional<std::optional<QString>>(std::optional<QString>()));
     }
@@ -378,12 +384,18 @@ private Q_SLOTS:
         QCOMPARE(values(MCPDebugKeys::text::spaceMemberUOwner), QStringList{"remark"});
         QCOMPARE(values("space_member_u_remark"),
                  (QStringList{"remark", "role_admin", "role_member", "role_viewer", "remove"}));
-        QCOMPARE(row("space_member_u_remark")->findChild<QLabel *>(MCPDebugKeys::spaceMemberTitle())->text(), QStringLiteral("设计负责人"));
+        QCOMPARE(row("space_member_u_remark")->findChild<QLabel *>(MCPDebugKeys::spaceMemberTitle())->text(),
+                 QStringLiteral("设计负责人"));
         QCOMPARE(row("space_member_u_remark")->findChild<QLabel *>(MCPDebugKeys::spaceMemberSubtitle())->text(),
                  QStringLiteral("李雷 · 成员"));
-        QCOMPARE(row(MCPDebugKeys::text::spaceMemberUOwner)->findChild<QLabel *>(MCPDebugKeys::spaceMemberSubtitle())->text(), QStringLiteral("所有者"));
-        QCOMPARE(row("space_member_u_bare")->findChild<QLabel *>(MCPDebugKeys::spaceMemberAvatar())->text(), QStringLiteral("?"));
-        QCOMPARE(row("space_member_u_bare")->findChild<QLabel *>(MCPDebugKeys::spaceMemberTitle())->text(), QStringLiteral("u-bare"));
+        QCOMPARE(row(MCPDebugKeys::text::spaceMemberUOwner)
+                     ->findChild<QLabel *>(MCPDebugKeys::spaceMemberSubtitle())
+                     ->text(),
+                 QStringLiteral("所有者"));
+        QCOMPARE(row("space_member_u_bare")->findChild<QLabel *>(MCPDebugKeys::spaceMemberAvatar())->text(),
+                 QStringLiteral("?"));
+        QCOMPARE(row("space_member_u_bare")->findChild<QLabel *>(MCPDebugKeys::spaceMemberTitle())->text(),
+                 QStringLiteral("u-bare"));
         QCOMPARE(spaceMemberMenuValues(h.client->members.at(1), false), QStringList{"remark"});
     }
 
@@ -392,11 +404,12 @@ private Q_SLOTS:
         SpaceHarness h;
         fillMembers(*h.client);
         QTRY_VERIFY(h.container->read(spaceOverviewProvider).hasValue());
-        Subscription keep = h.container->listen(spaceOverviewProvider,
-            [](const AsyncValue<spacepb::GetOverviewResponse> *, const AsyncValue<spacepb::GetOverviewResponse> &) {});
+        Subscription keep =
+            h.container->listen(spaceOverviewProvider, [](const AsyncValue<spacepb::GetOverviewResponse> *,
+                                                          const AsyncValue<spacepb::GetOverviewResponse> &) {});
         QWidget host;
-        ResponsiveDialog *dialog = SpaceMembersDialog::show(*h.container, &host,
-                                                            spaceSummary("s-owner", "产品研发部", spacepb::SPACE_ROLE_OWNER), true);
+        ResponsiveDialog *dialog = SpaceMembersDialog::show(
+            *h.container, &host, spaceSummary("s-owner", "产品研发部", spacepb::SPACE_ROLE_OWNER), true);
         auto *view = dialog->findChild<SpaceMembersDialog *>();
         QTRY_COMPARE(view->members().size(), 3);
         const int lists = int(h.client->calls.count(QStringLiteral("listMembers:s-owner")));
@@ -446,8 +459,8 @@ private Q_SLOTS:
             page.renderNow();
             settle();
             QVERIFY(Screens::shoot(&page, QStringLiteral("space_management_narrow_%1.png").arg(suffix)));
-            ResponsiveDialog *dialog = SpaceMembersDialog::show(*h.container, &page,
-                                                                spaceSummary("s-owner", "产品研发部", spacepb::SPACE_ROLE_OWNER), true);
+            ResponsiveDialog *dialog = SpaceMembersDialog::show(
+                *h.container, &page, spaceSummary("s-owner", "产品研发部", spacepb::SPACE_ROLE_OWNER), true);
             QTRY_VERIFY(dialog->findChild<QWidget *>(MCPDebugKeys::spaceMemberUOwner()));
             settle();
             QVERIFY(Screens::shoot(dialog, QStringLiteral("space_members_dialog_%1.png").arg(suffix)));

@@ -24,8 +24,9 @@
 namespace supportpb = tessaramundelion::facade::support;
 namespace lanpb = tessaramundelion::facade::lan_share;
 
-inline supportpb::SupportCase supportCase(const QString &id, bool acknowledged = false,
-                                          supportpb::SupportCaseStatus status = supportpb::SUPPORT_CASE_STATUS_SUBMITTED)
+inline supportpb::SupportCase supportCase(
+    const QString &id, bool acknowledged = false,
+    supportpb::SupportCaseStatus status = supportpb::SUPPORT_CASE_STATUS_SUBMITTED)
 {
     supportpb::SupportCase item;
     item.set_case_id(id.toStdString());
@@ -54,7 +55,8 @@ public:
         if (failLists)
             throw StateError(kNodeAgentUnavailableText);
         supportpb::ListSupportCasesResponse page;
-        for (const supportpb::SupportCase &item : role == supportpb::SUPPORT_CASE_DELIVERY_ROLE_TARGET ? received : mine)
+        for (const supportpb::SupportCase &item :
+             role == supportpb::SUPPORT_CASE_DELIVERY_ROLE_TARGET ? received : mine)
             *page.add_cases() = item;
         co_return page;
     }
@@ -152,7 +154,8 @@ struct SupportHarness
 {
     explicit SupportHarness(std::vector<Override> overrides = {}, const QString &tag = QStringLiteral("zh_CN"),
                             bool useFakeRepository = true)
-        : root(withDefaults(std::move(overrides), useFakeRepository)), scope(Screens::languageOverrides(tag), &root)
+        : root(withDefaults(std::move(overrides), useFakeRepository))
+        , scope(Screens::languageOverrides(tag), &root)
     {
         feedbackWatch = scope.listen(appFeedbackProvider, [this](const std::optional<AppFeedbackEvent> *,
                                                                  const std::optional<AppFeedbackEvent> &event) {
@@ -178,10 +181,7 @@ struct SupportHarness
         return page;
     }
 
-    QString t(const char *key) const
-    {
-        return i18n::tr(const_cast<ProviderContainer *>(&scope), QLatin1String(key));
-    }
+    QString t(const char *key) const { return i18n::tr(const_cast<ProviderContainer *>(&scope), QLatin1String(key)); }
 
     template <typename W = QWidget>
     W *find(const QString &name) const

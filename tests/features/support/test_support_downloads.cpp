@@ -18,7 +18,6 @@
 
 #include <memory>
 
-
 namespace {
 
 // The parts tests reach, found among the view's children.
@@ -27,7 +26,8 @@ SupportListView *listView(const QWidget *view)
     return view->findChild<SupportListView *>();
 }
 
-lanpb::P2PFileCompletedDownload completedDownload(const QString &transferId, qint64 completedAt, const QStringList &peers)
+lanpb::P2PFileCompletedDownload completedDownload(const QString &transferId, qint64 completedAt,
+                                                  const QStringList &peers)
 {
     lanpb::P2PFileCompletedDownload item;
     item.set_transfer_id(transferId.toStdString());
@@ -68,8 +68,8 @@ public:
 class FakeDeliveriesClient final : public LanTransferClient
 {
 public:
-    QCoro::Task<lanpb::ListCompletedLANDeliveriesResponse>
-    listCompletedDeliveries(lanpb::ListCompletedLANDeliveriesRequest) override
+    QCoro::Task<lanpb::ListCompletedLANDeliveriesResponse> listCompletedDeliveries(
+        lanpb::ListCompletedLANDeliveriesRequest) override
     {
         lanpb::ListCompletedLANDeliveriesResponse page;
         for (const lanpb::LANDeliveryReceipt &receipt : deliveries)
@@ -83,11 +83,11 @@ public:
 struct DownloadsHarness
 {
     DownloadsHarness()
-        : downloads(std::make_shared<FakeDownloadsClient>()),
-          deliveries(std::make_shared<FakeDeliveriesClient>()),
-          p2p(downloads),
-          lan(deliveries),
-          support({p2pFileDownloadServiceProvider.overrideWithValue(&p2p),
+        : downloads(std::make_shared<FakeDownloadsClient>())
+        , deliveries(std::make_shared<FakeDeliveriesClient>())
+        , p2p(downloads)
+        , lan(deliveries)
+        , support({p2pFileDownloadServiceProvider.overrideWithValue(&p2p),
                    lanTransferGrpcServiceProvider.overrideWithValue(&lan)})
     {
     }
@@ -160,8 +160,9 @@ void TestSupportDownloads::sizeText()
 void TestSupportDownloads::entriesAreNewestFirstAcrossKinds()
 {
     lanpb::LANDeliveryReceipt bare;
-    const QList<CompletedDownloadEntry> entries = completedDownloadEntries(
-        {completedDownload("old", 100, {"a", "b"}), completedDownload("new", 300, {"a"})}, {deliveryReceipt("lan", 200), bare});
+    const QList<CompletedDownloadEntry> entries =
+        completedDownloadEntries({completedDownload("old", 100, {"a", "b"}), completedDownload("new", 300, {"a"})},
+                                 {deliveryReceipt("lan", 200), bare});
     QStringList ids;
     for (const CompletedDownloadEntry &entry : entries)
         ids << entry.id;
@@ -254,7 +255,8 @@ void TestSupportDownloads::entryReportsOpenTheirDialog()
     dialog = openDialog(MCPDebugKeys::fileReportDialog());
     QVERIFY(dialog);
     QVERIFY(!downloadsDialogCombo(dialog, MCPDebugKeys::text::fileReportProvider));
-    QCOMPARE(downloadsDialogCombo(dialog, MCPDebugKeys::text::fileReportReason)->currentData().toInt(), int(supportpb::FILE_REPORT_REASON_MALWARE));
+    QCOMPARE(downloadsDialogCombo(dialog, MCPDebugKeys::text::fileReportReason)->currentData().toInt(),
+             int(supportpb::FILE_REPORT_REASON_MALWARE));
     QCOMPARE(downloadsDialogCombo(dialog, MCPDebugKeys::text::fileReportReason)->count(), 7);
 }
 
@@ -312,8 +314,8 @@ void TestSupportDownloads::reportSubmission()
     SupportHarness h;
     h.window.show();
     std::optional<bool> result;
-    ResponsiveDialog *dialog = showLANFileReportDialog(
-        h.scope, &h.window, deliveryReceipt("d1", 1), &h.repository, [&result](bool submitted) { result = submitted; });
+    ResponsiveDialog *dialog = showLANFileReportDialog(h.scope, &h.window, deliveryReceipt("d1", 1), &h.repository,
+                                                       [&result](bool submitted) { result = submitted; });
     QVERIFY(dialog);
     auto *details = dialog->findChild<QPlainTextEdit *>(MCPDebugKeys::fileReportDetails());
     auto *submit = dialog->findChild<QPushButton *>(MCPDebugKeys::fileReportSubmit());
@@ -343,8 +345,8 @@ void TestSupportDownloads::reportSubmission()
 
     // Cancel answers false.
     result.reset();
-    dialog = showFileReportDialog(h.scope, &h.window, {"p1"}, "t1",
-                                  [&result](bool submitted) { result = submitted; }, &h.repository);
+    dialog = showFileReportDialog(
+        h.scope, &h.window, {"p1"}, "t1", [&result](bool submitted) { result = submitted; }, &h.repository);
     dialog->findChild<QPushButton *>(MCPDebugKeys::fileReportCancel())->click();
     QCOMPARE(result, std::optional<bool>(false));
 }
@@ -356,8 +358,8 @@ void TestSupportDownloads::typedDetailsAskBeforeClosing()
     SupportHarness h;
     h.window.show();
     std::optional<bool> result;
-    ResponsiveDialog *dialog = showFileReportDialog(h.scope, &h.window, {"p1"}, "t1",
-                                                    [&result](bool submitted) { result = submitted; }, &h.repository);
+    ResponsiveDialog *dialog = showFileReportDialog(
+        h.scope, &h.window, {"p1"}, "t1", [&result](bool submitted) { result = submitted; }, &h.repository);
     QVERIFY(dialog);
     QPointer<ResponsiveDialog> shown(dialog);
     dialog->findChild<QPlainTextEdit *>(MCPDebugKeys::fileReportDetails())->setPlainText(QStringLiteral("odd file"));

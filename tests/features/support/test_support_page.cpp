@@ -71,11 +71,12 @@ void TestSupportPage::liteCaseTabsShowTheGenericError()
     SupportPage *page = h.openPage();
     for (int tab : {int(SupportPage::mineTab), int(SupportPage::receivedTab)}) {
         page->setCurrentTab(tab);
-        auto *list = h.find<SupportListView>(tab == SupportPage::mineTab ? "support_mine_list" : "support_received_list");
+        auto *list =
+            h.find<SupportListView>(tab == SupportPage::mineTab ? "support_mine_list" : "support_received_list");
         QTRY_COMPARE(list->face(), SupportListView::Face::error);
         QVERIFY2(list->errorText().contains(QStringLiteral("QX-2000")), qPrintable(list->errorText()));
         auto *retry = list->findChild<QPushButton *>(tab == SupportPage::mineTab ? "support_mine_retry"
-                                                                                  : "support_received_retry");
+                                                                                 : "support_received_retry");
         QCOMPARE(retry->text(), h.t("support.retry"));
         QVERIFY(retry->isVisible());
     }
@@ -219,7 +220,8 @@ void TestSupportPage::liteSubmissionKeepsTheForm()
     QVERIFY(h.last(AppFeedbackSeverity::error)->message.contains(QStringLiteral("QX-2000")));
     QTRY_VERIFY(!page->isSubmitting());
     QCOMPARE(h.find<QLineEdit>(MCPDebugKeys::text::supportFeedbackSubject)->text(), QStringLiteral("  Crash  "));
-    QCOMPARE(h.find<QPlainTextEdit>(MCPDebugKeys::text::supportFeedbackContent)->toPlainText(), QStringLiteral("It crashed"));
+    QCOMPARE(h.find<QPlainTextEdit>(MCPDebugKeys::text::supportFeedbackContent)->toPlainText(),
+             QStringLiteral("It crashed"));
     QCOMPARE(page->currentTab(), int(SupportPage::submitTab));
     QVERIFY(h.find<QPushButton>(MCPDebugKeys::text::supportFeedbackSubmit)->isEnabled());
 }
@@ -236,7 +238,8 @@ void TestSupportPage::successfulSubmissionClearsTheForm()
     h.find<QLineEdit>(MCPDebugKeys::text::supportFeedbackEmail)->setText(" me@example.org ");
     h.find<QCheckBox>(MCPDebugKeys::text::supportSearchQualityDiagnostics)->setChecked(true);
     h.find<QCheckBox>(MCPDebugKeys::text::supportFeedbackDiagnostics)->setChecked(true);
-    selectComboData(h.find<QComboBox>(MCPDebugKeys::text::supportDiagnosticOperationKind), supportpb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK);
+    selectComboData(h.find<QComboBox>(MCPDebugKeys::text::supportDiagnosticOperationKind),
+                    supportpb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK);
     h.find<QLineEdit>(MCPDebugKeys::text::supportDiagnosticOperationId)->setText(" op-3 ");
     h.find<QPushButton>(MCPDebugKeys::text::supportFeedbackSubmit)->click();
     QTRY_COMPARE(page->currentTab(), int(SupportPage::mineTab));

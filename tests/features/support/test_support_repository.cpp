@@ -13,7 +13,6 @@
 
 #include <memory>
 
-
 namespace {
 
 // The facade answered by the test; every request is kept.
@@ -25,7 +24,8 @@ public:
         listRequests.append(request);
         if (transportStatus)
             throw GrpcTransportError(*transportStatus, QStringLiteral("unreachable"));
-        const supportpb::ListSupportCasesResponse page = pages ? pages(int(listRequests.size())) : supportpb::ListSupportCasesResponse();
+        const supportpb::ListSupportCasesResponse page = pages ? pages(int(listRequests.size()))
+                                                               : supportpb::ListSupportCasesResponse();
         co_return page;
     }
     QCoro::Task<supportpb::GetSupportCaseResponse> getCase(supportpb::GetSupportCaseRequest request) override
@@ -34,25 +34,29 @@ public:
         const supportpb::GetSupportCaseResponse answer = fetched;
         co_return answer;
     }
-    QCoro::Task<supportpb::AcknowledgeSupportCaseResponse> acknowledge(supportpb::AcknowledgeSupportCaseRequest request) override
+    QCoro::Task<supportpb::AcknowledgeSupportCaseResponse> acknowledge(
+        supportpb::AcknowledgeSupportCaseRequest request) override
     {
         ackRequest = request;
         const supportpb::AcknowledgeSupportCaseResponse answer = acknowledged;
         co_return answer;
     }
-    QCoro::Task<supportpb::SubmitAppFeedbackResponse> submitFeedback(supportpb::SubmitAppFeedbackRequest request) override
+    QCoro::Task<supportpb::SubmitAppFeedbackResponse> submitFeedback(
+        supportpb::SubmitAppFeedbackRequest request) override
     {
         feedbackRequest = request;
         const supportpb::SubmitAppFeedbackResponse answer = feedbackAnswer;
         co_return answer;
     }
-    QCoro::Task<supportpb::SubmitFileReportResponse> submitFileReport(supportpb::SubmitFileReportRequest request) override
+    QCoro::Task<supportpb::SubmitFileReportResponse> submitFileReport(
+        supportpb::SubmitFileReportRequest request) override
     {
         reportRequest = request;
         const supportpb::SubmitFileReportResponse answer = reportAnswer;
         co_return answer;
     }
-    QCoro::Task<supportpb::SubmitFileReportResponse> submitLANFileReport(supportpb::SubmitLANFileReportRequest request) override
+    QCoro::Task<supportpb::SubmitFileReportResponse> submitLANFileReport(
+        supportpb::SubmitLANFileReportRequest request) override
     {
         lanRequest = request;
         const supportpb::SubmitFileReportResponse answer = reportAnswer;
@@ -141,9 +145,11 @@ void TestSupportRepository::answersWithoutResultFail()
     if (operation == QLatin1String("feedback"))
         failure = repositoryFailureOf(repository.submitFeedback({}));
     else if (operation == QLatin1String("report"))
-        failure = repositoryFailureOf(repository.submitFileReport("t", "p", supportpb::FILE_REPORT_REASON_MALWARE, "d", "r"));
+        failure =
+            repositoryFailureOf(repository.submitFileReport("t", "p", supportpb::FILE_REPORT_REASON_MALWARE, "d", "r"));
     else if (operation == QLatin1String("lan"))
-        failure = repositoryFailureOf(repository.submitLANFileReport(repositoryReceipt("d1"), supportpb::FILE_REPORT_REASON_FRAUD, "d", "r"));
+        failure = repositoryFailureOf(
+            repository.submitLANFileReport(repositoryReceipt("d1"), supportpb::FILE_REPORT_REASON_FRAUD, "d", "r"));
     else
         failure = repositoryFailureOf(repository.acknowledge("c1", supportpb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, 3));
     QVERIFY(failure);
@@ -154,7 +160,8 @@ void TestSupportRepository::answersWithoutResultFail()
     } catch (...) {
         QFAIL("expected the internal common failure");
     }
-    QVERIFY2(publicErrorMessage(failure).endsWith(QStringLiteral("QX-2000）")), qPrintable(publicErrorMessage(failure)));
+    QVERIFY2(publicErrorMessage(failure).endsWith(QStringLiteral("QX-2000）")),
+             qPrintable(publicErrorMessage(failure)));
 }
 
 void TestSupportRepository::businessErrorIsLogged()
@@ -177,7 +184,8 @@ void TestSupportRepository::transportErrorIsMapped()
     auto transport = std::make_shared<FakeSupportTransport>();
     transport->transportStatus = 14;
     GrpcSupportRepository repository(transport);
-    const std::exception_ptr failure = repositoryFailureOf(repository.listCases(supportpb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, {}));
+    const std::exception_ptr failure =
+        repositoryFailureOf(repository.listCases(supportpb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, {}));
     QVERIFY_THROWS_EXCEPTION(GrpcPublicFailure, std::rethrow_exception(failure));
     QTRY_VERIFY(log.contains(QStringLiteral("gRPC 调用失败 [")));
 }
@@ -226,14 +234,16 @@ void TestSupportRepository::requestsCarryTheArguments()
     QVERIFY(sent.include_search_quality_diagnostics());
     QCOMPARE(sent.diagnostic_operation().operation_id(), "op-1");
 
-    QCOMPARE(waitForTask(repository.submitLANFileReport(repositoryReceipt("d7"), supportpb::FILE_REPORT_REASON_PRIVACY, "leak", "req-2"))
+    QCOMPARE(waitForTask(repository.submitLANFileReport(repositoryReceipt("d7"), supportpb::FILE_REPORT_REASON_PRIVACY,
+                                                        "leak", "req-2"))
                  .case_id(),
              "r1");
     QCOMPARE(transport->lanRequest.delivery_id(), "d7");
     QCOMPARE(transport->lanRequest.provider_peer_id(), "peer-9");
     QCOMPARE(transport->lanRequest.request_id(), "req-2");
     QCOMPARE(transport->lanRequest.receipt().signature(), "sig");
-    waitForTask(repository.submitFileReport("tr-1", "peer-2", supportpb::FILE_REPORT_REASON_COPYRIGHT, "copy", "req-3"));
+    waitForTask(
+        repository.submitFileReport("tr-1", "peer-2", supportpb::FILE_REPORT_REASON_COPYRIGHT, "copy", "req-3"));
     QCOMPARE(transport->reportRequest.file_id(), "tr-1");
     QCOMPARE(transport->reportRequest.provider_peer_id(), "peer-2");
     QCOMPARE(transport->reportRequest.request_id(), "req-3");
@@ -249,7 +259,8 @@ void TestSupportRepository::liteEveryOperationFails()
         repositoryFailureOf(repository->acknowledge("c", supportpb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, 1)),
         repositoryFailureOf(repository->submitFeedback({})),
         repositoryFailureOf(repository->submitFileReport("t", "p", supportpb::FILE_REPORT_REASON_MALWARE, "d", "r")),
-        repositoryFailureOf(repository->submitLANFileReport(repositoryReceipt("d"), supportpb::FILE_REPORT_REASON_MALWARE, "d", "r")),
+        repositoryFailureOf(
+            repository->submitLANFileReport(repositoryReceipt("d"), supportpb::FILE_REPORT_REASON_MALWARE, "d", "r")),
     };
     for (const std::exception_ptr &failure : failures) {
         try {
@@ -307,11 +318,12 @@ void TestSupportRepository::paging()
     transport->pages = [pages, endless](int call) {
         if (endless)
             return casesPage({QStringLiteral("c%1").arg(call)},
-                        call == 1 ? QStringLiteral("t1") : QStringLiteral("token-%1").arg(call), true);
+                             call == 1 ? QStringLiteral("t1") : QStringLiteral("token-%1").arg(call), true);
         return pages.value(call - 1);
     };
     GrpcSupportRepository repository(transport);
-    const QList<supportpb::SupportCase> listed = waitForTask(listAllSupportCases(&repository, supportpb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER));
+    const QList<supportpb::SupportCase> listed =
+        waitForTask(listAllSupportCases(&repository, supportpb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER));
     QCOMPARE(int(transport->listRequests.size()), calls);
     QCOMPARE(int(listed.size()), cases);
     if (calls > 1)

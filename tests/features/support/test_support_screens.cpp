@@ -59,8 +59,9 @@ void TestSupportScreens::pages()
     // With cases, their detail and a file report.
     SupportHarness h({}, language);
     h.repository.failLists = false;
-    h.repository.mine = {supportCase(QStringLiteral("a1")),
-                         supportCase(QStringLiteral("a2"), true, tessaramundelion::facade::support::SUPPORT_CASE_STATUS_CLOSED)};
+    h.repository.mine = {
+        supportCase(QStringLiteral("a1")),
+        supportCase(QStringLiteral("a2"), true, tessaramundelion::facade::support::SUPPORT_CASE_STATUS_CLOSED)};
     h.repository.mine[0].set_summary(std::string(300, 'x'));
     h.repository.fetched.set_success(true);
     h.repository.fetched.set_message("Thanks, we are looking into it.");

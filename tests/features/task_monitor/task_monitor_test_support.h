@@ -94,8 +94,7 @@ public:
 };
 inline const NotifierProvider<TestSpaceNotifier> testSpaceProvider;
 
-inline std::vector<Override> taskMonitorOverrides(FakeTaskService &service, FakeClock &clock,
-                                                  double random = 0.0)
+inline std::vector<Override> taskMonitorOverrides(FakeTaskService &service, FakeClock &clock, double random = 0.0)
 {
     return {unifiedTaskServiceProvider.overrideWithValue(static_cast<UnifiedTaskService *>(&service)),
             timerFactoryProvider.overrideWithValue(static_cast<TimerFactory *>(&clock)),

@@ -7,7 +7,6 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QDialog>
 
-
 namespace {
 
 // A mix of every kind of group and row the monitor shows.
@@ -23,15 +22,16 @@ QList<TaskSnapshotInfo> mixedScreenTasks()
         tasks.append(task);
         return tasks.last();
     };
-    add("kb-import-7f3a", MonitorTaskStatus::processing, TaskCategory::knowledgeBase, QStringLiteral("导入 产品手册"), 35)
+    add("kb-import-7f3a", MonitorTaskStatus::processing, TaskCategory::knowledgeBase, QStringLiteral("导入 产品手册"),
+        35)
         .detail = KnowledgeBaseDetail{120, 480, QStringLiteral("产品手册")};
-    add("split-1", MonitorTaskStatus::processing, TaskCategory::fileSplitting, QStringLiteral("2024年度财务报告.pdf"), 62,
-        "kb-import-7f3a");
+    add("split-1", MonitorTaskStatus::processing, TaskCategory::fileSplitting, QStringLiteral("2024年度财务报告.pdf"),
+        62, "kb-import-7f3a");
     add("embed-1", MonitorTaskStatus::queued, TaskCategory::embedding, "architecture.pptx", 0, "kb-import-7f3a");
     add("lan-dl-1", MonitorTaskStatus::processing, TaskCategory::lanDownload, "design-assets.zip", 48).detail =
         LanTransferDetail{2'621'440, QStringLiteral("peer-42"), QStringLiteral("Office PC")};
-    TaskSnapshotInfo &retrying =
-        add("meeting-9", MonitorTaskStatus::retrying, TaskCategory::meetingTranscription, QStringLiteral("周会录音转写"), 10);
+    TaskSnapshotInfo &retrying = add("meeting-9", MonitorTaskStatus::retrying, TaskCategory::meetingTranscription,
+                                     QStringLiteral("周会录音转写"), 10);
     retrying.retryCount = 2;
     add("other-1", MonitorTaskStatus::processing, TaskCategory::other, QString(), 73.5);
     add("done-1", MonitorTaskStatus::completed, TaskCategory::ocr, QStringLiteral("客户合同扫描件.png"), 100);
@@ -77,7 +77,8 @@ void TestTaskMonitorScreens::monitor()
         page.selectTab(1);
         QVERIFY(Screens::shoot(&page, QStringLiteral("task_monitor_history_empty_%1.png").arg(suffix)));
         if (language == QLatin1String("en_US"))
-            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())), qPrintable(Screens::visibleTexts(&page).join('|')));
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())),
+                     qPrintable(Screens::visibleTexts(&page).join('|')));
     }
     {
         ProviderContainer container(overrides);

@@ -58,12 +58,12 @@ struct Harness
 {
     explicit Harness(const QString &language = QStringLiteral("zh_CN"), bool realService = false)
         : container([&] {
-              service.realActions = realService;
-              std::vector<Override> overrides = taskMonitorOverrides(service, clock);
-              for (Override &o : Screens::languageOverrides(language))
-                  overrides.push_back(std::move(o));
-              return overrides;
-          }())
+            service.realActions = realService;
+            std::vector<Override> overrides = taskMonitorOverrides(service, clock);
+            for (Override &o : Screens::languageOverrides(language))
+                overrides.push_back(std::move(o));
+            return overrides;
+        }())
     {
         // The map lives while the test looks at it.
         keep = container.listen(unifiedTaskMapProvider, [](const TaskMap *, const TaskMap &) {});
@@ -285,8 +285,8 @@ void TestTaskMonitorViews::kbGroupWindowAndCollapse()
 void TestTaskMonitorViews::subAgentCardWindow()
 {
     Harness h;
-    h.publish(many("run", 30, MonitorTaskStatus::processing, TaskCategory::llmSubAgent) +
-              many("wait", 30, MonitorTaskStatus::queued, TaskCategory::llmSubAgent));
+    h.publish(many("run", 30, MonitorTaskStatus::processing, TaskCategory::llmSubAgent)
+              + many("wait", 30, MonitorTaskStatus::queued, TaskCategory::llmSubAgent));
     ActiveTasksPanel panel(h.container);
     QCOMPARE(panel.cards().size(), 1);
     TaskGroupCard *card = panel.cards().first();
@@ -344,9 +344,8 @@ void TestTaskMonitorViews::rowSubtitles()
     UnifiedTaskTile encryptedTile(h.container, "e");
     QCOMPARE(encryptedTile.subtitleText(), tables.tr("task_monitor.document_failure.encrypted_file"));
     UnifiedTaskTile retryingTile(h.container, "r");
-    QCOMPARE(retryingTile.subtitleText(),
-             tables.tr("task_monitor.retrying.waiting") + " · " +
-                 tables.tr("task_monitor.retrying.count", {}, {{"count", 4}}));
+    QCOMPARE(retryingTile.subtitleText(), tables.tr("task_monitor.retrying.waiting") + " · "
+                                              + tables.tr("task_monitor.retrying.count", {}, {{"count", 4}}));
     UnifiedTaskTile runningTile(h.container, "p");
     QCOMPARE(runningTile.subtitleText(), QStringLiteral("42.3%"));
     QCOMPARE(runningTile.titleText(), QStringLiteral("p"));
@@ -433,7 +432,8 @@ void TestTaskMonitorViews::actionsFailWithThePublicText()
     QTRY_VERIFY(!tile.actions()->busy());
     const QString message = feedbackMessage(h.container);
     const I18nService tables = I18nService::load(tc::LANGUAGE_ZH_CN);
-    QVERIFY2(message.startsWith(tables.tr("task_monitor.operation_failed").section("{error}", 0, 0)), qPrintable(message));
+    QVERIFY2(message.startsWith(tables.tr("task_monitor.operation_failed").section("{error}", 0, 0)),
+             qPrintable(message));
     QVERIFY2(message.endsWith(QStringLiteral("（诊断编号：QX-2000）")), qPrintable(message));
 }
 

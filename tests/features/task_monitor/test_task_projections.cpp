@@ -125,17 +125,16 @@ void TestTaskProjections::kbGroupsSumTheirTasks()
     QCOMPARE(group.doneChunks, qint64(5));
     QCOMPARE(group.totalChunks, qint64(15));
     QCOMPARE(group.averageProgress, 50.0);
-    QCOMPARE(group.summarySegments(),
-             (QList<SummarySegment>{{"1", "task_monitor.summary.active_count"},
-                                    {"1", "task_monitor.summary.completed_count"},
-                                    {"1", "task_monitor.summary.failed_count"}}));
+    QCOMPARE(group.summarySegments(), (QList<SummarySegment>{{"1", "task_monitor.summary.active_count"},
+                                                             {"1", "task_monitor.summary.completed_count"},
+                                                             {"1", "task_monitor.summary.failed_count"}}));
 }
 
 void TestTaskProjections::cancelledOnlyGroupHasNoSegments()
 {
-    const TaskProjections p = buildProjections(
-        mapOf({makeTask("a", MonitorTaskStatus::cancelled, TaskCategory::ocr),
-               makeTask("b", MonitorTaskStatus::cancelled, TaskCategory::ocr, "a")}));
+    const TaskProjections p =
+        buildProjections(mapOf({makeTask("a", MonitorTaskStatus::cancelled, TaskCategory::ocr),
+                                makeTask("b", MonitorTaskStatus::cancelled, TaskCategory::ocr, "a")}));
     QCOMPARE(p.kbGroups->size(), 1);
     QVERIFY(p.kbGroups->first().summarySegments().isEmpty());
     QCOMPARE(p.categoryCounts.value(TaskCategory::ocr), 2);
@@ -150,7 +149,8 @@ void TestTaskProjections::unchangedProjectionKeepsItsInstance()
     ProviderContainer container(taskMonitorOverrides(service, clock));
     int kbNotified = 0;
     int lanNotified = 0;
-    auto kb = container.listen(kbIngestGroupsProvider, [&](const KBImportGroups *, const KBImportGroups &) { ++kbNotified; });
+    auto kb =
+        container.listen(kbIngestGroupsProvider, [&](const KBImportGroups *, const KBImportGroups &) { ++kbNotified; });
     auto lan = container.listen(lanTransferGroupsProvider,
                                 [&](const LanTransferGroups *, const LanTransferGroups &) { ++lanNotified; });
     TaskSnapshotInfo task = makeTask("k", MonitorTaskStatus::processing, TaskCategory::knowledgeBase);

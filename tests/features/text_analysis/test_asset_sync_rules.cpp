@@ -124,8 +124,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("scope");
         QTest::addColumn<QList<int>>("types");
-        QTest::newRow("all") << int(AnalysisAssetSyncScope::all)
-                             << QList<int>{1, 2, 3, 10, 11, 12, 20, 21, 22, 30, 40};
+        QTest::newRow("all") << int(AnalysisAssetSyncScope::all) << QList<int>{1, 2, 3, 10, 11, 12, 20, 21, 22, 30, 40};
         QTest::newRow("dictionaries") << int(AnalysisAssetSyncScope::dictionaries) << QList<int>{1, 2, 3};
         QTest::newRow("entities") << int(AnalysisAssetSyncScope::entities) << QList<int>{10, 11, 12};
         QTest::newRow("relations") << int(AnalysisAssetSyncScope::relations) << QList<int>{20, 21, 30, 22};
@@ -173,8 +172,8 @@ private Q_SLOTS:
         QCOMPARE(request.peer_ids_size(), allEligible ? 0 : 1);
         if (!allEligible)
             QCOMPARE(request.peer_ids(0), "peer-1");
-        QCOMPARE(request.peer_scope(), allEligible ? lanpb::ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE
-                                                   : lanpb::ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
+        QCOMPARE(request.peer_scope(),
+                 allEligible ? lanpb::ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE : lanpb::ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
         QCOMPARE(int(request.conflict_policy()), wire);
         waitForTask(service.pullFromPeer(assetView("a"), QStringLiteral("peer-1"), AnalysisSyncPolicy(policy)));
         QCOMPARE(int(transport->pullPolicies.last()), wire);

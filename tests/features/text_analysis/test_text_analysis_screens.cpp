@@ -35,10 +35,11 @@ using Cap = LanServiceCapabilityType;
 
 QList<LanPeerInfo> samplePeers()
 {
-    QList<LanPeerInfo> peers{lanPeer(QStringLiteral("node-a"), true, {Cap::analysisAssetSync}, QStringLiteral("设计部工作站")),
-                             lanPeer(QStringLiteral("node-b"), false, {Cap::analysisAssetSync}),
-                             lanPeer(QStringLiteral("node-c"), true, {Cap::fileSharing}),
-                             lanPeer(QStringLiteral("node-d"), true, {Cap::analysisAssetSync}, QStringLiteral("研发服务器"))};
+    QList<LanPeerInfo> peers{
+        lanPeer(QStringLiteral("node-a"), true, {Cap::analysisAssetSync}, QStringLiteral("设计部工作站")),
+        lanPeer(QStringLiteral("node-b"), false, {Cap::analysisAssetSync}),
+        lanPeer(QStringLiteral("node-c"), true, {Cap::fileSharing}),
+        lanPeer(QStringLiteral("node-d"), true, {Cap::analysisAssetSync}, QStringLiteral("研发服务器"))};
     // Online but not available now: not eligible.
     peers[2].capabilities << LanServiceCapability{Cap::analysisAssetSync, LanServiceCapabilityStatus::degraded};
     return peers;
@@ -145,7 +146,8 @@ private Q_SLOTS:
         settle();
         QCOMPARE(h.container().read(analysisAssetSyncPeerSearchProvider), QString());
         QCOMPARE(h.container().read(selectedAnalysisAssetSyncScopeProvider), AnalysisAssetSyncScope::all);
-        QCOMPARE(h.container().read(selectedAnalysisAssetSyncPeerProvider), std::optional<QString>(QStringLiteral("node-d")));
+        QCOMPARE(h.container().read(selectedAnalysisAssetSyncPeerProvider),
+                 std::optional<QString>(QStringLiteral("node-d")));
         QCOMPARE(h.container().read(lanAnalysisAssetSyncOperationProvider).policy, AnalysisSyncPolicy::overwrite);
         page.tabs()->setCurrentIndex(2);
         settleTab(tab);
@@ -165,13 +167,16 @@ private Q_SLOTS:
     {
         SyncHarness h({});
         QList<AppFeedbackEvent> events;
-        Subscription feedback = h.container().listen(
-            appFeedbackProvider, [&events](const std::optional<AppFeedbackEvent> *, const std::optional<AppFeedbackEvent> &e) {
+        Subscription feedback =
+            h.container().listen(appFeedbackProvider, [&events](const std::optional<AppFeedbackEvent> *,
+                                                                const std::optional<AppFeedbackEvent> &e) {
                 if (e)
                     events << *e;
             });
         TextAnalysisPage page(h.container(), TextAnalysisInitialTab::resources);
-        h.container().notifier(analysisOperationProvider).setState(DictionaryOperationState{false, QStringLiteral("已保存"), QStringLiteral("导出失败")});
+        h.container()
+            .notifier(analysisOperationProvider)
+            .setState(DictionaryOperationState{false, QStringLiteral("已保存"), QStringLiteral("导出失败")});
         settle();
         QCOMPARE(events.size(), 2);
         QCOMPARE(events.at(0).severity, AppFeedbackSeverity::success);
@@ -202,9 +207,11 @@ private Q_SLOTS:
         tab.renderNow();
         // The first eligible peer is shown at once, stored after the frame.
         QCOMPARE(tab.resolvedPeer()->nodeId, QStringLiteral("node-a"));
-        QCOMPARE(h.container().read(selectedAnalysisAssetSyncPeerProvider), std::optional<QString>(QStringLiteral("gone")));
+        QCOMPARE(h.container().read(selectedAnalysisAssetSyncPeerProvider),
+                 std::optional<QString>(QStringLiteral("gone")));
         settleTab(tab);
-        QCOMPARE(h.container().read(selectedAnalysisAssetSyncPeerProvider), std::optional<QString>(QStringLiteral("node-a")));
+        QCOMPARE(h.container().read(selectedAnalysisAssetSyncPeerProvider),
+                 std::optional<QString>(QStringLiteral("node-a")));
         QVERIFY(child<QWidget>(&tab, "text_analysis_asset_sync_peer_node_a"));
         QVERIFY(child<QWidget>(&tab, "text_analysis_asset_sync_peer_node_d"));
         QVERIFY(!child<QWidget>(&tab, "text_analysis_asset_sync_peer_node_b"));
@@ -343,15 +350,19 @@ private Q_SLOTS:
         tab.resize(1200, 900);
         tab.show();
         settleTab(tab);
-        auto *pull = child<QToolButton>(&tab, MCPDebugKeys::textAnalysisAssetSyncPull(sampleDiff().remoteOnly.first().stableKey()));
-        QTRY_VERIFY(pull = child<QToolButton>(&tab, MCPDebugKeys::textAnalysisAssetSyncPull(sampleDiff().remoteOnly.first().stableKey())));
+        auto *pull = child<QToolButton>(
+            &tab, MCPDebugKeys::textAnalysisAssetSyncPull(sampleDiff().remoteOnly.first().stableKey()));
+        QTRY_VERIFY(pull = child<QToolButton>(
+                        &tab, MCPDebugKeys::textAnalysisAssetSyncPull(sampleDiff().remoteOnly.first().stableKey())));
         QVERIFY(pull->isEnabled());
         QVERIFY(!child<QWidget>(&tab, "text_analysis_asset_sync_progress"));
         pull->click();
         settleTab(tab);
         QCOMPARE(h.client->pulls.size(), 1);
-        QCOMPARE(child<QLabel>(&tab, MCPDebugKeys::text::textAnalysisAssetSyncProgressTitle)->text(), QStringLiteral("正在同步"));
-        const QStringList buttons{"text_analysis_asset_sync_compare", MCPDebugKeys::text::textAnalysisAssetSyncPullSelected,
+        QCOMPARE(child<QLabel>(&tab, MCPDebugKeys::text::textAnalysisAssetSyncProgressTitle)->text(),
+                 QStringLiteral("正在同步"));
+        const QStringList buttons{"text_analysis_asset_sync_compare",
+                                  MCPDebugKeys::text::textAnalysisAssetSyncPullSelected,
                                   MCPDebugKeys::text::textAnalysisAssetSyncPullAll, "text_analysis_asset_sync_scope",
                                   "text_analysis_asset_sync_policy"};
         for (const QString &name : buttons)
@@ -430,7 +441,8 @@ private Q_SLOTS:
         QFETCH(bool, beside);
         QWidget host;
         auto *button = new QToolButton;
-        auto *tile = new AnalysisSyncAssetTile(assetView(QStringLiteral("a"), 1, QStringLiteral("词典")), button, &host);
+        auto *tile =
+            new AnalysisSyncAssetTile(assetView(QStringLiteral("a"), 1, QStringLiteral("词典")), button, &host);
         tile->resize(width, 120);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));

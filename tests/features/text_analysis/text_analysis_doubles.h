@@ -114,8 +114,9 @@ public:
             std::rethrow_exception(failure);
         co_return AnalysisAssetDiffView{};
     }
-    QCoro::Task<AnalysisAssetApplyResult> pull(AnalysisAssetManifestView, QString,
-                                               tessaramundelion::facade::lan_share::AnalysisSyncConflictPolicy policy) override
+    QCoro::Task<AnalysisAssetApplyResult> pull(
+        AnalysisAssetManifestView, QString,
+        tessaramundelion::facade::lan_share::AnalysisSyncConflictPolicy policy) override
     {
         pullPolicies << policy;
         if (failure)

@@ -42,9 +42,8 @@ private Q_SLOTS:
         setTexts(container, {QStringLiteral("hello")});
         auto &notifier = container.notifier(textTranslationProvider);
         QList<bool> busy;
-        auto watch = container.listen(textTranslationProvider, [&busy](const auto *, const TextTranslationState &s) {
-            busy << s.isTranslating;
-        });
+        auto watch = container.listen(
+            textTranslationProvider, [&busy](const auto *, const TextTranslationState &s) { busy << s.isTranslating; });
         waitForTask(notifier.translate());
         const TextTranslationState &state = container.read(textTranslationProvider);
         QVERIFY(busy.contains(true));
@@ -170,7 +169,8 @@ private Q_SLOTS:
         setTexts(container, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         auto run = notifier.translate();
         notifier.removeText(0);
-        fake.client->heldBatches.complete(0, batchAnswerOf({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+        fake.client->heldBatches.complete(
+            0, batchAnswerOf({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
         waitForTask(std::move(run));
         const TextTranslationState &state = container.read(textTranslationProvider);
         QCOMPARE(state.texts, (QStringList{"b", "c"}));

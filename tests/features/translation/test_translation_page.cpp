@@ -203,13 +203,13 @@ private Q_SLOTS:
             QVERIFY(!modeSelector(page.get())->providerPicker());
         }
         {
-            ProviderContainer container(baseOverrides(
-                {llmProviderListProvider.overrideWithValue({providerNamed("p1"), providerNamed("p2")})}));
+            ProviderContainer container(
+                baseOverrides({llmProviderListProvider.overrideWithValue({providerNamed("p1"), providerNamed("p2")})}));
             container.notifier(translationModeProvider).set(TranslationMode::llm);
             auto page = openPage(container);
             QComboBox *combo = nullptr;
-            QTRY_VERIFY((combo = page->findChild<QComboBox *>(MCPDebugKeys::translationLlmProvider())) &&
-                        combo->isVisible());
+            QTRY_VERIFY((combo = page->findChild<QComboBox *>(MCPDebugKeys::translationLlmProvider()))
+                        && combo->isVisible());
             QCOMPARE(combo->count(), 2);
             QCOMPARE(combo->currentData().toString(), QStringLiteral("p1"));
             QVERIFY(!container.read(llmTranslationConfigProvider));
@@ -218,24 +218,24 @@ private Q_SLOTS:
             QCOMPARE(combo->currentData().toString(), QStringLiteral("p2"));
         }
         {
-            ProviderContainer container(baseOverrides({llmProviderListProvider.overrideWith(
-                [](Ref &) -> QCoro::Task<QList<ProviderDetail>> {
+            ProviderContainer container(
+                baseOverrides({llmProviderListProvider.overrideWith([](Ref &) -> QCoro::Task<QList<ProviderDetail>> {
                     throw StateError(QStringLiteral("gRPC service unavailable"));
                     co_return {};
                 })}));
             container.notifier(translationModeProvider).set(TranslationMode::llm);
             auto page = openPage(container);
             QLabel *error = nullptr;
-            QTRY_VERIFY((error = page->findChild<QLabel *>(MCPDebugKeys::translationLlmProviderError())) &&
-                        error->isVisible());
+            QTRY_VERIFY((error = page->findChild<QLabel *>(MCPDebugKeys::translationLlmProviderError()))
+                        && error->isVisible());
             QVERIFY(error->toolTip().startsWith(QStringLiteral("加载 Provider 失败: ")));
         }
     }
 
     void unauthenticatedLanguageListBlocksThePage()
     {
-        ProviderContainer container(baseOverrides({supportedLanguagesProvider.overrideWith(
-            [](Ref &) -> QCoro::Task<QList<LanguageInfo>> {
+        ProviderContainer container(
+            baseOverrides({supportedLanguagesProvider.overrideWith([](Ref &) -> QCoro::Task<QList<LanguageInfo>> {
                 throw StateError(QStringLiteral("UNAUTHENTICATED"));
                 co_return {};
             })}));

@@ -67,9 +67,8 @@ private Q_SLOTS:
         auto &notifier = container.notifier(fileTranslationProvider);
         notifier.addFiles({{"md", "a.md", "/tmp/a.md"}, {"txt", "b.txt", "/tmp/b.txt"}});
         QList<QList<FileTranslateStatus>> seen;
-        auto watch = container.listen(fileTranslationProvider, [&seen](const auto *, const FileTranslationState &s) {
-            seen << statusesOf(s);
-        });
+        auto watch = container.listen(fileTranslationProvider,
+                                      [&seen](const auto *, const FileTranslationState &s) { seen << statusesOf(s); });
         waitForTask(notifier.translateAll());
         const FileTranslationState state = container.read(fileTranslationProvider);
         QCOMPARE(state.errorCount(), 2);
@@ -193,10 +192,12 @@ private Q_SLOTS:
         rig.load("c.srt", "1\n00:01 --> 00:02\n\xff\xfe bad\n");
         state = rig.state();
         QCOMPARE(state.entries.size(), 3);
-        QCOMPARE(state.errorMessage.value_or(QString()), QStringLiteral("读取文件失败: ") + translationGenericFailure());
+        QCOMPARE(state.errorMessage.value_or(QString()),
+                 QStringLiteral("读取文件失败: ") + translationGenericFailure());
 
         waitForTask(rig.notifier().loadSrtFile(rig.dir.filePath("missing.srt"), "missing.srt"));
-        QCOMPARE(rig.state().errorMessage.value_or(QString()), QStringLiteral("读取文件失败: ") + translationGenericFailure());
+        QCOMPARE(rig.state().errorMessage.value_or(QString()),
+                 QStringLiteral("读取文件失败: ") + translationGenericFailure());
         rig.notifier().clear();
         QCOMPARE(rig.state(), SubtitleTranslationState());
     }
@@ -233,9 +234,8 @@ private Q_SLOTS:
                 answers << QStringLiteral("译") + QString::fromStdString(text);
             fake.client->heldBatches.complete(batch, batchAnswerOf(answers));
             const int expected = std::min(45, (batch + 1) * 20);
-            QVERIFY(QTest::qWaitFor([&] {
-                return container.read(subtitleTranslationProvider).translatedCount == expected;
-            }));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return container.read(subtitleTranslationProvider).translatedCount == expected; }));
             QCOMPARE(container.read(subtitleTranslationProvider).progress(), double(expected) / 45.0);
         }
         waitForTask(std::move(run));

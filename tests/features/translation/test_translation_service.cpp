@@ -56,8 +56,9 @@ private Q_SLOTS:
         QCOMPARE(stateErrorOf(service.translateBatch(QStringLiteral("r"), QStringLiteral("auto"), QStringLiteral("zh"),
                                                      {QStringLiteral("a"), QStringLiteral("b")})),
                  kNodeAgentUnavailableText);
-        QCOMPARE(stateErrorOf(service.translateBatch(QStringLiteral("r"), QStringLiteral("en"), QStringLiteral("zh"), {})),
-                 kNodeAgentUnavailableText);
+        QCOMPARE(
+            stateErrorOf(service.translateBatch(QStringLiteral("r"), QStringLiteral("en"), QStringLiteral("zh"), {})),
+            kNodeAgentUnavailableText);
         QCOMPARE(stateErrorOf(service.translateWithLLM(QStringLiteral("p"), QStringLiteral("r"), QStringLiteral("en"),
                                                        QStringLiteral("zh"), QStringLiteral("x"))),
                  kNodeAgentUnavailableText);
@@ -104,8 +105,8 @@ private Q_SLOTS:
         QCOMPARE(first.value().at(13), (LanguageInfo{"vi", "越南语"}));
         container.invalidate(supportedLanguagesProvider);
         QCOMPARE(settle().value(), builtInTranslationLanguages());
-        const QString warning = QStringLiteral("getSupportedLanguages 失败，使用默认列表: Bad state: ") +
-                                kNodeAgentUnavailableText;
+        const QString warning =
+            QStringLiteral("getSupportedLanguages 失败，使用默认列表: Bad state: ") + kNodeAgentUnavailableText;
         QCOMPARE(log.settledLinesWith(warning).size(), 2);
     }
 

@@ -132,11 +132,13 @@ QString tabSrtOf(int count)
 {
     QString content;
     for (int i = 1; i <= count; ++i)
-        content += QStringLiteral("%1\n00:00:%2,000 --> 00:00:%2,500\nline %1\n\n").arg(i).arg(i, 2, 10, QLatin1Char('0'));
+        content +=
+            QStringLiteral("%1\n00:00:%2,000 --> 00:00:%2,500\nline %1\n\n").arg(i).arg(i, 2, 10, QLatin1Char('0'));
     return content;
 }
 
-std::unique_ptr<TranslationPage> openPageAtTab(ProviderContainer &container, int tab, int width = 1200, int height = 800)
+std::unique_ptr<TranslationPage> openPageAtTab(ProviderContainer &container, int tab, int width = 1200,
+                                               int height = 800)
 {
     auto page = std::make_unique<TranslationPage>(container);
     page->resize(width, height);
@@ -229,8 +231,7 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         ProviderContainer container(loggedOutOverrides());
-        container.notifier(fileTranslationProvider)
-            .addFiles({{"txt", "a.txt", "/d/a.txt"}, {"md", "b.md", "/d/b.md"}});
+        container.notifier(fileTranslationProvider).addFiles({{"txt", "a.txt", "/d/a.txt"}, {"md", "b.md", "/d/b.md"}});
         auto page = openPageAtTab(container, 1);
         auto *tab = tabWidgetOf<FileTranslationTab>(*page);
         translateAllButton(tab)->click();
@@ -352,8 +353,10 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("loaded");
         QTest::addColumn<QString>("suggested");
         QTest::newRow("none") << std::optional<QString>() << QStringLiteral("subtitle_translated.srt");
-        QTest::newRow("two dots") << std::optional<QString>(QStringLiteral("a.b.srt")) << QStringLiteral("a.b_translated.srt");
-        QTest::newRow("capitals") << std::optional<QString>(QStringLiteral("X.SRT")) << QStringLiteral("X_translated.srt");
+        QTest::newRow("two dots") << std::optional<QString>(QStringLiteral("a.b.srt"))
+                                  << QStringLiteral("a.b_translated.srt");
+        QTest::newRow("capitals") << std::optional<QString>(QStringLiteral("X.SRT"))
+                                  << QStringLiteral("X_translated.srt");
     }
     void exportNames()
     {
@@ -382,7 +385,8 @@ private Q_SLOTS:
         dropFilesOnTab(tab->dropZone(), {upper, second});
         QTRY_VERIFY(container.read(subtitleTranslationProvider).hasEntries());
         settleTranslationEvents();
-        QCOMPARE(container.read(subtitleTranslationProvider).loadedFileName, std::optional<QString>(QStringLiteral("X.SRT")));
+        QCOMPARE(container.read(subtitleTranslationProvider).loadedFileName,
+                 std::optional<QString>(QStringLiteral("X.SRT")));
         QVERIFY(!tab->dropZone()->isVisible());
         QVERIFY(cueList(tab)->isVisible());
         QCOMPARE(tab->cueModel()->rowCount(), 3);
@@ -585,7 +589,9 @@ private Q_SLOTS:
                                : QStringLiteral("第 %1 行").arg(i + 1));
             return batchAnswerOf(out);
         };
-        fake.client->detectAnswer = [](const translationpb::DetectLanguageRequest &) { return detectionWithTop(0.973); };
+        fake.client->detectAnswer = [](const translationpb::DetectLanguageRequest &) {
+            return detectionWithTop(0.973);
+        };
         std::vector<Override> overrides = Screens::languageOverrides(language);
         overrides.push_back(fake.override());
         overrides.push_back(isLoggedInProvider.overrideWithValue(false));
@@ -626,7 +632,8 @@ private Q_SLOTS:
             auto page = openPageAtTab(container, 2, 1100, 720);
             QVERIFY(Screens::shoot(page.get(), QStringLiteral("translation_subtitle_tab_%1.png").arg(suffix)));
         }
-        container.notifier(languageDetectProvider).setInputText(QStringLiteral("Bonjour tout le monde, comment ça va ?"));
+        container.notifier(languageDetectProvider)
+            .setInputText(QStringLiteral("Bonjour tout le monde, comment ça va ?"));
         waitForTask(container.notifier(languageDetectProvider).detect());
         {
             auto page = openPageAtTab(container, 3, 1100, 720);

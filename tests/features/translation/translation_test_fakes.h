@@ -88,11 +88,13 @@ public:
         language->set_name("瑞典语");
         co_return response;
     }
-    Stream<translationpb::TranslateFileProgress> translateFileStream(translationpb::TranslateFileRequest request) override
+    Stream<translationpb::TranslateFileProgress> translateFileStream(
+        translationpb::TranslateFileRequest request) override
     {
         return openFileStream(std::move(request), false);
     }
-    Stream<translationpb::TranslateFileProgress> translateFileWithLLM(translationpb::TranslateFileRequest request) override
+    Stream<translationpb::TranslateFileProgress> translateFileWithLLM(
+        translationpb::TranslateFileRequest request) override
     {
         return openFileStream(std::move(request), true);
     }

@@ -1,3 +1,4 @@
+#include "../image_tools/ui/drop_events.h"
 #include "core/debug/keys/core.h"
 #include "core/debug/keys/video_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -6,11 +7,10 @@
 #include "core/state/providers.h"
 #include "core/utils/format_utils.h"
 #include "core/widgets/cards/tool_card.h"
-#include "features/video_tools/ui/pages/video_info_lite_page.h"
 #include "features/video_tools/data/services/video_info_service.h"
 #include "features/video_tools/domain/video_format_utils.h"
+#include "features/video_tools/ui/pages/video_info_lite_page.h"
 #include "features/video_tools/ui/pages/video_tools_page.h"
-#include "../image_tools/ui/drop_events.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/feedback_frame.h"
@@ -358,7 +358,8 @@ void TestVideoTools::notAVideoIsNamed()
     const QString suffix = dark ? QStringLiteral("dark") : language;
     QVERIFY(shoot(&frame.window, QStringLiteral("video_info_not_a_video_%1.png").arg(suffix)));
     if (language == QLatin1String("en_US"))
-        QVERIFY2(!hasHan(visibleTexts(&frame.window).join(QString())), qPrintable(visibleTexts(&frame.window).join('|')));
+        QVERIFY2(!hasHan(visibleTexts(&frame.window).join(QString())),
+                 qPrintable(visibleTexts(&frame.window).join('|')));
 
     dropPaths(page, {video});
     QTRY_COMPARE(page->selectedPath(), std::optional<QString>(video));

@@ -111,7 +111,8 @@ VoiceProjectPage pageOf(const QStringList &names)
 {
     VoiceProjectPage page;
     for (const QString &name : names)
-        page.projects.append({name.toLower(), name, QStringLiteral("/novels/") + name + QStringLiteral(".txt"), QString()});
+        page.projects.append(
+            {name.toLower(), name, QStringLiteral("/novels/") + name + QStringLiteral(".txt"), QString()});
     page.total = int(names.size());
     return page;
 }
@@ -279,7 +280,8 @@ private Q_SLOTS:
         QStringList texts;
         for (QLabel *label : dialog->findChildren<QLabel *>())
             texts << label->text();
-        QVERIFY2(texts.contains(QStringLiteral("确定要删除「Demo」吗？\n相关音频文件也将被删除。")), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains(QStringLiteral("确定要删除「Demo」吗？\n相关音频文件也将被删除。")),
+                 qPrintable(texts.join('|')));
         QVERIFY(texts.contains(QStringLiteral("确认")));
         const QString typed = QStringLiteral("输入“Demo”以确认");
         bool found = texts.contains(typed);
@@ -348,7 +350,8 @@ private Q_SLOTS:
         content->splitterRadio(SplitterMode::llm)->click();
         QVERIFY(content->providerSelector());
         // Logged out, the provider list is empty.
-        QTRY_COMPARE(content->providerSelector()->messageLabel()->text(), QStringLiteral("未配置 AI Provider，请先在设置中添加"));
+        QTRY_COMPARE(content->providerSelector()->messageLabel()->text(),
+                     QStringLiteral("未配置 AI Provider，请先在设置中添加"));
         QTRY_VERIFY(content->providerSelector()->messageLabel()->isVisible());
         QVERIFY(!content->create());
         QCOMPARE(lastMessage(container), QStringLiteral("请选择 AI Provider"));
@@ -442,10 +445,11 @@ private Q_SLOTS:
         FakePlatform platform;
         MethodChannelRegistry registry;
         QStringList asked;
-        registry.setHandler(MacosBookmarkService::channelName, [&asked](const MethodCall &call) -> QCoro::Task<MethodResult> {
-            asked << call.arguments.toMap().value(QStringLiteral("path")).toString();
-            co_return MethodResult::success(QStringLiteral("Ym9va21hcms="));
-        });
+        registry.setHandler(MacosBookmarkService::channelName,
+                            [&asked](const MethodCall &call) -> QCoro::Task<MethodResult> {
+                                asked << call.arguments.toMap().value(QStringLiteral("path")).toString();
+                                co_return MethodResult::success(QStringLiteral("Ym9va21hcms="));
+                            });
         MacosBookmarkService bookmarks(&registry);
         ProviderContainer container(loggedOut({macosBookmarkServiceProvider.overrideWithValue(&bookmarks)}));
         DialogRig rig(container);
@@ -462,7 +466,8 @@ private Q_SLOTS:
         MacosBookmarkService unanswered(&empty);
         ProviderContainer bare(loggedOut({macosBookmarkServiceProvider.overrideWithValue(&unanswered)}));
         QPointer<ResponsiveDialog> second = CreateProjectDialog::open(bare, &rig.window);
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[Bookmark\\] 创建失败 \\(/audio/other\\): ")));
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral("^\\[Bookmark\\] 创建失败 \\(/audio/other\\): ")));
         contentOf(second)->applyOutputDir(QStringLiteral("/audio/other"));
         settle();
         QCOMPARE(contentOf(second)->outputDirField()->text(), QStringLiteral("/audio/other"));

@@ -4,14 +4,14 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryFile>
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFJob.hh>
 #include <qpdf/QPDFLogger.hh>
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <qpdf/Pl_String.hh>
 
 #include <sys/mount.h>
 
@@ -57,16 +57,17 @@ QByteArray writePages(const QList<QSizeF> &sizes, bool aes256, const char *userP
     QPDF pdf;
     pdf.emptyPDF();
     for (const QSizeF &size : sizes) {
-        QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + std::to_string(size.width())
-                                                        + " " + std::to_string(size.height())
-                                                        + "] /Resources << >> >>");
+        QPDFObjectHandle page =
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + std::to_string(size.width()) + " "
+                                    + std::to_string(size.height()) + "] /Resources << >> >>");
         page.replaceKey("/Contents", pdf.newStream("0 0 1 rg 10 10 50 50 re f"));
         pdf.addPage(pdf.makeIndirectObject(page), false);
     }
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     if (aes256)
-        writer.setR6EncryptionParameters(userPassword, "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+        writer.setR6EncryptionParameters(userPassword, "owner", true, true, true, true, true, true, qpdf_r3p_full,
+                                         true);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
@@ -108,14 +109,15 @@ QByteArray makeBookPdf(int pages, int imageEvery, int seed, int imageSide)
     std::string fontData(40000, '\0');
     for (char &c : fontData)
         c = next();
-    QPDFObjectHandle font = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    QPDFObjectHandle font =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
     font.replaceKey("/FontFile", pdf.newStream(fontData));
     for (int p = 0; p < pages; ++p) {
         std::string content = "BT /F1 10 Tf 12 TL 50 780 Td\n";
         for (int line = 0; line < 60; ++line)
             content += "(Line " + std::to_string(line) + " of page " + std::to_string(p + 1)
-                + ": the quick brown fox jumps over the lazy dog " + std::to_string(seed + p * line) + ") Tj T*\n";
+                       + ": the quick brown fox jumps over the lazy dog " + std::to_string(seed + p * line)
+                       + ") Tj T*\n";
         content += "ET\n";
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
         QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();

@@ -63,14 +63,15 @@ template <typename T>
 Settled<T> settle(const PdfTask<T> &task, int timeoutMs = 20000)
 {
     auto out = std::make_shared<Settled<T>>();
-    task.then([out](const auto &value) {
-        out->value = value;
-        out->done = true;
-    },
-              [out](const std::exception_ptr &error) {
-                  out->error = error;
-                  out->done = true;
-              });
+    task.then(
+        [out](const auto &value) {
+            out->value = value;
+            out->done = true;
+        },
+        [out](const std::exception_ptr &error) {
+            out->error = error;
+            out->done = true;
+        });
     (void)QTest::qWaitFor([&] { return out->done; }, timeoutMs);
     return *out;
 }

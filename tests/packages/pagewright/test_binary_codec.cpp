@@ -35,8 +35,8 @@ private Q_SLOTS:
     void encodesDocDispose()
     {
         const QByteArray bytes = encodeRequest(QStringLiteral("docDispose"), {{QStringLiteral("handleId"), 7}});
-        const QByteArray expected = QByteArray("\x0A") + "docDispose" + QByteArray("\x01\x00", 2) + "\x08"
-            + "handleId" + "\x01" + QByteArray("\x07\x00\x00\x00", 4);
+        const QByteArray expected = QByteArray("\x0A") + "docDispose" + QByteArray("\x01\x00", 2) + "\x08" + "handleId"
+                                    + "\x01" + QByteArray("\x07\x00\x00\x00", 4);
         QCOMPARE(bytes.size(), 27);
         QCOMPARE(bytes, expected);
     }
@@ -70,12 +70,12 @@ private Q_SLOTS:
 
     void encodesListsAndNestedMaps()
     {
-        const QByteArray bytes = encodeRequest(
-            QStringLiteral("x"),
-            {{QStringLiteral("p"), WireValue::intList({1, 2})}, {QStringLiteral("m"), WireMap{{QStringLiteral("a"), true}}}});
+        const QByteArray bytes =
+            encodeRequest(QStringLiteral("x"), {{QStringLiteral("p"), WireValue::intList({1, 2})},
+                                                {QStringLiteral("m"), WireMap{{QStringLiteral("a"), true}}}});
         const QByteArray nested = le16(1) + field("a", 4, "\x01");
         const QByteArray expected = QByteArray("\x01x") + le16(2) + field("p", 7, le32(2) + le32(1) + le32(2))
-            + field("m", 6, le32(nested.size()) + nested);
+                                    + field("m", 6, le32(nested.size()) + nested);
         QCOMPARE(bytes, expected);
     }
 
@@ -104,7 +104,7 @@ private Q_SLOTS:
     void laterDuplicateWinsAndNullTag()
     {
         const QByteArray reply = QByteArray("\x01", 1) + le16(3) + field("k", 1, le32(1)) + field("n", 0, {})
-            + field("k", 5, le32(2) + "hi");
+                                 + field("k", 5, le32(2) + "hi");
         const WireMap map = decodeResponse(reply);
         QCOMPARE(map.value(QStringLiteral("k")), WireValue(QStringLiteral("hi")));
         QVERIFY(map.contains(QStringLiteral("n")));
@@ -114,7 +114,8 @@ private Q_SLOTS:
     void decodesMapLists()
     {
         const QByteArray page = le16(2) + field("index", 1, le32(0)) + field("width", 3, QByteArray(8, 0));
-        const QByteArray reply = QByteArray("\x01", 1) + le16(1) + field("pages", 10, le32(1) + le32(page.size()) + page);
+        const QByteArray reply =
+            QByteArray("\x01", 1) + le16(1) + field("pages", 10, le32(1) + le32(page.size()) + page);
         const auto pages = decodeResponse(reply).value(QStringLiteral("pages")).toMapList();
         QVERIFY(pages);
         QCOMPARE(pages->size(), size_t(1));
@@ -123,9 +124,9 @@ private Q_SLOTS:
 
     void handleScanSkipsIntList()
     {
-        const QByteArray request = encodeRequest(
-            QStringLiteral("editorExtractPages"),
-            {{QStringLiteral("pages"), WireValue::intList({4, 5, 6})}, {QStringLiteral("handleId"), 9}});
+        const QByteArray request =
+            encodeRequest(QStringLiteral("editorExtractPages"),
+                          {{QStringLiteral("pages"), WireValue::intList({4, 5, 6})}, {QStringLiteral("handleId"), 9}});
         QCOMPARE(peekRequestOp(request), QStringLiteral("editorExtractPages"));
         QCOMPARE(peekRequestHandleId(request), 9);
         const QByteArray rewritten = rewriteRequestHandleId(request, 3);
@@ -136,9 +137,9 @@ private Q_SLOTS:
 
     void handleScanStopsAtTextList()
     {
-        const QByteArray request = encodeRequest(
-            QStringLiteral("x"), {{QStringLiteral("names"), WireValue::textList({QStringLiteral("a")})},
-                                  {QStringLiteral("handleId"), 9}});
+        const QByteArray request =
+            encodeRequest(QStringLiteral("x"), {{QStringLiteral("names"), WireValue::textList({QStringLiteral("a")})},
+                                                {QStringLiteral("handleId"), 9}});
         QCOMPARE(peekRequestHandleId(request), std::nullopt);
         const QByteArray same = rewriteRequestHandleId(request, 1);
         QCOMPARE(same.constData(), request.constData());
@@ -146,8 +147,9 @@ private Q_SLOTS:
 
     void handleScanIgnoresOtherTagsAndShortInput()
     {
-        QCOMPARE(peekRequestHandleId(encodeRequest(QStringLiteral("x"), {{QStringLiteral("handleId"), qint64(1) << 40}})),
-                 std::nullopt);
+        QCOMPARE(
+            peekRequestHandleId(encodeRequest(QStringLiteral("x"), {{QStringLiteral("handleId"), qint64(1) << 40}})),
+            std::nullopt);
         QCOMPARE(peekRequestHandleId(QByteArray("\x05op", 3)), std::nullopt);
         QCOMPARE(peekRequestOp(QByteArray()), std::nullopt);
         QCOMPARE(peekRequestOp(QByteArray("\x05op", 3)), std::nullopt);
@@ -158,8 +160,8 @@ private Q_SLOTS:
 
     void responseHandleRewrite()
     {
-        const QByteArray reply = QByteArray("\x01", 1) + le16(2) + field("handleId", 1, le32(41))
-            + field("pageCount", 1, le32(3));
+        const QByteArray reply =
+            QByteArray("\x01", 1) + le16(2) + field("handleId", 1, le32(41)) + field("pageCount", 1, le32(3));
         QCOMPARE(peekResponseHandleId(reply), 41);
         const QByteArray rewritten = rewriteResponseHandleId(reply, 1);
         QCOMPARE(decodeResponse(rewritten).value(QStringLiteral("handleId")), WireValue(1));

@@ -295,8 +295,8 @@ private Q_SLOTS:
         const QByteArray input = randomBytes(3 * PdfChannelLayout::kWriteDataCapacity + 11);
         auto sink = std::make_shared<AnyThreadSink>();
         sink->failNow = fail;
-        const auto out = settle(m_bridge->run(QStringLiteral("channelEcho"), {},
-                                              {std::make_shared<MemorySource>(input)}, {sink}));
+        const auto out =
+            settle(m_bridge->run(QStringLiteral("channelEcho"), {}, {std::make_shared<MemorySource>(input)}, {sink}));
         QVERIFY(!sink->onLoopThread.load());
         if (fail) {
             QVERIFY(out.failedWith<PdfEngineError>());
@@ -363,7 +363,8 @@ private Q_SLOTS:
                                                     : std::make_shared<FailingSink>();
         const auto failed = settle(m_bridge->run(QStringLiteral("channelEcho"), {}, {source}, {sink}));
         QVERIFY(failed.failedWith<PdfEngineError>());
-        QCOMPARE(failed.errorMessage(), failSource ? QStringLiteral("source read failed") : QStringLiteral("sink write failed"));
+        QCOMPARE(failed.errorMessage(),
+                 failSource ? QStringLiteral("source read failed") : QStringLiteral("sink write failed"));
 
         auto sink2 = std::make_shared<MemorySink>();
         const auto next = settle(m_bridge->run(QStringLiteral("channelEcho"), {},
@@ -394,9 +395,9 @@ private Q_SLOTS:
         source->gate.resolve();
         QTRY_COMPARE(liveNativeBlocks(), 0);
 
-        const auto next = settle(m_bridge->run(QStringLiteral("channelEcho"), {},
-                                               {std::make_shared<MemorySource>(QByteArray("ok"))},
-                                               {std::make_shared<MemorySink>()}));
+        const auto next =
+            settle(m_bridge->run(QStringLiteral("channelEcho"), {}, {std::make_shared<MemorySource>(QByteArray("ok"))},
+                                 {std::make_shared<MemorySink>()}));
         QVERIFY(next.ok());
     }
 
@@ -421,8 +422,10 @@ private Q_SLOTS:
         auto a = std::make_shared<GatedSource>(QByteArray(1000, 'g'));
         auto b = std::make_shared<GatedSource>(QByteArray(1000, 'g'));
         auto held = std::make_shared<MemorySource>(QByteArray("kept"));
-        auto first = lane->submit({1, encodeRequest(QStringLiteral("channelEcho"), {}), {a, held}, {std::make_shared<MemorySink>()}, {1}});
-        auto second = lane->submit({2, encodeRequest(QStringLiteral("channelEcho"), {}), {b}, {std::make_shared<MemorySink>()}, {}});
+        auto first = lane->submit(
+            {1, encodeRequest(QStringLiteral("channelEcho"), {}), {a, held}, {std::make_shared<MemorySink>()}, {1}});
+        auto second = lane->submit(
+            {2, encodeRequest(QStringLiteral("channelEcho"), {}), {b}, {std::make_shared<MemorySink>()}, {}});
         QTRY_COMPARE(a->asked, 1);
         QVERIFY(liveNativeBlocks() > 0);
         lane->kill();
@@ -446,8 +449,11 @@ private Q_SLOTS:
         auto lane = host->spawn();
         auto *native = static_cast<NativeLane *>(lane.get());
         auto sink = std::make_shared<MemorySink>();
-        auto result = lane->submit({1, encodeRequest(QStringLiteral("channelEcho"), {}),
-                                    {std::make_shared<MemorySource>(QByteArray("abc"))}, {sink}, {0}});
+        auto result = lane->submit({1,
+                                    encodeRequest(QStringLiteral("channelEcho"), {}),
+                                    {std::make_shared<MemorySource>(QByteArray("abc"))},
+                                    {sink},
+                                    {0}});
         QTRY_VERIFY(result.isDone());
         QCOMPARE(result.get().held.size(), 1);
         QCOMPARE(native->heldCount(), 1);
@@ -465,9 +471,10 @@ private Q_SLOTS:
         g_fake = {};
         auto table = fakeTable();
         table.laneSubmit = nullptr;
-        auto bridge = std::make_shared<SharedBridge>(
-            Router::create(createLaneHost(PdfEngineBindings::forTable(table)), 2));
-        const auto out = settle(bridge->run(QStringLiteral("open"), {}, {std::make_shared<MemorySource>(QByteArray("x"))}));
+        auto bridge =
+            std::make_shared<SharedBridge>(Router::create(createLaneHost(PdfEngineBindings::forTable(table)), 2));
+        const auto out =
+            settle(bridge->run(QStringLiteral("open"), {}, {std::make_shared<MemorySource>(QByteArray("x"))}));
         QVERIFY(out.failedWith<PdfEngineError>());
         QCOMPARE(out.errorMessage(), QStringLiteral("Engine function unavailable: lane_submit"));
         QCOMPARE(g_fake.spawned, 1);

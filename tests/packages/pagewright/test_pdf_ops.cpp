@@ -293,7 +293,8 @@ private Q_SLOTS:
     void mergesInOrder()
     {
         auto sink = std::make_shared<MemorySink>();
-        const auto out = settle(PdfSugar::merge(*m_pdf, {src(makePdf(widthsFrom(101, 3))), src(makePdf(widthsFrom(104, 2)))}, sink));
+        const auto out =
+            settle(PdfSugar::merge(*m_pdf, {src(makePdf(widthsFrom(101, 3))), src(makePdf(widthsFrom(104, 2)))}, sink));
         QVERIFY2(out.ok(), qPrintable(out.errorMessage()));
         const QByteArray merged = sink->takeBytes();
         QCOMPARE(pageWidths(merged), widthsFrom(101, 5));
@@ -370,8 +371,8 @@ private Q_SLOTS:
     void cancelDuringSecondMergeStep()
     {
         auto third = std::make_shared<GatedSource>(makePdf({110}));
-        auto task = PdfSugar::merge(*m_pdf, {src(makePdf({101})), src(makePdf({102})), third},
-                                    std::make_shared<MemorySink>());
+        auto task =
+            PdfSugar::merge(*m_pdf, {src(makePdf({101})), src(makePdf({102})), third}, std::make_shared<MemorySink>());
         QTRY_COMPARE(third->asked, 1);
         QCOMPARE(ops().count(QStringLiteral("editorMergeFrom")), 2);
         task.cancel();
@@ -390,7 +391,8 @@ private Q_SLOTS:
                                      QStringLiteral("editorDispose")}));
         QCOMPARE(fieldsOf(g_spy.requests[1]).value(QStringLiteral("pages")), WireValue::intList({1, 1, 0}));
 
-        const auto bad = settle(PdfStandalone::extractPages(*m_pdf, src(makePdf({101})), std::make_shared<MemorySink>(), {3}));
+        const auto bad =
+            settle(PdfStandalone::extractPages(*m_pdf, src(makePdf({101})), std::make_shared<MemorySink>(), {3}));
         QVERIFY(bad.failedWith<PdfEngineError>());
         QCOMPARE(ops().count(QStringLiteral("editorDispose")), 2);
     }
@@ -442,8 +444,8 @@ private Q_SLOTS:
                 QCOMPARE(pages[k].imageRawData, expected[k].imageRawData);
             }
         }
-        QVERIFY(settle(m_pdf->bridge()->writePart(ids[0], std::make_shared<MemorySink>()))
-                    .failedWith<PdfEngineError>());
+        QVERIFY(
+            settle(m_pdf->bridge()->writePart(ids[0], std::make_shared<MemorySink>())).failedWith<PdfEngineError>());
         QVERIFY(settle(editor->dispose()).ok());
         QVERIFY(settle(m_pdf->bridge()->writePart(*nextDetached.value, std::make_shared<MemorySink>()))
                     .failedWith<PdfEngineError>());
@@ -467,7 +469,8 @@ private Q_SLOTS:
         };
         auto small = std::make_shared<CountingSink>();
         QVERIFY(settle(PdfStandalone::extractPages(*m_pdf, src(makePdf(widthsFrom(101, 20))), small,
-                                                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 9})).ok());
+                                                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}))
+                    .ok());
         QCOMPARE(small->sizes.size(), 1);
         QCOMPARE(pageWidths(small->bytes), widthsFrom(101, 10));
 
@@ -539,8 +542,9 @@ private Q_SLOTS:
         QFETCH(int, permissions);
         auto sink = std::make_shared<MemorySink>();
         QVERIFY(settle(PdfSugar::merge(*m_pdf, {src(makePdf(widthsFrom(101, 2), encrypted))}, sink)).ok());
-        const auto save = std::find_if(g_spy.requests.begin(), g_spy.requests.end(),
-                                       [](const QByteArray &r) { return peekRequestOp(r) == QStringLiteral("editorSave"); });
+        const auto save = std::find_if(g_spy.requests.begin(), g_spy.requests.end(), [](const QByteArray &r) {
+            return peekRequestOp(r) == QStringLiteral("editorSave");
+        });
         QVERIFY(save != g_spy.requests.end());
         const WireMap fields = fieldsOf(*save);
         QStringList keys;

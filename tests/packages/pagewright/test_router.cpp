@@ -87,8 +87,9 @@ struct Run
 Run run(const std::shared_ptr<Router> &router, const QByteArray &bytes, QSet<int> keep = {})
 {
     auto hook = CancelHook::create();
-    return {PdfTask<RouterResult>(AsyncResult<RouterResult>::fromTask(router->execute(bytes, hook, {}, {}, keep)), hook),
-            hook};
+    return {
+        PdfTask<RouterResult>(AsyncResult<RouterResult>::fromTask(router->execute(bytes, hook, {}, {}, keep)), hook),
+        hook};
 }
 
 class FakeHeld final : public HeldChannel
@@ -195,8 +196,8 @@ private Q_SLOTS:
         auto router = Router::create(host, 2);
         auto hook = CancelHook::create();
         hook->cancel();
-        PdfTask<RouterResult> task(AsyncResult<RouterResult>::fromTask(router->execute(request(QStringLiteral("open")), hook, {})),
-                                   hook);
+        PdfTask<RouterResult> task(
+            AsyncResult<RouterResult>::fromTask(router->execute(request(QStringLiteral("open")), hook, {})), hook);
         const auto out = settle(task);
         QCOMPARE(out.value->bytes, buildCancelledResponse());
         QCOMPARE(host->lanes.size(), 0);

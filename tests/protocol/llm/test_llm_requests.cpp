@@ -136,8 +136,9 @@ void TestLlmRequests::uploadChunks()
 
 void TestLlmRequests::uploadMetadataFrame()
 {
-    const auto frame = buildUploadMetadataFrame(QStringLiteral("p"), QStringLiteral("a.pdf"), llmpb::ATTACHMENT_KIND_FILE,
-                                                QStringLiteral("application/pdf"), 600'000);
+    const auto frame = buildUploadMetadataFrame(QStringLiteral("p"), QStringLiteral("a.pdf"),
+                                                llmpb::ATTACHMENT_KIND_FILE, QStringLiteral("application/pdf"),
+                                                600'000);
     QCOMPARE(frame.frame_case(), llmpb::UploadRunAttachmentRequest::kMetadata);
     QCOMPARE(frame.metadata().declared_size(), 600'000);
     QCOMPARE(frame.metadata().name(), "a.pdf");
@@ -221,7 +222,8 @@ void TestLlmRequests::startResponseSuccess()
     llmpb::Run found;
     found.set_run_id("r2");
     QVERIFY(isSuccessfulStart(startResponseForFoundRun(found)));
-    QCOMPARE(wire(buildRunStartLookupRequest(QStringLiteral("q"), QStringLiteral("t"))), QByteArray("12 01 71 1a 01 74"));
+    QCOMPARE(wire(buildRunStartLookupRequest(QStringLiteral("q"), QStringLiteral("t"))),
+             QByteArray("12 01 71 1a 01 74"));
 }
 
 void TestLlmRequests::usageAnalyticsDays_data()
@@ -332,14 +334,16 @@ void TestLlmRequests::threadRequestsFixedValues()
     const auto create = buildCreateUserThreadRequest(QStringLiteral("r"), QStringLiteral("p"), QStringLiteral("T"));
     QCOMPARE(wire(create), QByteArray("0a 01 72 12 01 70 28 01 32 01 54 38 01"));
     QCOMPARE(buildListThreadTreeRequest(QStringLiteral("p")).lifecycle_filter(), llmpb::THREAD_LIFECYCLE_FILTER_ACTIVE);
-    QCOMPARE(buildWatchThreadCollaborationRequest(QStringLiteral("t"), 5).direction(), llmpb::AGENT_MESSAGE_DIRECTION_ALL);
+    QCOMPARE(buildWatchThreadCollaborationRequest(QStringLiteral("t"), 5).direction(),
+             llmpb::AGENT_MESSAGE_DIRECTION_ALL);
     const auto list = buildListThreadsRequest(QStringLiteral("p"), QString(), llmpb::THREAD_LIFECYCLE_FILTER_ACTIVE);
     QCOMPARE(wire(list), QByteArray("0a 01 70 30 64 40 01"));
     // A rename carries only the title: no fields 7, 8 or 9.
     const auto rename = buildUpdateThreadRequest(QStringLiteral("t"), QStringLiteral("r"), 3, QStringLiteral("N"));
     QCOMPARE(wire(rename), QByteArray("0a 01 74 12 01 72 18 03 22 01 4e"));
-    const auto profile = buildUpdateThreadRequest(QStringLiteral("t"), QStringLiteral("r"), 3,
-                                                  builtInProfileRef(llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_RESTRICTED));
+    const auto profile =
+        buildUpdateThreadRequest(QStringLiteral("t"), QStringLiteral("r"), 3,
+                                 builtInProfileRef(llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_RESTRICTED));
     QCOMPARE(wire(profile), QByteArray("0a 01 74 12 01 72 18 03 4a 02 08 01"));
     QVERIFY(buildPurgeThreadRequest("r", "t", 2, llmpb::THREAD_PURGE_SCOPE_SUBTREE).confirmed());
     QVERIFY(buildClearThreadMessagesRequest("r", "t", 2).confirmed());
@@ -407,8 +411,8 @@ void TestLlmRequests::projectDefaults()
     QCOMPARE(workspaceFailureCode(workspace), common::ERROR_CODE_DIR_NOT_FOUND);
 
     llmpb::Project set;
-    *set.mutable_settings() = buildProjectSettings({.temperature = 1.5, .maxTokens = 4096, .topP = 0.5,
-                                                    .frequencyPenalty = -1.0, .candidateMemoryTtlDays = 7});
+    *set.mutable_settings() = buildProjectSettings(
+        {.temperature = 1.5, .maxTokens = 4096, .topP = 0.5, .frequencyPenalty = -1.0, .candidateMemoryTtlDays = 7});
     set.mutable_agent_config()->set_max_steps(0);
     QCOMPARE(projectSettingsOf(set), (ProjectSettingsValues{1.5, 4096, 0.5, -1.0, 7}));
     // A present record is read as it is, even with zero values.
@@ -421,11 +425,15 @@ void TestLlmRequests::settingsRanges_data()
     QTest::addColumn<QString>("failure");
     QTest::newRow("edges low") << Build([] { buildProjectSettings({0.0, 1, 0.0, -2.0, 1}); }) << QString();
     QTest::newRow("edges high") << Build([] { buildProjectSettings({2.0, 1'048'576, 1.0, 2.0, 365}); }) << QString();
-    QTest::newRow("temperature") << Build([] { buildProjectSettings({2.01, 1, 0.0, 0.0, 1}); })
-                                 << QStringLiteral("temperature");
-    QTest::newRow("max tokens") << Build([] { buildProjectSettings({1.0, 0, 0.0, 0.0, 1}); }) << QStringLiteral("maxTokens");
-    QTest::newRow("retention") << Build([] { buildProjectSettings({1.0, 1, 0.0, 0.0, 366}); })
-                               << QStringLiteral("candidateMemoryTtlDays");
+    QTest::newRow("temperature") << Build([] {
+        buildProjectSettings({2.01, 1, 0.0, 0.0, 1});
+    }) << QStringLiteral("temperature");
+    QTest::newRow("max tokens") << Build([] {
+        buildProjectSettings({1.0, 0, 0.0, 0.0, 1});
+    }) << QStringLiteral("maxTokens");
+    QTest::newRow("retention") << Build([] {
+        buildProjectSettings({1.0, 1, 0.0, 0.0, 366});
+    }) << QStringLiteral("candidateMemoryTtlDays");
     QTest::newRow("steps 50") << Build([] { buildAgentConfig({.maxSteps = 50}); }) << QString();
     QTest::newRow("steps 51") << Build([] { buildAgentConfig({.maxSteps = 51}); }) << QStringLiteral("maxSteps");
 }
@@ -445,11 +453,11 @@ void TestLlmRequests::memoryFileSizes_data()
     // Field 2 (export id) of 524,284 bytes: tag, three length bytes, text.
     QByteArray largest = QByteArray::fromHex("12fcff1f") + QByteArray(524'284, 'e');
     QTest::newRow("empty") << QByteArray() << size;
-    QTest::newRow("1 byte, not a bundle") << QByteArray::fromHex("08")
-                                          << QStringLiteral("Invalid project memory protobuf bundle");
+    QTest::newRow("1 byte, not a bundle")
+        << QByteArray::fromHex("08") << QStringLiteral("Invalid project memory protobuf bundle");
     QTest::newRow("2 bytes") << QByteArray::fromHex("0801") << QString();
-    QTest::newRow("2 bytes, not a bundle") << QByteArray::fromHex("0a05")
-                                           << QStringLiteral("Invalid project memory protobuf bundle");
+    QTest::newRow("2 bytes, not a bundle")
+        << QByteArray::fromHex("0a05") << QStringLiteral("Invalid project memory protobuf bundle");
     QTest::newRow("524,288 bytes") << largest << QString();
     QTest::newRow("524,289 bytes") << largest + 'e' << size;
 }
@@ -493,9 +501,11 @@ void TestLlmRequests::goalRequests()
 {
     GoalDefinition goal;
     goal.objective = QStringLiteral(" ship ");
-    goal.criteria = {{QStringLiteral("c1"), QStringLiteral("  "), llmpb::GOAL_CRITERION_VERIFICATION_USER, std::nullopt},
-                     {QStringLiteral("c2"), QString(), llmpb::GOAL_CRITERION_VERIFICATION_SYSTEM, std::nullopt}};
-    goal.budget = {.maxTokens = 1, .maxCredits = 2, .maxDurationSeconds = 3, .maxRuns = 4, .maxConsecutiveNoProgressRuns = 5};
+    goal.criteria = {
+        {QStringLiteral("c1"), QStringLiteral("  "), llmpb::GOAL_CRITERION_VERIFICATION_USER, std::nullopt},
+        {QStringLiteral("c2"), QString(), llmpb::GOAL_CRITERION_VERIFICATION_SYSTEM, std::nullopt}};
+    goal.budget = {
+        .maxTokens = 1, .maxCredits = 2, .maxDurationSeconds = 3, .maxRuns = 4, .maxConsecutiveNoProgressRuns = 5};
     goal.permissionProfile = builtInProfileRef(llmpb::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD);
     const auto create = buildCreateGoalRequest(QStringLiteral("p"), goal);
     QCOMPARE(create.completion_criteria_size(), 0);
@@ -520,9 +530,13 @@ void TestLlmRequests::goalRequests()
     QVERIFY(bare.outcome().verified());
     QVERIFY(bare.outcome().summary().empty());
     QCOMPARE(bare.outcome().criteria_size(), 0);
-    GoalCompletion completion{QStringLiteral(" all good "), {{QStringLiteral("c1"), QStringLiteral(" d "),
-                                                              llmpb::GOAL_CRITERION_VERIFICATION_USER,
-                                                              QStringLiteral(" ev "), {"a"}, {"r"}}}};
+    GoalCompletion completion{QStringLiteral(" all good "),
+                              {{QStringLiteral("c1"),
+                                QStringLiteral(" d "),
+                                llmpb::GOAL_CRITERION_VERIFICATION_USER,
+                                QStringLiteral(" ev "),
+                                {"a"},
+                                {"r"}}}};
     const auto done = buildSetGoalStatusRequest("g", 4, llmpb::GOAL_STATUS_COMPLETED, completion);
     QCOMPARE(done.outcome().summary(), "all good");
     QCOMPARE(done.outcome().criteria(0).status(), llmpb::GOAL_CRITERION_STATUS_SATISFIED);

@@ -21,25 +21,62 @@ struct Classification
 Classification classify(int code)
 {
     switch (code) {
-    case 1003: case 3004: case 3005:
+    case 1003:
+    case 3004:
+    case 3005:
         return {CommonKind::authentication, false};
-    case 1004: case 3006:
+    case 1004:
+    case 3006:
         return {CommonKind::authorization, false};
-    case 1000: case 1001: case 1002: case 1008: case 1009: case 1010:
+    case 1000:
+    case 1001:
+    case 1002:
+    case 1008:
+    case 1009:
+    case 1010:
         return {CommonKind::invalidRequest, false};
-    case 1005: case 6000: case 7000: case 7060: case 7041: case 5000:
+    case 1005:
+    case 6000:
+    case 7000:
+    case 7060:
+    case 7041:
+    case 5000:
         return {CommonKind::notFound, false};
-    case 1006: case 6001: case 6002: case 7001: case 7021: case 7043:
+    case 1006:
+    case 6001:
+    case 6002:
+    case 7001:
+    case 7021:
+    case 7043:
         return {CommonKind::conflict, true};
-    case 2004: case 4003:
+    case 2004:
+    case 4003:
         return {CommonKind::timeout, true};
-    case 4000: case 4001: case 4002: case 4004: case 4005: case 2002:
+    case 4000:
+    case 4001:
+    case 4002:
+    case 4004:
+    case 4005:
+    case 2002:
         return {CommonKind::connection, true};
-    case 1007: case 2005: case 6003: case 6004:
+    case 1007:
+    case 2005:
+    case 6003:
+    case 6004:
         return {CommonKind::resourceExhausted, true};
-    case 3000: case 3001: case 3002: case 3003: case 3007: case 3008:
+    case 3000:
+    case 3001:
+    case 3002:
+    case 3003:
+    case 3007:
+    case 3008:
         return {CommonKind::security, false};
-    case 5001: case 5003: case 5004: case 5005: case 5006: case 5007:
+    case 5001:
+    case 5003:
+    case 5004:
+    case 5005:
+    case 5006:
+    case 5007:
         return {CommonKind::plugin, true};
     default:
         return {CommonKind::internal, false};
@@ -53,25 +90,35 @@ QString commonKindSentence(CommonKind kind, bool localized)
     };
     switch (kind) {
     case CommonKind::authentication:
-        return text("common.public_failure.common.authentication", QStringLiteral("登录状态已失效，本次操作未执行。请重新登录后再试"));
+        return text("common.public_failure.common.authentication",
+                    QStringLiteral("登录状态已失效，本次操作未执行。请重新登录后再试"));
     case CommonKind::authorization:
-        return text("common.public_failure.common.authorization", QStringLiteral("当前账号无权执行此操作，本次操作未执行。请检查权限"));
+        return text("common.public_failure.common.authorization",
+                    QStringLiteral("当前账号无权执行此操作，本次操作未执行。请检查权限"));
     case CommonKind::invalidRequest:
-        return text("common.public_failure.common.invalid_request", QStringLiteral("提交的信息无效，本次操作未执行。请检查输入后重试"));
+        return text("common.public_failure.common.invalid_request",
+                    QStringLiteral("提交的信息无效，本次操作未执行。请检查输入后重试"));
     case CommonKind::notFound:
-        return text("common.public_failure.common.not_found", QStringLiteral("请求的内容不存在或已被移除。请刷新页面后重试"));
+        return text("common.public_failure.common.not_found",
+                    QStringLiteral("请求的内容不存在或已被移除。请刷新页面后重试"));
     case CommonKind::conflict:
-        return text("common.public_failure.common.conflict", QStringLiteral("当前状态已经发生变化，本次操作未完成。请刷新后重试"));
+        return text("common.public_failure.common.conflict",
+                    QStringLiteral("当前状态已经发生变化，本次操作未完成。请刷新后重试"));
     case CommonKind::timeout:
-        return text("common.public_failure.common.timeout", QStringLiteral("请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试"));
+        return text("common.public_failure.common.timeout",
+                    QStringLiteral("请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试"));
     case CommonKind::connection:
-        return text("common.public_failure.common.connection", QStringLiteral("暂时无法连接本地服务，本次操作未继续提交。请稍后重试或打开连接诊断"));
+        return text("common.public_failure.common.connection",
+                    QStringLiteral("暂时无法连接本地服务，本次操作未继续提交。请稍后重试或打开连接诊断"));
     case CommonKind::resourceExhausted:
-        return text("common.public_failure.common.resource_exhausted", QStringLiteral("当前资源或配额不足，本次操作未完成。请检查资源状态后重试"));
+        return text("common.public_failure.common.resource_exhausted",
+                    QStringLiteral("当前资源或配额不足，本次操作未完成。请检查资源状态后重试"));
     case CommonKind::security:
-        return text("common.public_failure.common.security", QStringLiteral("安全校验未通过，本次操作未执行。请检查证书或登录状态"));
+        return text("common.public_failure.common.security",
+                    QStringLiteral("安全校验未通过，本次操作未执行。请检查证书或登录状态"));
     case CommonKind::plugin:
-        return text("common.public_failure.common.plugin", QStringLiteral("所需组件当前不可用，本次操作未完成。请检查组件健康状态"));
+        return text("common.public_failure.common.plugin",
+                    QStringLiteral("所需组件当前不可用，本次操作未完成。请检查组件健康状态"));
     case CommonKind::internal:
         break;
     }
@@ -99,20 +146,23 @@ QString streamStateLine(const CommonPublicFailure::Fields &f, bool localized)
     if (!f.pluginStreamInterrupted)
         return {};
     if (f.receivedMessages >= 1)
-        return publicFailureText(localized, QStringLiteral("common.public_failure.stream.partial"),
-                                 QStringLiteral("流状态：组件在返回 {count} 段结果后中断；已返回内容不会自动重复，未完成部分需要重新提交。"))
+        return publicFailureText(
+                   localized, QStringLiteral("common.public_failure.stream.partial"),
+                   QStringLiteral(
+                       "流状态：组件在返回 {count} 段结果后中断；已返回内容不会自动重复，未完成部分需要重新提交。"))
             .replace(QStringLiteral("{count}"), QString::number(f.receivedMessages));
     if (f.replayFromStart && f.replayRequestAvailable && f.sentMessages == 0)
-        return publicFailureText(localized, QStringLiteral("common.public_failure.stream.replay"),
-                                 QStringLiteral("流状态：组件在返回结果前中断；保留了安全的请求快照，可以从头手动重试。"));
+        return publicFailureText(
+            localized, QStringLiteral("common.public_failure.stream.replay"),
+            QStringLiteral("流状态：组件在返回结果前中断；保留了安全的请求快照，可以从头手动重试。"));
     return publicFailureText(localized, QStringLiteral("common.public_failure.stream.unknown"),
                              QStringLiteral("流状态：组件流已中断，无法确认远端处理进度；不会自动重复提交。"));
 }
 
 QString composeCommonMessage(const CommonPublicFailure::Fields &f, bool localized = false)
 {
-    QString text = commonKindSentence(f.kind, localized) + QLatin1Char('\n') + dataStateLine(f.kind, localized) +
-                   QLatin1Char('\n') + publicRetryLines(f.retryable, localized);
+    QString text = commonKindSentence(f.kind, localized) + QLatin1Char('\n') + dataStateLine(f.kind, localized)
+                   + QLatin1Char('\n') + publicRetryLines(f.retryable, localized);
     const QString stream = streamStateLine(f, localized);
     if (!stream.isEmpty())
         text += QLatin1Char('\n') + stream;
@@ -165,8 +215,8 @@ QString CommonPublicFailure::diagnosticId() const
 CommonPublicFailure commonPublicFailureFromError(const pb::Error *error)
 {
     CommonPublicFailure::Fields f;
-    if (error && error->has_code() && error->code() != pb::ERROR_CODE_UNSPECIFIED &&
-        error->code() != pb::ERROR_CODE_SUCCESS)
+    if (error && error->has_code() && error->code() != pb::ERROR_CODE_UNSPECIFIED
+        && error->code() != pb::ERROR_CODE_SUCCESS)
         f.code = error->code();
     const Classification c = classify(f.code);
     f.kind = c.kind;

@@ -15,27 +15,38 @@ QString kindSentence(GrpcPublicFailureKind kind, bool localized)
     };
     switch (kind) {
     case GrpcPublicFailureKind::authentication:
-        return text("common.public_failure.grpc.authentication", QStringLiteral("登录状态已失效，本次操作未获授权。请重新登录后再试"));
+        return text("common.public_failure.grpc.authentication",
+                    QStringLiteral("登录状态已失效，本次操作未获授权。请重新登录后再试"));
     case GrpcPublicFailureKind::authorization:
-        return text("common.public_failure.grpc.authorization", QStringLiteral("当前账号无权执行此操作，本次操作未执行。请检查权限"));
+        return text("common.public_failure.grpc.authorization",
+                    QStringLiteral("当前账号无权执行此操作，本次操作未执行。请检查权限"));
     case GrpcPublicFailureKind::cancelled:
-        return text("common.public_failure.grpc.cancelled", QStringLiteral("操作已取消，已经完成的结果会保留。如状态未更新，请刷新确认"));
+        return text("common.public_failure.grpc.cancelled",
+                    QStringLiteral("操作已取消，已经完成的结果会保留。如状态未更新，请刷新确认"));
     case GrpcPublicFailureKind::connection:
-        return text("common.public_failure.grpc.connection", QStringLiteral("暂时无法连接本地服务，当前页面不会继续提交操作。请稍后重试或打开连接诊断"));
+        return text("common.public_failure.grpc.connection",
+                    QStringLiteral("暂时无法连接本地服务，当前页面不会继续提交操作。请稍后重试或打开连接诊断"));
     case GrpcPublicFailureKind::timeout:
-        return text("common.public_failure.grpc.timeout", QStringLiteral("请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试"));
+        return text("common.public_failure.grpc.timeout",
+                    QStringLiteral("请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试"));
     case GrpcPublicFailureKind::invalidRequest:
-        return text("common.public_failure.grpc.invalid_request", QStringLiteral("提交的信息无效，本次操作未执行。请检查输入后重试"));
+        return text("common.public_failure.grpc.invalid_request",
+                    QStringLiteral("提交的信息无效，本次操作未执行。请检查输入后重试"));
     case GrpcPublicFailureKind::notFound:
-        return text("common.public_failure.grpc.not_found", QStringLiteral("请求的内容不存在或已被移除。请刷新页面后重试"));
+        return text("common.public_failure.grpc.not_found",
+                    QStringLiteral("请求的内容不存在或已被移除。请刷新页面后重试"));
     case GrpcPublicFailureKind::conflict:
-        return text("common.public_failure.grpc.conflict", QStringLiteral("当前状态已经发生变化，本次操作未完成。请刷新后重试"));
+        return text("common.public_failure.grpc.conflict",
+                    QStringLiteral("当前状态已经发生变化，本次操作未完成。请刷新后重试"));
     case GrpcPublicFailureKind::precondition:
-        return text("common.public_failure.grpc.precondition", QStringLiteral("当前条件不满足，本次操作未执行。请检查页面提示后重试"));
+        return text("common.public_failure.grpc.precondition",
+                    QStringLiteral("当前条件不满足，本次操作未执行。请检查页面提示后重试"));
     case GrpcPublicFailureKind::resourceExhausted:
-        return text("common.public_failure.grpc.resource_exhausted", QStringLiteral("当前资源不足或服务繁忙，本次操作未完成。请稍后重试"));
+        return text("common.public_failure.grpc.resource_exhausted",
+                    QStringLiteral("当前资源不足或服务繁忙，本次操作未完成。请稍后重试"));
     case GrpcPublicFailureKind::unsupported:
-        return text("common.public_failure.grpc.unsupported", QStringLiteral("当前版本暂不支持此操作。请检查版本范围说明"));
+        return text("common.public_failure.grpc.unsupported",
+                    QStringLiteral("当前版本暂不支持此操作。请检查版本范围说明"));
     case GrpcPublicFailureKind::internal:
         break;
     }
@@ -52,15 +63,14 @@ QString composeMessage(pb::ErrorCode code, GrpcPublicFailureKind kind, bool retr
                                 QStringLiteral("数据状态：结果需要刷新确认，已有结果不会仅因本提示被删除。"))
             : publicFailureText(localized, QStringLiteral("common.public_failure.data.no_remote"),
                                 QStringLiteral("数据状态：本次请求没有未确认的远端提交，已有结果保持不变。"));
-    return withDiagnosticId(kindSentence(kind, localized) + QLatin1Char('\n') + dataState + QLatin1Char('\n') +
-                                publicRetryLines(retryable, localized),
+    return withDiagnosticId(kindSentence(kind, localized) + QLatin1Char('\n') + dataState + QLatin1Char('\n')
+                                + publicRetryLines(retryable, localized),
                             code, localized);
 }
 
 } // namespace
 
-GrpcPublicFailure::GrpcPublicFailure(ErrorCode code, GrpcPublicFailureKind kind, bool retryable,
-                                     bool completionUnknown)
+GrpcPublicFailure::GrpcPublicFailure(ErrorCode code, GrpcPublicFailureKind kind, bool retryable, bool completionUnknown)
     : AppException(composeMessage(code, kind, retryable, completionUnknown))
     , m_code(code)
     , m_kind(kind)

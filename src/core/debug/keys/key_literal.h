@@ -6,6 +6,9 @@
 // allocating (the text is static data), usable wherever a QString is, and
 // the same key as characters (MCPDebugKeys::text::name) for tables of
 // const char * and other places that took the bare literal.
-#define MCP_DEBUG_KEY_LITERAL(name, key) \
-    inline QString name() { return QStringLiteral(key); }
+#define MCP_DEBUG_KEY_LITERAL(name, key)                                                                               \
+    inline QString name()                                                                                              \
+    {                                                                                                                  \
+        return QStringLiteral(key);                                                                                    \
+    }
 #define MCP_DEBUG_KEY_TEXT(name, key) inline constexpr char name[] = key;

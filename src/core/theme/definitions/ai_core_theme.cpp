@@ -83,7 +83,8 @@ ThemeData buildAiCore(const QColor &seed, bool dark)
     const DesktopInteractionTheme interaction = interactionFor(dark);
     const InteractionStates focused = static_cast<unsigned>(InteractionState::focused);
     const StateBorderRule focusSide{interaction.focusBorderFor(focused), interaction.focusBorderFor(0)};
-    const StateBorderRule outlinedSide{interaction.focusBorderFor(focused), interaction.focusBorderFor(0, scheme.outline, 1)};
+    const StateBorderRule outlinedSide{interaction.focusBorderFor(focused),
+                                       interaction.focusBorderFor(0, scheme.outline, 1)};
     const QColor border = Pair{0xFFC5D1E4, 0xFF273252}.of(dark);
 
     theme.hoverColor = withOpacity(primary, dark ? 0.1 : 0.08);
@@ -170,28 +171,25 @@ ThemeData buildAiCore(const QColor &seed, bool dark)
     theme.divider = {Pair{0xFFD9E2F0, 0xFF1A2440}.of(dark), 1};
     theme.scrollbar.thumb = withOpacity(primary, dark ? 0.42 : 0.34);
 
-    theme.semanticColors = SemanticColors{
-        Pair{0xFF17213B, 0xFFF4F7FF}.of(dark), Pair{0xFF52617F, 0xFFAAB5D1}.of(dark),
-        Pair{0xFF8290AA, 0xFF6F7B9C}.of(dark), Pair{0xFFE9F0FB, 0xFF11182A}.of(dark),
-        Pair{0xFFF6F9FF, 0xFF0A1020}.of(dark), Pair{0xFFCBD7EA, 0xFF253052}.of(dark),
-        Pair{0xFFD9E2F0, 0xFF1A2440}.of(dark)};
-    theme.appVisual = AppVisualTheme{
-        Pair{0xFFE8F2FF, 0xFF030714}.of(dark), Pair{0xFFF0EEFF, 0xFF0A1230}.of(dark),
-        Pair{0xFFF8FBFF, 0xFF050817}.of(dark), Pair{0xF7F9FBFF, 0xE6080D1A}.of(dark),
-        Pair{0xB8B9C8E4, 0x3D627CFF}.of(dark), Pair{0xF2F4F8FF, 0xE6070B17}.of(dark),
-        Pair{0x8FAAB9D6, 0x335C74E8}.of(dark), Pair{0x335D6F9A, 0x245F73D9}.of(dark),
-        Pair{0xCC5364C8, 0xCC8B7CFF}.of(dark)};
-    theme.statusVisual = StatusVisualTheme{
-        Pair{0xFF087F68, 0xFF35E6B1}.of(dark), Pair{0xFF065A4B, 0xFFB9FFE9}.of(dark),
-        Pair{0x1F0BAE8B, 0x2635E6B1}.of(dark), Pair{0x520BAE8B, 0x6635E6B1}.of(dark),
-        Pair{0xFF1769AA, 0xFF55C8FF}.of(dark), Pair{0xFF164D7A, 0xFFC8EEFF}.of(dark),
-        Pair{0x1F2D8CD2, 0x2655C8FF}.of(dark), Pair{0x522D8CD2, 0x6655C8FF}.of(dark),
-        Pair{0xFFA15C00, 0xFFFFC857}.of(dark), Pair{0xFF754300, 0xFFFFE6A8}.of(dark),
-        Pair{0x24E99A24, 0x26FFC857}.of(dark), Pair{0x38E99A24, 0x3DFFC857}.of(dark),
-        Pair{0x59D98514, 0x66FFC857}.of(dark), Pair{0xFFC83257, 0xFFFF668A}.of(dark),
-        Pair{0xFF8F243E, 0xFFFFC1CF}.of(dark), Pair{0x1FD94A6D, 0x26FF4D78}.of(dark),
-        Pair{0x52D94A6D, 0x66FF4D78}.of(dark), Pair{0xFF708098, 0xFF75809E}.of(dark),
-        Pair{0x1F708098, 0x2675809E}.of(dark)};
+    theme.semanticColors = SemanticColors{Pair{0xFF17213B, 0xFFF4F7FF}.of(dark), Pair{0xFF52617F, 0xFFAAB5D1}.of(dark),
+                                          Pair{0xFF8290AA, 0xFF6F7B9C}.of(dark), Pair{0xFFE9F0FB, 0xFF11182A}.of(dark),
+                                          Pair{0xFFF6F9FF, 0xFF0A1020}.of(dark), Pair{0xFFCBD7EA, 0xFF253052}.of(dark),
+                                          Pair{0xFFD9E2F0, 0xFF1A2440}.of(dark)};
+    theme.appVisual = AppVisualTheme{Pair{0xFFE8F2FF, 0xFF030714}.of(dark), Pair{0xFFF0EEFF, 0xFF0A1230}.of(dark),
+                                     Pair{0xFFF8FBFF, 0xFF050817}.of(dark), Pair{0xF7F9FBFF, 0xE6080D1A}.of(dark),
+                                     Pair{0xB8B9C8E4, 0x3D627CFF}.of(dark), Pair{0xF2F4F8FF, 0xE6070B17}.of(dark),
+                                     Pair{0x8FAAB9D6, 0x335C74E8}.of(dark), Pair{0x335D6F9A, 0x245F73D9}.of(dark),
+                                     Pair{0xCC5364C8, 0xCC8B7CFF}.of(dark)};
+    theme.statusVisual = StatusVisualTheme{Pair{0xFF087F68, 0xFF35E6B1}.of(dark), Pair{0xFF065A4B, 0xFFB9FFE9}.of(dark),
+                                           Pair{0x1F0BAE8B, 0x2635E6B1}.of(dark), Pair{0x520BAE8B, 0x6635E6B1}.of(dark),
+                                           Pair{0xFF1769AA, 0xFF55C8FF}.of(dark), Pair{0xFF164D7A, 0xFFC8EEFF}.of(dark),
+                                           Pair{0x1F2D8CD2, 0x2655C8FF}.of(dark), Pair{0x522D8CD2, 0x6655C8FF}.of(dark),
+                                           Pair{0xFFA15C00, 0xFFFFC857}.of(dark), Pair{0xFF754300, 0xFFFFE6A8}.of(dark),
+                                           Pair{0x24E99A24, 0x26FFC857}.of(dark), Pair{0x38E99A24, 0x3DFFC857}.of(dark),
+                                           Pair{0x59D98514, 0x66FFC857}.of(dark), Pair{0xFFC83257, 0xFFFF668A}.of(dark),
+                                           Pair{0xFF8F243E, 0xFFFFC1CF}.of(dark), Pair{0x1FD94A6D, 0x26FF4D78}.of(dark),
+                                           Pair{0x52D94A6D, 0x66FF4D78}.of(dark), Pair{0xFF708098, 0xFF75809E}.of(dark),
+                                           Pair{0x1F708098, 0x2675809E}.of(dark)};
     theme.desktopInteraction = interaction;
     return theme;
 }

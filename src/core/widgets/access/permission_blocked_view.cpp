@@ -17,7 +17,10 @@
 
 PermissionBlockedView::PermissionBlockedView(AccessBlock block, Reload onReload, ProviderContainer *container,
                                              QWidget *parent)
-    : QWidget(parent), m_block(std::move(block)), m_onReload(std::move(onReload)), m_container(container)
+    : QWidget(parent)
+    , m_block(std::move(block))
+    , m_onReload(std::move(onReload))
+    , m_container(container)
 {
     setObjectName(MCPDebugKeys::permissionBlockedView());
     auto *outer = new QVBoxLayout(this);
@@ -42,9 +45,8 @@ PermissionBlockedView::PermissionBlockedView(AccessBlock block, Reload onReload,
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     column->addWidget(m_message);
-    m_reload = new QPushButton(i18n::tr(m_container, QStringLiteral("permission_blocked.reload"),
-                                        QStringLiteral("重新加载")),
-                               m_content);
+    m_reload = new QPushButton(
+        i18n::tr(m_container, QStringLiteral("permission_blocked.reload"), QStringLiteral("重新加载")), m_content);
     m_reload->setObjectName(MCPDebugKeys::permissionBlockedRetry());
     m_reload->setProperty("variant", QStringLiteral("outlined"));
     m_spinner = new ProgressRing(QColor(), 18, 2, m_reload);

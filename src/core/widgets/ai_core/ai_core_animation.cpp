@@ -56,8 +56,8 @@ std::shared_ptr<float> &LottieAnimation::opacitySlot(const std::string &keyPath)
         std::shared_ptr<float> value = slot;
         m_animation->setValue<rlottie::Property::FillOpacity>(below,
                                                               [value](const rlottie::FrameInfo &) { return *value; });
-        m_animation->setValue<rlottie::Property::StrokeOpacity>(
-            below, [value](const rlottie::FrameInfo &) { return *value; });
+        m_animation->setValue<rlottie::Property::StrokeOpacity>(below,
+                                                                [value](const rlottie::FrameInfo &) { return *value; });
     }
     return slot;
 }

@@ -78,7 +78,8 @@ class PaintedLayer final : public QWidget
 {
 public:
     PaintedLayer(QWidget *parent, const QString &key, std::function<void(QPainter &, const QRect &)> paint)
-        : QWidget(parent), m_paint(std::move(paint))
+        : QWidget(parent)
+        , m_paint(std::move(paint))
     {
         setObjectName(key);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -125,10 +126,12 @@ AiCorePresentation aiCorePresentationOf(const ThemeData &theme, AiCoreState stat
 }
 
 AiCoreWidget::AiCoreWidget(Options options, QWidget *parent)
-    : QWidget(parent), m_options(std::move(options)), m_controller(m_options.now ? m_options.now : [] {
-          return std::chrono::duration_cast<AiCoreController::Microseconds>(
-              std::chrono::steady_clock::now().time_since_epoch());
-      })
+    : QWidget(parent)
+    , m_options(std::move(options))
+    , m_controller(m_options.now ? m_options.now : [] {
+        return std::chrono::duration_cast<AiCoreController::Microseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    })
 {
     setObjectName(MCPDebugKeys::aiCore());
     setFixedSize(m_options.size, m_options.size);
@@ -189,8 +192,8 @@ bool AiCoreWidget::isFlat() const
 
 bool AiCoreWidget::animate() const
 {
-    return !(!m_options.animated || m_animationsDisabled || m_highContrast ||
-             m_options.state == AiCoreState::unavailable || m_options.state == AiCoreState::error);
+    return !(!m_options.animated || m_animationsDisabled || m_highContrast
+             || m_options.state == AiCoreState::unavailable || m_options.state == AiCoreState::error);
 }
 
 void AiCoreWidget::replay()
@@ -250,14 +253,14 @@ void AiCoreWidget::applyOverrides(double progress)
     }
     anim.setOpacity(QStringLiteral("cloud traffic glow.traffic glow"), 0);
     for (const char *edge : {"traffic outer", "traffic edge"})
-        anim.setStrokeColor(QStringLiteral("cloud traffic glow.traffic glow.%1.traffic stroke")
-                                .arg(QString::fromLatin1(edge)),
-                            traffic);
+        anim.setStrokeColor(
+            QStringLiteral("cloud traffic glow.traffic glow.%1.traffic stroke").arg(QString::fromLatin1(edge)),
+            traffic);
     anim.setOpacity(QStringLiteral("chip heat glow.heat glow"), aiCoreHeatGlowOpacity(a));
     const QColor heat = aiCoreHeatColor(a);
     for (const char *edge : {"heat outer", "heat middle", "heat edge"})
-        anim.setStrokeColor(
-            QStringLiteral("chip heat glow.heat glow.%1.heat stroke").arg(QString::fromLatin1(edge)), heat);
+        anim.setStrokeColor(QStringLiteral("chip heat glow.heat glow.%1.heat stroke").arg(QString::fromLatin1(edge)),
+                            heat);
 }
 
 QImage AiCoreWidget::renderAnimationFrame()
@@ -278,37 +281,37 @@ void AiCoreWidget::rebuildLayers()
     const int size = m_options.size;
     const double radius = 0.22 * size;
     delete m_surface;
-    m_surface = new PaintedLayer(this, MCPDebugKeys::aiCoreVisualSurface(), [this, radius](QPainter &p,
-                                                                                              const QRect &area) {
-        const ThemeData &theme = ThemeContextX::of(this);
-        const AiCorePresentation presentation = aiCorePresentationOf(theme, m_options.state, m_options.container);
-        if (!isFlat()) {
-            // The glow, kept inside the square: soft rings fading inwards.
-            const double opacity = glowOpacity();
-            const double blur = 0.24 * m_options.size;
-            const int steps = 8;
-            p.setBrush(Qt::NoBrush);
-            for (int i = 0; i < steps; ++i) {
-                const double inset = blur * i / steps / 2;
-                QColor c = presentation.color;
-                c.setAlphaF(opacity * (1.0 - static_cast<double>(i) / steps) / 2);
-                p.setPen(QPen(c, blur / steps));
-                p.drawRoundedRect(QRectF(area).adjusted(inset, inset, -inset, -inset), radius, radius);
+    m_surface =
+        new PaintedLayer(this, MCPDebugKeys::aiCoreVisualSurface(), [this, radius](QPainter &p, const QRect &area) {
+            const ThemeData &theme = ThemeContextX::of(this);
+            const AiCorePresentation presentation = aiCorePresentationOf(theme, m_options.state, m_options.container);
+            if (!isFlat()) {
+                // The glow, kept inside the square: soft rings fading inwards.
+                const double opacity = glowOpacity();
+                const double blur = 0.24 * m_options.size;
+                const int steps = 8;
+                p.setBrush(Qt::NoBrush);
+                for (int i = 0; i < steps; ++i) {
+                    const double inset = blur * i / steps / 2;
+                    QColor c = presentation.color;
+                    c.setAlphaF(opacity * (1.0 - static_cast<double>(i) / steps) / 2);
+                    p.setPen(QPen(c, blur / steps));
+                    p.drawRoundedRect(QRectF(area).adjusted(inset, inset, -inset, -inset), radius, radius);
+                }
             }
-        }
-        if (m_highContrast) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(theme.colorScheme.surfaceContainer);
-            p.drawRoundedRect(QRectF(area), radius, radius);
-        }
-    });
+            if (m_highContrast) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(theme.colorScheme.surfaceContainer);
+                p.drawRoundedRect(QRectF(area), radius, radius);
+            }
+        });
     m_surface->setGeometry(0, 0, size, size);
 
     // Brand layer.
     const bool raster = m_options.brandSource == AiCoreBrandSource::raster;
-    const QString brandKey = m_highContrast ? QStringLiteral("ai_core.brand_fallback")
-                                            : (raster ? QStringLiteral("ai_core.brand_image")
-                                                      : QStringLiteral("ai_core.brand_svg"));
+    const QString brandKey =
+        m_highContrast ? QStringLiteral("ai_core.brand_fallback")
+                       : (raster ? QStringLiteral("ai_core.brand_image") : QStringLiteral("ai_core.brand_svg"));
     m_brand = new PaintedLayer(m_surface, brandKey, [this, raster, radius](QPainter &p, const QRect &area) {
         const ThemeData &theme = ThemeContextX::of(this);
         if (m_highContrast) {
@@ -353,15 +356,15 @@ void AiCoreWidget::rebuildLayers()
     const int icon = static_cast<int>(std::lround(0.25 * size));
     const int pad = static_cast<int>(std::lround(0.035 * size));
     const int diameter = icon + 2 * pad;
-    m_badge = new PaintedLayer(m_surface, QStringLiteral("ai_core_badge"), [this, icon, pad](QPainter &p,
-                                                                                           const QRect &area) {
-        const ThemeData &theme = ThemeContextX::of(this);
-        const AiCorePresentation presentation = aiCorePresentationOf(theme, m_options.state, m_options.container);
-        p.setPen(QPen(presentation.color, 1));
-        p.setBrush(theme.colorScheme.surfaceContainer);
-        p.drawEllipse(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5));
-        p.drawPixmap(pad, pad, AppIcons::pixmap(presentation.icon, presentation.color, icon, devicePixelRatioF()));
-    });
+    m_badge =
+        new PaintedLayer(m_surface, QStringLiteral("ai_core_badge"), [this, icon, pad](QPainter &p, const QRect &area) {
+            const ThemeData &theme = ThemeContextX::of(this);
+            const AiCorePresentation presentation = aiCorePresentationOf(theme, m_options.state, m_options.container);
+            p.setPen(QPen(presentation.color, 1));
+            p.setBrush(theme.colorScheme.surfaceContainer);
+            p.drawEllipse(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5));
+            p.drawPixmap(pad, pad, AppIcons::pixmap(presentation.icon, presentation.color, icon, devicePixelRatioF()));
+        });
     m_badge->setGeometry(size - diameter, size - diameter, diameter, diameter);
 
     const AiCorePresentation presentation =
@@ -371,9 +374,7 @@ void AiCoreWidget::rebuildLayers()
     update();
 }
 
-void AiCoreWidget::paintEvent(QPaintEvent *)
-{
-}
+void AiCoreWidget::paintEvent(QPaintEvent *) {}
 
 void AiCoreWidget::changeEvent(QEvent *event)
 {

@@ -11,7 +11,9 @@
 
 ContextMenuRegion::ContextMenuRegion(QWidget *child, std::vector<ContextMenuEntry> entries,
                                      std::function<void(const QVariant &)> onSelected, QWidget *parent)
-    : QWidget(parent), m_entries(std::move(entries)), m_onSelected(std::move(onSelected))
+    : QWidget(parent)
+    , m_entries(std::move(entries))
+    , m_onSelected(std::move(onSelected))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -48,8 +50,7 @@ void ContextMenuRegion::openAt(const QPoint &globalPos)
 }
 
 QMenu *ContextMenuRegion::popup(QWidget *owner, const std::vector<ContextMenuEntry> &entries,
-                                std::function<void(const QVariant &)> onSelected, const QPoint &globalPos,
-                                int iconSize)
+                                std::function<void(const QVariant &)> onSelected, const QPoint &globalPos, int iconSize)
 {
     auto *menu = new QMenu(owner);
     menu->setObjectName(MCPDebugKeys::contextMenu());
@@ -57,8 +58,8 @@ QMenu *ContextMenuRegion::popup(QWidget *owner, const std::vector<ContextMenuEnt
     const QColor iconColor = ThemeContextX::of(owner).colorScheme.onSurfaceVariant;
     for (const ContextMenuEntry &entry : entries) {
         QAction *action = entry.icon.isEmpty()
-            ? menu->addAction(entry.label)
-            : menu->addAction(AppIcons::icon(entry.icon, iconColor, iconSize), entry.label);
+                              ? menu->addAction(entry.label)
+                              : menu->addAction(AppIcons::icon(entry.icon, iconColor, iconSize), entry.label);
         action->setData(entry.value);
     }
     // Not exec(): the menu closes on its own and reports through triggered.

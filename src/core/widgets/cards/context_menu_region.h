@@ -36,8 +36,7 @@ public:
     // A menu of the entries owned by owner, popped up at globalPos without a
     // nested event loop; it deletes itself when it closes.
     static QMenu *popup(QWidget *owner, const std::vector<ContextMenuEntry> &entries,
-                        std::function<void(const QVariant &)> onSelected, const QPoint &globalPos,
-                        int iconSize = 18);
+                        std::function<void(const QVariant &)> onSelected, const QPoint &globalPos, int iconSize = 18);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -10,7 +10,8 @@
 
 EmptyState::EmptyState(const QString &icon, const QString &title, const std::optional<QString> &subtitle,
                        QWidget *action, QWidget *parent)
-    : QWidget(parent), m_iconName(icon)
+    : QWidget(parent)
+    , m_iconName(icon)
 {
     setObjectName(MCPDebugKeys::emptyState());
     auto *outer = new QVBoxLayout(this);
@@ -73,8 +74,7 @@ void EmptyState::applyTheme()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
-    m_icon->setPixmap(AppIcons::pixmap(m_iconName, withOpacity(scheme.onSurfaceVariant, 0.4), 56,
-                                       devicePixelRatioF()));
+    m_icon->setPixmap(AppIcons::pixmap(m_iconName, withOpacity(scheme.onSurfaceVariant, 0.4), 56, devicePixelRatioF()));
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, scheme.onSurface));
     if (m_subtitle)
         m_subtitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, scheme.onSurfaceVariant, 0.7));

@@ -11,7 +11,9 @@
 
 FeatureCard::FeatureCard(const QString &icon, const QString &title, const QString &description, const QColor &accent,
                          std::function<void()> onTap, const QString &tapKey, QWidget *parent)
-    : TappableCard(std::move(onTap), parent), m_iconName(icon), m_accent(accent)
+    : TappableCard(std::move(onTap), parent)
+    , m_iconName(icon)
+    , m_accent(accent)
 {
     setObjectName(tapKey);
     setAccessibleName(title);
@@ -58,8 +60,8 @@ void FeatureCard::applyTheme()
     TextStyle title = theme.textTheme.titleMedium;
     title.size = 16;
     m_title->setStyleSheet(ThemeContextX::textCss(title, scheme.onSurface, 1.0, 700));
-    m_description->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, scheme.onSurfaceVariant) +
-                                 QStringLiteral(" line-height: 135%;"));
+    m_description->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, scheme.onSurfaceVariant)
+                                 + QStringLiteral(" line-height: 135%;"));
     m_description->setMaximumHeight(m_description->fontMetrics().lineSpacing() * 2 + 2);
     update();
 }

@@ -25,8 +25,10 @@ constexpr int kVerticalGap = 8;
 FeatureGuideCard::FeatureGuideCard(const QString &title, const QString &description,
                                    std::vector<FeatureGuideStep> steps, FeatureGuideCardOptions options,
                                    QWidget *parent)
-    : QFrame(parent), m_expanded(options.initiallyExpanded), m_expandTooltip(options.expandTooltip),
-      m_collapseTooltip(options.collapseTooltip)
+    : QFrame(parent)
+    , m_expanded(options.initiallyExpanded)
+    , m_expandTooltip(options.expandTooltip)
+    , m_collapseTooltip(options.collapseTooltip)
 {
     setObjectName(MCPDebugKeys::featureGuideCard());
     auto *column = new QVBoxLayout(this);

@@ -21,8 +21,8 @@ struct FeatureGuideCardOptions
 {
     QString expandTooltip;
     QString collapseTooltip;
-    QWidget *action = nullptr;          // taken over
-    std::function<void()> onDismiss;    // no close button without it
+    QWidget *action = nullptr;       // taken over
+    std::function<void()> onDismiss; // no close button without it
     QString dismissTooltip;
     bool initiallyExpanded = false;
 };

@@ -76,7 +76,8 @@ ShimmerLoading *ShimmerLoading::enclosing(const QWidget *widget)
 }
 
 ShimmerBox::ShimmerBox(std::optional<double> width, double height, double radius, QWidget *parent)
-    : QWidget(parent), m_radius(radius)
+    : QWidget(parent)
+    , m_radius(radius)
 {
     setObjectName(MCPDebugKeys::shimmerBox());
     setFixedHeight(static_cast<int>(std::lround(height)));

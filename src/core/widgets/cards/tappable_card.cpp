@@ -41,7 +41,8 @@ QAccessibleInterface *tappableCardAccessible(const QString &className, QObject *
 } // namespace
 
 TappableCard::TappableCard(std::function<void()> onTap, QWidget *parent)
-    : QFrame(parent), m_onTap(std::move(onTap))
+    : QFrame(parent)
+    , m_onTap(std::move(onTap))
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(tappableCardAccessible);

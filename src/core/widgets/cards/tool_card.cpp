@@ -71,10 +71,12 @@ void setTwoLineText(QLabel *label, const QString &text, int width)
 }
 } // namespace
 
-ToolCard::ToolCard(const QString &icon, const QString &title, const QString &description,
-                   std::function<void()> onTap, const std::optional<QString> &semanticLabel, int width,
-                   QWidget *parent)
-    : TappableCard(std::move(onTap), parent), m_iconName(icon), m_title(title), m_description(description)
+ToolCard::ToolCard(const QString &icon, const QString &title, const QString &description, std::function<void()> onTap,
+                   const std::optional<QString> &semanticLabel, int width, QWidget *parent)
+    : TappableCard(std::move(onTap), parent)
+    , m_iconName(icon)
+    , m_title(title)
+    , m_description(description)
 {
     setObjectName(MCPDebugKeys::toolCard());
     setFixedWidth(width);
@@ -130,7 +132,8 @@ void ToolCard::changeEvent(QEvent *event)
 }
 
 ToolCatalogSearchScope::ToolCatalogSearchScope(const QString &query, QWidget *parent)
-    : QWidget(parent), m_query(query)
+    : QWidget(parent)
+    , m_query(query)
 {
 }
 
@@ -152,15 +155,19 @@ std::vector<ToolCard *> ToolCatalogSearchScope::visibleTools(const QWidget *cont
         return tools;
     std::vector<ToolCard *> visible;
     for (ToolCard *tool : tools)
-        if (tool->title().contains(query, Qt::CaseInsensitive) ||
-            tool->description().contains(query, Qt::CaseInsensitive))
+        if (tool->title().contains(query, Qt::CaseInsensitive)
+            || tool->description().contains(query, Qt::CaseInsensitive))
             visible.push_back(tool);
     return visible;
 }
 
-ToolSection::ToolSection(const QString &title, const QString &icon, const QColor &accent,
-                         std::vector<ToolCard *> tools, QWidget *parent)
-    : QWidget(parent), m_title(title), m_iconName(icon), m_accent(accent), m_tools(std::move(tools))
+ToolSection::ToolSection(const QString &title, const QString &icon, const QColor &accent, std::vector<ToolCard *> tools,
+                         QWidget *parent)
+    : QWidget(parent)
+    , m_title(title)
+    , m_iconName(icon)
+    , m_accent(accent)
+    , m_tools(std::move(tools))
 {
     setObjectName(MCPDebugKeys::toolSection());
     auto *column = new QVBoxLayout(this);

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 WrapLayout::WrapLayout(QWidget *parent, int horizontalSpacing, int verticalSpacing)
-    : QLayout(parent), m_horizontal(horizontalSpacing), m_vertical(verticalSpacing)
+    : QLayout(parent)
+    , m_horizontal(horizontalSpacing)
+    , m_vertical(verticalSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -97,7 +99,7 @@ int WrapLayout::arrange(const QRect &rect, bool apply) const
             x = area.x();
             runs.emplace_back();
         }
-        runs.back().push_back({ item, hint });
+        runs.back().push_back({item, hint});
         x += hint.width() + m_horizontal;
     }
     int y = area.y();

@@ -11,7 +11,8 @@ class ElidingComboBox final : public QComboBox
 public:
     explicit ElidingComboBox(QWidget *parent = nullptr)
         : QComboBox(parent)
-    { }
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -93,8 +93,8 @@ inline QSize ElidingLabel::sizeHint() const
 {
     // As wide as the whole text on one line, so a layout can give it room.
     const QMargins margins = contentsMargins();
-    const int width = fontMetrics().horizontalAdvance(m_full.section(QLatin1Char('\n'), 0, 0)) + margins.left() +
-                      margins.right() + 2 * qMax(0, indent()) + 1;
+    const int width = fontMetrics().horizontalAdvance(m_full.section(QLatin1Char('\n'), 0, 0)) + margins.left()
+                      + margins.right() + 2 * qMax(0, indent()) + 1;
     return QSize(qMax(width, 1), QLabel::sizeHint().height());
 }
 

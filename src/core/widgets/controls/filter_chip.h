@@ -26,7 +26,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void nextCheckState() override { }
+    void nextCheckState() override {}
 
 private:
     QFont badgeFont() const;

@@ -3,9 +3,9 @@
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/icons/app_icons.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtCore/QEvent>
 
 namespace {
 

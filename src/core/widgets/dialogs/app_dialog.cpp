@@ -2,9 +2,9 @@
 
 #include "core/debug/keys/core.h"
 #include "core/layout/app_layout_constraints.h"
-#include "core/widgets/dialogs/dialog_await.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/dialogs/dialog_await.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -83,7 +83,8 @@ private:
 } // namespace
 
 ResponsiveDialog::ResponsiveDialog(QWidget *parent, bool barrierDismissible)
-    : QDialog(parent), m_barrierDismissible(barrierDismissible)
+    : QDialog(parent)
+    , m_barrierDismissible(barrierDismissible)
 {
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -275,16 +276,16 @@ ResponsiveDialog *AppDialog::confirm(QWidget *parent, const QString &title, cons
                                      const QString &confirmLabel, Done done, const QString &cancelLabel,
                                      const QString &confirmKey, const QString &cancelKey, bool barrierDismissible)
 {
-    return twoButtonDialog(parent, title, message, confirmLabel, cancelLabel, confirmKey, cancelKey,
-                           barrierDismissible, "filled", std::move(done));
+    return twoButtonDialog(parent, title, message, confirmLabel, cancelLabel, confirmKey, cancelKey, barrierDismissible,
+                           "filled", std::move(done));
 }
 
 ResponsiveDialog *AppDialog::confirmDanger(QWidget *parent, const QString &title, const QString &message, Done done,
                                            const QString &confirmLabel, const QString &cancelLabel,
                                            const QString &confirmKey, bool barrierDismissible)
 {
-    return twoButtonDialog(parent, title, message, confirmLabel, cancelLabel, confirmKey, {}, barrierDismissible, "danger",
-                           std::move(done));
+    return twoButtonDialog(parent, title, message, confirmLabel, cancelLabel, confirmKey, {}, barrierDismissible,
+                           "danger", std::move(done));
 }
 
 ResponsiveDialog *AppDialog::confirmNamedDanger(QWidget *parent, const QString &title, const QString &message,

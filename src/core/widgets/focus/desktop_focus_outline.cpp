@@ -17,7 +17,8 @@ class FocusRing final : public QWidget
 {
 public:
     explicit FocusRing(QWidget *parent, std::function<void(QPainter &, const QRectF &)> paint)
-        : QWidget(parent), m_paint(std::move(paint))
+        : QWidget(parent)
+        , m_paint(std::move(paint))
     {
         setObjectName(MCPDebugKeys::desktopFocusOutlineDecoration());
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -39,7 +40,10 @@ private:
 } // namespace
 
 DesktopFocusOutline::DesktopFocusOutline(QWidget *child, double borderRadius, QWidget *focusSource, QWidget *parent)
-    : QWidget(parent), m_child(child), m_focusSource(focusSource), m_radius(borderRadius)
+    : QWidget(parent)
+    , m_child(child)
+    , m_focusSource(focusSource)
+    , m_radius(borderRadius)
 {
     setFocusPolicy(Qt::NoFocus);
     auto *layout = new QVBoxLayout(this);

@@ -14,8 +14,7 @@ class DesktopFocusOutline final : public QWidget
 public:
     // focusSource: the widget whose focus shows the ring; without one, the
     // ring shows while any widget inside the child has the focus.
-    DesktopFocusOutline(QWidget *child, double borderRadius, QWidget *focusSource = nullptr,
-                        QWidget *parent = nullptr);
+    DesktopFocusOutline(QWidget *child, double borderRadius, QWidget *focusSource = nullptr, QWidget *parent = nullptr);
     ~DesktopFocusOutline() override;
 
     void setFocusSource(QWidget *focusSource);

@@ -25,7 +25,7 @@ QPixmap discPixmap(const QColor &discColor, int diameter, qreal devicePixelRatio
 } // namespace
 
 QPixmap iconBadge(const QString &icon, const QColor &iconColor, int iconSize, const QColor &discColor, int diameter,
-    qreal devicePixelRatio)
+                  qreal devicePixelRatio)
 {
     QPixmap badge = discPixmap(discColor, diameter, devicePixelRatio);
     QPainter painter(&badge);
@@ -34,8 +34,8 @@ QPixmap iconBadge(const QString &icon, const QColor &iconColor, int iconSize, co
     return badge;
 }
 
-QPixmap letterBadge(
-    const QString &text, const QColor &textColor, const QColor &discColor, int diameter, qreal devicePixelRatio)
+QPixmap letterBadge(const QString &text, const QColor &textColor, const QColor &discColor, int diameter,
+                    qreal devicePixelRatio)
 {
     QPixmap badge = discPixmap(discColor, diameter, devicePixelRatio);
     QPainter painter(&badge);

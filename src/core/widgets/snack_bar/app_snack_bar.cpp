@@ -51,7 +51,9 @@ QLabel *textLabel(QWidget *parent, const QString &text, const char *name)
 } // namespace
 
 AppSnackBar::AppSnackBar(AppFeedbackSeverity severity, const QString &message, SnackBarOptions options)
-    : m_severity(severity), m_margin(options.margin), m_action(std::move(options.action))
+    : m_severity(severity)
+    , m_margin(options.margin)
+    , m_action(std::move(options.action))
 {
     setObjectName(MCPDebugKeys::appSnackBar());
     setAttribute(Qt::WA_StyledBackground, false);
@@ -150,12 +152,13 @@ void AppSnackBar::applyTheme()
     const SnackBarStyle style = styleFor(m_severity, ThemeContextX::of(this).colorScheme);
     m_icon->setPixmap(AppIcons::pixmap(QString::fromLatin1(style.icon), style.iconColor, 20, devicePixelRatioF()));
     if (m_title)
-        m_title->setStyleSheet(
-            QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(ThemeContextX::cssColor(style.text, 1.0)));
-    m_message->setStyleSheet(
-        QStringLiteral("font-size: 13px; color: %1;").arg(ThemeContextX::cssColor(style.text, m_hasTitle ? 0.78 : 1.0)));
+        m_title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;")
+                                   .arg(ThemeContextX::cssColor(style.text, 1.0)));
+    m_message->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;")
+                                 .arg(ThemeContextX::cssColor(style.text, m_hasTitle ? 0.78 : 1.0)));
     for (QLabel *line : m_guidance)
-        line->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(ThemeContextX::cssColor(style.text, 0.8)));
+        line->setStyleSheet(
+            QStringLiteral("font-size: 11px; color: %1;").arg(ThemeContextX::cssColor(style.text, 0.8)));
     if (m_diagnosticId)
         m_diagnosticId->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; letter-spacing: 0.3px;"
                                                      " color: %1;")

@@ -11,7 +11,8 @@ class FileDropFilter final : public QObject
 {
 public:
     FileDropFilter(std::function<void(const QStringList &)> onDropped, QObject *parent)
-        : QObject(parent), m_onDropped(std::move(onDropped))
+        : QObject(parent)
+        , m_onDropped(std::move(onDropped))
     {
     }
 

@@ -22,7 +22,9 @@ using FolderId = std::pair<dev_t, ino_t>;
 
 bool folderId(const fs::path &path, FolderId &id)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
     id = {info.st_dev, info.st_ino};

@@ -13,17 +13,17 @@
 
 AdaptiveSidePanelOptions editorSidePanelOptions()
 {
-    return { .primaryFlex = 3,
-        .minPrimaryWidth = 560,
-        .minSidePanelWidth = 300,
-        .maxSidePanelWidth = 360,
-        .sidePanelWidthFactor = 0.3,
-        .gap = 0,
-        .stackedSidePanelMaxHeight = 380 };
+    return {.primaryFlex = 3,
+            .minPrimaryWidth = 560,
+            .minSidePanelWidth = 300,
+            .maxSidePanelWidth = 360,
+            .sidePanelWidthFactor = 0.3,
+            .gap = 0,
+            .stackedSidePanelMaxHeight = 380};
 }
 
 ImageToolLayout::ImageToolLayout(ProviderContainer &container, const ThemeData &theme, ImageToolLayoutOptions options,
-    QWidget *body, QWidget *settingsPanel, QWidget *parent)
+                                 QWidget *body, QWidget *settingsPanel, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(MCPDebugKeys::imageToolLayout());
@@ -34,15 +34,15 @@ ImageToolLayout::ImageToolLayout(ProviderContainer &container, const ThemeData &
     m_column->setSpacing(0);
     m_column->addWidget(buildAppBar(container, theme, options, this));
     m_sidePanelLayout = new AdaptiveSidePanelLayout(body, settingsPanel,
-        { .primaryFlex = 3,
-            .sidePanelFlex = 2,
-            .minPrimaryWidth = 560,
-            .minSidePanelWidth = 300,
-            .maxSidePanelWidth = 380,
-            .sidePanelWidthFactor = 0.3,
-            .gap = 0,
-            .stackedSidePanelMaxHeight = 360 },
-        this);
+                                                    {.primaryFlex = 3,
+                                                     .sidePanelFlex = 2,
+                                                     .minPrimaryWidth = 560,
+                                                     .minSidePanelWidth = 300,
+                                                     .maxSidePanelWidth = 380,
+                                                     .sidePanelWidthFactor = 0.3,
+                                                     .gap = 0,
+                                                     .stackedSidePanelMaxHeight = 360},
+                                                    this);
     m_column->addWidget(m_sidePanelLayout, 1);
 }
 
@@ -63,8 +63,8 @@ void ImageToolLayout::setBottomBar(QWidget *bar)
     }
 }
 
-QWidget *ImageToolLayout::buildAppBar(
-    ProviderContainer &container, const ThemeData &theme, const ImageToolLayoutOptions &options, QWidget *page)
+QWidget *ImageToolLayout::buildAppBar(ProviderContainer &container, const ThemeData &theme,
+                                      const ImageToolLayoutOptions &options, QWidget *page)
 {
     const ColorScheme &scheme = theme.colorScheme;
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
@@ -74,7 +74,8 @@ QWidget *ImageToolLayout::buildAppBar(
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(10);
     auto *back = makeIconButton(QStringLiteral("arrow_back"),
-        i18n::tr(&container, QStringLiteral("image_tools.common.back"), QStringLiteral("Back")), scheme.onSurface, bar);
+                                i18n::tr(&container, QStringLiteral("image_tools.common.back"), QStringLiteral("Back")),
+                                scheme.onSurface, bar);
     back->setObjectName(MCPDebugKeys::imageToolBack());
     QObject::connect(back, &QToolButton::clicked, page, [page] {
         if (Navigator *navigator = Navigator::of(page))
@@ -108,8 +109,8 @@ QWidget *ImageToolLayout::buildAppBar(
     return bar;
 }
 
-QToolButton *ImageToolLayout::addAppBarAction(
-    QWidget *appBar, const QString &icon, const QString &tooltip, const QColor &color)
+QToolButton *ImageToolLayout::addAppBarAction(QWidget *appBar, const QString &icon, const QString &tooltip,
+                                              const QColor &color)
 {
     QToolButton *action = makeIconButton(icon, tooltip, color, appBar);
     auto *row = static_cast<QHBoxLayout *>(appBar->layout());

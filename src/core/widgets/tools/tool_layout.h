@@ -30,8 +30,8 @@ class ImageToolLayout final : public QWidget
     Q_DISABLE_COPY_MOVE(ImageToolLayout)
 
 public:
-    ImageToolLayout(ProviderContainer &container, const ThemeData &theme, ImageToolLayoutOptions options,
-                    QWidget *body, QWidget *settingsPanel, QWidget *parent = nullptr);
+    ImageToolLayout(ProviderContainer &container, const ThemeData &theme, ImageToolLayoutOptions options, QWidget *body,
+                    QWidget *settingsPanel, QWidget *parent = nullptr);
     ~ImageToolLayout() override;
 
     AdaptiveSidePanelLayout *bodyLayout() const { return m_sidePanelLayout; }

@@ -55,7 +55,7 @@ void reportImageLoadFailure(ProviderContainer &container, const QString &error)
                                            : error;
     container.notifier(appFeedbackProvider)
         .localFailure(i18n::tr(&container, QStringLiteral("image_tools.common.load_image_failed"),
-                        QStringLiteral("无法加载图片: {error}"), {{QStringLiteral("error"), reason}}));
+                               QStringLiteral("无法加载图片: {error}"), {{QStringLiteral("error"), reason}}));
 }
 
 QWidget *withPageMargin(QWidget *content, int margin)

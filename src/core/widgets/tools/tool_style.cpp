@@ -68,8 +68,8 @@ QPushButton *makeFilledButton(const QString &text, const QString &iconName, cons
     return button;
 }
 
-QPushButton *makeOutlinedButton(const QString &text, const QString &iconName, const ThemeData &theme,
-                                QWidget *parent, const QColor &color)
+QPushButton *makeOutlinedButton(const QString &text, const QString &iconName, const ThemeData &theme, QWidget *parent,
+                                const QColor &color)
 {
     auto *button = new QPushButton(text, parent);
     button->setProperty("variant", QStringLiteral("outlined"));
@@ -86,9 +86,9 @@ QPushButton *makeTextButton(const QString &text, const QString &iconName, const 
     if (!iconName.isEmpty())
         button->setIcon(AppIcons::icon(iconName, color, 18));
     // A disabled button greys its text as its icon, in the theme's disabled text colour.
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
-                              .arg(cssColor(color),
-                                   cssColor(QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText))));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
+            .arg(cssColor(color), cssColor(QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText))));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -26,7 +26,10 @@ struct ConvertImageFormatCapability
 class ConvertCapabilityPolicy final
 {
 public:
-    explicit ConvertCapabilityPolicy(AppFlavor flavor = kAppFlavor) : m_flavor(flavor) {}
+    explicit ConvertCapabilityPolicy(AppFlavor flavor = kAppFlavor)
+        : m_flavor(flavor)
+    {
+    }
     static ConvertCapabilityPolicy forFlavor(AppFlavor flavor) { return ConvertCapabilityPolicy(flavor); }
 
     AppFlavor flavor() const { return m_flavor; }
@@ -52,4 +55,3 @@ public:
 private:
     AppFlavor m_flavor;
 };
-

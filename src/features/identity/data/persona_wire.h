@@ -9,6 +9,6 @@ tessaramundelion::facade::identity::PersonalityPreset personaWirePreset(PersonaP
 // The update request for a draft already normalised and validated: the
 // scope's generation, the revision the change is based on and its request id.
 tessaramundelion::facade::identity::UpdatePersonaRequest personaUpdateRequest(const PersonaDraft &normalized,
-                                                                             qint64 expectedRevision,
-                                                                             const QString &requestId,
-                                                                             const ProfileIdentityScope &scope);
+                                                                              qint64 expectedRevision,
+                                                                              const QString &requestId,
+                                                                              const ProfileIdentityScope &scope);

@@ -32,10 +32,8 @@ QCoro::Task<ActiveSpaceSnapshot> ProfileIdentityGrpcGateway::getActiveSpace(Prof
     co_return ActiveSpaceSnapshot(ProfileIdentityScope({}, 0), {}, 0);
 }
 
-QCoro::Task<ActiveSpaceSnapshot> ProfileIdentityGrpcGateway::setActiveSpace(qint64 expectedRevision,
-                                                                            QString requestId,
-                                                                            ProfileIdentityScope scope,
-                                                                            QString spaceId)
+QCoro::Task<ActiveSpaceSnapshot> ProfileIdentityGrpcGateway::setActiveSpace(qint64 expectedRevision, QString requestId,
+                                                                            ProfileIdentityScope scope, QString spaceId)
 {
     Q_UNUSED(expectedRevision);
     Q_UNUSED(requestId);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/connection/base_grpc_service.h"
 #include "core/async/stream.h"
+#include "core/connection/base_grpc_service.h"
 #include "features/identity/domain/persona.h"
 #include "features/identity/domain/profile_identity.h"
 
@@ -20,8 +20,8 @@ public:
     virtual QCoro::Task<PersonaSnapshot> getPersona(ProfileIdentityScope scope) = 0;
     // Throws IdentityFailure(invalidArgument) for a draft that is invalid
     // once normalised.
-    virtual QCoro::Task<PersonaSnapshot> updatePersona(PersonaDraft draft, qint64 expectedRevision,
-                                                       QString requestId, ProfileIdentityScope scope) = 0;
+    virtual QCoro::Task<PersonaSnapshot> updatePersona(PersonaDraft draft, qint64 expectedRevision, QString requestId,
+                                                       ProfileIdentityScope scope) = 0;
     // Snapshots after the revision already held; may throw before it exists.
     virtual Stream<PersonaSnapshot> watchPersona(ProfileIdentityScope scope, qint64 heldRevision) = 0;
 };

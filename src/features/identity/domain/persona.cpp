@@ -46,7 +46,7 @@ bool isValidPersonaLine(const QString &text, bool allowEmpty)
 bool isValidPersonaInstructions(const QString &text)
 {
     return text == text.trimmed() && text.toUtf8().size() <= kMaxInstructionBytes
-        && hasOnlyAllowedCodePoints(text, true);
+           && hasOnlyAllowedCodePoints(text, true);
 }
 
 std::optional<QString> PersonaDraft::validate() const

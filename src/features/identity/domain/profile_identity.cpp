@@ -20,7 +20,8 @@ QString identityFailureReasonName(IdentityFailureReason reason)
 }
 
 IdentityFailure::IdentityFailure(IdentityFailureReason reason, QString detail)
-    : AppException(QStringLiteral("IdentityFailure(") + identityFailureReasonName(reason) + QLatin1Char(')')),
-      m_reason(reason), m_detail(std::move(detail))
+    : AppException(QStringLiteral("IdentityFailure(") + identityFailureReasonName(reason) + QLatin1Char(')'))
+    , m_reason(reason)
+    , m_detail(std::move(detail))
 {
 }

@@ -15,7 +15,8 @@ class ProfileIdentityScope final
 {
 public:
     ProfileIdentityScope(QString profileId, qint64 generation)
-        : profileId(std::move(profileId)), generation(generation)
+        : profileId(std::move(profileId))
+        , generation(generation)
     {
     }
 
@@ -39,7 +40,9 @@ class ActiveSpaceSnapshot final
 {
 public:
     ActiveSpaceSnapshot(ProfileIdentityScope profile, QString spaceId, qint64 revision)
-        : profile(std::move(profile)), spaceId(std::move(spaceId)), revision(revision)
+        : profile(std::move(profile))
+        , spaceId(std::move(spaceId))
+        , revision(revision)
     {
     }
 

@@ -18,20 +18,21 @@ struct Mask
 const std::array<Mask, 4> &masks()
 {
     constexpr auto ci = QRegularExpression::CaseInsensitiveOption;
-    static const std::array<Mask, 4> table { {
-        { QRegularExpression(QStringLiteral(R"(\bBearer\s+[A-Za-z0-9._~+/=-]+)"), ci),
-            QStringLiteral("Bearer <redacted>") },
-        { QRegularExpression(QStringLiteral(R"(\bsk-[A-Za-z0-9_-]{8,}\b)")), QStringLiteral("<redacted-secret>") },
-        { QRegularExpression(QStringLiteral(R"(\b(api[_-]?key|token|secret|password)\b\s*[:=]\s*([^\s,;]+))"), ci),
-            QStringLiteral("\\1=<redacted>") },
-        { QRegularExpression(QStringLiteral(R"((?:(?:[A-Za-z]:\\)|/)(?:[^\s/\\]+[/\\])+([^\s/\\]+))")),
-            QStringLiteral("<path>/\\1") },
-    } };
+    static const std::array<Mask, 4> table{{
+        {QRegularExpression(QStringLiteral(R"(\bBearer\s+[A-Za-z0-9._~+/=-]+)"), ci),
+         QStringLiteral("Bearer <redacted>")},
+        {QRegularExpression(QStringLiteral(R"(\bsk-[A-Za-z0-9_-]{8,}\b)")), QStringLiteral("<redacted-secret>")},
+        {QRegularExpression(QStringLiteral(R"(\b(api[_-]?key|token|secret|password)\b\s*[:=]\s*([^\s,;]+))"), ci),
+         QStringLiteral("\\1=<redacted>")},
+        {QRegularExpression(QStringLiteral(R"((?:(?:[A-Za-z]:\\)|/)(?:[^\s/\\]+[/\\])+([^\s/\\]+))")),
+         QStringLiteral("<path>/\\1")},
+    }};
     return table;
 }
 
 // The value's own name, without the type ("llmDelta").
-template <typename E> QString bareName(E value)
+template <typename E>
+QString bareName(E value)
 {
     const QString qualified = enumName(value);
     const qsizetype dot = qualified.indexOf(QLatin1Char('.'));
@@ -40,8 +41,9 @@ template <typename E> QString bareName(E value)
 
 QString statusText(MessageStatus status)
 {
-    static const char *const texts[] = { "pending", "streaming", "completed", "error", "cancelled", "awaiting_approval",
-        "awaiting_user_input", "connection_interrupted" };
+    static const char *const texts[] = {
+        "pending",   "streaming",         "completed",           "error",
+        "cancelled", "awaiting_approval", "awaiting_user_input", "connection_interrupted"};
     return QLatin1String(texts[int(status)]);
 }
 
@@ -99,7 +101,7 @@ void projectHealth(Lines &out, const RunRuntimeMetricsSummary &m)
     out.add(QStringLiteral("## 项目运行健康（有界强类型聚合）"));
     out.blank();
     out.add(QStringLiteral("- 聚合 Run：") + QString::number(m.aggregatedRunCount) + QLatin1Char('/')
-        + QString::number(m.windowRunCount));
+            + QString::number(m.windowRunCount));
     out.add(QStringLiteral("- 总 Token："), m.totalTokenCount);
     out.add(QStringLiteral("- 模型请求："), m.modelRequestCount);
     out.add(QStringLiteral("- 模型重试："), m.modelRetryCount);
@@ -171,17 +173,19 @@ QString diagnosticText(const QString &text)
 }
 
 QString buildDiagnosticExport(const std::optional<RunCostSummary> &costSummary,
-    const std::optional<RunExecutionTiming> &executionTiming, const QList<ChatMessage> &messages,
-    const DiagnosticExportOptions &options, const QString &projectId, const QString &projectTitle,
-    const std::optional<RunRuntimeMetricsSummary> &runtimeMetrics, const QDateTime &exportedAt)
+                              const std::optional<RunExecutionTiming> &executionTiming,
+                              const QList<ChatMessage> &messages, const DiagnosticExportOptions &options,
+                              const QString &projectId, const QString &projectTitle,
+                              const std::optional<RunRuntimeMetricsSummary> &runtimeMetrics,
+                              const QDateTime &exportedAt)
 {
     Lines out;
     out.add(QStringLiteral("# AI 工作台诊断报告"));
     out.blank();
     out.add(QStringLiteral("- 项目：") + diagnosticText(projectTitle));
     out.add(QStringLiteral("- 项目 ID：") + diagnosticText(projectId));
-    out.add(
-        QStringLiteral("- 导出时间：") + exportedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    out.add(QStringLiteral("- 导出时间：")
+            + exportedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
     out.add(QStringLiteral("- 敏感信息脱敏：已启用（不可关闭）"));
     if (options.includeExecutionState && executionTiming)
         runHealth(out, *executionTiming);

@@ -26,10 +26,11 @@ QString diagnosticText(const QString &text);
 
 // The report as Markdown; exportedAt is written in local ISO form.
 QString buildDiagnosticExport(const std::optional<RunCostSummary> &costSummary,
-    const std::optional<RunExecutionTiming> &executionTiming, const QList<ChatMessage> &messages,
-    const DiagnosticExportOptions &options, const QString &projectId, const QString &projectTitle,
-    const std::optional<RunRuntimeMetricsSummary> &runtimeMetrics,
-    const QDateTime &exportedAt = QDateTime::currentDateTime());
+                              const std::optional<RunExecutionTiming> &executionTiming,
+                              const QList<ChatMessage> &messages, const DiagnosticExportOptions &options,
+                              const QString &projectId, const QString &projectTitle,
+                              const std::optional<RunRuntimeMetricsSummary> &runtimeMetrics,
+                              const QDateTime &exportedAt = QDateTime::currentDateTime());
 
 // The usage record's total when there is one, else prompt plus completion
 // tokens (absent counts as 0); both exports write it.

@@ -16,8 +16,7 @@ namespace {
 struct Patterns
 {
     // Multi-line, case-sensitive, no dot-all; [\s\S]*? crosses lines lazily.
-    QRegularExpression fencedCode{QStringLiteral("```[^\\n]*\\n[\\s\\S]*?```"),
-                                  QRegularExpression::MultilineOption};
+    QRegularExpression fencedCode{QStringLiteral("```[^\\n]*\\n[\\s\\S]*?```"), QRegularExpression::MultilineOption};
     QRegularExpression xmlToolCalls{QStringLiteral("<tool_calls>[\\s\\S]*?</tool_calls>"),
                                     QRegularExpression::MultilineOption};
     QRegularExpression dsmlToolCalls{
@@ -48,12 +47,21 @@ const QStringList &analysisToolNames()
 
 const QSet<QString> &analysisPayloadKeys()
 {
-    static const QSet<QString> keys{
-        QStringLiteral("analysis_asset_fingerprint"), QStringLiteral("dependencies"), QStringLiteral("dependency"),
-        QStringLiteral("entities"), QStringLiteral("entity_aliases"), QStringLiteral("keywords"),
-        QStringLiteral("language"), QStringLiteral("noun_phrases"), QStringLiteral("pos_tag"),
-        QStringLiteral("relations"), QStringLiteral("sentences"), QStringLiteral("terms"),
-        QStringLiteral("token_type"), QStringLiteral("tokens"), QStringLiteral("triples")};
+    static const QSet<QString> keys{QStringLiteral("analysis_asset_fingerprint"),
+                                    QStringLiteral("dependencies"),
+                                    QStringLiteral("dependency"),
+                                    QStringLiteral("entities"),
+                                    QStringLiteral("entity_aliases"),
+                                    QStringLiteral("keywords"),
+                                    QStringLiteral("language"),
+                                    QStringLiteral("noun_phrases"),
+                                    QStringLiteral("pos_tag"),
+                                    QStringLiteral("relations"),
+                                    QStringLiteral("sentences"),
+                                    QStringLiteral("terms"),
+                                    QStringLiteral("token_type"),
+                                    QStringLiteral("tokens"),
+                                    QStringLiteral("triples")};
     return keys;
 }
 
@@ -280,7 +288,7 @@ bool GrowingVisibleContent::stillOpen(const QString &text) const
     // A closer may start in the text before the added part.
     const QStringView window = QStringView(text).mid(std::max(m_settledRaw, m_openText - (dsmlCloser.size() - 1)));
     return !window.contains(QLatin1String("```")) && !window.contains(QLatin1String("</tool_calls>"))
-        && !window.contains(dsmlCloser);
+           && !window.contains(dsmlCloser);
 }
 
 QString GrowingVisibleContent::update(const QString &text)

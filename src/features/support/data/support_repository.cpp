@@ -23,8 +23,8 @@ QCoro::Task<supportpb::GetSupportCaseResponse> SupportTransport::getCase(support
     co_return {};
 }
 
-QCoro::Task<supportpb::AcknowledgeSupportCaseResponse>
-SupportTransport::acknowledge(supportpb::AcknowledgeSupportCaseRequest)
+QCoro::Task<supportpb::AcknowledgeSupportCaseResponse> SupportTransport::acknowledge(
+    supportpb::AcknowledgeSupportCaseRequest)
 {
     nodeAgentChannel();
     co_return {};
@@ -42,15 +42,16 @@ QCoro::Task<supportpb::SubmitFileReportResponse> SupportTransport::submitFileRep
     co_return {};
 }
 
-QCoro::Task<supportpb::SubmitFileReportResponse>
-SupportTransport::submitLANFileReport(supportpb::SubmitLANFileReportRequest)
+QCoro::Task<supportpb::SubmitFileReportResponse> SupportTransport::submitLANFileReport(
+    supportpb::SubmitLANFileReportRequest)
 {
     nodeAgentChannel();
     co_return {};
 }
 
 GrpcSupportRepository::GrpcSupportRepository(std::shared_ptr<SupportTransport> transport)
-    : BaseGrpcService(QStringLiteral("GrpcSupportRepository")), m_transport(std::move(transport))
+    : BaseGrpcService(QStringLiteral("GrpcSupportRepository"))
+    , m_transport(std::move(transport))
 {
 }
 
@@ -82,8 +83,8 @@ supportpb::SupportCase GrpcSupportRepository::createdCase(const Response &respon
     return response.support_case();
 }
 
-QCoro::Task<supportpb::ListSupportCasesResponse> GrpcSupportRepository::listCases(supportpb::SupportCaseDeliveryRole role,
-                                                                                  QString pageToken)
+QCoro::Task<supportpb::ListSupportCasesResponse> GrpcSupportRepository::listCases(
+    supportpb::SupportCaseDeliveryRole role, QString pageToken)
 {
     auto response = co_await call(m_transport->listCases(supportCasesRequest(pageToken, role)));
     co_return response;
@@ -141,9 +142,9 @@ QCoro::Task<supportpb::SupportCase> GrpcSupportRepository::submitFileReport(QStr
     co_return createdCase(response);
 }
 
-QCoro::Task<supportpb::SupportCase>
-GrpcSupportRepository::submitLANFileReport(tessaramundelion::facade::lan_share::LANDeliveryReceipt receipt,
-                                           supportpb::FileReportReason reason, QString details, QString requestId)
+QCoro::Task<supportpb::SupportCase> GrpcSupportRepository::submitLANFileReport(
+    tessaramundelion::facade::lan_share::LANDeliveryReceipt receipt, supportpb::FileReportReason reason,
+    QString details, QString requestId)
 {
     supportpb::SubmitLANFileReportRequest request;
     request.set_delivery_id(receipt.payload().delivery_id());

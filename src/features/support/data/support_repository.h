@@ -44,9 +44,9 @@ public:
     virtual QCoro::Task<supportpb::SupportCase> submitFileReport(QString transferId, QString providerPeerId,
                                                                  supportpb::FileReportReason reason, QString details,
                                                                  QString requestId) = 0;
-    virtual QCoro::Task<supportpb::SupportCase>
-    submitLANFileReport(tessaramundelion::facade::lan_share::LANDeliveryReceipt receipt,
-                        supportpb::FileReportReason reason, QString details, QString requestId) = 0;
+    virtual QCoro::Task<supportpb::SupportCase> submitLANFileReport(
+        tessaramundelion::facade::lan_share::LANDeliveryReceipt receipt, supportpb::FileReportReason reason,
+        QString details, QString requestId) = 0;
 };
 
 // The facade's calls, one coroutine each; a failed call throws
@@ -59,14 +59,14 @@ public:
 
     virtual QCoro::Task<supportpb::ListSupportCasesResponse> listCases(supportpb::ListSupportCasesRequest request);
     virtual QCoro::Task<supportpb::GetSupportCaseResponse> getCase(supportpb::GetSupportCaseRequest request);
-    virtual QCoro::Task<supportpb::AcknowledgeSupportCaseResponse>
-    acknowledge(supportpb::AcknowledgeSupportCaseRequest request);
-    virtual QCoro::Task<supportpb::SubmitAppFeedbackResponse>
-    submitFeedback(supportpb::SubmitAppFeedbackRequest request);
-    virtual QCoro::Task<supportpb::SubmitFileReportResponse>
-    submitFileReport(supportpb::SubmitFileReportRequest request);
-    virtual QCoro::Task<supportpb::SubmitFileReportResponse>
-    submitLANFileReport(supportpb::SubmitLANFileReportRequest request);
+    virtual QCoro::Task<supportpb::AcknowledgeSupportCaseResponse> acknowledge(
+        supportpb::AcknowledgeSupportCaseRequest request);
+    virtual QCoro::Task<supportpb::SubmitAppFeedbackResponse> submitFeedback(
+        supportpb::SubmitAppFeedbackRequest request);
+    virtual QCoro::Task<supportpb::SubmitFileReportResponse> submitFileReport(
+        supportpb::SubmitFileReportRequest request);
+    virtual QCoro::Task<supportpb::SubmitFileReportResponse> submitLANFileReport(
+        supportpb::SubmitLANFileReportRequest request);
 };
 
 // The one repository. A response carrying an error record throws its common
@@ -88,9 +88,9 @@ public:
     QCoro::Task<supportpb::SupportCase> submitFileReport(QString transferId, QString providerPeerId,
                                                          supportpb::FileReportReason reason, QString details,
                                                          QString requestId) override;
-    QCoro::Task<supportpb::SupportCase>
-    submitLANFileReport(tessaramundelion::facade::lan_share::LANDeliveryReceipt receipt,
-                        supportpb::FileReportReason reason, QString details, QString requestId) override;
+    QCoro::Task<supportpb::SupportCase> submitLANFileReport(
+        tessaramundelion::facade::lan_share::LANDeliveryReceipt receipt, supportpb::FileReportReason reason,
+        QString details, QString requestId) override;
 
 private:
     template <typename Response>

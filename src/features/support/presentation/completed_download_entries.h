@@ -25,6 +25,6 @@ struct CompletedDownloadEntry
 
 // Both kinds in one list, newest first; equal times keep P2P before LAN and
 // the order received.
-QList<CompletedDownloadEntry>
-completedDownloadEntries(const QList<tessaramundelion::facade::lan_share::P2PFileCompletedDownload> &downloads,
-                         const QList<tessaramundelion::facade::lan_share::LANDeliveryReceipt> &deliveries);
+QList<CompletedDownloadEntry> completedDownloadEntries(
+    const QList<tessaramundelion::facade::lan_share::P2PFileCompletedDownload> &downloads,
+    const QList<tessaramundelion::facade::lan_share::LANDeliveryReceipt> &deliveries);

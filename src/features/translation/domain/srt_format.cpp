@@ -47,8 +47,8 @@ std::optional<qint64> parseIndex(QStringView text)
         text = text.sliced(1);
     }
     int base = 10;
-    if (text.size() > 2 && text.at(0) == QLatin1Char('0') &&
-        (text.at(1) == QLatin1Char('x') || text.at(1) == QLatin1Char('X'))) {
+    if (text.size() > 2 && text.at(0) == QLatin1Char('0')
+        && (text.at(1) == QLatin1Char('x') || text.at(1) == QLatin1Char('X'))) {
         base = 16;
         text = text.sliced(2);
     }
@@ -132,8 +132,8 @@ QList<SubtitleEntry> parse(QStringView content)
 
 QString cueText(const SubtitleEntry &entry)
 {
-    return QString::number(entry.index) + QLatin1Char('\n') + entry.timeCode + QLatin1Char('\n') +
-           entry.translatedText + QLatin1Char('\n');
+    return QString::number(entry.index) + QLatin1Char('\n') + entry.timeCode + QLatin1Char('\n') + entry.translatedText
+           + QLatin1Char('\n');
 }
 
 QString write(const QList<SubtitleEntry> &entries)

@@ -23,8 +23,7 @@ bool isPlainlyNotVideo(const QByteArray &head)
         return head.size() >= size && head.startsWith(QByteArray::fromRawData(bytes, size));
     };
     if (starts("\xFF\xD8\xFF", 3) || starts("\x89PNG", 4) || starts("GIF8", 4) || starts("II*\0", 4)
-        || starts("MM\0*", 4)
-        || (starts("RIFF", 4) && head.size() >= 12 && head.mid(8, 4) == "WEBP"))
+        || starts("MM\0*", 4) || (starts("RIFF", 4) && head.size() >= 12 && head.mid(8, 4) == "WEBP"))
         return true;
     bool text = true;
     for (const char byte : head) {

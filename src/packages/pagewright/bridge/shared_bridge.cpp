@@ -55,8 +55,7 @@ qint32 handleIdOf(const BridgeReply &reply, const std::shared_ptr<Router> &route
 }
 
 // Releases the held sources after the dispose, also after its failure.
-PdfTask<void> runDispose(std::shared_ptr<SharedBridge> bridge, EngineOp op, qint32 handleId,
-                         QList<qint64> resourceIds)
+PdfTask<void> runDispose(std::shared_ptr<SharedBridge> bridge, EngineOp op, qint32 handleId, QList<qint64> resourceIds)
 {
     return PdfTask<void>::group([bridge, op, handleId, resourceIds](std::shared_ptr<CancelHook> hook) -> QCoro::Task<> {
         std::exception_ptr failure;
@@ -138,7 +137,8 @@ PdfTask<int> SharedEditorHandle::mergeFrom(std::shared_ptr<DataSource> source)
     args.insert(QStringLiteral("sourceLength"), source->length());
     const QString op = engineOpWireName(EngineOp::editorMergeFrom);
     const bool keep = source->length() >= kKeptFromBytes;
-    auto merging = keep ? m_bridge->runKeeping(op, args, std::move(source)) : m_bridge->run(op, args, {std::move(source)});
+    auto merging = keep ? m_bridge->runKeeping(op, args, std::move(source))
+                        : m_bridge->run(op, args, {std::move(source)});
     return merging.map([merged = m_merged](const BridgeReply &reply) {
         if (reply.resourceId)
             merged->append(reply.resourceId);
@@ -190,10 +190,10 @@ PdfTask<BridgeReply> SharedBridge::start(const QString &op, const WireMap &args,
     QSet<int> keepSet;
     if (keep)
         keepSet.insert(0);
-    return PdfTask<BridgeReply>(AsyncResult<BridgeReply>::fromTask(execute(m_router, encodeRequest(op, args), hook,
-                                                                           std::move(sources), std::move(sinks),
-                                                                           keepSet)),
-                                hook);
+    return PdfTask<BridgeReply>(
+        AsyncResult<BridgeReply>::fromTask(
+            execute(m_router, encodeRequest(op, args), hook, std::move(sources), std::move(sinks), keepSet)),
+        hook);
 }
 
 PdfTask<void> SharedBridge::writePart(qint64 partId, std::shared_ptr<DataSink> sink)
@@ -219,11 +219,10 @@ PdfTask<std::shared_ptr<SharedDocHandle>> SharedBridge::open(std::shared_ptr<Dat
 {
     const WireMap args{{QStringLiteral("sourceLength"), source->length()}, {QStringLiteral("password"), WireValue()}};
     auto self = shared_from_this();
-    return runKeeping(engineOpWireName(EngineOp::open), args, std::move(source))
-        .map([self](const BridgeReply &reply) {
-            const qint32 id = handleIdOf(reply, self->router());
-            return std::make_shared<SharedDocHandle>(self, id, reply.map, reply.resourceId);
-        });
+    return runKeeping(engineOpWireName(EngineOp::open), args, std::move(source)).map([self](const BridgeReply &reply) {
+        const qint32 id = handleIdOf(reply, self->router());
+        return std::make_shared<SharedDocHandle>(self, id, reply.map, reply.resourceId);
+    });
 }
 
 PdfTask<std::shared_ptr<SharedEditorHandle>> SharedBridge::openEditor(std::shared_ptr<DataSource> source)

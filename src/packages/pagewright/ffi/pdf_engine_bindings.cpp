@@ -1,8 +1,8 @@
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 
+#include "core/log/log.h"
 #include "packages/pagewright/ffi/receive_ports.h"
 #include "packages/pagewright/types/errors.h"
-#include "core/log/log.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -38,7 +38,6 @@ struct PdfEngineBindings::Library
     void *handle = nullptr;
     QString fileName;
 };
-
 
 QStringList PdfEngineBindings::libraryCandidates()
 {
@@ -111,8 +110,8 @@ bool PdfEngineBindings::loadLocked()
     }
     // Once per process: every later call fails the same way without a retry.
     m_loadFailed = true;
-    kLog.e(QStringLiteral("PDF 引擎加载失败，已尝试: ") + m_libraryPaths.join(QStringLiteral(", ")) +
-           QStringLiteral(" (") + failures.join(QStringLiteral("; ")) + QStringLiteral(")"));
+    kLog.e(QStringLiteral("PDF 引擎加载失败，已尝试: ") + m_libraryPaths.join(QStringLiteral(", "))
+           + QStringLiteral(" (") + failures.join(QStringLiteral("; ")) + QStringLiteral(")"));
     return false;
 }
 

@@ -56,8 +56,8 @@ public:
     int64_t laneSpawn();
     void laneSubmit(int64_t lane, int64_t job, const uint8_t *request, uint32_t requestLength, uint32_t sourceCount,
                     void **sourceBuffers, PdfEngineChannelFn *sourceCallbacks, const int64_t *sourceLengths,
-                    const uint8_t *keepFlags, uint32_t sinkCount, void **sinkBuffers,
-                    PdfEngineChannelFn *sinkCallbacks, int64_t replyPort);
+                    const uint8_t *keepFlags, uint32_t sinkCount, void **sinkBuffers, PdfEngineChannelFn *sinkCallbacks,
+                    int64_t replyPort);
     void laneJobCancel(int64_t lane, int64_t job);
     void laneKill(int64_t lane);
     void laneChannelRelease(int64_t lane, void *buffer);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/async/async_result.h"
+#include "core/async/uncaught_error.h"
 #include "packages/pagewright/types/cancel_hook.h"
 #include "packages/pagewright/types/errors.h"
-#include "core/async/uncaught_error.h"
 
 #include <QCoro/QCoroTask>
 

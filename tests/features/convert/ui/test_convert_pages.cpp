@@ -31,13 +31,12 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
 
 #include <sys/stat.h>
 #include <unistd.h>
-
 
 namespace {
 
@@ -134,7 +133,8 @@ void TestConvertPages::singleNames()
 void TestConvertPages::singleStartTwiceAndOpen()
 {
     QTemporaryDir dir;
-    const QString input = Fixtures::write(dir, QStringLiteral("a.tif"), Fixtures::viaQt(Fixtures::photo(40, 30), "tiff"));
+    const QString input =
+        Fixtures::write(dir, QStringLiteral("a.tif"), Fixtures::viaQt(Fixtures::photo(40, 30), "tiff"));
     ProviderContainer container;
     ImageConvertPage page(container);
     page.resize(1280, 860);
@@ -229,7 +229,8 @@ void TestConvertPages::singleFailureAndSuccess()
     QVERIFY(!page.lastResult()->success);
     auto *card = page.findChild<ConvertResultCard *>(MCPDebugKeys::convertLiteImageResultCard());
     QVERIFY(card);
-    QCOMPARE(card->findChild<QLabel *>(MCPDebugKeys::convertResultMessage())->text(), QStringLiteral("无法解析图片文件"));
+    QCOMPARE(card->findChild<QLabel *>(MCPDebugKeys::convertResultMessage())->text(),
+             QStringLiteral("无法解析图片文件"));
     QVERIFY(!card->sizePanel());
     QVERIFY(!card->openFileButton());
     QVERIFY(!card->openFolderButton());
@@ -237,7 +238,8 @@ void TestConvertPages::singleFailureAndSuccess()
     QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("无法解析图片文件"));
     QCOMPARE(convertedNamesIn(dir.path()), QStringList{"x.png"});
     // Picking another file hides and forgets the result.
-    const QString good = Fixtures::write(dir, QStringLiteral("good.bmp"), Fixtures::viaQt(Fixtures::photo(30, 20), "bmp"));
+    const QString good =
+        Fixtures::write(dir, QStringLiteral("good.bmp"), Fixtures::viaQt(Fixtures::photo(30, 20), "bmp"));
     page.dropFile(good);
     QVERIFY(!page.isResultShown());
     QVERIFY(!page.lastResult());
@@ -253,7 +255,8 @@ void TestConvertPages::singleKeepsUiThreadFree()
 {
     QTemporaryDir dir;
     // 6000 × 4000: 24 megapixels.
-    const QString big = Fixtures::write(dir, QStringLiteral("big.jpg"), Fixtures::jpeg(Fixtures::photo(6000, 4000), 92));
+    const QString big =
+        Fixtures::write(dir, QStringLiteral("big.jpg"), Fixtures::jpeg(Fixtures::photo(6000, 4000), 92));
     ProviderContainer container;
     ImageConvertPage page(container);
     page.dropFile(big);
@@ -294,7 +297,8 @@ void TestConvertPages::batchList()
     QDir(dir.path()).mkpath(QStringLiteral("b"));
     const QString one = Fixtures::write(dir, QStringLiteral("a/x.png"), smallPng());
     const QString two = Fixtures::write(dir, QStringLiteral("b/x.jpg"), Fixtures::jpeg(Fixtures::photo(40, 30)));
-    const QString three = Fixtures::write(dir, QStringLiteral("c.gif"), Fixtures::viaQt(Fixtures::photo(20, 20), "gif"));
+    const QString three =
+        Fixtures::write(dir, QStringLiteral("c.gif"), Fixtures::viaQt(Fixtures::photo(20, 20), "gif"));
     QTemporaryDir out;
     ProviderContainer container;
     BatchImageConvertPage page(container);
@@ -302,7 +306,8 @@ void TestConvertPages::batchList()
     page.resize(1280, 860);
     page.show();
     QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::convertLiteBatchStartConvert())->isEnabled());
-    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::batchImageListHint())->text(), QStringLiteral("拖拽图片文件到这里"));
+    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::batchImageListHint())->text(),
+             QStringLiteral("拖拽图片文件到这里"));
 
     // Picked twice in one answer: listed once.
     m_platform.filePicker->answers.push_back({one, two, one});
@@ -397,7 +402,8 @@ void TestConvertPages::batchScan()
         Fixtures::write(empty, QStringLiteral("ok.png"), smallPng());
         ::chmod(QFile::encodeName(locked).constData(), 0);
         std::exception_ptr caught;
-        const UncaughtAsyncErrorSink previous = setUncaughtAsyncErrorSink([&caught](std::exception_ptr e) { caught = e; });
+        const UncaughtAsyncErrorSink previous =
+            setUncaughtAsyncErrorSink([&caught](std::exception_ptr e) { caught = e; });
         m_platform.filePicker->answers.push_back({empty.path()});
         page.findChild<QPushButton *>(MCPDebugKeys::convertLiteBatchPickFolder())->click();
         QTRY_VERIFY(caught);

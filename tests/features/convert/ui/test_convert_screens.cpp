@@ -1,11 +1,11 @@
 #include "core/debug/keys/convert.h"
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
 #include "features/convert/ui/pages/batch_image_convert/pages/batch_image_convert_page.h"
 #include "features/convert/ui/pages/convert_page.h"
 #include "features/convert/ui/pages/image_convert/pages/image_convert_page.h"
-#include "core/theme/theme_context_x.h"
-#include "core/theme/theme_data.h"
 #include "features/convert/ui/widgets/convert_result_card.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -47,7 +47,8 @@ void TestConvertScreens::screens()
     const auto restoreLook = qScopeGuard([] { Screens::applyLook(false); });
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     QTemporaryDir dir;
-    const QString photo = Fixtures::write(dir, QStringLiteral("holiday.jpg"), Fixtures::jpeg(Fixtures::photo(320, 240)));
+    const QString photo =
+        Fixtures::write(dir, QStringLiteral("holiday.jpg"), Fixtures::jpeg(Fixtures::photo(320, 240)));
     const QString scan = Fixtures::write(dir, QStringLiteral("scan.png"), Fixtures::png(Fixtures::photo(200, 150)));
 
     ProviderContainer container(Screens::languageOverrides(language));

@@ -27,11 +27,10 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
-
+#include <QtWidgets/QToolButton>
 
 class TestConvertWidgets final : public QObject
 {
@@ -72,8 +71,7 @@ void TestConvertWidgets::homeCardsAndGroups()
     QCOMPARE(sections.size(), 2);
     QCOMPARE(sections.at(0)->findChild<QLabel *>(MCPDebugKeys::toolSectionTitle())->text(),
              QStringLiteral("图片格式转换"));
-    QCOMPARE(sections.at(1)->findChild<QLabel *>(MCPDebugKeys::toolSectionTitle())->text(),
-             QStringLiteral("通用工具"));
+    QCOMPARE(sections.at(1)->findChild<QLabel *>(MCPDebugKeys::toolSectionTitle())->text(), QStringLiteral("通用工具"));
     const QList<std::pair<int, QString>> cards{{0, MCPDebugKeys::text::convertLiteToolConvertImage},
                                                {0, "convert_lite_tool_batch_convert_image"},
                                                {1, MCPDebugKeys::text::convertLiteToolSupportedFormats},
@@ -98,9 +96,10 @@ void TestConvertWidgets::homeOpensTools()
     navigator.setRoot(home);
     navigator.resize(1100, 760);
     navigator.show();
-    const QList<std::pair<QString, QString>> tools{{MCPDebugKeys::text::convertLiteToolConvertImage, MCPDebugKeys::text::imageConvertPage},
-                                                   {"convert_lite_tool_batch_convert_image", MCPDebugKeys::text::batchImageConvertPage},
-                                                   {MCPDebugKeys::text::convertLiteToolDetectFormat, MCPDebugKeys::text::formatDetectionPage}};
+    const QList<std::pair<QString, QString>> tools{
+        {MCPDebugKeys::text::convertLiteToolConvertImage, MCPDebugKeys::text::imageConvertPage},
+        {"convert_lite_tool_batch_convert_image", MCPDebugKeys::text::batchImageConvertPage},
+        {MCPDebugKeys::text::convertLiteToolDetectFormat, MCPDebugKeys::text::formatDetectionPage}};
     for (const auto &[key, pageName] : tools) {
         Screens::tap(home->findChild<ToolCard *>(key));
         QCOMPARE(navigator.depth(), 2);
@@ -327,7 +326,8 @@ void TestConvertWidgets::resultCard()
                             .onOpenFolder = [&opened] { opened += 10; }});
     QCOMPARE(card.findChild<QLabel *>(MCPDebugKeys::convertResultMessage())->text(),
              success ? QStringLiteral("转换成功") : QStringLiteral("无法解析图片文件"));
-    QCOMPARE(card.accessibleName(), success ? QStringLiteral("转换结果：转换成功") : QStringLiteral("转换结果：无法解析图片文件"));
+    QCOMPARE(card.accessibleName(),
+             success ? QStringLiteral("转换结果：转换成功") : QStringLiteral("转换结果：无法解析图片文件"));
     if (!success) {
         QVERIFY(!card.sizePanel());
         QVERIFY(!card.badge());
@@ -340,7 +340,8 @@ void TestConvertWidgets::resultCard()
     QVERIFY(card.sizePanel());
     QCOMPARE(card.badge()->text(), badge);
     QCOMPARE(card.badgeColor(), tone == QLatin1String("success") ? status.success : status.warning);
-    QCOMPARE(card.findChild<QLabel *>(MCPDebugKeys::convertResultOriginalSize())->text(), formatBytes(original, byte_sizes::tenths));
+    QCOMPARE(card.findChild<QLabel *>(MCPDebugKeys::convertResultOriginalSize())->text(),
+             formatBytes(original, byte_sizes::tenths));
     card.openFolderButton()->click();
     card.openFileButton()->click();
     QCOMPARE(opened, 11);
@@ -351,7 +352,8 @@ void TestConvertWidgets::resultCard()
 void TestConvertWidgets::qualitySliderWholeNumbers()
 {
     QList<int> reported;
-    QualitySlider slider(ThemeContextX::of(), [&reported](int value) { reported << value; }, 10, 100);
+    QualitySlider slider(
+        ThemeContextX::of(), [&reported](int value) { reported << value; }, 10, 100);
     slider.setValue(85);
     QVERIFY(reported.isEmpty()); // the page's own value is not reported back
     QCOMPARE(slider.badgeText(), QStringLiteral("85%"));

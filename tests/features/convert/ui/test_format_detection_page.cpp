@@ -31,7 +31,6 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 
-
 namespace {
 
 QStringList detectionNamesOf(const DetectionFileList &files)
@@ -228,7 +227,8 @@ void TestFormatDetectionPage::adding()
     config->findChild<QCheckBox *>(MCPDebugKeys::detectionConfigExcludeHidden())->setChecked(false);
     config->findChild<QPushButton *>(MCPDebugKeys::detectionConfigOk())->click();
     QVERIFY(!page.config().excludeHidden);
-    dropPaths(page.findChild<DetectionBodyLayout *>()->fileArea(), {hidden.filePath(".env"), hidden.filePath(".gitignore")});
+    dropPaths(page.findChild<DetectionBodyLayout *>()->fileArea(),
+              {hidden.filePath(".env"), hidden.filePath(".gitignore")});
     QVERIFY(detectionFileNamed(page, QStringLiteral(".env")));
     QVERIFY(!detectionFileNamed(page, QStringLiteral(".gitignore")));
 }
@@ -280,14 +280,15 @@ void TestFormatDetectionPage::passAndSummary()
     const ThemeData theme = toolKitTheme(container);
     const QColor warning = ThemeDataVisualX::statusVisual(theme).warning;
     QCOMPARE(tileBorder(theme, *detectionFileNamed(page, "a.png"), false), (TileBorder{warning, 2}));
-    QCOMPARE(tileBorder(theme, *detectionFileNamed(page, "b.png"), false).color, ThemeDataVisualX::statusVisual(theme).success);
+    QCOMPARE(tileBorder(theme, *detectionFileNamed(page, "b.png"), false).color,
+             ThemeDataVisualX::statusVisual(theme).success);
     const int row = detectionGridModel(page)->rowOf(detectionFileNamed(page, "a.png"));
     const QRect tile = detectionTileRect(page, row);
     QTRY_VERIFY(tile.isValid());
     const QImage shot = detectionGridView(page)->viewport()->grab().toImage();
     const QColor edge = shot.pixelColor(tile.left() + 1, tile.center().y());
-    QVERIFY2(std::abs(edge.red() - warning.red()) < 40 && std::abs(edge.green() - warning.green()) < 40 &&
-                 std::abs(edge.blue() - warning.blue()) < 40,
+    QVERIFY2(std::abs(edge.red() - warning.red()) < 40 && std::abs(edge.green() - warning.green()) < 40
+                 && std::abs(edge.blue() - warning.blue()) < 40,
              qPrintable(edge.name()));
 }
 
@@ -495,8 +496,8 @@ void TestFormatDetectionPage::textNamedJpegIsAMismatch()
         QVERIFY(panel);
         QCOMPARE(detectionDetailValue(panel, QStringLiteral("mime_type")), QStringLiteral("text/plain"));
         QCOMPARE(detectionDetailValue(panel, QStringLiteral("suggested_extension")), QStringLiteral(".txt"));
-        const QString warning = i18n::tr(&container, QStringLiteral("extension_mismatch_warning"),
-                                         QString(), {{QStringLiteral("extension"), QStringLiteral(".txt")}});
+        const QString warning = i18n::tr(&container, QStringLiteral("extension_mismatch_warning"), QString(),
+                                         {{QStringLiteral("extension"), QStringLiteral(".txt")}});
         QVERIFY2(joinedTexts(panel).contains(warning), qPrintable(joinedTexts(panel)));
         QVERIFY(!joinedTexts(panel).contains(QStringLiteral("JPEG")));
         const QString suffix = dark ? QStringLiteral("dark") : language;
@@ -601,7 +602,8 @@ void TestFormatDetectionPage::removing()
     QTRY_VERIFY(detectionTileRect(page, 0).isValid());
     QVERIFY(!detectionRemoveButtonRect(page, 0).isEmpty());
     page.selectFile(detectionFileNamed(page, "a.png"));
-    QTest::mouseClick(detectionGridView(page)->viewport(), Qt::LeftButton, {}, detectionRemoveButtonRect(page, 0).center());
+    QTest::mouseClick(detectionGridView(page)->viewport(), Qt::LeftButton, {},
+                      detectionRemoveButtonRect(page, 0).center());
     QCOMPARE(detectionNamesOf(page.files()), (QStringList{"b.png", "blob.qqq", "folder"}));
     QVERIFY(!page.selectedFile());
     page.removeFile(7); // outside: nothing
@@ -637,17 +639,18 @@ void TestFormatDetectionPage::changesDuringPass()
     QList<const DetectionFile *> seen;
     DetectionFileRef last;
     bool wasAnalyzing = false;
-    QMetaObject::Connection watch = connect(&page, &FormatDetectionPage::fileStarted, this, [&](const DetectionFile *file) {
-        QVERIFY(!seen.contains(file)); // never twice in one pass
-        seen.append(file);
-        if (seen.size() != 1)
-            return;
-        wasAnalyzing = page.isAnalyzing();
-        // Taken while the first one runs: the last entry goes, a new one comes.
-        last = page.files().at(3);
-        page.removeFile(3);
-        page.addFiles({paths.at(4)});
-    });
+    QMetaObject::Connection watch =
+        connect(&page, &FormatDetectionPage::fileStarted, this, [&](const DetectionFile *file) {
+            QVERIFY(!seen.contains(file)); // never twice in one pass
+            seen.append(file);
+            if (seen.size() != 1)
+                return;
+            wasAnalyzing = page.isAnalyzing();
+            // Taken while the first one runs: the last entry goes, a new one comes.
+            last = page.files().at(3);
+            page.removeFile(3);
+            page.addFiles({paths.at(4)});
+        });
     fireAndForget(page.startAnalyze());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
     QVERIFY(wasAnalyzing);
@@ -711,7 +714,8 @@ void TestFormatDetectionPage::layout()
         QCOMPARE(page.findChild<DetectionBodyLayout *>()->fileArea()->width(), width - panelWidth - 1);
     } else {
         QVERIFY(panel.top() > page.findChild<DetectionBodyLayout *>()->fileArea()->geometry().bottom());
-        QCOMPARE(page.findChild<DetectionBodyLayout *>()->fileArea()->height(), page.findChild<DetectionBodyLayout *>()->height() * 3 / 5);
+        QCOMPARE(page.findChild<DetectionBodyLayout *>()->fileArea()->height(),
+                 page.findChild<DetectionBodyLayout *>()->height() * 3 / 5);
     }
 }
 
@@ -738,27 +742,32 @@ void TestFormatDetectionPage::screenshots()
         page.show();
         QVERIFY(Screens::shoot(&page, QStringLiteral("format_detection_empty_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
-            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())), qPrintable(Screens::visibleTexts(&page).join('|')));
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())),
+                     qPrintable(Screens::visibleTexts(&page).join('|')));
         page.addFiles(writeFixtureSet(dir));
         page.selectFile(page.files().first().get());
         QTest::qWait(0);
         QVERIFY(Screens::shoot(&page, QStringLiteral("format_detection_listed_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
-            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())), qPrintable(Screens::visibleTexts(&page).join('|')));
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())),
+                     qPrintable(Screens::visibleTexts(&page).join('|')));
         page.clearSelection();
         analyseFiles(page);
         QTest::qWait(250);
         QVERIFY(Screens::shoot(&page, QStringLiteral("format_detection_summary_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
-            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())), qPrintable(Screens::visibleTexts(&page).join('|')));
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())),
+                     qPrintable(Screens::visibleTexts(&page).join('|')));
         page.selectFile(detectionFileNamed(page, "a.png"));
         QVERIFY(Screens::shoot(&page, QStringLiteral("format_detection_detail_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
-            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())), qPrintable(Screens::visibleTexts(&page).join('|')));
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&page).join(QString())),
+                     qPrintable(Screens::visibleTexts(&page).join('|')));
         else
             QVERIFY(Screens::visibleTexts(&page).join(QString()).contains(QStringLiteral("JPEG")));
         waitForTask(page.showFixConfirmDialog());
-        QVERIFY(Screens::shoot(detectionFixDialog(&page), QStringLiteral("format_detection_fix_dialog_%1.png").arg(suffix)));
+        QVERIFY(Screens::shoot(detectionFixDialog(&page),
+                               QStringLiteral("format_detection_fix_dialog_%1.png").arg(suffix)));
         if (tag == QLatin1String("en_US"))
             QVERIFY(!Screens::hasHan(Screens::visibleTexts(detectionFixDialog(&page)).join(QString())));
         detectionFixDialog(&page)->reject();

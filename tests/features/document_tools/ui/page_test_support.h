@@ -32,7 +32,8 @@ inline QToolButton *diffClearButton(const QWidget *panel)
 inline QString diffFileName(const QWidget *panel)
 {
     QString name = panel->objectName();
-    const auto *label = panel->findChild<QLabel *>(name.replace(QStringLiteral("_panel"), QStringLiteral("_file_name")));
+    const auto *label =
+        panel->findChild<QLabel *>(name.replace(QStringLiteral("_panel"), QStringLiteral("_file_name")));
     return label && !label->isHidden() ? label->text() : QString();
 }
 
@@ -88,7 +89,8 @@ inline std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
 
 // The visible button of a tree with this tooltip (the pages' icon buttons
 // carry no automation keys).
-template <typename T = QAbstractButton> T *buttonWithTip(QWidget *root, const QString &tip)
+template <typename T = QAbstractButton>
+T *buttonWithTip(QWidget *root, const QString &tip)
 {
     for (T *button : root->findChildren<T *>()) {
         if (button->toolTip() == tip)
@@ -97,7 +99,8 @@ template <typename T = QAbstractButton> T *buttonWithTip(QWidget *root, const QS
     return nullptr;
 }
 
-template <typename T = QAbstractButton> T *buttonWithText(QWidget *root, const QString &text)
+template <typename T = QAbstractButton>
+T *buttonWithText(QWidget *root, const QString &text)
 {
     for (T *button : root->findChildren<T *>()) {
         if (button->text() == text)

@@ -70,7 +70,8 @@ void clickTile(PdfPageGridView *grid, int page);
 
 // Loads a file into a single-file PDF page (split, extraction) and waits
 // for its thumbnails; false when they did not come.
-template <typename Page> bool loadAndRender(Page &page, const QString &path)
+template <typename Page>
+bool loadAndRender(Page &page, const QString &path)
 {
     QSignalSpy rendered(&page, &Page::thumbnailsFinished);
     auto loading = page.loadFile(path);

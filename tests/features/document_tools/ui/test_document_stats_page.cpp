@@ -3,11 +3,11 @@
 #include "features/document_tools/data/services/document_stats_service.h"
 #include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
 #include "features/document_tools/ui/pages/document_stats/document_stats_panel.h"
+#include "page_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
-#include "page_test_support.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -21,7 +21,6 @@
 #include <QtWidgets/QToolButton>
 
 #include <stdexcept>
-
 
 namespace {
 
@@ -104,10 +103,10 @@ void TestDocumentStatsPage::copyPutsReport()
     QCOMPARE(event->message, QStringLiteral("统计结果已复制到剪贴板"));
     DocumentStatsPanel *panel = page.statsPanel();
     QVERIFY(panel->showsFrequency());
-    QCOMPARE(panel->frequencyChips(), QStringList { QStringLiteral("go × 3") });
-    QCOMPARE(panel->cardValues(), (QStringList { "8", "6", "3", "1", "1", "1" }));
+    QCOMPARE(panel->frequencyChips(), QStringList{QStringLiteral("go × 3")});
+    QCOMPARE(panel->cardValues(), (QStringList{"8", "6", "3", "1", "1", "1"}));
     QCOMPARE(panel->readingTimeText(), QStringLiteral("不到 1 分钟"));
-    QCOMPARE(panel->lineFigures(), (QStringList { QStringLiteral("8 字符"), QStringLiteral("8.0 字符") }));
+    QCOMPARE(panel->lineFigures(), (QStringList{QStringLiteral("8 字符"), QStringLiteral("8.0 字符")}));
     const QList<DistributionRow *> rows = panel->visibleDistributionRows();
     QCOMPARE(rows.size(), 4);
     QCOMPARE(rows[1]->valueText(), QStringLiteral("6 (100.0%)"));
@@ -190,7 +189,7 @@ void TestDocumentStatsPage::loadShowsFileName()
     DocumentStatsPage page(container);
     page.show();
     QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     waitForTask(page.loadFile());
     const FilePickRequest request = m_platform.filePicker->fileRequests.constLast();
     QCOMPARE(request.extensions.size(), 16);
@@ -211,12 +210,13 @@ void TestDocumentStatsPage::loadShowsFileName()
 void TestDocumentStatsPage::loadFailureShowsNotice()
 {
     QTemporaryDir dir;
-    const QString bad = PageTestSupport::writeFile(dir.filePath(QStringLiteral("bad.txt")), QByteArray("\xc3\x28 text"));
+    const QString bad =
+        PageTestSupport::writeFile(dir.filePath(QStringLiteral("bad.txt")), QByteArray("\xc3\x28 text"));
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
     DocumentStatsPage page(container);
     page.input()->setPlainText(QStringLiteral("kept"));
-    for (const QString &path : { bad, dir.filePath(QStringLiteral("missing.txt")) }) {
-        m_platform.filePicker->answers.push_back({ path });
+    for (const QString &path : {bad, dir.filePath(QStringLiteral("missing.txt"))}) {
+        m_platform.filePicker->answers.push_back({path});
         waitForTask(page.loadFile());
         QCOMPARE(page.input()->toPlainText(), QStringLiteral("kept"));
         QVERIFY(!page.loadedPath());
@@ -249,7 +249,7 @@ void TestDocumentStatsPage::editsDuringAnalysisEndCurrent()
     // Edits while the first run goes on.
     QTextCursor cursor(page.input()->document());
     cursor.movePosition(QTextCursor::End);
-    for (const QString &extra : { QStringLiteral("额外"), QStringLiteral(" words"), QStringLiteral("！") }) {
+    for (const QString &extra : {QStringLiteral("额外"), QStringLiteral(" words"), QStringLiteral("！")}) {
         QTRY_VERIFY(ticks > 0);
         ticks = 0;
         QVERIFY(page.isAnalysing());
@@ -292,7 +292,7 @@ void TestDocumentStatsPage::loadedFileCountedOnItsBytes()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
     DocumentStatsPage page(container);
     QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     waitForTask(page.loadFile());
     QTRY_VERIFY(analysed.size() >= 1);
     if (!edit.isEmpty()) {
@@ -352,18 +352,18 @@ void TestDocumentStatsPage::readingTimeInPageLanguage()
     QTRY_COMPARE(analysed.size(), 1);
     QCOMPARE(page.statsPanel()->readingTimeText(), shown);
     // The copied report keeps the service's own text.
-    QVERIFY(DocumentStatsPage::report(*page.stats()).contains(QStringLiteral("预计阅读时间: ") +
-                                                              page.stats()->formattedReadingTime()));
+    QVERIFY(DocumentStatsPage::report(*page.stats())
+                .contains(QStringLiteral("预计阅读时间: ") + page.stats()->formattedReadingTime()));
 }
 
 void TestDocumentStatsPage::screens()
 {
-    const QString sample
-        = QStringLiteral("文档统计工具会实时计算字符、单词、行数和段落。\n"
-                         "Document statistics count words, lines and sentences.\n\n"
-                         "统计结果包括阅读时间和高频词，高频词按出现次数排列。Words words words 2024!");
+    const QString sample =
+        QStringLiteral("文档统计工具会实时计算字符、单词、行数和段落。\n"
+                       "Document statistics count words, lines and sentences.\n\n"
+                       "统计结果包括阅读时间和高频词，高频词按出现次数排列。Words words words 2024!");
     for (const QString &tag : Screens::languageTags()) {
-        for (const bool dark : { false, true }) {
+        for (const bool dark : {false, true}) {
             if (dark && tag != QLatin1String("zh_CN"))
                 continue;
             Screens::applyLook(dark);
@@ -374,12 +374,13 @@ void TestDocumentStatsPage::screens()
             QVERIFY(QTest::qWaitForWindowExposed(&page));
             const QString suffix = tag + (dark ? QStringLiteral("_dark") : QString());
             if (!dark)
-                QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("document_stats_empty_%1.png").arg(suffix)));
+                QVERIFY(
+                    PageTestSupport::shootSettled(&page, QStringLiteral("document_stats_empty_%1.png").arg(suffix)));
             QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
             page.input()->setPlainText(tag == QLatin1String("en_US")
-                    ? QStringLiteral("Document statistics count words, lines and sentences.\n\n"
-                                     "Frequent words appear as chips. Words words words 2024!")
-                    : sample);
+                                           ? QStringLiteral("Document statistics count words, lines and sentences.\n\n"
+                                                            "Frequent words appear as chips. Words words words 2024!")
+                                           : sample);
             QTRY_COMPARE(analysed.size(), 1);
             if (tag == QLatin1String("en_US")) {
                 const QStringList texts = Screens::visibleTexts(&page);

@@ -1,3 +1,4 @@
+#include "../../image_tools/ui/drop_events.h"
 #include "core/debug/keys/ad.h"
 #include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -7,6 +8,10 @@
 #include "core/state/providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_renderer.h"
+#include "core/widgets/cards/tool_card.h"
+#include "core/widgets/dialogs/app_dialog.h"
+#include "features/ad/ui/region/search_promotion_region.h"
+#include "features/ad/ui/settings/promotion_settings_page.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
@@ -16,19 +21,14 @@
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
 #include "features/document_tools/ui/widgets/reorderable_card_list.h"
-#include "features/ad/ui/region/search_promotion_region.h"
-#include "features/ad/ui/settings/promotion_settings_page.h"
-#include "core/widgets/cards/tool_card.h"
-#include "core/widgets/dialogs/app_dialog.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
-#include "../../image_tools/ui/drop_events.h"
+#include "packages/pagewright/types/errors.h"
 #include "page_test_support.h"
 #include "pdf_fixtures.h"
-#include "packages/pagewright/types/errors.h"
 #include "support/app_test.h"
+#include "support/fake_platform.h"
 #include "support/feedback_frame.h"
 #include "support/screens.h"
-#include "support/fake_platform.h"
 #include "support/wait_for_task.h"
 
 #include <QCoro/QCoroSignal>
@@ -51,7 +51,6 @@
 #include <QtWidgets/QToolButton>
 
 #include <cerrno>
-
 
 namespace {
 
@@ -211,9 +210,10 @@ void TestDocumentToolPages::homeCardsInGroups()
     QStringList keys;
     for (ToolCard *card : page.findChildren<ToolCard *>())
         keys << card->objectName();
-    const QStringList expected{"merge_pdf",      "split_pdf",  "extract_pdf_pages", "images_to_pdf", "md_editor",
-                               "text_diff",      "doc_stats",  "text_transform",    "file_hash",     "pinyin_convert",
-                               "chinese_convert", "case_convert", "text_clean",     "line_sort",     "width_convert"};
+    const QStringList expected{"merge_pdf",  "split_pdf",      "extract_pdf_pages", "images_to_pdf",
+                               "md_editor",  "text_diff",      "doc_stats",         "text_transform",
+                               "file_hash",  "pinyin_convert", "chinese_convert",   "case_convert",
+                               "text_clean", "line_sort",      "width_convert"};
     QStringList expectedKeys;
     for (const QString &id : expected)
         expectedKeys << QStringLiteral("document_lite_tool_") + id;
@@ -255,7 +255,8 @@ void TestDocumentToolPages::homeCardsOpenTheirPages()
         {"width_convert", MCPDebugKeys::text::textTransformPage, "width"},
     };
     for (const Target &target : targets) {
-        auto *card = home->findChild<ToolCard *>(QStringLiteral("document_lite_tool_") + QString::fromLatin1(target.id));
+        auto *card =
+            home->findChild<ToolCard *>(QStringLiteral("document_lite_tool_") + QString::fromLatin1(target.id));
         QVERIFY2(card, target.id);
         tapToolPage(card);
         QCOMPARE(navigator.depth(), 2);
@@ -476,14 +477,16 @@ void TestDocumentToolPages::pdfFailuresNameTheFile()
     else if (kind == 1)
         cause = std::make_exception_ptr(PdfEngineError(QStringLiteral("bad xref")));
     else if (kind == 2)
-        cause = std::make_exception_ptr(FileSystemError(QStringLiteral("Permission denied"), QStringLiteral("/tmp/other.pdf")));
+        cause = std::make_exception_ptr(
+            FileSystemError(QStringLiteral("Permission denied"), QStringLiteral("/tmp/other.pdf")));
     else if (kind == 4)
-        cause = std::make_exception_ptr(PdfEngineError(QStringLiteral("invalid password"),
-                                                       PdfEngineErrorCause::passwordRequired));
+        cause = std::make_exception_ptr(
+            PdfEngineError(QStringLiteral("invalid password"), PdfEngineErrorCause::passwordRequired));
     else if (kind == 5 || kind == 6)
-        cause = std::make_exception_ptr(PdfOutputError(
-            FileSystemError(QStringLiteral("write failed"), QStringLiteral("/tmp/out/a.pdf"), kind == 5 ? ENOSPC : EACCES),
-            QStringLiteral("/tmp/out/a.pdf")));
+        cause = std::make_exception_ptr(
+            PdfOutputError(FileSystemError(QStringLiteral("write failed"), QStringLiteral("/tmp/out/a.pdf"),
+                                           kind == 5 ? ENOSPC : EACCES),
+                           QStringLiteral("/tmp/out/a.pdf")));
     else if (kind == 7)
         cause = std::make_exception_ptr(PdfNoPagesError(QStringLiteral("PDF 文件没有页面")));
     else
@@ -500,7 +503,8 @@ void TestDocumentToolPages::pdfFailuresNameTheFile()
 void TestDocumentToolPages::mergeNotPdfFails()
 {
     QTemporaryDir dir;
-    const QString fake = PageTestSupport::writeFile(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
+    const QString fake =
+        PageTestSupport::writeFile(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
     const QString two = PageTestSupport::writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
     ProviderContainer container;
     useEnglish(container);
@@ -514,7 +518,8 @@ void TestDocumentToolPages::mergeNotPdfFails()
     auto *mark = toolPageCards(&page).at(0)->findChild<QLabel *>(MCPDebugKeys::pdfMergeFileUnreadable());
     QVERIFY(mark);
     QCOMPARE(mark->text(), QStringLiteral("Unreadable"));
-    QCOMPARE(mark->toolTip(), QStringLiteral("\"fake.pdf\" cannot be read: it is not a valid PDF file, or it is damaged"));
+    QCOMPARE(mark->toolTip(),
+             QStringLiteral("\"fake.pdf\" cannot be read: it is not a valid PDF file, or it is damaged"));
     const int asked = int(m_platform.filePicker->folderRequests.size());
     toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
@@ -542,7 +547,8 @@ void TestDocumentToolPages::mergeNamesEveryUnreadableFile()
     const QString good = PageTestSupport::writeFile(dir, QStringLiteral("report.pdf"), real);
     const QString broken = PageTestSupport::writeFile(dir, QStringLiteral("broken.pdf"),
                                                       QByteArray("%PDF-1.7\n") + QByteArray(600, '\x13'));
-    const QString notes = PageTestSupport::writeFile(dir, QStringLiteral("notes.pdf"), QByteArray("meeting notes, not a PDF"));
+    const QString notes =
+        PageTestSupport::writeFile(dir, QStringLiteral("notes.pdf"), QByteArray("meeting notes, not a PDF"));
     ProviderContainer container(Screens::languageOverrides(language));
     auto *page = new PdfMergePage(container);
     FeedbackFrame frame(container, page, QSize(1280, 860));
@@ -571,7 +577,8 @@ void TestDocumentToolPages::mergeNamesEveryUnreadableFile()
              i18n::tr(&container, QStringLiteral("document_tools.merge_unreadable_files"), QString(),
                       {{QStringLiteral("files"), quotedDocumentNames(container, {"broken.pdf", "notes.pdf"})},
                        {QStringLiteral("count"), 2}}));
-    QVERIFY(event->message.contains(QStringLiteral("broken.pdf")) && event->message.contains(QStringLiteral("notes.pdf")));
+    QVERIFY(event->message.contains(QStringLiteral("broken.pdf"))
+            && event->message.contains(QStringLiteral("notes.pdf")));
     QVERIFY(!event->diagnosticId);
     QVERIFY(!event->errorGuidance);
     QTRY_VERIFY(frame.barShown());
@@ -641,7 +648,8 @@ void TestDocumentToolPages::mergeListOperations()
     m_platform.filePicker->answers.push_back({dir.path()});
     toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
-    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{201, 301, 101, 101}));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("merged.pdf")))),
+             (QList<double>{201, 301, 101, 101}));
 
     // Removing one of the twins leaves the other.
     toolPageCards(&page).at(2)->findChild<QToolButton *>(MCPDebugKeys::pdfMergeDelete())->click();
@@ -673,15 +681,18 @@ void TestDocumentToolPages::mergeClosedWhileRunning()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("merged.pdf"))), 20000);
     QTest::qWait(0);
     QVERIFY(!PageTestSupport::notice(container));
-    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("merged.pdf")))), (QList<double>{201, 202}));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("merged.pdf")))),
+             (QList<double>{201, 202}));
 }
 
 void TestDocumentToolPages::imagesAddFiltering()
 {
     QTemporaryDir dir;
     const QString a = PageTestSupport::writeFile(dir, QStringLiteral("a.PNG"), Fixtures::png(Fixtures::photo(40, 30)));
-    const QString b = PageTestSupport::writeFile(dir, QStringLiteral("b.jpeg"), Fixtures::jpeg(Fixtures::photo(30, 40)));
-    const QString c = PageTestSupport::writeFile(dir, QStringLiteral("c.gif"), Fixtures::viaQt(Fixtures::photo(20, 20), "gif"));
+    const QString b =
+        PageTestSupport::writeFile(dir, QStringLiteral("b.jpeg"), Fixtures::jpeg(Fixtures::photo(30, 40)));
+    const QString c =
+        PageTestSupport::writeFile(dir, QStringLiteral("c.gif"), Fixtures::viaQt(Fixtures::photo(20, 20), "gif"));
     const QString d = dir.filePath(QStringLiteral("d.png"));
     {
         // On the list: everything is looked at, two are skipped.
@@ -730,7 +741,8 @@ void TestDocumentToolPages::imagesSizes()
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
     QCOMPARE((ImageFile{1, QStringLiteral("x.png"), QStringLiteral("/x.png"), bytes}.formattedSize()), text);
-    QCOMPARE((PDFFile{1, QStringLiteral("x.pdf"), QStringLiteral("/x.pdf"), bytes, 1, std::nullopt}.formattedSize()), text);
+    QCOMPARE((PDFFile{1, QStringLiteral("x.pdf"), QStringLiteral("/x.pdf"), bytes, 1, std::nullopt}.formattedSize()),
+             text);
 }
 
 void TestDocumentToolPages::imagesReorderByDrag()
@@ -786,7 +798,8 @@ void TestDocumentToolPages::imagesWholeRun()
     start->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("PDF 创建成功，共 3 页：images.pdf"));
-    const QList<PdfPageLook> pages = inspectPages(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("images.pdf"))));
+    const QList<PdfPageLook> pages =
+        inspectPages(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("images.pdf"))));
     QCOMPARE(pages.size(), 3);
     for (const PdfPageLook &look : pages)
         QCOMPARE(look.mediaBox, (QList<double>{0, 0, 612, 792}));
@@ -798,7 +811,8 @@ void TestDocumentToolPages::imagesWholeRun()
 
     // Removing down to nothing returns to the drop zone and keeps every setting.
     toolPageChild<QCheckBox>(&page, MCPDebugKeys::imagesToPdfFit())->setChecked(false);
-    toolPageChild<QLineEdit>(&page, QStringLiteral("document_tool_images_to_pdf_field_output_name"))->setText(QStringLiteral("album"));
+    toolPageChild<QLineEdit>(&page, QStringLiteral("document_tool_images_to_pdf_field_output_name"))
+        ->setText(QStringLiteral("album"));
     page.removeFile(page.images().at(0).entryId);
     page.removeFile(page.images().at(0).entryId);
     QCOMPARE(page.images().size(), 1);

@@ -1,11 +1,11 @@
 #include "core/debug/keys/document_tools.h"
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
+#include "core/widgets/cards/tool_card.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/document_tools/ui/widgets/reorderable_card_list.h"
-#include "core/widgets/cards/tool_card.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "pdf_fixtures.h"
 #include "support/app_test.h"
@@ -143,8 +143,9 @@ void TestDocumentToolScreens::catalogueCardsShowWholeLines()
             QVERIFY2(label->text().count(QLatin1Char('\n')) <= 1, qPrintable(where));
         }
     }
-    QVERIFY(Screens::shoot(chinese->parentWidget()->parentWidget(),
-                           QStringLiteral("document_tools_cards_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
+    QVERIFY(Screens::shoot(
+        chinese->parentWidget()->parentWidget(),
+        QStringLiteral("document_tools_cards_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
 }
 
 APP_TEST(TestDocumentToolScreens)

@@ -113,9 +113,12 @@ void TestDocumentToolWidgets::resultCardActions_data()
     QTest::addColumn<bool>("openFolder");
     QTest::addColumn<QStringList>("buttons");
     QTest::newRow("close only") << false << false << QStringList{MCPDebugKeys::text::documentResultClose};
-    QTest::newRow("file") << true << false << QStringList{MCPDebugKeys::text::documentResultOpenFile, MCPDebugKeys::text::documentResultClose};
+    QTest::newRow("file") << true << false
+                          << QStringList{MCPDebugKeys::text::documentResultOpenFile,
+                                         MCPDebugKeys::text::documentResultClose};
     QTest::newRow("both") << true << true
-                          << QStringList{MCPDebugKeys::text::documentResultOpenFile, MCPDebugKeys::text::documentResultOpenFolder,
+                          << QStringList{MCPDebugKeys::text::documentResultOpenFile,
+                                         MCPDebugKeys::text::documentResultOpenFolder,
                                          MCPDebugKeys::text::documentResultClose};
 }
 
@@ -133,7 +136,8 @@ void TestDocumentToolWidgets::resultCardActions()
          .title = QStringLiteral("Done"),
          .message = std::nullopt,
          .onOpenFile = openFile ? std::function<void()>([&pressed] { pressed << "file"; }) : std::function<void()>(),
-         .onOpenFolder = openFolder ? std::function<void()>([&pressed] { pressed << "folder"; }) : std::function<void()>(),
+         .onOpenFolder = openFolder ? std::function<void()>([&pressed] { pressed << "folder"; })
+                                    : std::function<void()>(),
          .onClose = [&pressed] { pressed << "close"; }});
     card.resize(700, 80);
     card.show();

@@ -3,11 +3,11 @@
 #include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
 #include "features/document_tools/ui/pages/file_hash/file_hash_widgets.h"
+#include "page_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
-#include "page_test_support.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
@@ -23,7 +23,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
-
 
 namespace {
 
@@ -68,7 +67,8 @@ bool hashSelectorIsCompact(FileHashPage &page)
 {
     const QWidget *name = hashSelectorPart(page, MCPDebugKeys::text::fileHashFileName);
     const QWidget *actions = hashSelectorPart(page, MCPDebugKeys::text::fileHashFileActions);
-    return actions->mapTo(page.findChild<FileHashSelector *>(), QPoint()).y() >= name->mapTo(page.findChild<FileHashSelector *>(), QPoint(0, name->height())).y();
+    return actions->mapTo(page.findChild<FileHashSelector *>(), QPoint()).y()
+           >= name->mapTo(page.findChild<FileHashSelector *>(), QPoint(0, name->height())).y();
 }
 
 } // namespace
@@ -105,19 +105,21 @@ void TestFileHashPage::digitsFile()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
     QVERIFY(!page.findChild<FileHashResults *>()->isVisibleTo(&page));
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     waitForTask(page.selectFile());
     const FilePickRequest request = m_platform.filePicker->fileRequests.constLast();
     QVERIFY(request.extensions.isEmpty());
     QCOMPARE(request.title, QStringLiteral("Select File"));
     QVERIFY(page.result());
-    QCOMPARE(rowValues(page),
-        (QStringList { "MD5=25f9e794323b453885f5181f1b624d0b", "SHA-1=f7c3bc1d808e04732adf679965ccc34ca7ae3441",
+    QCOMPARE(
+        rowValues(page),
+        (QStringList{
+            "MD5=25f9e794323b453885f5181f1b624d0b", "SHA-1=f7c3bc1d808e04732adf679965ccc34ca7ae3441",
             "SHA-256=15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225",
             "SHA-512="
             "d9e6762dd1c8eaf6d61b3c6192fc408d4d6d5f1176d0c29169bc24e71c3f274ad27fcd5811b313d681f7e55ec02d73d499c95455b6"
             "b5bb503acf574fba8ffe85",
-            "CRC32=CBF43926" }));
+            "CRC32=CBF43926"}));
     QCOMPARE(hashSelectorText(page, MCPDebugKeys::text::fileHashFileName), QStringLiteral("digits.txt"));
     QCOMPARE(hashSelectorText(page, MCPDebugKeys::text::fileHashFileSize), QStringLiteral("9 B"));
     QVERIFY(page.findChild<FileHashResults *>()->isVisibleTo(&page));
@@ -175,7 +177,7 @@ void TestFileHashPage::verify()
     const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     waitForTask(page.selectFile());
     FileHashVerifyBox *box = page.findChild<FileHashVerifyBox *>();
     QCOMPARE(box->borderWidth(), 1);
@@ -200,7 +202,7 @@ void TestFileHashPage::copyNamesRow()
     const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("digits.txt")), "123456789");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     waitForTask(page.selectFile());
     FileHashRow *sha1 = page.findChild<FileHashResults *>()->rows().at(1);
     QCOMPARE(sha1->copyButton()->toolTip(), QStringLiteral("Copy"));
@@ -228,7 +230,7 @@ void TestFileHashPage::valuesShowWhole()
     FileHashPage page(container);
     page.resize(width, 850);
     page.show();
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     waitForTask(page.selectFile());
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -241,7 +243,8 @@ void TestFileHashPage::valuesShowWhole()
         QVERIFY(!field->horizontalScrollBar()->isVisible());
         QVERIFY(!field->verticalScrollBar()->isVisible());
         const QRectF last = field->document()->documentLayout()->blockBoundingRect(field->document()->lastBlock());
-        QVERIFY2(last.bottom() <= field->viewport()->height() + 1,
+        QVERIFY2(
+            last.bottom() <= field->viewport()->height() + 1,
             qPrintable(row->label() + QStringLiteral(" %1 > %2").arg(last.bottom()).arg(field->viewport()->height())));
         QVERIFY(field->document()->idealWidth() <= field->viewport()->width() + 1);
         QVERIFY(row->geometry().right() <= page.findChild<FileHashResults *>()->width());
@@ -281,7 +284,7 @@ void TestFileHashPage::failingReadKeepsSelection()
     const QString path = dir.filePath(QStringLiteral("later.bin"));
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashPage page(container);
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     waitForTask(page.selectFile());
     QCOMPARE(page.selectedPath(), std::optional(path));
     QVERIFY(!page.result());
@@ -318,7 +321,7 @@ void TestFileHashPage::largeFileKeepsWindowResponsive()
     });
     timer.start();
     QSignalSpy finished(&page, &FileHashPage::calculationFinished);
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     auto select = page.selectFile();
     QVERIFY(page.isCalculating());
     // The spinner stands where recalculate and clear were.
@@ -341,7 +344,7 @@ void TestFileHashPage::closingStopsWorker()
     const QString path = sparseFile(dir, QStringLiteral("huge.bin"), qint64(64) << 30);
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     auto *page = new FileHashPage(container);
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     fireAndForget(page->selectFile());
     QVERIFY(page->isCalculating());
     QTRY_VERIFY(backgroundPool()->activeThreadCount() > 0);
@@ -354,9 +357,10 @@ void TestFileHashPage::closingStopsWorker()
 void TestFileHashPage::screens()
 {
     QTemporaryDir dir;
-    const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("release-notes-2024.pdf")), QByteArray(1536, 'x'));
+    const QString path =
+        PageTestSupport::writeFile(dir.filePath(QStringLiteral("release-notes-2024.pdf")), QByteArray(1536, 'x'));
     for (const QString &tag : Screens::languageTags()) {
-        for (const bool dark : { false, true }) {
+        for (const bool dark : {false, true}) {
             if (dark && tag != QLatin1String("zh_CN"))
                 continue;
             Screens::applyLook(dark);
@@ -368,7 +372,7 @@ void TestFileHashPage::screens()
             const QString suffix = tag + (dark ? QStringLiteral("_dark") : QString());
             if (!dark)
                 QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("file_hash_empty_%1.png").arg(suffix)));
-            m_platform.filePicker->answers.push_back({ path });
+            m_platform.filePicker->answers.push_back({path});
             waitForTask(page.selectFile());
             page.findChild<FileHashVerifyBox *>()->input()->setPlainText(page.result()->sha256.toUpper());
             if (tag == QLatin1String("en_US")) {

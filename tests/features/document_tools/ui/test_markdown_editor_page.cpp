@@ -4,11 +4,11 @@
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_page.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_panes.h"
+#include "page_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
-#include "page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -23,7 +23,6 @@
 #include <sys/stat.h>
 
 #include <stdexcept>
-
 
 namespace {
 
@@ -160,7 +159,7 @@ void TestMarkdownEditorPage::saveNewWithDialogCancelled()
     QCOMPARE(m_platform.filePicker->saveRequests.size(), 1);
     const SavePathRequest request = m_platform.filePicker->saveRequests.constFirst();
     QCOMPARE(request.suggestedName, QStringLiteral("untitled.md"));
-    QCOMPARE(request.extensions, QStringList { QStringLiteral("md") });
+    QCOMPARE(request.extensions, QStringList{QStringLiteral("md")});
     QCOMPARE(request.title, QStringLiteral("Save Markdown File"));
     QVERIFY(page.isModified());
     QVERIFY(!page.currentPath());
@@ -181,7 +180,7 @@ void TestMarkdownEditorPage::newOnModifiedDocument()
     page.newFile();
     QVERIFY(page.openDialog());
     QCOMPARE(dialogButtons(page.openDialog()),
-        (QStringList { QStringLiteral("Cancel"), QStringLiteral("Discard Changes"), QStringLiteral("Save") }));
+             (QStringList{QStringLiteral("Cancel"), QStringLiteral("Discard Changes"), QStringLiteral("Save")}));
     pressDialogButton(page, QStringLiteral("Cancel"));
     QTRY_VERIFY(!page.openDialog());
     QCOMPARE(page.text(), QStringLiteral("draft"));
@@ -198,7 +197,7 @@ void TestMarkdownEditorPage::newOnModifiedDocument()
 
     // Save that writes resets afterwards.
     const QString target = dir.filePath(QStringLiteral("kept.md"));
-    m_platform.filePicker->answers.push_back({ target });
+    m_platform.filePicker->answers.push_back({target});
     page.newFile();
     pressDialogButton(page, QStringLiteral("Save"));
     QTRY_COMPARE(saved.size(), 2);
@@ -246,7 +245,7 @@ void TestMarkdownEditorPage::saveAsNames()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     modify(page, QStringLiteral("body"));
-    m_platform.filePicker->answers.push_back({ dir.filePath(chosen) });
+    m_platform.filePicker->answers.push_back({dir.filePath(chosen)});
     waitForTask(page.saveAs());
     QCOMPARE(m_platform.filePicker->saveRequests.constLast().suggestedName, QStringLiteral("untitled.md"));
     QCOMPARE(page.currentPath(), std::optional(dir.filePath(written)));
@@ -269,11 +268,11 @@ void TestMarkdownEditorPage::saveAfterOpenWritesBack()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     waitForTask(page.openFile());
     QTRY_COMPARE(opened.size(), 1);
     QCOMPARE(m_platform.filePicker->fileRequests.constLast().extensions,
-        (QStringList { QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("txt") }));
+             (QStringList{QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("txt")}));
     QCOMPARE(page.text(), QStringLiteral("# 标题\n"));
     QCOMPARE(page.titleText(), QStringLiteral("plain.txt"));
     QVERIFY(!page.isModified());
@@ -296,7 +295,7 @@ void TestMarkdownEditorPage::openNotUtf8KeepsText()
     QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
     // Discard is needed first: the document is modified.
     waitForTask(page.openFile());
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     pressDialogButton(page, QStringLiteral("Discard Changes"));
     QTRY_COMPARE(opened.size(), 1);
     QCOMPARE(page.text(), QStringLiteral("mine"));
@@ -312,7 +311,7 @@ void TestMarkdownEditorPage::openAndBackAskFirst()
 {
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     Navigator navigator;
-    navigator.setTransitionDurations({ std::chrono::milliseconds(0), std::chrono::milliseconds(0) });
+    navigator.setTransitionDurations({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
     navigator.setRoot(new QWidget);
     auto *page = new MarkdownEditorPage(container);
     navigator.push(page);
@@ -361,7 +360,7 @@ void TestMarkdownEditorPage::saveReplacesByRename()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     waitForTask(page.openFile());
     QTRY_COMPARE(opened.size(), 1);
     const ino_t before = inodeOf(path);
@@ -370,7 +369,7 @@ void TestMarkdownEditorPage::saveReplacesByRename()
     waitForTask(page.saveFile());
     QCOMPARE(PageTestSupport::readFile(path), QByteArray("second"));
     QVERIFY(inodeOf(path) != before);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("doc.md") });
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("doc.md")});
 }
 
 void TestMarkdownEditorPage::failedSaveKeepsPathAndMark()
@@ -382,7 +381,7 @@ void TestMarkdownEditorPage::failedSaveKeepsPathAndMark()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     waitForTask(page.openFile());
     QTRY_COMPARE(opened.size(), 1);
     modify(page, QStringLiteral("second"));
@@ -397,8 +396,9 @@ void TestMarkdownEditorPage::failedSaveKeepsPathAndMark()
     QVERIFY(event);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
     // The failure names the file and why.
-    QCOMPARE(event->message, QStringLiteral("Save failed: \"doc.md\" could not be written: the folder \"%1\" no longer exists")
-                                 .arg(QDir::toNativeSeparators(folder)));
+    QCOMPARE(event->message,
+             QStringLiteral("Save failed: \"doc.md\" could not be written: the folder \"%1\" no longer exists")
+                 .arg(QDir::toNativeSeparators(folder)));
 }
 
 void TestMarkdownEditorPage::narrowStacksPanes()
@@ -439,7 +439,7 @@ void TestMarkdownEditorPage::previewLoadsNothing()
 void TestMarkdownEditorPage::screens()
 {
     for (const QString &tag : Screens::languageTags()) {
-        for (const bool dark : { false, true }) {
+        for (const bool dark : {false, true}) {
             if (dark && tag != QLatin1String("zh_CN"))
                 continue;
             Screens::applyLook(dark);
@@ -455,7 +455,8 @@ void TestMarkdownEditorPage::screens()
                 QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1Char('|'))));
                 QVERIFY(!Screens::hasHan(page.text()));
             }
-            QVERIFY(PageTestSupport::shootSettled(&page,
+            QVERIFY(PageTestSupport::shootSettled(
+                &page,
                 QStringLiteral("markdown_editor_%1%2.png").arg(tag, dark ? QStringLiteral("_dark") : QString())));
             if (tag == QLatin1String("zh_CN") && !dark) {
                 page.resize(860, 850);

@@ -11,7 +11,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-
 // A file that cannot be read stays at 0 pages, and every PDF page says why:
 // the engine library itself, or what is wrong with the file.
 class TestPdfEngineMissing final : public QObject
@@ -68,7 +67,8 @@ void TestPdfEngineMissing::addedFileSaysEngineMissing()
         QCOMPARE(event->message, QStringLiteral("无法读取“report.pdf”：它不是有效的 PDF 文件，或已损坏"));
         return;
     }
-    QVERIFY2(event->message.startsWith(QStringLiteral("PDF 引擎未能加载，无法读取 PDF 文件。")), qPrintable(event->message));
+    QVERIFY2(event->message.startsWith(QStringLiteral("PDF 引擎未能加载，无法读取 PDF 文件。")),
+             qPrintable(event->message));
 }
 
 APP_TEST(TestPdfEngineMissing)

@@ -2,15 +2,15 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
 #include "features/document_tools/data/services/pdf_service_provider.h"
-#include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/domain/page_ranges.h"
+#include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
 #include "features/document_tools/ui/widgets/pdf_preview_panel.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
-#include "pdf_fixtures.h"
 #include "page_test_support.h"
+#include "pdf_fixtures.h"
 #include "pdf_page_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -25,7 +25,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
-
 
 Q_DECLARE_METATYPE(std::set<int>)
 
@@ -177,7 +176,8 @@ void TestPdfExtractPage::saveNames()
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     QCOMPARE(PdfExtractPage::normalizePdfOutputPath(chosen), written);
-    QCOMPARE(PdfExtractPage::proposedSaveName(QStringLiteral("scan.final.pdf")), QStringLiteral("scan.final_pages.pdf"));
+    QCOMPARE(PdfExtractPage::proposedSaveName(QStringLiteral("scan.final.pdf")),
+             QStringLiteral("scan.final_pages.pdf"));
     QCOMPARE(PdfExtractPage::proposedSaveName(std::nullopt), QStringLiteral("extracted_pages.pdf"));
 }
 
@@ -192,7 +192,8 @@ void TestPdfExtractPage::tileClickRewritesField()
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     typeRange(&page, QStringLiteral("1-3, 5, 7-8"));
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 2, 3, 5, 7, 8}));
-    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_extract_summary_text")), QStringLiteral("Extract 6 pages to a new PDF file"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_extract_summary_text")),
+             QStringLiteral("Extract 6 pages to a new PDF file"));
     QCOMPARE(page.findChild<PdfFileInfoCard *>()->chipTexts(), (QStringList{"10 page(s)", "6 pages selected"}));
     auto *grid = page.findChild<PdfPageGridView *>();
     QTRY_VERIFY(grid->tileRect(4).isValid());
@@ -215,7 +216,8 @@ void TestPdfExtractPage::typedTextStaysAsTyped()
     typeRange(&page, QStringLiteral("3, 1, 3"));
     QCOMPARE(page.selectedPages(), (std::set<int>{1, 3}));
     QCOMPARE(extractRangeField(&page)->text(), QStringLiteral("3, 1, 3"));
-    QCOMPARE(PdfPageTests::labelText(&page, MCPDebugKeys::pdfExtractRangeLine()), QStringLiteral("Valid range: 1-10, comma separated"));
+    QCOMPARE(PdfPageTests::labelText(&page, MCPDebugKeys::pdfExtractRangeLine()),
+             QStringLiteral("Valid range: 1-10, comma separated"));
 }
 
 void TestPdfExtractPage::outOfRangeRefusesStart()
@@ -227,7 +229,8 @@ void TestPdfExtractPage::outOfRangeRefusesStart()
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     typeRange(&page, QStringLiteral("4-15"));
     QCOMPARE(page.rangeError(), std::optional<QString>(QStringLiteral("Page 15 is out of range (max 10)")));
-    QCOMPARE(PdfPageTests::labelText(&page, MCPDebugKeys::pdfExtractRangeLine()), QStringLiteral("Page 15 is out of range (max 10)"));
+    QCOMPARE(PdfPageTests::labelText(&page, MCPDebugKeys::pdfExtractRangeLine()),
+             QStringLiteral("Page 15 is out of range (max 10)"));
     QCOMPARE(page.selectedPages(), (std::set<int>{4, 5, 6, 7, 8, 9, 10}));
     QVERIFY(extractStartButton(&page)->isEnabled());
     QSignalSpy finished(&page, &PdfExtractPage::extractFinished);
@@ -290,7 +293,8 @@ void TestPdfExtractPage::noFileAsksForOne()
     QVERIFY(page.selectedPages().empty());
     typeRange(&page, QString());
     QVERIFY(!page.rangeError());
-    QCOMPARE(PdfPageTests::labelText(&page, MCPDebugKeys::pdfExtractRangeLine()), QStringLiteral("Separate ranges with commas"));
+    QCOMPARE(PdfPageTests::labelText(&page, MCPDebugKeys::pdfExtractRangeLine()),
+             QStringLiteral("Separate ranges with commas"));
 
     // An unreadable file shows with 0 pages and asks for a PDF the same way.
     QVERIFY(PdfPageTests::loadAndRender(page, broken));
@@ -303,7 +307,8 @@ void TestPdfExtractPage::noFileAsksForOne()
 void TestPdfExtractPage::extractionWritesChosenPages()
 {
     QTemporaryDir dir;
-    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("scan.final.pdf"), makePdf(widthsFrom(100, 6)));
+    const QString source =
+        PageTestSupport::writeFile(dir, QStringLiteral("scan.final.pdf"), makePdf(widthsFrom(100, 6)));
     ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), nullptr));
     PdfExtractPage page(container);
     page.resize(1280, 850);
@@ -312,7 +317,8 @@ void TestPdfExtractPage::extractionWritesChosenPages()
     QSignalSpy rendered(&page, &PdfExtractPage::thumbnailsFinished);
     Screens::tap(page.findChild<DocumentDropZone *>());
     QTRY_VERIFY_WITH_TIMEOUT(rendered.count() == 1, 20000);
-    QCOMPARE(m_platform.filePicker->fileRequests.last().title, QStringLiteral("Select a PDF file to extract pages from"));
+    QCOMPARE(m_platform.filePicker->fileRequests.last().title,
+             QStringLiteral("Select a PDF file to extract pages from"));
     typeRange(&page, QStringLiteral("4, 2"));
     m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("picked.txt"))});
     QSignalSpy finished(&page, &PdfExtractPage::extractFinished);
@@ -345,7 +351,8 @@ void TestPdfExtractPage::secondExtractionWritesBeside()
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     const int asked = int(m_platform.filePicker->saveRequests.size());
     m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("out.pdf"))});
-    Screens::tap(page.findChild<OutputFolderSelector *>(MCPDebugKeys::documentToolExtractPdfPagesActionPickOutputPath()));
+    Screens::tap(
+        page.findChild<OutputFolderSelector *>(MCPDebugKeys::documentToolExtractPdfPagesActionPickOutputPath()));
     QTRY_VERIFY(page.outputPath());
     QCOMPARE(page.findChild<OutputFolderSelector *>()->folderLabel(), QStringLiteral("out.pdf"));
     typeRange(&page, QStringLiteral("1-2"));
@@ -441,7 +448,8 @@ void TestPdfExtractPage::closedDuringExtraction()
     delete page;
     service.releaseWork();
     QTRY_COMPARE_WITH_TIMEOUT(service.worksFinished, 1, 20000);
-    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("kept.pdf")))), (QList<double>{101, 102}));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("kept.pdf")))),
+             (QList<double>{101, 102}));
     QVERIFY(!PageTestSupport::notice(container));
 }
 

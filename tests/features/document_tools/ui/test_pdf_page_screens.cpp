@@ -4,8 +4,8 @@
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
-#include "pdf_fixtures.h"
 #include "page_test_support.h"
+#include "pdf_fixtures.h"
 #include "pdf_page_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -17,7 +17,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-
 
 // Both single-PDF pages at the window's start size, empty and after a run,
 // in every shipped language and once dark.

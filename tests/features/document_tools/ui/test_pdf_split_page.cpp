@@ -1,21 +1,21 @@
 #include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
-#include "features/document_tools/data/services/pdf_service_provider.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/document_tools/data/services/pdf_service_provider.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_options.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
-#include "features/document_tools/ui/widgets/reorderable_card_list.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
 #include "features/document_tools/ui/widgets/pdf_preview_panel.h"
+#include "features/document_tools/ui/widgets/reorderable_card_list.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
-#include "pdf_fixtures.h"
 #include "page_test_support.h"
+#include "pdf_fixtures.h"
 #include "pdf_page_test_support.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
@@ -33,7 +33,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-
 
 namespace {
 
@@ -168,7 +167,8 @@ void TestPdfSplitPage::splitByPageCount()
     QFETCH(QString, typed);
     QFETCH(QList<int>, partSizes);
     QTemporaryDir dir;
-    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("report.pdf"), makePdf(widthsFrom(100, pages)));
+    const QString source =
+        PageTestSupport::writeFile(dir, QStringLiteral("report.pdf"), makePdf(widthsFrom(100, pages)));
     const QString out = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
     ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
@@ -186,7 +186,8 @@ void TestPdfSplitPage::splitByPageCount()
     QCOMPARE(splitPdfsIn(out), expected);
     int first = 100;
     for (int k = 0; k < partSizes.size(); ++k) {
-        QCOMPARE(pageWidths(PageTestSupport::readFile(QDir(out).filePath(expected[k]))), widthsFrom(first, partSizes[k]));
+        QCOMPARE(pageWidths(PageTestSupport::readFile(QDir(out).filePath(expected[k]))),
+                 widthsFrom(first, partSizes[k]));
         first += partSizes[k];
     }
     QCOMPARE(page.outputFolder(), std::optional<QString>(out));
@@ -215,11 +216,13 @@ void TestPdfSplitPage::splitEachPage()
     QCOMPARE(page.findChild<PdfFileInfoCard *>()->name(), QStringLiteral("seven.pdf"));
     QCOMPARE(page.findChild<PdfFileInfoCard *>()->chipTexts().first(), QStringLiteral("7 页"));
     QCOMPARE(page.thumbnails().size(), 7);
-    QVERIFY(std::all_of(page.thumbnails().cbegin(), page.thumbnails().cend(), [](const auto &png) { return png.has_value(); }));
+    QVERIFY(std::all_of(page.thumbnails().cbegin(), page.thumbnails().cend(),
+                        [](const auto &png) { return png.has_value(); }));
 
     page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeEachPage())->click();
     QCOMPARE(page.mode(), PdfSplitMode::everyPage);
-    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")), QStringLiteral("预计生成 7 个文件"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
+             QStringLiteral("预计生成 7 个文件"));
     start(page, out);
     QCOMPARE(m_platform.filePicker->folderRequests.last().title, QStringLiteral("选择输出文件夹"));
     QStringList expected;
@@ -228,7 +231,8 @@ void TestPdfSplitPage::splitEachPage()
     QStringList written = splitPdfsIn(out);
     std::sort(expected.begin(), expected.end());
     QCOMPARE(written, expected);
-    QCOMPARE(pageWidths(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("seven_page_3.pdf")))), (QList<double>{202}));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("seven_page_3.pdf")))),
+             (QList<double>{202}));
     QCOMPARE(splitResultTitle(&page), QStringLiteral("拆分完成"));
     QCOMPARE(splitResultMessage(&page), QStringLiteral("已生成 7 个文件到 pages"));
     QCOMPARE(page.result()->outputPath, std::optional<QString>(QDir(out).filePath(QStringLiteral("seven_page_1.pdf"))));
@@ -246,7 +250,8 @@ void TestPdfSplitPage::splitEachPage()
 void TestPdfSplitPage::notPdfShowsNothing()
 {
     QTemporaryDir dir;
-    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
+    const QString source =
+        PageTestSupport::writeFile(dir, QStringLiteral("fake.pdf"), QByteArray("plain text, not a document"));
     ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
@@ -255,7 +260,8 @@ void TestPdfSplitPage::notPdfShowsNothing()
     QCOMPARE(page.fileSize(), std::optional<qint64>(26));
     QVERIFY(page.thumbnails().isEmpty());
     QCOMPARE(page.findChild<PdfPageGridView *>()->model()->rowCount(), 0);
-    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")), QStringLiteral("预计生成 0 个文件"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
+             QStringLiteral("预计生成 0 个文件"));
     QCOMPARE(page.findChild<PdfFileInfoCard *>()->chipTexts(), (QStringList{"0 页", "26 B"}));
 }
 
@@ -347,7 +353,8 @@ void TestPdfSplitPage::emptyRangeFails()
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeByRange())->click();
-    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")), QStringLiteral("预计生成 0 个文件"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
+             QStringLiteral("预计生成 0 个文件"));
     start(page, dir.path());
     QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::error);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("拆分失败：未指定页面范围"));
@@ -370,15 +377,18 @@ void TestPdfSplitPage::rangePastEndWarns()
     QTest::keyClicks(page.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPageRange()),
                      QStringLiteral("1-5, 8, 10-15"));
     QCOMPARE(page.rangeText(), QStringLiteral("1-5, 8, 10-15"));
-    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")), QStringLiteral("预计生成 3 个文件"));
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
+             QStringLiteral("预计生成 3 个文件"));
     start(page, out);
     QCOMPARE(splitPdfsIn(out), (QStringList{"twelve_1-5.pdf", "twelve_10-15.pdf", "twelve_8-8.pdf"}));
-    QCOMPARE(pageWidths(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("twelve_10-15.pdf")))), widthsFrom(109, 3));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("twelve_10-15.pdf")))),
+             widthsFrom(109, 3));
     QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::warning);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("部分拆分完成"));
     QVERIFY(!page.result()->success);
     QCOMPARE(splitResultTitle(&page), QStringLiteral("部分拆分完成"));
-    QCOMPARE(splitResultMessage(&page), QStringLiteral("已生成 3 个文件，1 项失败：范围 10-15 跳过无效页面：13, 14, 15"));
+    QCOMPARE(splitResultMessage(&page),
+             QStringLiteral("已生成 3 个文件，1 项失败：范围 10-15 跳过无效页面：13, 14, 15"));
     QCOMPARE(page.result()->outputFolder, std::optional<QString>(out));
 }
 
@@ -392,8 +402,9 @@ void TestPdfSplitPage::warningsShowAtMostThree()
     page.setMode(PdfSplitMode::byRange);
     page.setRangeText(QStringLiteral("7, 8, 9, 10, 1"));
     start(page, dir.path());
-    QCOMPARE(splitResultMessage(&page), QStringLiteral("已生成 1 个文件，4 项失败：范围 7-7 没有有效页面；范围 8-8 没有有效页面；"
-                                                  "范围 9-9 没有有效页面"));
+    QCOMPARE(splitResultMessage(&page),
+             QStringLiteral("已生成 1 个文件，4 项失败：范围 7-7 没有有效页面；范围 8-8 没有有效页面；"
+                            "范围 9-9 没有有效页面"));
 }
 
 void TestPdfSplitPage::unreadableRangeRefusedAsOnExtract_data()
@@ -439,8 +450,11 @@ void TestPdfSplitPage::unreadableRangeRefusedAsOnExtract()
     PdfMergePage merge(mergeContainer);
     auto adding = merge.addFilesFromPaths({source});
     QTRY_COMPARE(merge.files().size(), 1);
-    merge.findChild<ReorderableCardList *>()->cards().at(0)
-        ->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeButton())->click();
+    merge.findChild<ReorderableCardList *>()
+        ->cards()
+        .at(0)
+        ->findChild<QPushButton *>(MCPDebugKeys::pdfMergeRangeButton())
+        ->click();
     auto *dialog = merge.findChild<ResponsiveDialog *>(MCPDebugKeys::pdfMergeRangeDialog());
     QVERIFY(dialog);
     dialog->findChild<QLineEdit *>(MCPDebugKeys::pdfMergeRangeField())->setText(text);
@@ -468,7 +482,8 @@ void TestPdfSplitPage::takenNameGetsNext()
     page.setPagesPerFile(5);
     start(page, dir.path());
     QCOMPARE(PageTestSupport::readFile(dir.filePath(QStringLiteral("doc_part_1.pdf"))), kept);
-    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("doc_part_1_1.pdf")))), widthsFrom(100, 2));
+    QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("doc_part_1_1.pdf")))),
+             widthsFrom(100, 2));
     QCOMPARE(page.result()->outputPath, std::optional<QString>(dir.filePath(QStringLiteral("doc_part_1_1.pdf"))));
 }
 

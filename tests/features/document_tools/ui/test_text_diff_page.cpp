@@ -8,8 +8,8 @@
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
 #include "page_test_support.h"
 #include "support/app_test.h"
-#include "support/feedback_frame.h"
 #include "support/fake_platform.h"
+#include "support/feedback_frame.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
 
@@ -46,7 +46,7 @@ struct Line
 [[maybe_unused]] char *toString(const Line &line)
 {
     return QTest::toString(diffTypeText(line.type) + QLatin1Char(' ') + QString::number(line.number) + QLatin1Char(' ')
-        + line.text + QLatin1Char(' ') + line.icon);
+                           + line.text + QLatin1Char(' ') + line.icon);
 }
 
 QList<Line> linesOf(const DiffSidePanel *panel)
@@ -55,9 +55,9 @@ QList<Line> linesOf(const DiffSidePanel *panel)
     const DiffLineModel *model = panel->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row);
-        lines.append(
-            { DiffType(index.data(DiffLineModel::TypeRole).toInt()), index.data(DiffLineModel::LineNumberRole).toInt(),
-                index.data().toString(), index.data(DiffLineModel::IconNameRole).toString() });
+        lines.append({DiffType(index.data(DiffLineModel::TypeRole).toInt()),
+                      index.data(DiffLineModel::LineNumberRole).toInt(), index.data().toString(),
+                      index.data(DiffLineModel::IconNameRole).toString()});
     }
     return lines;
 }
@@ -158,14 +158,14 @@ void TestTextDiffPage::modifiedLine()
     waitForTask(page.compare());
     QVERIFY(!page.findChild<DiffStatsBar *>()->isHidden());
     QCOMPARE(page.findChild<DiffStatsBar *>()->chipTexts(),
-        (QStringList { "Same: 2 lines", "Added: 0 lines", "Removed: 0 lines", "Modified: 1 line" }));
+             (QStringList{"Same: 2 lines", "Added: 0 lines", "Removed: 0 lines", "Modified: 1 line"}));
     QCOMPARE(page.findChild<DiffStatsBar *>()->similarityText(), QStringLiteral("Similarity: 66.7%"));
     const ThemeData theme = toolKitTheme(container);
     QCOMPARE(page.findChild<DiffStatsBar *>()->similarityColor(), ThemeDataVisualX::statusVisual(theme).warning);
-    const QList<Line> left { { DiffType::same, 1, "a", "" }, { DiffType::modified, 2, "b", "edit" },
-        { DiffType::same, 3, "c", "" } };
-    const QList<Line> right { { DiffType::same, 1, "a", "" }, { DiffType::modified, 2, "x", "edit" },
-        { DiffType::same, 3, "c", "" } };
+    const QList<Line> left{
+        {DiffType::same, 1, "a", ""}, {DiffType::modified, 2, "b", "edit"}, {DiffType::same, 3, "c", ""}};
+    const QList<Line> right{
+        {DiffType::same, 1, "a", ""}, {DiffType::modified, 2, "x", "edit"}, {DiffType::same, 3, "c", ""}};
     QCOMPARE(linesOf(page.panel(DiffSide::left)), left);
     QCOMPARE(linesOf(page.panel(DiffSide::right)), right);
     QVERIFY(page.panel(DiffSide::left)->showsBlocks());
@@ -179,7 +179,8 @@ void TestTextDiffPage::identicalTexts()
     setTexts(page, QStringLiteral("one\ntwo"), QStringLiteral("one\ntwo"));
     waitForTask(page.compare());
     QCOMPARE(page.findChild<DiffStatsBar *>()->similarityText(), QStringLiteral("Similarity: 100.0%"));
-    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityColor(), ThemeDataVisualX::statusVisual(toolKitTheme(container)).success);
+    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityColor(),
+             ThemeDataVisualX::statusVisual(toolKitTheme(container)).success);
     QCOMPARE(page.findChild<DiffStatsBar *>()->chipTexts().first(), QStringLiteral("Same: 2 lines"));
 }
 
@@ -190,9 +191,9 @@ void TestTextDiffPage::swappedLines()
     setTexts(page, QStringLiteral("a\nb"), QStringLiteral("b\na"));
     waitForTask(page.compare());
     QCOMPARE(linesOf(page.panel(DiffSide::left)),
-        (QList<Line> { { DiffType::removed, 1, "a", "remove" }, { DiffType::same, 2, "b", "" } }));
+             (QList<Line>{{DiffType::removed, 1, "a", "remove"}, {DiffType::same, 2, "b", ""}}));
     QCOMPARE(linesOf(page.panel(DiffSide::right)),
-        (QList<Line> { { DiffType::same, 1, "b", "" }, { DiffType::added, 2, "a", "add" } }));
+             (QList<Line>{{DiffType::same, 1, "b", ""}, {DiffType::added, 2, "a", "add"}}));
     QCOMPARE(page.result()->similarity, 0.5);
 }
 
@@ -237,7 +238,7 @@ void TestTextDiffPage::tooLargeKeepsPreviousResult()
     waitForTask(page.compare());
     QCOMPARE(notice(container)->severity, AppFeedbackSeverity::error);
     QVERIFY2(notice(container)->message.startsWith(QStringLiteral("Compare failed: texts too large to compare")),
-        qPrintable(notice(container)->message));
+             qPrintable(notice(container)->message));
     QCOMPARE(*page.result(), previous);
     QVERIFY(page.panel(DiffSide::left)->showsBlocks());
     QCOMPARE(page.findChild<DiffStatsBar *>()->similarityText(), QStringLiteral("Similarity: 50.0%"));
@@ -258,7 +259,7 @@ void TestTextDiffPage::loadAndClearReturnToEditors()
     waitForTask(page.compare());
     QVERIFY(left->showsBlocks() && right->showsBlocks());
 
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     page.findChild<QPushButton *>(MCPDebugKeys::textDiffLeftOpen())->click();
     QTRY_VERIFY(!page.result());
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions.size(), 20);
@@ -302,7 +303,7 @@ void TestTextDiffPage::unreadableFileChangesNothing()
     TextDiffPage page(container);
     setTexts(page, QStringLiteral("a"), QStringLiteral("b"));
     waitForTask(page.compare());
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     waitForTask(page.loadFile(DiffSide::left));
     QCOMPARE(notice(container)->severity, AppFeedbackSeverity::error);
     QVERIFY(notice(container)->message.startsWith(QStringLiteral("Open file failed: ")));
@@ -325,22 +326,22 @@ void TestTextDiffPage::gbkFileShowsItsSentenceOnly()
     Screens::applyLook(dark);
     QTemporaryDir dir;
     // "会议纪要：下周一开会" in GBK.
-    const QString path = writeFile(dir, QStringLiteral("gbk-notes.txt"),
-        QByteArray("\xBB\xE1\xD2\xE9\xBC\xCD\xD2\xAA\xA3\xBA\xCF\xC2\xD6\xDC\xD2\xBB\xBF\xAA\xBB\xE1\n"));
+    const QString path =
+        writeFile(dir, QStringLiteral("gbk-notes.txt"),
+                  QByteArray("\xBB\xE1\xD2\xE9\xBC\xCD\xD2\xAA\xA3\xBA\xCF\xC2\xD6\xDC\xD2\xBB\xBF\xAA\xBB\xE1\n"));
     ProviderContainer container(Screens::languageOverrides(language));
     {
         auto *page = new TextDiffPage(container);
         FeedbackFrame frame(container, page, QSize(1280, 850));
-        m_platform.filePicker->answers.push_back({ path });
+        m_platform.filePicker->answers.push_back({path});
         waitForTask(page->loadFile(DiffSide::left));
         const std::optional<AppFeedbackEvent> event = notice(container);
         QVERIFY(event);
         QCOMPARE(event->severity, AppFeedbackSeverity::error);
         const QString sentence = i18n::tr(&container, QStringLiteral("common.local_failure.not_utf8"), QString(),
-            { { QStringLiteral("file"), QStringLiteral("gbk-notes.txt") } });
-        QCOMPARE(event->message,
-            i18n::tr(&container, QStringLiteral("document_tools.open_file_failed"), QString(),
-                { { QStringLiteral("error"), sentence } }));
+                                          {{QStringLiteral("file"), QStringLiteral("gbk-notes.txt")}});
+        QCOMPARE(event->message, i18n::tr(&container, QStringLiteral("document_tools.open_file_failed"), QString(),
+                                          {{QStringLiteral("error"), sentence}}));
         QVERIFY(!event->message.contains(QLatin1Char('\n')));
         QVERIFY(!event->diagnosticId);
         QVERIFY(!event->errorGuidance);
@@ -447,8 +448,7 @@ void TestTextDiffPage::lineModel()
 {
     DiffLineModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setBlocks(
-        { { DiffType::same, "a\nb", 1, 2 }, { DiffType::removed, "", 3, 3 }, { DiffType::modified, "c", 4, 4 } });
+    model.setBlocks({{DiffType::same, "a\nb", 1, 2}, {DiffType::removed, "", 3, 3}, {DiffType::modified, "c", 4, 4}});
     QCOMPARE(model.rowCount(), 4);
     QCOMPARE(model.index(1).data(DiffLineModel::LineNumberRole).toInt(), 2);
     QVERIFY(model.index(0).data(DiffLineModel::BlockFirstRole).toBool());
@@ -485,8 +485,9 @@ void TestTextDiffPage::screens()
         TextDiffPage page(container);
         page.resize(1280, 850);
         page.show();
-        m_platform.filePicker->answers.push_back({ writeFile(dir, QStringLiteral("release_notes_v1.txt"),
-            "Title\nfirst line\nsecond line\nthird line\nclosing\t\"quoted\"") });
+        m_platform.filePicker->answers.push_back(
+            {writeFile(dir, QStringLiteral("release_notes_v1.txt"),
+                       "Title\nfirst line\nsecond line\nthird line\nclosing\t\"quoted\"")});
         waitForTask(page.loadFile(DiffSide::left));
         page.panel(DiffSide::right)
             ->editor()
@@ -499,7 +500,7 @@ void TestTextDiffPage::screens()
         QCoreApplication::processEvents();
         const QString name = QStringLiteral("text_diff_%1%2%3.png")
                                  .arg(language, result ? QStringLiteral("_result") : QString(),
-                                     dark ? QStringLiteral("_dark") : QString());
+                                      dark ? QStringLiteral("_dark") : QString());
         QVERIFY(Screens::shoot(&page, name));
         if (language == QLatin1String("en_US")) {
             for (const QString &text : Screens::visibleTexts(&page))

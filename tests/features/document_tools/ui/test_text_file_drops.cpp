@@ -71,31 +71,31 @@ void TestTextFileDrops::droppedFileLoadsAsIfPicked_data()
     QTest::addColumn<bool>("remembersPath");
     QTest::newRow("diff, left editor") << DropSetup([](ProviderContainer &c) {
         auto *page = new TextDiffPage(c);
-        return DropCase { page, viewportOf(page->panel(DiffSide::left)->editor()), page->panel(DiffSide::left)->editor() };
+        return DropCase{page, viewportOf(page->panel(DiffSide::left)->editor()), page->panel(DiffSide::left)->editor()};
     }) << true;
     QTest::newRow("diff, right panel") << DropSetup([](ProviderContainer &c) {
         auto *page = new TextDiffPage(c);
-        return DropCase { page, page->panel(DiffSide::right), page->panel(DiffSide::right)->editor() };
+        return DropCase{page, page->panel(DiffSide::right), page->panel(DiffSide::right)->editor()};
     }) << true;
     QTest::newRow("diff, result list") << DropSetup([](ProviderContainer &c) {
         auto *page = new TextDiffPage(c);
         page->panel(DiffSide::left)->editor()->setPlainText(QStringLiteral("a"));
         page->panel(DiffSide::right)->editor()->setPlainText(QStringLiteral("b"));
         waitForTask(page->compare());
-        return DropCase { page, page->panel(DiffSide::left)->list()->viewport(), page->panel(DiffSide::left)->editor() };
+        return DropCase{page, page->panel(DiffSide::left)->list()->viewport(), page->panel(DiffSide::left)->editor()};
     }) << true;
     QTest::newRow("markdown editor") << DropSetup([](ProviderContainer &c) {
         auto *page = new MarkdownEditorPage(c);
-        return DropCase { page, viewportOf(page->editor()), page->editor() };
+        return DropCase{page, viewportOf(page->editor()), page->editor()};
     }) << false;
     QTest::newRow("text transform") << DropSetup([](ProviderContainer &c) {
         auto *page = new TextTransformPage(c);
         auto *input = page->findChild<QPlainTextEdit *>(MCPDebugKeys::textTransformInput());
-        return DropCase { page, viewportOf(input), input };
+        return DropCase{page, viewportOf(input), input};
     }) << false;
     QTest::newRow("document statistics") << DropSetup([](ProviderContainer &c) {
         auto *page = new DocumentStatsPage(c);
-        return DropCase { page, viewportOf(page->input()), page->input() };
+        return DropCase{page, viewportOf(page->input()), page->input()};
     }) << false;
 }
 
@@ -110,7 +110,7 @@ void TestTextFileDrops::droppedFileLoadsAsIfPicked()
     std::unique_ptr<QWidget> page(drop.page);
     page->resize(1000, 700);
     page->show();
-    dropPaths(drop.target, { path });
+    dropPaths(drop.target, {path});
     // The file's text, never its address.
     QTRY_COMPARE(drop.shows->toPlainText(), QStringLiteral("dropped\nline two"));
     QVERIFY(!drop.shows->toPlainText().contains(QStringLiteral("file:")));
@@ -154,7 +154,7 @@ void TestTextFileDrops::unreadableDropReportsAndKeeps()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     TextDiffPage page(container);
     page.panel(DiffSide::left)->editor()->setPlainText(QStringLiteral("kept"));
-    dropPaths(page.panel(DiffSide::left)->editor()->viewport(), { path });
+    dropPaths(page.panel(DiffSide::left)->editor()->viewport(), {path});
     QTRY_VERIFY(notice(container));
     QVERIFY(notice(container)->message.startsWith(QStringLiteral("Open file failed: ")));
     QCOMPARE(page.panel(DiffSide::left)->editor()->toPlainText(), QStringLiteral("kept"));
@@ -170,10 +170,10 @@ void TestTextFileDrops::fileHashTakesADrop()
     page.resize(1000, 800);
     page.show();
     // A folder is not a file to hash.
-    dropPaths(page.findChild<FileHashSelector *>(), { dir.path() });
+    dropPaths(page.findChild<FileHashSelector *>(), {dir.path()});
     QCoreApplication::processEvents();
     QCOMPARE(page.selectedPath(), std::nullopt);
-    dropPaths(page.findChild<FileHashSelector *>(), { path });
+    dropPaths(page.findChild<FileHashSelector *>(), {path});
     QTRY_VERIFY(page.result());
     QCOMPARE(page.selectedPath(), std::optional<QString>(path));
     QCOMPARE(page.result()->crc32, QStringLiteral("CBF43926"));
@@ -191,7 +191,7 @@ void TestTextFileDrops::typedInputAsksBeforeBack()
     QFETCH(bool, diff);
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
     Navigator navigator;
-    navigator.setTransitionDurations({ std::chrono::milliseconds(0), std::chrono::milliseconds(0) });
+    navigator.setTransitionDurations({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
     navigator.setRoot(new QWidget);
     QWidget *page = diff ? static_cast<QWidget *>(new TextDiffPage(container))
                          : static_cast<QWidget *>(new TextTransformPage(container));

@@ -89,8 +89,9 @@ void TestTextTransformPage::catalogRunsService_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<TextOperation>("operation");
     const TextTransformService &s = TextTransformService::instance();
-    auto add
-        = [](const char *key, TextOperation operation) { QTest::newRow(key) << QString::fromLatin1(key) << operation; };
+    auto add = [](const char *key, TextOperation operation) {
+        QTest::newRow(key) << QString::fromLatin1(key) << operation;
+    };
     auto bind = [&s](QString (TextTransformService::*method)(const QString &) const) {
         return TextOperation([&s, method](const QString &text) { return (s.*method)(text); });
     };
@@ -140,8 +141,8 @@ void TestTextTransformPage::catalogRunsService()
     QFETCH(TextOperation, operation);
     // A text every operation changes in its own way: cases, Chinese of both
     // forms, full-width letters, HTML, numbered and repeated lines.
-    const QString text
-        = QStringLiteral("  3. <b>Hello</b>  wORLD_foo-bar 中国 銀行 ＡＢ１\n1. zeta 42!\n\n1. zeta 42!\n");
+    const QString text =
+        QStringLiteral("  3. <b>Hello</b>  wORLD_foo-bar 中国 銀行 ＡＢ１\n1. zeta 42!\n\n1. zeta 42!\n");
     const QString expected = operation(text);
     QCOMPARE(TextTransformService::instance().run(key, text), expected);
     // On a file, with a byte form or through the text; a file that is not UTF-8 is refused either way.
@@ -166,8 +167,8 @@ void TestTextTransformPage::catalogRunsService()
     const TextTransformInfo *info = TextTransformCatalog::find(key);
     QVERIFY(info);
     const auto &categories = TextTransformCatalog::categories();
-    const auto category = std::find_if(
-        categories.cbegin(), categories.cend(), [&](const TextTransformCategory &c) { return c.id == info->category; });
+    const auto category = std::find_if(categories.cbegin(), categories.cend(),
+                                       [&](const TextTransformCategory &c) { return c.id == info->category; });
     page.setCurrentTab(int(category - categories.cbegin()));
     page.chooseTransform(key);
     QCOMPARE(page.selectedTransform(), key);
@@ -182,18 +183,17 @@ void TestTextTransformPage::catalogTable()
     QStringList defaults;
     for (int tab = 0; tab < 7; ++tab)
         defaults << TextTransformCatalog::defaultTransform(TextTransformTab(tab));
-    QCOMPARE(defaults,
-        (QStringList { "toUpperCase", "toTraditional", "toPinyinWithTone", "toHalfWidth", "trimSpaces",
-            "keepOnlyNumbers", "sortLinesAsc" }));
+    QCOMPARE(defaults, (QStringList{"toUpperCase", "toTraditional", "toPinyinWithTone", "toHalfWidth", "trimSpaces",
+                                    "keepOnlyNumbers", "sortLinesAsc"}));
     QCOMPARE(TextTransformCatalog::transformsOf(QStringLiteral("extract")).size(), 3);
     QCOMPARE(textTransformTabText(TextTransformTab::caseConvert), QStringLiteral("TextTransformTab.caseConvert"));
     QCOMPARE(TextTransformService::instance().run(QStringLiteral("noSuchKey"), QStringLiteral("abc")),
              QStringLiteral("abc"));
     QCOMPARE(TextTransformService::instance().run(QStringLiteral("toPinyinInitials"), QStringLiteral("中国 abc")),
-        QStringLiteral("zg abc"));
+             QStringLiteral("zg abc"));
     QCOMPARE(TextTransformCatalog::labelForKey(nullptr, QStringLiteral("noSuchKey")), QString());
-    QCOMPARE(
-        TextTransformCatalog::labelForKey(nullptr, QStringLiteral("sortLinesAsc")), QStringLiteral("Sort Lines (Asc)"));
+    QCOMPARE(TextTransformCatalog::labelForKey(nullptr, QStringLiteral("sortLinesAsc")),
+             QStringLiteral("Sort Lines (Asc)"));
 }
 
 void TestTextTransformPage::initialTabs_data()
@@ -246,10 +246,14 @@ void TestTextTransformPage::chipsStayInsideTheRow()
         for (const QString &key : strip->shownKeys()) {
             QPushButton *chip = strip->chip(key);
             const QRect box(chip->mapTo(strip, QPoint(0, 0)), chip->size());
-            QVERIFY2(strip->rect().contains(box), qPrintable(key + QStringLiteral(" %1,%2 %3x%4 in %5x%6")
-                                                                     .arg(box.x()).arg(box.y()).arg(box.width())
-                                                                     .arg(box.height()).arg(strip->width())
-                                                                     .arg(strip->height())));
+            QVERIFY2(strip->rect().contains(box), qPrintable(key
+                                                             + QStringLiteral(" %1,%2 %3x%4 in %5x%6")
+                                                                   .arg(box.x())
+                                                                   .arg(box.y())
+                                                                   .arg(box.width())
+                                                                   .arg(box.height())
+                                                                   .arg(strip->width())
+                                                                   .arg(strip->height())));
         }
     }
     if (width == 560)
@@ -286,7 +290,7 @@ void TestTextTransformPage::automationKeys()
     TextTransformPage page(container);
     for (const TextTransformCategory &category : TextTransformCatalog::categories())
         QVERIFY2(page.findChild<QPushButton *>(QStringLiteral("text_transform_category_") + category.id),
-            qPrintable(category.id));
+                 qPrintable(category.id));
     for (const TextTransformInfo &info : TextTransformCatalog::transforms())
         QVERIFY(page.findChild<QPushButton *>(QStringLiteral("text_transform_option_") + info.key.toLower()));
     QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::textTransformOptionTouppercase()));
@@ -460,11 +464,11 @@ void TestTextTransformPage::saveNeverReplaces()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     TextTransformPage page(container);
     inputOf(&page)->setPlainText(QStringLiteral("héllo 中文"));
-    m_platform.filePicker->answers.push_back({ existing });
+    m_platform.filePicker->answers.push_back({existing});
     waitForTask(page.saveFile());
     const SavePathRequest request = m_platform.filePicker->saveRequests.last();
     QCOMPARE(request.suggestedName, QStringLiteral("transformed.txt"));
-    QCOMPARE(request.extensions, QStringList { QStringLiteral("txt") });
+    QCOMPARE(request.extensions, QStringList{QStringLiteral("txt")});
     QCOMPARE(request.title, QStringLiteral("Save File"));
     QCOMPARE(readFile(existing), QByteArray("keep"));
     QCOMPARE(readFile(dir.filePath(QStringLiteral("transformed_1.txt"))), QStringLiteral("HÉLLO 中文").toUtf8());
@@ -486,14 +490,14 @@ void TestTextTransformPage::saveFailureLeavesNoFile()
     // A folder that is a file cannot hold the output.
     const QString blocker = writeFile(dir, QStringLiteral("blocker"), "x");
     const QString target = blocker + QStringLiteral("/out.txt");
-    m_platform.filePicker->answers.push_back({ target });
+    m_platform.filePicker->answers.push_back({target});
     waitForTask(page.saveFile());
     QCOMPARE(notice(container)->severity, AppFeedbackSeverity::error);
-    QVERIFY2(
-        notice(container)->message.startsWith(QStringLiteral("Save failed: ")), qPrintable(notice(container)->message));
+    QVERIFY2(notice(container)->message.startsWith(QStringLiteral("Save failed: ")),
+             qPrintable(notice(container)->message));
     QVERIFY(!QFileInfo::exists(target));
-    QCOMPARE(
-        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { QStringLiteral("blocker") });
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("blocker")});
 }
 
 void TestTextTransformPage::loadFile_data()
@@ -518,10 +522,10 @@ void TestTextTransformPage::loadFile()
     TextTransformPage page(container, TextTransformTab::lines);
     inputOf(&page)->setPlainText(QStringLiteral("b\na"));
     QCOMPARE(page.outputText(), QStringLiteral("a\nb"));
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     waitForTask(page.loadFile());
     const FilePickRequest request = m_platform.filePicker->fileRequests.last();
-    QCOMPARE(request.extensions, (QStringList { "txt", "md", "json", "xml", "html", "css", "js" }));
+    QCOMPARE(request.extensions, (QStringList{"txt", "md", "json", "xml", "html", "css", "js"}));
     QCOMPARE(request.title, QString());
     if (loads) {
         QCOMPARE(page.inputText(), text);
@@ -532,7 +536,7 @@ void TestTextTransformPage::loadFile()
         QCOMPARE(page.outputText(), QStringLiteral("a\nb"));
         QCOMPARE(notice(container)->severity, AppFeedbackSeverity::error);
         QVERIFY2(notice(container)->message.startsWith(QStringLiteral("Open file failed: ")),
-            qPrintable(notice(container)->message));
+                 qPrintable(notice(container)->message));
         QVERIFY(!notice(container)->message.contains(QChar(0xFFFD)));
     }
 }
@@ -590,9 +594,9 @@ void TestTextTransformPage::closedPageDropsLateAnswers()
     ProviderContainer container;
     auto *page = new TextTransformPage(container);
     inputOf(page)->setPlainText(QStringLiteral("x"));
-    m_platform.filePicker->answers.push_back({ path });
+    m_platform.filePicker->answers.push_back({path});
     auto load = page->loadFile();
-    m_platform.filePicker->answers.push_back({ dir.filePath(QStringLiteral("out.txt")) });
+    m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("out.txt"))});
     auto save = page->saveFile();
     delete page;
     waitForTask(std::move(load));
@@ -627,7 +631,7 @@ void TestTextTransformPage::screens()
         QCoreApplication::processEvents();
         const QString name = QStringLiteral("text_transform_%1%2%3.png")
                                  .arg(language, dark ? QStringLiteral("_dark") : QString(),
-                                     width < 900 ? QStringLiteral("_narrow") : QString());
+                                      width < 900 ? QStringLiteral("_narrow") : QString());
         QVERIFY(Screens::shoot(&page, name));
         if (language == QLatin1String("en_US")) {
             for (const QString &text : Screens::visibleTexts(&page))

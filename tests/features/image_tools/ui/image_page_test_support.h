@@ -46,7 +46,10 @@ class FakeImageExifService final : public ImageExifService
 {
 public:
     using Read = std::function<QCoro::Task<ExifTagMap>(QString path)>;
-    explicit FakeImageExifService(Read read) : m_read(std::move(read)) {}
+    explicit FakeImageExifService(Read read)
+        : m_read(std::move(read))
+    {
+    }
     QCoro::Task<ExifTagMap> read(QString path, CancelToken) const override { return m_read(path); }
 
 private:
@@ -57,7 +60,10 @@ class FakeImageInfoService final : public ImageInfoService
 {
 public:
     using Inspect = std::function<QCoro::Task<ImageFileInfo>(QString path)>;
-    explicit FakeImageInfoService(Inspect inspect) : m_inspect(std::move(inspect)) {}
+    explicit FakeImageInfoService(Inspect inspect)
+        : m_inspect(std::move(inspect))
+    {
+    }
     QCoro::Task<ImageFileInfo> inspect(QString path, CancelToken) const override { return m_inspect(path); }
 
 private:
@@ -68,7 +74,10 @@ class FakeImageColorAnalysisService final : public ImageColorAnalysisService
 {
 public:
     using Analyze = std::function<QCoro::Task<ImageColorAnalysis>(QString path, int count)>;
-    explicit FakeImageColorAnalysisService(Analyze analyze) : m_analyze(std::move(analyze)) {}
+    explicit FakeImageColorAnalysisService(Analyze analyze)
+        : m_analyze(std::move(analyze))
+    {
+    }
     QCoro::Task<ImageColorAnalysis> analyze(ImageColorAnalysisRequest request, CancelToken) const override
     {
         return m_analyze(request.path, request.count);
@@ -82,7 +91,10 @@ class FakeImageQRCodeService final : public ImageQRCodeService
 {
 public:
     using Decode = std::function<QCoro::Task<ImageQRCodeDecodeResult>(QString path)>;
-    explicit FakeImageQRCodeService(Decode decode) : m_decode(std::move(decode)) {}
+    explicit FakeImageQRCodeService(Decode decode)
+        : m_decode(std::move(decode))
+    {
+    }
     QCoro::Task<ImageQRCodeDecodeResult> decode(QString path, CancelToken) const override { return m_decode(path); }
 
 private:

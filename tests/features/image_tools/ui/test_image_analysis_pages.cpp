@@ -11,6 +11,7 @@
 #include "core/widgets/tools/tool_style.h"
 #include "drop_events.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_result_panel.h"
 #include "features/image_tools/ui/pages/image_color_analysis/color_analysis_widgets.h"
 #include "features/image_tools/ui/pages/image_color_analysis/image_color_analysis_page.h"
@@ -25,7 +26,6 @@
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
-#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QScopeGuard>
@@ -270,9 +270,8 @@ void TestImageAnalysisPages::gpsCardNeedsBothCoordinates()
     QFETCH(int, latitudeRatios);
     QList<ExifRatio> latitude{{31, 1}, {30, 1}, {0, 1}};
     latitude.resize(latitudeRatios);
-    ExifTagMap tags{{"Image Make", textTag("Cam")},
-                    {"GPS GPSLatitudeRef", textTag("N")},
-                    {"GPS GPSLatitude", ratioTag(latitude)}};
+    ExifTagMap tags{
+        {"Image Make", textTag("Cam")}, {"GPS GPSLatitudeRef", textTag("N")}, {"GPS GPSLatitude", ratioTag(latitude)}};
     if (withLongitude)
         tags.append({"GPS GPSLongitude", ratioTag({{1, 1}, {0, 1}, {0, 1}})});
     const auto read = [tags](QString) { return fixedTags(tags); };
@@ -442,8 +441,8 @@ void TestImageAnalysisPages::infoLayout()
     ImageInfoPage page(container);
     page.show();
     waitForTask(page.loadImage(path));
-    for (const auto &[width, sideBySide, height] : QList<std::tuple<int, bool, int>>{
-             {1280, true, -1}, {900, true, -1}, {899, false, 358}, {560, false, 302}}) {
+    for (const auto &[width, sideBySide, height] :
+         QList<std::tuple<int, bool, int>>{{1280, true, -1}, {900, true, -1}, {899, false, 358}, {560, false, 302}}) {
         page.resize(width, 850);
         QTRY_COMPARE(page.body()->isSideBySide(), sideBySide);
         if (height > 0)
@@ -501,8 +500,7 @@ void TestImageAnalysisPages::colorFormatting()
     const auto analyze = [](QString, int) -> QCoro::Task<ImageColorAnalysis> {
         co_return analysisOf({{QColor(10, 20, 30), 0.4567}, {QColor(224, 192, 160), 0.5433}});
     };
-    ProviderContainer container(
-        imageToolFallbackTexts({fakeColorAnalysisService(analyze)}));
+    ProviderContainer container(imageToolFallbackTexts({fakeColorAnalysisService(analyze)}));
     ImageColorAnalysisPage page(container);
     page.resize(1280, 850);
     waitForTask(page.loadImage(QStringLiteral("/in/a.png")));
@@ -532,8 +530,7 @@ void TestImageAnalysisPages::colorCountChange()
             colors.append({QColor(i * 10, 0, 0), 1.0 / count});
         co_return analysisOf(colors);
     };
-    ProviderContainer container(
-        imageToolFallbackTexts({fakeColorAnalysisService(analyze)}));
+    ProviderContainer container(imageToolFallbackTexts({fakeColorAnalysisService(analyze)}));
     ImageColorAnalysisPage page(container);
     page.resize(1280, 850);
     fireAndForget(page.loadImage(QStringLiteral("/in/a.png")));
@@ -589,8 +586,7 @@ void TestImageAnalysisPages::colorLayout()
     const auto analyze = [](QString, int) -> QCoro::Task<ImageColorAnalysis> {
         co_return analysisOf({{QColor(10, 20, 30), 1.0}});
     };
-    ProviderContainer container(
-        imageToolFallbackTexts({fakeColorAnalysisService(analyze)}));
+    ProviderContainer container(imageToolFallbackTexts({fakeColorAnalysisService(analyze)}));
     ImageColorAnalysisPage page(container);
     page.show();
     page.resize(700, 850);
@@ -605,8 +601,8 @@ void TestImageAnalysisPages::colorLayout()
     page.resize(1600, 850);
     QTRY_VERIFY(page.panel()->body()->isSideBySide());
     QTRY_VERIFY(bar()->width() >= 600);
-    QTRY_VERIFY(!bar()->isStacked() && bar()->track()->x() > bar()->label()->x() &&
-                bar()->value()->x() > bar()->track()->x());
+    QTRY_VERIFY(!bar()->isStacked() && bar()->track()->x() > bar()->label()->x()
+                && bar()->value()->x() > bar()->track()->x());
 }
 
 void TestImageAnalysisPages::latestReadWins()
@@ -631,9 +627,8 @@ void TestImageAnalysisPages::latestReadWins()
         co_await wait;
         co_return analysisOf({{path.endsWith(QLatin1String("first.png")) ? Qt::red : Qt::blue, 1.0}});
     };
-    ProviderContainer container(imageToolFallbackTexts({fakeExifService(read),
-                                                        fakeInfoService(inspect),
-                                                        fakeColorAnalysisService(analyze)}));
+    ProviderContainer container(
+        imageToolFallbackTexts({fakeExifService(read), fakeInfoService(inspect), fakeColorAnalysisService(analyze)}));
     {
         ImageExifPage page(container);
         fireAndForget(page.loadImage(QStringLiteral("/in/first.png")));
@@ -712,8 +707,7 @@ void TestImageAnalysisPages::closedPagesStayQuiet()
         co_await delay(clock, 10ms);
         throw StateError(QStringLiteral("图片没有可分析的可见像素"));
     };
-    ProviderContainer container(imageToolFallbackTexts({fakeExifService(read),
-                                                        fakeColorAnalysisService(analyze)}));
+    ProviderContainer container(imageToolFallbackTexts({fakeExifService(read), fakeColorAnalysisService(analyze)}));
     auto *exif = new ImageExifPage(container);
     fireAndForget(exif->loadImage(QStringLiteral("/in/a.jpg")));
     delete exif;

@@ -2,11 +2,13 @@
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/i18n_service.h"
 #include "core/i18n/language_providers.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/state/providers.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 #include "features/image_tools/ui/pages/code_batch/batch_code_content_area.h"
 #include "features/image_tools/ui/pages/code_batch/batch_code_runner.h"
 #include "features/image_tools/ui/pages/code_batch/image_batch_barcode_page.h"
@@ -21,9 +23,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
-#include "core/i18n/i18n_service.h"
 #include "support/wait_for_task.h"
-#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -32,11 +32,11 @@
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
-#include <QtWidgets/QSlider>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
 
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
@@ -73,7 +73,8 @@ std::pair<QString, QString> readQr(const QString &path)
     const QImage image = RasterDecoder::decodeFile(path)->image.convertToFormat(QImage::Format_RGBA8888);
     const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::RGBX,
                                 int(image.bytesPerLine()));
-    const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    const ZXing::Result result =
+        ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
     return {QString::fromStdString(result.text()), QString::fromStdString(result.ecLevel())};
 }
 
@@ -179,9 +180,10 @@ void TestImageCodePages::barcodeRefusalInTheInterfaceLanguage()
 {
     QFETCH(QString, language);
     ProviderContainer container(Screens::languageOverrides(language));
-    const I18nService tables = I18nService::load(language == QLatin1String("en_US")   ? tessaramundelion::common::LANGUAGE_EN_US
-                                                 : language == QLatin1String("zh_TW") ? tessaramundelion::common::LANGUAGE_ZH_TW
-                                                                                      : tessaramundelion::common::LANGUAGE_ZH_CN);
+    const I18nService tables =
+        I18nService::load(language == QLatin1String("en_US")   ? tessaramundelion::common::LANGUAGE_EN_US
+                          : language == QLatin1String("zh_TW") ? tessaramundelion::common::LANGUAGE_ZH_TW
+                                                               : tessaramundelion::common::LANGUAGE_ZH_CN);
     ImageBarcodePage page(container);
     page.show();
     page.settingsWidgets()->typeTile()->chip(QStringLiteral("EAN13"))->click();
@@ -200,7 +202,8 @@ void TestImageCodePages::barcodeRefusalInTheInterfaceLanguage()
     batch.contentArea()->field()->setPlainText(QStringLiteral("Item 1\n"));
     batch.settingsWidgets()->typeTile()->chip(QStringLiteral("EAN13"))->click();
     QVERIFY(batch.previewError()->isVisible());
-    QVERIFY2(!batch.previewError()->text().contains(QStringLiteral("Unable to encode")), qPrintable(batch.previewError()->text()));
+    QVERIFY2(!batch.previewError()->text().contains(QStringLiteral("Unable to encode")),
+             qPrintable(batch.previewError()->text()));
     QVERIFY(batch.previewError()->text().contains(QStringLiteral("EAN 13")));
 }
 
@@ -215,8 +218,8 @@ void TestImageCodePages::barcodeRefusalAndEdits()
     QCOMPARE(page.barcodeData(), QStringLiteral("5901234123457"));
     typeInto(page.contentField(), QStringLiteral("5901234123458"));
     QTRY_VERIFY(page.barcodeError().has_value());
-    const QString refusal =
-        QStringLiteral("BarcodeException: Unable to encode \"5901234123458\" to EAN 13 Barcode, checksum \"8\" should be \"7\"");
+    const QString refusal = QStringLiteral(
+        "BarcodeException: Unable to encode \"5901234123458\" to EAN 13 Barcode, checksum \"8\" should be \"7\"");
     QCOMPARE(*page.barcodeError(), refusal);
     QCOMPARE(page.placeholderText(), refusal);
     QVERIFY(!page.saveButton()->isEnabled());
@@ -413,8 +416,8 @@ void TestImageCodePages::barcodeViewGroupsDigits()
     QCOMPARE(view.textGroups().join(QString()), QStringLiteral("5901234123457"));
     QVERIFY(view.bars().first().bottom() < 100 - 5 - view.fontMetrics().height() + 1);
     view.setLook({QStringLiteral("ITF"), QStringLiteral("123"), Qt::black, Qt::white, 300, 100, true});
-    QCOMPARE(view.error(), std::optional<QString>(
-                               QStringLiteral("BarcodeException: ITF barcode can only encode an even number of digits.")));
+    QCOMPARE(view.error(), std::optional<QString>(QStringLiteral(
+                               "BarcodeException: ITF barcode can only encode an even number of digits.")));
 }
 
 void TestImageCodePages::batchBarcodePreviewAndNames()
@@ -434,7 +437,8 @@ void TestImageCodePages::batchBarcodePreviewAndNames()
     QCOMPARE(page.contentArea()->field()->toPlainText(), QStringLiteral("Item 1\nitem 1\nx|y\n"));
     QVERIFY(page.previewError()->isVisible());
     QCOMPARE(page.previewError()->text(),
-             QStringLiteral("格式错误: BarcodeException: Unable to encode \"Item 1\" to EAN 13 Barcode, it is not 13 digits"));
+             QStringLiteral(
+                 "格式错误: BarcodeException: Unable to encode \"Item 1\" to EAN 13 Barcode, it is not 13 digits"));
     QVERIFY(page.startButton()->isEnabled());
     page.settingsWidgets()->typeTile()->chip(QStringLiteral("Code128"))->click();
     QVERIFY(page.previewView()->isVisible());
@@ -456,8 +460,7 @@ void TestImageCodePages::batchFailuresAndNotices()
     ProviderContainer container(imageToolFallbackTexts());
     ImageBatchBarcodePage page(container);
     page.settingsWidgets()->typeTile()->chip(QStringLiteral("EAN13"))->click();
-    page.contentArea()->field()->setPlainText(
-        QStringLiteral("a\nb\nc\nthis line is longer than twenty\ne"));
+    page.contentArea()->field()->setPlainText(QStringLiteral("a\nb\nc\nthis line is longer than twenty\ne"));
     m_platform.filePicker->answers.push_back({dir.path()});
     waitForTask(page.generateBatchBarcodes());
     std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
@@ -524,16 +527,15 @@ void TestImageCodePages::cancelDuringSecondLine()
 {
     QTemporaryDir dir;
     ProviderContainer container(imageToolFallbackTexts());
-    BatchCodeRunner runner(container, {"image_tools.batch_qrcode.complete", "批量生成完成: 成功 {success}, 失败 {failed}",
-                                       "qrcode"});
+    BatchCodeRunner runner(
+        container, {"image_tools.batch_qrcode.complete", "批量生成完成: 成功 {success}, 失败 {failed}", "qrcode"});
     auto gate = std::make_shared<LineGate>();
     QStringList lines;
     for (int i = 1; i <= 10; ++i)
         lines << QStringLiteral("line %1").arg(i);
-    fireAndForget(runner.run(lines, dir.path(), QStringLiteral("png"),
-                             [gate](QString line, QString path) {
-                                 return runInBackground([gate, line, path] { return gate->render(line, path); });
-                             }));
+    fireAndForget(runner.run(lines, dir.path(), QStringLiteral("png"), [gate](QString line, QString path) {
+        return runInBackground([gate, line, path] { return gate->render(line, path); });
+    }));
     QTRY_COMPARE(gate->started(), 1);
     gate->release();
     QTRY_COMPARE(gate->started(), 2);
@@ -551,10 +553,10 @@ void TestImageCodePages::cancelDuringSecondLine()
     QCOMPARE(notice->message, QStringLiteral("已取消批量生成，已生成 2 个文件"));
     // A new run starts from fresh counters.
     gate->releaseAll();
-    waitForTask(runner.run({QStringLiteral("again")}, dir.path(), QStringLiteral("png"),
-                           [gate](QString line, QString path) {
-                                 return runInBackground([gate, line, path] { return gate->render(line, path); });
-                             }));
+    waitForTask(
+        runner.run({QStringLiteral("again")}, dir.path(), QStringLiteral("png"), [gate](QString line, QString path) {
+            return runInBackground([gate, line, path] { return gate->render(line, path); });
+        }));
     QCOMPARE(runner.state().successCount, 1);
     QVERIFY(!runner.state().isCancelled);
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
@@ -585,10 +587,9 @@ void TestImageCodePages::closedOwnerStopsTheRun()
     auto *runner = new BatchCodeRunner(container, {"image_tools.batch_qrcode.complete", "", "qrcode"}, owner);
     auto gate = std::make_shared<LineGate>();
     fireAndForget(runner->run({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}, dir.path(),
-                              QStringLiteral("png"),
-                              [gate](QString line, QString path) {
-                                 return runInBackground([gate, line, path] { return gate->render(line, path); });
-                             }));
+                              QStringLiteral("png"), [gate](QString line, QString path) {
+                                  return runInBackground([gate, line, path] { return gate->render(line, path); });
+                              }));
     QTRY_COMPARE(gate->started(), 1);
     delete owner;
     gate->releaseAll();

@@ -4,6 +4,7 @@
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 #include "features/image_tools/ui/pages/image_effects/effects_preview.h"
 #include "features/image_tools/ui/pages/image_effects/effects_settings_tabs.h"
 #include "features/image_tools/ui/pages/image_effects/image_effects_page.h"
@@ -16,7 +17,6 @@
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
-#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -221,9 +221,9 @@ void TestImageEffectsPage::resetKeepsPictureFolderSuffixAndTab()
     QCOMPARE(page.suffixText(), QStringLiteral("_mine"));
     QCOMPARE(page.settingsArea()->currentTab(), 2);
     // Every tab shows the one folder and suffix.
-    for (EffectsTabView *tab : std::initializer_list<EffectsTabView *>{
-             page.settingsArea()->adjustTab(), page.settingsArea()->filtersTab(), page.settingsArea()->blurTab(),
-             page.settingsArea()->borderTab()}) {
+    for (EffectsTabView *tab :
+         std::initializer_list<EffectsTabView *>{page.settingsArea()->adjustTab(), page.settingsArea()->filtersTab(),
+                                                 page.settingsArea()->blurTab(), page.settingsArea()->borderTab()}) {
         QCOMPARE(tab->outputSettings()->folderRow()->folder(), dir.path());
         QCOMPARE(tab->outputSettings()->suffixField()->editor()->text(), QStringLiteral("_mine"));
     }
@@ -523,8 +523,9 @@ void TestImageEffectsPage::saves()
     QTemporaryDir dir;
     QTemporaryDir out;
     // A picture named without an extension holds PNG bytes; the name decides the output.
-    const QString path = input.contains(QLatin1Char('.')) ? effectsPicture(dir, input)
-                                                          : Fixtures::write(dir, input, Fixtures::png(Fixtures::photo(90, 60)));
+    const QString path = input.contains(QLatin1Char('.'))
+                             ? effectsPicture(dir, input)
+                             : Fixtures::write(dir, input, Fixtures::png(Fixtures::photo(90, 60)));
     ProviderContainer container(imageToolFallbackTexts());
     ImageEffectsPage page(container, 0);
     page.resize(1280, 850);
@@ -709,7 +710,8 @@ void TestImageEffectsPage::screenshots()
     QFETCH(bool, dark);
     Screens::applyLook(dark);
     QTemporaryDir dir;
-    const QString path = Fixtures::write(dir, QStringLiteral("landscape.jpg"), Fixtures::jpeg(Fixtures::photo(1600, 1000)));
+    const QString path =
+        Fixtures::write(dir, QStringLiteral("landscape.jpg"), Fixtures::jpeg(Fixtures::photo(1600, 1000)));
     {
         ProviderContainer container(Screens::languageOverrides(language));
         ImageEffectsPage page(container, 0);
@@ -741,7 +743,8 @@ void TestImageEffectsPage::screenshots()
                 page.setAdjustments(values);
             }
             waitForFrames(page);
-            QVERIFY(Screens::shoot(&page, QStringLiteral("image_effects_%1_%2.png").arg(QLatin1String(names[tab]), tail)));
+            QVERIFY(
+                Screens::shoot(&page, QStringLiteral("image_effects_%1_%2.png").arg(QLatin1String(names[tab]), tail)));
             if (language == QLatin1String("en_US")) {
                 for (const QString &text : Screens::visibleTexts(&page))
                     QVERIFY2(!Screens::hasHan(text), qPrintable(text));

@@ -5,6 +5,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/raster/raster_encoder.h"
 #include "core/state/providers.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 #include "features/image_tools/ui/pages/image_overlay/image_overlay_page.h"
 #include "features/image_tools/ui/pages/image_overlay/overlay_layer_list.h"
 #include "features/image_tools/ui/pages/image_overlay/overlay_preview.h"
@@ -17,17 +18,16 @@
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
-#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <QtTest/QTest>
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
 
@@ -159,8 +159,7 @@ void TestImageOverlayPage::layoutRules()
 void TestImageOverlayPage::previewScalesLayersWithTheBase()
 {
     QList<OverlayImage> layers{{"/a", "a", 800, 400, 1.0, true}, {"/b", "b", 100, 100, 0.5, true}};
-    const QList<OverlayPreviewItem> items =
-        OverlayPreview::layout(layers, QStringLiteral("topLeft"), QSizeF(400, 300));
+    const QList<OverlayPreviewItem> items = OverlayPreview::layout(layers, QStringLiteral("topLeft"), QSizeF(400, 300));
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0].rect, QRectF(0, 0, 400, 200));
     QCOMPARE(items[1].rect, QRectF(0, 0, 50, 50));
@@ -273,7 +272,8 @@ void TestImageOverlayPage::runWritesAndReports()
     QDir().mkpath(out);
     ProviderContainer container(imageToolFallbackTexts());
     ImageOverlayPage page(container);
-    waitForTask(page.addImageFiles({writeOverlayPicture(dir, "a.png", {20, 20}), writeOverlayPicture(dir, "b.png", {4, 4})}));
+    waitForTask(
+        page.addImageFiles({writeOverlayPicture(dir, "a.png", {20, 20}), writeOverlayPicture(dir, "b.png", {4, 4})}));
 
     m_platform.filePicker->answers = {};
     waitForTask(page.doOverlay());
@@ -322,7 +322,8 @@ void TestImageOverlayPage::closedPageStaysQuiet()
     QTemporaryDir dir;
     ProviderContainer container(imageToolFallbackTexts());
     auto *page = new ImageOverlayPage(container);
-    waitForTask(page->addImageFiles({writeOverlayPicture(dir, "a.png", {400, 400}), writeOverlayPicture(dir, "b.png", {40, 40})}));
+    waitForTask(page->addImageFiles(
+        {writeOverlayPicture(dir, "a.png", {400, 400}), writeOverlayPicture(dir, "b.png", {40, 40})}));
     m_platform.filePicker->answers = {{dir.filePath(QStringLiteral("out"))}};
     waitForTask(page->selectOutputDir());
     auto run = page->doOverlay();

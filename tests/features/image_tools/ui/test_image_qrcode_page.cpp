@@ -15,6 +15,7 @@
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
 #include "features/image_tools/data/services/code/image_qrcode_service.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 #include "features/image_tools/ui/pages/image_qrcode/image_qrcode_page.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_decode_tab.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_generate_panel.h"
@@ -29,7 +30,6 @@
 #include "support/fake_platform.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
-#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -201,9 +201,11 @@ void TestImageQrcodePage::underlineMarksTheShownTab()
         int near = 0, all = 0;
         for (int y = r.bottom() - 1; y <= r.bottom(); ++y) {
             for (int x = r.left() + 2; x < r.right() - 2; ++x) {
-                const QColor c = image.pixelColor(x * image.width() / tabs->width(), y * image.height() / tabs->height());
+                const QColor c =
+                    image.pixelColor(x * image.width() / tabs->width(), y * image.height() / tabs->height());
                 ++all;
-                if (qAbs(c.red() - primary.red()) + qAbs(c.green() - primary.green()) + qAbs(c.blue() - primary.blue()) < 60)
+                if (qAbs(c.red() - primary.red()) + qAbs(c.green() - primary.green()) + qAbs(c.blue() - primary.blue())
+                    < 60)
                     ++near;
             }
         }
@@ -244,8 +246,11 @@ void TestImageQrcodePage::swatchRowsShowWhole()
                 const QRect at(swatch->mapTo(box, QPoint(0, 0)), swatch->size());
                 QVERIFY2(box->rect().contains(at), qPrintable(QStringLiteral("%1 in %2: %3,%4 %5x%6 > %7x%8")
                                                                   .arg(QString::fromLatin1(name), box->objectName())
-                                                                  .arg(at.x()).arg(at.y()).arg(at.width())
-                                                                  .arg(at.height()).arg(box->width())
+                                                                  .arg(at.x())
+                                                                  .arg(at.y())
+                                                                  .arg(at.width())
+                                                                  .arg(at.height())
+                                                                  .arg(box->width())
                                                                   .arg(box->height())));
             }
         }
@@ -490,8 +495,9 @@ void TestImageQrcodePage::decodeDrops()
     Fixtures::write(dir, QStringLiteral("x.gif"), Fixtures::viaQt(Fixtures::photo(20, 20), "gif"));
     const QString upper = Fixtures::write(dir, QStringLiteral("Y.PNG"), qrPng(QStringLiteral("  upper case \n")));
     QDir(dir.path()).mkpath(QStringLiteral("folder/sub"));
-    const QString nested = Fixtures::write(dir, QStringLiteral("folder/sub/inner.jpg"),
-                                           Fixtures::jpeg(RasterDecoder::decode(qrPng(QStringLiteral("nested")))->image, 95));
+    const QString nested =
+        Fixtures::write(dir, QStringLiteral("folder/sub/inner.jpg"),
+                        Fixtures::jpeg(RasterDecoder::decode(qrPng(QStringLiteral("nested")))->image, 95));
     Fixtures::write(dir, QStringLiteral("folder/notes.txt"), QByteArray("text"));
     QDir(dir.path()).mkpath(QStringLiteral("empty"));
     const QString text = Fixtures::write(dir, QStringLiteral("a.txt"), QByteArray("text"));
@@ -513,8 +519,8 @@ void TestImageQrcodePage::decodeDrops()
     QCOMPARE(page.decodeState().imagePath, nested);
     QCOMPARE(page.decodeTab()->shownText(), QStringLiteral("nested"));
 
-    waitForTask(page.handleDroppedFilesForDecode({text, dir.filePath(QStringLiteral("x.gif")),
-                                                  dir.filePath(QStringLiteral("empty"))}));
+    waitForTask(page.handleDroppedFilesForDecode(
+        {text, dir.filePath(QStringLiteral("x.gif")), dir.filePath(QStringLiteral("empty"))}));
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::warning);
     QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("没有找到支持的图片文件"));
     QCOMPARE(page.decodeState().imagePath, nested); // unchanged
@@ -654,7 +660,8 @@ void TestImageQrcodePage::screenshots_data()
     QTest::addColumn<bool>("dark");
     for (const QString &language : Screens::languageTags())
         QTest::newRow(qPrintable(language)) << language << language << QSize(1280, 860) << false;
-    QTest::newRow("en_US narrow") << QStringLiteral("en_US") << QStringLiteral("en_US_narrow") << QSize(820, 900) << false;
+    QTest::newRow("en_US narrow") << QStringLiteral("en_US") << QStringLiteral("en_US_narrow") << QSize(820, 900)
+                                  << false;
     QTest::newRow("zh_CN dark") << QStringLiteral("zh_CN") << QStringLiteral("zh_CN_dark") << QSize(1280, 860) << true;
 }
 
@@ -668,7 +675,8 @@ void TestImageQrcodePage::screenshots()
     const auto restoreLook = qScopeGuard([] { Screens::applyLook(false); });
     QTemporaryDir dir;
     const QString logo = Fixtures::write(dir, QStringLiteral("logo.png"), Fixtures::png(Fixtures::photo(64, 64)));
-    const QString code = Fixtures::write(dir, QStringLiteral("code.png"), qrPng(QStringLiteral("https://example.com/a")));
+    const QString code =
+        Fixtures::write(dir, QStringLiteral("code.png"), qrPng(QStringLiteral("https://example.com/a")));
     ProviderContainer container(Screens::languageOverrides(language));
     ImageQRCodePage page(container);
     page.resize(size);

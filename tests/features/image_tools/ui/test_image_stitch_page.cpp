@@ -8,6 +8,7 @@
 #include "core/state/providers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "drop_events.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 #include "features/image_tools/ui/pages/image_stitch/image_stitch_horizontal_page.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_fullscreen_preview_dialog.h"
@@ -23,11 +24,10 @@
 #include "features/image_tools/ui/widgets/output_folder_row.h"
 #include "features/image_tools/ui/widgets/setting_tiles.h"
 #include "support/app_test.h"
-#include "support/feedback_frame.h"
 #include "support/fake_platform.h"
+#include "support/feedback_frame.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
-#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -75,8 +75,7 @@ QStringList stitchNamesOf(const QList<StitchImageItem> &items)
 
 StitchImageItem stitchItem(int width, int height, bool selected = true)
 {
-    return {QStringLiteral("/none/%1x%2.png").arg(width).arg(height), QStringLiteral("p.png"), width, height,
-            selected};
+    return {QStringLiteral("/none/%1x%2.png").arg(width).arg(height), QStringLiteral("p.png"), width, height, selected};
 }
 
 // A tile carried onto another, as the drag of a tile delivers it.
@@ -560,7 +559,8 @@ void TestImageStitchPage::barLayout()
     QTemporaryDir dir;
     QList<StitchImageItem> images;
     for (int i = 0; i < 4; ++i)
-        images << StitchImageItem{writeStitchPicture(dir, QStringLiteral("%1.png").arg(i), {400, 300}), "x", 400, 300, i != 2};
+        images << StitchImageItem{writeStitchPicture(dir, QStringLiteral("%1.png").arg(i), {400, 300}), "x", 400, 300,
+                                  i != 2};
     images[3].width = 200; // a narrower third picture: the grid's cells stay as large as the largest
     ProviderContainer container(imageToolFallbackTexts());
     StitchSettings settings;
@@ -653,14 +653,19 @@ void TestImageStitchPage::previewMatchesWrittenFile()
     // Proportions within the pixel either side rounds to.
     QVERIFY2(std::abs(block->height() - block->width() / ratio) <= 1.0
                  || std::abs(block->width() - block->height() * ratio) <= 1.0,
-             qPrintable(QStringLiteral("%1 x %2 for %3 x %4").arg(block->width()).arg(block->height())
-                                 .arg(file->image.width()).arg(file->image.height())));
+             qPrintable(QStringLiteral("%1 x %2 for %3 x %4")
+                            .arg(block->width())
+                            .arg(block->height())
+                            .arg(file->image.width())
+                            .arg(file->image.height())));
     const QImage shown = block->grab().toImage();
     const Fixtures::PixelDifference difference = Fixtures::pixelDifference(shown, file->image, shown.size() / 2);
     // A picture's edge may fall a pixel apart once rounded; nothing else differs much.
     QVERIFY2(difference.outside <= 0.02 && difference.mean <= 3,
              qPrintable(QStringLiteral("max %1, mean %2, outside %3")
-                            .arg(difference.max).arg(difference.mean).arg(difference.outside)));
+                            .arg(difference.max)
+                            .arg(difference.mean)
+                            .arg(difference.outside)));
 
     StitchFullscreenPreviewDialog *dialog = page.showFullscreenPreview();
     QVERIFY(dialog);
@@ -671,7 +676,9 @@ void TestImageStitchPage::previewMatchesWrittenFile()
     const Fixtures::PixelDifference largeDifference = Fixtures::pixelDifference(large, file->image, large.size() / 2);
     QVERIFY2(largeDifference.outside <= 0.02 && largeDifference.mean <= 3,
              qPrintable(QStringLiteral("max %1, mean %2, outside %3")
-                            .arg(largeDifference.max).arg(largeDifference.mean).arg(largeDifference.outside)));
+                            .arg(largeDifference.max)
+                            .arg(largeDifference.mean)
+                            .arg(largeDifference.outside)));
     if (direction == QLatin1String("horizontal")) {
         const QImage fileShown = file->image.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QImage pair(shown.width(), shown.height() * 2 + 16, QImage::Format_RGB32);
@@ -720,8 +727,7 @@ void TestImageStitchPage::dialogSizeAndTargets_data()
                          << std::optional<int>(3000);
     QTest::newRow("small min") << QSize(848, 600) << QSize(800, 552) << "min" << QList<int>{10, 20}
                                << std::optional<int>(10);
-    QTest::newRow("none") << QSize(848, 600) << QSize(800, 552) << "none" << QList<int>{10, 20}
-                          << std::optional<int>();
+    QTest::newRow("none") << QSize(848, 600) << QSize(800, 552) << "none" << QList<int>{10, 20} << std::optional<int>();
 }
 
 void TestImageStitchPage::dialogSizeAndTargets()
@@ -873,8 +879,8 @@ void TestImageStitchPage::runShowsTheSavedNotice()
     if (language == QLatin1String("en_US"))
         QVERIFY2(!Screens::hasHan(done->message) && !Screens::hasHan(done->title.value_or(QString())),
                  qPrintable(done->message));
-    QVERIFY(Screens::shoot(&frame.window, QStringLiteral("image_stitch_saved_%1.png")
-                                              .arg(QString::fromLatin1(QTest::currentDataTag()))));
+    QVERIFY(Screens::shoot(
+        &frame.window, QStringLiteral("image_stitch_saved_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
 }
 
 void TestImageStitchPage::runNeedsTwoAndAFolder()

@@ -16,6 +16,7 @@
 #include "core/utils/format_utils.h"
 #include "core/widgets/tools/tool_style.h"
 #include "drop_events.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 #include "features/image_tools/ui/pages/image_compress/compress_settings_panel.h"
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/ui/pages/image_crop/crop_geometry.h"
@@ -31,9 +32,7 @@
 #include "support/app_test.h"
 #include "support/fake_platform.h"
 #include "support/screens.h"
-#include "support/screens.h"
 #include "support/wait_for_task.h"
-#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -179,7 +178,7 @@ void TestImageToolPages::catalogueSearch_data()
     QTest::addColumn<QStringList>("categories");
     QTest::addColumn<QStringList>("tools");
     QTest::newRow("压缩") << QStringLiteral("压缩") << QStringList{"图片优化"}
-                        << QStringList{"home_feature_compress", "home_feature_batch_compress"};
+                          << QStringList{"home_feature_compress", "home_feature_batch_compress"};
     QTest::newRow("exif") << QStringLiteral("exif") << QStringList{"图片优化", "图片信息"}
                           << QStringList{"home_feature_strip_exif", "home_feature_exif_info"};
     QTest::newRow("EXIF") << QStringLiteral("EXIF") << QStringList{"图片优化", "图片信息"}
@@ -230,8 +229,9 @@ void TestImageToolPages::catalogueSearch()
         QTRY_VERIFY(page.findChild<QWidget *>(MCPDebugKeys::imageToolCategory())->isVisible());
         // The tool grids take the height of their tiles.
         for (ImagePreviewGrid *grid : page.findChildren<ImagePreviewGrid *>())
-            QTRY_VERIFY2(grid->height() >= grid->heightForWidth(grid->width()) && grid->height() > 60,
-                         qPrintable(QStringLiteral("%1 < %2").arg(grid->height()).arg(grid->heightForWidth(grid->width()))));
+            QTRY_VERIFY2(
+                grid->height() >= grid->heightForWidth(grid->width()) && grid->height() > 60,
+                qPrintable(QStringLiteral("%1 < %2").arg(grid->height()).arg(grid->heightForWidth(grid->width()))));
         page.grab().save(screenshotPath(QStringLiteral("image_tools_catalogue.png")));
     }
 }
@@ -280,16 +280,17 @@ void TestImageToolPages::catalogueNavigation()
     navigator.show();
     QSignalSpy locations(&navigator, &Navigator::locationRequested);
 
-    const QList<std::pair<QString, QString>> cards{{"home_feature_compress", MCPDebugKeys::text::imageCompressPage},
-                                                   {"home_feature_batch_compress", MCPDebugKeys::text::imageCompressPage},
-                                                   {"home_feature_strip_exif", MCPDebugKeys::text::imageMetadataRemovePage},
-                                                   {"home_feature_resize", MCPDebugKeys::text::imageResizePage},
-                                                   {"home_feature_crop", MCPDebugKeys::text::imageCropPage},
-                                                   {"home_feature_rotate", MCPDebugKeys::text::imageRotatePage},
-                                                   {"home_feature_watermark", MCPDebugKeys::text::imageWatermarkPage},
-                                                   {"home_feature_image_watermark", MCPDebugKeys::text::imageWatermarkPage},
-                                                   {"home_feature_batch_watermark", MCPDebugKeys::text::imageBatchWatermarkPage},
-                                                   {"image_tool_quick_compress", MCPDebugKeys::text::imageCompressPage}};
+    const QList<std::pair<QString, QString>> cards{
+        {"home_feature_compress", MCPDebugKeys::text::imageCompressPage},
+        {"home_feature_batch_compress", MCPDebugKeys::text::imageCompressPage},
+        {"home_feature_strip_exif", MCPDebugKeys::text::imageMetadataRemovePage},
+        {"home_feature_resize", MCPDebugKeys::text::imageResizePage},
+        {"home_feature_crop", MCPDebugKeys::text::imageCropPage},
+        {"home_feature_rotate", MCPDebugKeys::text::imageRotatePage},
+        {"home_feature_watermark", MCPDebugKeys::text::imageWatermarkPage},
+        {"home_feature_image_watermark", MCPDebugKeys::text::imageWatermarkPage},
+        {"home_feature_batch_watermark", MCPDebugKeys::text::imageBatchWatermarkPage},
+        {"image_tool_quick_compress", MCPDebugKeys::text::imageCompressPage}};
     for (const auto &[key, page] : cards) {
         QWidget *card = catalogue->findChild<QWidget *>(key);
         QVERIFY2(card, qPrintable(key));
@@ -337,8 +338,7 @@ void TestImageToolPages::compressWholeRun()
     m_platform.filePicker->answers.push_back({a, b});
     buttonNamed(&page, MCPDebugKeys::imageDropZoneSelectImage())->click();
     QTRY_COMPARE(page.files().size(), 2);
-    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions,
-             (QStringList{"jpg", "jpeg", "png", "webp", "gif"}));
+    QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, (QStringList{"jpg", "jpeg", "png", "webp", "gif"}));
     // A drop on the list adds only what is new.
     dropPaths(page.findChild<QWidget *>(MCPDebugKeys::compressListView()), {a, bad, dir.filePath("notes.txt")});
     QTRY_COMPARE(page.files().size(), 3);
@@ -454,7 +454,8 @@ void TestImageToolPages::compressPartialRunSaysSo()
     const QByteArray jpeg = Fixtures::jpeg(Fixtures::photo(320, 240), 95);
     const QString good = Fixtures::write(dir, QStringLiteral("beach.jpg"), jpeg);
     const QString cut = Fixtures::write(dir, QStringLiteral("cut.jpg"), jpeg.left(200));
-    const QString text = Fixtures::write(dir, QStringLiteral("notes.png"), QByteArray("a shopping list, not a picture"));
+    const QString text =
+        Fixtures::write(dir, QStringLiteral("notes.png"), QByteArray("a shopping list, not a picture"));
     ProviderContainer container(Screens::languageOverrides(language));
     {
         ImageCompressPage page(container);
@@ -472,13 +473,18 @@ void TestImageToolPages::compressPartialRunSaysSo()
             auto *found = page.findChild<QLabel *>(QString::fromLatin1(name));
             return found ? found->text() : QString();
         };
-        QCOMPARE(label(MCPDebugKeys::text::processResultTitle), i18n::tr(&container, QStringLiteral("image_tools.layout.process_partial")));
-        QVERIFY(label(MCPDebugKeys::text::processResultTitle) != i18n::tr(&container, QStringLiteral("image_tools.layout.process_complete")));
-        QCOMPARE(label(MCPDebugKeys::text::processResultCounts),
-                 i18n::tr(&container, QStringLiteral("image_tools.layout.partial_count"), QString(),
-                          {{QStringLiteral("success"), 1}, {QStringLiteral("total"), 3}, {QStringLiteral("failed"), 2}}));
-        QCOMPARE(label(MCPDebugKeys::text::processResultOriginal), formatBytes(page.files().at(1).size, byte_sizes::resultSizes));
-        QCOMPARE(label(MCPDebugKeys::text::processResultProcessed), formatBytes(page.files().at(1).compressedSize.value(), byte_sizes::resultSizes));
+        QCOMPARE(label(MCPDebugKeys::text::processResultTitle),
+                 i18n::tr(&container, QStringLiteral("image_tools.layout.process_partial")));
+        QVERIFY(label(MCPDebugKeys::text::processResultTitle)
+                != i18n::tr(&container, QStringLiteral("image_tools.layout.process_complete")));
+        QCOMPARE(
+            label(MCPDebugKeys::text::processResultCounts),
+            i18n::tr(&container, QStringLiteral("image_tools.layout.partial_count"), QString(),
+                     {{QStringLiteral("success"), 1}, {QStringLiteral("total"), 3}, {QStringLiteral("failed"), 2}}));
+        QCOMPARE(label(MCPDebugKeys::text::processResultOriginal),
+                 formatBytes(page.files().at(1).size, byte_sizes::resultSizes));
+        QCOMPARE(label(MCPDebugKeys::text::processResultProcessed),
+                 formatBytes(page.files().at(1).compressedSize.value(), byte_sizes::resultSizes));
         QGraphicsOpacityEffect *fade = page.findChild<QGraphicsOpacityEffect *>();
         QTRY_COMPARE(fade->opacity(), 1.0);
         const QString suffix = dark ? QStringLiteral("dark") : language;
@@ -524,7 +530,8 @@ void TestImageToolPages::compressCustomFolderAsksFirst()
 {
     QTemporaryDir dir;
     QTemporaryDir out;
-    const QString webp = Fixtures::write(dir, QStringLiteral("Photo.WEBP"), Fixtures::viaQt(Fixtures::photo(64, 48), "webp"));
+    const QString webp =
+        Fixtures::write(dir, QStringLiteral("Photo.WEBP"), Fixtures::viaQt(Fixtures::photo(64, 48), "webp"));
     ProviderContainer container;
     ImageCompressPage page(container);
     waitForTask(page.handleDroppedFiles({webp}));
@@ -572,7 +579,8 @@ void TestImageToolPages::compressKeepsUiThreadFree()
 {
     QTemporaryDir dir;
     // 6000 x 4000: 24 megapixels.
-    const QString big = Fixtures::write(dir, QStringLiteral("big.jpg"), Fixtures::jpeg(Fixtures::photo(6000, 4000), 92));
+    const QString big =
+        Fixtures::write(dir, QStringLiteral("big.jpg"), Fixtures::jpeg(Fixtures::photo(6000, 4000), 92));
     ProviderContainer container;
     ImageCompressPage page(container);
     waitForTask(page.handleDroppedFiles({big}));
@@ -644,7 +652,8 @@ void TestImageToolPages::resizePage()
     QCOMPARE(page.targetHeight(), 1080);
     waitForTask(page.apply());
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("处理失败: 无法读取这张图片：文件已损坏或格式不受支持"));
+    QCOMPARE(lastImageToolFeedback(container)->message,
+             QStringLiteral("处理失败: 无法读取这张图片：文件已损坏或格式不受支持"));
 }
 
 void TestImageToolPages::cropGestures()
@@ -811,9 +820,9 @@ void TestImageToolPages::rotatePreviewMatchesWrittenFile()
         for (int x = 0; x < 80; ++x)
             stored.setPixel(x, y, colours[(y / 20) * 2 + x / 40]);
     QTemporaryDir dir;
-    const QString path = Fixtures::write(
-        dir, QStringLiteral("turned.jpg"),
-        Fixtures::jpegWithExif(Fixtures::jpeg(stored, 95), Fixtures::exifWithOrientation(6)));
+    const QString path =
+        Fixtures::write(dir, QStringLiteral("turned.jpg"),
+                        Fixtures::jpegWithExif(Fixtures::jpeg(stored, 95), Fixtures::exifWithOrientation(6)));
     ProviderContainer container;
     ImageRotatePage page(container);
     waitForTask(page.loadImage(path));

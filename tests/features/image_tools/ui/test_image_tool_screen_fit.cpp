@@ -2,9 +2,9 @@
 #include "core/debug/keys/image_tools.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
-#include "core/navigation/navigator.h"
 #include "core/i18n/i18n_service.h"
 #include "core/i18n/language_providers.h"
+#include "core/navigation/navigator.h"
 #include "core/raster/image_fixtures.h"
 #include "core/state/providers.h"
 #include "core/theme/app_theme.h"
@@ -17,10 +17,10 @@
 #include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/image_tools/ui/widgets/image_file_cards.h"
 #include "features/image_tools/ui/widgets/settings_panel.h"
-#include "support/fake_platform.h"
-#include "support/wait_for_task.h"
 #include "support/app_test.h"
+#include "support/fake_platform.h"
 #include "support/screens.h"
+#include "support/wait_for_task.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
@@ -56,27 +56,31 @@ QStringList overflowIn(QScrollArea *scroll)
     QWidget *viewport = scroll->viewport();
     QStringList faults;
     const auto name = [](const QWidget *w) {
-        const QString text = qobject_cast<const QLabel *>(w)            ? qobject_cast<const QLabel *>(w)->text()
-                             : qobject_cast<const QAbstractButton *>(w) ? qobject_cast<const QAbstractButton *>(w)->text()
-                                                                        : QString();
-        return QStringLiteral("%1 '%2' (%3)").arg(QString::fromLatin1(w->metaObject()->className()), text,
-                                                  w->objectName());
+        const QString text = qobject_cast<const QLabel *>(w) ? qobject_cast<const QLabel *>(w)->text()
+                             : qobject_cast<const QAbstractButton *>(w)
+                                 ? qobject_cast<const QAbstractButton *>(w)->text()
+                                 : QString();
+        return QStringLiteral("%1 '%2' (%3)")
+            .arg(QString::fromLatin1(w->metaObject()->className()), text, w->objectName());
     };
     for (QWidget *w : scroll->widget()->findChildren<QWidget *>()) {
         if (!w->isVisibleTo(panel) || w->size().isEmpty())
             continue;
         const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
         if (r.left() < 0 || r.right() >= viewport->width())
-            faults << name(w) + QStringLiteral(" spans %1..%2 of %3").arg(r.left()).arg(r.right()).arg(viewport->width());
-        if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap() && !label->text().isEmpty()
-                                                     && label->textFormat() != Qt::RichText) {
+            faults << name(w)
+                          + QStringLiteral(" spans %1..%2 of %3").arg(r.left()).arg(r.right()).arg(viewport->width());
+        if (auto *label = qobject_cast<QLabel *>(w);
+            label && !label->wordWrap() && !label->text().isEmpty() && label->textFormat() != Qt::RichText) {
             const int needed = label->fontMetrics().horizontalAdvance(label->text().section(QLatin1Char('\n'), 0, 0));
             if (needed > label->contentsRect().width() + 1 && !label->text().endsWith(QChar(0x2026)))
                 faults << name(w) + QStringLiteral(" needs %1 of %2").arg(needed).arg(label->contentsRect().width());
         }
         if (auto *button = qobject_cast<QAbstractButton *>(w); button && !button->text().isEmpty()) {
             if (button->width() < button->minimumSizeHint().width())
-                faults << name(w) + QStringLiteral(" is %1 of %2").arg(button->width()).arg(button->minimumSizeHint().width());
+                faults
+                    << name(w)
+                           + QStringLiteral(" is %1 of %2").arg(button->width()).arg(button->minimumSizeHint().width());
         }
     }
     return faults;
@@ -298,8 +302,8 @@ void TestImageToolScreenFit::oneLanguagePerScreen()
     QStringList fixed; // texts that are Chinese in every language by design
     if (screen == QLatin1String("catalogue")) {
         page = std::make_unique<ImageToolsPage>(*container);
-        for (const ImageToolCategory &category : ImageToolsPage::allCategories(AppTheme::lightThemeFor(
-                 AppThemeFamily::minimal, defaultThemeSeedColor()))) {
+        for (const ImageToolCategory &category :
+             ImageToolsPage::allCategories(AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor()))) {
             fixed << category.name << category.description;
             for (const ImageToolItem &item : category.tools)
                 fixed << item.name << item.description;
@@ -328,11 +332,12 @@ void TestImageToolScreenFit::oneLanguagePerScreen()
     } else {
         // English words of the tables must not show through on a Chinese screen.
         const I18nService english = I18nService::load(tc::LANGUAGE_EN_US);
-        const I18nService own = I18nService::load(language == QLatin1String("zh_TW") ? tc::LANGUAGE_ZH_TW
-                                                                                      : tc::LANGUAGE_ZH_CN);
+        const I18nService own =
+            I18nService::load(language == QLatin1String("zh_TW") ? tc::LANGUAGE_ZH_TW : tc::LANGUAGE_ZH_CN);
         for (const QString &text : texts) {
             const QString key = english.translations().key(text);
-            if (!key.isEmpty() && own.tr(key) != text && text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))))
+            if (!key.isEmpty() && own.tr(key) != text
+                && text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))))
                 foreign << text;
         }
         if (language == QLatin1String("zh_TW")) {

@@ -73,11 +73,11 @@ struct NestedHarness
         strip = new QLabel(QStringLiteral("strip"));
         column->addWidget(zone);
         column->addWidget(strip);
-        area = std::make_unique<NestedDropArea>(content, NestedDropAreaOptions{
-                                                             .onEnter = [this] { ++enters; },
-                                                             .onLeave = [this] { ++leaves; },
-                                                             .onDropped = [this](const QStringList &paths) { loads << paths; },
-                                                             .actOnce = actOnce});
+        area = std::make_unique<NestedDropArea>(
+            content, NestedDropAreaOptions{.onEnter = [this] { ++enters; },
+                                           .onLeave = [this] { ++leaves; },
+                                           .onDropped = [this](const QStringList &paths) { loads << paths; },
+                                           .actOnce = actOnce});
         area->resize(400, 500);
         area->show();
     }
@@ -105,7 +105,6 @@ private Q_SLOTS:
     void actOnceLoadsOnce();
     void moveFromInnerToOuterIsNoLeave();
 };
-
 
 void TestImageToolSharedWidgets::outputFolderRow()
 {
@@ -153,8 +152,7 @@ void TestImageToolSharedWidgets::innerDropReachesOuterArea()
     QVERIFY(harness.zone->isDragging());
     QVERIFY(harness.area->isDragging());
     QTRY_COMPARE(harness.enters, 1);
-    QDropEvent drop(QPointF(harness.zone->rect().center()), Qt::CopyAction, mime.get(), Qt::LeftButton,
-                    Qt::NoModifier);
+    QDropEvent drop(QPointF(harness.zone->rect().center()), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(harness.zone, &drop);
     QVERIFY(!harness.area->isDragging());
     QTRY_COMPARE(harness.leaves, 1);
@@ -207,7 +205,6 @@ void TestImageToolSharedWidgets::moveFromInnerToOuterIsNoLeave()
     QTRY_COMPARE(harness.leaves, 1);
     QVERIFY(harness.loads.isEmpty());
 }
-
 
 APP_TEST(TestImageToolSharedWidgets)
 #include "test_image_tool_shared_widgets.moc"

@@ -10,6 +10,7 @@
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_style.h"
 #include "drop_events.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_file_cards.h"
@@ -17,7 +18,6 @@
 #include "features/image_tools/ui/widgets/settings_panel.h"
 #include "support/app_test.h"
 #include "support/fake_platform.h"
-#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
@@ -81,8 +81,8 @@ void TestImageToolWidgets::dropZoneFiltersByExtension_data()
     QTest::addColumn<QStringList>("handedOn");
     QTest::addColumn<QString>("warning");
     QTest::newRow("upper-case extension") << QStringList{"a.PNG"} << true << QStringList{"a.PNG"} << QString();
-    QTest::newRow("one warning, distinct formats")
-        << QStringList{"x.pdf", "y.PDF", "z.txt"} << true << QStringList{} << QStringLiteral("Unsupported format: pdf, txt");
+    QTest::newRow("one warning, distinct formats") << QStringList{"x.pdf", "y.PDF", "z.txt"} << true << QStringList{}
+                                                   << QStringLiteral("Unsupported format: pdf, txt");
     QTest::newRow("supported part still handed on")
         << QStringList{"b.gif", "c.jpg"} << true << QStringList{"c.jpg"} << QStringLiteral("Unsupported format: gif");
     QTest::newRow("single keeps the first, even a folder")
@@ -133,8 +133,9 @@ void TestImageToolWidgets::dropZoneFolderButtonOnlyWithCallback()
     ProviderContainer container(imageToolFallbackTexts());
     int images = 0;
     int folders = 0;
-    ImageDropZone without(container, lightTheme(),
-                          {.title = QStringLiteral("t"), .icon = QStringLiteral("image"), .onSelectImage = [&] { ++images; }});
+    ImageDropZone without(
+        container, lightTheme(),
+        {.title = QStringLiteral("t"), .icon = QStringLiteral("image"), .onSelectImage = [&] { ++images; }});
     QVERIFY(without.findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectImage()));
     QVERIFY(!without.findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectFolder()));
     ImageDropZone with(container, lightTheme(),
@@ -170,8 +171,8 @@ void TestImageToolWidgets::toolLayoutPlacesPanel()
     ProviderContainer container(imageToolFallbackTexts());
     auto *body = new QWidget;
     auto *panel = new SettingsPanel(lightTheme(), QStringLiteral("设置"), {new QLabel(QStringLiteral("a"))});
-    ImageToolLayout layout(container, lightTheme(), {QStringLiteral("标题"), QStringLiteral("副标题"), QStringLiteral("image")},
-                           body, panel);
+    ImageToolLayout layout(container, lightTheme(),
+                           {QStringLiteral("标题"), QStringLiteral("副标题"), QStringLiteral("image")}, body, panel);
     layout.resize(width, 900);
     layout.show();
     QTRY_COMPARE(layout.bodyLayout()->width(), width);
@@ -206,7 +207,8 @@ void TestImageToolWidgets::byteTexts()
     QFETCH(qint64, bytes);
     QFETCH(QString, grid);
     QFETCH(QString, result);
-    ImageGridPreview card(lightTheme(), {.name = QStringLiteral("a.jpg"), .size = bytes, .format = QStringLiteral("jpg")});
+    ImageGridPreview card(lightTheme(),
+                          {.name = QStringLiteral("a.jpg"), .size = bytes, .format = QStringLiteral("jpg")});
     QCOMPARE(card.formattedSize(), grid);
     QCOMPARE(card.findChild<QLabel *>(MCPDebugKeys::imageGridSize())->text(), grid);
     QCOMPARE(formatBytes(bytes, byte_sizes::resultSizes), result);
@@ -234,31 +236,36 @@ void TestImageToolWidgets::reductionBadge()
     QCOMPARE(card.findChild<QLabel *>(MCPDebugKeys::processResultCounts())->text(),
              QStringLiteral("2/2 files succeeded"));
     QVERIFY(!card.openFolderButton());
-    ImageGridPreview completed(lightTheme(), {.name = QStringLiteral("a"), .size = original, .format = QStringLiteral("png"),
-                                              .isCompleted = true, .resultSize = processed});
+    ImageGridPreview completed(lightTheme(), {.name = QStringLiteral("a"),
+                                              .size = original,
+                                              .format = QStringLiteral("png"),
+                                              .isCompleted = true,
+                                              .resultSize = processed});
     QCOMPARE(completed.findChild<QLabel *>(MCPDebugKeys::imageGridReduction())->text(), badge);
 }
 
 void TestImageToolWidgets::gridCardStates()
 {
     int removed = 0;
-    ImageGridPreview processing(lightTheme(), {.name = QStringLiteral("a"), .format = QStringLiteral("jpg"),
-                                               .isProcessing = true, .progress = 30},
-                                [&] { ++removed; });
+    ImageGridPreview processing(
+        lightTheme(),
+        {.name = QStringLiteral("a"), .format = QStringLiteral("jpg"), .isProcessing = true, .progress = 30},
+        [&] { ++removed; });
     QCOMPARE(processing.statusBadge(), QStringLiteral("processing"));
     QVERIFY(processing.hasProgressLine());
     QVERIFY(!processing.hasRemoveButton());
 
-    ImageGridPreview completedWithoutResult(lightTheme(), {.name = QStringLiteral("a"), .size = 10,
-                                                           .format = QStringLiteral("jpg"), .isCompleted = true},
-                                            [&] { ++removed; });
+    ImageGridPreview completedWithoutResult(
+        lightTheme(), {.name = QStringLiteral("a"), .size = 10, .format = QStringLiteral("jpg"), .isCompleted = true},
+        [&] { ++removed; });
     QVERIFY(!completedWithoutResult.findChild<QLabel *>(MCPDebugKeys::imageGridResultSize()));
     QCOMPARE(completedWithoutResult.statusBadge(), QStringLiteral("completed"));
     completedWithoutResult.findChild<QAbstractButton *>(MCPDebugKeys::imageGridRemove())->click();
     QCOMPARE(removed, 1);
 
-    ImageGridPreview both(lightTheme(), {.name = QStringLiteral("a"), .format = QStringLiteral("jpg"),
-                                         .isCompleted = true, .hasError = true});
+    ImageGridPreview both(
+        lightTheme(),
+        {.name = QStringLiteral("a"), .format = QStringLiteral("jpg"), .isCompleted = true, .hasError = true});
     QCOMPARE(both.statusBadge(), QStringLiteral("completed"));
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(lightTheme());
     QVERIFY(both.styleSheet().contains(cssColor(status.errorBorder)));
@@ -268,7 +275,8 @@ void TestImageToolWidgets::gridCardStates()
 void TestImageToolWidgets::fileListHeaderHidesClearWhenEmpty()
 {
     ProviderContainer container(imageToolFallbackTexts());
-    FileListHeader header(container, lightTheme(), [] {}, [] {});
+    FileListHeader header(
+        container, lightTheme(), [] {}, [] {});
     header.resize(800, 60);
     header.show();
     header.setCount(0);
@@ -298,7 +306,8 @@ void TestImageToolWidgets::bottomBarWhileLoading()
     QTest::mouseClick(bar.secondaryButton(), Qt::LeftButton);
     QCOMPARE(primary, 0);
     QCOMPARE(secondary, 1);
-    bar.setOptions({.label = QStringLiteral("开始"), .icon = QStringLiteral("compress"), .onPressed = [&] { ++primary; }});
+    bar.setOptions(
+        {.label = QStringLiteral("开始"), .icon = QStringLiteral("compress"), .onPressed = [&] { ++primary; }});
     QVERIFY(!bar.secondaryButton()->isVisible());
     QTest::mouseClick(bar.primaryButton(), Qt::LeftButton);
     QCOMPARE(primary, 1);
@@ -364,11 +373,11 @@ void TestImageToolWidgets::controlledTextField()
 void TestImageToolWidgets::settingsPanelDividers()
 {
     const ThemeData theme = lightTheme();
-    SettingsPanel panel(theme, QStringLiteral("设置"),
-                        {new SettingsSection(theme, QStringLiteral("一"), QStringLiteral("tune"), {new QLabel}),
-                         new SettingsSection(theme, QStringLiteral("二"), QStringLiteral("tune"), {new QLabel}),
-                         new SettingsSection(theme, QStringLiteral("三"), QStringLiteral("tune"), {new QLabel}, {},
-                                             true, false)});
+    SettingsPanel panel(
+        theme, QStringLiteral("设置"),
+        {new SettingsSection(theme, QStringLiteral("一"), QStringLiteral("tune"), {new QLabel}),
+         new SettingsSection(theme, QStringLiteral("二"), QStringLiteral("tune"), {new QLabel}),
+         new SettingsSection(theme, QStringLiteral("三"), QStringLiteral("tune"), {new QLabel}, {}, true, false)});
     QCOMPARE(panel.dividerCount(), 2);
     QCOMPARE(panel.findChildren<QWidget *>(MCPDebugKeys::settingsPanelDivider()).size(), 2);
     const auto sections = panel.findChildren<SettingsSection *>();
@@ -402,8 +411,6 @@ void TestImageToolWidgets::checkerboardStartsGrey()
     QCOMPARE(image.pixel(6, 6), 0xFFBDBDBDu);
     QCOMPARE(image.pixel(12, 12), 0xFFBDBDBDu);
 }
-
-
 
 APP_TEST(TestImageToolWidgets)
 #include "test_image_tool_widgets.moc"

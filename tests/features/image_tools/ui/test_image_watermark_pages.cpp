@@ -13,6 +13,7 @@
 #include "core/widgets/tools/image_folder_scanner.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_watermark_service.h"
+#include "features/image_tools/ui/image_page_test_support.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/image_batch_watermark_page.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_card.h"
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_grid.h"
@@ -29,7 +30,6 @@
 #include "support/log_capture.h"
 #include "support/screens.h"
 #include "support/wait_for_task.h"
-#include "features/image_tools/ui/image_page_test_support.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -347,7 +347,8 @@ void TestImageWatermarkPage::previewGeometry()
     QCOMPARE(preview->pictureScale(), scale);
     // The mark stands where the written file has it, in the file's pixels, scaled.
     const WatermarkPosition parsed = WatermarkLayout::parseKey(position);
-    const QSize text = ImageWatermarkService::textMarkSize(settings.text, WatermarkValues::wholeFontSize(settings.fontSize));
+    const QSize text =
+        ImageWatermarkService::textMarkSize(settings.text, WatermarkValues::wholeFontSize(settings.fontSize));
     const WatermarkOffset at =
         WatermarkLayout::offsetFor(1600, 900, text.width(), text.height(), marginX, marginY, parsed);
     const QRectF mark = preview->markRect();
@@ -441,17 +442,17 @@ void TestImageWatermarkPage::previewMatchesWrittenFile()
     const QImage shown = preview->grab(display).toImage().convertToFormat(QImage::Format_RGB32).copy(inner);
     const QImage fileShown =
         file->image.scaled(display.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).copy(inner);
-    const QImage original = Fixtures::photo(1600, 900)
-                                .scaled(display.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                .copy(inner);
+    const QImage original =
+        Fixtures::photo(1600, 900).scaled(display.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).copy(inner);
     const QSize compared = inner.size() / 3;
     const Fixtures::PixelDifference toFile = Fixtures::pixelDifference(shown, fileShown, compared);
     // At the size shown: a small mark blurs away once scaled down further.
     const Fixtures::PixelDifference markItself = Fixtures::pixelDifference(original, fileShown, inner.size());
     // Half-opaque white on the picture's mid-grey centre differs by about 100.
     QVERIFY2(markItself.max > 64, "the written file carries a visible mark");
-    QVERIFY2(toFile.outside <= 0.005 && toFile.mean <= 1.5,
-             qPrintable(QStringLiteral("max %1, mean %2, outside %3").arg(toFile.max).arg(toFile.mean).arg(toFile.outside)));
+    QVERIFY2(
+        toFile.outside <= 0.005 && toFile.mean <= 1.5,
+        qPrintable(QStringLiteral("max %1, mean %2, outside %3").arg(toFile.max).arg(toFile.mean).arg(toFile.outside)));
     if (QByteArray(QTest::currentDataTag()) == "mixed text, corner") {
         // Preview and written file side by side, for a person to compare.
         QImage pair(shown.width() * 2 + 16, shown.height(), QImage::Format_RGB32);
@@ -546,8 +547,8 @@ void TestImageWatermarkPage::dropsAndPickers()
     QCOMPARE(page.imagePath(), std::optional<QString>(direct));
     QCOMPARE(page.imageName(), QStringLiteral("direct.jpg"));
     page.clearImage();
-    waitForTask(page.handleDroppedFiles({dir.filePath(QStringLiteral("folder/inner/none")),
-                                         dir.filePath(QStringLiteral("folder/inner"))}));
+    waitForTask(page.handleDroppedFiles(
+        {dir.filePath(QStringLiteral("folder/inner/none")), dir.filePath(QStringLiteral("folder/inner"))}));
     QCOMPARE(page.imagePath(), std::optional<QString>(dir.filePath(QStringLiteral("folder/inner/deep.png"))));
     page.clearImage();
     waitForTask(page.handleDroppedFiles({dir.filePath(QStringLiteral("empty"))}));
@@ -662,7 +663,8 @@ void TestImageWatermarkPage::screenshots()
     QFETCH(bool, dark);
     Screens::applyLook(dark);
     QTemporaryDir dir;
-    const QString path = Fixtures::write(dir, QStringLiteral("landscape.jpg"), Fixtures::jpeg(Fixtures::photo(1600, 1000)));
+    const QString path =
+        Fixtures::write(dir, QStringLiteral("landscape.jpg"), Fixtures::jpeg(Fixtures::photo(1600, 1000)));
     {
         ProviderContainer container(Screens::languageOverrides(tag));
         ImageWatermarkPage page(container, QStringLiteral("text"));
@@ -963,7 +965,8 @@ void TestImageBatchWatermarkPage::settingsTakenAtStart()
 {
     QTemporaryDir dir;
     QTemporaryDir out;
-    const QStringList paths{watermarkPicture(dir, QStringLiteral("m0.png")), watermarkPicture(dir, QStringLiteral("m1.png")),
+    const QStringList paths{watermarkPicture(dir, QStringLiteral("m0.png")),
+                            watermarkPicture(dir, QStringLiteral("m1.png")),
                             watermarkPicture(dir, QStringLiteral("m2.png"))};
     const QString mark = watermarkPicture(dir, QStringLiteral("mark.png"), 20, 10);
     ProviderContainer container(imageToolFallbackTexts());
@@ -1180,7 +1183,8 @@ void TestImageBatchWatermarkPage::screenshots()
         page.resize(1280, 850);
         page.show();
         QApplication::processEvents();
-        QVERIFY(Screens::shoot(&page, QStringLiteral("image_batch_watermark_empty_%1%2.png").arg(tag, dark ? "_dark" : "")));
+        QVERIFY(Screens::shoot(&page,
+                               QStringLiteral("image_batch_watermark_empty_%1%2.png").arg(tag, dark ? "_dark" : "")));
         waitForTask(page.addFiles(paths));
         settleImageToolWork();
         QApplication::processEvents();

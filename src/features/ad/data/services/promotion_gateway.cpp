@@ -93,9 +93,8 @@ QCoro::Task<PromotionResult> runExchange(std::shared_ptr<PromotionExchange> exch
 {
     PromotionResult result;
     try {
-        exchange->callLimit = options.timers->singleShot(JsonPromotionGateway::kCallLimit, [raw = exchange.get()] {
-            raw->fail();
-        });
+        exchange->callLimit =
+            options.timers->singleShot(JsonPromotionGateway::kCallLimit, [raw = exchange.get()] { raw->fail(); });
         if (exchange->cancelled || !JsonPromotionGateway::isAcceptedEndpoint(options.endpoint)) {
             exchange->release();
             co_return PromotionResult();
@@ -112,7 +111,8 @@ QCoro::Task<PromotionResult> runExchange(std::shared_ptr<PromotionExchange> exch
         // Qt buffers no more than this, so an oversized body is refused before it is held.
         reply->setReadBufferSize(kPromotionMaxBodyBytes + 1);
         PromotionExchange *raw = exchange.get();
-        exchange->connectLimit = options.timers->singleShot(JsonPromotionGateway::kConnectLimit, [raw] { raw->fail(); });
+        exchange->connectLimit =
+            options.timers->singleShot(JsonPromotionGateway::kConnectLimit, [raw] { raw->fail(); });
         QObject::connect(reply, &QNetworkReply::encrypted, raw, [raw] { raw->connectLimit.reset(); });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, raw, [raw, reply] {
             if (!isAcceptedHead(*reply))
@@ -194,8 +194,8 @@ QUrl JsonPromotionGateway::productionEndpoint()
 bool JsonPromotionGateway::isAcceptedEndpoint(const QUrl &endpoint)
 {
     return endpoint.isValid() && endpoint.scheme() == QLatin1String("https") && !endpoint.host().isEmpty()
-        && endpoint.userInfo().isEmpty() && endpoint.path() == QLatin1String("/v1/ads/select") && !endpoint.hasQuery()
-        && !endpoint.hasFragment();
+           && endpoint.userInfo().isEmpty() && endpoint.path() == QLatin1String("/v1/ads/select")
+           && !endpoint.hasQuery() && !endpoint.hasFragment();
 }
 
 JsonPromotionGateway::JsonPromotionGateway()

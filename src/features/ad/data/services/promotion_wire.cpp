@@ -154,8 +154,9 @@ QByteArray encodePromotionRequest(const QString &locale, PromotionPage page, con
     QByteArray body;
     body += "{\"requestId\":" + jsonString(requestId);
     body += ",\"client\":{\"appVariant\":\"APP_VARIANT_LITE\",\"appVersion\":\"1.0.0\",\"locale\":" + jsonString(locale)
-        + ",\"regionResolutionMode\":\"REGION_RESOLUTION_MODE_SERVER_OBSERVED\"}";
-    body += pdf ? ",\"placement\":\"AD_PLACEMENT_TOOL_PAGE_BAND\"" : ",\"placement\":\"AD_PLACEMENT_SEARCH_RESULT_BAND\"";
+            + ",\"regionResolutionMode\":\"REGION_RESOLUTION_MODE_SERVER_OBSERVED\"}";
+    body += pdf ? ",\"placement\":\"AD_PLACEMENT_TOOL_PAGE_BAND\""
+                : ",\"placement\":\"AD_PLACEMENT_SEARCH_RESULT_BAND\"";
     body += pdf ? ",\"pageContext\":\"AD_PAGE_CONTEXT_PDF_TOOLS\"" : ",\"pageContext\":\"AD_PAGE_CONTEXT_SEARCH\"";
     body += ",\"personalizationMode\":\"PERSONALIZATION_MODE_CONTEXTUAL\",\"maxItems\":1}";
     return body;

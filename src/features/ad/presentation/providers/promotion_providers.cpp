@@ -97,12 +97,13 @@ void PromotionPreferenceController::apply(const std::optional<PromotionChoice> &
     if (choice && choice->pausedUntil && *choice->pausedUntil > at) {
         setState(PromotionPreference{PromotionPhase::paused, choice->pausedUntil, notice});
         std::weak_ptr<NotifierBase> weak = retain();
-        m_pauseTimer = ref().read(promotionTimersProvider)->singleShot(
-            std::chrono::milliseconds(at.msecsTo(*choice->pausedUntil)), [weak] {
-                auto self = std::static_pointer_cast<PromotionPreferenceController>(weak.lock());
-                if (self && self->mounted())
-                    fireAndForget(self->load());
-            });
+        m_pauseTimer = ref()
+                           .read(promotionTimersProvider)
+                           ->singleShot(std::chrono::milliseconds(at.msecsTo(*choice->pausedUntil)), [weak] {
+                               auto self = std::static_pointer_cast<PromotionPreferenceController>(weak.lock());
+                               if (self && self->mounted())
+                                   fireAndForget(self->load());
+                           });
         return;
     }
     setState(PromotionPreference::of(PromotionPhase::enabled));

@@ -7,8 +7,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
-SearchPromotionRegion::SearchPromotionRegion(ProviderContainer &container, PromotionRequest request,
-                                             QWidget *focusNode, QWidget *parent)
+SearchPromotionRegion::SearchPromotionRegion(ProviderContainer &container, PromotionRequest request, QWidget *focusNode,
+                                             QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_request(std::move(request))

@@ -193,7 +193,7 @@ void PromotionSettingsPage::render()
         const QLocale locale = m_container.read(localeProvider);
         const QDateTime local = preference.pausedUntil->toLocalTime();
         const QString time = locale.toString(local.date(), QLocale::LongFormat) + QLatin1Char(' ')
-            + locale.toString(local.time(), QLocale::ShortFormat);
+                             + locale.toString(local.time(), QLocale::ShortFormat);
         m_until->setText(t("ads.pause.until", "暂停至 {time}", {{QStringLiteral("time"), time}}));
         const int minutes = remainingMinutes(m_container.read(promotionClockProvider)(), *preference.pausedUntil);
         m_remaining->setText(t("ads.pause.remaining", "剩余 {duration} 分钟", {{QStringLiteral("duration"), minutes}}));
@@ -207,8 +207,7 @@ void PromotionSettingsPage::render()
     m_resume->setVisible(preference.phase == PromotionPhase::paused);
     m_retry->setVisible(preference.phase == PromotionPhase::failed);
     m_privacyHeading->setText(t("ads.privacy.title", "隐私说明"));
-    m_privacy->setText(
-        t("ads.privacy.context", "推广内容只根据当前页面的上下文选择，不使用你的文件内容或个人资料。"));
+    m_privacy->setText(t("ads.privacy.context", "推广内容只根据当前页面的上下文选择，不使用你的文件内容或个人资料。"));
     m_personalization->setText(t("ads.personalization.off", "个性化推广已关闭。"));
 }
 
@@ -216,8 +215,10 @@ void PromotionSettingsPage::applyTheme()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
-    setStyleSheet(QStringLiteral("#promotion_settings_page, #promotion_settings_bar, #promotion_settings_content { background: %1; }")
-                      .arg(ThemeContextX::cssColor(scheme.surface)));
+    setStyleSheet(
+        QStringLiteral(
+            "#promotion_settings_page, #promotion_settings_bar, #promotion_settings_content { background: %1; }")
+            .arg(ThemeContextX::cssColor(scheme.surface)));
     m_back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), scheme.onSurface, 22));
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface));
     for (QLabel *heading : {m_heading, m_privacyHeading})
@@ -313,4 +314,3 @@ void PromotionSettingsButton::openSettings()
     });
     Navigator::pushFrom(this, page);
 }
-

@@ -256,20 +256,21 @@ void PromotionTile::applyTheme()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
-    m_card->setStyleSheet(QStringLiteral("#search_ad_band { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                              .arg(ThemeContextX::cssColor(scheme.surfaceContainer),
-                                   ThemeContextX::cssColor(scheme.outlineVariant)));
+    m_card->setStyleSheet(
+        QStringLiteral("#search_ad_band { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(ThemeContextX::cssColor(scheme.surfaceContainer), ThemeContextX::cssColor(scheme.outlineVariant)));
     m_disclosure->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelMedium, scheme.onSurfaceVariant));
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, scheme.onSurface));
     m_price->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, scheme.onSurface, 1.0, 600));
     m_failure->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, scheme.error));
     m_open->setIcon(AppIcons::icon(QStringLiteral("open_in_new"), scheme.primary, 18));
     m_open->setIconSize(QSize(18, 18));
-    m_open->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 10px; border-radius: 8px; }"
-                                         "QPushButton:hover { background: %2; }"
-                                         "QPushButton:disabled { color: %3; }")
-                              .arg(ThemeContextX::cssColor(scheme.primary), ThemeContextX::cssColor(scheme.primary, 0.08),
-                                   ThemeContextX::cssColor(scheme.onSurface, 0.38)));
+    m_open->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 10px; border-radius: 8px; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:disabled { color: %3; }")
+            .arg(ThemeContextX::cssColor(scheme.primary), ThemeContextX::cssColor(scheme.primary, 0.08),
+                 ThemeContextX::cssColor(scheme.onSurface, 0.38)));
     m_close->setIcon(AppIcons::icon(QStringLiteral("close"), scheme.onSurfaceVariant, 20));
     m_close->setIconSize(QSize(20, 20));
     // Both actions share one row height, so the close mark lines up with the open label.

@@ -27,8 +27,8 @@ public:
     virtual QCoro::Task<AuthStatusResponse> publicAuthReadiness() = 0;
     virtual QCoro::Task<AuthStatusResponse> authenticatedAuthStatus() = 0;
 
-    virtual QCoro::Task<LoginResult> login(const QString &captchaAnswer, const QString &captchaId,
-                                           const QString &email, const PasswordDigest &passwordDigest) = 0;
+    virtual QCoro::Task<LoginResult> login(const QString &captchaAnswer, const QString &captchaId, const QString &email,
+                                           const PasswordDigest &passwordDigest) = 0;
     virtual QCoro::Task<RegisterResult> registerAccount(const QString &captchaAnswer, const QString &captchaId,
                                                         const QString &displayName, const QString &email,
                                                         Language language, const PasswordDigest &passwordDigest) = 0;

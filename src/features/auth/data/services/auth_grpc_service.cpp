@@ -49,10 +49,11 @@ void validatePublicAuthReadiness(const authpb::AuthStatusResponse &reply)
     // The raw state number is checked: a number the schema does not know is
     // still something the probe should not carry.
     const bool clean = reply.user_id().empty() && reply.email().empty() && reply.display_name().empty()
-        && reply.avatar_url().empty() && reply.valid_cert_count() == 0 && reply.expired_cert_count() == 0
-        && !reply.has_nearest_expiry() && reply.pending_cert_count() == 0 && reply.revoked_cert_count() == 0
-        && reply.active_profile_id().empty() && static_cast<int>(reply.profile_runtime_state()) == 0
-        && reply.node_id().empty() && reply.profile_generation() == 0;
+                       && reply.avatar_url().empty() && reply.valid_cert_count() == 0 && reply.expired_cert_count() == 0
+                       && !reply.has_nearest_expiry() && reply.pending_cert_count() == 0
+                       && reply.revoked_cert_count() == 0 && reply.active_profile_id().empty()
+                       && static_cast<int>(reply.profile_runtime_state()) == 0 && reply.node_id().empty()
+                       && reply.profile_generation() == 0;
     if (!clean)
         throw FormatError(QStringLiteral("public auth readiness exposed private data"));
 }
@@ -91,7 +92,8 @@ QCoro::Task<AuthStatus> loadSplitAuthStatus(AuthStatusCall publicReadiness, Auth
 }
 
 AuthGrpcService::AuthGrpcService(AuthClientFactory clients)
-    : BaseGrpcService(QStringLiteral("AuthGrpcService")), m_clients(std::move(clients))
+    : BaseGrpcService(QStringLiteral("AuthGrpcService"))
+    , m_clients(std::move(clients))
 {
 }
 
@@ -105,7 +107,8 @@ void AuthGrpcService::logFailure(const char *operation, const GrpcTransportError
 {
     // Only the operation and the status: never arguments (a password digest
     // is as good as the password).
-    logger().e(QLatin1String(operation) + QStringLiteral(" 失败: code=") + GrpcTransportError::statusName(error.statusCode()),
+    logger().e(QLatin1String(operation) + QStringLiteral(" 失败: code=")
+                   + GrpcTransportError::statusName(error.statusCode()),
                error);
 }
 
@@ -128,7 +131,7 @@ void AuthGrpcService::failStandard(const char *operation, const GrpcTransportErr
 
 // Every operation takes its client (which throws this edition's error,
 // passed on unchanged), makes the call and maps transport failures only.
-#define AUTH_CALL(mapping, name, call)                                                                                \
+#define AUTH_CALL(mapping, name, call)                                                                                 \
     try {                                                                                                              \
         std::shared_ptr<AuthClient> client = m_clients();                                                              \
         auto step = client->call;                                                                                      \
@@ -151,96 +154,60 @@ QCoro::Task<AuthStatus> AuthGrpcService::getAuthStatus()
 }
 
 QCoro::Task<LoginResult> AuthGrpcService::login(QString captchaAnswer, QString captchaId, QString email,
-                                                PasswordDigest passwordDigest)
-{
-    AUTH_CALL(failPreAuth, "login", login(captchaAnswer, captchaId, email, passwordDigest))
-}
+                                                PasswordDigest passwordDigest){
+    AUTH_CALL(failPreAuth, "login", login(captchaAnswer, captchaId, email, passwordDigest))}
 
 QCoro::Task<RegisterResult> AuthGrpcService::registerAccount(QString captchaAnswer, QString captchaId,
                                                              QString displayName, QString email, Language language,
-                                                             PasswordDigest passwordDigest)
-{
+                                                             PasswordDigest passwordDigest){
     AUTH_CALL(failPreAuth, "register",
-              registerAccount(captchaAnswer, captchaId, displayName, email, language, passwordDigest))
-}
+              registerAccount(captchaAnswer, captchaId, displayName, email, language, passwordDigest))}
 
-QCoro::Task<AuthCaptcha> AuthGrpcService::createAuthCaptcha(AuthCaptchaPurpose purpose)
-{
-    AUTH_CALL(failPreAuth, "createAuthCaptcha", createAuthCaptcha(purpose))
-}
+QCoro::Task<AuthCaptcha> AuthGrpcService::createAuthCaptcha(AuthCaptchaPurpose purpose){
+    AUTH_CALL(failPreAuth, "createAuthCaptcha", createAuthCaptcha(purpose))}
 
-QCoro::Task<VerificationMailResult> AuthGrpcService::resendEmailVerification(QString email, Language language)
-{
-    AUTH_CALL(failPreAuth, "resendEmailVerification", resendEmailVerification(email, language))
-}
+QCoro::Task<VerificationMailResult> AuthGrpcService::resendEmailVerification(QString email, Language language){
+    AUTH_CALL(failPreAuth, "resendEmailVerification", resendEmailVerification(email, language))}
 
-QCoro::Task<PasswordResetResult> AuthGrpcService::requestPasswordReset(QString email, Language language)
-{
-    AUTH_CALL(failPreAuth, "requestPasswordReset", requestPasswordReset(email, language))
-}
+QCoro::Task<PasswordResetResult> AuthGrpcService::requestPasswordReset(QString email, Language language){
+    AUTH_CALL(failPreAuth, "requestPasswordReset", requestPasswordReset(email, language))}
 
-QCoro::Task<PasswordResetResult> AuthGrpcService::completePasswordReset(QString email,
-                                                                        PasswordDigest newPasswordDigest,
-                                                                        QString resetCode)
-{
-    AUTH_CALL(failPreAuth, "completePasswordReset", completePasswordReset(email, newPasswordDigest, resetCode))
-}
+QCoro::Task<PasswordResetResult> AuthGrpcService::completePasswordReset(QString email, PasswordDigest newPasswordDigest,
+                                                                        QString resetCode){
+    AUTH_CALL(failPreAuth, "completePasswordReset", completePasswordReset(email, newPasswordDigest, resetCode))}
 
-QCoro::Task<ListProfilesResult> AuthGrpcService::listProfiles()
-{
-    AUTH_CALL(failPreAuth, "listProfiles", listProfiles())
-}
+QCoro::Task<ListProfilesResult> AuthGrpcService::listProfiles(){AUTH_CALL(failPreAuth, "listProfiles", listProfiles())}
 
-QCoro::Task<SimpleResult> AuthGrpcService::deleteLocalProfile(QString profileId)
-{
-    AUTH_CALL(failPreAuth, "deleteLocalProfile", deleteLocalProfile(profileId))
-}
+QCoro::Task<SimpleResult> AuthGrpcService::deleteLocalProfile(QString profileId){
+    AUTH_CALL(failPreAuth, "deleteLocalProfile", deleteLocalProfile(profileId))}
 
-QCoro::Task<std::optional<UserProfile>> AuthGrpcService::getProfile()
-{
-    AUTH_CALL(failStandard, "getProfile", getProfile())
-}
+QCoro::Task<std::optional<UserProfile>> AuthGrpcService::getProfile(){
+    AUTH_CALL(failStandard, "getProfile", getProfile())}
 
-QCoro::Task<std::optional<UserProfile>> AuthGrpcService::updateProfile(QString displayName, QString email)
-{
-    AUTH_CALL(failStandard, "updateProfile", updateProfile(displayName, email))
-}
+QCoro::Task<std::optional<UserProfile>> AuthGrpcService::updateProfile(QString displayName, QString email){
+    AUTH_CALL(failStandard, "updateProfile", updateProfile(displayName, email))}
 
 QCoro::Task<ChangePasswordResult> AuthGrpcService::changePassword(PasswordDigest newPasswordDigest,
-                                                                  PasswordDigest currentPasswordDigest)
-{
-    AUTH_CALL(failStandard, "changePassword", changePassword(newPasswordDigest, currentPasswordDigest))
-}
+                                                                  PasswordDigest currentPasswordDigest){
+    AUTH_CALL(failStandard, "changePassword", changePassword(newPasswordDigest, currentPasswordDigest))}
 
-QCoro::Task<RealNameStatusResult> AuthGrpcService::getRealNameStatus()
-{
-    AUTH_CALL(failStandard, "getRealNameStatus", getRealNameStatus())
-}
+QCoro::Task<RealNameStatusResult> AuthGrpcService::getRealNameStatus(){
+    AUTH_CALL(failStandard, "getRealNameStatus", getRealNameStatus())}
 
-QCoro::Task<VerifyRealNameResult> AuthGrpcService::verifyRealName(QString idCardNumber, QString realName)
-{
-    AUTH_CALL(failStandard, "verifyRealName", verifyRealName(idCardNumber, realName))
-}
+QCoro::Task<VerifyRealNameResult> AuthGrpcService::verifyRealName(QString idCardNumber, QString realName){
+    AUTH_CALL(failStandard, "verifyRealName", verifyRealName(idCardNumber, realName))}
 
-QCoro::Task<DeleteAccountResult> AuthGrpcService::deleteAccount(PasswordDigest passwordDigest)
-{
-    AUTH_CALL(failStandard, "deleteAccount", deleteAccount(passwordDigest))
-}
+QCoro::Task<DeleteAccountResult> AuthGrpcService::deleteAccount(PasswordDigest passwordDigest){
+    AUTH_CALL(failStandard, "deleteAccount", deleteAccount(passwordDigest))}
 
-QCoro::Task<bool> AuthGrpcService::logout(LogoutMode mode, bool removeCerts)
-{
-    AUTH_CALL(failStandard, "logout", logout(mode, removeCerts))
-}
+QCoro::Task<bool> AuthGrpcService::logout(LogoutMode mode, bool removeCerts){
+    AUTH_CALL(failStandard, "logout", logout(mode, removeCerts))}
 
-QCoro::Task<SimpleResult> AuthGrpcService::unbindCurrentDevice()
-{
-    AUTH_CALL(failStandard, "unbindCurrentDevice", unbindCurrentDevice())
-}
+QCoro::Task<SimpleResult> AuthGrpcService::unbindCurrentDevice(){
+    AUTH_CALL(failStandard, "unbindCurrentDevice", unbindCurrentDevice())}
 
-QCoro::Task<SyncCertsResult> AuthGrpcService::syncCertificates()
-{
-    AUTH_CALL(failStandard, "syncCertificates", syncCertificates())
-}
+QCoro::Task<SyncCertsResult> AuthGrpcService::syncCertificates(){
+    AUTH_CALL(failStandard, "syncCertificates", syncCertificates())}
 
 QCoro::Task<QList<OsTrustStatusInfo>> AuthGrpcService::listOSTrustStatuses(QList<QString> spaceIds)
 {

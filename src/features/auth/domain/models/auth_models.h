@@ -12,7 +12,16 @@ enum class ProfileRuntimeState { unspecified, ready, switching, loggedOut };
 enum class LogoutMode { signOut, switchAccount };
 enum class RealNameVerificationStatus { notVerified, pending, verified, rejected };
 // The user menu picks its label by this order.
-enum class OsTrustStatusKind { unspecified, appOnly, notInstalled, installed, failed, unsupported, staleFingerprint, invalidSpace };
+enum class OsTrustStatusKind {
+    unspecified,
+    appOnly,
+    notInstalled,
+    installed,
+    failed,
+    unsupported,
+    staleFingerprint,
+    invalidSpace
+};
 
 // Who is signed in on the node agent.
 struct AuthStatus
@@ -59,12 +68,24 @@ struct SimpleResult
     bool operator==(const SimpleResult &) const = default;
 };
 
-struct RegisterResult : SimpleResult {};
-struct VerificationMailResult : SimpleResult {};
-struct PasswordResetResult : SimpleResult {};
-struct ChangePasswordResult : SimpleResult {};
-struct DeleteAccountResult : SimpleResult {};
-struct VerifyRealNameResult : SimpleResult {};
+struct RegisterResult : SimpleResult
+{
+};
+struct VerificationMailResult : SimpleResult
+{
+};
+struct PasswordResetResult : SimpleResult
+{
+};
+struct ChangePasswordResult : SimpleResult
+{
+};
+struct DeleteAccountResult : SimpleResult
+{
+};
+struct VerifyRealNameResult : SimpleResult
+{
+};
 
 // What a completed password reset hands back to the login form: the address
 // used (trimmed) and the service's message, which may be empty.

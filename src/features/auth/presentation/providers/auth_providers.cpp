@@ -105,8 +105,8 @@ QCoro::Task<bool> AuthNotifier::login(QString captchaAnswer, QString captchaId, 
 {
     auto self = retain();
     setBusy();
-    auto step = capture(service().login(std::move(captchaAnswer), std::move(captchaId), std::move(email),
-                                        std::move(passwordDigest)));
+    auto step = capture(
+        service().login(std::move(captchaAnswer), std::move(captchaId), std::move(email), std::move(passwordDigest)));
     Outcome<LoginResult> outcome = co_await step;
     if (!mounted())
         co_return (outcome.value && outcome.value->success);
@@ -144,9 +144,8 @@ QCoro::Task<R> AuthNotifier::settle(QCoro::Task<R> call, std::function<void(cons
     co_return *outcome.value;
 }
 
-QCoro::Task<RegisterResult> AuthNotifier::registerAccount(QString captchaAnswer, QString captchaId,
-                                                          QString displayName, QString email,
-                                                          PasswordDigest passwordDigest)
+QCoro::Task<RegisterResult> AuthNotifier::registerAccount(QString captchaAnswer, QString captchaId, QString displayName,
+                                                          QString email, PasswordDigest passwordDigest)
 {
     setBusy();
     const Language language = ref().read(languageProvider);
@@ -194,8 +193,8 @@ QCoro::Task<PasswordResetResult> AuthNotifier::completePasswordReset(QString ema
                                                                      QString resetCode)
 {
     auto self = retain();
-    auto step = capture(
-        service().completePasswordReset(std::move(email), std::move(newPasswordDigest), std::move(resetCode)));
+    auto step =
+        capture(service().completePasswordReset(std::move(email), std::move(newPasswordDigest), std::move(resetCode)));
     Outcome<PasswordResetResult> outcome = co_await step;
     if (outcome.error)
         co_return failedResult<PasswordResetResult>(publicErrorMessage(outcome.error));
@@ -237,28 +236,28 @@ QCoro::Task<ChangePasswordResult> AuthNotifier::changePassword(PasswordDigest ne
 QCoro::Task<VerifyRealNameResult> AuthNotifier::verifyRealName(QString idCardNumber, QString realName)
 {
     setBusy();
-    auto step = settle<VerifyRealNameResult>(
-        service().verifyRealName(std::move(idCardNumber), std::move(realName)),
-        [this](const VerifyRealNameResult &result) {
-            finish(result.success, QStringLiteral("实名认证已提交"), result.message);
-            if (result.success)
-                invalidate({&realNameStatusProvider});
-        });
+    auto step =
+        settle<VerifyRealNameResult>(service().verifyRealName(std::move(idCardNumber), std::move(realName)),
+                                     [this](const VerifyRealNameResult &result) {
+                                         finish(result.success, QStringLiteral("实名认证已提交"), result.message);
+                                         if (result.success)
+                                             invalidate({&realNameStatusProvider});
+                                     });
     co_return co_await step;
 }
 
 QCoro::Task<DeleteAccountResult> AuthNotifier::deleteAccount(PasswordDigest passwordDigest)
 {
     setBusy();
-    auto step = settle<DeleteAccountResult>(
-        service().deleteAccount(std::move(passwordDigest)), [this](const DeleteAccountResult &result) {
-            if (result.success) {
-                setState(AuthNotifierState());
-                invalidate({&authStatusProvider, &realNameStatusProvider});
-            } else {
-                setState(state().copyWith(false, result.message));
-            }
-        });
+    auto step = settle<DeleteAccountResult>(service().deleteAccount(std::move(passwordDigest)),
+                                            [this](const DeleteAccountResult &result) {
+                                                if (result.success) {
+                                                    setState(AuthNotifierState());
+                                                    invalidate({&authStatusProvider, &realNameStatusProvider});
+                                                } else {
+                                                    setState(state().copyWith(false, result.message));
+                                                }
+                                            });
     co_return co_await step;
 }
 
@@ -298,11 +297,12 @@ QCoro::Task<SimpleResult> AuthNotifier::unbindCurrentDevice()
 QCoro::Task<SimpleResult> AuthNotifier::deleteLocalProfile(QString profileId)
 {
     setBusy();
-    auto step = settle<SimpleResult>(service().deleteLocalProfile(std::move(profileId)), [this](const SimpleResult &result) {
-        finish(result.success, result.message, result.message);
-        // Also after a refusal: the list may have changed on the node agent.
-        invalidate({&localProfilesProvider});
-    });
+    auto step =
+        settle<SimpleResult>(service().deleteLocalProfile(std::move(profileId)), [this](const SimpleResult &result) {
+            finish(result.success, result.message, result.message);
+            // Also after a refusal: the list may have changed on the node agent.
+            invalidate({&localProfilesProvider});
+        });
     co_return co_await step;
 }
 
@@ -321,16 +321,15 @@ const FutureProvider<ListProfilesResult> localProfilesProvider{[](Ref &ref) -> Q
     co_return co_await load;
 }};
 
-const FutureProvider<RealNameStatusResult> realNameStatusProvider{
-    [](Ref &ref) -> QCoro::Task<RealNameStatusResult> {
-        const bool loggedIn = ref.watch(isLoggedInProvider);
-        AuthGrpcService *service = ref.watch(authGrpcServiceProvider);
-        if (!loggedIn)
-            co_return RealNameStatusResult::notVerified();
-        auto load = capture(service->getRealNameStatus());
-        Outcome<RealNameStatusResult> outcome = co_await load;
-        co_return outcome.value.value_or(RealNameStatusResult::notVerified());
-    }};
+const FutureProvider<RealNameStatusResult> realNameStatusProvider{[](Ref &ref) -> QCoro::Task<RealNameStatusResult> {
+    const bool loggedIn = ref.watch(isLoggedInProvider);
+    AuthGrpcService *service = ref.watch(authGrpcServiceProvider);
+    if (!loggedIn)
+        co_return RealNameStatusResult::notVerified();
+    auto load = capture(service->getRealNameStatus());
+    Outcome<RealNameStatusResult> outcome = co_await load;
+    co_return outcome.value.value_or(RealNameStatusResult::notVerified());
+}};
 
 const FutureProviderFamily<OsTrustStatusMap, QString> osTrustStatusMapProvider{
     [](Ref &ref, const QString &key) -> QCoro::Task<OsTrustStatusMap> {
@@ -379,7 +378,7 @@ QString formatFailedSpaceIdsMessage(const QList<QString> &spaceIds)
     if (ids.isEmpty())
         return {};
     return QStringLiteral("以下 Space 的证书刷新失败：") + ids.join(QStringLiteral("、"))
-        + QStringLiteral("。这些 Space 可能已删除、未授权或尚未初始化 Space CA。");
+           + QStringLiteral("。这些 Space 可能已删除、未授权或尚未初始化 Space CA。");
 }
 
 QString formatLoginCertificateSummary(const LoginResult &result)

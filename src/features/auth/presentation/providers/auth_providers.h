@@ -23,7 +23,8 @@ struct AuthNotifierState
 
     // error and successMessage are always replaced (left out, they clear);
     // isLoading and lastLoginResult keep their values when left out.
-    AuthNotifierState copyWith(std::optional<bool> loading = std::nullopt, std::optional<QString> nextError = std::nullopt,
+    AuthNotifierState copyWith(std::optional<bool> loading = std::nullopt,
+                               std::optional<QString> nextError = std::nullopt,
                                std::optional<QString> nextSuccess = std::nullopt,
                                std::optional<LoginResult> loginResult = std::nullopt) const;
 

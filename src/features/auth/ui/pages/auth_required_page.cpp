@@ -117,10 +117,10 @@ void AuthRequiredPage::openLoginDialog()
     QPointer<AuthRequiredPage> self(this);
     ProviderContainer *container = &m_container;
     fireAndForget(showAuthLoginDialog(m_container, this, {.announceSuccess = true, .onSuccess = [self, container] {
-        container->invalidate(authStatusProvider);
-        if (self)
-            self->scheduleReturn();
-    }}));
+                                                              container->invalidate(authStatusProvider);
+                                                              if (self)
+                                                                  self->scheduleReturn();
+                                                          }}));
 }
 
 void AuthRequiredPage::scheduleReturn()
@@ -136,7 +136,8 @@ void AuthRequiredPage::retranslate()
     QString feature = m_featureName.trimmed();
     if (feature.isEmpty())
         feature = i18n::tr(&m_container, QStringLiteral("auth.current_feature"), QStringLiteral("当前功能"));
-    m_loadingText->setText(i18n::tr(&m_container, QStringLiteral("auth.loading_status"), QStringLiteral("正在读取登录状态...")));
+    m_loadingText->setText(
+        i18n::tr(&m_container, QStringLiteral("auth.loading_status"), QStringLiteral("正在读取登录状态...")));
     m_title->setText(i18n::tr(&m_container, QStringLiteral("auth.required.title"), QStringLiteral("需要登录")));
     m_message->setText(i18n::tr(&m_container, QStringLiteral("auth.required.route_message"),
                                 QStringLiteral("使用「{feature}」前，请先登录账号。登录成功后会自动返回刚才的页面。"),
@@ -151,7 +152,7 @@ void AuthRequiredPage::resizeEvent(QResizeEvent *event)
     // The two buttons stack when they no longer fit side by side.
     const int sideBySide = m_login->sizeHint().width() + m_home->sizeHint().width() + m_buttons->spacing();
     m_buttons->setDirection(CentredPageScroll::contentWidthFor(width()) < sideBySide ? QBoxLayout::TopToBottom
-                                                                                      : QBoxLayout::LeftToRight);
+                                                                                     : QBoxLayout::LeftToRight);
 }
 
 void AuthRequiredPage::changeEvent(QEvent *event)

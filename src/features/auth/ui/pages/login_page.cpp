@@ -26,7 +26,9 @@
 #include <QtWidgets/QVBoxLayout>
 
 LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::authLoginPage());
     auto *outer = new QVBoxLayout(this);
@@ -335,7 +337,7 @@ void LoginPage::refresh()
 {
     const QString error = m_localMessage && m_localIsError ? *m_localMessage : m_state.error.value_or(QString());
     const QString success = m_localMessage && !m_localIsError ? *m_localMessage
-                                                               : m_state.successMessage.value_or(QString());
+                                                              : m_state.successMessage.value_or(QString());
     m_errorBanner->setMessage(error);
     // Both share one place; the error is the one to read.
     m_successBanner->setMessage(error.isEmpty() ? success : QString());
@@ -385,7 +387,8 @@ void LoginPage::applyTheme()
     const ColorScheme &scheme = theme.colorScheme;
     static_cast<QLabel *>(m_logo)->setPixmap(
         AppIcons::pixmap(QStringLiteral("cloud_circle"), scheme.primary, 56, devicePixelRatioF()));
-    static_cast<QLabel *>(m_title)->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface, 1.0, 700));
+    static_cast<QLabel *>(m_title)->setStyleSheet(
+        ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface, 1.0, 700));
     m_tabStrip->setStyleSheet(
         QStringLiteral("#auth_tab_strip { background: %1; border-radius: 12px; }"
                        "QPushButton[variant=\"tab\"] { background: transparent; color: %2; border-radius: 10px;"

@@ -49,13 +49,15 @@ ResponsiveDialog *PasswordResetDialog::open(ProviderContainer &container, QWidge
 }
 
 PasswordResetDialog::PasswordResetDialog(ProviderContainer &container, const QString &initialEmail, QWidget *parent)
-    : QWidget(parent), m_container(container)
+    : QWidget(parent)
+    , m_container(container)
 {
     setObjectName(MCPDebugKeys::authPasswordReset());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(12);
-    m_email = new AuthTextField(QStringLiteral("auth_password_reset_email"), text(QStringLiteral("auth.email"), QStringLiteral("邮箱")),
+    m_email = new AuthTextField(QStringLiteral("auth_password_reset_email"),
+                                text(QStringLiteral("auth.email"), QStringLiteral("邮箱")),
                                 {.icon = QStringLiteral("mail_outline")}, this);
     m_email->setText(initialEmail);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -66,9 +68,9 @@ PasswordResetDialog::PasswordResetDialog(ProviderContainer &container, const QSt
     m_code->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     column->addWidget(m_code);
     const AuthTextField::Options secret{.icon = QStringLiteral("lock_outline"), .secret = true};
-    m_password = new AuthTextField(QStringLiteral("auth_password_reset_new_password"),
-                                   text(QStringLiteral("auth.new_password_min_length"), QStringLiteral("新密码（至少 8 位）")),
-                                   secret, this);
+    m_password = new AuthTextField(
+        QStringLiteral("auth_password_reset_new_password"),
+        text(QStringLiteral("auth.new_password_min_length"), QStringLiteral("新密码（至少 8 位）")), secret, this);
     column->addWidget(m_password);
     m_confirmation = new AuthTextField(QStringLiteral("auth_password_reset_confirm_password"),
                                        text(QStringLiteral("auth.confirm_new_password"), QStringLiteral("确认新密码")),
@@ -196,8 +198,9 @@ void PasswordResetDialog::refresh()
     m_primary->setObjectName(m_codeSent ? MCPDebugKeys::authPasswordResetComplete()
                                         : MCPDebugKeys::authPasswordResetRequest());
     m_primary->setText(m_busy ? QString()
-                              : m_codeSent ? text(QStringLiteral("auth.password_reset_complete"), QStringLiteral("重置密码"))
-                                           : text(QStringLiteral("auth.password_reset_send_code"), QStringLiteral("发送重置代码")));
+                       : m_codeSent
+                           ? text(QStringLiteral("auth.password_reset_complete"), QStringLiteral("重置密码"))
+                           : text(QStringLiteral("auth.password_reset_send_code"), QStringLiteral("发送重置代码")));
     m_ring->setVisible(m_busy);
     m_ring->move((m_primary->width() - m_ring->width()) / 2, (m_primary->height() - m_ring->height()) / 2);
     applyTheme();

@@ -28,7 +28,8 @@ public:
 
     // The dialog frame around it, modal over parent, closed only by its own
     // buttons; done gets the completed reset, or nothing after a cancel.
-    static ResponsiveDialog *open(ProviderContainer &container, QWidget *parent, const QString &initialEmail, Done done);
+    static ResponsiveDialog *open(ProviderContainer &container, QWidget *parent, const QString &initialEmail,
+                                  Done done);
 
     PasswordResetDialog(ProviderContainer &container, const QString &initialEmail, QWidget *parent = nullptr);
     ~PasswordResetDialog() override;

@@ -91,12 +91,13 @@ QCoro::Task<> submitRealName(ProviderContainer &container, QPointer<ResponsiveDi
     closeIfOpen(dialog, result.success);
     if (result.success) {
         container.invalidate(realNameStatusProvider);
-        ScaffoldMessengerX::showInfo(container,
-                                     tr(container, QStringLiteral("auth.real_name_submitted"), QStringLiteral("实名认证已提交")));
+        ScaffoldMessengerX::showInfo(
+            container, tr(container, QStringLiteral("auth.real_name_submitted"), QStringLiteral("实名认证已提交")));
     } else {
-        ScaffoldMessengerX::showError(container, result.message.isEmpty()
-                                                     ? tr(container, QStringLiteral("auth.submit_failed"), QStringLiteral("提交失败"))
-                                                     : result.message);
+        ScaffoldMessengerX::showError(
+            container, result.message.isEmpty()
+                           ? tr(container, QStringLiteral("auth.submit_failed"), QStringLiteral("提交失败"))
+                           : result.message);
     }
 }
 
@@ -107,8 +108,8 @@ QCoro::Task<> submitPassword(ProviderContainer &container, QPointer<ResponsiveDi
     const ChangePasswordResult result = co_await step;
     closeIfOpen(dialog, result.success);
     if (result.success)
-        ScaffoldMessengerX::showSuccess(container,
-                                        tr(container, QStringLiteral("auth.password_changed"), QStringLiteral("密码已修改")));
+        ScaffoldMessengerX::showSuccess(
+            container, tr(container, QStringLiteral("auth.password_changed"), QStringLiteral("密码已修改")));
     else
         ScaffoldMessengerX::showError(
             container, result.message.isEmpty()
@@ -123,8 +124,8 @@ QCoro::Task<> submitDeletion(ProviderContainer &container, QPointer<ResponsiveDi
     const DeleteAccountResult result = co_await step;
     closeIfOpen(dialog, result.success);
     if (result.success) {
-        ScaffoldMessengerX::showSuccess(container,
-                                        tr(container, QStringLiteral("auth.account_deleted"), QStringLiteral("账户已注销")));
+        ScaffoldMessengerX::showSuccess(
+            container, tr(container, QStringLiteral("auth.account_deleted"), QStringLiteral("账户已注销")));
         if (onDeleted)
             onDeleted();
     } else {
@@ -159,7 +160,8 @@ AuthTextField *secretField(const QString &key, const QString &label, QWidget *pa
 } // namespace
 
 ProfileActionForm::ProfileActionForm(ProviderContainer &container, const QString &key, QWidget *parent)
-    : QWidget(parent), m_watcher(container, this)
+    : QWidget(parent)
+    , m_watcher(container, this)
 {
     setObjectName(key + QStringLiteral("_form"));
     m_column = new QVBoxLayout(this);
@@ -227,22 +229,27 @@ ResponsiveDialog *ProfileEditActions::openRealNameDialog(ProviderContainer &cont
 {
     ProfileActionForm *form = nullptr;
     ResponsiveDialog *dialog = frameFor(container, parent, QStringLiteral("profile_real_name_dialog"),
-                                        tr(container, QStringLiteral("auth.real_name"), QStringLiteral("实名认证")), &form);
+                                        tr(container, QStringLiteral("auth.real_name"), QStringLiteral("实名认证")),
+                                        &form);
     const ThemeData &theme = ThemeContextX::of(dialog);
     const StatusVisualTheme status = ThemeContextX::statusVisual(dialog);
-    auto *notice = new QLabel(tr(container, QStringLiteral("auth.real_name.privacy_notice"),
-                                 QStringLiteral("您的实名信息将加密传输并安全存储，仅用于身份验证，不会泄露给第三方。")));
+    auto *notice =
+        new QLabel(tr(container, QStringLiteral("auth.real_name.privacy_notice"),
+                      QStringLiteral("您的实名信息将加密传输并安全存储，仅用于身份验证，不会泄露给第三方。")));
     notice->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, status.onInfoContainer));
-    form->column()->addWidget(noticeBox(form, QStringLiteral("profile_real_name_notice"), QStringLiteral("info_outline"),
-                                        status.info, status.infoContainer, status.infoBorder, {notice}));
-    auto *name = new AuthTextField(MCPDebugKeys::profileRealNameName(),
-                                   tr(container, QStringLiteral("auth.real_name.real_name_label"), QStringLiteral("真实姓名")),
-                                   {.icon = QStringLiteral("person_outline")}, form);
+    form->column()->addWidget(noticeBox(form, QStringLiteral("profile_real_name_notice"),
+                                        QStringLiteral("info_outline"), status.info, status.infoContainer,
+                                        status.infoBorder, {notice}));
+    auto *name =
+        new AuthTextField(MCPDebugKeys::profileRealNameName(),
+                          tr(container, QStringLiteral("auth.real_name.real_name_label"), QStringLiteral("真实姓名")),
+                          {.icon = QStringLiteral("person_outline")}, form);
     addLabelled(form, name,
                 tr(container, QStringLiteral("auth.real_name.real_name_hint"), QStringLiteral("请输入身份证上的姓名")));
-    auto *id = new AuthTextField(MCPDebugKeys::profileRealNameId(),
-                                 tr(container, QStringLiteral("auth.real_name.id_card_input_label"), QStringLiteral("身份证号码")),
-                                 {.icon = QStringLiteral("badge")}, form);
+    auto *id = new AuthTextField(
+        MCPDebugKeys::profileRealNameId(),
+        tr(container, QStringLiteral("auth.real_name.id_card_input_label"), QStringLiteral("身份证号码")),
+        {.icon = QStringLiteral("badge")}, form);
     id->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhNoPredictiveText);
     // Typed and pasted text alike keep only what an ID number may hold.
     QObject::connect(id, &QLineEdit::textChanged, id, [id](const QString &text) {
@@ -253,7 +260,8 @@ ResponsiveDialog *ProfileEditActions::openRealNameDialog(ProviderContainer &cont
         id->setText(kept);
         id->setCursorPosition(cursor);
     });
-    addLabelled(form, id, tr(container, QStringLiteral("auth.real_name.id_card_hint"), QStringLiteral("18 位身份证号码")));
+    addLabelled(form, id,
+                tr(container, QStringLiteral("auth.real_name.id_card_hint"), QStringLiteral("18 位身份证号码")));
     form->setLabels(tr(container, QStringLiteral("common.cancel"), QStringLiteral("取消")),
                     tr(container, QStringLiteral("auth.real_name.submit"), QStringLiteral("提交认证")));
     QPointer<ResponsiveDialog> guard(dialog);
@@ -269,15 +277,18 @@ ResponsiveDialog *ProfileEditActions::openRealNameDialog(ProviderContainer &cont
 ResponsiveDialog *ProfileEditActions::openPasswordDialog(ProviderContainer &container, QWidget *parent)
 {
     ProfileActionForm *form = nullptr;
-    ResponsiveDialog *dialog = frameFor(container, parent, QStringLiteral("profile_password_dialog"),
-                                        tr(container, QStringLiteral("auth.change_password"), QStringLiteral("修改密码")), &form);
+    ResponsiveDialog *dialog =
+        frameFor(container, parent, QStringLiteral("profile_password_dialog"),
+                 tr(container, QStringLiteral("auth.change_password"), QStringLiteral("修改密码")), &form);
     auto *current = secretField(MCPDebugKeys::profilePasswordCurrent(),
-                                tr(container, QStringLiteral("auth.current_password"), QStringLiteral("当前密码")), form);
-    auto *next = secretField(MCPDebugKeys::profilePasswordNew(),
-                             tr(container, QStringLiteral("auth.new_password_min_length"), QStringLiteral("新密码（至少 8 位）")),
-                             form);
-    auto *confirmation = secretField(MCPDebugKeys::profilePasswordConfirm(),
-                                     tr(container, QStringLiteral("auth.confirm_new_password"), QStringLiteral("确认新密码")), form);
+                                tr(container, QStringLiteral("auth.current_password"), QStringLiteral("当前密码")),
+                                form);
+    auto *next = secretField(
+        MCPDebugKeys::profilePasswordNew(),
+        tr(container, QStringLiteral("auth.new_password_min_length"), QStringLiteral("新密码（至少 8 位）")), form);
+    auto *confirmation =
+        secretField(MCPDebugKeys::profilePasswordConfirm(),
+                    tr(container, QStringLiteral("auth.confirm_new_password"), QStringLiteral("确认新密码")), form);
     for (AuthTextField *field : {current, next, confirmation})
         form->column()->addWidget(field);
     form->setLabels(tr(container, QStringLiteral("common.cancel"), QStringLiteral("取消")),
@@ -301,8 +312,9 @@ ResponsiveDialog *ProfileEditActions::openDeleteAccountDialog(ProviderContainer 
                                                               std::function<void()> onDeleted)
 {
     ProfileActionForm *form = nullptr;
-    ResponsiveDialog *dialog = frameFor(container, parent, QStringLiteral("profile_delete_dialog"),
-                                        tr(container, QStringLiteral("auth.delete_account"), QStringLiteral("注销账户")), &form);
+    ResponsiveDialog *dialog =
+        frameFor(container, parent, QStringLiteral("profile_delete_dialog"),
+                 tr(container, QStringLiteral("auth.delete_account"), QStringLiteral("注销账户")), &form);
     const ThemeData &theme = ThemeContextX::of(dialog);
     const StatusVisualTheme status = ThemeContextX::statusVisual(dialog);
     if (auto *title = dialog->findChild<QLabel *>(MCPDebugKeys::dialogTitle()))
@@ -310,15 +322,16 @@ ResponsiveDialog *ProfileEditActions::openDeleteAccountDialog(ProviderContainer 
     auto *warningTitle = new QLabel(
         tr(container, QStringLiteral("auth.delete_account.warning_title"), QStringLiteral("此操作不可逆！")));
     warningTitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, status.error, 1.0, 700));
-    auto *warningBody = new QLabel(tr(container, QStringLiteral("auth.delete_account.warning_body"),
-                                      QStringLiteral("注销后将永久删除：\n• 您的账户信息\n• 所有空间证书\n• 全部相关数据")));
+    auto *warningBody =
+        new QLabel(tr(container, QStringLiteral("auth.delete_account.warning_body"),
+                      QStringLiteral("注销后将永久删除：\n• 您的账户信息\n• 所有空间证书\n• 全部相关数据")));
     warningBody->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, status.onErrorContainer));
     form->column()->addWidget(noticeBox(form, QStringLiteral("profile_delete_warning"), QStringLiteral("warning_amber"),
                                         status.error, status.errorContainer, status.errorBorder,
                                         {warningTitle, warningBody}));
-    auto *password = secretField(MCPDebugKeys::profileDeletePassword(),
-                                 tr(container, QStringLiteral("auth.delete_account.password_label"), QStringLiteral("输入密码确认")),
-                                 form);
+    auto *password = secretField(
+        MCPDebugKeys::profileDeletePassword(),
+        tr(container, QStringLiteral("auth.delete_account.password_label"), QStringLiteral("输入密码确认")), form);
     form->column()->addWidget(password);
     auto *phrase = new AuthTextField(MCPDebugKeys::profileDeleteConfirmation(),
                                      tr(container, QStringLiteral("auth.delete_account.confirm_label"),

@@ -20,7 +20,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 ProfileSection::ProfileSection(const QString &key, const QString &icon, QWidget *parent)
-    : QWidget(parent), m_icon(icon)
+    : QWidget(parent)
+    , m_icon(icon)
 {
     setObjectName(key);
     auto *column = new QVBoxLayout(this);
@@ -77,7 +78,9 @@ void ProfileSection::applyTheme()
 }
 
 ProfileActionTile::ProfileActionTile(const QString &key, const QString &icon, bool danger, QWidget *parent)
-    : QFrame(parent), m_icon(icon), m_danger(danger)
+    : QFrame(parent)
+    , m_icon(icon)
+    , m_danger(danger)
 {
     setObjectName(key);
     setCursor(Qt::PointingHandCursor);
@@ -151,11 +154,14 @@ void ProfileActionTile::applyTheme()
     m_title->setStyleSheet(
         ThemeContextX::textCss(theme.textTheme.titleSmall, m_danger ? error : theme.colorScheme.onSurface, 1.0, 600));
     m_subtitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
-    m_chevron->setPixmap(AppIcons::icon(QStringLiteral("chevron_right"), theme.colorScheme.onSurfaceVariant, 20).pixmap(20, 20));
+    m_chevron->setPixmap(
+        AppIcons::icon(QStringLiteral("chevron_right"), theme.colorScheme.onSurfaceVariant, 20).pixmap(20, 20));
 }
 
 RealNameStatusView::RealNameStatusView(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::profileRealNameStatus());
     auto *column = new QVBoxLayout(this);
@@ -214,9 +220,11 @@ void RealNameStatusView::rebuild()
         glyph->setAlignment(Qt::AlignCenter);
         glyph->setPixmap(AppIcons::icon(icon, tone, 22).pixmap(22, 22));
         if (disc.isValid())
-            glyph->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 18px; }").arg(ThemeContextX::cssColor(disc)));
+            glyph->setStyleSheet(
+                QStringLiteral("QLabel { background: %1; border-radius: 18px; }").arg(ThemeContextX::cssColor(disc)));
         row->addWidget(glyph, 0, Qt::AlignVCenter);
-        row->addWidget(label(QStringLiteral("profile_real_name_title"), title, theme.textTheme.titleSmall, titleColor, 700), 1);
+        row->addWidget(
+            label(QStringLiteral("profile_real_name_title"), title, theme.textTheme.titleSmall, titleColor, 700), 1);
         column->addLayout(row);
     };
     auto button = [&](const QString &key, const QString &title, const QString &variant, const QString &icon,
@@ -244,7 +252,8 @@ void RealNameStatusView::rebuild()
         glyph->setPixmap(AppIcons::icon(QStringLiteral("error_outline"), status.error, 22).pixmap(22, 22));
         row->addWidget(glyph, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
-        texts->addWidget(label(QStringLiteral("profile_real_name_title"), text(QStringLiteral("common.load_failed"), QStringLiteral("加载失败")),
+        texts->addWidget(label(QStringLiteral("profile_real_name_title"),
+                               text(QStringLiteral("common.load_failed"), QStringLiteral("加载失败")),
                                theme.textTheme.titleSmall, scheme.onSurface, 700));
         QLabel *message = label(MCPDebugKeys::profileRealNameError(), publicErrorMessage(m_value.error()),
                                 theme.textTheme.bodySmall, scheme.onSurfaceVariant);
@@ -261,23 +270,29 @@ void RealNameStatusView::rebuild()
         column->addLayout(row);
         return;
     }
-    const RealNameStatusResult result = m_value.valueOrNull() ? *m_value.valueOrNull() : RealNameStatusResult::notVerified();
+    const RealNameStatusResult result = m_value.valueOrNull() ? *m_value.valueOrNull()
+                                                              : RealNameStatusResult::notVerified();
     switch (result.status) {
     case RealNameVerificationStatus::notVerified:
         headline(QStringLiteral("info_outline"), status.warning, {},
                  text(QStringLiteral("auth.real_name.not_verified"), QStringLiteral("未实名认证")), scheme.onSurface);
-        column->addWidget(label(QStringLiteral("profile_real_name_text"),
-                                text(QStringLiteral("auth.real_name.not_verified_desc"),
-                                     QStringLiteral("根据中国大陆相关法律法规要求，部分功能需要完成实名认证后才能使用。\n实名信息将加密存储，仅用于身份验证。")),
-                                theme.textTheme.bodySmall, scheme.onSurfaceVariant));
-        button(QStringLiteral("profile_real_name_verify"), text(QStringLiteral("auth.real_name.verify_now"), QStringLiteral("立即认证")),
-               QStringLiteral("filled"), QString(), {});
+        column->addWidget(label(
+            QStringLiteral("profile_real_name_text"),
+            text(
+                QStringLiteral("auth.real_name.not_verified_desc"),
+                QStringLiteral(
+                    "根据中国大陆相关法律法规要求，部分功能需要完成实名认证后才能使用。\n实名信息将加密存储，仅用于身份验证。")),
+            theme.textTheme.bodySmall, scheme.onSurfaceVariant));
+        button(QStringLiteral("profile_real_name_verify"),
+               text(QStringLiteral("auth.real_name.verify_now"), QStringLiteral("立即认证")), QStringLiteral("filled"),
+               QString(), {});
         break;
     case RealNameVerificationStatus::pending:
         headline(QStringLiteral("hourglass_top"), status.warning, status.warningContainer,
                  text(QStringLiteral("auth.real_name.pending"), QStringLiteral("审核中")), status.warning);
         column->addWidget(label(QStringLiteral("profile_real_name_text"),
-                                text(QStringLiteral("auth.real_name.pending_desc"), QStringLiteral("您的实名认证申请正在审核中，请耐心等待")),
+                                text(QStringLiteral("auth.real_name.pending_desc"),
+                                     QStringLiteral("您的实名认证申请正在审核中，请耐心等待")),
                                 theme.textTheme.bodySmall, scheme.onSurfaceVariant));
         break;
     case RealNameVerificationStatus::verified:
@@ -294,22 +309,24 @@ void RealNameStatusView::rebuild()
                                          {{QStringLiteral("id"), maskedIdCardNumber(result.idCardNumber)}}),
                                     theme.textTheme.bodyMedium, scheme.onSurface));
         if (!result.verifiedAt.isEmpty())
-            column->addWidget(label(QStringLiteral("profile_real_name_time"),
-                                    text(QStringLiteral("auth.real_name.verified_at"), QStringLiteral("认证时间: {time}"),
-                                         {{QStringLiteral("time"), result.verifiedAt}}),
-                                    theme.textTheme.bodySmall, scheme.onSurfaceVariant));
+            column->addWidget(
+                label(QStringLiteral("profile_real_name_time"),
+                      text(QStringLiteral("auth.real_name.verified_at"), QStringLiteral("认证时间: {time}"),
+                           {{QStringLiteral("time"), result.verifiedAt}}),
+                      theme.textTheme.bodySmall, scheme.onSurfaceVariant));
         break;
     case RealNameVerificationStatus::rejected:
         headline(QStringLiteral("cancel"), status.error, status.errorContainer,
                  text(QStringLiteral("auth.real_name.rejected"), QStringLiteral("认证被拒")), status.error);
         column->addWidget(label(QStringLiteral("profile_real_name_text"),
                                 result.rejectReason.isEmpty()
-                                    ? text(QStringLiteral("auth.real_name.rejected_default"), QStringLiteral("您的实名认证申请未通过，请重新提交"))
+                                    ? text(QStringLiteral("auth.real_name.rejected_default"),
+                                           QStringLiteral("您的实名认证申请未通过，请重新提交"))
                                     : result.rejectReason,
                                 theme.textTheme.bodySmall, scheme.onSurfaceVariant));
         button(QStringLiteral("profile_real_name_retry_verify"),
-               text(QStringLiteral("auth.real_name.retry_verify"), QStringLiteral("重新认证")), QStringLiteral("outlined"),
-               QStringLiteral("refresh"), scheme.primary);
+               text(QStringLiteral("auth.real_name.retry_verify"), QStringLiteral("重新认证")),
+               QStringLiteral("outlined"), QStringLiteral("refresh"), scheme.primary);
         break;
     }
 }

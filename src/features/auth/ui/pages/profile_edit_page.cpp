@@ -39,7 +39,10 @@ ProfileEditPage::ProfileEditPage(ProviderContainer &container, QWidget *parent)
 }
 
 ProfileEditPage::ProfileEditPage(ProviderContainer &container, const Clock &clock, QWidget *parent)
-    : QWidget(parent), m_container(container), m_clock(clock), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_clock(clock)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::profileEditPage());
     auto *outer = new QVBoxLayout(this);
@@ -139,9 +142,10 @@ void ProfileEditPage::buildContent()
 void ProfileEditPage::buildBasicSection()
 {
     m_basic = new ProfileSection(QStringLiteral("profile_basic_info"), QStringLiteral("person"), m_contentColumn);
-    m_displayName = new AuthTextField(MCPDebugKeys::profileDisplayName(), QString(), {.icon = QStringLiteral("badge")},
-                                      m_basic);
-    m_email = new AuthTextField(MCPDebugKeys::profileEmail(), QString(), {.icon = QStringLiteral("mail_outline")}, m_basic);
+    m_displayName =
+        new AuthTextField(MCPDebugKeys::profileDisplayName(), QString(), {.icon = QStringLiteral("badge")}, m_basic);
+    m_email =
+        new AuthTextField(MCPDebugKeys::profileEmail(), QString(), {.icon = QStringLiteral("mail_outline")}, m_basic);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_displayNameLabel = new AuthFieldLabel(m_displayName, m_basic);
     m_emailLabel = new AuthFieldLabel(m_email, m_basic);
@@ -164,18 +168,20 @@ void ProfileEditPage::buildSecurityColumn()
     auto *securityLayout = new QVBoxLayout(securityColumn);
     securityLayout->setContentsMargins(0, 0, 0, 0);
     securityLayout->setSpacing(kSectionGap);
-    m_realName = new ProfileSection(QStringLiteral("profile_real_name"), QStringLiteral("verified_user"), securityColumn);
+    m_realName =
+        new ProfileSection(QStringLiteral("profile_real_name"), QStringLiteral("verified_user"), securityColumn);
     auto *realNameStatus = new RealNameStatusView(m_container, m_realName);
     connect(realNameStatus, &RealNameStatusView::verifyRequested, this, &ProfileEditPage::openRealNameDialog);
     m_realName->body()->addWidget(realNameStatus);
     m_security = new ProfileSection(QStringLiteral("profile_security"), QStringLiteral("security"), securityColumn);
-    m_passwordTile = new ProfileActionTile(QStringLiteral("profile_change_password"), QStringLiteral("lock_reset"), false,
-                                           m_security);
+    m_passwordTile = new ProfileActionTile(QStringLiteral("profile_change_password"), QStringLiteral("lock_reset"),
+                                           false, m_security);
     m_security->body()->addWidget(m_passwordTile);
     connect(m_passwordTile, &ProfileActionTile::tapped, this, &ProfileEditPage::openPasswordDialog);
-    m_danger = new ProfileSection(QStringLiteral("profile_danger_zone"), QStringLiteral("warning_amber"), securityColumn);
-    m_deleteTile = new ProfileActionTile(QStringLiteral("profile_delete_account"), QStringLiteral("delete_outline"), true,
-                                         m_danger);
+    m_danger =
+        new ProfileSection(QStringLiteral("profile_danger_zone"), QStringLiteral("warning_amber"), securityColumn);
+    m_deleteTile = new ProfileActionTile(QStringLiteral("profile_delete_account"), QStringLiteral("delete_outline"),
+                                         true, m_danger);
     m_danger->body()->addWidget(m_deleteTile);
     connect(m_deleteTile, &ProfileActionTile::tapped, this, &ProfileEditPage::openDeleteAccountDialog);
     for (ProfileSection *section : {m_realName, m_security, m_danger})
@@ -257,13 +263,15 @@ QCoro::Task<> ProfileEditPage::runSave(QString displayName, QString email)
         // What was saved is kept: leaving no longer asks.
         m_displayName->setModified(false);
         m_email->setModified(false);
-        ScaffoldMessengerX::showSuccess(container, text(QStringLiteral("auth.profile_updated"), QStringLiteral("资料已更新")));
+        ScaffoldMessengerX::showSuccess(container,
+                                        text(QStringLiteral("auth.profile_updated"), QStringLiteral("资料已更新")));
         co_return;
     }
     const std::optional<QString> error = container.read(authNotifierProvider).error;
-    ScaffoldMessengerX::showError(container, error && !error->isEmpty()
-                                                 ? *error
-                                                 : text(QStringLiteral("auth.profile_update_failed"), QStringLiteral("更新失败")));
+    ScaffoldMessengerX::showError(container,
+                                  error && !error->isEmpty()
+                                      ? *error
+                                      : text(QStringLiteral("auth.profile_update_failed"), QStringLiteral("更新失败")));
 }
 
 bool ProfileEditPage::hasUnsavedWork() const
@@ -274,14 +282,17 @@ bool ProfileEditPage::hasUnsavedWork() const
 void ProfileEditPage::confirmLeave(std::function<void()> proceed)
 {
     QPointer<ProfileEditPage> self(this);
-    LeaveGuards::askDiscard(this, m_container, [self] {
-        if (!self)
-            return;
-        // The stored profile replaces the edits where it can be read.
-        self->m_displayName->setModified(false);
-        self->m_email->setModified(false);
-        fireAndForget(self->loadProfile());
-    }, std::move(proceed));
+    LeaveGuards::askDiscard(
+        this, m_container,
+        [self] {
+            if (!self)
+                return;
+            // The stored profile replaces the edits where it can be read.
+            self->m_displayName->setModified(false);
+            self->m_email->setModified(false);
+            fireAndForget(self->loadProfile());
+        },
+        std::move(proceed));
 }
 
 void ProfileEditPage::openRealNameDialog()
@@ -343,8 +354,9 @@ void ProfileEditPage::retranslate()
     m_passwordTile->setTexts(text(QStringLiteral("auth.change_password"), QStringLiteral("修改密码")),
                              text(QStringLiteral("auth.change_password.desc"), QStringLiteral("更换登录密码")));
     m_danger->setTitle(text(QStringLiteral("auth.danger_zone"), QStringLiteral("危险操作")));
-    m_deleteTile->setTexts(text(QStringLiteral("auth.delete_account"), QStringLiteral("注销账户")),
-                           text(QStringLiteral("auth.delete_account.desc"), QStringLiteral("不可逆操作，将永久删除您的账户和所有数据")));
+    m_deleteTile->setTexts(
+        text(QStringLiteral("auth.delete_account"), QStringLiteral("注销账户")),
+        text(QStringLiteral("auth.delete_account.desc"), QStringLiteral("不可逆操作，将永久删除您的账户和所有数据")));
 }
 
 void ProfileEditPage::changeEvent(QEvent *event)

@@ -41,7 +41,8 @@ ResponsiveDialog *openResendVerificationDialog(ProviderContainer &container, QWi
     column->addWidget(hint);
     dialog->setContent(content);
 
-    auto *cancel = new QPushButton(i18n::tr(&container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
+    auto *cancel =
+        new QPushButton(i18n::tr(&container, QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
     cancel->setObjectName(MCPDebugKeys::authResendVerificationCancel());
     cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);

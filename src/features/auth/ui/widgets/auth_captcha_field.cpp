@@ -30,7 +30,8 @@ QImage decodeCaptcha(const QByteArray &bytes)
 } // namespace
 
 AuthCaptchaField::AuthCaptchaField(Keys keys, Texts texts, QWidget *parent)
-    : QWidget(parent), m_texts(std::move(texts))
+    : QWidget(parent)
+    , m_texts(std::move(texts))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -129,7 +130,8 @@ void AuthCaptchaField::applyTheme()
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     m_box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
                              .arg(m_box->objectName(), ThemeContextX::cssColor(scheme.surfaceContainerHighest)));
-    m_failed->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ThemeContextX::cssColor(scheme.onSurfaceVariant)));
+    m_failed->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 13px;").arg(ThemeContextX::cssColor(scheme.onSurfaceVariant)));
     m_ring->setColor(scheme.primary);
     m_refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.onSurfaceVariant, 22));
 }

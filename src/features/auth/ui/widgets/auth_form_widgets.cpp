@@ -10,7 +10,8 @@
 #include <QtWidgets/QLabel>
 
 AuthTextField::AuthTextField(const QString &key, const QString &label, Options options, QWidget *parent)
-    : QLineEdit(parent), m_options(std::move(options))
+    : QLineEdit(parent)
+    , m_options(std::move(options))
 {
     setObjectName(key);
     setPlaceholderText(label);
@@ -34,7 +35,8 @@ AuthTextField::AuthTextField(const QString &key, const QString &label, Options o
     }
     // Merged with the application's field rule: rounder corners, and the
     // bullet the account screens hide text with.
-    setStyleSheet(QStringLiteral("QLineEdit { border-radius: 12px; padding-left: 6px; lineedit-password-character: 8226; }"));
+    setStyleSheet(
+        QStringLiteral("QLineEdit { border-radius: 12px; padding-left: 6px; lineedit-password-character: 8226; }"));
     applyTheme();
 }
 
@@ -53,12 +55,13 @@ void AuthTextField::applyTheme()
     if (m_leading)
         m_leading->setIcon(AppIcons::icon(m_options.icon, color, 20));
     if (m_toggle)
-        m_toggle->setIcon(AppIcons::icon(isTextHidden() ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
-                                         color, 20));
+        m_toggle->setIcon(AppIcons::icon(
+            isTextHidden() ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), color, 20));
 }
 
 AuthMessageBanner::AuthMessageBanner(const QString &key, bool error, QWidget *parent)
-    : QFrame(parent), m_error(error)
+    : QFrame(parent)
+    , m_error(error)
 {
     setObjectName(key);
     auto *row = new QHBoxLayout(this);
@@ -106,12 +109,14 @@ void AuthMessageBanner::applyTheme()
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     const QColor color = m_error ? status.error : status.success;
     const QScopedValueRollback<bool> applying(m_applying, true);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; margin-bottom: 12px; }")
-                      .arg(objectName(), ThemeContextX::cssColor(color, 0.08), ThemeContextX::cssColor(color, 0.3)));
+    setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; margin-bottom: 12px; }")
+            .arg(objectName(), ThemeContextX::cssColor(color, 0.08), ThemeContextX::cssColor(color, 0.3)));
     m_text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent; border: none;")
                               .arg(ThemeContextX::cssColor(color)));
-    m_icon->setPixmap(AppIcons::pixmap(m_error ? QStringLiteral("error_outline") : QStringLiteral("check_circle_outline"),
-                                       color, 18, devicePixelRatioF()));
+    m_icon->setPixmap(
+        AppIcons::pixmap(m_error ? QStringLiteral("error_outline") : QStringLiteral("check_circle_outline"), color, 18,
+                         devicePixelRatioF()));
     // A hidden banner is measured too (its place is kept): with its own font, not the default one.
     ensurePolished();
 }

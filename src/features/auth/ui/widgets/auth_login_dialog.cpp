@@ -26,12 +26,16 @@ QPointer<QWidget> &openDialog()
 class DestroyedAwaiter final
 {
 public:
-    explicit DestroyedAwaiter(QObject *object) : m_object(object) {}
+    explicit DestroyedAwaiter(QObject *object)
+        : m_object(object)
+    {
+    }
     bool await_ready() const noexcept { return m_object.isNull(); }
     void await_suspend(std::coroutine_handle<> handle)
     {
         QObject::connect(m_object, &QObject::destroyed, QCoreApplication::instance(), [handle] {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
         });
     }
     void await_resume() const noexcept {}
@@ -69,7 +73,8 @@ QCoro::Task<> showAuthLoginDialog(ProviderContainer &container, QWidget *context
         if (options.onSuccess)
             options.onSuccess();
         if (options.announceSuccess)
-            ScaffoldMessengerX::showSuccess(*scope, i18n::tr(scope, QStringLiteral("auth.login_success"), QStringLiteral("登录成功")));
+            ScaffoldMessengerX::showSuccess(
+                *scope, i18n::tr(scope, QStringLiteral("auth.login_success"), QStringLiteral("登录成功")));
     });
     page->setFixedHeight(540);
     dialog->setContent(page);

@@ -23,7 +23,9 @@ class FullPageLoginPrompt final : public QScrollArea
 {
 public:
     FullPageLoginPrompt(ProviderContainer &container, const QString &featureName, QWidget *parent)
-        : QScrollArea(parent), m_container(container), m_featureName(featureName)
+        : QScrollArea(parent)
+        , m_container(container)
+        , m_featureName(featureName)
     {
         setObjectName(MCPDebugKeys::authFullPagePrompt());
         setFrameShape(QFrame::NoFrame);
@@ -65,7 +67,8 @@ public:
                                     QStringLiteral("使用「{feature}」功能前，请先登录您的账号"),
                                     {{QStringLiteral("feature"), m_featureName}}));
         m_login->setText(i18n::tr(&m_container, QStringLiteral("auth.login_register"), QStringLiteral("登录 / 注册")));
-        m_hint->setText(i18n::tr(&m_container, QStringLiteral("auth.login_hint"), QStringLiteral("登录后即可使用全部功能")));
+        m_hint->setText(
+            i18n::tr(&m_container, QStringLiteral("auth.login_hint"), QStringLiteral("登录后即可使用全部功能")));
     }
 
 protected:
@@ -102,7 +105,8 @@ private:
 
 AuthRequiredWidget::AuthRequiredWidget(ProviderContainer &container, const QString &featureName, QWidget *content,
                                        QWidget *parent)
-    : QWidget(parent), m_watcher(container, this)
+    : QWidget(parent)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::authRequiredWidget());
     auto *layout = new QVBoxLayout(this);

@@ -14,7 +14,6 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QVBoxLayout>
 
-
 namespace {
 
 constexpr int kDialogContextTries = 4;
@@ -24,7 +23,10 @@ constexpr qint64 kNoticeRepeatMs = 5000;
 
 GrpcAuthRequiredListener::GrpcAuthRequiredListener(ProviderContainer &container, QWidget *child, QWidget *parent,
                                                    Clock &clock)
-    : QWidget(parent), m_container(container), m_clock(clock), m_child(child)
+    : QWidget(parent)
+    , m_container(container)
+    , m_clock(clock)
+    , m_child(child)
 {
     setObjectName(MCPDebugKeys::grpcAuthRequiredListener());
     auto *layout = new QVBoxLayout(this);
@@ -130,23 +132,25 @@ QCoro::Task<> GrpcAuthRequiredListener::showLoginDialog()
     }
     ProviderContainer *container = &m_container;
     auto dialog = showAuthLoginDialog(m_container, context, {.announceSuccess = false, .onSuccess = [container] {
-        container->invalidate(authStatusProvider);
-        publishLoginSuccessFeedback(*container);
-    }});
+                                                                 container->invalidate(authStatusProvider);
+                                                                 publishLoginSuccessFeedback(*container);
+                                                             }});
     co_await dialog;
 }
 
 void GrpcAuthRequiredListener::onPermissionDenied(const GrpcPermissionDeniedEvent &event)
 {
-    const QString key = QStringList{QString::number(int(event.code)), event.featureId, event.permissionId, event.spaceId}
-                            .join(QLatin1Char('|'));
+    const QString key =
+        QStringList{QString::number(int(event.code)), event.featureId, event.permissionId, event.spaceId}.join(
+            QLatin1Char('|'));
     const QDateTime now = m_clock.now();
     if (m_lastNoticeKey == key && m_lastNoticeAt.msecsTo(now) < kNoticeRepeatMs)
         return;
     m_lastNoticeKey = key;
     m_lastNoticeAt = now;
-    const QString text = i18n::tr(&m_container, QStringLiteral("auth.permission_denied.generic"),
-                                  QStringLiteral("当前账号无权执行此操作。本次操作未执行，请检查账号权限后重试。诊断编号：{code}"),
-                                  {{QStringLiteral("code"), stableDiagnosticId(int(event.code))}});
+    const QString text =
+        i18n::tr(&m_container, QStringLiteral("auth.permission_denied.generic"),
+                 QStringLiteral("当前账号无权执行此操作。本次操作未执行，请检查账号权限后重试。诊断编号：{code}"),
+                 {{QStringLiteral("code"), stableDiagnosticId(int(event.code))}});
     m_container.notifier(appFeedbackProvider).warning(text);
 }

@@ -68,7 +68,9 @@ QString ProfileHeaderMetric::value() const
 }
 
 ProfileHeader::ProfileHeader(ProviderContainer &container, const Clock &clock, QWidget *parent)
-    : QFrame(parent), m_container(container), m_clock(clock)
+    : QFrame(parent)
+    , m_container(container)
+    , m_clock(clock)
 {
     setObjectName(MCPDebugKeys::profileHeader());
     auto *row = new QHBoxLayout(this);
@@ -180,13 +182,14 @@ void ProfileHeader::refresh()
                         QString::number(m_status.validCertCount), QStringLiteral("verified"), status.success);
     const bool soon = m_status.certExpiringSoon(m_clock.now());
     const QString expiry = m_status.nearestExpiry
-        ? m_status.nearestExpiry->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"))
-        : text(QStringLiteral("auth.profile.nearest_expiry"), QStringLiteral("最近过期"));
+                               ? m_status.nearestExpiry->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"))
+                               : text(QStringLiteral("auth.profile.nearest_expiry"), QStringLiteral("最近过期"));
     m_expiry->set(expiry,
                   soon ? text(QStringLiteral("auth.profile.expiring_soon"), QStringLiteral("临近"))
                        : text(QStringLiteral("auth.profile.cert_normal"), QStringLiteral("正常")),
                   QStringLiteral("event"), soon ? status.warning : scheme.primary);
     placeForWidth();
-    setStyleSheet(QStringLiteral("#profile_header { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                      .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), ThemeContextX::cssColor(scheme.outlineVariant)));
+    setStyleSheet(
+        QStringLiteral("#profile_header { background: %1; border: 1px solid %2; border-radius: 16px; }")
+            .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), ThemeContextX::cssColor(scheme.outlineVariant)));
 }

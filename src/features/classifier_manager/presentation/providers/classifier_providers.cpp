@@ -229,8 +229,9 @@ QCoro::Task<bool> CategoryFormNotifier::submit(std::optional<int> index)
             labels.append(row.toLabelNode());
     }
     if (labels.isEmpty()) {
-        setState(current.copyWith({.errorMessage = classifierText(ref(), QStringLiteral("classifier.validation.label_required"),
-                                                                  QStringLiteral("请至少填写一个标签名称"))}));
+        setState(current.copyWith(
+            {.errorMessage = classifierText(ref(), QStringLiteral("classifier.validation.label_required"),
+                                            QStringLiteral("请至少填写一个标签名称"))}));
         co_return false;
     }
     QStringList texts;
@@ -240,13 +241,15 @@ QCoro::Task<bool> CategoryFormNotifier::submit(std::optional<int> index)
             texts.append(trimmed);
     }
     if (texts.isEmpty()) {
-        setState(current.copyWith({.errorMessage = classifierText(ref(), QStringLiteral("classifier.validation.sample_required"),
-                                                                  QStringLiteral("请至少输入一条示例文本"))}));
+        setState(current.copyWith(
+            {.errorMessage = classifierText(ref(), QStringLiteral("classifier.validation.sample_required"),
+                                            QStringLiteral("请至少输入一条示例文本"))}));
         co_return false;
     }
     if (!current.embeddingModel || !current.embeddingModel->isValid()) {
-        setState(current.copyWith({.errorMessage = classifierText(ref(), QStringLiteral("classifier.validation.embedding_required"),
-                                                                  QStringLiteral("请选择文本向量化模型"))}));
+        setState(current.copyWith(
+            {.errorMessage = classifierText(ref(), QStringLiteral("classifier.validation.embedding_required"),
+                                            QStringLiteral("请选择文本向量化模型"))}));
         co_return false;
     }
     setState(current.copyWith({.isSubmitting = true, .clearError = true}));

@@ -194,9 +194,9 @@ void CategoryFormDialog::buildErrorBanner(QWidget *body, QVBoxLayout *column)
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     m_errorBanner = new QFrame(body);
     m_errorBanner->setObjectName(MCPDebugKeys::classifierFormError());
-    m_errorBanner->setStyleSheet(QStringLiteral("#classifier_form_error { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                     .arg(ThemeContextX::cssColor(status.errorContainer),
-                                          ThemeContextX::cssColor(status.error)));
+    m_errorBanner->setStyleSheet(
+        QStringLiteral("#classifier_form_error { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(ThemeContextX::cssColor(status.errorContainer), ThemeContextX::cssColor(status.error)));
     auto *bannerRow = new QHBoxLayout(m_errorBanner);
     bannerRow->setContentsMargins(12, 10, 12, 10);
     bannerRow->setSpacing(8);
@@ -216,14 +216,15 @@ void CategoryFormDialog::buildLabelSection(QWidget *body, QVBoxLayout *column)
 {
     const SemanticColors semantic = ThemeContextX::semantic(this);
     column->addWidget(heading(text(QStringLiteral("classifier.form.labels"), QStringLiteral("分类标签")), body));
-    column->addWidget(hint(text(QStringLiteral("classifier.form.labelsHint"),
-                                QStringLiteral("标签编码由系统自动生成，可添加多个标签。")),
-                           body, semantic.textSecondary));
+    column->addWidget(hint(
+        text(QStringLiteral("classifier.form.labelsHint"), QStringLiteral("标签编码由系统自动生成，可添加多个标签。")),
+        body, semantic.textSecondary));
     m_labelColumn = new QVBoxLayout;
     m_labelColumn->setSpacing(8);
     column->addLayout(m_labelColumn);
-    QPushButton *addLabelButton = textButton(body, MCPDebugKeys::classifierFormAddLabel(),
-                                             text(QStringLiteral("classifier.form.addLabel"), QStringLiteral("添加标签")));
+    QPushButton *addLabelButton =
+        textButton(body, MCPDebugKeys::classifierFormAddLabel(),
+                   text(QStringLiteral("classifier.form.addLabel"), QStringLiteral("添加标签")));
     connect(addLabelButton, &QPushButton::clicked, this, [this] { addLabel(); });
     column->addWidget(addLabelButton, 0, Qt::AlignLeft);
 }
@@ -233,13 +234,15 @@ void CategoryFormDialog::buildModelSection(QWidget *body, QVBoxLayout *column)
     const ThemeData &theme = ThemeContextX::of(this);
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
-    auto *modelCaption = new QLabel(text(QStringLiteral("classifier.form.embeddingModel"), QStringLiteral("文本向量化模型")), body);
+    auto *modelCaption =
+        new QLabel(text(QStringLiteral("classifier.form.embeddingModel"), QStringLiteral("文本向量化模型")), body);
     column->addSpacing(4);
     column->addWidget(modelCaption);
     m_modelReadOnly = new QFrame(body);
     m_modelReadOnly->setObjectName(MCPDebugKeys::classifierFormEmbeddingModelReadonly());
-    m_modelReadOnly->setStyleSheet(QStringLiteral("#classifier_form_embedding_model_readonly { border: 1px solid %1; border-radius: 6px; }")
-                                       .arg(ThemeContextX::cssColor(theme.colorScheme.outline)));
+    m_modelReadOnly->setStyleSheet(
+        QStringLiteral("#classifier_form_embedding_model_readonly { border: 1px solid %1; border-radius: 6px; }")
+            .arg(ThemeContextX::cssColor(theme.colorScheme.outline)));
     auto *readOnlyRow = new QHBoxLayout(m_modelReadOnly);
     readOnlyRow->setContentsMargins(12, 8, 12, 8);
     readOnlyRow->setSpacing(8);
@@ -284,13 +287,15 @@ void CategoryFormDialog::buildSampleSection(QWidget *body, QVBoxLayout *column)
     const SemanticColors semantic = ThemeContextX::semantic(this);
     column->addSpacing(4);
     column->addWidget(heading(text(QStringLiteral("classifier.form.sampleTexts"), QStringLiteral("示例文本")), body));
-    column->addWidget(hint(text(QStringLiteral("classifier.form.sampleTextsHint"), QStringLiteral("至少提供一条示例文本")),
-                           body, semantic.textSecondary));
+    column->addWidget(
+        hint(text(QStringLiteral("classifier.form.sampleTextsHint"), QStringLiteral("至少提供一条示例文本")), body,
+             semantic.textSecondary));
     m_textColumn = new QVBoxLayout;
     m_textColumn->setSpacing(8);
     column->addLayout(m_textColumn);
-    QPushButton *addTextButton = textButton(body, MCPDebugKeys::classifierFormAddText(),
-                                            text(QStringLiteral("classifier.form.addText"), QStringLiteral("添加一条")));
+    QPushButton *addTextButton =
+        textButton(body, MCPDebugKeys::classifierFormAddText(),
+                   text(QStringLiteral("classifier.form.addText"), QStringLiteral("添加一条")));
     connect(addTextButton, &QPushButton::clicked, this, [this] { addSampleText(); });
     column->addWidget(addTextButton, 0, Qt::AlignLeft);
 }
@@ -307,11 +312,14 @@ void CategoryFormDialog::buildShareRow(QWidget *body, QVBoxLayout *column)
     shareRow->setSpacing(12);
     auto *shareTexts = new QVBoxLayout;
     shareTexts->setSpacing(2);
-    auto *shareTitle = new QLabel(text(QStringLiteral("classifier.form.shareToNetwork"), QStringLiteral("共享到知识网络")), body);
+    auto *shareTitle =
+        new QLabel(text(QStringLiteral("classifier.form.shareToNetwork"), QStringLiteral("共享到知识网络")), body);
     shareTexts->addWidget(shareTitle);
-    shareTexts->addWidget(hint(text(QStringLiteral("classifier.form.shareHint"),
-                                    QStringLiteral("开启后，此分类数据将上传到知识网络，经云上预审核和社区评审通过后，合并到全局分类索引中。")),
-                               body, status.warning));
+    shareTexts->addWidget(
+        hint(text(QStringLiteral("classifier.form.shareHint"),
+                  QStringLiteral(
+                      "开启后，此分类数据将上传到知识网络，经云上预审核和社区评审通过后，合并到全局分类索引中。")),
+             body, status.warning));
     shareRow->addLayout(shareTexts, 1);
     m_share = new ToggleSwitch(body);
     m_share->setObjectName(MCPDebugKeys::classifierFormShare());
@@ -339,8 +347,8 @@ CategoryFormDialog::~CategoryFormDialog() = default;
 bool CategoryFormDialog::eventFilter(QObject *watched, QEvent *event)
 {
     // Like the disabled cancel: Escape does not leave a submit half-way.
-    if (watched == m_frame && event->type() == QEvent::KeyPress && m_state.isSubmitting &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+    if (watched == m_frame && event->type() == QEvent::KeyPress && m_state.isSubmitting
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
         return true;
     return QWidget::eventFilter(watched, event);
 }
@@ -373,9 +381,10 @@ void CategoryFormDialog::appendLabelRow(const QString &name)
     LabelRow row;
     row.card = new QFrame(host);
     row.card->setObjectName(MCPDebugKeys::classifierFormLabelCard());
-    row.card->setStyleSheet(QStringLiteral("#classifier_form_label_card { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow),
-                                     ThemeContextX::cssColor(ThemeContextX::semantic(this).border)));
+    row.card->setStyleSheet(
+        QStringLiteral("#classifier_form_label_card { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow),
+                 ThemeContextX::cssColor(ThemeContextX::semantic(this).border)));
     auto *column = new QVBoxLayout(row.card);
     column->setContentsMargins(12, 8, 8, 10);
     column->setSpacing(6);
@@ -388,7 +397,8 @@ void CategoryFormDialog::appendLabelRow(const QString &name)
     top->addWidget(row.remove);
     column->addLayout(top);
     auto *nameCaption = new QLabel(text(QStringLiteral("classifier.form.name"), QStringLiteral("名称")), row.card);
-    nameCaption->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, ThemeContextX::semantic(this).textSecondary));
+    nameCaption->setStyleSheet(
+        ThemeContextX::textCss(theme.textTheme.bodySmall, ThemeContextX::semantic(this).textSecondary));
     column->addWidget(nameCaption);
     row.edit = new QLineEdit(name, row.card);
     row.edit->setObjectName(MCPDebugKeys::classifierFormLabelName());
@@ -462,8 +472,8 @@ void CategoryFormDialog::renumber()
     const bool removableLabels = m_labelRows.size() > 1;
     for (int i = 0; i < m_labelRows.size(); ++i) {
         const LabelRow &row = m_labelRows.at(i);
-        row.caption->setText(text(QStringLiteral("classifier.form.labelCode"), QStringLiteral("标签")) + u' ' +
-                             QString::number(i + 1));
+        row.caption->setText(text(QStringLiteral("classifier.form.labelCode"), QStringLiteral("标签")) + u' '
+                             + QString::number(i + 1));
         row.remove->setVisible(removableLabels);
     }
     const bool removableTexts = m_textRows.size() > 1;
@@ -548,12 +558,14 @@ void CategoryFormDialog::renderModelField()
     m_modelError->setVisible(failed || (!loading && !showCombo));
     m_modelHint->setVisible(showCombo);
     if (loading) {
-        m_modelReadOnlyText->setText(text(QStringLiteral("classifier.form.embeddingModelLoading"), QStringLiteral("正在加载模型列表")));
+        m_modelReadOnlyText->setText(
+            text(QStringLiteral("classifier.form.embeddingModelLoading"), QStringLiteral("正在加载模型列表")));
     } else if (failed) {
-        m_modelError->setText(text(QStringLiteral("classifier.form.embeddingModelError"), QStringLiteral("模型列表加载失败")));
-        const int width = std::max(120, ResponsiveDialog::contentWidthFor(m_frame->parentWidget()
-                                                                              ? m_frame->parentWidget()->window()
-                                                                              : nullptr) - 60);
+        m_modelError->setText(
+            text(QStringLiteral("classifier.form.embeddingModelError"), QStringLiteral("模型列表加载失败")));
+        const int width = std::max(120, ResponsiveDialog::contentWidthFor(
+                                            m_frame->parentWidget() ? m_frame->parentWidget()->window() : nullptr)
+                                            - 60);
         const QString message = publicErrorMessage(value.error());
         m_modelReadOnlyText->setText(elideLines(message, m_modelReadOnlyText->font(), width, 2));
         m_modelReadOnlyText->setToolTip(message);

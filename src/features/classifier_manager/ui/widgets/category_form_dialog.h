@@ -39,8 +39,8 @@ public:
 
     // Opens the dialog above parent (a press outside does not close it); it
     // deletes itself, and so every text field, when closed.
-    static CategoryFormDialog *open(QWidget *parent, ProviderContainer &container,
-                                    std::optional<CategoryEntry> entry, std::optional<int> index, Done done);
+    static CategoryFormDialog *open(QWidget *parent, ProviderContainer &container, std::optional<CategoryEntry> entry,
+                                    std::optional<int> index, Done done);
     ~CategoryFormDialog() override;
 
     ResponsiveDialog *frame() const { return m_frame; }

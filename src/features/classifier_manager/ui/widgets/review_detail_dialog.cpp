@@ -40,7 +40,10 @@ ReviewDetailDialog *ReviewDetailDialog::open(QWidget *parent, ProviderContainer 
 }
 
 ReviewDetailDialog::ReviewDetailDialog(ProviderContainer &container, ReviewItem item, ResponsiveDialog *frame)
-    : QWidget(frame), m_container(container), m_item(std::move(item)), m_frame(frame)
+    : QWidget(frame)
+    , m_container(container)
+    , m_item(std::move(item))
+    , m_frame(frame)
 {
     setObjectName(MCPDebugKeys::reviewDetailContent());
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
@@ -77,7 +80,8 @@ void ReviewDetailDialog::buildHeader(QVBoxLayout *outer)
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     auto *icon = new QLabel(this);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("rate_review"), theme.colorScheme.primary, 24, devicePixelRatioF()));
+    icon->setPixmap(
+        AppIcons::pixmap(QStringLiteral("rate_review"), theme.colorScheme.primary, 24, devicePixelRatioF()));
     header->addWidget(icon);
     auto *title = new QLabel(text(QStringLiteral("review.title"), QStringLiteral("Classification Review")), this);
     title->setObjectName(MCPDebugKeys::reviewTitle());
@@ -120,9 +124,10 @@ void ReviewDetailDialog::buildSampleTexts(QWidget *body, QVBoxLayout *column)
         box->setObjectName(MCPDebugKeys::reviewSampleText());
         box->setWordWrap(true);
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        box->setStyleSheet(QStringLiteral("#review_sample_text { background: %1; border-radius: 8px; padding: 10px; color: %2; }")
-                               .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerHighest),
-                                    ThemeContextX::cssColor(theme.colorScheme.onSurface)));
+        box->setStyleSheet(
+            QStringLiteral("#review_sample_text { background: %1; border-radius: 8px; padding: 10px; color: %2; }")
+                .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerHighest),
+                     ThemeContextX::cssColor(theme.colorScheme.onSurface)));
         column->addWidget(box);
     }
 }
@@ -190,8 +195,8 @@ void ReviewDetailDialog::updateActions()
         m_resultLabel->setText(approved ? text(QStringLiteral("review.approved"), QStringLiteral("Approved"))
                                         : text(QStringLiteral("review.rejected"), QStringLiteral("Rejected")));
         m_resultLabel->setProperty("statusColor", approved ? status.success : status.error);
-        m_resultLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelLarge,
-                                                            approved ? status.success : status.error));
+        m_resultLabel->setStyleSheet(
+            ThemeContextX::textCss(theme.textTheme.labelLarge, approved ? status.success : status.error));
     }
 }
 
@@ -212,9 +217,9 @@ QCoro::Task<> ReviewDetailDialog::vote(bool approve)
         Log::w(QStringLiteral("审核投票失败"), LogError(std::current_exception()));
     }
     if (succeeded) {
-        ScaffoldMessengerX::showSuccess(container,
-            approve ? i18n::tr(&container, QStringLiteral("review.approved"), QStringLiteral("Approved"))
-                    : i18n::tr(&container, QStringLiteral("review.rejected"), QStringLiteral("Rejected")));
+        ScaffoldMessengerX::showSuccess(
+            container, approve ? i18n::tr(&container, QStringLiteral("review.approved"), QStringLiteral("Approved"))
+                               : i18n::tr(&container, QStringLiteral("review.rejected"), QStringLiteral("Rejected")));
     }
     if (!self || self->m_closed)
         co_return;
@@ -222,8 +227,8 @@ QCoro::Task<> ReviewDetailDialog::vote(bool approve)
     if (succeeded) {
         m_result = approve;
     } else {
-        ScaffoldMessengerX::showError(container, text(QStringLiteral("review.voteFailed"),
-                                                      QStringLiteral("Operation failed, please retry")));
+        ScaffoldMessengerX::showError(
+            container, text(QStringLiteral("review.voteFailed"), QStringLiteral("Operation failed, please retry")));
     }
     updateActions();
 }

@@ -118,10 +118,13 @@ void CompatibleTiffWriter::write(const QImage &image, const Sink &sink)
     auto *packed = reinterpret_cast<uchar *>(band.data());
     for (int top = 0; top < height; top += bandRows) {
         const int rows = std::min(bandRows, height - top);
-        RasterBands::run(rows, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
-                packRow(source.constScanLine(top + y), width, packed + qsizetype(y) * rowBytes, alpha);
-        }, 16);
+        RasterBands::run(
+            rows,
+            [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y)
+                    packRow(source.constScanLine(top + y), width, packed + qsizetype(y) * rowBytes, alpha);
+            },
+            16);
         sink(band.constData(), rowBytes * rows);
     }
 }

@@ -22,7 +22,8 @@ public:
 class GrpcAdvancedImageConvertExecutor final : public AdvancedImageConvertExecutor
 {
 public:
-    explicit GrpcAdvancedImageConvertExecutor(ConvertAdvancedGrpcService &service = ConvertAdvancedGrpcService::instance())
+    explicit GrpcAdvancedImageConvertExecutor(
+        ConvertAdvancedGrpcService &service = ConvertAdvancedGrpcService::instance())
         : m_service(service)
     {
     }

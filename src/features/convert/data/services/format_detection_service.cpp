@@ -178,8 +178,8 @@ Decision decide(const QString &mimeType, const QByteArray &h)
 // their names is plainly not of that format.
 bool hasKnownSignature(const QString &mimeType)
 {
-    static const QStringList types = {"image/jpeg", "image/png", "image/gif", "image/bmp", "image/tiff",
-                                      "application/pdf"};
+    static const QStringList types = {"image/jpeg", "image/png",  "image/gif",
+                                      "image/bmp",  "image/tiff", "application/pdf"};
     return types.contains(mimeType);
 }
 
@@ -196,8 +196,7 @@ bool looksLikeText(const QByteArray &header)
 
 bool isExtensionAlias(const QString &a, const QString &b)
 {
-    static const QList<std::pair<QString, QString>> aliases = {
-        {".jpg", ".jpeg"}, {".tif", ".tiff"}, {".htm", ".html"}};
+    static const QList<std::pair<QString, QString>> aliases = {{".jpg", ".jpeg"}, {".tif", ".tiff"}, {".htm", ".html"}};
     for (const auto &[x, y] : aliases) {
         if ((a == x && b == y) || (a == y && b == x))
             return true;
@@ -288,7 +287,8 @@ QCoro::Task<DetectionResult> FormatDetectionService::detect(FormatDetectionReque
 QCoro::Task<std::optional<ExtensionFixPreview>> FormatDetectionService::previewFix(ExtensionFixRequest request,
                                                                                    CancelToken) const
 {
-    auto work = runInBackground([request = std::move(request)] { return buildFixPreview(request.path, request.newExtension); });
+    auto work =
+        runInBackground([request = std::move(request)] { return buildFixPreview(request.path, request.newExtension); });
     std::optional<ExtensionFixPreview> preview = co_await work;
     co_return preview;
 }
@@ -317,7 +317,7 @@ DetectionResult FormatDetectionService::analyzeFile(const QString &path)
     // photo.jpg): the file is what its bytes say, and its name is wrong.
     // An empty file says nothing against its name.
     const bool nameContradicted = !byContent && !header.isEmpty() && hasKnownSignature(mimeType);
-    const QString reportedType = !nameContradicted ? mimeType
+    const QString reportedType = !nameContradicted       ? mimeType
                                  : looksLikeText(header) ? QStringLiteral("text/plain")
                                                          : kOctetStream;
     if (nameContradicted)
@@ -329,20 +329,13 @@ DetectionResult FormatDetectionService::analyzeFile(const QString &path)
     // extension that names the same type as the detected one (a.jpe).
     const bool sameType = MimeTypeLookup::byExtension(currentExtension.mid(1))
                           == MimeTypeLookup::byExtension(format.extension.mid(1));
-    const bool mismatch = nameContradicted
-                          || (!currentExtension.isEmpty() && !format.extension.isEmpty()
-                              && currentExtension != format.extension
-                              && !isExtensionAlias(currentExtension, format.extension) && byContent && !sameType);
+    const bool mismatch =
+        nameContradicted
+        || (!currentExtension.isEmpty() && !format.extension.isEmpty() && currentExtension != format.extension
+            && !isExtensionAlias(currentExtension, format.extension) && byContent && !sameType);
 
-    return {reportedType,
-            format.name,
-            bytesToHex(header),
-            bytesToAscii(header),
-            format.extension,
-            format.category,
-            format.confidence,
-            mismatch,
-            format.convertibleFormats};
+    return {reportedType,    format.name,       bytesToHex(header), bytesToAscii(header),     format.extension,
+            format.category, format.confidence, mismatch,           format.convertibleFormats};
 }
 
 std::optional<ExtensionFixPreview> FormatDetectionService::buildFixPreview(const QString &path,
@@ -350,8 +343,8 @@ std::optional<ExtensionFixPreview> FormatDetectionService::buildFixPreview(const
 {
     if (!somethingExists(path))
         return std::nullopt;
-    const QString extension =
-        newExtension.startsWith(QLatin1Char('.')) ? newExtension : QLatin1Char('.') + newExtension;
+    const QString extension = newExtension.startsWith(QLatin1Char('.')) ? newExtension
+                                                                        : QLatin1Char('.') + newExtension;
     const QFileInfo source(path);
     const QString stem = FileNameParts::of(source.fileName()).stem;
     const QDir folder(source.path());
@@ -372,10 +365,12 @@ ExtensionFixResult FormatDetectionService::fixFileExtension(const ExtensionFixPr
         if (!somethingExists(preview.sourcePath))
             return ExtensionFixResult::failure(sourceMissing);
         switch (renameWithoutReplacing(preview.sourcePath, preview.targetPath)) {
-        case RenameOutcome::renamed: return ExtensionFixResult::renamed(preview.targetPath);
+        case RenameOutcome::renamed:
+            return ExtensionFixResult::renamed(preview.targetPath);
         case RenameOutcome::targetExists:
             return ExtensionFixResult::failure(QStringLiteral("目标文件已存在，请重新生成修复预览"));
-        case RenameOutcome::sourceMissing: return ExtensionFixResult::failure(sourceMissing);
+        case RenameOutcome::sourceMissing:
+            return ExtensionFixResult::failure(sourceMissing);
         }
         return ExtensionFixResult::failure(sourceMissing);
     } catch (...) {
@@ -386,9 +381,9 @@ ExtensionFixResult FormatDetectionService::fixFileExtension(const ExtensionFixPr
 QString FormatDetectionService::getCategoryLabel(const QString &category)
 {
     static const QHash<QString, QString> labels = {
-        {"image", QStringLiteral("图片")},         {"video", QStringLiteral("视频")},
-        {"audio", QStringLiteral("音频")},         {"document", QStringLiteral("文档")},
-        {"archive", QStringLiteral("压缩包")},     {"executable", QStringLiteral("可执行文件")},
+        {"image", QStringLiteral("图片")},     {"video", QStringLiteral("视频")},
+        {"audio", QStringLiteral("音频")},     {"document", QStringLiteral("文档")},
+        {"archive", QStringLiteral("压缩包")}, {"executable", QStringLiteral("可执行文件")},
     };
     return labels.value(category, QStringLiteral("未知"));
 }

@@ -23,11 +23,16 @@ int pngLevel(bool lossless)
 QByteArray encodeAs(const QImage &image, ImageOutputFormat format, bool lossless, int quality)
 {
     switch (format) {
-    case ImageOutputFormat::png: return RasterEncoder::png(image, pngLevel(lossless));
-    case ImageOutputFormat::jpg: return RasterEncoder::jpeg(image, lossless ? 100 : std::clamp(quality, 1, 100));
-    case ImageOutputFormat::bmp: return RasterEncoder::bmp(image);
-    case ImageOutputFormat::gif: return RasterEncoder::gif(image);
-    case ImageOutputFormat::tiff: return CompatibleTiffWriter::encode(image);
+    case ImageOutputFormat::png:
+        return RasterEncoder::png(image, pngLevel(lossless));
+    case ImageOutputFormat::jpg:
+        return RasterEncoder::jpeg(image, lossless ? 100 : std::clamp(quality, 1, 100));
+    case ImageOutputFormat::bmp:
+        return RasterEncoder::bmp(image);
+    case ImageOutputFormat::gif:
+        return RasterEncoder::gif(image);
+    case ImageOutputFormat::tiff:
+        return CompatibleTiffWriter::encode(image);
     }
     return {};
 }

@@ -3,11 +3,16 @@
 QString toString(ImageOutputFormat format)
 {
     switch (format) {
-    case ImageOutputFormat::png: return QStringLiteral("ImageOutputFormat.png");
-    case ImageOutputFormat::jpg: return QStringLiteral("ImageOutputFormat.jpg");
-    case ImageOutputFormat::bmp: return QStringLiteral("ImageOutputFormat.bmp");
-    case ImageOutputFormat::gif: return QStringLiteral("ImageOutputFormat.gif");
-    case ImageOutputFormat::tiff: return QStringLiteral("ImageOutputFormat.tiff");
+    case ImageOutputFormat::png:
+        return QStringLiteral("ImageOutputFormat.png");
+    case ImageOutputFormat::jpg:
+        return QStringLiteral("ImageOutputFormat.jpg");
+    case ImageOutputFormat::bmp:
+        return QStringLiteral("ImageOutputFormat.bmp");
+    case ImageOutputFormat::gif:
+        return QStringLiteral("ImageOutputFormat.gif");
+    case ImageOutputFormat::tiff:
+        return QStringLiteral("ImageOutputFormat.tiff");
     }
     return {};
 }
@@ -15,8 +20,10 @@ QString toString(ImageOutputFormat format)
 QString toString(ImageConvertRoute route)
 {
     switch (route) {
-    case ImageConvertRoute::local: return QStringLiteral("ImageConvertRoute.local");
-    case ImageConvertRoute::nodeAgent: return QStringLiteral("ImageConvertRoute.nodeAgent");
+    case ImageConvertRoute::local:
+        return QStringLiteral("ImageConvertRoute.local");
+    case ImageConvertRoute::nodeAgent:
+        return QStringLiteral("ImageConvertRoute.nodeAgent");
     }
     return {};
 }
@@ -24,11 +31,16 @@ QString toString(ImageConvertRoute route)
 QString fileExtensionOf(ImageOutputFormat format)
 {
     switch (format) {
-    case ImageOutputFormat::png: return QStringLiteral(".png");
-    case ImageOutputFormat::jpg: return QStringLiteral(".jpg");
-    case ImageOutputFormat::bmp: return QStringLiteral(".bmp");
-    case ImageOutputFormat::gif: return QStringLiteral(".gif");
-    case ImageOutputFormat::tiff: return QStringLiteral(".tiff");
+    case ImageOutputFormat::png:
+        return QStringLiteral(".png");
+    case ImageOutputFormat::jpg:
+        return QStringLiteral(".jpg");
+    case ImageOutputFormat::bmp:
+        return QStringLiteral(".bmp");
+    case ImageOutputFormat::gif:
+        return QStringLiteral(".gif");
+    case ImageOutputFormat::tiff:
+        return QStringLiteral(".tiff");
     }
     return {};
 }

@@ -64,8 +64,8 @@ ConvertPage::ConvertPage(ProviderContainer &container, QWidget *parent)
             std::function<void()> action = id == QLatin1String("supported_formats")
                                                ? std::function<void()>([this] { showSupportedFormats(); })
                                                : std::function<void()>([this, id] { openTool(id); });
-            auto *card = new ToolCard(entry.icon, entry.title, entry.description, std::move(action),
-                                      entry.semanticLabel, 180);
+            auto *card =
+                new ToolCard(entry.icon, entry.title, entry.description, std::move(action), entry.semanticLabel, 180);
             card->setObjectName(MCPDebugKeys::convertLiteTool(id));
             cards.push_back(card);
         }
@@ -84,8 +84,8 @@ const QList<ConvertToolEntry> &ConvertPage::toolEntries()
     static const QList<ConvertToolEntry> entries{
         {kImageGroup, QStringLiteral("convert_image"), QStringLiteral("图片转换"),
          QStringLiteral("转换 PNG、JPG、BMP、GIF、TIFF"), QStringLiteral("转换图片格式"), QStringLiteral("swap_horiz")},
-        {kImageGroup, QStringLiteral("batch_convert_image"), QStringLiteral("批量转换"), QStringLiteral("批量转换图片格式"),
-         QStringLiteral("批量转换图片"), QStringLiteral("layers")},
+        {kImageGroup, QStringLiteral("batch_convert_image"), QStringLiteral("批量转换"),
+         QStringLiteral("批量转换图片格式"), QStringLiteral("批量转换图片"), QStringLiteral("layers")},
         {kGeneralGroup, QStringLiteral("supported_formats"), QStringLiteral("支持格式"),
          QStringLiteral("查看支持的图片格式"), QStringLiteral("查看支持格式"), QStringLiteral("list")},
         {kGeneralGroup, QStringLiteral("detect_format"), QStringLiteral("格式诊断"),

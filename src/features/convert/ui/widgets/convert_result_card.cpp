@@ -56,9 +56,9 @@ ConvertResultCard::ConvertResultCard(ProviderContainer &container, const ThemeDa
 
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(makeIconLabel(data.success ? QStringLiteral("check_circle") : QStringLiteral("error"), m_tone, 22,
-                                 this),
-                   0, Qt::AlignTop);
+    row->addWidget(
+        makeIconLabel(data.success ? QStringLiteral("check_circle") : QStringLiteral("error"), m_tone, 22, this), 0,
+        Qt::AlignTop);
     QLabel *message = makeTextLabel(data.message, theme.textTheme.bodyMedium, scheme.onSurface, this);
     message->setObjectName(MCPDebugKeys::convertResultMessage());
     QFont messageFont = message->font();
@@ -80,15 +80,13 @@ ConvertResultCard::ConvertResultCard(ProviderContainer &container, const ThemeDa
                                    .arg(cssColor(scheme.surface)));
         auto *wrap = new WrapLayout(m_sizes, 16, 8);
         wrap->setContentsMargins(12, 10, 12, 10);
-        wrap->addWidget(sizeBlock(theme,
-                                  i18n::tr(&container, QStringLiteral("convert_tools.original_size"),
-                                           QStringLiteral("原始大小")),
-                                  formatBytes(original, byte_sizes::tenths), MCPDebugKeys::convertResultOriginalSize(), m_sizes));
+        wrap->addWidget(sizeBlock(
+            theme, i18n::tr(&container, QStringLiteral("convert_tools.original_size"), QStringLiteral("原始大小")),
+            formatBytes(original, byte_sizes::tenths), MCPDebugKeys::convertResultOriginalSize(), m_sizes));
         wrap->addWidget(makeIconLabel(QStringLiteral("arrow_forward"), status.neutral, 18, m_sizes));
-        wrap->addWidget(sizeBlock(theme,
-                                  i18n::tr(&container, QStringLiteral("convert_tools.converted_size"),
-                                           QStringLiteral("转换后")),
-                                  formatBytes(converted, byte_sizes::tenths), QStringLiteral("convert_result_converted_size"), m_sizes));
+        wrap->addWidget(sizeBlock(
+            theme, i18n::tr(&container, QStringLiteral("convert_tools.converted_size"), QStringLiteral("转换后")),
+            formatBytes(converted, byte_sizes::tenths), QStringLiteral("convert_result_converted_size"), m_sizes));
         m_badgeColor = converted < original ? status.success : status.warning;
         m_badge = new QLabel(changeBadgeText(original, converted), m_sizes);
         m_badge->setObjectName(MCPDebugKeys::convertResultBadge());
@@ -103,17 +101,17 @@ ConvertResultCard::ConvertResultCard(ProviderContainer &container, const ThemeDa
         auto *actions = new QHBoxLayout;
         actions->addStretch();
         if (data.onOpenFolder) {
-            m_openFolder = makeTextButton(i18n::tr(&container, QStringLiteral("convert_tools.open_output_folder"),
-                                                   QStringLiteral("打开目录")),
-                                          QStringLiteral("folder_open"), scheme.primary, this);
+            m_openFolder = makeTextButton(
+                i18n::tr(&container, QStringLiteral("convert_tools.open_output_folder"), QStringLiteral("打开目录")),
+                QStringLiteral("folder_open"), scheme.primary, this);
             m_openFolder->setObjectName(MCPDebugKeys::convertResultOpenFolder());
             connect(m_openFolder, &QPushButton::clicked, this, std::move(data.onOpenFolder));
             actions->addWidget(m_openFolder);
         }
         if (data.onOpenFile) {
-            m_openFile = makeTextButton(i18n::tr(&container, QStringLiteral("convert_tools.open_output_file"),
-                                                 QStringLiteral("打开文件")),
-                                        QStringLiteral("open_in_new"), scheme.primary, this);
+            m_openFile = makeTextButton(
+                i18n::tr(&container, QStringLiteral("convert_tools.open_output_file"), QStringLiteral("打开文件")),
+                QStringLiteral("open_in_new"), scheme.primary, this);
             m_openFile->setObjectName(MCPDebugKeys::convertResultOpenFile());
             connect(m_openFile, &QPushButton::clicked, this, std::move(data.onOpenFile));
             actions->addWidget(m_openFile);
@@ -142,10 +140,10 @@ ConvertProgressIndicator::ConvertProgressIndicator(const ThemeData &theme, doubl
     Q_UNUSED(progress); // only the turning form is shown
     setObjectName(MCPDebugKeys::convertProgressIndicator());
     const ColorScheme &scheme = theme.colorScheme;
-    setStyleSheet(QStringLiteral("#convert_progress_indicator { background: %1; border: 1px solid %2; "
-                                 "border-radius: 12px; }")
-                      .arg(cssColor(withOpacity(scheme.primaryContainer, 0.3)),
-                           cssColor(withOpacity(scheme.primary, 0.3))));
+    setStyleSheet(
+        QStringLiteral("#convert_progress_indicator { background: %1; border: 1px solid %2; "
+                       "border-radius: 12px; }")
+            .arg(cssColor(withOpacity(scheme.primaryContainer, 0.3)), cssColor(withOpacity(scheme.primary, 0.3))));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);

@@ -71,8 +71,8 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     auto *tile = new QLabel(empty);
     tile->setFixedSize(80, 80);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border-radius: 16px; }").arg(cssColor(withOpacity(scheme.primary, 0.1))));
+    tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 16px; }")
+                            .arg(cssColor(withOpacity(scheme.primary, 0.1))));
     tile->setPixmap(AppIcons::pixmap(m_options.icon, scheme.primary, 48, devicePixelRatioF()));
     emptyColumn->addWidget(tile, 0, Qt::AlignHCenter);
     auto *title = makeTextLabel(m_options.title, m_theme.textTheme.titleMedium, scheme.onSurface, empty);
@@ -249,10 +249,9 @@ void FileDropZone::paintEvent(QPaintEvent *)
     const QColor idleBorder = m_path ? withOpacity(scheme.outline, 0.5) : m_theme.divider.color;
     const double t = m_hoverAmount;
     auto mix = [t](const QColor &a, const QColor &b) {
-        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                                float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                                float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                                float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+        return QColor::fromRgbF(
+            float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+            float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
     };
     const QColor border = mix(idleBorder, scheme.primary);
     const QColor fill = mix(withOpacity(scheme.primaryContainer, 0.0), withOpacity(scheme.primaryContainer, 0.3));

@@ -33,8 +33,8 @@ namespace {
 bool isCountedPunctuation(char32_t codePoint)
 {
     static constexpr char32_t marks[] = {
-        U',', U'.', U';', U':', U'!', U'?', U'，', U'。', U'；', U'：', U'！', U'？', U'、',
-        U'"', U'\'', U'「', U'」', U'【', U'】', U'《', U'》', U'（', U'）', U'-', U'—', U'…',
+        U',', U'.',  U';',  U':',  U'!',  U'?',  U'，', U'。', U'；', U'：', U'！', U'？', U'、',
+        U'"', U'\'', U'「', U'」', U'【', U'】', U'《', U'》', U'（', U'）', U'-',  U'—',  U'…',
     };
     return std::find(std::begin(marks), std::end(marks), codePoint) != std::end(marks);
 }
@@ -373,9 +373,9 @@ public:
 private:
     enum WordState : unsigned char {
         outside,
-        firstRun,      // letters
-        apostrophe,    // letters, then an apostrophe that may join a second run
-        secondRun,     // letters, apostrophe, letters
+        firstRun,   // letters
+        apostrophe, // letters, then an apostrophe that may join a second run
+        secondRun,  // letters, apostrophe, letters
     };
 
     void putAscii(uchar unit)
@@ -408,7 +408,8 @@ private:
     {
         const bool space = isWhitespace(unit);
         m_noSpaces += space ? 0 : 1;
-        m_editorChanges = m_editorChanges || (space ? unit == 0xA0 || unit == 0x2028 || unit == 0x2029 : (unit | 1) == 0xFDD1);
+        m_editorChanges = m_editorChanges
+                          || (space ? unit == 0xA0 || unit == 0x2028 || unit == 0x2029 : (unit | 1) == 0xFDD1);
         if (unit >= 0x4E00 && unit <= 0x9FFF) {
             ++m_chinese;
             if (m_frequency && unit <= 0x9FA5)
@@ -528,9 +529,8 @@ const DocumentStatsService &DocumentStatsService::instance()
 
 QCoro::Task<DocumentAnalysis> DocumentStatsService::count(DocumentStatsRequest request, CancelToken) const
 {
-    auto work = runInBackground([request = std::move(request)] {
-        return request.path ? analyzeFile(*request.path) : analyze(request.text);
-    });
+    auto work = runInBackground(
+        [request = std::move(request)] { return request.path ? analyzeFile(*request.path) : analyze(request.text); });
     DocumentAnalysis analysis = co_await work;
     co_return analysis;
 }

@@ -62,7 +62,8 @@ public:
         : m_context(EVP_MD_CTX_new())
     {
         if (!m_context || EVP_DigestInit_ex(m_context.get(), algorithm, nullptr) != 1)
-            throw StateError(QStringLiteral("Cannot start digest %1").arg(QString::fromLatin1(EVP_MD_get0_name(algorithm))));
+            throw StateError(
+                QStringLiteral("Cannot start digest %1").arg(QString::fromLatin1(EVP_MD_get0_name(algorithm))));
     }
 
     void update(const char *data, qint64 size) override

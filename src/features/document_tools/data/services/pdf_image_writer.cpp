@@ -52,7 +52,8 @@ std::optional<JpegInfo> jpegInfo(const QByteArray &bytes)
             info.height = (p[pos + 5] << 8) | p[pos + 6];
             info.width = (p[pos + 7] << 8) | p[pos + 8];
             info.components = p[pos + 9];
-            if (info.width <= 0 || info.height <= 0 || (info.components != 1 && info.components != 3 && info.components != 4))
+            if (info.width <= 0 || info.height <= 0
+                || (info.components != 1 && info.components != 3 && info.components != 4))
                 return std::nullopt;
             return info;
         }
@@ -116,7 +117,9 @@ PageImage imageObject(QPDF &pdf, const QByteArray &bytes)
         result.width = jpeg->width;
         result.height = jpeg->height;
         result.orientation = jpegOrientation(bytes);
-        const char *space = jpeg->components == 1 ? "/DeviceGray" : jpeg->components == 4 ? "/DeviceCMYK" : "/DeviceRGB";
+        const char *space = jpeg->components == 1   ? "/DeviceGray"
+                            : jpeg->components == 4 ? "/DeviceCMYK"
+                                                    : "/DeviceRGB";
         dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(space));
         if (jpeg->components == 4) // Adobe CMYK JPEGs are stored inverted.
             dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
@@ -186,14 +189,22 @@ std::array<double, 6> imageMatrix(const ImagePlacement &at, int orientation)
     // each orientation maps it onto the upright box (x, y, w, h).
     const double x = at.x, y = at.y, w = at.width, h = at.height;
     switch (orientation) {
-    case 2: return {-w, 0, 0, h, x + w, y};
-    case 3: return {-w, 0, 0, -h, x + w, y + h};
-    case 4: return {w, 0, 0, -h, x, y + h};
-    case 5: return {0, -h, -w, 0, x + w, y + h};
-    case 6: return {0, -h, w, 0, x, y + h};
-    case 7: return {0, h, w, 0, x, y};
-    case 8: return {0, h, -w, 0, x + w, y};
-    default: return {w, 0, 0, h, x, y};
+    case 2:
+        return {-w, 0, 0, h, x + w, y};
+    case 3:
+        return {-w, 0, 0, -h, x + w, y + h};
+    case 4:
+        return {w, 0, 0, -h, x, y + h};
+    case 5:
+        return {0, -h, -w, 0, x + w, y + h};
+    case 6:
+        return {0, -h, w, 0, x, y + h};
+    case 7:
+        return {0, h, w, 0, x, y};
+    case 8:
+        return {0, h, -w, 0, x + w, y};
+    default:
+        return {w, 0, 0, h, x, y};
     }
 }
 
@@ -204,17 +215,18 @@ QByteArray buildImagesPdf(const QList<QByteArray> &images, double pageWidth, dou
     for (const QByteArray &bytes : images) {
         const PageImage image = imageObject(pdf, bytes);
         const bool swap = swapsAxes(image.orientation);
-        const ImagePlacement at = placeImage(pageWidth, pageHeight, swap ? image.height : image.width,
-                                             swap ? image.width : image.height);
+        const ImagePlacement at =
+            placeImage(pageWidth, pageHeight, swap ? image.height : image.width, swap ? image.width : image.height);
         std::string content = "q";
         for (const double value : imageMatrix(at, image.orientation))
             content += value == 0 ? std::string(" 0") : " " + fmt(value);
         content += " cm /Im0 Do Q";
         QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-                                         QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0),
-                                         QPDFObjectHandle::newReal(pageWidth, 4), QPDFObjectHandle::newReal(pageHeight, 4)}));
+        page.replaceKey("/MediaBox",
+                        QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                            QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0),
+                            QPDFObjectHandle::newReal(pageWidth, 4), QPDFObjectHandle::newReal(pageHeight, 4)}));
         QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
         xobjects.replaceKey("/Im0", image.object);
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();

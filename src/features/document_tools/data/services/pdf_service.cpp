@@ -156,8 +156,8 @@ std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pag
     }
 }
 
-QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(PdfRenderRequest request,
-                                                                         CancelToken cancel, Progress progress)
+QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(PdfRenderRequest request, CancelToken cancel,
+                                                                         Progress progress)
 {
     const QString inputPath = request.inputPath;
     const int width = request.width;

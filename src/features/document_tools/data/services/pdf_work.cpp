@@ -414,8 +414,8 @@ PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const 
         case PdfEngineErrorCause::unspecified:
             // The bridge's own text for a library without the engine's functions.
             failure.kind = e.message().startsWith(QLatin1String("Engine function unavailable"))
-                ? PdfFailureKind::engineUnavailable
-                : PdfFailureKind::damaged;
+                               ? PdfFailureKind::engineUnavailable
+                               : PdfFailureKind::damaged;
             break;
         }
     } catch (const PdfNoPagesError &) {

@@ -75,7 +75,7 @@ enum class PdfFailureKind {
     writeDenied,       // no permission to write in the folder (path)
     folderGone,        // the output folder (path) no longer exists
     cancelled,
-    request,           // the request cannot be done as asked (text says why)
+    request, // the request cannot be done as asked (text says why)
     other,
 };
 

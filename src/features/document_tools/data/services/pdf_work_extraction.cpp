@@ -22,8 +22,7 @@ public:
 };
 
 // extractPages once its source is read: the 1-based numbers into one file.
-QCoro::Task<PdfResult> extractFrom(pdf_work_parts::PageSource &source, QString outputPath,
-                                   QList<int> pageNumbers)
+QCoro::Task<PdfResult> extractFrom(pdf_work_parts::PageSource &source, QString outputPath, QList<int> pageNumbers)
 {
     auto counting = source.countPages();
     const int count = co_await counting;
@@ -96,8 +95,7 @@ ValidPages validPages(int count, const QList<int> &indices)
 
 void logRangeStart(const QList<int> &indices, const QString &outputPath)
 {
-    pdf_work_parts::kLog.d(
-        QStringLiteral("提取页面范围: 页面索引=%1, 输出=%2").arg(listText(indices), outputPath));
+    pdf_work_parts::kLog.d(QStringLiteral("提取页面范围: 页面索引=%1, 输出=%2").arg(listText(indices), outputPath));
 }
 
 void logRangeSaved(const PageRangeResult &result)

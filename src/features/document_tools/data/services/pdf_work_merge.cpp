@@ -51,8 +51,8 @@ QList<int> mergeIndices(int count, const QList<PageRange> &ranges)
 // reply (the first one's open, then each merge); only an input with ranges
 // is counted first and, when they leave pages out, cut into an in-memory
 // document. The editor keeps the first input's encryption on save.
-QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork::Progress progress,
-                                 QString outputPath, std::shared_ptr<QString> current)
+QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork::Progress progress, QString outputPath,
+                                 std::shared_ptr<QString> current)
 {
     std::shared_ptr<SharedEditorHandle> editor;
     int totalPages = 0;

@@ -156,8 +156,7 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
                     skipped.append(n);
             }
             if (!part.indices.isEmpty())
-                part.target =
-                    folder.filePath(QStringLiteral("%1_%2-%3.pdf").arg(base).arg(range.start).arg(range.end));
+                part.target = folder.filePath(QStringLiteral("%1_%2-%3.pdf").arg(base).arg(range.start).arg(range.end));
             part.done = [&outputFiles, &warnings, range, label, skipped, c](const PartOutcome &outcome) {
                 if (outcome.skipped) {
                     warnings.append(label + QStringLiteral(" 没有有效页面"));
@@ -169,8 +168,8 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
                 if (!outcome.failure) {
                     outputFiles.append(result.path);
                     if (result.hasWarnings())
-                        warnings.append(label
-                                        + QStringLiteral(" 仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
+                        warnings.append(
+                            label + QStringLiteral(" 仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
                     pdf_work_parts::kLog.d(label + QStringLiteral(" 已保存: ") + result.path);
                 } else {
                     pdf_work_parts::kLog.e(QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end),
@@ -195,8 +194,10 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
                 if (!outcome.failure) {
                     outputFiles.append(result.path);
                     if (result.hasWarnings())
-                        warnings.append(
-                            QStringLiteral("第 %1 份仅成功 %2/%3 页").arg(k).arg(result.extracted).arg(result.requested));
+                        warnings.append(QStringLiteral("第 %1 份仅成功 %2/%3 页")
+                                            .arg(k)
+                                            .arg(result.extracted)
+                                            .arg(result.requested));
                     pdf_work_parts::kLog.d(QStringLiteral("部分 %1 已保存: %2").arg(k).arg(result.path));
                 } else {
                     pdf_work_parts::kLog.e(QStringLiteral("处理部分 %1 失败").arg(k), LogError(outcome.failure, true));

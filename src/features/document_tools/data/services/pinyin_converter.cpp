@@ -52,8 +52,8 @@ PinyinDictionary PinyinDictionary::builtIn()
     PinyinDictionary dictionary;
 
     // One line per code point from U+4E00 to U+9FA5, then one for 〇.
-    const QStringList readingLines = readResource(QStringLiteral(":/document_tools/pinyin/pinyin_readings.txt"))
-                                         .split(QLatin1Char('\n'));
+    const QStringList readingLines =
+        readResource(QStringLiteral(":/document_tools/pinyin/pinyin_readings.txt")).split(QLatin1Char('\n'));
     const qsizetype hanCount = lastHan - firstHan + 1;
     if (readingLines.size() < hanCount + 1)
         throw StateError(QStringLiteral("Truncated pinyin readings table"));
@@ -76,8 +76,8 @@ PinyinDictionary PinyinDictionary::builtIn()
     }
 
     const QString pairs = readResource(QStringLiteral(":/document_tools/pinyin/pinyin_traditional.txt"));
-    for (const QStringView pair : QStringView(pairs).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                           Qt::SkipEmptyParts)) {
+    for (const QStringView pair :
+         QStringView(pairs).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
         if (pair.size() == 2)
             dictionary.traditionalToSimplified.insert(pair.at(0).unicode(), pair.at(1).unicode());
     }
@@ -124,10 +124,8 @@ QList<PinyinConverter::Piece> PinyinConverter::pieces(const QString &text) const
     while (i < text.size()) {
         const char16_t unit = text.at(i).unicode();
         if (!isConvertible(unit)) {
-            const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size()
-                    && text.at(i + 1).isLowSurrogate()
-                ? 2
-                : 1;
+            const qsizetype length =
+                text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
             result.append({text.mid(i, length), false});
             i += length;
             continue;

@@ -26,9 +26,9 @@ struct PinyinDictionary
 };
 
 enum class PinyinFormat {
-    withToneMark, // zhōng
+    withToneMark,   // zhōng
     withToneNumber, // zhong1, ü written v, 5 for no tone
-    withoutTone, // zhong, ü written v
+    withoutTone,    // zhong, ü written v
 };
 
 // Chinese text to pinyin: the longest word of the word list wins, else each

@@ -15,7 +15,9 @@ class BlockBuilder
 {
 public:
     BlockBuilder(const QStringList &left, const QStringList &right, DiffResult &result)
-        : m_left(left), m_right(right), m_result(result)
+        : m_left(left)
+        , m_right(right)
+        , m_result(result)
     {
     }
 

@@ -17,15 +17,24 @@ Q_ALWAYS_INLINE bool isWhitespace(char16_t unit)
         return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0xA0;
     if (unit > 0x3000)
         return unit == 0xFEFF;
-    return unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 || unit == 0x2029
-        || unit == 0x202F || unit == 0x205F || unit == 0x3000;
+    return unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 || unit == 0x2029 || unit == 0x202F
+           || unit == 0x205F || unit == 0x3000;
 }
 // Trimming also drops U+0085.
 QString trimmed(const QString &text);
 bool isBlank(QStringView text);
-inline bool isAsciiDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
-inline bool isAsciiLetter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }
-inline bool isCjkBasic(char16_t unit) { return unit >= 0x4E00 && unit <= 0x9FA5; }
+inline bool isAsciiDigit(char16_t unit)
+{
+    return unit >= u'0' && unit <= u'9';
+}
+inline bool isAsciiLetter(char16_t unit)
+{
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+inline bool isCjkBasic(char16_t unit)
+{
+    return unit >= 0x4E00 && unit <= 0x9FA5;
+}
 
 // One character of UTF-8 bytes, by the rules of Qt's strict decoder (no
 // overlong forms, surrogates or code points past U+10FFFF). length is 0 for

@@ -26,51 +26,51 @@ QString callTransform(const TextTransformService &service, const QString &text)
 const QHash<QString, TransformByKey> &transformsByKey()
 {
     using S = TextTransformService;
-    static const QHash<QString, TransformByKey> table {
-        { QStringLiteral("toUpperCase"), &callTransform<&S::toUpperCase> },
-        { QStringLiteral("toLowerCase"), &callTransform<&S::toLowerCase> },
-        { QStringLiteral("toTitleCase"), &callTransform<&S::toTitleCase> },
-        { QStringLiteral("toSentenceCase"), &callTransform<&S::toSentenceCase> },
-        { QStringLiteral("toggleCase"), &callTransform<&S::toggleCase> },
-        { QStringLiteral("toCamelCase"), &callTransform<&S::toCamelCase> },
-        { QStringLiteral("toPascalCase"), &callTransform<&S::toPascalCase> },
-        { QStringLiteral("toSnakeCase"), &callTransform<&S::toSnakeCase> },
-        { QStringLiteral("toKebabCase"), &callTransform<&S::toKebabCase> },
-        { QStringLiteral("toConstantCase"), &callTransform<&S::toConstantCase> },
-        { QStringLiteral("toTraditional"), &callTransform<&S::toTraditional> },
-        { QStringLiteral("toSimplified"), &callTransform<&S::toSimplified> },
-        { QStringLiteral("toPinyinWithTone"), &callTransform<&S::toPinyinWithTone> },
-        { QStringLiteral("toPinyin"), &callTransform<&S::toPinyin> },
-        { QStringLiteral("toPinyinInitials"),
-            [](const S &, const QString &text) { return PinyinConverter::instance().initials(text); } },
-        { QStringLiteral("toPinyinWithToneNumber"), &callTransform<&S::toPinyinWithToneNumber> },
-        { QStringLiteral("addPinyinBracket"),
-            [](const S &service, const QString &text) {
-                return service.addPinyinAnnotation(text, QStringLiteral("bracket"));
-            } },
-        { QStringLiteral("addPinyinInline"),
-            [](const S &service, const QString &text) {
-                return service.addPinyinAnnotation(text, QStringLiteral("inline"));
-            } },
-        { QStringLiteral("toHalfWidth"), &callTransform<&S::toHalfWidth> },
-        { QStringLiteral("toFullWidth"), &callTransform<&S::toFullWidth> },
-        { QStringLiteral("trimSpaces"), &callTransform<&S::trimSpaces> },
-        { QStringLiteral("trimEmptyLines"), &callTransform<&S::trimEmptyLines> },
-        { QStringLiteral("collapseWhitespace"), &callTransform<&S::collapseWhitespace> },
-        { QStringLiteral("removeAllWhitespace"), &callTransform<&S::removeAllWhitespace> },
-        { QStringLiteral("stripHtmlTags"), &callTransform<&S::stripHtmlTags> },
-        { QStringLiteral("removeSpecialChars"), &callTransform<&S::removeSpecialChars> },
-        { QStringLiteral("removeNumbers"), &callTransform<&S::removeNumbers> },
-        { QStringLiteral("keepOnlyNumbers"), &callTransform<&S::keepOnlyNumbers> },
-        { QStringLiteral("keepOnlyLetters"), &callTransform<&S::keepOnlyLetters> },
-        { QStringLiteral("keepOnlyChinese"), &callTransform<&S::keepOnlyChinese> },
-        { QStringLiteral("sortLinesAsc"), &callTransform<&S::sortLinesAsc> },
-        { QStringLiteral("sortLinesDesc"), &callTransform<&S::sortLinesDesc> },
-        { QStringLiteral("removeDuplicateLines"), &callTransform<&S::removeDuplicateLines> },
-        { QStringLiteral("reverseLines"), &callTransform<&S::reverseLines> },
-        { QStringLiteral("addLineNumbers"), &callTransform<&S::addLineNumbers> },
-        { QStringLiteral("removeLineNumbers"), &callTransform<&S::removeLineNumbers> },
-        { QStringLiteral("reverseText"), &callTransform<&S::reverseText> },
+    static const QHash<QString, TransformByKey> table{
+        {QStringLiteral("toUpperCase"), &callTransform<&S::toUpperCase>},
+        {QStringLiteral("toLowerCase"), &callTransform<&S::toLowerCase>},
+        {QStringLiteral("toTitleCase"), &callTransform<&S::toTitleCase>},
+        {QStringLiteral("toSentenceCase"), &callTransform<&S::toSentenceCase>},
+        {QStringLiteral("toggleCase"), &callTransform<&S::toggleCase>},
+        {QStringLiteral("toCamelCase"), &callTransform<&S::toCamelCase>},
+        {QStringLiteral("toPascalCase"), &callTransform<&S::toPascalCase>},
+        {QStringLiteral("toSnakeCase"), &callTransform<&S::toSnakeCase>},
+        {QStringLiteral("toKebabCase"), &callTransform<&S::toKebabCase>},
+        {QStringLiteral("toConstantCase"), &callTransform<&S::toConstantCase>},
+        {QStringLiteral("toTraditional"), &callTransform<&S::toTraditional>},
+        {QStringLiteral("toSimplified"), &callTransform<&S::toSimplified>},
+        {QStringLiteral("toPinyinWithTone"), &callTransform<&S::toPinyinWithTone>},
+        {QStringLiteral("toPinyin"), &callTransform<&S::toPinyin>},
+        {QStringLiteral("toPinyinInitials"),
+         [](const S &, const QString &text) { return PinyinConverter::instance().initials(text); }},
+        {QStringLiteral("toPinyinWithToneNumber"), &callTransform<&S::toPinyinWithToneNumber>},
+        {QStringLiteral("addPinyinBracket"),
+         [](const S &service, const QString &text) {
+             return service.addPinyinAnnotation(text, QStringLiteral("bracket"));
+         }},
+        {QStringLiteral("addPinyinInline"),
+         [](const S &service, const QString &text) {
+             return service.addPinyinAnnotation(text, QStringLiteral("inline"));
+         }},
+        {QStringLiteral("toHalfWidth"), &callTransform<&S::toHalfWidth>},
+        {QStringLiteral("toFullWidth"), &callTransform<&S::toFullWidth>},
+        {QStringLiteral("trimSpaces"), &callTransform<&S::trimSpaces>},
+        {QStringLiteral("trimEmptyLines"), &callTransform<&S::trimEmptyLines>},
+        {QStringLiteral("collapseWhitespace"), &callTransform<&S::collapseWhitespace>},
+        {QStringLiteral("removeAllWhitespace"), &callTransform<&S::removeAllWhitespace>},
+        {QStringLiteral("stripHtmlTags"), &callTransform<&S::stripHtmlTags>},
+        {QStringLiteral("removeSpecialChars"), &callTransform<&S::removeSpecialChars>},
+        {QStringLiteral("removeNumbers"), &callTransform<&S::removeNumbers>},
+        {QStringLiteral("keepOnlyNumbers"), &callTransform<&S::keepOnlyNumbers>},
+        {QStringLiteral("keepOnlyLetters"), &callTransform<&S::keepOnlyLetters>},
+        {QStringLiteral("keepOnlyChinese"), &callTransform<&S::keepOnlyChinese>},
+        {QStringLiteral("sortLinesAsc"), &callTransform<&S::sortLinesAsc>},
+        {QStringLiteral("sortLinesDesc"), &callTransform<&S::sortLinesDesc>},
+        {QStringLiteral("removeDuplicateLines"), &callTransform<&S::removeDuplicateLines>},
+        {QStringLiteral("reverseLines"), &callTransform<&S::reverseLines>},
+        {QStringLiteral("addLineNumbers"), &callTransform<&S::addLineNumbers>},
+        {QStringLiteral("removeLineNumbers"), &callTransform<&S::removeLineNumbers>},
+        {QStringLiteral("reverseText"), &callTransform<&S::reverseText>},
     };
     return table;
 }
@@ -79,17 +79,17 @@ const QHash<QString, TransformByKey> &transformsByKey()
 std::optional<Utf8CharacterTransform::Kind> characterTransformFor(const QString &key)
 {
     using T = Utf8CharacterTransform;
-    static const QHash<QString, T::Kind> kinds {
-        { QStringLiteral("toUpperCase"), T::upperCase },
-        { QStringLiteral("toLowerCase"), T::lowerCase },
-        { QStringLiteral("trimSpaces"), T::trimSpaces },
-        { QStringLiteral("collapseWhitespace"), T::collapseWhitespace },
-        { QStringLiteral("removeAllWhitespace"), T::removeAllWhitespace },
-        { QStringLiteral("removeNumbers"), T::removeNumbers },
-        { QStringLiteral("keepOnlyNumbers"), T::keepOnlyNumbers },
-        { QStringLiteral("keepOnlyLetters"), T::keepOnlyLetters },
-        { QStringLiteral("stripHtmlTags"), T::stripHtmlTags },
-        { QStringLiteral("trimEmptyLines"), T::trimEmptyLines },
+    static const QHash<QString, T::Kind> kinds{
+        {QStringLiteral("toUpperCase"), T::upperCase},
+        {QStringLiteral("toLowerCase"), T::lowerCase},
+        {QStringLiteral("trimSpaces"), T::trimSpaces},
+        {QStringLiteral("collapseWhitespace"), T::collapseWhitespace},
+        {QStringLiteral("removeAllWhitespace"), T::removeAllWhitespace},
+        {QStringLiteral("removeNumbers"), T::removeNumbers},
+        {QStringLiteral("keepOnlyNumbers"), T::keepOnlyNumbers},
+        {QStringLiteral("keepOnlyLetters"), T::keepOnlyLetters},
+        {QStringLiteral("stripHtmlTags"), T::stripHtmlTags},
+        {QStringLiteral("trimEmptyLines"), T::trimEmptyLines},
     };
     const auto it = kinds.constFind(key);
     return it == kinds.cend() ? std::nullopt : std::optional(*it);
@@ -189,10 +189,10 @@ void TextTransformService::runOnFile(const QString &key, const QString &path, QI
     // Line operations on the whole file's bytes.
     using S = TextTransformService;
     using LineOperation = std::optional<QByteArray> (S::*)(QByteArrayView) const;
-    static const QHash<QString, LineOperation> lineOperations {
-        { QStringLiteral("sortLinesAsc"), &S::sortLinesAscUtf8 },
-        { QStringLiteral("sortLinesDesc"), &S::sortLinesDescUtf8 },
-        { QStringLiteral("addLineNumbers"), &S::addLineNumbersUtf8 },
+    static const QHash<QString, LineOperation> lineOperations{
+        {QStringLiteral("sortLinesAsc"), &S::sortLinesAscUtf8},
+        {QStringLiteral("sortLinesDesc"), &S::sortLinesDescUtf8},
+        {QStringLiteral("addLineNumbers"), &S::addLineNumbersUtf8},
     };
     if (key == u"reverseLines") {
         const WholeTextFile file(path);

@@ -518,7 +518,7 @@ QString TextTransformService::addPinyinAnnotation(const QString &text, const QSt
         const QString reading = converter.convert(QString(c), QStringLiteral(" "), PinyinFormat::withToneMark);
         if (style == u"ruby")
             result += QStringLiteral("<ruby>") + c + QStringLiteral("<rp>(</rp><rt>") + reading
-                + QStringLiteral("</rt><rp>)</rp></ruby>");
+                      + QStringLiteral("</rt><rp>)</rp></ruby>");
         else if (style == u"inline")
             result += c + QStringLiteral("[") + reading + QStringLiteral("]");
         else if (style == u"newline")

@@ -152,11 +152,11 @@ private:
 
     const Kind m_kind;
     std::unique_ptr<CaseTable> m_cases;
-    bool m_started = false;   // trimming: a kept character has been written; blank lines: a line
+    bool m_started = false; // trimming: a kept character has been written; blank lines: a line
     // Trimming: white space that may end the text; tags: an open tag's bytes;
     // blank lines: the white space that starts the line.
     QByteArray m_held;
-    bool m_inTag = false;     // tags: after a "<" that no ">" has closed yet
-    bool m_lineKept = false;  // blank lines: the line so far holds more than white space
-    char32_t m_previous = 0;  // trimming: the character before, a run of white space as a space
+    bool m_inTag = false;    // tags: after a "<" that no ">" has closed yet
+    bool m_lineKept = false; // blank lines: the line so far holds more than white space
+    char32_t m_previous = 0; // trimming: the character before, a run of white space as a space
 };

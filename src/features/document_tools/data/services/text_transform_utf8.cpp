@@ -100,7 +100,7 @@ __attribute__((target_clones("avx2", "default"))) bool isWholeUtf8(const uchar *
     uchar padded[3 + 32] = {};
     const qsizetype head = std::min<qsizetype>(size, 32);
     std::memcpy(padded + 3, bytes, size_t(head));
-    Utf8Lanes faults {};
+    Utf8Lanes faults{};
     addUtf8Faults(faults, padded + 3);
     if (size < 32)
         return !anyLane(faults);
@@ -140,8 +140,8 @@ struct Utf8Run
 // characters without case are passed: U+05C0 to U+0FFF, U+3000 to U+9FFF,
 // U+B000 to U+EFFF and from U+40000 (the test of every character holds this
 // to QString's mapping).
-__attribute__((target_clones("avx2", "default"))) Utf8Run mapAsciiCaseRun(
-    const uchar *p, const uchar *const end, char *o, uchar first)
+__attribute__((target_clones("avx2", "default"))) Utf8Run mapAsciiCaseRun(const uchar *p, const uchar *const end,
+                                                                          char *o, uchar first)
 {
     while (end - p >= 32) {
         Utf8Lanes bytes;
@@ -150,15 +150,15 @@ __attribute__((target_clones("avx2", "default"))) Utf8Run mapAsciiCaseRun(
         const Utf8Lanes mapped = bytes ^ (letters & 0x20);
         std::memcpy(o, &mapped, sizeof mapped);
         const auto cased = Utf8Lanes((Utf8Lanes(bytes - 0xC2) < 0x15) | (bytes == 0xE1) | (bytes == 0xE2)
-            | (bytes == 0xEA) | (bytes == 0xEF) | (bytes == 0xF0));
+                                     | (bytes == 0xEA) | (bytes == 0xEF) | (bytes == 0xF0));
         if (anyLane(cased)) {
             const int upTo = firstLane(cased);
-            return { p + upTo, o + upTo };
+            return {p + upTo, o + upTo};
         }
         p += 32;
         o += 32;
     }
-    return { p, o };
+    return {p, o};
 }
 
 // Copies whole UTF-8 32 bytes at a time while none of them is white space
@@ -168,8 +168,8 @@ __attribute__((target_clones("avx2", "default"))) Utf8Run mapAsciiCaseRun(
 // such a space as it is, for what comes before it in a run is a kept
 // character that is not white space (p must not start with a space). A lead
 // byte with the byte after it tells the white space of more than one byte.
-__attribute__((target_clones("avx2", "default"))) Utf8Run copyRunWithoutWhitespace(
-    const uchar *p, const uchar *const end, char *o)
+__attribute__((target_clones("avx2", "default"))) Utf8Run copyRunWithoutWhitespace(const uchar *p,
+                                                                                   const uchar *const end, char *o)
 {
     while (end - p > 32) {
         Utf8Lanes bytes;
@@ -178,18 +178,19 @@ __attribute__((target_clones("avx2", "default"))) Utf8Run copyRunWithoutWhitespa
         loadLanes(next, p + 1);
         std::memcpy(o, &bytes, sizeof bytes);
         auto spaces = Utf8Lanes((bytes < 0x20) | ((bytes == 0xC2) & ((next == 0x85) | (next == 0xA0)))
-            | ((bytes == 0xE1) & (next == 0x9A)) | ((bytes == 0xE2) & ((next & 0xFE) == 0x80))
-            | ((bytes == 0xE3) & (next == 0x80)) | ((bytes == 0xEF) & (next == 0xBB)));
-        spaces |= Utf8Lanes((bytes == 0x20)
+                                | ((bytes == 0xE1) & (next == 0x9A)) | ((bytes == 0xE2) & ((next & 0xFE) == 0x80))
+                                | ((bytes == 0xE3) & (next == 0x80)) | ((bytes == 0xEF) & (next == 0xBB)));
+        spaces |= Utf8Lanes(
+            (bytes == 0x20)
             & ((next <= 0x20) | (next == 0xC2) | (next == 0xE1) | (next == 0xE2) | (next == 0xE3) | (next == 0xEF)));
         if (anyLane(spaces)) {
             const int upTo = firstLane(spaces);
-            return { p + upTo, o + upTo };
+            return {p + upTo, o + upTo};
         }
         p += 32;
         o += 32;
     }
-    return { p, o };
+    return {p, o};
 }
 
 // A character of valid UTF-8 from its lead byte.
@@ -197,11 +198,10 @@ Q_ALWAYS_INLINE TextRules::Utf8Char decodeValidUtf8(const uchar *p)
 {
     const uchar lead = *p;
     if (lead < 0xE0)
-        return { char32_t(lead & 0x1F) << 6 | (p[1] & 0x3F), 2 };
+        return {char32_t(lead & 0x1F) << 6 | (p[1] & 0x3F), 2};
     if (lead < 0xF0)
-        return { char32_t(lead & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F), 3 };
-    return { char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F),
-        4 };
+        return {char32_t(lead & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F), 3};
+    return {char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F), 4};
 }
 
 } // namespace
@@ -392,7 +392,7 @@ Utf8Pass Utf8CharacterTransform::trim(const uchar *p, const uchar *const end, ch
                 *o++ = char(*p++);
                 continue;
             }
-            const TextRules::Utf8Char c = *p < 0x80 ? TextRules::Utf8Char { *p, 1 } : decodeValidUtf8(p);
+            const TextRules::Utf8Char c = *p < 0x80 ? TextRules::Utf8Char{*p, 1} : decodeValidUtf8(p);
             char32_t written = c.codePoint;
             bool write = true;
             if (!collapse) {
@@ -441,7 +441,7 @@ Utf8Pass Utf8CharacterTransform::trim(const uchar *p, const uchar *const end, ch
     }
     m_previous = previous;
     m_started = started;
-    return { p, o, false, heldFrom };
+    return {p, o, false, heldFrom};
 }
 
 qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
@@ -512,8 +512,9 @@ qsizetype Utf8CharacterTransform::put(QByteArrayView bytes, QByteArray &out)
         pass = filterBytes(begin, begin + whole, o, [](uchar b) { return isAsciiLetter(b); });
         break;
     case removeAllWhitespace:
-        pass = filterUtf8(begin, end, o, [](uchar b) { return !isWhitespaceCodePoint(b); },
-                          [](char32_t c) { return !isWhitespaceCodePoint(c); });
+        pass = filterUtf8(
+            begin, end, o, [](uchar b) { return !isWhitespaceCodePoint(b); },
+            [](char32_t c) { return !isWhitespaceCodePoint(c); });
         break;
     }
     out.truncate(pass.o - out.constData());
@@ -711,7 +712,9 @@ bool utf16Less(QByteArrayView a, QByteArrayView b)
         std::memcpy(&x, a.data() + at, 8);
         std::memcpy(&y, b.data() + at, 8);
         if (x != y) {
-            at += (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? qCountTrailingZeroBits(x ^ y) : qCountLeadingZeroBits(x ^ y)) / 8;
+            at += (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? qCountTrailingZeroBits(x ^ y)
+                                                                 : qCountLeadingZeroBits(x ^ y))
+                  / 8;
             break;
         }
     }

@@ -17,7 +17,7 @@ QString diffTypeText(DiffType type);
 struct DiffBlock
 {
     DiffType type = DiffType::same;
-    QString content; // the run's lines joined with "\n"
+    QString content;   // the run's lines joined with "\n"
     int startLine = 0; // 1-based
     int endLine = 0;
 

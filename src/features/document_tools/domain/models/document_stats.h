@@ -36,7 +36,7 @@ struct DocumentStats
 struct WordFrequency
 {
     QString word;
-    int count = 0; // at least 2
+    int count = 0;           // at least 2
     double percentage = 0.0; // 0 to 100
 
     bool operator==(const WordFrequency &) const = default;

@@ -78,7 +78,8 @@ void DocumentToolsPage::refresh()
         std::vector<ToolCard *> cards;
         for (const DocumentToolEntry &tool : group.tools) {
             const QString id = tool.id;
-            auto *card = new ToolCard(tool.icon, tool.title, tool.description, [this, id] { openTool(id); }, tool.title);
+            auto *card = new ToolCard(
+                tool.icon, tool.title, tool.description, [this, id] { openTool(id); }, tool.title);
             card->setObjectName(MCPDebugKeys::documentLiteTool(id));
             cards.push_back(card);
         }
@@ -107,19 +108,26 @@ QList<DocumentToolGroup> DocumentToolsPage::groups(const ThemeData &theme, Provi
         return text(QStringLiteral("document_tools.catalog.group.") + QString::fromUtf8(id), title);
     };
     return {
-        {group("pdf", "PDF 处理"), QStringLiteral("picture_as_pdf"), status.error,
+        {group("pdf", "PDF 处理"),
+         QStringLiteral("picture_as_pdf"),
+         status.error,
          {tool("merge_pdf", "PDF 合并", "合并多个 PDF 文件", "merge_type"),
           tool("split_pdf", "PDF 拆分", "按页数或范围拆分 PDF", "call_split"),
           tool("extract_pdf_pages", "提取页面", "提取指定 PDF 页面", "content_cut"),
           tool("images_to_pdf", "图片转 PDF", "将多张图片合成为 PDF", "picture_as_pdf")}},
-        {group("markdown", "Markdown"), QStringLiteral("code"), scheme.primary,
+        {group("markdown", "Markdown"),
+         QStringLiteral("code"),
+         scheme.primary,
          {tool("md_editor", "Markdown 编辑器", "编辑并预览 Markdown", "edit_note")}},
-        {group("text", "文本工具"), QStringLiteral("text_fields"),
+        {group("text", "文本工具"),
+         QStringLiteral("text_fields"),
          scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary,
          {tool("text_diff", "文本对比", "对比两个文档的差异", "compare_arrows"),
           tool("doc_stats", "文档统计", "字数、字符、阅读时间", "analytics"),
           tool("text_transform", "文本转换", "大小写、繁简体等转换", "transform")}},
-        {group("utility", "实用工具"), QStringLiteral("build"), scheme.secondary,
+        {group("utility", "实用工具"),
+         QStringLiteral("build"),
+         scheme.secondary,
          {tool("file_hash", "文件哈希", "计算 MD5、SHA、CRC32", "fingerprint"),
           tool("pinyin_convert", "拼音标注", "中文转拼音", "abc"),
           tool("chinese_convert", "简繁转换", "简体与繁体中文互转", "translate"),

@@ -40,8 +40,8 @@ OptionCard::OptionCard(const ThemeData &theme, const QString &title, const QStri
     titleLabel->setMaximumHeight(titleLabel->fontMetrics().lineSpacing() * 2 + 2);
     header->addWidget(titleLabel, 1);
     if (tooltip) {
-        QLabel *info = makeIconLabel(QStringLiteral("info_outline"), ThemeDataVisualX::semantic(theme).textSecondary,
-                                     16, this);
+        QLabel *info =
+            makeIconLabel(QStringLiteral("info_outline"), ThemeDataVisualX::semantic(theme).textSecondary, 16, this);
         info->setObjectName(MCPDebugKeys::documentOptionCardInfo());
         info->setToolTip(*tooltip);
         header->addWidget(info);
@@ -123,8 +123,8 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
                                   24, m_content);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 20px; }")
-                             .arg(cssColor(withOpacity(colour, 0.15))));
+    badge->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 20px; }").arg(cssColor(withOpacity(colour, 0.15))));
     contentRow->addWidget(badge, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -147,24 +147,24 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     m_actions = new QWidget(this);
     auto *wrap = new WrapLayout(m_actions, 8, 8);
     if (m_options.onOpenFile) {
-        QPushButton *open = makeTextButton(
-            i18n::tr(&container, QStringLiteral("document_tools.open_file"), QStringLiteral("Open")),
-            QStringLiteral("open_in_new"), theme.colorScheme.primary, m_actions);
+        QPushButton *open =
+            makeTextButton(i18n::tr(&container, QStringLiteral("document_tools.open_file"), QStringLiteral("Open")),
+                           QStringLiteral("open_in_new"), theme.colorScheme.primary, m_actions);
         open->setObjectName(MCPDebugKeys::documentResultOpenFile());
         connect(open, &QPushButton::clicked, this, [this] { m_options.onOpenFile(); });
         wrap->addWidget(open);
     }
     if (m_options.onOpenFolder) {
-        QPushButton *folder = makeTextButton(
-            i18n::tr(&container, QStringLiteral("document_tools.open_folder"), QStringLiteral("Folder")),
-            QStringLiteral("folder"), theme.colorScheme.primary, m_actions);
+        QPushButton *folder =
+            makeTextButton(i18n::tr(&container, QStringLiteral("document_tools.open_folder"), QStringLiteral("Folder")),
+                           QStringLiteral("folder"), theme.colorScheme.primary, m_actions);
         folder->setObjectName(MCPDebugKeys::documentResultOpenFolder());
         connect(folder, &QPushButton::clicked, this, [this] { m_options.onOpenFolder(); });
         wrap->addWidget(folder);
     }
-    QToolButton *close = makeIconButton(QStringLiteral("close"),
-                                        i18n::tr(&container, QStringLiteral("document_tools.close"), QStringLiteral("Close")),
-                                        theme.colorScheme.onSurfaceVariant, m_actions);
+    QToolButton *close = makeIconButton(
+        QStringLiteral("close"), i18n::tr(&container, QStringLiteral("document_tools.close"), QStringLiteral("Close")),
+        theme.colorScheme.onSurfaceVariant, m_actions);
     close->setObjectName(MCPDebugKeys::documentResultClose());
     connect(close, &QToolButton::clicked, this, [this] {
         if (m_options.onClose)

@@ -128,8 +128,7 @@ void DocumentDropZone::applySizes()
             chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; "
                                                "padding: 3px 10px; font-size: %3px; font-weight: 600; "
                                                "letter-spacing: 0.5px; }")
-                                    .arg(cssColor(scheme.onSurface),
-                                         cssColor(withOpacity(m_options.accentColor, 0.1)))
+                                    .arg(cssColor(scheme.onSurface), cssColor(withOpacity(m_options.accentColor, 0.1)))
                                     .arg(m_large ? 13 : 11));
         }
     }

@@ -60,8 +60,8 @@ private:
 
 } // namespace
 
-QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &theme, const QString &title,
-                             QWidget *page, QHBoxLayout **actions, std::function<void()> onBack)
+QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &theme, const QString &title, QWidget *page,
+                             QHBoxLayout **actions, std::function<void()> onBack)
 {
     const ColorScheme &scheme = theme.colorScheme;
     auto *bar = new QWidget(page);
@@ -71,9 +71,9 @@ QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &them
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    QToolButton *back = makeIconButton(QStringLiteral("arrow_back"),
-                                       i18n::tr(&container, QStringLiteral("document_tools.back"), QStringLiteral("Back")),
-                                       scheme.onSurface, bar);
+    QToolButton *back = makeIconButton(
+        QStringLiteral("arrow_back"),
+        i18n::tr(&container, QStringLiteral("document_tools.back"), QStringLiteral("Back")), scheme.onSurface, bar);
     back->setObjectName(MCPDebugKeys::documentToolBack());
     QObject::connect(back, &QToolButton::clicked, page, [page, onBack = std::move(onBack)] {
         if (onBack)
@@ -124,17 +124,18 @@ QWidget *buildDocumentFeatureHeader(const ThemeData &theme, const QString &icon,
     const ColorScheme &scheme = theme.colorScheme;
     auto *card = new QFrame(parent);
     card->setObjectName(MCPDebugKeys::documentFeatureHeader());
-    card->setStyleSheet(QStringLiteral("#document_feature_header { background: %1; border: 1px solid %2; "
-                                       "border-radius: 16px; }")
-                            .arg(cssColor(scheme.surfaceContainerLow), cssColor(withOpacity(scheme.outlineVariant, 0.5))));
+    card->setStyleSheet(
+        QStringLiteral("#document_feature_header { background: %1; border: 1px solid %2; "
+                       "border-radius: 16px; }")
+            .arg(cssColor(scheme.surfaceContainerLow), cssColor(withOpacity(scheme.outlineVariant, 0.5))));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(20, 20, 20, 20);
     row->setSpacing(16);
     QLabel *box = makeIconLabel(icon, accent, 28, card);
     box->setFixedSize(56, 56);
     box->setAlignment(Qt::AlignCenter);
-    box->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 14px; }")
-                           .arg(cssColor(withOpacity(accent, 0.12))));
+    box->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 14px; }").arg(cssColor(withOpacity(accent, 0.12))));
     row->addWidget(box, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -250,7 +251,8 @@ QString quotedDocumentNames(ProviderContainer &container, const QStringList &nam
         quoted << i18n::tr(&container, QStringLiteral("document_tools.quoted_file_name"), QStringLiteral("“{file}”"),
                            {{QStringLiteral("file"), name}});
     }
-    return quoted.join(i18n::tr(&container, QStringLiteral("document_tools.file_name_separator"), QStringLiteral("、")));
+    return quoted.join(
+        i18n::tr(&container, QStringLiteral("document_tools.file_name_separator"), QStringLiteral("、")));
 }
 
 QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title)
@@ -284,7 +286,7 @@ QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title, QString in
 }
 
 QCoro::Task<std::optional<QString>> pickDocumentSavePath(QString suggestedName, QStringList extensions, QString title,
-                                                        QString initialDirectory)
+                                                         QString initialDirectory)
 {
     FilePicker *picker = Platform::instance().filePicker.get();
     if (!picker)
@@ -308,8 +310,8 @@ OutputFolderSelector::OutputFolderSelector(ProviderContainer &container, const T
         m_look.emptyText = i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
                                     QStringLiteral("Select Output Folder"));
     if (m_look.setText.isEmpty())
-        m_look.setText = i18n::tr(&m_container, QStringLiteral("document_tools.output_dir"),
-                                  QStringLiteral("Output Directory"));
+        m_look.setText =
+            i18n::tr(&m_container, QStringLiteral("document_tools.output_dir"), QStringLiteral("Output Directory"));
     setCursor(Qt::PointingHandCursor);
     const ColorScheme &scheme = theme.colorScheme;
     auto *row = new QHBoxLayout(this);
@@ -354,8 +356,9 @@ void OutputFolderSelector::setFolder(const std::optional<QString> &folder)
         m_name->hide();
         m_clear->hide();
         m_chevron->show();
-        setStyleSheet(QStringLiteral("OutputFolderSelector { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                          .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8))));
+        setStyleSheet(
+            QStringLiteral("OutputFolderSelector { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8))));
     } else {
         m_icon->setPixmap(AppIcons::pixmap(m_look.setIcon, scheme.primary, 20));
         m_title->setText(m_look.setText);
@@ -365,8 +368,9 @@ void OutputFolderSelector::setFolder(const std::optional<QString> &folder)
         m_name->show();
         m_clear->show();
         m_chevron->hide();
-        setStyleSheet(QStringLiteral("OutputFolderSelector { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                          .arg(cssColor(withOpacity(scheme.primary, 0.06)), cssColor(scheme.primary)));
+        setStyleSheet(
+            QStringLiteral("OutputFolderSelector { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                .arg(cssColor(withOpacity(scheme.primary, 0.06)), cssColor(scheme.primary)));
     }
 }
 
@@ -393,7 +397,8 @@ DocumentStatsBox::DocumentStatsBox(const ThemeData &theme, const QStringList &la
     grid->setContentsMargins(16, 12, 16, 12);
     grid->setVerticalSpacing(8);
     for (const QString &text : labels) {
-        QLabel *label = makeTextLabel(text, theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(theme).textSecondary, this);
+        QLabel *label =
+            makeTextLabel(text, theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(theme).textSecondary, this);
         label->setWordWrap(true);
         m_labels << label;
         QLabel *value = makeTextLabel({}, theme.textTheme.bodyMedium, scheme.onSurface, this);

@@ -24,8 +24,8 @@ class QVBoxLayout;
 // App bar: back button (pops the page, or runs onBack when given), the title
 // cut with an ellipsis, and a row for the page's actions (returned through
 // `actions`).
-QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &theme, const QString &title,
-                             QWidget *page, QHBoxLayout **actions, std::function<void()> onBack = {});
+QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &theme, const QString &title, QWidget *page,
+                             QHBoxLayout **actions, std::function<void()> onBack = {});
 // The frame of a PDF tool page: the page named `objectName` on the surface
 // colour, and its column (no margins) with the app bar on top; the page adds
 // its body below.
@@ -62,7 +62,7 @@ QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title
 QCoro::Task<std::optional<QString>> pickDocumentFile(QStringList extensions, QString title);
 QCoro::Task<std::optional<QString>> pickDocumentFolder(QString title, QString initialDirectory = {});
 QCoro::Task<std::optional<QString>> pickDocumentSavePath(QString suggestedName, QStringList extensions, QString title,
-                                                        QString initialDirectory = {});
+                                                         QString initialDirectory = {});
 
 // How an output row reads without and with a target; empty texts take the
 // output folder's.

@@ -57,8 +57,8 @@ class DocumentEntryCard final : public QFrame
     Q_DISABLE_COPY_MOVE(DocumentEntryCard)
 
 public:
-    DocumentEntryCard(const ThemeData &theme, int entryId, QWidget *leading, const QString &name,
-                      QWidget *detail, QWidget *actions, int compactNameLines, QWidget *parent = nullptr);
+    DocumentEntryCard(const ThemeData &theme, int entryId, QWidget *leading, const QString &name, QWidget *detail,
+                      QWidget *actions, int compactNameLines, QWidget *parent = nullptr);
     ~DocumentEntryCard() override;
 
     int entryId() const { return m_entryId; }

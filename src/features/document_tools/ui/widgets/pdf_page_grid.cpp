@@ -148,8 +148,9 @@ void PdfPageTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const int page = index.data(PdfPageGridModel::PageNumberRole).toInt();
     const bool selected = index.data(PdfPageGridModel::SelectedRole).toBool();
     // The cell holds half the spacing on each side.
-    const QRectF tile = QRectF(option.rect).adjusted(PdfPageGridView::kSpacing / 2.0, PdfPageGridView::kSpacing / 2.0,
-                                                     -PdfPageGridView::kSpacing / 2.0, -PdfPageGridView::kSpacing / 2.0);
+    const QRectF tile = QRectF(option.rect)
+                            .adjusted(PdfPageGridView::kSpacing / 2.0, PdfPageGridView::kSpacing / 2.0,
+                                      -PdfPageGridView::kSpacing / 2.0, -PdfPageGridView::kSpacing / 2.0);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -195,9 +196,9 @@ void PdfPageTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->setPen(Qt::NoPen);
         painter->setBrush(m_accent);
         painter->drawEllipse(badge);
-        painter->drawPixmap(QPointF(badge.center().x() - m_checkIcon.width() / 2.0,
-                                    badge.center().y() - m_checkIcon.height() / 2.0),
-                            m_checkIcon);
+        painter->drawPixmap(
+            QPointF(badge.center().x() - m_checkIcon.width() / 2.0, badge.center().y() - m_checkIcon.height() / 2.0),
+            m_checkIcon);
     }
     painter->restore();
 }
@@ -278,9 +279,10 @@ void PdfPageGridView::placeTiles()
     // The width is taken as if the scroll bar showed, so its coming and
     // going never changes the columns.
     const QScrollBar *bar = verticalScrollBar();
-    const int reserve = bar->isVisibleTo(this)
-                            ? 0
-                            : std::max(bar->sizeHint().width(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar));
+    const int reserve =
+        bar->isVisibleTo(this)
+            ? 0
+            : std::max(bar->sizeHint().width(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar));
     const int available = std::max(viewport()->width() - reserve, kMaxTileWidth + kSpacing);
     const int columns = std::max(1, int(std::ceil(double(available) / (kMaxTileWidth + kSpacing))));
     const int cellWidth = available / columns;

@@ -28,7 +28,7 @@ void reportWhenPdfFactsFail(ProviderContainer &container, PdfDocumentOperations 
     }
     container.notifier(appFeedbackProvider)
         .localFailure(i18n::tr(&container, QStringLiteral("document_tools.pdf_engine_unavailable"),
-                        QStringLiteral("The PDF engine could not be loaded, so PDF files cannot be read.")));
+                               QStringLiteral("The PDF engine could not be loaded, so PDF files cannot be read.")));
 }
 
 PdfPreviewLoader::PdfPreviewLoader(ProviderContainer &container, QObject *parent)

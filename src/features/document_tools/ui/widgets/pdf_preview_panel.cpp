@@ -38,7 +38,8 @@ PdfFileInfoCard::PdfFileInfoCard(const ThemeData &theme, const QColor &accent, Q
     QLabel *box = makeIconLabel(QStringLiteral("picture_as_pdf"), accent, 28, this);
     box->setFixedSize(56, 56);
     box->setAlignment(Qt::AlignCenter);
-    box->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }").arg(cssColor(withOpacity(accent, 0.12))));
+    box->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 12px; }").arg(cssColor(withOpacity(accent, 0.12))));
     row->addWidget(box, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(8);
@@ -167,8 +168,8 @@ PdfPagePreviewBox::PdfPagePreviewBox(const ThemeData &theme, const QColor &accen
                                         "QProgressBar::chunk { background: %2; border-radius: 2px; }")
                              .arg(cssColor(scheme.surfaceContainerHighest), cssColor(accent)));
     loadingColumn->addWidget(m_bar);
-    m_loadingText = makeTextLabel({}, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
-                                  m_loadingRow);
+    m_loadingText =
+        makeTextLabel({}, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, m_loadingRow);
     m_loadingText->setObjectName(MCPDebugKeys::pdfPagePreviewLoading());
     loadingColumn->addWidget(m_loadingText);
     column->addWidget(m_loadingRow);
@@ -343,9 +344,9 @@ QWidget *buildPdfSummaryBox(const ThemeData &theme, const QString &objectName, Q
     const ColorScheme &scheme = theme.colorScheme;
     auto *box = new QFrame(parent);
     box->setObjectName(objectName);
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                           .arg(objectName, cssColor(withOpacity(scheme.primary, 0.08)),
-                                cssColor(withOpacity(scheme.primary, 0.25))));
+    box->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+            .arg(objectName, cssColor(withOpacity(scheme.primary, 0.08)), cssColor(withOpacity(scheme.primary, 0.25))));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(10);

@@ -30,11 +30,11 @@ QCoro::Task<std::optional<LoadedTextFile>> pickTextFile(QStringList extensions, 
     const QString chosen = *path;
     auto read = runInBackground([chosen] { return TextFileIo::readUtf8(chosen); });
     QString text = co_await read;
-    co_return LoadedTextFile { chosen, std::move(text) };
+    co_return LoadedTextFile{chosen, std::move(text)};
 }
 
-QCoro::Task<std::optional<LoadedTextFile>> openTextFile(
-    QPointer<QWidget> page, ProviderContainer &container, QStringList extensions, QString title)
+QCoro::Task<std::optional<LoadedTextFile>> openTextFile(QPointer<QWidget> page, ProviderContainer &container,
+                                                        QStringList extensions, QString title)
 {
     std::exception_ptr failure;
     try {
@@ -52,14 +52,14 @@ QCoro::Task<std::optional<LoadedTextFile>> openTextFile(
 namespace {
 
 QCoro::Task<> loadDroppedTextFile(QPointer<QWidget> page, ProviderContainer &container, QString path,
-    std::function<void(const LoadedTextFile &)> onLoaded)
+                                  std::function<void(const LoadedTextFile &)> onLoaded)
 {
     std::exception_ptr failure;
     try {
         auto read = runInBackground([path] { return TextFileIo::readUtf8(path); });
         QString text = co_await read;
         if (page && onLoaded)
-            onLoaded(LoadedTextFile { path, std::move(text) });
+            onLoaded(LoadedTextFile{path, std::move(text)});
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -71,7 +71,7 @@ QCoro::Task<> loadDroppedTextFile(QPointer<QWidget> page, ProviderContainer &con
 } // namespace
 
 void takeTextFileDrops(QWidget *target, QPointer<QWidget> page, ProviderContainer &container,
-    std::function<void(const LoadedTextFile &)> onLoaded)
+                       std::function<void(const LoadedTextFile &)> onLoaded)
 {
     takeFileDrops(target, [page, &container, onLoaded](const QStringList &paths) {
         if (page)
@@ -83,7 +83,8 @@ void reportOpenFileFailed(ProviderContainer &container, const std::exception_ptr
 {
     container.notifier(appFeedbackProvider)
         .localFailure(i18n::tr(&container, QStringLiteral("document_tools.open_file_failed"),
-            QStringLiteral("Open file failed: {error}"), { { QStringLiteral("error"), localFailureText(&container, error) } }));
+                               QStringLiteral("Open file failed: {error}"),
+                               {{QStringLiteral("error"), localFailureText(&container, error)}}));
 }
 
 QPlainTextEdit *makeMonospaceEditor(const ThemeData &theme, int pixelSize, const QString &placeholder, QWidget *parent)
@@ -102,8 +103,8 @@ QPlainTextEdit *makeMonospaceEditor(const ThemeData &theme, int pixelSize, const
     return editor;
 }
 
-TextToolPanel::TextToolPanel(
-    const ThemeData &theme, const QString &icon, const QString &title, QWidget *body, QWidget *parent)
+TextToolPanel::TextToolPanel(const ThemeData &theme, const QString &icon, const QString &title, QWidget *body,
+                             QWidget *parent)
     : QFrame(parent)
 {
     const ColorScheme &scheme = theme.colorScheme;
@@ -112,7 +113,7 @@ TextToolPanel::TextToolPanel(
                                  "#text_tool_panel_header { background: %3; border: none; "
                                  "border-top-left-radius: 12px; border-top-right-radius: 12px; }")
                       .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8)),
-                          cssColor(scheme.surfaceContainerLow)));
+                           cssColor(scheme.surfaceContainerLow)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -153,6 +154,6 @@ QToolButton *makeFilledIconButton(const ThemeData &theme, const QString &icon, c
                                          "QToolButton:hover { background: %2; }"
                                          "QToolButton:disabled { background: %3; }")
                               .arg(cssColor(theme.colorScheme.primary), cssColor(theme.colorScheme.primary.darker(110)),
-                                  cssColor(withOpacity(theme.colorScheme.primary, 0.6))));
+                                   cssColor(withOpacity(theme.colorScheme.primary, 0.6))));
     return button;
 }

@@ -35,26 +35,26 @@ QCoro::Task<std::optional<LoadedTextFile>> pickTextFile(QStringList extensions, 
 
 // pickTextFile for a page: a failure gives nothing, as a cancel does, and is
 // reported with reportOpenFileFailed unless the page has gone meanwhile.
-QCoro::Task<std::optional<LoadedTextFile>> openTextFile(
-    QPointer<QWidget> page, ProviderContainer &container, QStringList extensions, QString title = {});
+QCoro::Task<std::optional<LoadedTextFile>> openTextFile(QPointer<QWidget> page, ProviderContainer &container,
+                                                        QStringList extensions, QString title = {});
 
 // A file dropped on target (an editor or a panel) loads as if it had been
 // picked: read the same way, the same notice on failure; the first file of a
 // drop of several. Drags of text still reach the editor.
 void takeTextFileDrops(QWidget *target, QPointer<QWidget> page, ProviderContainer &container,
-    std::function<void(const LoadedTextFile &)> onLoaded);
+                       std::function<void(const LoadedTextFile &)> onLoaded);
 
 // The error notice "Open file failed: {error}" with the failure's public text.
 void reportOpenFileFailed(ProviderContainer &container, const std::exception_ptr &error);
 
 // A plain-text editor in the system's fixed-width font of the given pixel
 // size, with no frame and the theme's text colours.
-QPlainTextEdit *makeMonospaceEditor(
-    const ThemeData &theme, int pixelSize, const QString &placeholder, QWidget *parent = nullptr);
+QPlainTextEdit *makeMonospaceEditor(const ThemeData &theme, int pixelSize, const QString &placeholder,
+                                    QWidget *parent = nullptr);
 
 // A round 44-pixel button in the primary colour holding one icon.
-QToolButton *makeFilledIconButton(
-    const ThemeData &theme, const QString &icon, const QString &tooltip, QWidget *parent = nullptr);
+QToolButton *makeFilledIconButton(const ThemeData &theme, const QString &icon, const QString &tooltip,
+                                  QWidget *parent = nullptr);
 
 // A rounded box with a header row (icon, title, then the page's own items
 // through header()) above a body that fills the rest.
@@ -65,8 +65,8 @@ class TextToolPanel final : public QFrame
 
 public:
     // Takes over the body.
-    TextToolPanel(
-        const ThemeData &theme, const QString &icon, const QString &title, QWidget *body, QWidget *parent = nullptr);
+    TextToolPanel(const ThemeData &theme, const QString &icon, const QString &title, QWidget *body,
+                  QWidget *parent = nullptr);
     ~TextToolPanel() override;
 
     QHBoxLayout *header() const { return m_header; }

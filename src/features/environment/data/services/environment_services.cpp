@@ -48,13 +48,25 @@ namespace {
 template <typename Model>
 QString serviceName();
 template <>
-QString serviceName<CpuInfo>() { return QStringLiteral("CpuGrpcService"); }
+QString serviceName<CpuInfo>()
+{
+    return QStringLiteral("CpuGrpcService");
+}
 template <>
-QString serviceName<MemoryInfo>() { return QStringLiteral("MemoryGrpcService"); }
+QString serviceName<MemoryInfo>()
+{
+    return QStringLiteral("MemoryGrpcService");
+}
 template <>
-QString serviceName<DiskInfo>() { return QStringLiteral("DiskGrpcService"); }
+QString serviceName<DiskInfo>()
+{
+    return QStringLiteral("DiskGrpcService");
+}
 template <>
-QString serviceName<GpuEnvironment>() { return QStringLiteral("GpuGrpcService"); }
+QString serviceName<GpuEnvironment>()
+{
+    return QStringLiteral("GpuGrpcService");
+}
 
 } // namespace
 

@@ -91,7 +91,7 @@ int SoftwareItem::repairPriority() const
 QString SoftwareItem::installGuideForPlatform(const QString &platform) const
 {
     const QString key = platform.toLower();
-    const QString *own = key == QLatin1String("linux")    ? &linuxGuide
+    const QString *own = key == QLatin1String("linux")     ? &linuxGuide
                          : key == QLatin1String("darwin")  ? &darwinGuide
                          : key == QLatin1String("windows") ? &windowsGuide
                                                            : nullptr;
@@ -119,7 +119,8 @@ QList<SoftwareItem> SoftwareInfo::actionRequiredSoftware() const
 std::optional<SoftwareItem> SoftwareInfo::findByName(const QString &name) const
 {
     for (const SoftwareItem &item : items) {
-        if (item.name.compare(name, Qt::CaseInsensitive) == 0 || item.displayName.compare(name, Qt::CaseInsensitive) == 0)
+        if (item.name.compare(name, Qt::CaseInsensitive) == 0
+            || item.displayName.compare(name, Qt::CaseInsensitive) == 0)
             return item;
     }
     return std::nullopt;
@@ -134,8 +135,10 @@ QList<SoftwareCapability> softwareCapabilityGroups(const SoftwareInfo &info)
         });
     };
     return {
-        {"environment.software.capability_mcp", "MCP 自动安装", "extension", ready({"Node.js", "npm", "Python", "pip"})},
-        {"environment.software.capability_mermaid", "Mermaid 图表", "account_tree", ready({"Node.js", "npm", "Mermaid CLI"})},
+        {"environment.software.capability_mcp", "MCP 自动安装", "extension",
+         ready({"Node.js", "npm", "Python", "pip"})},
+        {"environment.software.capability_mermaid", "Mermaid 图表", "account_tree",
+         ready({"Node.js", "npm", "Mermaid CLI"})},
         {"environment.software.capability_documents", "文档转换", "description", ready({"LibreOffice"})},
         {"environment.software.capability_media", "音视频处理", "movie",
          ready({"package-manager", "ffmpeg", "ffprobe", "ffmpeg-libavutil", "ffmpeg-libavcodec", "ffmpeg-libavformat",
@@ -147,8 +150,8 @@ QString softwareGuidesText(const SoftwareInfo &info, const QString &notInstalled
 {
     QStringList blocks;
     for (const SoftwareItem &item : info.actionRequiredSoftware()) {
-        blocks.append(QStringLiteral("# ") + item.displayName + QStringLiteral(" - ") + notInstalledText +
-                      QLatin1Char('\n') + item.installGuideForPlatform(info.platform));
+        blocks.append(QStringLiteral("# ") + item.displayName + QStringLiteral(" - ") + notInstalledText
+                      + QLatin1Char('\n') + item.installGuideForPlatform(info.platform));
     }
     return blocks.join(QStringLiteral("\n\n"));
 }
@@ -175,7 +178,8 @@ QString GpuEnvironment::statusSummary(const std::function<QString(const char *, 
         return text ? text(key, fallback) : QString::fromUtf8(fallback);
     };
     if (const QStringList runtimes = usableRuntimes(); !runtimes.isEmpty())
-        return runtimes.join(QStringLiteral(" / ")) + t("environment.gpu.summary_usable", " 加速可用（具体取决于插件兼容性）");
+        return runtimes.join(QStringLiteral(" / "))
+               + t("environment.gpu.summary_usable", " 加速可用（具体取决于插件兼容性）");
     if (hasAmdGpu())
         return t("environment.gpu.summary_amd", "检测到 AMD GPU，ROCm 未安装");
     if (hasIntelGpu())

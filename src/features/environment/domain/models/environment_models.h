@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QtCore/QList>
-#include <QtCore/QStringList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <optional>

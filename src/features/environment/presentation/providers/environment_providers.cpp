@@ -31,8 +31,8 @@ Model withMessage(QString message)
 } // namespace
 
 template <typename Model>
-EnvironmentSectionNotifier<Model>::EnvironmentSectionNotifier(
-    const Provider<EnvironmentFactsService<Model> *> &service, EnvironmentSectionTraits traits)
+EnvironmentSectionNotifier<Model>::EnvironmentSectionNotifier(const Provider<EnvironmentFactsService<Model> *> &service,
+                                                              EnvironmentSectionTraits traits)
     : m_service(service)
     , m_traits(traits)
 {
@@ -117,9 +117,9 @@ DiskEnvNotifier::DiskEnvNotifier()
 }
 
 GpuEnvironmentNotifier::GpuEnvironmentNotifier()
-    : EnvironmentSectionNotifier(gpuGrpcServiceProvider,
-                                 {"GpuEnvProvider", "获取 GPU 环境信息失败", "environment.gpu.fetch_failed",
-                                  "获取 GPU 环境信息失败: {error}"})
+    : EnvironmentSectionNotifier(
+        gpuGrpcServiceProvider,
+        {"GpuEnvProvider", "获取 GPU 环境信息失败", "environment.gpu.fetch_failed", "获取 GPU 环境信息失败: {error}"})
 {
 }
 

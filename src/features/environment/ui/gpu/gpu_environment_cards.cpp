@@ -36,8 +36,9 @@ QWidget *inlineGuide(ProviderContainer &c, const QString &guide, const QString &
     const StatusVisualTheme status = ThemeContextX::statusVisual();
     auto *box = new QFrame;
     box->setObjectName(MCPDebugKeys::gpuInlineGuide());
-    box->setStyleSheet(QStringLiteral("#gpu_inline_guide { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                           .arg(ThemeContextX::cssColor(status.warningContainer), ThemeContextX::cssColor(status.warningBorder)));
+    box->setStyleSheet(
+        QStringLiteral("#gpu_inline_guide { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(ThemeContextX::cssColor(status.warningContainer), ThemeContextX::cssColor(status.warningBorder)));
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(10, 6, 10, 6);
     line->setSpacing(8);
@@ -57,9 +58,10 @@ QWidget *inlineGuide(ProviderContainer &c, const QString &guide, const QString &
         open->setFlat(true);
         open->setCursor(Qt::PointingHandCursor);
         open->setToolTip(link);
-        open->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-decoration: underline; color: %1; "
-                                           "text-align: left; background: transparent; }")
-                                .arg(ThemeContextX::cssColor(theme.colorScheme.primary)));
+        open->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; padding: 0; text-decoration: underline; color: %1; "
+                           "text-align: left; background: transparent; }")
+                .arg(ThemeContextX::cssColor(theme.colorScheme.primary)));
         QObject::connect(open, &QPushButton::clicked, open, [link] { openGuideLink(link); });
         column->addWidget(open, 0, Qt::AlignLeft);
     }
@@ -112,8 +114,8 @@ struct RowWords
 
 GpuInfoRow flagRow(QString label, bool present, const QString &yes, const QString &no, QString guide, QString link)
 {
-    return {std::move(label), present ? yes : no, present ? GpuInfoState::available : GpuInfoState::unavailable,
-            false, std::move(guide), std::move(link)};
+    return {std::move(label), present ? yes : no, present ? GpuInfoState::available : GpuInfoState::unavailable, false,
+            std::move(guide), std::move(link)};
 }
 
 GpuInfoRow versionRow(QString label, const QString &version, const QString &missing, QString guide, QString link)
@@ -179,16 +181,17 @@ QWidget *statusBanner(ProviderContainer &c, const GpuEnvironment &gpu)
     const StatusVisualTheme status = ThemeContextX::statusVisual();
     auto *frame = new QFrame;
     frame->setObjectName(MCPDebugKeys::gpuStatusBanner());
-    frame->setStyleSheet(QStringLiteral("#GpuStatusBanner { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(ThemeContextX::cssColor(status.error, 0.06), ThemeContextX::cssColor(status.error, 0.4)));
+    frame->setStyleSheet(
+        QStringLiteral("#GpuStatusBanner { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(ThemeContextX::cssColor(status.error, 0.06), ThemeContextX::cssColor(status.error, 0.4)));
     auto *line = new QHBoxLayout(frame);
     line->setContentsMargins(16, 12, 16, 12);
     line->setSpacing(12);
     line->addWidget(iconLabel(QStringLiteral("error_outline"), status.error, 22), 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    const QString summary = gpu.statusSummary(
-        [&c](const char *key, const char *fallback) { return View::text(c, key, fallback); });
+    const QString summary =
+        gpu.statusSummary([&c](const char *key, const char *fallback) { return View::text(c, key, fallback); });
     QLabel *headline = View::label(summary, theme.textTheme.bodyMedium, status.error, 500);
     headline->setObjectName(MCPDebugKeys::gpuStatusSummary());
     headline->setWordWrap(true);
@@ -262,20 +265,22 @@ QWidget *nvidiaCard(ProviderContainer &c, const GpuEnvironment &gpu)
 {
     const RowWords w(c);
     const GpuGuideLinks &links = GpuGuideLinks::configured();
-    GpuInfoRow nvcc{View::text(c, "environment.gpu.nvcc", "CUDA 开发工具 (nvcc)"),
-                    gpu.nvccInstalled ? w.installed : View::text(c, "environment.gpu.value_optional_missing", "未安装（可选）"),
-                    gpu.nvccInstalled ? GpuInfoState::available : GpuInfoState::optional, false,
-                    View::text(c, "environment.gpu.guide_nvcc",
-                               "仅开发或编译 CUDA 程序时需要；AI 插件使用自带运行时，无需安装。"),
-                    {}};
+    GpuInfoRow nvcc{
+        View::text(c, "environment.gpu.nvcc", "CUDA 开发工具 (nvcc)"),
+        gpu.nvccInstalled ? w.installed : View::text(c, "environment.gpu.value_optional_missing", "未安装（可选）"),
+        gpu.nvccInstalled ? GpuInfoState::available : GpuInfoState::optional,
+        false,
+        View::text(c, "environment.gpu.guide_nvcc", "仅开发或编译 CUDA 程序时需要；AI 插件使用自带运行时，无需安装。"),
+        {}};
     return vendorCard(
         c, "GpuNvidiaEnvironmentCard", GpuVendor::nvidia, View::text(c, "environment.gpu.nvidia_title", "NVIDIA 环境"),
         {flagRow(View::text(c, "environment.gpu.nvml", "NVML 库"), gpu.nvmlAvailable, w.available, w.unavailable,
-                 View::text(c, "environment.gpu.guide_nvml", "安装 NVIDIA 驱动后 NVML 将自动可用。"), links.nvidiaDriver),
-         versionRow(View::text(c, "environment.gpu.nvidia_driver", "NVIDIA 驱动"), gpu.nvidiaDriverVersion, w.notDetected,
-                    View::text(c, "environment.gpu.guide_nvidia_driver",
-                               "前往 NVIDIA 官网下载并安装与您显卡匹配的驱动程序。"),
-                    links.nvidiaDriver),
+                 View::text(c, "environment.gpu.guide_nvml", "安装 NVIDIA 驱动后 NVML 将自动可用。"),
+                 links.nvidiaDriver),
+         versionRow(
+             View::text(c, "environment.gpu.nvidia_driver", "NVIDIA 驱动"), gpu.nvidiaDriverVersion, w.notDetected,
+             View::text(c, "environment.gpu.guide_nvidia_driver", "前往 NVIDIA 官网下载并安装与您显卡匹配的驱动程序。"),
+             links.nvidiaDriver),
          versionRow(View::text(c, "environment.gpu.cuda_driver", "CUDA 驱动版本"), gpu.cudaDriverVersion, w.notDetected,
                     View::text(c, "environment.gpu.guide_cuda_driver", "更新 NVIDIA 驱动即可获得 CUDA 驱动支持。"),
                     links.nvidiaDriver),
@@ -366,9 +371,11 @@ QWidget *createGpuEnvPage(ProviderContainer &container, QWidget *parent)
     bindEnvironmentSection<GpuEnvironment>(
         page, gpuEnvironmentProvider, 3, [&container](const GpuEnvironment &gpu, const std::function<void()> &refresh) {
             QWidget *content = EnvironmentSectionView::content(
-                QStringLiteral("monitor"), EnvironmentSectionView::text(container, "environment.gpu.title", "GPU 环境检测"),
-                EnvironmentSectionView::text(container, "environment.gpu.subtitle",
-                                             "检测 NVIDIA / AMD / Intel / Apple Silicon 显卡、驱动及加速运行时环境，图片处理、OCR、AI 推理等插件均可受益于 GPU 加速"),
+                QStringLiteral("monitor"),
+                EnvironmentSectionView::text(container, "environment.gpu.title", "GPU 环境检测"),
+                EnvironmentSectionView::text(
+                    container, "environment.gpu.subtitle",
+                    "检测 NVIDIA / AMD / Intel / Apple Silicon 显卡、驱动及加速运行时环境，图片处理、OCR、AI 推理等插件均可受益于 GPU 加速"),
                 EnvironmentSectionView::text(container, "environment.retry", "重新检测"), {},
                 GpuCards::sectionCards(container, gpu), refresh, 2);
             return content;

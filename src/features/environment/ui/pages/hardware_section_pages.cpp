@@ -52,12 +52,11 @@ QWidget *osContent(ProviderContainer &c, const OsInfo &os, const std::function<v
 {
     const auto known = [&c](const QString &value) { return orUnknown(c, value); };
     const QString unknown = known({});
-    const QList<EnvRow> system = {
-        {text(c, "environment.os.name", "系统"), os.osName},
-        {text(c, "environment.os.release", "发行版本"), known(os.osRelease)},
-        {text(c, "environment.os.kernel", "内核版本"), known(os.kernelVersion)},
-        {text(c, "environment.os.hostname", "主机名"), known(os.hostname)},
-        {text(c, "environment.os.architecture", "架构"), known(os.architecture)}};
+    const QList<EnvRow> system = {{text(c, "environment.os.name", "系统"), os.osName},
+                                  {text(c, "environment.os.release", "发行版本"), known(os.osRelease)},
+                                  {text(c, "environment.os.kernel", "内核版本"), known(os.kernelVersion)},
+                                  {text(c, "environment.os.hostname", "主机名"), known(os.hostname)},
+                                  {text(c, "environment.os.architecture", "架构"), known(os.architecture)}};
     const QList<EnvRow> running = {
         {text(c, "environment.os.uptime", "运行时间"), os.uptime > 0 ? QString::number(os.uptime) : unknown},
         {text(c, "environment.os.users", "登录用户"),
@@ -106,7 +105,7 @@ QWidget *usageBar(const MemoryInfo &memory)
     const MemoryUsageLevel level = memoryUsageLevel(memory.usagePercent);
     const QColor fill = level == MemoryUsageLevel::error     ? status.error
                         : level == MemoryUsageLevel::warning ? status.warning
-                                                              : status.success;
+                                                             : status.success;
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
@@ -146,19 +145,19 @@ QWidget *diskContent(ProviderContainer &c, const DiskInfo &disk, const std::func
               [](const DiskPartition &a, const DiskPartition &b) { return a.mountPoint < b.mountPoint; });
     QList<QWidget *> cards;
     if (!partitions.isEmpty()) {
-        auto *heading = new QLabel(text(c, "environment.disk.partitions", "磁盘分区") + QStringLiteral(" (") +
-                                   QString::number(partitions.size()) + QLatin1Char(')'));
+        auto *heading = new QLabel(text(c, "environment.disk.partitions", "磁盘分区") + QStringLiteral(" (")
+                                   + QString::number(partitions.size()) + QLatin1Char(')'));
         heading->setObjectName(MCPDebugKeys::environmentPartitionsHeading());
         heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
         cards.append(heading);
         for (const DiskPartition &partition : partitions) {
-            cards.append(View::card(
-                partition.mountPoint,
-                {{text(c, "environment.disk.device", "设备"), orUnknown(c, partition.device)},
-                 {text(c, "environment.disk.file_system", "文件系统"), orUnknown(c, partition.fileSystem)},
-                 {text(c, "environment.disk.total", "容量"), bytesOrUnknown(c, partition.totalBytes)},
-                 {text(c, "environment.disk.used", "已用"), formatBytes(partition.usedBytes)}},
-                80));
+            cards.append(
+                View::card(partition.mountPoint,
+                           {{text(c, "environment.disk.device", "设备"), orUnknown(c, partition.device)},
+                            {text(c, "environment.disk.file_system", "文件系统"), orUnknown(c, partition.fileSystem)},
+                            {text(c, "environment.disk.total", "容量"), bytesOrUnknown(c, partition.totalBytes)},
+                            {text(c, "environment.disk.used", "已用"), formatBytes(partition.usedBytes)}},
+                           80));
         }
     }
     return View::content(QStringLiteral("storage"), text(c, "environment.disk.title", "磁盘信息"),

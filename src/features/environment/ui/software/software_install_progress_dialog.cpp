@@ -88,18 +88,17 @@ void SoftwareInstallProgressDialog::startInstall()
         Stream<tessaramundelion::facade::environment::SoftwareInstallEvent> events =
             service->installSoftware(m_request.softwareNames, m_request.endpoints, m_request.steps);
         // The handlers end with this widget: the subscription is a member.
-        m_events = events.subscribe([this](const auto &event) { apply(event); },
-                                    [this](std::exception_ptr error) {
-                                        fail(View::text(m_container, "environment.software.install_failed",
-                                                        "安装失败: {error}",
-                                                        {{QStringLiteral("error"), publicErrorMessage(error)}}),
-                                             error);
-                                    },
-                                    [this] {
-                                        if (!m_finished)
-                                            fail(View::text(m_container, "environment.software.install_ended",
-                                                            "安装过程意外结束"));
-                                    });
+        m_events = events.subscribe(
+            [this](const auto &event) { apply(event); },
+            [this](std::exception_ptr error) {
+                fail(View::text(m_container, "environment.software.install_failed", "安装失败: {error}",
+                                {{QStringLiteral("error"), publicErrorMessage(error)}}),
+                     error);
+            },
+            [this] {
+                if (!m_finished)
+                    fail(View::text(m_container, "environment.software.install_ended", "安装过程意外结束"));
+            });
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         fail(View::text(m_container, "environment.software.install_failed", "安装失败: {error}",

@@ -38,8 +38,9 @@ struct Destroyed
     bool await_ready() const noexcept { return object.isNull(); }
     void await_suspend(std::coroutine_handle<> handle) const
     {
-        QObject::connect(object.data(), &QObject::destroyed, QCoreApplication::instance(),
-                         [handle] { QTimer::singleShot(0, QCoreApplication::instance(), [handle] { handle.resume(); }); });
+        QObject::connect(object.data(), &QObject::destroyed, QCoreApplication::instance(), [handle] {
+            QTimer::singleShot(0, QCoreApplication::instance(), [handle] { handle.resume(); });
+        });
     }
     void await_resume() const noexcept {}
 };
@@ -63,10 +64,11 @@ QCoro::Task<RegistryReadiness> ensureRegistryReady(ProviderContainer &c, QPointe
     if (!official.has_failure())
         co_return RegistryReadiness{true, {}};
 
-    auto switching = dialogs.confirm(
-        guide, text(c, "environment.software.registry_poor_title", "网络连通性较差"),
-        text(c, "environment.software.registry_poor_message", "官方 npm/PyPI 源连通失败，是否临时切换到国内镜像源重新检测？"),
-        text(c, "environment.software.registry_try_mirror", "切换镜像检测"), text(c, "common.cancel", "取消"));
+    auto switching = dialogs.confirm(guide, text(c, "environment.software.registry_poor_title", "网络连通性较差"),
+                                     text(c, "environment.software.registry_poor_message",
+                                          "官方 npm/PyPI 源连通失败，是否临时切换到国内镜像源重新检测？"),
+                                     text(c, "environment.software.registry_try_mirror", "切换镜像检测"),
+                                     text(c, "common.cancel", "取消"));
     const bool tryMirrors = co_await switching;
     if (!tryMirrors || !guide)
         co_return RegistryReadiness{};
@@ -77,9 +79,9 @@ QCoro::Task<RegistryReadiness> ensureRegistryReady(ProviderContainer &c, QPointe
         co_return RegistryReadiness{};
     if (mirror.has_failure()) {
         ScaffoldMessengerX::showError(
-            c, registryFailureMessage(mirror.results(),
-                                      {text(c, "environment.software.registry_connect_failed", "连接失败"),
-                                       text(c, "environment.software.registry_mirror_failed", "镜像源连通性检查失败")}));
+            c, registryFailureMessage(
+                   mirror.results(), {text(c, "environment.software.registry_connect_failed", "连接失败"),
+                                      text(c, "environment.software.registry_mirror_failed", "镜像源连通性检查失败")}));
         co_return RegistryReadiness{};
     }
 
@@ -88,8 +90,8 @@ QCoro::Task<RegistryReadiness> ensureRegistryReady(ProviderContainer &c, QPointe
     QStringList urls;
     for (const auto &endpoint : endpoints)
         urls.append(QString::fromStdString(endpoint.url()));
-    QString question = text(c, "environment.software.mirror_save_message",
-                            "镜像源连通性检查通过。是否保存为后续自动安装默认源？");
+    QString question =
+        text(c, "environment.software.mirror_save_message", "镜像源连通性检查通过。是否保存为后续自动安装默认源？");
     if (!urls.isEmpty())
         question += QStringLiteral("\n\n") + urls.join(u'\n');
     auto saving = dialogs.confirm(guide, text(c, "environment.software.mirror_save_title", "保存镜像加速"), question,
@@ -137,7 +139,8 @@ QCoro::Task<> runSoftwareRepair(ProviderContainer &c, QPointer<QWidget> guide, Q
                                 std::function<void()> onRefresh)
 {
     if (softwareNames.isEmpty()) {
-        ScaffoldMessengerX::showInfo(c, text(c, "environment.software.nothing_to_repair", "当前没有需要安装或修复的软件"));
+        ScaffoldMessengerX::showInfo(c,
+                                     text(c, "environment.software.nothing_to_repair", "当前没有需要安装或修复的软件"));
         co_return;
     }
     SoftwareEnvironmentService *service = c.read(softwareGrpcServiceProvider);
@@ -154,8 +157,9 @@ QCoro::Task<> runSoftwareRepair(ProviderContainer &c, QPointer<QWidget> guide, Q
             co_return;
         }
         if (reading.needsUser) {
-            ScaffoldMessengerX::showWarning(
-                c, installGuidanceText(reading, text(c, "environment.software.manual_required", "该组件需要按官方指引手动处理")));
+            ScaffoldMessengerX::showWarning(c,
+                                            installGuidanceText(reading, text(c, "environment.software.manual_required",
+                                                                              "该组件需要按官方指引手动处理")));
             co_return;
         }
         if (reading.work.empty()) {
@@ -186,7 +190,8 @@ QCoro::Task<> runSoftwareRepair(ProviderContainer &c, QPointer<QWidget> guide, Q
         Log::w(QStringLiteral("组件修复未能完成"), LogError(std::current_exception()));
     }
     if (guide)
-        ScaffoldMessengerX::showError(c, text(c, "environment.software.service_unreachable", "无法连接本地处理服务，请稍后重试"));
+        ScaffoldMessengerX::showError(
+            c, text(c, "environment.software.service_unreachable", "无法连接本地处理服务，请稍后重试"));
 }
 
 const Provider<SoftwareRepairDialogs *> softwareRepairDialogsProvider{[](Ref &) -> SoftwareRepairDialogs * {

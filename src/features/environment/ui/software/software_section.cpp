@@ -34,8 +34,9 @@ QWidget *capabilityChip(ProviderContainer &c, const SoftwareCapability &group)
     auto *chip = new QFrame;
     chip->setObjectName(MCPDebugKeys::softwareCapabilityChip());
     chip->setProperty("ready", group.ready);
-    chip->setStyleSheet(QStringLiteral("#software_capability_chip { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                            .arg(ThemeContextX::cssColor(color, 0.1), ThemeContextX::cssColor(color, 0.5)));
+    chip->setStyleSheet(
+        QStringLiteral("#software_capability_chip { background: %1; border: 1px solid %2; border-radius: 14px; }")
+            .arg(ThemeContextX::cssColor(color, 0.1), ThemeContextX::cssColor(color, 0.5)));
     auto *line = new QHBoxLayout(chip);
     line->setContentsMargins(10, 4, 12, 4);
     line->setSpacing(6);
@@ -106,7 +107,8 @@ QWidget *noticeCard(const SoftwareInfo &info)
     line->setContentsMargins(16, 14, 16, 14);
     line->setSpacing(12);
     const bool locked = info.state == SoftwareEnvironmentState::loginRequired;
-    QLabel *icon = iconLabel(locked ? QStringLiteral("lock") : QStringLiteral("info_outline"), theme.colorScheme.primary, 22);
+    QLabel *icon =
+        iconLabel(locked ? QStringLiteral("lock") : QStringLiteral("info_outline"), theme.colorScheme.primary, 22);
     icon->setProperty("icon", locked ? QStringLiteral("lock") : QStringLiteral("info"));
     icon->setObjectName(MCPDebugKeys::softwareNoticeIcon());
     line->addWidget(icon, 0, Qt::AlignTop);
@@ -141,9 +143,9 @@ SoftwareSetupGuide::SoftwareSetupGuide(ProviderContainer &container, SoftwareInf
     titles->setSpacing(2);
     titles->addWidget(View::label(text(c, "environment.software.ready_title", "环境已就绪"), theme.textTheme.titleSmall,
                                   theme.colorScheme.onSurface, 700));
-    QLabel *subtitle = View::label(text(c, "environment.software.ready_subtitle",
-                                        "关键软件依赖已满足，MCP 工具安装和文档处理能力可以正常使用。"),
-                                   theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant);
+    QLabel *subtitle = View::label(
+        text(c, "environment.software.ready_subtitle", "关键软件依赖已满足，MCP 工具安装和文档处理能力可以正常使用。"),
+        theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     head->addLayout(titles, 1);
@@ -168,9 +170,9 @@ SoftwareSetupGuide::SoftwareSetupGuide(ProviderContainer &container, SoftwareInf
                                MCPDebugKeys::text::environmentSoftwareCopyGuide, "outlined", theme.colorScheme.primary);
     connect(copy, &QPushButton::clicked, this, &SoftwareSetupGuide::copyAllGuides);
     buttons->addWidget(copy, 1);
-    QPushButton *install = button(QStringLiteral("auto_fix_high"),
-                                  text(c, "environment.software.auto_install", "一键安装/修复"),
-                                  MCPDebugKeys::text::environmentSoftwareAutoInstall, "filled", theme.colorScheme.onPrimary);
+    QPushButton *install =
+        button(QStringLiteral("auto_fix_high"), text(c, "environment.software.auto_install", "一键安装/修复"),
+               MCPDebugKeys::text::environmentSoftwareAutoInstall, "filled", theme.colorScheme.onPrimary);
     connect(install, &QPushButton::clicked, this, &SoftwareSetupGuide::startRepair);
     buttons->addWidget(install, 1);
     column->addLayout(buttons);
@@ -184,10 +186,12 @@ SoftwareSetupGuide::~SoftwareSetupGuide() = default;
 
 void SoftwareSetupGuide::copyAllGuides()
 {
-    const QString guides = softwareGuidesText(m_info, text(m_container, "environment.software.not_installed", "未安装"));
+    const QString guides =
+        softwareGuidesText(m_info, text(m_container, "environment.software.not_installed", "未安装"));
     if (Clipboard *clipboard = Platform::instance().clipboard.get())
         clipboard->setText(guides);
-    ScaffoldMessengerX::showSuccess(m_container, text(m_container, "environment.software.guide_copied", "安装指引已复制到剪贴板"));
+    ScaffoldMessengerX::showSuccess(m_container,
+                                    text(m_container, "environment.software.guide_copied", "安装指引已复制到剪贴板"));
 }
 
 void SoftwareSetupGuide::startRepair()
@@ -219,16 +223,16 @@ QWidget *softwareEnvContent(ProviderContainer &c, const SoftwareInfo &info, cons
         for (const SoftwareItem &item : info.items)
             cards.append(softwareCard(c, item, info.platform));
         const QString unknown = text(c, "environment.unknown", "未知");
-        cards.append(View::card(text(c, "environment.software.overview", "检测概览"),
-                                {{text(c, "environment.software.installed", "已安装"), QString::number(info.installedCount)},
-                                 {text(c, "environment.software.total", "总数"), QString::number(info.totalCount)},
-                                 {text(c, "environment.software.platform", "平台"),
-                                  info.platform.isEmpty() ? unknown : info.platform}},
-                                110));
+        cards.append(View::card(
+            text(c, "environment.software.overview", "检测概览"),
+            {{text(c, "environment.software.installed", "已安装"), QString::number(info.installedCount)},
+             {text(c, "environment.software.total", "总数"), QString::number(info.totalCount)},
+             {text(c, "environment.software.platform", "平台"), info.platform.isEmpty() ? unknown : info.platform}},
+            110));
     }
-    const QString summary = ready ? QString::number(info.installedCount) + QLatin1Char('/') +
-                                        QString::number(info.totalCount) +
-                                        text(c, "environment.software.installed_suffix", " 已安装")
+    const QString summary = ready ? QString::number(info.installedCount) + QLatin1Char('/')
+                                        + QString::number(info.totalCount)
+                                        + text(c, "environment.software.installed_suffix", " 已安装")
                                   : info.message;
     QWidget *content = View::content(QStringLiteral("description"), text(c, "environment.software.title", "软件环境"),
                                      summary, text(c, "environment.refresh", "Refresh"), {}, cards, onRefresh);
@@ -242,9 +246,9 @@ QWidget *createSoftwareEnvPage(ProviderContainer &container, QWidget *parent)
 {
     auto *page = new EnvironmentSectionPage(container, parent);
     page->setObjectName(MCPDebugKeys::softwareEnvPage());
-    bindEnvironmentSection<SoftwareInfo>(
-        page, softwareEnvProvider, 2, [&container](const SoftwareInfo &info, const std::function<void()> &refresh) {
-            return softwareEnvContent(container, info, refresh);
-        });
+    bindEnvironmentSection<SoftwareInfo>(page, softwareEnvProvider, 2,
+                                         [&container](const SoftwareInfo &info, const std::function<void()> &refresh) {
+                                             return softwareEnvContent(container, info, refresh);
+                                         });
     return page;
 }

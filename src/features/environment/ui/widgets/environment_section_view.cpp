@@ -41,9 +41,9 @@ QLabel *iconLabel(const QString &name, const QColor &color, int size)
     return icon;
 }
 
-QWidget *content(const QString &icon, const QString &title, const QString &description,
-                 const QString &refreshTooltip, const QString &message, const QList<QWidget *> &cards,
-                 const std::function<void()> &onRefresh, int descriptionLines)
+QWidget *content(const QString &icon, const QString &title, const QString &description, const QString &refreshTooltip,
+                 const QString &message, const QList<QWidget *> &cards, const std::function<void()> &onRefresh,
+                 int descriptionLines)
 {
     const ThemeData &theme = ThemeContextX::of();
     const ColorScheme &scheme = theme.colorScheme;
@@ -143,15 +143,16 @@ QWidget *errorView(ProviderContainer &container, const QString &error, const std
     auto *icon = new QLabel;
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), status.error, 56));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel *text = label(i18n::tr(&container, QStringLiteral("environment.detect_failed"), QStringLiteral("检测失败: {error}"),
-                                  {{QStringLiteral("error"), error}}),
+    QLabel *text = label(i18n::tr(&container, QStringLiteral("environment.detect_failed"),
+                                  QStringLiteral("检测失败: {error}"), {{QStringLiteral("error"), error}}),
                          theme.textTheme.bodyMedium, theme.colorScheme.onSurface);
     text->setObjectName(MCPDebugKeys::environmentErrorText());
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
-    auto *retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18),
-                                  i18n::tr(&container, QStringLiteral("environment.retry"), QStringLiteral("重新检测")));
+    auto *retry =
+        new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18),
+                        i18n::tr(&container, QStringLiteral("environment.retry"), QStringLiteral("重新检测")));
     retry->setObjectName(MCPDebugKeys::environmentRetry());
     retry->setProperty("variant", QStringLiteral("filled"));
     QObject::connect(retry, &QPushButton::clicked, retry, [onRetry] { onRetry(); });

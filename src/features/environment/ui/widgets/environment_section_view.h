@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async/uncaught_error.h"
-#include "core/i18n/i18n_service.h"
 #include "core/feedback/async_value_shimmer_x.h"
+#include "core/i18n/i18n_service.h"
 #include "core/state/async_value.h"
 #include "core/state/provider_container.h"
 #include "core/state/provider_watcher.h"
@@ -35,11 +35,11 @@ QLabel *label(const QString &text, const TextStyle &style, const QColor &color, 
 QLabel *iconLabel(const QString &name, const QColor &color, int size);
 
 // The header row (icon, bold title over a one-line description, refresh
-// button at the right; the description elided to `descriptionLines` lines), the record's message in the error colour when there
-// is one, then the cards; an always scrollable column.
-QWidget *content(const QString &icon, const QString &title, const QString &description,
-                 const QString &refreshTooltip, const QString &message, const QList<QWidget *> &cards,
-                 const std::function<void()> &onRefresh, int descriptionLines = 1);
+// button at the right; the description elided to `descriptionLines` lines), the record's message in the error colour
+// when there is one, then the cards; an always scrollable column.
+QWidget *content(const QString &icon, const QString &title, const QString &description, const QString &refreshTooltip,
+                 const QString &message, const QList<QWidget *> &cards, const std::function<void()> &onRefresh,
+                 int descriptionLines = 1);
 // A flat bordered card with its bold title over the rows.
 QWidget *card(const QString &title, const QList<EnvRow> &rows, int labelWidth, QWidget *above = nullptr);
 // Centred: an error icon, "检测失败: {error}" and a "重新检测" button.
@@ -84,12 +84,13 @@ void bindEnvironmentSection(EnvironmentSectionPage *page, const Provider &provid
     const std::function<void()> refresh = [&container, &provider] {
         fireAndForget(container.notifier(provider).refresh());
     };
-    page->watcher().watch(provider, [page, &container, refresh, build, placeholderRows](const AsyncValue<Model> &value) {
-        page->show(AsyncValueShimmerX::whenShimmer<Model>(
-            value, [&](const Model &model) { return build(model, refresh); },
-            [&](std::exception_ptr error) {
-                return EnvironmentSectionView::errorView(container, environmentErrorText(error), refresh);
-            },
-            environmentPlaceholderRow, placeholderRows));
-    });
+    page->watcher().watch(
+        provider, [page, &container, refresh, build, placeholderRows](const AsyncValue<Model> &value) {
+            page->show(AsyncValueShimmerX::whenShimmer<Model>(
+                value, [&](const Model &model) { return build(model, refresh); },
+                [&](std::exception_ptr error) {
+                    return EnvironmentSectionView::errorView(container, environmentErrorText(error), refresh);
+                },
+                environmentPlaceholderRow, placeholderRows));
+        });
 }

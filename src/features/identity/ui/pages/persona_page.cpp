@@ -40,7 +40,8 @@ class PresetTile final : public QFrame
 {
 public:
     PresetTile(QRadioButton *radio, QWidget *parent)
-        : QFrame(parent), m_radio(radio)
+        : QFrame(parent)
+        , m_radio(radio)
     {
     }
 
@@ -73,7 +74,9 @@ QLabel *wrappedLabel(QWidget *parent, const QString &name = {})
 } // namespace
 
 PersonaPage::PersonaPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::personaPage());
     auto *outer = new QVBoxLayout(this);
@@ -359,7 +362,8 @@ void PersonaPage::setScope(const std::optional<ProfileIdentityScope> &scope)
             },
             true);
         m_personaWatch = m_container.listen(
-            personaProvider(*m_scope), [this](const PersonaState *, const PersonaState &state) { onState(state); }, true);
+            personaProvider(*m_scope), [this](const PersonaState *, const PersonaState &state) { onState(state); },
+            true);
     }
     refresh();
     refreshScopeCard();
@@ -438,7 +442,7 @@ void PersonaPage::save()
         ScaffoldMessengerX::showError(m_container, text(QStringLiteral("settings.persona.invalid")));
         QWidget *target = *field == QLatin1String("preferred_user_address") ? static_cast<QWidget *>(m_address)
                           : *field == QLatin1String("assistant_name")       ? static_cast<QWidget *>(m_name)
-                                                                           : static_cast<QWidget *>(m_custom);
+                                                                            : static_cast<QWidget *>(m_custom);
         target->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -474,8 +478,8 @@ void PersonaPage::refresh()
     m_summary->setVisible(problem);
     if (problem) {
         const bool conflict = m_state.phase == PersonaPhase::conflict;
-        m_summaryTitle->setText(
-            text(conflict ? QStringLiteral("settings.persona.conflict") : QStringLiteral("settings.persona.save_failed")));
+        m_summaryTitle->setText(text(conflict ? QStringLiteral("settings.persona.conflict")
+                                              : QStringLiteral("settings.persona.save_failed")));
         m_summaryHelp->setText(conflict ? text(QStringLiteral("settings.persona.conflict.help")) : QString());
         m_summaryHelp->setVisible(conflict);
         m_summary->setAccessibleName(m_summaryTitle->text());
@@ -586,7 +590,8 @@ void PersonaPage::applyTheme()
     m_scopeDesc->setStyleSheet(ThemeContextX::textCss(type.bodySmall, scheme.onSurfaceVariant));
     m_summary->setStyleSheet(card.arg(m_summary->objectName(), ThemeContextX::cssColor(scheme.errorContainer),
                                       ThemeContextX::cssColor(scheme.error, 0.4)));
-    m_summaryIcon->setPixmap(AppIcons::icon(QStringLiteral("error_outline"), scheme.onErrorContainer, 24).pixmap(24, 24));
+    m_summaryIcon->setPixmap(
+        AppIcons::icon(QStringLiteral("error_outline"), scheme.onErrorContainer, 24).pixmap(24, 24));
     m_summaryTitle->setStyleSheet(ThemeContextX::textCss(type.titleSmall, scheme.onErrorContainer, 1.0, 600));
     m_summaryHelp->setStyleSheet(ThemeContextX::textCss(type.bodySmall, scheme.onErrorContainer));
     m_reload->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; }")
@@ -599,30 +604,33 @@ void PersonaPage::applyTheme()
         label->setStyleSheet(ThemeContextX::textCss(type.bodySmall, scheme.onSurfaceVariant));
     // The indicator is drawn here so that it stays visible on dark tiles.
     const QString radio =
-        QStringLiteral("QRadioButton { font-weight: 600; color: %1; spacing: 10px; }"
-                       " QRadioButton::indicator { width: 14px; height: 14px; border-radius: 9px;"
-                       " border: 2px solid %2; background: transparent; }"
-                       " QRadioButton::indicator:checked { border: 2px solid %3; background: qradialgradient("
-                       "cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %3, stop: 0.5 %3, stop: 0.6 transparent); }"
-                       " QRadioButton::indicator:disabled { border-color: %4; }")
+        QStringLiteral(
+            "QRadioButton { font-weight: 600; color: %1; spacing: 10px; }"
+            " QRadioButton::indicator { width: 14px; height: 14px; border-radius: 9px;"
+            " border: 2px solid %2; background: transparent; }"
+            " QRadioButton::indicator:checked { border: 2px solid %3; background: qradialgradient("
+            "cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %3, stop: 0.5 %3, stop: 0.6 transparent); }"
+            " QRadioButton::indicator:disabled { border-color: %4; }")
             .arg(ThemeContextX::cssColor(scheme.onSurface), ThemeContextX::cssColor(scheme.outline),
                  ThemeContextX::cssColor(scheme.primary), ThemeContextX::cssColor(scheme.outlineVariant));
     for (int i = 0; i < m_presetTiles.size(); ++i) {
         const bool checked = m_presetButtons.at(i)->isChecked();
         QFrame *tile = m_presetTiles.at(i);
-        tile->setStyleSheet(card.arg(tile->objectName(),
-                                     ThemeContextX::cssColor(checked ? scheme.primaryContainer : scheme.surface,
-                                                             checked ? 0.45 : 1.0),
-                                     ThemeContextX::cssColor(checked ? scheme.primary : scheme.outlineVariant))
-                            + radio);
+        tile->setStyleSheet(
+            card.arg(tile->objectName(),
+                     ThemeContextX::cssColor(checked ? scheme.primaryContainer : scheme.surface, checked ? 0.45 : 1.0),
+                     ThemeContextX::cssColor(checked ? scheme.primary : scheme.outlineVariant))
+            + radio);
         m_presetDescriptions.at(i)->setStyleSheet(ThemeContextX::textCss(type.bodySmall, scheme.onSurfaceVariant));
     }
-    m_custom->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 10px; padding: 4px; }")
-                                .arg(ThemeContextX::cssColor(scheme.outline)));
+    m_custom->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 10px; padding: 4px; }")
+            .arg(ThemeContextX::cssColor(scheme.outline)));
     const QFontMetrics metrics(m_custom->font());
     m_custom->setMinimumHeight(metrics.lineSpacing() * 3 + 16);
     m_custom->setMaximumHeight(metrics.lineSpacing() * 8 + 16);
     m_restore->setIcon(AppIcons::icon(QStringLiteral("restore"), scheme.primary, 18));
-    m_save->setIcon(m_state.phase == PersonaPhase::saving ? busyRingIcon(scheme.onSurfaceVariant)
-                                                          : AppIcons::icon(QStringLiteral("save"), scheme.onPrimary, 18));
+    m_save->setIcon(m_state.phase == PersonaPhase::saving
+                        ? busyRingIcon(scheme.onSurfaceVariant)
+                        : AppIcons::icon(QStringLiteral("save"), scheme.onPrimary, 18));
 }

@@ -56,8 +56,7 @@ QString ImageColorAnalysisService::hueName(double h)
     return QStringLiteral("粉色");
 }
 
-QCoro::Task<ImageColorAnalysis> ImageColorAnalysisService::analyze(ImageColorAnalysisRequest request,
-                                                                    CancelToken) const
+QCoro::Task<ImageColorAnalysis> ImageColorAnalysisService::analyze(ImageColorAnalysisRequest request, CancelToken) const
 {
     auto work = runInBackground([request] { return analyzeFile(request.path, request.count); });
     co_return co_await work;
@@ -107,7 +106,8 @@ ImageColorAnalysis ImageColorAnalysisService::analyzeFile(const QString &path, i
     const size_t kept = std::min<size_t>(size_t(std::clamp(count, 1, 512)), sorted.size());
     ImageColorAnalysis result;
     for (size_t i = 0; i < kept; ++i)
-        result.colors.append({QColor::fromRgb(QRgb(0xFF000000u | sorted[i].first)), double(sorted[i].second) / visible});
+        result.colors.append(
+            {QColor::fromRgb(QRgb(0xFF000000u | sorted[i].first)), double(sorted[i].second) / visible});
 
     ColorStats &stats = result.stats;
     stats.averageBrightness = lightness / visible;

@@ -24,7 +24,7 @@ inline int clampByte(double v)
 }
 
 // Calls fn(r, g, b) -> QRgb without alpha on every pixel, keeping alpha.
-template<typename Fn>
+template <typename Fn>
 QImage mapPixels(const QImage &source, Fn fn)
 {
     QImage out(source.size(), source.format());
@@ -150,14 +150,29 @@ QImage applyFilter(const QImage &source, FilterType filter, double intensity)
 {
     QImage filtered;
     switch (filter) {
-    case FilterType::none: return source;
-    case FilterType::vintage: filtered = sepia(adjustColors(source, 0, -10, -30), 0.5); break;
-    case FilterType::sepia: filtered = sepia(source, 1); break;
-    case FilterType::noir: filtered = adjustColors(grayscale(source), 0, 35, 0); break;
-    case FilterType::fade: filtered = adjustColors(source, 15, -20, -40); break;
-    case FilterType::chrome: filtered = adjustColors(source, 5, 25, 30); break;
-    case FilterType::instant: filtered = adjustColors(source, 5, 10, -10); break;
-    case FilterType::mono: filtered = grayscale(source); break;
+    case FilterType::none:
+        return source;
+    case FilterType::vintage:
+        filtered = sepia(adjustColors(source, 0, -10, -30), 0.5);
+        break;
+    case FilterType::sepia:
+        filtered = sepia(source, 1);
+        break;
+    case FilterType::noir:
+        filtered = adjustColors(grayscale(source), 0, 35, 0);
+        break;
+    case FilterType::fade:
+        filtered = adjustColors(source, 15, -20, -40);
+        break;
+    case FilterType::chrome:
+        filtered = adjustColors(source, 5, 25, 30);
+        break;
+    case FilterType::instant:
+        filtered = adjustColors(source, 5, 10, -10);
+        break;
+    case FilterType::mono:
+        filtered = grayscale(source);
+        break;
     case FilterType::tonal:
         filtered = mapPixels(source, [](int r, int g, int b) {
             return qRgb(clampByte(r + (273 - r) * 0.3), clampByte(g + (146 - g) * 0.3), clampByte(b + (237 - b) * 0.3));
@@ -177,28 +192,34 @@ QImage gaussianBlur(QImage image, int r)
         return image;
     uchar *base = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    RasterBands::run(h, [&](int y0, int y1) {
-        RowConvolution kernel(weights, w);
-        for (int y = y0; y < y1; ++y) {
-            auto *row = reinterpret_cast<QRgb *>(base + y * stride);
-            kernel.horizontal(row, row);
-        }
-    }, 16);
+    RasterBands::run(
+        h,
+        [&](int y0, int y1) {
+            RowConvolution kernel(weights, w);
+            for (int y = y0; y < y1; ++y) {
+                auto *row = reinterpret_cast<QRgb *>(base + y * stride);
+                kernel.horizontal(row, row);
+            }
+        },
+        16);
     QImage out(image.size(), image.format());
     if (out.isNull())
         return out;
     uchar *outBase = out.bits();
     const qsizetype outStride = out.bytesPerLine();
-    RasterBands::run(h, [&](int y0, int y1) {
-        RowConvolution kernel(weights, w);
-        std::vector<const uchar *> rows(weights.size());
-        for (int y = y0; y < y1; ++y) {
-            for (int k = -kernel.reach(); k <= kernel.reach(); ++k)
-                rows[size_t(k + kernel.reach())] = base + std::clamp(y + k, 0, h - 1) * stride;
-            kernel.vertical(rows.data(), reinterpret_cast<const QRgb *>(base + y * stride),
-                            reinterpret_cast<QRgb *>(outBase + y * outStride));
-        }
-    }, 16);
+    RasterBands::run(
+        h,
+        [&](int y0, int y1) {
+            RowConvolution kernel(weights, w);
+            std::vector<const uchar *> rows(weights.size());
+            for (int y = y0; y < y1; ++y) {
+                for (int k = -kernel.reach(); k <= kernel.reach(); ++k)
+                    rows[size_t(k + kernel.reach())] = base + std::clamp(y + k, 0, h - 1) * stride;
+                kernel.vertical(rows.data(), reinterpret_cast<const QRgb *>(base + y * stride),
+                                reinterpret_cast<QRgb *>(outBase + y * outStride));
+            }
+        },
+        16);
     return out;
 }
 
@@ -206,8 +227,8 @@ QImage gaussianBlur(QImage image, int r)
 bool onlyGaussianBlur(const ImageEffectParameters &p)
 {
     return p.brightness == 0 && p.contrast == 0 && p.saturation == 0 && p.hue == 0 && p.gamma == 1.0
-           && (p.filter == FilterType::none || p.filterIntensity <= 0) && p.blur > 0
-           && p.blurType == BlurType::gaussian && p.sharpen <= 0 && !(p.borderEnabled && p.borderWidth > 0);
+           && (p.filter == FilterType::none || p.filterIntensity <= 0) && p.blur > 0 && p.blurType == BlurType::gaussian
+           && p.sharpen <= 0 && !(p.borderEnabled && p.borderWidth > 0);
 }
 
 inline void addSample(int *acc, QRgb p)
@@ -219,7 +240,7 @@ inline void addSample(int *acc, QRgb p)
 
 // Each output pixel is the mean of n samples; addRow(y, acc) sums them for
 // one row into acc (3 ints a pixel). Alpha stays the pixel's own.
-template<typename AddRow>
+template <typename AddRow>
 QImage averaged(const QImage &source, int n, AddRow addRow)
 {
     const int w = source.width();
@@ -338,9 +359,15 @@ QImage ImageEffectService::process(QImage input, const ImageEffectParameters &p)
     if (p.blur > 0) {
         const int r = blurRadius(p.blur);
         switch (p.blurType) {
-        case BlurType::gaussian: image = gaussianBlur(std::move(image), r); break;
-        case BlurType::motion: image = motionBlur(image, r); break;
-        case BlurType::radial: image = radialBlur(image, r); break;
+        case BlurType::gaussian:
+            image = gaussianBlur(std::move(image), r);
+            break;
+        case BlurType::motion:
+            image = motionBlur(image, r);
+            break;
+        case BlurType::radial:
+            image = radialBlur(image, r);
+            break;
         }
     }
     if (p.sharpen > 0)
@@ -354,8 +381,8 @@ QImage ImageEffectService::process(QImage input, const ImageEffectParameters &p)
 
 QCoro::Task<ImageEffectResult> ImageEffectService::applyEffects(ImageEffectParameters parameters, CancelToken) const
 {
-    auto work = runInBackground(
-        [parameters] { return image_tool_operation::thrownOnFailure(applyToFile(parameters)); });
+    auto work =
+        runInBackground([parameters] { return image_tool_operation::thrownOnFailure(applyToFile(parameters)); });
     co_return co_await work;
 }
 
@@ -368,8 +395,8 @@ ImageEffectResult ImageEffectService::applyToFile(const ImageEffectParameters &p
         // A JPEG only blurred to JPEG: blurred and encoded in bands while it
         // decodes, never held whole.
         if (onlyGaussianBlur(p)) {
-            const JpegRecode::Request request{
-                .quality = 90, .blurWeights = RowConvolution::gaussianWeights(blurRadius(p.blur))};
+            const JpegRecode::Request request{.quality = 90,
+                                              .blurWeights = RowConvolution::gaussianWeights(blurRadius(p.blur))};
             if (ImageOutputEncoder::asJpeg({}, p.inputPath, p.outputPath)) {
                 if (std::optional<JpegRecode::Result> recoded = JpegRecode::recode(input, request)) {
                     const std::optional<EncodedImageOutput> encoded =

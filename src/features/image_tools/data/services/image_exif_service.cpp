@@ -19,9 +19,9 @@ namespace {
 QString directoryOf(const std::string &group)
 {
     static const std::pair<const char *, const char *> table[] = {
-        {"Image", "Image"},   {"Image2", "Image"},  {"Image3", "Image"},     {"Photo", "EXIF"},
-        {"GPSInfo", "GPS"},   {"Thumbnail", "Thumbnail"}, {"Iop", "Interoperability"}, {"MakerNote", "MakerNote"},
-        {"SubImage1", "Image"}, {"SubImage2", "Image"}, {"SubThumb1", "Thumbnail"},
+        {"Image", "Image"},     {"Image2", "Image"},        {"Image3", "Image"},         {"Photo", "EXIF"},
+        {"GPSInfo", "GPS"},     {"Thumbnail", "Thumbnail"}, {"Iop", "Interoperability"}, {"MakerNote", "MakerNote"},
+        {"SubImage1", "Image"}, {"SubImage2", "Image"},     {"SubThumb1", "Thumbnail"},
     };
     for (const auto &[from, to] : table) {
         if (group == from)
@@ -72,7 +72,8 @@ ExifTagMap ImageExifService::readFile(const QString &path)
 
 ExifTagMap ImageExifService::readTags(const QByteArray &bytes)
 {
-    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes.constData()), long(bytes.size()));
+    auto image =
+        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes.constData()), long(bytes.size()));
     image->readMetadata();
     ExifTagMap tags;
     QSet<QString> seen;
@@ -105,11 +106,11 @@ QString ImageExifService::categoryForTag(const QString &key)
         return QStringLiteral("gps");
     if (containsAny(k, {"make", "model", "software", "lens", "cameraowner", "serialnumber"}))
         return QStringLiteral("camera");
-    if (containsAny(k, {"exposure", "fnumber", "iso", "focal", "shutter", "aperture", "flash", "whitebalance",
-                        "metering"}))
+    if (containsAny(
+            k, {"exposure", "fnumber", "iso", "focal", "shutter", "aperture", "flash", "whitebalance", "metering"}))
         return QStringLiteral("shooting");
-    if (containsAny(k, {"width", "height", "resolution", "orientation", "colorspace", "pixel", "dimension",
-                        "imagelength"}))
+    if (containsAny(
+            k, {"width", "height", "resolution", "orientation", "colorspace", "pixel", "dimension", "imagelength"}))
         return QStringLiteral("image");
     return QStringLiteral("other");
 }

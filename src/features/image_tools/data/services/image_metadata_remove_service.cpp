@@ -28,9 +28,8 @@ QCoro::Task<ImageMetadataRemoveResult> ImageMetadataRemoveService::remove(ImageM
                                                                           CancelToken) const
 {
     auto work = runInBackground([request] {
-        return image_tool_operation::thrownOnFailure(removeFromFile(request.inputPath, request.quality,
-                                                                    request.keepOrientation, request.outputDir,
-                                                                    request.suffix));
+        return image_tool_operation::thrownOnFailure(removeFromFile(
+            request.inputPath, request.quality, request.keepOrientation, request.outputDir, request.suffix));
     });
     co_return co_await work;
 }

@@ -29,7 +29,7 @@ ImageResizeDimensions ImageResizeParameters::fromPreset(const QString &id)
     {
         const char *id;
         int width, height;
-    } presets[] = {{"hd", 1280, 720},  {"fhd", 1920, 1080},   {"2k", 2560, 1440},
+    } presets[] = {{"hd", 1280, 720},  {"fhd", 1920, 1080},    {"2k", 2560, 1440},
                    {"4k", 3840, 2160}, {"square", 1080, 1080}, {"avatar", 400, 400}};
     for (const auto &preset : presets) {
         if (id == QLatin1String(preset.id))

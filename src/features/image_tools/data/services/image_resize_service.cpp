@@ -145,8 +145,8 @@ ImageResizeResult ImageResizeService::resizeFile(const ImageResizeRequest &reque
         if (request.width < 1 || request.height < 1)
             throw ArgumentError(QStringLiteral("目标尺寸无效"));
         RasterImage image = *decoded;
-        image.image
-            = resizedToPlan(decoded->image, planFor(decoded->sourceSize, request.mode, request.width, request.height));
+        image.image =
+            resizedToPlan(decoded->image, planFor(decoded->sourceSize, request.mode, request.width, request.height));
         image.frames.clear();
         decoded.reset();
         if (image.image.isNull())

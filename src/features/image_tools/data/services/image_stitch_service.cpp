@@ -20,9 +20,12 @@
 QString stitchDirectionText(StitchDirection direction)
 {
     switch (direction) {
-    case StitchDirection::horizontal: return QStringLiteral("StitchDirection.horizontal");
-    case StitchDirection::vertical: return QStringLiteral("StitchDirection.vertical");
-    case StitchDirection::grid: return QStringLiteral("StitchDirection.grid");
+    case StitchDirection::horizontal:
+        return QStringLiteral("StitchDirection.horizontal");
+    case StitchDirection::vertical:
+        return QStringLiteral("StitchDirection.vertical");
+    case StitchDirection::grid:
+        return QStringLiteral("StitchDirection.grid");
     }
     return {};
 }
@@ -121,10 +124,10 @@ ImageStitchService &ImageStitchService::instance()
 QCoro::Task<ImageStitchResult> ImageStitchService::stitch(ImageStitchRequest request, CancelToken) const
 {
     auto work = runInBackground([request] {
-        return image_tool_operation::thrownOnFailure(stitchImages(
-            request.images, request.direction, request.columns, request.spacing, request.backgroundColor,
-            request.unifiedWidth, request.unifiedHeight, request.outputDir, request.outputFormat, request.quality,
-            request.suffix));
+        return image_tool_operation::thrownOnFailure(
+            stitchImages(request.images, request.direction, request.columns, request.spacing, request.backgroundColor,
+                         request.unifiedWidth, request.unifiedHeight, request.outputDir, request.outputFormat,
+                         request.quality, request.suffix));
     });
     co_return co_await work;
 }
@@ -150,7 +153,7 @@ ImageStitchResult ImageStitchService::stitchImages(const QList<StitchImage> &ima
     const QString requested = LiteOutputFileTarget::fileNameFromInput(format, paths.value(0), suffix);
     const QString name = LiteOutputFileTarget::normalizeFileName(format, QStringLiteral("stitch"), requested);
     return stitchPaths(paths, direction, columns, spacing, background, unifiedWidth, unifiedHeight,
-                         QDir(outputDir).filePath(name), quality);
+                       QDir(outputDir).filePath(name), quality);
 }
 
 ImageStitchResult ImageStitchService::stitchPaths(const QStringList &paths, StitchDirection direction, int columns,
@@ -184,7 +187,8 @@ ImageStitchResult ImageStitchService::stitchPaths(const QStringList &paths, Stit
         // No background: clear around and between the pictures where the
         // format keeps alpha (PNG), white where it cannot (JPEG).
         const bool transparent = !background && extension == QLatin1String(".png");
-        QImage canvas(int(layout.width), int(layout.height), transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        QImage canvas(int(layout.width), int(layout.height),
+                      transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (canvas.isNull())
             throw StateError(QStringLiteral("无法分配拼接画布"));
         if (transparent)

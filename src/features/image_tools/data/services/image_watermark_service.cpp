@@ -53,8 +53,8 @@ QRgb ImageWatermarkService::outlineColour(quint32 argb)
     return brightness > 128 ? qRgba(0, 0, 0, alpha) : qRgba(255, 255, 255, alpha);
 }
 
-void ImageWatermarkService::drawTextMark(QImage &image, int x, int y, const QString &text, quint32 argb,
-                                         int pixelSize, bool shadow)
+void ImageWatermarkService::drawTextMark(QImage &image, int x, int y, const QString &text, quint32 argb, int pixelSize,
+                                         bool shadow)
 {
     const BitmapFont &font = BitmapFont::sans(pixelSize);
     if (shadow)
@@ -199,12 +199,14 @@ ImageWatermarkResult ImageWatermarkService::writeTextWatermark(const QString &in
         // decodes. Glyphs, outline and shadow stay well within a line above
         // the mark's top and below.
         if (ImageOutputEncoder::asJpeg({}, inputPath, outputPath)) {
-            const JpegRecode::Request request{
-                .quality = 90,
-                .paintFrom = [&](QSize size) {
-                    return position == WatermarkPosition::tile ? 0 : offset(size).y - 2 * pixelSize - 4;
-                },
-                .paint = draw};
+            const JpegRecode::Request request{.quality = 90,
+                                              .paintFrom =
+                                                  [&](QSize size) {
+                                                      return position == WatermarkPosition::tile
+                                                                 ? 0
+                                                                 : offset(size).y - 2 * pixelSize - 4;
+                                                  },
+                                              .paint = draw};
             if (std::optional<JpegRecode::Result> recoded = JpegRecode::recode(input, request)) {
                 const std::optional<EncodedImageOutput> encoded =
                     ImageOutputEncoder::asJpeg(std::move(recoded->bytes), inputPath, outputPath);
@@ -241,10 +243,9 @@ ImageWatermarkResult ImageWatermarkService::writeTextWatermark(const QString &in
     }
 }
 
-ImageWatermarkResult ImageWatermarkService::writeImageWatermark(const QString &inputPath,
-                                                                const QString &watermarkPath, double scale,
-                                                                double opacity, WatermarkPosition position,
-                                                                int marginX, int marginY,
+ImageWatermarkResult ImageWatermarkService::writeImageWatermark(const QString &inputPath, const QString &watermarkPath,
+                                                                double scale, double opacity,
+                                                                WatermarkPosition position, int marginX, int marginY,
                                                                 const std::optional<QString> &outputPath,
                                                                 const QString &suffix)
 {

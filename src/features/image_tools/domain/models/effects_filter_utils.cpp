@@ -50,8 +50,8 @@ bool EffectsBlurFilter::isNone() const
 }
 
 ColorMatrix EffectsFilterUtils::buildColorFilter(const QString &filter, double brightness, double contrast,
-                                                 double filterIntensity, double gamma, double hue,
-                                                 double saturation, double sharpenAmount)
+                                                 double filterIntensity, double gamma, double hue, double saturation,
+                                                 double sharpenAmount)
 {
     if (filter == QLatin1String("none"))
         return buildColorAdjustMatrix(brightness, contrast, gamma, hue, saturation, sharpenAmount);
@@ -82,9 +82,9 @@ ColorMatrix EffectsFilterUtils::buildColorAdjustMatrix(double brightness, double
 
 std::array<double, 9> EffectsFilterUtils::buildHueRotationMatrix(double c, double s)
 {
-    return {kRed + 0.7874 * c - kRed * s,   kGreen - kGreen * c - kGreen * s, kBlue - kBlue * c + 0.9278 * s,
-            kRed - kRed * c + 0.143 * s,    kGreen + 0.2848 * c + 0.14 * s,  kBlue - kBlue * c - 0.283 * s,
-            kRed - kRed * c - 0.7874 * s,   kGreen - kGreen * c + kGreen * s, kBlue + 0.9278 * c + kBlue * s};
+    return {kRed + 0.7874 * c - kRed * s, kGreen - kGreen * c - kGreen * s, kBlue - kBlue * c + 0.9278 * s,
+            kRed - kRed * c + 0.143 * s,  kGreen + 0.2848 * c + 0.14 * s,   kBlue - kBlue * c - 0.283 * s,
+            kRed - kRed * c - 0.7874 * s, kGreen - kGreen * c + kGreen * s, kBlue + 0.9278 * c + kBlue * s};
 }
 
 ColorMatrix EffectsFilterUtils::buildFilterMatrix(const QString &filter, double intensity)

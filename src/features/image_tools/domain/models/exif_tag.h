@@ -17,9 +17,9 @@ struct ExifRatio
 struct ExifTag
 {
     int tag = 0;
-    QString type;                   // the reader's type name ("Rational", "Ascii", ...)
-    QString printable;              // the value as text
-    bool isRatio = false;           // values are ratios (rational types)
+    QString type;         // the reader's type name ("Rational", "Ascii", ...)
+    QString printable;    // the value as text
+    bool isRatio = false; // values are ratios (rational types)
     QList<ExifRatio> ratios;
 
     bool operator==(const ExifTag &) const = default;

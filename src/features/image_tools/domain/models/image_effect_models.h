@@ -29,4 +29,3 @@ struct ImageEffectParameters
     quint32 borderColor = 0xFFFFFFFF;
     int borderRadius = 0;
 };
-

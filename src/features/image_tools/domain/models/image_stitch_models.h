@@ -47,4 +47,3 @@ struct StitchImage
 
     bool operator==(const StitchImage &) const = default;
 };
-

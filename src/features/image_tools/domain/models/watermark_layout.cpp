@@ -68,8 +68,8 @@ WatermarkPosition WatermarkLayout::parseKey(const QString &key)
     return WatermarkPosition::bottomRight;
 }
 
-WatermarkOffset WatermarkLayout::offsetFor(int imageWidth, int imageHeight, int markWidth, int markHeight,
-                                           int marginX, int marginY, WatermarkPosition position)
+WatermarkOffset WatermarkLayout::offsetFor(int imageWidth, int imageHeight, int markWidth, int markHeight, int marginX,
+                                           int marginY, WatermarkPosition position)
 {
     const WatermarkPositionSpec spec = specFor(position);
     return {along(spec.horizontalAnchor, imageWidth, markWidth, marginX),

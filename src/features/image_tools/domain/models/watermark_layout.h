@@ -55,4 +55,3 @@ public:
     static WatermarkOffset offsetFor(int imageWidth, int imageHeight, int markWidth, int markHeight, int marginX,
                                      int marginY, WatermarkPosition position);
 };
-

@@ -238,8 +238,8 @@ void ImageToolsPage::refresh()
     const ColorScheme &scheme = m_theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
-    setStyleSheet(QStringLiteral("#image_tools_page, #image_tools_content { background: %1; }")
-                      .arg(cssColor(scheme.surface)));
+    setStyleSheet(
+        QStringLiteral("#image_tools_page, #image_tools_content { background: %1; }").arg(cssColor(scheme.surface)));
     m_header->setStyleSheet(QStringLiteral("#image_tools_header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
                                            "stop:0 %1, stop:1 %2); }")
                                 .arg(cssColor(withOpacity(scheme.primaryContainer, 0.6)),
@@ -264,9 +264,11 @@ void ImageToolsPage::refresh()
     else
         m_searchIcon = m_search->addAction(searchIcon, QLineEdit::LeadingPosition);
     m_clearSearch->setIcon(AppIcons::icon(QStringLiteral("clear"), semantic.textSecondary, 20));
-    m_clearSearch->setToolTip(i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("清除")));
+    m_clearSearch->setToolTip(
+        i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("清除")));
 
-    m_quickTitle->setText(i18n::tr(&m_container, QStringLiteral("image_tools.full.quick_tools"), QStringLiteral("常用工具")));
+    m_quickTitle->setText(
+        i18n::tr(&m_container, QStringLiteral("image_tools.full.quick_tools"), QStringLiteral("常用工具")));
     applyTextStyle(m_quickTitle, m_theme.textTheme.titleMedium, scheme.onSurface);
     QFont quickFont = m_quickTitle->font();
     quickFont.setBold(true);
@@ -278,15 +280,14 @@ void ImageToolsPage::refresh()
         QString key, fallback, id, icon;
         QColor colour;
     };
-    const QList<Quick> quick{
-        {QStringLiteral("image_tools.full.quick_compress"), QStringLiteral("快速压缩"), QStringLiteral("compress"),
-         QStringLiteral("compress"), status.success},
-        {QStringLiteral("image_tools.full.quick_resize"), QStringLiteral("批量调整"), QStringLiteral("resize"),
-         QStringLiteral("photo_size_select_large"), scheme.primary},
-        {QStringLiteral("image_tools.full.quick_watermark"), QStringLiteral("添加水印"), QStringLiteral("watermark"),
-         QStringLiteral("branding_watermark"), scheme.secondary},
-        {QStringLiteral("image_tools.full.quick_convert"), QStringLiteral("格式转换"), QStringLiteral("convert"),
-         QStringLiteral("swap_horiz"), status.warning}};
+    const QList<Quick> quick{{QStringLiteral("image_tools.full.quick_compress"), QStringLiteral("快速压缩"),
+                              QStringLiteral("compress"), QStringLiteral("compress"), status.success},
+                             {QStringLiteral("image_tools.full.quick_resize"), QStringLiteral("批量调整"),
+                              QStringLiteral("resize"), QStringLiteral("photo_size_select_large"), scheme.primary},
+                             {QStringLiteral("image_tools.full.quick_watermark"), QStringLiteral("添加水印"),
+                              QStringLiteral("watermark"), QStringLiteral("branding_watermark"), scheme.secondary},
+                             {QStringLiteral("image_tools.full.quick_convert"), QStringLiteral("格式转换"),
+                              QStringLiteral("convert"), QStringLiteral("swap_horiz"), status.warning}};
     const int cardWidth = int(quickActionCardWidth(width()));
     for (const Quick &action : quick) {
         const QString id = action.id;
@@ -369,8 +370,7 @@ QList<ImageToolCategory> ImageToolsPage::allCategories(const ThemeData &theme, P
     };
 }
 
-QList<ImageToolCategory> ImageToolsPage::filteredCategories(const QList<ImageToolCategory> &all,
-                                                                const QString &query)
+QList<ImageToolCategory> ImageToolsPage::filteredCategories(const QList<ImageToolCategory> &all, const QString &query)
 {
     const QString needle = query.trimmed();
     if (needle.isEmpty())
@@ -380,8 +380,7 @@ QList<ImageToolCategory> ImageToolsPage::filteredCategories(const QList<ImageToo
     const I18nService &english = englishTables();
     const auto matches = [&needle, &english](const ImageToolItem &tool) {
         const QString key = QStringLiteral("image_tools.catalog.tool.") + tool.id;
-        const QStringList names{tool.name, tool.description, tool.id,
-                                english.tr(key + QStringLiteral(".name")),
+        const QStringList names{tool.name, tool.description, tool.id, english.tr(key + QStringLiteral(".name")),
                                 english.tr(key + QStringLiteral(".description"))};
         return std::any_of(names.cbegin(), names.cend(),
                            [&needle](const QString &name) { return name.contains(needle, Qt::CaseInsensitive); });
@@ -505,9 +504,9 @@ void ImageToolsPage::rebuildList()
     const bool narrow = m_builtWidthClass == 0;
     const QList<ImageToolCategory> shown = filteredCategories(allCategories(m_theme, &m_container), m_query);
     if (shown.isEmpty()) {
-        auto *none = makeTextLabel(i18n::tr(&m_container, QStringLiteral("image_tools.full.no_match"),
-                                            QStringLiteral("没有匹配的工具")),
-                                   m_theme.textTheme.bodyMedium, semantic.textSecondary, m_list);
+        auto *none = makeTextLabel(
+            i18n::tr(&m_container, QStringLiteral("image_tools.full.no_match"), QStringLiteral("没有匹配的工具")),
+            m_theme.textTheme.bodyMedium, semantic.textSecondary, m_list);
         none->setObjectName(MCPDebugKeys::imageToolsNoMatch());
         none->setAlignment(Qt::AlignCenter);
         none->setWordWrap(true);
@@ -538,7 +537,8 @@ void ImageToolsPage::rebuildList()
         nameFont.setBold(true);
         name->setFont(nameFont);
         names->addWidget(name);
-        names->addWidget(makeTextLabel(category.description, m_theme.textTheme.bodySmall, semantic.textSecondary, section));
+        names->addWidget(
+            makeTextLabel(category.description, m_theme.textTheme.bodySmall, semantic.textSecondary, section));
         headerRow->addLayout(names, 1);
         auto *count = makeTextLabel(i18n::tr(&m_container, QStringLiteral("image_tools.common.tool_count"),
                                              QStringLiteral("{count} 个工具"),
@@ -597,7 +597,8 @@ void ImageToolsPage::rebuildList()
             toolFont.setWeight(QFont::DemiBold);
             toolName->setFont(toolFont);
             cardColumn->addWidget(toolName);
-            auto *description = makeTextLabel(tool.description, m_theme.textTheme.bodySmall, semantic.textSecondary, card);
+            auto *description =
+                makeTextLabel(tool.description, m_theme.textTheme.bodySmall, semantic.textSecondary, card);
             description->setWordWrap(true);
             // Room for two whole lines, whatever height the grid leaves the card.
             description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -611,4 +612,3 @@ void ImageToolsPage::rebuildList()
         m_listLayout->addWidget(section);
     }
 }
-

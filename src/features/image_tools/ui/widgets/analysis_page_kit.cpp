@@ -27,8 +27,8 @@ const QStringList &analysisPictureFormats()
     return formats;
 }
 
-AnalysisPageShell::AnalysisPageShell(ProviderContainer &container, const ThemeData &theme,
-                                     AnalysisPageOptions options, QWidget *result, QWidget *parent)
+AnalysisPageShell::AnalysisPageShell(ProviderContainer &container, const ThemeData &theme, AnalysisPageOptions options,
+                                     QWidget *result, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_options(std::move(options))
@@ -119,12 +119,12 @@ void AnalysisPageShell::setDragging(bool dragging)
     const QColor accent = ThemeDataVisualX::statusVisual(m_theme).warning;
     QColor wash = accent;
     wash.setAlphaF(0.08);
-    m_frame->setStyleSheet(
-        QStringLiteral("#%1 { %2 }")
-            .arg(m_frame->objectName(),
-                 dragging ? QStringLiteral("border: 2px solid %1; border-radius: 12px; background: %2;")
-                                .arg(cssColor(accent), cssColor(wash))
-                          : QStringLiteral("border: 2px solid transparent;")));
+    m_frame->setStyleSheet(QStringLiteral("#%1 { %2 }")
+                               .arg(m_frame->objectName(),
+                                    dragging
+                                        ? QStringLiteral("border: 2px solid %1; border-radius: 12px; background: %2;")
+                                              .arg(cssColor(accent), cssColor(wash))
+                                        : QStringLiteral("border: 2px solid transparent;")));
 }
 
 CheckerboardView::CheckerboardView(QWidget *parent)
@@ -220,12 +220,11 @@ void FittedPictureView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSize fitted = m_image.size().scaled(size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted),
-                      m_image);
+    painter.drawImage(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), m_image);
 }
 
-SelectableInfoRow::SelectableInfoRow(const ThemeData &theme, const QString &name, const QString &value,
-                                     double factor, double minNameWidth, double maxNameWidth, QWidget *parent)
+SelectableInfoRow::SelectableInfoRow(const ThemeData &theme, const QString &name, const QString &value, double factor,
+                                     double minNameWidth, double maxNameWidth, QWidget *parent)
     : QWidget(parent)
     , m_factor(factor)
     , m_min(minNameWidth)
@@ -282,7 +281,8 @@ void SelectableInfoRow::arrange()
     } else {
         m_layout->setDirection(QBoxLayout::LeftToRight);
         m_layout->setSpacing(12);
-        const int nameWidth = int(std::lround(AppLayoutConstraints::proportionalWidth(rowWidth, m_factor, m_min, m_max)));
+        const int nameWidth =
+            int(std::lround(AppLayoutConstraints::proportionalWidth(rowWidth, m_factor, m_min, m_max)));
         m_name->setFixedWidth(nameWidth);
     }
 }

@@ -36,11 +36,10 @@ ImageDropZoneOptions singleImageDropZoneOptions(const QString &title, const QStr
             .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
                                  QStringLiteral("GIF"), QStringLiteral("BMP")},
             .onSelectImage = std::move(onSelectImage),
-            .onFilesDropped =
-                [onImageDropped](const QStringList &paths) {
-                    if (!paths.isEmpty() && onImageDropped)
-                        onImageDropped(paths.constFirst());
-                }};
+            .onFilesDropped = [onImageDropped](const QStringList &paths) {
+                if (!paths.isEmpty() && onImageDropped)
+                    onImageDropped(paths.constFirst());
+            }};
 }
 
 ImageDropZone::ImageDropZone(ProviderContainer &container, const ThemeData &theme, ImageDropZoneOptions options,
@@ -123,9 +122,9 @@ QHBoxLayout *ImageDropZone::buildButtons(QWidget *content)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch();
-    m_selectImage = makeFilledButton(i18n::tr(&m_container, QStringLiteral("image_tools.drop_zone.add_image"),
-                                              QStringLiteral("Select image")),
-                                     QStringLiteral("add"), m_theme, content);
+    m_selectImage = makeFilledButton(
+        i18n::tr(&m_container, QStringLiteral("image_tools.drop_zone.add_image"), QStringLiteral("Select image")),
+        QStringLiteral("add"), m_theme, content);
     m_selectImage->setObjectName(MCPDebugKeys::imageDropZoneSelectImage());
     connect(m_selectImage, &QPushButton::clicked, this, [this] {
         if (m_options.onSelectImage)
@@ -133,9 +132,9 @@ QHBoxLayout *ImageDropZone::buildButtons(QWidget *content)
     });
     buttons->addWidget(m_selectImage);
     if (m_options.onSelectFolder) {
-        m_selectFolder = makeOutlinedButton(i18n::tr(&m_container, QStringLiteral("image_tools.drop_zone.add_folder"),
-                                                     QStringLiteral("Select folder")),
-                                            QStringLiteral("folder_open"), m_theme, content);
+        m_selectFolder = makeOutlinedButton(
+            i18n::tr(&m_container, QStringLiteral("image_tools.drop_zone.add_folder"), QStringLiteral("Select folder")),
+            QStringLiteral("folder_open"), m_theme, content);
         m_selectFolder->setObjectName(MCPDebugKeys::imageDropZoneSelectFolder());
         connect(m_selectFolder, &QPushButton::clicked, this, [this] { m_options.onSelectFolder(); });
         buttons->addWidget(m_selectFolder);
@@ -156,11 +155,11 @@ QWidget *ImageDropZone::buildFormatsHint(QWidget *content)
     auto *hintRow = new QHBoxLayout(hint);
     hintRow->setContentsMargins(12, 6, 12, 6);
     hintRow->addWidget(makeIconLabel(QStringLiteral("info_outline"), semantic.textSecondary, 16, hint));
-    auto *hintText = makeTextLabel(
-        i18n::tr(&m_container, QStringLiteral("image_tools.drop_zone.supported_formats_hint"),
-                 QStringLiteral("Supported formats: {formats}"),
-                 {{QStringLiteral("formats"), m_options.supportedFormats.join(QStringLiteral(", "))}}),
-        m_theme.textTheme.bodySmall, semantic.textSecondary, hint);
+    auto *hintText =
+        makeTextLabel(i18n::tr(&m_container, QStringLiteral("image_tools.drop_zone.supported_formats_hint"),
+                               QStringLiteral("Supported formats: {formats}"),
+                               {{QStringLiteral("formats"), m_options.supportedFormats.join(QStringLiteral(", "))}}),
+                      m_theme.textTheme.bodySmall, semantic.textSecondary, hint);
     hintText->setObjectName(MCPDebugKeys::imageDropZoneFormats());
     hintRow->addWidget(hintText);
     return hint;

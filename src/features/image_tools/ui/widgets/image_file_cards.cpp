@@ -172,14 +172,14 @@ QLabel *ImageGridPreview::buildStatusBadge()
         badge->setPixmap(ring);
     } else if (m_data.isCompleted) {
         badge->setObjectName(MCPDebugKeys::completed());
-        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
-                                 .arg(cssColor(status.success)));
+        badge->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(cssColor(status.success)));
         // White on the solid success fill, as the other pages' done marks.
         badge->setPixmap(AppIcons::pixmap(QStringLiteral("check"), Qt::white, 12));
     } else {
         badge->setObjectName(MCPDebugKeys::error());
-        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
-                                 .arg(cssColor(status.error)));
+        badge->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(cssColor(status.error)));
         badge->setPixmap(AppIcons::pixmap(QStringLiteral("close"), m_theme.colorScheme.onError, 12));
     }
     return badge;
@@ -396,8 +396,9 @@ FileListHeader::FileListHeader(ProviderContainer &container, const ThemeData &th
         if (onAdd)
             onAdd();
     });
-    m_clear = makeTextButton(i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("Clear")),
-                             QStringLiteral("clear_all"), status.error, this);
+    m_clear =
+        makeTextButton(i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("Clear")),
+                       QStringLiteral("clear_all"), status.error, this);
     m_clear->setObjectName(MCPDebugKeys::fileListClear());
     connect(m_clear, &QPushButton::clicked, this, [onClear] {
         if (onClear)
@@ -416,8 +417,8 @@ FileListHeader::~FileListHeader() = default;
 void FileListHeader::setCount(int count)
 {
     m_countValue = count;
-    m_count->setText(i18n::tr(&m_container, QStringLiteral("image_tools.common.file_count"), QStringLiteral("{count} files"),
-                              {{QStringLiteral("count"), count}}));
+    m_count->setText(i18n::tr(&m_container, QStringLiteral("image_tools.common.file_count"),
+                              QStringLiteral("{count} files"), {{QStringLiteral("count"), count}}));
     m_clear->setVisible(count > 0);
 }
 
@@ -457,9 +458,8 @@ void FileListHeader::arrange()
         grid->addWidget(buttons, 0, 1, Qt::AlignRight);
 }
 
-ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeData &theme,
-                                     ProcessResultSummary summary, std::function<void()> onOpenFolder,
-                                     QWidget *parent)
+ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeData &theme, ProcessResultSummary summary,
+                                     std::function<void()> onOpenFolder, QWidget *parent)
     : QFrame(parent)
     , m_summary(summary)
 {
@@ -482,22 +482,23 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     const bool whole = summary.successCount >= summary.total;
     const bool nothing = summary.successCount == 0 && failed > 0;
     const QColor tone = whole ? status.success : nothing ? status.error : status.warning;
-    const QColor toneContainer = whole ? status.successContainer
+    const QColor toneContainer = whole     ? status.successContainer
                                  : nothing ? status.errorContainer
                                            : status.warningContainer;
     badge->setStyleSheet(QStringLiteral("QLabel { border-radius: 40px; background: qlineargradient(x1:0, y1:0, x2:1, "
                                         "y2:1, stop:0 %1, stop:1 %2); }")
                              .arg(cssColor(toneContainer), cssColor(withOpacity(toneContainer, 0.5))));
-    badge->setPixmap(AppIcons::pixmap(whole ? QStringLiteral("check_circle") : nothing ? QStringLiteral("error")
-                                                                                       : QStringLiteral("warning"),
+    badge->setPixmap(AppIcons::pixmap(whole     ? QStringLiteral("check_circle")
+                                      : nothing ? QStringLiteral("error")
+                                                : QStringLiteral("warning"),
                                       tone, 48));
     column->addWidget(badge, 0, Qt::AlignHCenter);
-    const QString heading = whole ? i18n::tr(&container, QStringLiteral("image_tools.layout.process_complete"),
-                                             QStringLiteral("Processing complete"))
-                            : nothing ? i18n::tr(&container, QStringLiteral("image_tools.layout.process_failed"),
-                                                 QStringLiteral("处理失败"))
-                                      : i18n::tr(&container, QStringLiteral("image_tools.layout.process_partial"),
-                                                 QStringLiteral("部分完成"));
+    const QString heading =
+        whole ? i18n::tr(&container, QStringLiteral("image_tools.layout.process_complete"),
+                         QStringLiteral("Processing complete"))
+        : nothing
+            ? i18n::tr(&container, QStringLiteral("image_tools.layout.process_failed"), QStringLiteral("处理失败"))
+            : i18n::tr(&container, QStringLiteral("image_tools.layout.process_partial"), QStringLiteral("部分完成"));
     auto *title = makeTextLabel(heading, theme.textTheme.titleLarge, theme.colorScheme.onSurface, this);
     title->setObjectName(MCPDebugKeys::processResultTitle());
     QFont font = title->font();
@@ -515,8 +516,7 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
                                 QStringLiteral("{total} 个文件中 {success} 个已完成，{failed} 个失败"), countArgs)
                      : i18n::tr(&container, QStringLiteral("image_tools.layout.partial_done_count"),
                                 QStringLiteral("{total} 个文件中 {success} 个已完成"), countArgs);
-    auto *counts = makeTextLabel(countText,
-                                 theme.textTheme.bodyMedium, whole ? semantic.textSecondary : tone, this);
+    auto *counts = makeTextLabel(countText, theme.textTheme.bodyMedium, whole ? semantic.textSecondary : tone, this);
     counts->setObjectName(MCPDebugKeys::processResultCounts());
     column->addWidget(counts, 0, Qt::AlignHCenter);
 
@@ -526,9 +526,9 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     stats->setVisible(summary.successCount > 0 || whole);
 
     if (onOpenFolder) {
-        m_openFolder = makeOutlinedButton(i18n::tr(&container, QStringLiteral("image_tools.common.open_folder"),
-                                                   QStringLiteral("Open folder")),
-                                          QStringLiteral("folder_open"), theme, this);
+        m_openFolder = makeOutlinedButton(
+            i18n::tr(&container, QStringLiteral("image_tools.common.open_folder"), QStringLiteral("Open folder")),
+            QStringLiteral("folder_open"), theme, this);
         m_openFolder->setObjectName(MCPDebugKeys::processResultOpenFolder());
         connect(m_openFolder, &QPushButton::clicked, this, [onOpenFolder] { onOpenFolder(); });
         column->addWidget(m_openFolder, 0, Qt::AlignHCenter);
@@ -565,7 +565,8 @@ QWidget *ProcessResultCard::buildStats(ProviderContainer &container, const Theme
              MCPDebugKeys::processResultOriginal());
     row->addWidget(makeIconLabel(QStringLiteral("arrow_forward"), status.neutral, 20, stats));
     statItem(i18n::tr(&container, QStringLiteral("image_tools.common.processed_size"), QStringLiteral("Processed")),
-             formatBytes(m_summary.processedSize, byte_sizes::resultSizes), status.success, MCPDebugKeys::processResultProcessed());
+             formatBytes(m_summary.processedSize, byte_sizes::resultSizes), status.success,
+             MCPDebugKeys::processResultProcessed());
     QLabel *reduction = badgeLabel(reductionText(), status.success, status.successContainer, stats);
     reduction->setObjectName(MCPDebugKeys::processResultReduction());
     row->addWidget(reduction);

@@ -5,7 +5,6 @@
 #include "core/i18n/language_providers.h"
 #include "core/raster/raster_decoder.h"
 
-
 std::optional<LoadedImagePreview> loadImagePreview(const QString &path, int maxSide)
 {
     std::optional<RasterPreview> shrunk = RasterDecoder::preview(readWholeFile(path), maxSide);

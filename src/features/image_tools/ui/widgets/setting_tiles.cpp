@@ -83,10 +83,10 @@ SliderSettingTile::SliderSettingTile(const ThemeData &theme, SliderSettingTileOp
     header->addWidget(makeTileLabel(theme, m_options.label, this), 1);
     m_badge = makeTextLabel({}, theme.textTheme.labelMedium, theme.colorScheme.onPrimaryContainer, this);
     m_badge->setObjectName(MCPDebugKeys::sliderValueBadge());
-    m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 2px 8px; "
-                                          "font-weight: bold; }")
-                               .arg(cssColor(theme.colorScheme.primaryContainer),
-                                    cssColor(theme.colorScheme.onPrimaryContainer)));
+    m_badge->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 2px 8px; "
+                       "font-weight: bold; }")
+            .arg(cssColor(theme.colorScheme.primaryContainer), cssColor(theme.colorScheme.onPrimaryContainer)));
     m_badge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(m_badge);
     column->addLayout(header);
@@ -149,8 +149,8 @@ int SliderSettingTile::positionFor(double value) const
     const double span = m_options.max - m_options.min;
     if (span <= 0)
         return 0;
-    return int(std::lround((std::clamp(value, m_options.min, m_options.max) - m_options.min) / span *
-                           m_slider->maximum()));
+    return int(
+        std::lround((std::clamp(value, m_options.min, m_options.max) - m_options.min) / span * m_slider->maximum()));
 }
 
 double SliderSettingTile::valueAt(int position) const
@@ -179,8 +179,8 @@ SwitchSettingTile::SwitchSettingTile(const ThemeData &theme, const QString &titl
     texts->setSpacing(2);
     texts->addWidget(makeTileLabel(theme, title, this));
     if (!subtitle.isEmpty()) {
-        auto *sub = makeTextLabel(subtitle, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
-                                  this);
+        auto *sub =
+            makeTextLabel(subtitle, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, this);
         sub->setWordWrap(true);
         texts->addWidget(sub);
     }
@@ -364,7 +364,8 @@ QWidget *ColorPickerTile::showFullColorPicker()
     auto *dialog = new ResponsiveDialog(this, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(MCPDebugKeys::colorPickerDialog());
-    dialog->setTitle(i18n::tr(m_container, QStringLiteral("image_tools.settings.select_color"), QStringLiteral("Select color")));
+    dialog->setTitle(
+        i18n::tr(m_container, QStringLiteral("image_tools.settings.select_color"), QStringLiteral("Select color")));
     auto *grid = new QWidget;
     auto *layout = new QGridLayout(grid);
     layout->setSpacing(8);
@@ -376,8 +377,9 @@ QWidget *ColorPickerTile::showFullColorPicker()
         auto *swatch = new QPushButton(grid);
         swatch->setObjectName(MCPDebugKeys::colorPaletteSwatch());
         swatch->setFixedSize(36, 36);
-        swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                  .arg(cssColor(colour), cssColor(outline)));
+        swatch->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                .arg(cssColor(colour), cssColor(outline)));
         connect(swatch, &QPushButton::clicked, dialog, [this, dialog, colour] {
             if (m_onChanged)
                 m_onChanged(colour);
@@ -386,7 +388,9 @@ QWidget *ColorPickerTile::showFullColorPicker()
         layout->addWidget(swatch, int(i / 10), int(i % 10));
     }
     dialog->setContent(grid);
-    auto *cancel = makeTextButton(i18n::tr(m_container, QStringLiteral("image_tools.common.cancel"), QStringLiteral("Cancel")), {}, m_theme.colorScheme.primary, dialog);
+    auto *cancel =
+        makeTextButton(i18n::tr(m_container, QStringLiteral("image_tools.common.cancel"), QStringLiteral("Cancel")), {},
+                       m_theme.colorScheme.primary, dialog);
     cancel->setObjectName(MCPDebugKeys::colorPickerCancel());
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
     dialog->addAction(cancel);
@@ -414,8 +418,8 @@ QList<QColor> ColorPickerTile::fullPalette()
 
 ControlledSettingTextField::ControlledSettingTextField(const ThemeData &theme, const QString &value,
                                                        SettingTextDecoration decoration,
-                                                       std::function<void(const QString &)> onChanged,
-                                                       bool digitsOnly, QWidget *parent)
+                                                       std::function<void(const QString &)> onChanged, bool digitsOnly,
+                                                       QWidget *parent)
     : QWidget(parent)
     , m_onChanged(std::move(onChanged))
     , m_lastWidgetValue(value)
@@ -432,8 +436,7 @@ ControlledSettingTextField::ControlledSettingTextField(const ThemeData &theme, c
     m_editor->setPlaceholderText(decoration.hint);
     m_editor->setAccessibleName(decoration.label.isEmpty() ? decoration.hint : decoration.label);
     if (digitsOnly)
-        m_editor->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_editor));
+        m_editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_editor));
     connect(m_editor, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (m_onChanged)
             m_onChanged(text);

@@ -45,8 +45,8 @@ class SliderSettingTile final : public QWidget
     Q_DISABLE_COPY_MOVE(SliderSettingTile)
 
 public:
-    SliderSettingTile(const ThemeData &theme, SliderSettingTileOptions options,
-                      std::function<void(double)> onChanged, QWidget *parent = nullptr);
+    SliderSettingTile(const ThemeData &theme, SliderSettingTileOptions options, std::function<void(double)> onChanged,
+                      QWidget *parent = nullptr);
     ~SliderSettingTile() override;
 
     void setValue(double value);

@@ -15,9 +15,9 @@ class SettingsSection final : public QWidget
     Q_DISABLE_COPY_MOVE(SettingsSection)
 
 public:
-    SettingsSection(const ThemeData &theme, const QString &title, const QString &icon,
-                    const QList<QWidget *> &children, const QString &subtitle = {}, bool collapsible = false,
-                    bool initiallyExpanded = true, QWidget *parent = nullptr);
+    SettingsSection(const ThemeData &theme, const QString &title, const QString &icon, const QList<QWidget *> &children,
+                    const QString &subtitle = {}, bool collapsible = false, bool initiallyExpanded = true,
+                    QWidget *parent = nullptr);
     ~SettingsSection() override;
 
     bool isExpanded() const { return m_expanded; }

@@ -29,8 +29,7 @@ QLabel *sectionTitle(const ThemeData &theme, const QString &text, QWidget *paren
 
 } // namespace
 
-ImageInfoCard::ImageInfoCard(const ThemeData &theme, const QString &title, const QStringList &labels,
-                             QWidget *parent)
+ImageInfoCard::ImageInfoCard(const ThemeData &theme, const QString &title, const QStringList &labels, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(MCPDebugKeys::imageInfoCard());
@@ -46,8 +45,8 @@ ImageInfoCard::ImageInfoCard(const ThemeData &theme, const QString &title, const
     titleLabel->setFont(font);
     grid->addWidget(titleLabel, 0, 0, 1, 2);
     for (qsizetype i = 0; i < labels.size(); ++i) {
-        grid->addWidget(makeTextLabel(labels[i], theme.textTheme.bodySmall, semantic.textSecondary, this),
-                        int(i + 1), 0);
+        grid->addWidget(makeTextLabel(labels[i], theme.textTheme.bodySmall, semantic.textSecondary, this), int(i + 1),
+                        0);
         auto *value = makeTextLabel({}, theme.textTheme.bodySmall, theme.colorScheme.onSurface, this);
         value->setObjectName(QStringLiteral("image_info_value_%1").arg(i));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -104,8 +103,8 @@ void QualitySliderRow::setQuality(int quality)
     m_text->setText(QString::number(quality) + QLatin1Char('%'));
 }
 
-OutputLocationRow::OutputLocationRow(ProviderContainer &container, const ThemeData &theme,
-                                     const QString &selectDirKey, std::function<void(const QString &)> onModeChanged,
+OutputLocationRow::OutputLocationRow(ProviderContainer &container, const ThemeData &theme, const QString &selectDirKey,
+                                     std::function<void(const QString &)> onModeChanged,
                                      std::function<void()> onChooseFolder, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
@@ -132,8 +131,8 @@ OutputLocationRow::OutputLocationRow(ProviderContainer &container, const ThemeDa
     };
     m_same = new QPushButton(
         i18n::tr(&container, QStringLiteral("image_tools.common.same_directory"), QStringLiteral("原目录")), this);
-    m_custom =
-        new QPushButton(i18n::tr(&container, QStringLiteral("image_tools.common.custom"), QStringLiteral("自定义")), this);
+    m_custom = new QPushButton(
+        i18n::tr(&container, QStringLiteral("image_tools.common.custom"), QStringLiteral("自定义")), this);
     m_same->setObjectName(MCPDebugKeys::outputModeSame());
     m_custom->setObjectName(MCPDebugKeys::outputModeCustom());
     for (QPushButton *segment : {m_same, m_custom}) {

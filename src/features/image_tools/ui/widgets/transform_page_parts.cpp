@@ -40,8 +40,8 @@ QCoro::Task<PictureLoad> loadPicture(ProviderContainer &container, QPointer<QObj
 
 QCoro::Task<std::optional<QString>> pickPicture()
 {
-    auto pick = pickImageFile(
-        { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp") });
+    auto pick =
+        pickImageFile({QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")});
     co_return co_await pick;
 }
 
@@ -56,9 +56,8 @@ QCoro::Task<> pickAndLoad(QPointer<QObject> page, std::function<QCoro::Task<>(QS
 }
 
 QCoro::Task<std::optional<RunTarget>> startRun(QPointer<QObject> page, const Picture &picture,
-                                               const QString &outputMode, const QString &customFolder,
-                                               bool &processing, std::function<QCoro::Task<>()> choose,
-                                               std::function<void()> refresh)
+                                               const QString &outputMode, const QString &customFolder, bool &processing,
+                                               std::function<QCoro::Task<>()> choose, std::function<void()> refresh)
 {
     if (picture.path.isEmpty() || processing)
         co_return std::nullopt;
@@ -82,9 +81,10 @@ QString outputFolder(const QString &outputMode, const QString &customFolder, con
 void reportSaved(ProviderContainer &container, const std::optional<QString> &outputPath, const QString &title)
 {
     container.notifier(appFeedbackProvider)
-        .success(i18n::tr(&container, QStringLiteral("image_tools.common.saved_to_file"), QStringLiteral("已保存到 {file}"),
-                     { { QStringLiteral("file"), lastPathSegment(outputPath.value_or(QString())) } }),
-            { .title = title });
+        .success(i18n::tr(&container, QStringLiteral("image_tools.common.saved_to_file"),
+                          QStringLiteral("已保存到 {file}"),
+                          {{QStringLiteral("file"), lastPathSegment(outputPath.value_or(QString()))}}),
+                 {.title = title});
 }
 
 } // namespace transform_page

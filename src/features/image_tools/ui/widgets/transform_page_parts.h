@@ -51,9 +51,8 @@ struct RunTarget
 // `processing` and shows it (`refresh`). The references are the page's own
 // members.
 QCoro::Task<std::optional<RunTarget>> startRun(QPointer<QObject> page, const Picture &picture,
-                                               const QString &outputMode, const QString &customFolder,
-                                               bool &processing, std::function<QCoro::Task<>()> choose,
-                                               std::function<void()> refresh);
+                                               const QString &outputMode, const QString &customFolder, bool &processing,
+                                               std::function<QCoro::Task<>()> choose, std::function<void()> refresh);
 // Where a result goes: the chosen folder in "custom" mode (once chosen), else the picture's own folder.
 QString outputFolder(const QString &outputMode, const QString &customFolder, const QString &input);
 // The notice of a written result: its file name, under `title`.

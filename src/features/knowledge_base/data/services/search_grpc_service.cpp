@@ -18,7 +18,8 @@ SearchGrpcService &SearchGrpcService::instance()
     return service;
 }
 
-QCoro::Task<SearchPageResult> SearchGrpcService::search(SearchParams params, std::shared_ptr<SearchRpcScope> cancellation)
+QCoro::Task<SearchPageResult> SearchGrpcService::search(SearchParams params,
+                                                        std::shared_ptr<SearchRpcScope> cancellation)
 {
     Q_UNUSED(params);
     Q_UNUSED(cancellation);
@@ -30,15 +31,16 @@ QCoro::Task<SearchPageResult> SearchGrpcService::search(SearchParams params, std
 
 QCoro::Task<LanSearchCatalog> SearchGrpcService::listLanTargets(std::shared_ptr<SearchRpcScope> scope)
 {
-    auto listing = scope->run<ListLANSearchTargetsResponse>([](SearchRpcCall &) -> QCoro::Task<ListLANSearchTargetsResponse> {
-        // Throws the edition's StateError before any request is sent; with a
-        // channel there is still no client to send on, and an empty answer
-        // would read as "no LAN targets".
-        auto channel = nodeAgentChannel();
-        Q_UNUSED(channel);
-        throw StateError(kNodeAgentUnavailableText);
-        co_return ListLANSearchTargetsResponse{};
-    });
+    auto listing =
+        scope->run<ListLANSearchTargetsResponse>([](SearchRpcCall &) -> QCoro::Task<ListLANSearchTargetsResponse> {
+            // Throws the edition's StateError before any request is sent; with a
+            // channel there is still no client to send on, and an empty answer
+            // would read as "no LAN targets".
+            auto channel = nodeAgentChannel();
+            Q_UNUSED(channel);
+            throw StateError(kNodeAgentUnavailableText);
+            co_return ListLANSearchTargetsResponse{};
+        });
     ListLANSearchTargetsResponse response = co_await std::move(listing);
     co_return LanSearchCatalog::fromResponse(response);
 }

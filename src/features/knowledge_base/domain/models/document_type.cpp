@@ -28,8 +28,8 @@ std::optional<QString> DocumentTypeItem::description(Language language) const
 
 bool DocumentTypeItem::operator==(const DocumentTypeItem &other) const
 {
-    return id == other.id && icon == other.icon && sameLocalizedTexts(names, other.names) &&
-           sameLocalizedTexts(descriptions, other.descriptions);
+    return id == other.id && icon == other.icon && sameLocalizedTexts(names, other.names)
+           && sameLocalizedTexts(descriptions, other.descriptions);
 }
 
 QString DocumentDomainGroup::label(Language language) const
@@ -39,6 +39,6 @@ QString DocumentDomainGroup::label(Language language) const
 
 bool DocumentDomainGroup::operator==(const DocumentDomainGroup &other) const
 {
-    return domain == other.domain && icon == other.icon && sameLocalizedTexts(names, other.names) &&
-           types == other.types;
+    return domain == other.domain && icon == other.icon && sameLocalizedTexts(names, other.names)
+           && types == other.types;
 }

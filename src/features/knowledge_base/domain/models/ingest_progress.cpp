@@ -4,8 +4,8 @@
 
 bool isActiveIngestStatus(IngestStatus status)
 {
-    return status == IngestStatus::pending || status == IngestStatus::scanning || status == IngestStatus::parsing ||
-           status == IngestStatus::embedding || status == IngestStatus::indexing;
+    return status == IngestStatus::pending || status == IngestStatus::scanning || status == IngestStatus::parsing
+           || status == IngestStatus::embedding || status == IngestStatus::indexing;
 }
 
 QString ingestStatusName(IngestStatus status)
@@ -33,8 +33,8 @@ QString ingestStatusName(IngestStatus status)
 
 bool IngestBatchProgress::reportsFiles() const
 {
-    return pendingCount > 0 || processingCount > 0 || completedCount > 0 || failedCount > 0 || cancelledCount > 0 ||
-           !files.isEmpty();
+    return pendingCount > 0 || processingCount > 0 || completedCount > 0 || failedCount > 0 || cancelledCount > 0
+           || !files.isEmpty();
 }
 
 namespace {

@@ -6,13 +6,13 @@
 
 const QStringList &acceptedImportExtensions()
 {
-    static const QStringList extensions{
-        QStringLiteral("pdf"),  QStringLiteral("doc"),      QStringLiteral("docx"), QStringLiteral("xls"),
-        QStringLiteral("xlsx"), QStringLiteral("xlsm"),     QStringLiteral("txt"),  QStringLiteral("md"),
-        QStringLiteral("markdown"), QStringLiteral("csv"),  QStringLiteral("html"), QStringLiteral("htm"),
-        QStringLiteral("png"),  QStringLiteral("jpg"),      QStringLiteral("jpeg"), QStringLiteral("webp"),
-        QStringLiteral("bmp"),  QStringLiteral("gif"),      QStringLiteral("tiff"), QStringLiteral("tif"),
-        QStringLiteral("epub")};
+    static const QStringList extensions{QStringLiteral("pdf"),  QStringLiteral("doc"),  QStringLiteral("docx"),
+                                        QStringLiteral("xls"),  QStringLiteral("xlsx"), QStringLiteral("xlsm"),
+                                        QStringLiteral("txt"),  QStringLiteral("md"),   QStringLiteral("markdown"),
+                                        QStringLiteral("csv"),  QStringLiteral("html"), QStringLiteral("htm"),
+                                        QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                                        QStringLiteral("webp"), QStringLiteral("bmp"),  QStringLiteral("gif"),
+                                        QStringLiteral("tiff"), QStringLiteral("tif"),  QStringLiteral("epub")};
     return extensions;
 }
 

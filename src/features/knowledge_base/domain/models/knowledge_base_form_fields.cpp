@@ -152,8 +152,8 @@ AnalysisEngineConfig buildAnalysisEngineConfig(const KnowledgeBaseFormFields &fi
         case AnalysisEngineMode::ai:
             config.profileId = knowledge_base_form::kDefaultProfileId;
             config.aiProviderId = fields.analysisAIProviderId;
-            config.aiModelId =
-                fields.analysisAIModelId.isEmpty() ? fields.analysisAIModelName : fields.analysisAIModelId;
+            config.aiModelId = fields.analysisAIModelId.isEmpty() ? fields.analysisAIModelName
+                                                                  : fields.analysisAIModelId;
             config.aiModelName = fields.analysisAIModelName;
             config.aiModelSizeBytes = fields.analysisAIModelSizeBytes;
             break;

@@ -13,10 +13,12 @@ std::optional<SearchAuthority> searchAuthorityOf(const ProfileIdentityScope &sco
 
 bool LanSearchCatalog::lists(const LanSearchTarget &target) const
 {
-    return std::any_of(entries.begin(), entries.end(), [&](const LanSearchEntry &entry) { return entry.target == target; });
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const LanSearchEntry &entry) { return entry.target == target; });
 }
 
-LanSearchCatalog LanSearchCatalog::fromResponse(const tessaramundelion::facade::knowledge::ListLANSearchTargetsResponse &response)
+LanSearchCatalog LanSearchCatalog::fromResponse(
+    const tessaramundelion::facade::knowledge::ListLANSearchTargetsResponse &response)
 {
     LanSearchCatalog catalog;
     for (const auto &info : readLanSearchCatalogue(response)) {

@@ -47,7 +47,9 @@ public:
 private:
     friend struct LanSearchCatalog;
     LanSearchTarget(QString peerNodeId, QString knowledgeBaseId, QByteArray digest)
-        : m_peerNodeId(std::move(peerNodeId)), m_knowledgeBaseId(std::move(knowledgeBaseId)), m_digest(std::move(digest))
+        : m_peerNodeId(std::move(peerNodeId))
+        , m_knowledgeBaseId(std::move(knowledgeBaseId))
+        , m_digest(std::move(digest))
     {
     }
 
@@ -82,7 +84,8 @@ struct LanSearchCatalog
 
     // Throws StateError for an unavailable catalogue, a malformed target or
     // two targets of one peer and knowledge base.
-    static LanSearchCatalog fromResponse(const tessaramundelion::facade::knowledge::ListLANSearchTargetsResponse &response);
+    static LanSearchCatalog fromResponse(
+        const tessaramundelion::facade::knowledge::ListLANSearchTargetsResponse &response);
 };
 
 // One search; every instance carries the same two limits.
@@ -91,8 +94,11 @@ class SearchParams final
 public:
     SearchParams(std::optional<LanSearchTarget> lanTarget, QString query, SearchScope scope, SearchMode mode,
                  QStringList knowledgeBaseIds)
-        : lanTarget(std::move(lanTarget)), query(std::move(query)), scope(scope), mode(mode),
-          knowledgeBaseIds(std::move(knowledgeBaseIds))
+        : lanTarget(std::move(lanTarget))
+        , query(std::move(query))
+        , scope(scope)
+        , mode(mode)
+        , knowledgeBaseIds(std::move(knowledgeBaseIds))
     {
     }
 

@@ -21,7 +21,7 @@ extern const Provider<KBIngestBatchCanceller> kbIngestBatchCancellerProvider;
 class ActiveIngestBatchIdNotifier final : public Notifier<std::optional<QString>>
 {
 public:
-    explicit ActiveIngestBatchIdNotifier(const QString &) { }
+    explicit ActiveIngestBatchIdNotifier(const QString &) {}
     std::optional<QString> build() override { return std::nullopt; }
     void set(std::optional<QString> batchId) { setState(std::move(batchId)); }
 };

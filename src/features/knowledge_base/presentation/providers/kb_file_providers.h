@@ -7,8 +7,8 @@
 
 // One page of the file pool: pageSize, pageToken (none for the first page),
 // query, referenceFilter.
-using KBFileRecordsLoader = std::function<QCoro::Task<FileListResult>(int, std::optional<QString>, QString,
-                                                                       KBFileReferenceFilter)>;
+using KBFileRecordsLoader =
+    std::function<QCoro::Task<FileListResult>(int, std::optional<QString>, QString, KBFileReferenceFilter)>;
 // Deletes file records by id; answers how many went.
 using KBFileRecordsDeleter = std::function<QCoro::Task<int>(QStringList)>;
 

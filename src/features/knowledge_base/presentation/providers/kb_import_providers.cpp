@@ -1,5 +1,5 @@
-#include "core/log/log.h"
 #include "features/knowledge_base/presentation/providers/kb_import_providers.h"
+#include "core/log/log.h"
 
 #include <algorithm>
 #include <exception>
@@ -21,8 +21,8 @@ UploadResult uploadResultOf(const BatchSubmitResult &result)
 
 } // namespace
 
-QCoro::Task<UploadResult> submitFiles(KBImportOperations &service, QList<PendingFile> files,
-                                      QString knowledgeBaseId, QString operationId)
+QCoro::Task<UploadResult> submitFiles(KBImportOperations &service, QList<PendingFile> files, QString knowledgeBaseId,
+                                      QString operationId)
 {
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         try {

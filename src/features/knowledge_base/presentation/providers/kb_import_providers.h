@@ -11,8 +11,8 @@ inline constexpr int kImportBatchSize = 1000;
 // Both submitters try twice under the one operation id; after two failed
 // attempts they answer the failure result (nothing accepted, failed = the
 // files given, or the last scan's entries, at least 1).
-QCoro::Task<UploadResult> submitFiles(KBImportOperations &service, QList<PendingFile> files,
-                                      QString knowledgeBaseId, QString operationId);
+QCoro::Task<UploadResult> submitFiles(KBImportOperations &service, QList<PendingFile> files, QString knowledgeBaseId,
+                                      QString operationId);
 QCoro::Task<UploadResult> streamSubmitDirectory(KBImportOperations &service, QStringList directoryPaths,
                                                 QString knowledgeBaseId, QString operationId);
 

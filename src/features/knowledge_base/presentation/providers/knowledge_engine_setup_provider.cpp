@@ -31,9 +31,9 @@ const KnowledgeEngineCapabilityInfo &knowledgeEngineCapabilityInfo(KnowledgeEngi
 
 KnowledgeEngineSetupException::KnowledgeEngineSetupException(KnowledgeEngineSetupFailure failure,
                                                              QStringList missingComponents)
-    : m_failure(failure),
-      m_missing(failure == KnowledgeEngineSetupFailure::componentUnavailable ? std::move(missingComponents)
-                                                                            : QStringList())
+    : m_failure(failure)
+    , m_missing(failure == KnowledgeEngineSetupFailure::componentUnavailable ? std::move(missingComponents)
+                                                                             : QStringList())
 {
 }
 
@@ -47,7 +47,7 @@ KnowledgeEngineSetupException KnowledgeEngineSetupException::operationFailed(QSt
 const char *KnowledgeEngineSetupException::what() const noexcept
 {
     return m_failure == KnowledgeEngineSetupFailure::serviceUnavailable ? "knowledge engine service unavailable"
-                                                                       : "knowledge engine component unavailable";
+                                                                        : "knowledge engine component unavailable";
 }
 
 PluginKnowledgeEngineSetupController::PluginKnowledgeEngineSetupController(ProviderContainer &container)
@@ -98,9 +98,10 @@ QCoro::Task<KnowledgeEngineSetupResult> PluginKnowledgeEngineSetupController::pr
                     break;
                 }
             }
-            const bool running = present && (present->runStatus == PluginRunStatus::connected ||
-                                             present->runStatus == PluginRunStatus::silent ||
-                                             present->runStatus == PluginRunStatus::starting);
+            const bool running = present
+                                 && (present->runStatus == PluginRunStatus::connected
+                                     || present->runStatus == PluginRunStatus::silent
+                                     || present->runStatus == PluginRunStatus::starting);
             if (!running) {
                 auto start = operations.startPlugin(plugin.info.pluginId);
                 const bool started = co_await std::move(start);

@@ -28,7 +28,10 @@ class KnowledgeEngineSetupException final : public std::exception
 {
 public:
     KnowledgeEngineSetupException(KnowledgeEngineSetupFailure failure, QStringList missingComponents = {});
-    static KnowledgeEngineSetupException serviceUnavailable() { return {KnowledgeEngineSetupFailure::serviceUnavailable}; }
+    static KnowledgeEngineSetupException serviceUnavailable()
+    {
+        return {KnowledgeEngineSetupFailure::serviceUnavailable};
+    }
     // A start or install that reported false: its own failure text.
     static KnowledgeEngineSetupException operationFailed(QString text);
     KnowledgeEngineSetupFailure failure() const { return m_failure; }

@@ -8,13 +8,12 @@ const QString kTargetNotReady = QStringLiteral("搜索目标未就绪");
 
 } // namespace
 
-const Provider<std::optional<SearchAuthority>> searchAuthorityProvider{
-    [](Ref &ref) -> std::optional<SearchAuthority> {
-        const std::optional<ProfileIdentityScope> scope = ref.watch(profileIdentityScopeProvider);
-        if (!scope)
-            return std::nullopt;
-        return searchAuthorityOf(*scope, ref.watch(profileSpaceProvider(*scope)));
-    }};
+const Provider<std::optional<SearchAuthority>> searchAuthorityProvider{[](Ref &ref) -> std::optional<SearchAuthority> {
+    const std::optional<ProfileIdentityScope> scope = ref.watch(profileIdentityScopeProvider);
+    if (!scope)
+        return std::nullopt;
+    return searchAuthorityOf(*scope, ref.watch(profileSpaceProvider(*scope)));
+}};
 
 QStringList SelectedSearchKbIdsNotifier::build()
 {
@@ -234,8 +233,8 @@ void SearchResultsNotifier::clear()
 
 const AsyncNotifierProvider<SearchResultsNotifier> searchResultsProvider{{.autoDispose = true}};
 
-const Provider<bool> isSearchingProvider{
-    [](Ref &ref) { return ref.watch(searchResultsProvider).isLoading(); }, {.autoDispose = true}};
+const Provider<bool> isSearchingProvider{[](Ref &ref) { return ref.watch(searchResultsProvider).isLoading(); },
+                                         {.autoDispose = true}};
 
 const NotifierProvider<SearchChoiceNotifier<QString, initialSearchQuery>> searchQueryProvider;
 const NotifierProvider<SearchChoiceNotifier<SearchScope, initialSearchScope>> searchScopeProvider;

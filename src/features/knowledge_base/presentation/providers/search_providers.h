@@ -20,9 +20,18 @@
 template <typename T, T (*initial)()>
 using SearchChoiceNotifier = ValueNotifier<T, initial>;
 
-inline QString initialSearchQuery() { return {}; }
-inline SearchScope initialSearchScope() { return SearchScope::local; }
-inline SearchMode initialSearchMode() { return SearchMode::hybrid; }
+inline QString initialSearchQuery()
+{
+    return {};
+}
+inline SearchScope initialSearchScope()
+{
+    return SearchScope::local;
+}
+inline SearchMode initialSearchMode()
+{
+    return SearchMode::hybrid;
+}
 
 // The last submitted query.
 extern const NotifierProvider<SearchChoiceNotifier<QString, initialSearchQuery>> searchQueryProvider;

@@ -33,9 +33,8 @@ constexpr int kContentWidth = 620;
 
 } // namespace
 
-DirectoryWatchTile::DirectoryWatchTile(const KBDirectoryWatchOperations::Watch &watch, const QString &status,
-                                       bool busy, const QString &reconcileTip, const QString &deleteTip,
-                                       QWidget *parent)
+DirectoryWatchTile::DirectoryWatchTile(const KBDirectoryWatchOperations::Watch &watch, const QString &status, bool busy,
+                                       const QString &reconcileTip, const QString &deleteTip, QWidget *parent)
     : QWidget(parent)
 {
     const QString id = QString::fromStdString(watch.id());
@@ -65,8 +64,8 @@ DirectoryWatchTile::DirectoryWatchTile(const KBDirectoryWatchOperations::Watch &
     reconcile->setEnabled(!busy);
     connect(reconcile, &QToolButton::clicked, this, &DirectoryWatchTile::reconcileRequested);
     row->addWidget(reconcile);
-    auto *remove =
-        iconToolButton(this, QStringLiteral("kb-directory-sync-delete-") + id, QStringLiteral("delete_outline"), deleteTip);
+    auto *remove = iconToolButton(this, QStringLiteral("kb-directory-sync-delete-") + id,
+                                  QStringLiteral("delete_outline"), deleteTip);
     remove->setEnabled(!busy);
     connect(remove, &QToolButton::clicked, this, &DirectoryWatchTile::deleteRequested);
     row->addWidget(remove);
@@ -89,8 +88,7 @@ DirectorySyncDialog *DirectorySyncDialog::open(QWidget *parent, ProviderContaine
     return dialog;
 }
 
-DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString knowledgeBaseId,
-                                         ResponsiveDialog *frame)
+DirectorySyncDialog::DirectorySyncDialog(ProviderContainer &container, QString knowledgeBaseId, ResponsiveDialog *frame)
     : QWidget(frame)
     , m_container(container)
     , m_knowledgeBaseId(std::move(knowledgeBaseId))
@@ -321,8 +319,8 @@ QCoro::Task<> DirectorySyncDialog::deleteWatch(Watch watch)
              QStringLiteral("将停止感知后续文件变化并删除此监控配置。已经导入知识库的内容不会被删除。")),
         text(QStringLiteral("kb.directory_sync.delete.confirm"), QStringLiteral("停止并删除")),
         [answer](std::optional<bool> value) mutable { answer.resolve(value); },
-        text(QStringLiteral("common.cancel"), QStringLiteral("取消")), MCPDebugKeys::kbDirectorySyncDeleteConfirm(),
-        {}, true);
+        text(QStringLiteral("common.cancel"), QStringLiteral("取消")), MCPDebugKeys::kbDirectorySyncDeleteConfirm(), {},
+        true);
     const std::optional<bool> confirmed = co_await answer;
     if (confirmed != true || !self || !alive())
         co_return;
@@ -367,9 +365,11 @@ void DirectorySyncDialog::showNetworkHelp()
     help->setObjectName(MCPDebugKeys::kbDirectoryNetworkHelpDialog());
     help->setTitle(text(QStringLiteral("kb.directory_sync.network_help_title"), QStringLiteral("网络或云端目录说明")));
     auto *message = new QLabel(
-        text(QStringLiteral("kb.directory_sync.network_help"),
-             QStringLiteral("网络磁盘、NAS、网络挂载或部分云盘目录可能无法稳定提供文件变更通知。若选择仅本地事件，"
-                            "其他设备产生的修改可能不会立即被发现。建议优先选择云服务事件或混合模式，并在目录重新连接后执行一次校验。")),
+        text(
+            QStringLiteral("kb.directory_sync.network_help"),
+            QStringLiteral(
+                "网络磁盘、NAS、网络挂载或部分云盘目录可能无法稳定提供文件变更通知。若选择仅本地事件，"
+                "其他设备产生的修改可能不会立即被发现。建议优先选择云服务事件或混合模式，并在目录重新连接后执行一次校验。")),
         help);
     message->setWordWrap(true);
     help->setContent(message);
@@ -386,10 +386,10 @@ void DirectorySyncDialog::refresh()
     m_choose->setEnabled(!m_busy);
     m_detectionBox->setVisible(m_detection.has_value());
     if (m_detection) {
-        m_summary->setText(storageLabel(&m_container, m_detection->location_kind()) + QStringLiteral(" · ") +
-                           confidenceLabel(&m_container, m_detection->confidence()) + QStringLiteral(" · ") +
-                           text(QStringLiteral("kb.directory_sync.recommended"), QStringLiteral("建议")) +
-                           QLatin1Char(' ') + modeLabel(&m_container, m_detection->recommended_mode()));
+        m_summary->setText(storageLabel(&m_container, m_detection->location_kind()) + QStringLiteral(" · ")
+                           + confidenceLabel(&m_container, m_detection->confidence()) + QStringLiteral(" · ")
+                           + text(QStringLiteral("kb.directory_sync.recommended"), QStringLiteral("建议"))
+                           + QLatin1Char(' ') + modeLabel(&m_container, m_detection->recommended_mode()));
         const QString helpTitle =
             text(QStringLiteral("kb.directory_sync.network_help_title"), QStringLiteral("网络或云端目录说明"));
         m_help->setToolTip(helpTitle);
@@ -402,8 +402,8 @@ void DirectorySyncDialog::refresh()
         m_modeBox->setCurrentIndex(m_modeBox->findData(int(m_mode)));
     }
     m_modeBox->setEnabled(!m_busy);
-    m_deleteMissingBox->setText(text(QStringLiteral("kb.directory_sync.delete_missing"),
-                                     QStringLiteral("源文件删除后，从知识库移除对应内容")));
+    m_deleteMissingBox->setText(
+        text(QStringLiteral("kb.directory_sync.delete_missing"), QStringLiteral("源文件删除后，从知识库移除对应内容")));
     m_deleteMissingBox->setChecked(m_deleteMissing);
     m_deleteMissingBox->setEnabled(!m_busy);
     m_errorLabel->setText(m_error);
@@ -426,9 +426,10 @@ void DirectorySyncDialog::rebuildTiles()
     const QString reconcileTip = text(QStringLiteral("kb.directory_sync.reconcile"), QStringLiteral("立即校验"));
     const QString deleteTip = text(QStringLiteral("kb.directory_sync.delete.action"), QStringLiteral("停止监控"));
     for (const Watch &watch : std::as_const(m_watches)) {
-        auto *tile = new DirectoryWatchTile(watch, directory_sync::watchStatus(&m_container, watch), m_busy, reconcileTip,
-                                            deleteTip, this);
-        connect(tile, &DirectoryWatchTile::reconcileRequested, this, [this, watch] { fireAndForget(reconcileWatch(watch)); });
+        auto *tile = new DirectoryWatchTile(watch, directory_sync::watchStatus(&m_container, watch), m_busy,
+                                            reconcileTip, deleteTip, this);
+        connect(tile, &DirectoryWatchTile::reconcileRequested, this,
+                [this, watch] { fireAndForget(reconcileWatch(watch)); });
         connect(tile, &DirectoryWatchTile::deleteRequested, this, [this, watch] { fireAndForget(deleteWatch(watch)); });
         m_tiles->addWidget(tile);
     }

@@ -46,8 +46,9 @@ Mode initialMode(const Detection &detection)
 
 bool showsNetworkHelp(const std::optional<Detection> &detection)
 {
-    return detection && (detection->location_kind() == pb::STORAGE_LOCATION_KIND_NETWORK_MOUNT ||
-                         detection->location_kind() == pb::STORAGE_LOCATION_KIND_CLOUD_SYNC_FOLDER);
+    return detection
+           && (detection->location_kind() == pb::STORAGE_LOCATION_KIND_NETWORK_MOUNT
+               || detection->location_kind() == pb::STORAGE_LOCATION_KIND_CLOUD_SYNC_FOLDER);
 }
 
 QString modeLabel(ProviderContainer *c, Mode mode)
@@ -142,8 +143,8 @@ QString watchTime(const google::protobuf::Timestamp &timestamp)
 {
     const QDateTime local = QDateTime::fromSecsSinceEpoch(timestamp.seconds()).toLocalTime();
     const int micros = std::max(0, timestamp.nanos()) / 1000;
-    QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                   QStringLiteral(".%1").arg(micros / 1000, 3, 10, QLatin1Char('0'));
+    QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                   + QStringLiteral(".%1").arg(micros / 1000, 3, 10, QLatin1Char('0'));
     if (micros % 1000 != 0)
         text += QStringLiteral("%1").arg(micros % 1000, 3, 10, QLatin1Char('0'));
     return text;

@@ -267,6 +267,7 @@ void ImportFileList::applyTheme()
     const SemanticColors semantic = ThemeContextX::semantic(this);
     m_remove->setIcon(AppIcons::icon(QStringLiteral("delete_sweep"), theme.colorScheme.onSurfaceVariant, 20));
     m_clear->setIcon(AppIcons::icon(QStringLiteral("clear_all"), theme.colorScheme.onSurfaceVariant, 20));
-    m_view->setStyleSheet(QStringLiteral("QListView { border: 1px solid %1; border-radius: 8px; background: transparent; }")
-                              .arg(ThemeContextX::cssColor(semantic.border)));
+    m_view->setStyleSheet(
+        QStringLiteral("QListView { border: 1px solid %1; border-radius: 8px; background: transparent; }")
+            .arg(ThemeContextX::cssColor(semantic.border)));
 }

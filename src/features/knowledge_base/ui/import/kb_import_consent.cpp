@@ -11,21 +11,22 @@ namespace {
 
 using State = ImportDataProcessingConsentState;
 
-
-QCoro::Task<> askUser(ProviderContainer *container, QPointer<QWidget> dialog, ImportDataProcessingRequirement requirement)
+QCoro::Task<> askUser(ProviderContainer *container, QPointer<QWidget> dialog,
+                      ImportDataProcessingRequirement requirement)
 {
     AsyncResult<std::optional<bool>> answer;
-    const QString title = requirement.title.isEmpty()
-                              ? i18n::tr(container, QStringLiteral("kb.import.remote_consent.title"),
-                                   QStringLiteral("确认数据处理授权"))
-                              : requirement.title;
+    const QString title =
+        requirement.title.isEmpty()
+            ? i18n::tr(container, QStringLiteral("kb.import.remote_consent.title"), QStringLiteral("确认数据处理授权"))
+            : requirement.title;
     const QString message =
         requirement.message.isEmpty()
             ? i18n::tr(container, QStringLiteral("kb.import.remote_consent.message"),
-                 QStringLiteral("Node Agent 将读取并处理本次导入的文件内容。是否同意本次导入的数据处理？"))
+                       QStringLiteral("Node Agent 将读取并处理本次导入的文件内容。是否同意本次导入的数据处理？"))
             : requirement.message;
     AppDialog::confirm(
-        dialog, title, message, i18n::tr(container, QStringLiteral("kb.import.remote_consent.approve"), QStringLiteral("同意")),
+        dialog, title, message,
+        i18n::tr(container, QStringLiteral("kb.import.remote_consent.approve"), QStringLiteral("同意")),
         [answer](std::optional<bool> value) mutable { answer.resolve(value); },
         i18n::tr(container, QStringLiteral("common.cancel"), QStringLiteral("取消")),
         QStringLiteral("kb-import-consent-approve"), QStringLiteral("kb-import-consent-cancel"), false);
@@ -35,13 +36,14 @@ QCoro::Task<> askUser(ProviderContainer *container, QPointer<QWidget> dialog, Im
 QCoro::Task<> showFailure(ProviderContainer *container, QPointer<QWidget> dialog)
 {
     AsyncResult<std::optional<bool>> closed;
-    AppDialog::info(dialog,
-                    i18n::tr(container, QStringLiteral("kb.import.remote_consent.error_title"),
-                       QStringLiteral("无法确认数据处理授权")),
-                    i18n::tr(container, QStringLiteral("kb.import.remote_consent.error_message"),
-                       QStringLiteral("Node Agent 未能保存本次授权状态。为保护文件内容，导入尚未开始，请稍后重试。")),
-                    [closed](std::optional<bool> value) mutable { closed.resolve(value); },
-                    i18n::tr(container, QStringLiteral("common.ok"), QStringLiteral("确定")));
+    AppDialog::info(
+        dialog,
+        i18n::tr(container, QStringLiteral("kb.import.remote_consent.error_title"),
+                 QStringLiteral("无法确认数据处理授权")),
+        i18n::tr(container, QStringLiteral("kb.import.remote_consent.error_message"),
+                 QStringLiteral("Node Agent 未能保存本次授权状态。为保护文件内容，导入尚未开始，请稍后重试。")),
+        [closed](std::optional<bool> value) mutable { closed.resolve(value); },
+        i18n::tr(container, QStringLiteral("common.ok"), QStringLiteral("确定")));
     co_await closed;
 }
 

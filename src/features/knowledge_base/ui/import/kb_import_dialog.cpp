@@ -357,10 +357,10 @@ void KBImportDialog::refresh()
         if (file.selected)
             selectedBytes += file.size;
     }
-    const QString summary = text(QStringLiteral("kb.import.selected_files"),
-                                 QStringLiteral("已选择 {selected} / {total} 个文件"),
-                                 {{QStringLiteral("selected"), selected}, {QStringLiteral("total"), int(m_files.size())}}) +
-                            QStringLiteral(" (%1)").arg(formatBytes(selectedBytes, byte_sizes::tenths));
+    const QString summary =
+        text(QStringLiteral("kb.import.selected_files"), QStringLiteral("已选择 {selected} / {total} 个文件"),
+             {{QStringLiteral("selected"), selected}, {QStringLiteral("total"), int(m_files.size())}})
+        + QStringLiteral(" (%1)").arg(formatBytes(selectedBytes, byte_sizes::tenths));
     m_list->setFiles(m_files, m_errors, summary);
     m_list->setVisible(!m_files.isEmpty());
     m_import->setText(text(QStringLiteral("kb.import.submit"), QStringLiteral("导入 {count} 个文件"),

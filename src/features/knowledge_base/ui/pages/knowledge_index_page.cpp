@@ -68,7 +68,9 @@ protected:
 } // namespace
 
 KnowledgeIndexPage::KnowledgeIndexPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::knowledgeIndexPage());
     auto *column = new QVBoxLayout(this);
@@ -166,7 +168,8 @@ void KnowledgeIndexPage::retranslate()
     m_title->setFullText(text(QStringLiteral("kb.page_title"), QStringLiteral("知识库")));
     m_subtitle->setFullText(
         text(QStringLiteral("kb.page_subtitle"), QStringLiteral("管理您的知识库，上传文档并进行智能检索")));
-    m_viewSelector->setSegmentLabel(kKnowledgeBasesView, text(QStringLiteral("kb.page_title"), QStringLiteral("知识库")));
+    m_viewSelector->setSegmentLabel(kKnowledgeBasesView,
+                                    text(QStringLiteral("kb.page_title"), QStringLiteral("知识库")));
     m_viewSelector->setSegmentLabel(kFilePoolView, text(QStringLiteral("kb.file_pool"), QStringLiteral("文件池")));
     m_refresh->setText(text(QStringLiteral("common.refresh"), QStringLiteral("刷新")));
     m_create->setText(text(QStringLiteral("knowledge.new"), QStringLiteral("新建知识库")));
@@ -206,8 +209,8 @@ void KnowledgeIndexPage::applyTheme()
     const ColorScheme &scheme = theme.colorScheme;
     m_iconTile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }")
                                   .arg(ThemeContextX::cssColor(scheme.primaryContainer)));
-    m_iconTile->setPixmap(AppIcons::pixmap(QStringLiteral("library_books"), scheme.onPrimaryContainer, 24,
-                                           devicePixelRatioF()));
+    m_iconTile->setPixmap(
+        AppIcons::pixmap(QStringLiteral("library_books"), scheme.onPrimaryContainer, 24, devicePixelRatioF()));
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.headlineSmall, scheme.onSurface, 1.0, 700));
     m_subtitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, scheme.onSurfaceVariant));
     m_refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.primary, 18));
@@ -275,13 +278,12 @@ void KnowledgeIndexPage::refresh()
 void KnowledgeIndexPage::startCreate()
 {
     ProviderContainer *container = &m_container;
-    KnowledgeBaseFormDialog::open(this, m_container, std::nullopt,
-                                  [container](KnowledgeBaseFormValues values) -> QCoro::Task<> {
-                                      auto create = container->notifier(knowledgeBaseListProvider)
-                                                        .createKnowledgeBase(std::move(values));
-                                      KnowledgeBase created = co_await std::move(create);
-                                      container->notifier(selectedKnowledgeBaseProvider).select(created);
-                                  });
+    KnowledgeBaseFormDialog::open(
+        this, m_container, std::nullopt, [container](KnowledgeBaseFormValues values) -> QCoro::Task<> {
+            auto create = container->notifier(knowledgeBaseListProvider).createKnowledgeBase(std::move(values));
+            KnowledgeBase created = co_await std::move(create);
+            container->notifier(selectedKnowledgeBaseProvider).select(created);
+        });
 }
 
 void KnowledgeIndexPage::showSelection()
@@ -309,7 +311,8 @@ QCoro::Task<> KnowledgeIndexPage::promptOnce()
     co_await NextEventLoopPass();
     if (!self)
         co_return;
-    std::shared_ptr<KnowledgeQuickSetupPreferences> preferences = container->read(knowledgeQuickSetupPreferencesProvider);
+    std::shared_ptr<KnowledgeQuickSetupPreferences> preferences =
+        container->read(knowledgeQuickSetupPreferencesProvider);
     auto should = preferences->shouldShowPrompt();
     const bool show = co_await std::move(should);
     if (!show || !self)

@@ -6,10 +6,10 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/deferred_delete.h"
-#include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/controls/eliding_combo_box.h"
 #include "core/widgets/controls/filter_chip.h"
 #include "core/widgets/controls/segmented_button.h"
+#include "core/widgets/controls/stack_pages.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/knowledge_base/presentation/providers/search_providers.h"
 
@@ -62,7 +62,6 @@ void styleCaption(QLabel *label)
     label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelMedium, theme.colorScheme.outline, 1.0, 600));
 }
 
-
 QWidget *controlGroup(QLabel *caption, QWidget *control, QWidget *parent)
 {
     auto *group = new QWidget(parent);
@@ -84,7 +83,9 @@ void announce(QLabel *label)
 } // namespace
 
 SearchControlBar::SearchControlBar(ProviderContainer &container, QWidget *parent)
-    : DividedBand(parent), m_container(container), m_watcher(container, this)
+    : DividedBand(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::searchControls());
     auto *outer = new QVBoxLayout(this);
@@ -119,7 +120,7 @@ SearchControlBar::SearchControlBar(ProviderContainer &container, QWidget *parent
     });
     connect(m_modes, &SegmentedButton::selectionChanged, this, [this](const QString &value) {
         m_container.notifier(searchModeProvider)
-            .set(value == QLatin1String("fulltext") ? SearchMode::fullText
+            .set(value == QLatin1String("fulltext")   ? SearchMode::fullText
                  : value == QLatin1String("semantic") ? SearchMode::semantic
                                                       : SearchMode::hybrid);
     });
@@ -174,7 +175,10 @@ void SearchControlBar::changeEvent(QEvent *event)
         applyTheme();
 }
 
-bool SearchControlBar::isStacked() const { return m_groups->direction() == QBoxLayout::TopToBottom; }
+bool SearchControlBar::isStacked() const
+{
+    return m_groups->direction() == QBoxLayout::TopToBottom;
+}
 
 bool SearchControlBar::setCompact(bool compact)
 {
@@ -195,7 +199,9 @@ bool SearchControlBar::setCompact(bool compact)
 }
 
 KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::searchKbFilter());
     auto *outer = new QVBoxLayout(this);
@@ -352,7 +358,9 @@ void KnowledgeBaseFilterChips::syncChecks()
 }
 
 LanTargetPicker::LanTargetPicker(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::searchLanPicker());
     auto *row = new QHBoxLayout(this);
@@ -404,7 +412,8 @@ void LanTargetPicker::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (ThemeContextX::isThemeChange(event))
-        m_refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), ThemeContextX::of(this).colorScheme.onSurface, 20));
+        m_refresh->setIcon(
+            AppIcons::icon(QStringLiteral("refresh"), ThemeContextX::of(this).colorScheme.onSurface, 20));
 }
 
 void LanTargetPicker::show(const AsyncValue<LanSearchCatalog> &value, bool alert)

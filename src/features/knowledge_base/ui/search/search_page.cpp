@@ -33,7 +33,8 @@ class EnterFilter final : public QObject
 {
 public:
     EnterFilter(std::function<void()> onEnter, QObject *parent)
-        : QObject(parent), m_onEnter(std::move(onEnter))
+        : QObject(parent)
+        , m_onEnter(std::move(onEnter))
     {
     }
 
@@ -80,7 +81,9 @@ QString promotionIdentity(ProviderContainer &container)
 } // namespace
 
 SearchPage::SearchPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::searchPage());
     // The bars stack below 600, so the side-by-side layout must not hold the page wider.
@@ -143,7 +146,8 @@ SearchPage::SearchPage(ProviderContainer &container, QWidget *parent)
     });
     m_watcher.watch(searchModeProvider, [this](SearchMode) { updatePromotion(); });
     m_watcher.watch(selectedSearchKbIdsProvider, [this](const QStringList &) { updatePromotion(); });
-    m_watcher.watch(profileIdentityScopeProvider, [this](const std::optional<ProfileIdentityScope> &) { updatePromotion(); });
+    m_watcher.watch(profileIdentityScopeProvider,
+                    [this](const std::optional<ProfileIdentityScope> &) { updatePromotion(); });
     m_watcher.watch(activeSpaceIdProvider, [this](const QString &) { updatePromotion(); });
     m_watcher.watch(localeProvider, [this](const QLocale &) { updatePromotion(); });
     applyTheme();
@@ -173,7 +177,8 @@ void SearchPage::buildQueryBar(QVBoxLayout *column)
     m_clear->setVisible(false);
     connect(m_clear, &QAction::triggered, this, [this] { onClear(); });
     // Typing only shows or hides the clear button; the query is read on submit.
-    connect(m_query, &QLineEdit::textChanged, this, [this](const QString &value) { m_clear->setVisible(!value.isEmpty()); });
+    connect(m_query, &QLineEdit::textChanged, this,
+            [this](const QString &value) { m_clear->setVisible(!value.isEmpty()); });
     m_query->installEventFilter(new EnterFilter([this] { onSearch(); }, m_query));
     row->addWidget(m_query, 1);
     m_submit = new QPushButton(m_queryBar);
@@ -301,7 +306,8 @@ void SearchPage::retranslate()
     m_clear->setToolTip(text(QStringLiteral("search.clear"), QStringLiteral("Clear")));
     m_submit->setText(text(QStringLiteral("search.btn"), QStringLiteral("Search")));
     m_welcomeTitle->setText(text(QStringLiteral("search.welcome"), QStringLiteral("Search knowledge base")));
-    m_welcomeText->setText(text(QStringLiteral("search.welcome.desc"), QStringLiteral("Enter keywords to find related content")));
+    m_welcomeText->setText(
+        text(QStringLiteral("search.welcome.desc"), QStringLiteral("Enter keywords to find related content")));
     const QStringList titles{
         text(QStringLiteral("search.fulltext"), QStringLiteral("Full-text Search")),
         text(QStringLiteral("search.hybrid"), QStringLiteral("Hybrid Search")),
@@ -318,8 +324,9 @@ void SearchPage::retranslate()
     }
     m_errorText->setText(text(QStringLiteral("search.failed"), QStringLiteral("Search failed")));
     m_retry->setText(text(QStringLiteral("common.retry"), QStringLiteral("Retry")));
-    m_empty->setTexts(text(QStringLiteral("search.empty.title"), QStringLiteral("未找到结果")),
-                      text(QStringLiteral("search.empty.description"), QStringLiteral("可以更换关键词或缩小知识库范围后重试。")));
+    m_empty->setTexts(
+        text(QStringLiteral("search.empty.title"), QStringLiteral("未找到结果")),
+        text(QStringLiteral("search.empty.description"), QStringLiteral("可以更换关键词或缩小知识库范围后重试。")));
     showHint();
     const AsyncValue<SearchState> results = m_container.read(searchResultsProvider);
     if (const SearchState *state = results.valueOrNull())
@@ -343,7 +350,8 @@ void SearchPage::applyTheme()
     m_clear->setIcon(AppIcons::icon(QStringLiteral("clear"), c.onSurfaceVariant, 20));
     m_submit->setIcon(AppIcons::icon(QStringLiteral("search"), c.onPrimary, 20));
     m_ring->setColor(c.primary);
-    m_welcomeGlyph->setPixmap(AppIcons::pixmap(QStringLiteral("manage_search"), withOpacity(c.primary, 80.0 / 255.0), 80, ratio));
+    m_welcomeGlyph->setPixmap(
+        AppIcons::pixmap(QStringLiteral("manage_search"), withOpacity(c.primary, 80.0 / 255.0), 80, ratio));
     m_welcomeTitle->setStyleSheet(ThemeContextX::textCss(t.titleLarge, c.onSurface, 180.0 / 255.0));
     m_welcomeText->setStyleSheet(ThemeContextX::textCss(t.bodyMedium, c.outline));
     for (const QuickTip &tip : std::as_const(m_tips)) {
@@ -412,8 +420,9 @@ void SearchPage::showHint()
         m_hintBox->layout()->setContentsMargins(0, 0, 0, 0);
         return;
     case SearchScope::local:
-        m_hint->setText(text(QStringLiteral("search.scope.local_only_hint"),
-                             QStringLiteral("当前入口仅搜索本机资料；局域网与Lumivast共享网络搜索将在权限和计费规则就绪后开放。")));
+        m_hint->setText(
+            text(QStringLiteral("search.scope.local_only_hint"),
+                 QStringLiteral("当前入口仅搜索本机资料；局域网与Lumivast共享网络搜索将在权限和计费规则就绪后开放。")));
         m_hint->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, c.onSurfaceVariant));
         m_hintIcon->setPixmap(AppIcons::pixmap(QStringLiteral("lock"), c.onSurfaceVariant, 16, ratio));
         m_hintBox->setStyleSheet(QStringLiteral("#search_scope_hint { background: %1; border-radius: 8px; }")
@@ -425,9 +434,9 @@ void SearchPage::showHint()
                              QStringLiteral("远端搜索尚未在此入口开放，请先使用本地知识库搜索。")));
         m_hint->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, status.onWarningContainer));
         m_hintIcon->setPixmap(AppIcons::pixmap(QStringLiteral("info"), status.warning, 16, ratio));
-        m_hintBox->setStyleSheet(QStringLiteral("#search_scope_hint { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                     .arg(ThemeContextX::cssColor(status.warningContainer),
-                                          ThemeContextX::cssColor(status.warningBorder)));
+        m_hintBox->setStyleSheet(
+            QStringLiteral("#search_scope_hint { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                .arg(ThemeContextX::cssColor(status.warningContainer), ThemeContextX::cssColor(status.warningBorder)));
         break;
     }
     }
@@ -473,7 +482,8 @@ void SearchPage::showList(const SearchState &state)
     }
     for (qsizetype i = m_shownIds.size(); i < state.results.size(); ++i) {
         const SearchResultItem &item = state.results.at(i);
-        auto *card = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(item.title.toHtmlEscaped(), item.snippet.toHtmlEscaped()), m_list);
+        auto *card = new QLabel(
+            QStringLiteral("<b>%1</b><br>%2").arg(item.title.toHtmlEscaped(), item.snippet.toHtmlEscaped()), m_list);
         card->setObjectName(MCPDebugKeys::searchResult());
         card->setWordWrap(true);
         card->setTextFormat(Qt::RichText);

@@ -93,7 +93,10 @@ public:
 } // namespace
 
 DocumentTypePicker::DocumentTypePicker(ProviderContainer &container, const QString &value, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this), m_value(value)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
+    , m_value(value)
 {
     setObjectName(MCPDebugKeys::knowledgeBaseDocumentType());
     auto *column = new QVBoxLayout(this);

@@ -62,8 +62,9 @@ void IngestTimelineBanner::showValue(const AsyncValue<IngestBatchProgress> &valu
     const bool error = !value.isLoading() && value.hasError();
     const IngestBatchProgress *progress = value.isLoading() || error ? nullptr : value.valueOrNull();
     m_errorRow->setVisible(error);
-    const bool showCard = progress && (progress->pendingCount > 0 || progress->processingCount > 0 ||
-                                       progress->failedCount > 0 || progress->cancelledCount > 0);
+    const bool showCard = progress
+                          && (progress->pendingCount > 0 || progress->processingCount > 0 || progress->failedCount > 0
+                              || progress->cancelledCount > 0);
     if (showCard) {
         if (!m_card) {
             m_card = new IngestTimelineCard(m_container, *progress, m_knowledgeBaseId, this);
@@ -87,6 +88,6 @@ void IngestTimelineBanner::applyTheme()
 {
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     m_errorIcon->setPixmap(AppIcons::icon(QStringLiteral("warning_amber"), status.warning, 18).pixmap(18, 18));
-    m_errorText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;")
-                                   .arg(ThemeContextX::cssColor(status.onWarningContainer)));
+    m_errorText->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 13px;").arg(ThemeContextX::cssColor(status.onWarningContainer)));
 }

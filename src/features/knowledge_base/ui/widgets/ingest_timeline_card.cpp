@@ -101,8 +101,8 @@ IngestTimelineCard::IngestTimelineCard(ProviderContainer &container, IngestBatch
     m_details->setProperty("variant", QStringLiteral("text"));
     connect(m_details, &QPushButton::clicked, this, [this] {
         // The id travels as one query value, whatever characters it holds.
-        Navigator::go(this, QStringLiteral("/task-monitor?knowledgeBaseId=") +
-                                QString::fromLatin1(QUrl::toPercentEncoding(m_knowledgeBaseId)));
+        Navigator::go(this, QStringLiteral("/task-monitor?knowledgeBaseId=")
+                                + QString::fromLatin1(QUrl::toPercentEncoding(m_knowledgeBaseId)));
     });
     footer->addWidget(m_details);
     column->addLayout(footer);
@@ -236,7 +236,8 @@ void IngestTimelineCard::updateFooter()
     m_cancel->setVisible(canCancel);
     m_cancel->setEnabled(!m_cancelling);
     const QColor danger = ThemeContextX::statusVisual(this).error;
-    m_cancel->setIcon(m_cancelling ? busyRingIcon(danger, 16) : AppIcons::icon(QStringLiteral("stop_circle"), danger, 18));
+    m_cancel->setIcon(m_cancelling ? busyRingIcon(danger, 16)
+                                   : AppIcons::icon(QStringLiteral("stop_circle"), danger, 18));
 }
 
 void IngestTimelineCard::cancelBatch()
@@ -293,14 +294,13 @@ QCoro::Task<> IngestTimelineCard::runCancel(QString batchId)
             feedback.error(text(QStringLiteral("kb.ingest.cancel_unavailable"), QStringLiteral("导入服务暂不可用")));
             break;
         default:
-            feedback.error(
-                text(QStringLiteral("kb.ingest.cancel_failed"), QStringLiteral("取消导入失败，请稍后重试")));
+            feedback.error(text(QStringLiteral("kb.ingest.cancel_failed"), QStringLiteral("取消导入失败，请稍后重试")));
             break;
         }
     } else {
         // Its own key: the message key above carries the retry advice.
-        feedback.error(publicErrorMessage(failure),
-                       {.title = text(QStringLiteral("kb.ingest.cancel_failed_title"), QStringLiteral("取消导入失败"))});
+        feedback.error(publicErrorMessage(failure), {.title = text(QStringLiteral("kb.ingest.cancel_failed_title"),
+                                                                   QStringLiteral("取消导入失败"))});
     }
     m_cancelling = false;
     updateFooter();
@@ -336,8 +336,8 @@ void IngestTimelineCard::retranslate()
     m_details->setText(text(QStringLiteral("kb.ingest.view_details"), QStringLiteral("查看详细任务")));
     m_filesModel->retranslate();
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
-    m_expand->setIcon(AppIcons::icon(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                                     scheme.primary, 18));
+    m_expand->setIcon(
+        AppIcons::icon(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), scheme.primary, 18));
     updateFooter();
 }
 
@@ -375,9 +375,10 @@ void IngestTimelineCard::applyTheme()
                              .pixmap(22, 22));
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, scheme.onSurface, 1.0, 700));
     m_percent->setColor(scheme.primary);
-    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
-                                        "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                             .arg(ThemeContextX::cssColor(scheme.primary, 0.15), ThemeContextX::cssColor(scheme.primary)));
+    m_bar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                       "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+            .arg(ThemeContextX::cssColor(scheme.primary, 0.15), ThemeContextX::cssColor(scheme.primary)));
     m_expand->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 600; border: none; }")
                                 .arg(ThemeContextX::cssColor(scheme.primary)));
     m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")

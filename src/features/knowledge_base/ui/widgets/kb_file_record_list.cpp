@@ -98,7 +98,7 @@ void KBFileRecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setRenderHint(QPainter::Antialiasing);
     const QColor fill = checked ? withOpacity(scheme.primaryContainer, 0.45)
                                 : (option.state & QStyle::State_MouseOver ? withOpacity(scheme.onSurface, 0.04)
-                                                                           : QColor(Qt::transparent));
+                                                                          : QColor(Qt::transparent));
     painter->setPen(Qt::NoPen);
     painter->setBrush(fill);
     painter->drawRoundedRect(row, 8, 8);

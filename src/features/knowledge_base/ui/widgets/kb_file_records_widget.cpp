@@ -146,14 +146,13 @@ void KBFileRecordsWidget::buildContent()
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setItemDelegate(new KBFileRecordDelegate(
         [this](qint64 sizeBytes, int referenceCount) {
-            return formatBytes(sizeBytes) + QStringLiteral(" · ") +
-                   text(QStringLiteral("kb.file_records.reference_count"), QStringLiteral("{count} 个知识库引用"),
-                        {{QStringLiteral("count"), referenceCount}});
+            return formatBytes(sizeBytes) + QStringLiteral(" · ")
+                   + text(QStringLiteral("kb.file_records.reference_count"), QStringLiteral("{count} 个知识库引用"),
+                          {{QStringLiteral("count"), referenceCount}});
         },
         m_list));
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        toggleRecord(index.data(KBFileRecordListModel::IdRole).toString());
-    });
+    connect(m_list, &QListView::clicked, this,
+            [this](const QModelIndex &index) { toggleRecord(index.data(KBFileRecordListModel::IdRole).toString()); });
     listColumn->addWidget(m_list, 1);
 
     m_footer = new QWidget(listPage);
@@ -429,11 +428,10 @@ void KBFileRecordsWidget::buildErrorView()
         m_errorContent->deleteLater();
         m_errorContent = nullptr;
     }
-    m_errorContent = createKBLoadErrorView(m_errorHost, m_container, m_error,
-                                           text(QStringLiteral("kb.management"), QStringLiteral("知识库管理")),
-                                           text(QStringLiteral("kb.file_pool.load_failed")),
-                                           text(QStringLiteral("common.retry")), MCPDebugKeys::knowledgeFilePool(),
-                                           [this] { startLoad(true); });
+    m_errorContent = createKBLoadErrorView(
+        m_errorHost, m_container, m_error, text(QStringLiteral("kb.management"), QStringLiteral("知识库管理")),
+        text(QStringLiteral("kb.file_pool.load_failed")), text(QStringLiteral("common.retry")),
+        MCPDebugKeys::knowledgeFilePool(), [this] { startLoad(true); });
     m_errorHost->layout()->addWidget(m_errorContent);
 }
 
@@ -457,11 +455,11 @@ void KBFileRecordsWidget::refreshView()
     m_toolbar->filter()->setSelected(filterValue(m_referenceFilter));
     m_toolbar->selectAll()->setChecked(allVisibleSelected());
     m_toolbar->selectAll()->setEnabled(!m_records.isEmpty() && !busy);
-    m_toolbar->count()->setText(m_selectedIds.isEmpty()
-                         ? text(QStringLiteral("kb.file_records.loaded_count"), {},
-                                {{QStringLiteral("total"), m_total}, {QStringLiteral("loaded"), int(m_records.size())}})
-                         : text(QStringLiteral("kb.file_records.selected_count"), {},
-                                {{QStringLiteral("count"), int(m_selectedIds.size())}}));
+    m_toolbar->count()->setText(m_selectedIds.isEmpty() ? text(QStringLiteral("kb.file_records.loaded_count"), {},
+                                                               {{QStringLiteral("total"), m_total},
+                                                                {QStringLiteral("loaded"), int(m_records.size())}})
+                                                        : text(QStringLiteral("kb.file_records.selected_count"), {},
+                                                               {{QStringLiteral("count"), int(m_selectedIds.size())}}));
     m_toolbar->refresh()->setEnabled(!busy);
     m_toolbar->deleteButton()->setEnabled(!m_selectedIds.isEmpty() && !m_deleting);
     m_toolbar->setDeleting(m_deleting);

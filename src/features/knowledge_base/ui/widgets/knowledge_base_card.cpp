@@ -38,8 +38,9 @@ ElidingLabel *elidedLabel(const QString &text, QWidget *parent)
 } // namespace
 
 KnowledgeBaseCard::KnowledgeBaseCard(ProviderContainer &container, KnowledgeBase knowledgeBase, QWidget *parent)
-    : TappableCard([this] { Q_EMIT openRequested(); }, parent),
-      m_container(container), m_knowledgeBase(std::move(knowledgeBase))
+    : TappableCard([this] { Q_EMIT openRequested(); }, parent)
+    , m_container(container)
+    , m_knowledgeBase(std::move(knowledgeBase))
 {
     setAccessibleName(m_knowledgeBase.name);
     setObjectName(QStringLiteral("knowledge_card_") + MCPDebugKeys::slug(m_knowledgeBase.id));
@@ -80,8 +81,9 @@ void KnowledgeBaseCard::build()
     m_builtTheme = theme;
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
-    setStyleSheet(QStringLiteral("KnowledgeBaseCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), ThemeContextX::cssColor(scheme.outlineVariant)));
+    setStyleSheet(
+        QStringLiteral("KnowledgeBaseCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), ThemeContextX::cssColor(scheme.outlineVariant)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
@@ -105,11 +107,13 @@ void KnowledgeBaseCard::build()
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     nameRow->addWidget(name);
     if (m_knowledgeBase.isDefault) {
-        auto *badge = new QLabel(i18n::tr(&m_container, QStringLiteral("kb.default_badge"), QStringLiteral("默认")),
-                                 this);
+        auto *badge =
+            new QLabel(i18n::tr(&m_container, QStringLiteral("kb.default_badge"), QStringLiteral("默认")), this);
         badge->setObjectName(MCPDebugKeys::knowledgeCardDefault());
-        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 1px 6px; }")
-                                 .arg(ThemeContextX::cssColor(scheme.primaryContainer), ThemeContextX::cssColor(scheme.onPrimaryContainer)));
+        badge->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 1px 6px; }")
+                .arg(ThemeContextX::cssColor(scheme.primaryContainer),
+                     ThemeContextX::cssColor(scheme.onPrimaryContainer)));
         nameRow->addWidget(badge);
     }
     nameRow->addStretch(1);
@@ -118,8 +122,8 @@ void KnowledgeBaseCard::build()
         auto *indexRow = new QHBoxLayout;
         indexRow->setSpacing(4);
         indexRow->addWidget(iconLabel(QStringLiteral("check_circle"), status.success, 14, this));
-        auto *built = new QLabel(i18n::tr(&m_container, QStringLiteral("kb.index_built"), QStringLiteral("索引已构建")),
-                                 this);
+        auto *built =
+            new QLabel(i18n::tr(&m_container, QStringLiteral("kb.index_built"), QStringLiteral("索引已构建")), this);
         built->setObjectName(MCPDebugKeys::knowledgeCardIndexBuilt());
         built->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, status.success));
         indexRow->addWidget(built);
@@ -151,9 +155,9 @@ void KnowledgeBaseCard::build()
     description->setObjectName(MCPDebugKeys::knowledgeCardDescription());
     description->setMaximumLines(2);
     description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    description->setFullText(hasDescription ? m_knowledgeBase.description
-                                            : i18n::tr(&m_container, QStringLiteral("kb.no_description"),
-                                                       QStringLiteral("暂无描述")));
+    description->setFullText(
+        hasDescription ? m_knowledgeBase.description
+                       : i18n::tr(&m_container, QStringLiteral("kb.no_description"), QStringLiteral("暂无描述")));
     description->setToolTip(m_knowledgeBase.description);
     description->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium,
                                                       hasDescription ? scheme.onSurface : scheme.onSurfaceVariant));
@@ -167,7 +171,8 @@ void KnowledgeBaseCard::build()
             auto *chip = new ElidingLabel(this);
             chip->setObjectName(MCPDebugKeys::knowledgeCardLabel());
             chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; }")
-                                    .arg(ThemeContextX::cssColor(scheme.secondaryContainer), ThemeContextX::cssColor(scheme.onSecondaryContainer)));
+                                    .arg(ThemeContextX::cssColor(scheme.secondaryContainer),
+                                         ThemeContextX::cssColor(scheme.onSecondaryContainer)));
             chip->setContentsMargins(8, 2, 8, 2);
             chip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
             chip->setMaximumWidth(kChipMaxWidth);

@@ -45,7 +45,9 @@ ChunkSplitMode modeOf(const QString &value)
 
 KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ProviderContainer &container, const ChunkConfig &config,
                                                          QWidget *parent)
-    : QWidget(parent), m_container(container), m_config(config)
+    : QWidget(parent)
+    , m_container(container)
+    , m_config(config)
 {
     setObjectName(MCPDebugKeys::knowledgeBaseChunkConfigTab());
     auto *column = new QVBoxLayout(this);
@@ -99,8 +101,8 @@ QString KnowledgeBaseChunkConfigTab::text(const QString &key, const QString &fal
 void KnowledgeBaseChunkConfigTab::retranslate()
 {
     m_heading->setText(text(QStringLiteral("kb.chunk_config.mode")));
-    m_recommended->setText(
-        text(QStringLiteral("kb.chunk_config.recommended_defaults"), QStringLiteral("推荐默认：按段落、500 字、重叠 100 字")));
+    m_recommended->setText(text(QStringLiteral("kb.chunk_config.recommended_defaults"),
+                                QStringLiteral("推荐默认：按段落、500 字、重叠 100 字")));
     m_mode->setSegmentLabel(QStringLiteral("paragraph"), text(QStringLiteral("kb.chunk_config.paragraph")));
     m_mode->setSegmentLabel(QStringLiteral("sentence"), text(QStringLiteral("kb.chunk_config.sentence")));
     m_mode->setSegmentLabel(QStringLiteral("fixedSize"), text(QStringLiteral("kb.chunk_config.fixed_size")));

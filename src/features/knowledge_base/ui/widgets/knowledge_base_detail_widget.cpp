@@ -41,7 +41,8 @@ QFrame *divider(QWidget *parent)
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(ThemeContextX::of(parent).colorScheme.outlineVariant)));
+    line->setStyleSheet(QStringLiteral("color: %1;")
+                            .arg(ThemeContextX::cssColor(ThemeContextX::of(parent).colorScheme.outlineVariant)));
     return line;
 }
 
@@ -66,11 +67,15 @@ QPushButton *actionButton(const QString &text, const QString &icon, const QStrin
 
 KnowledgeBaseDetailWidget::KnowledgeBaseDetailWidget(ProviderContainer &container, KnowledgeBase knowledgeBase,
                                                      QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this), m_knowledgeBase(std::move(knowledgeBase))
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
+    , m_knowledgeBase(std::move(knowledgeBase))
 {
     setObjectName(MCPDebugKeys::knowledgeBaseDetail());
     build();
-    m_watcher.watch(kbFileListProvider(m_knowledgeBase.id), [this](const AsyncValue<FileListResult> &) { renderFiles(); });
+    m_watcher.watch(kbFileListProvider(m_knowledgeBase.id),
+                    [this](const AsyncValue<FileListResult> &) { renderFiles(); });
     // Rebuilt with every progress update of the base.
     m_watcher.watch(ingestProgressProvider(m_knowledgeBase.id), [this](const auto &) { renderFiles(); });
 }
@@ -105,9 +110,9 @@ void KnowledgeBaseDetailWidget::build()
     auto *folder = new QLabel(header);
     folder->setObjectName(m_knowledgeBase.isIndexed ? MCPDebugKeys::kbDetailMarkFilled()
                                                     : MCPDebugKeys::kbDetailMarkOutlined());
-    folder->setPixmap(AppIcons::pixmap(m_knowledgeBase.isIndexed ? QStringLiteral("folder") : QStringLiteral("folder_open"),
-                                       m_knowledgeBase.isIndexed ? scheme.primary : scheme.onSurfaceVariant, 48,
-                                       devicePixelRatioF()));
+    folder->setPixmap(AppIcons::pixmap(
+        m_knowledgeBase.isIndexed ? QStringLiteral("folder") : QStringLiteral("folder_open"),
+        m_knowledgeBase.isIndexed ? scheme.primary : scheme.onSurfaceVariant, 48, devicePixelRatioF()));
     row->addWidget(folder, 0, Qt::AlignTop);
     auto *titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(4);
@@ -125,7 +130,8 @@ void KnowledgeBaseDetailWidget::build()
     }
     if (m_knowledgeBase.isIndexed) {
         const StatusVisualTheme status = ThemeContextX::statusVisual(this);
-        auto *badge = tagLabel(text(QStringLiteral("kb.detail.indexed"), QStringLiteral("已索引")), status.successContainer, status.onSuccessContainer, header);
+        auto *badge = tagLabel(text(QStringLiteral("kb.detail.indexed"), QStringLiteral("已索引")),
+                               status.successContainer, status.onSuccessContainer, header);
         badge->setObjectName(MCPDebugKeys::kbDetailIndexedBadge());
         nameRow->addWidget(badge);
     }
@@ -159,19 +165,19 @@ void KnowledgeBaseDetailWidget::build()
     connect(sync, &QToolButton::clicked, this, &KnowledgeBaseDetailWidget::openDirectorySync);
     row->addWidget(sync, 0, Qt::AlignTop);
     QPushButton *conflicts = actionButton(text(QStringLiteral("kb.detail.conflicts"), QStringLiteral("冲突")),
-                                          QStringLiteral("merge_type"),
-                                          QStringLiteral("outlined"), scheme.primary, header);
+                                          QStringLiteral("merge_type"), QStringLiteral("outlined"), scheme.primary,
+                                          header);
     conflicts->setObjectName(MCPDebugKeys::kbAnalysisConflictsOpen());
     connect(conflicts, &QPushButton::clicked, this, &KnowledgeBaseDetailWidget::openConflicts);
     row->addWidget(conflicts, 0, Qt::AlignTop);
-    QPushButton *edit = actionButton(text(QStringLiteral("common.edit"), QStringLiteral("编辑")), QStringLiteral("edit"),
-                                     QStringLiteral("outlined"),
-                                     scheme.primary, header);
+    QPushButton *edit = actionButton(text(QStringLiteral("common.edit"), QStringLiteral("编辑")),
+                                     QStringLiteral("edit"), QStringLiteral("outlined"), scheme.primary, header);
     edit->setObjectName(MCPDebugKeys::kbDetailEdit());
     connect(edit, &QPushButton::clicked, this, &KnowledgeBaseDetailWidget::openEdit);
     row->addWidget(edit, 0, Qt::AlignTop);
     QPushButton *import = actionButton(text(QStringLiteral("kb.import_doc"), QStringLiteral("导入文档")),
-                                       QStringLiteral("upload_file"), QStringLiteral("filled"), scheme.onPrimary, header);
+                                       QStringLiteral("upload_file"), QStringLiteral("filled"), scheme.onPrimary,
+                                       header);
     import->setObjectName(MCPDebugKeys::knowledgeImportHeader());
     connect(import, &QPushButton::clicked, this, &KnowledgeBaseDetailWidget::openImport);
     row->addWidget(import, 0, Qt::AlignTop);
@@ -253,12 +259,11 @@ void KnowledgeBaseDetailWidget::renderFiles()
         m_fileContent->setObjectName(MCPDebugKeys::kbDetailSkeleton());
     } else if (value.hasError()) {
         m_fileView = FileView::error;
-        m_fileContent = createKBLoadErrorView(m_files, m_container, value.error(),
-                                              text(QStringLiteral("kb.management"), QStringLiteral("知识库管理")),
-                                              text(QStringLiteral("common.load_failed"), QStringLiteral("加载失败")),
-                                              text(QStringLiteral("common.retry"), QStringLiteral("重试")),
-                                              QStringLiteral("kb_detail_files"),
-                                              [this] { m_container.invalidate(kbFileListProvider(m_knowledgeBase.id)); });
+        m_fileContent = createKBLoadErrorView(
+            m_files, m_container, value.error(), text(QStringLiteral("kb.management"), QStringLiteral("知识库管理")),
+            text(QStringLiteral("common.load_failed"), QStringLiteral("加载失败")),
+            text(QStringLiteral("common.retry"), QStringLiteral("重试")), QStringLiteral("kb_detail_files"),
+            [this] { m_container.invalidate(kbFileListProvider(m_knowledgeBase.id)); });
     } else {
         m_fileView = FileView::content;
         const FileListResult &result = value.value();
@@ -294,14 +299,12 @@ void KnowledgeBaseDetailWidget::openEdit()
 {
     ProviderContainer *container = &m_container;
     const KnowledgeBase current = m_knowledgeBase;
-    KnowledgeBaseFormDialog::open(this, m_container, m_knowledgeBase,
-                                  [container, current](KnowledgeBaseFormValues values) -> QCoro::Task<> {
-                                      auto update = container->notifier(knowledgeBaseListProvider)
-                                                        .updateKnowledgeBase(current.id, values);
-                                      co_await std::move(update);
-                                      container->notifier(selectedKnowledgeBaseProvider)
-                                          .select(current.copyWithFormValues(values));
-                                  });
+    KnowledgeBaseFormDialog::open(
+        this, m_container, m_knowledgeBase, [container, current](KnowledgeBaseFormValues values) -> QCoro::Task<> {
+            auto update = container->notifier(knowledgeBaseListProvider).updateKnowledgeBase(current.id, values);
+            co_await std::move(update);
+            container->notifier(selectedKnowledgeBaseProvider).select(current.copyWithFormValues(values));
+        });
 }
 
 void KnowledgeBaseDetailWidget::openImport()
@@ -365,8 +368,11 @@ AnalysisResultConflictsDialog *AnalysisResultConflictsDialog::open(QWidget *pare
 
 AnalysisResultConflictsDialog::AnalysisResultConflictsDialog(ProviderContainer &container, KnowledgeBase knowledgeBase,
                                                              ResponsiveDialog *frame)
-    : QWidget(frame), m_container(container), m_watcher(container, this), m_knowledgeBase(std::move(knowledgeBase)),
-      m_frame(frame)
+    : QWidget(frame)
+    , m_container(container)
+    , m_watcher(container, this)
+    , m_knowledgeBase(std::move(knowledgeBase))
+    , m_frame(frame)
 {
     setObjectName(MCPDebugKeys::kbAnalysisConflictsDialog());
     const ThemeData &theme = ThemeContextX::of(frame);
@@ -379,7 +385,8 @@ AnalysisResultConflictsDialog::AnalysisResultConflictsDialog(ProviderContainer &
     titleRow->addWidget(mark);
     auto *title = new ElidingLabel(this);
     title->setObjectName(MCPDebugKeys::kbAnalysisConflictsTitle());
-    title->setFullText(i18n::tr(&m_container, QStringLiteral("kb.conflicts.title"), QStringLiteral("{name} · 分析结果冲突"),
+    title->setFullText(i18n::tr(&m_container, QStringLiteral("kb.conflicts.title"),
+                                QStringLiteral("{name} · 分析结果冲突"),
                                 {{QStringLiteral("name"), m_knowledgeBase.name}}));
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, theme.colorScheme.onSurface, 1.0, 600));
     titleRow->addWidget(title, 1);
@@ -393,12 +400,14 @@ AnalysisResultConflictsDialog::AnalysisResultConflictsDialog(ProviderContainer &
     titleRow->addWidget(refresh);
     column->addLayout(titleRow);
     auto *box = new QWidget(this);
-    box->setFixedSize(ResponsiveDialog::contentWidthFor(frame->parentWidget() ? frame->parentWidget()->window() : frame),
-                      kConflictsHeight);
+    box->setFixedSize(
+        ResponsiveDialog::contentWidthFor(frame->parentWidget() ? frame->parentWidget()->window() : frame),
+        kConflictsHeight);
     m_body = new QVBoxLayout(box);
     m_body->setContentsMargins(0, 0, 0, 0);
     column->addWidget(box);
-    auto *close = new QPushButton(i18n::tr(&m_container, QStringLiteral("common.close"), QStringLiteral("关闭")), frame);
+    auto *close =
+        new QPushButton(i18n::tr(&m_container, QStringLiteral("common.close"), QStringLiteral("关闭")), frame);
     close->setObjectName(MCPDebugKeys::kbAnalysisConflictsClose());
     close->setProperty("variant", QStringLiteral("text"));
     connect(close, &QPushButton::clicked, frame, &QDialog::reject);
@@ -441,7 +450,8 @@ void AnalysisResultConflictsDialog::render()
         message->setFullText(publicErrorMessage(value.error()));
         message->setToolTip(message->fullText());
         centre->addWidget(message);
-        auto *retry = new QPushButton(i18n::tr(&m_container, QStringLiteral("common.retry"), QStringLiteral("重试")), panel);
+        auto *retry =
+            new QPushButton(i18n::tr(&m_container, QStringLiteral("common.retry"), QStringLiteral("重试")), panel);
         retry->setObjectName(MCPDebugKeys::kbAnalysisConflictsRetry());
         retry->setProperty("variant", QStringLiteral("outlined"));
         connect(retry, &QPushButton::clicked, this,

@@ -14,9 +14,9 @@
 #include "features/llm/presentation/providers/llm_provider_catalog.h"
 
 #include <QtCore/QEvent>
-#include <QtGui/QKeyEvent>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -64,8 +64,13 @@ KnowledgeBaseFormDialog *KnowledgeBaseFormDialog::open(QWidget *parent, Provider
 KnowledgeBaseFormDialog::KnowledgeBaseFormDialog(ProviderContainer &container,
                                                  std::optional<KnowledgeBase> knowledgeBase, OnSave onSave,
                                                  ResponsiveDialog *frame)
-    : QWidget(frame), m_container(container), m_knowledgeBase(std::move(knowledgeBase)), m_onSave(std::move(onSave)),
-      m_frame(frame), m_watcher(container, this), m_fields(KnowledgeBaseFormFields::initial(m_knowledgeBase))
+    : QWidget(frame)
+    , m_container(container)
+    , m_knowledgeBase(std::move(knowledgeBase))
+    , m_onSave(std::move(onSave))
+    , m_frame(frame)
+    , m_watcher(container, this)
+    , m_fields(KnowledgeBaseFormFields::initial(m_knowledgeBase))
 {
     setObjectName(MCPDebugKeys::knowledgeBaseFormContent());
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
@@ -137,12 +142,13 @@ bool KnowledgeBaseFormDialog::hasUnsavedWork() const
     if (m_closed || m_discarded || m_isSaving)
         return false;
     return m_name->text() != m_openedName || m_description->text() != m_openedDescription
-        || m_fields.labels != m_openedLabels || !m_labelInput->text().trimmed().isEmpty();
+           || m_fields.labels != m_openedLabels || !m_labelInput->text().trimmed().isEmpty();
 }
 
 void KnowledgeBaseFormDialog::confirmLeave(std::function<void()> proceed)
 {
-    LeaveGuards::askDiscard(this, m_container, [this] { m_discarded = true; }, std::move(proceed));
+    LeaveGuards::askDiscard(
+        this, m_container, [this] { m_discarded = true; }, std::move(proceed));
 }
 
 KnowledgeBaseFormDialog::~KnowledgeBaseFormDialog() = default;
@@ -183,7 +189,7 @@ void KnowledgeBaseFormDialog::refresh()
         return;
     m_cancel->setEnabled(!m_isSaving);
     m_save->setEnabled(!m_isSaving);
-    m_save->setText(m_isSaving ? QString()
+    m_save->setText(m_isSaving    ? QString()
                     : isEditing() ? text(QStringLiteral("common.save"), QStringLiteral("保存"))
                                   : text(QStringLiteral("common.create"), QStringLiteral("创建")));
     m_saveRing->setVisible(m_isSaving);
@@ -204,8 +210,8 @@ void KnowledgeBaseFormDialog::changeEvent(QEvent *event)
 bool KnowledgeBaseFormDialog::eventFilter(QObject *watched, QEvent *event)
 {
     // Like the buttons, Escape does not close the dialog while a save runs.
-    if (watched == m_frame && m_isSaving && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+    if (watched == m_frame && m_isSaving && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
         return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -34,7 +34,9 @@ constexpr int kSkeletonCards = 6;
 } // namespace
 
 KnowledgeBaseListWidget::KnowledgeBaseListWidget(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::knowledgeBaseList());
     auto *column = new QVBoxLayout(this);
@@ -90,12 +92,11 @@ void KnowledgeBaseListWidget::render()
         layoutGrid();
     } else if (value.hasError()) {
         m_view = View::error;
-        m_stateView = createKBLoadErrorView(m_stack, m_container, value.error(),
-                                            text(QStringLiteral("kb.page_title"), QStringLiteral("知识库")),
-                                            text(QStringLiteral("common.load_failed"), QStringLiteral("加载失败")),
-                                            text(QStringLiteral("common.retry"), QStringLiteral("重试")),
-                                            QStringLiteral("knowledge_list"),
-                                            [this] { m_container.invalidate(knowledgeBaseListProvider); });
+        m_stateView = createKBLoadErrorView(
+            m_stack, m_container, value.error(), text(QStringLiteral("kb.page_title"), QStringLiteral("知识库")),
+            text(QStringLiteral("common.load_failed"), QStringLiteral("加载失败")),
+            text(QStringLiteral("common.retry"), QStringLiteral("重试")), QStringLiteral("knowledge_list"),
+            [this] { m_container.invalidate(knowledgeBaseListProvider); });
     } else if (value.value().isEmpty()) {
         m_view = View::empty;
         auto *panel = new QWidget(m_stack);
@@ -109,7 +110,8 @@ void KnowledgeBaseListWidget::render()
         column->addWidget(icon);
         auto *title = new QLabel(text(QStringLiteral("kb.empty"), QStringLiteral("暂无知识库")), panel);
         title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, theme.colorScheme.onSurface, 1.0, 600));
+        title->setStyleSheet(
+            ThemeContextX::textCss(theme.textTheme.titleMedium, theme.colorScheme.onSurface, 1.0, 600));
         column->addWidget(title);
         auto *hint = new QLabel(text(QStringLiteral("kb.empty.create_hint"),
                                      QStringLiteral("先创建一个知识库，然后即可选择文件或文件夹导入。")),
@@ -118,8 +120,8 @@ void KnowledgeBaseListWidget::render()
         hint->setWordWrap(true);
         hint->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant));
         column->addWidget(hint);
-        auto *create = new QPushButton(text(QStringLiteral("kb.empty.create_action"), QStringLiteral("创建第一个知识库")),
-                                       panel);
+        auto *create =
+            new QPushButton(text(QStringLiteral("kb.empty.create_action"), QStringLiteral("创建第一个知识库")), panel);
         create->setObjectName(MCPDebugKeys::knowledgeCreateEmpty());
         create->setProperty("variant", QStringLiteral("filled"));
         create->setIcon(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onPrimary, 18));
@@ -136,7 +138,8 @@ void KnowledgeBaseListWidget::render()
             });
             connect(card, &KnowledgeBaseCard::editRequested, this,
                     [this, knowledgeBase] { editKnowledgeBase(knowledgeBase); });
-            connect(card, &KnowledgeBaseCard::removeRequested, this, [this, knowledgeBase] { confirmDelete(knowledgeBase); });
+            connect(card, &KnowledgeBaseCard::removeRequested, this,
+                    [this, knowledgeBase] { confirmDelete(knowledgeBase); });
             m_cards << card;
         }
         layoutGrid();
@@ -203,12 +206,11 @@ void KnowledgeBaseListWidget::editKnowledgeBase(const KnowledgeBase &knowledgeBa
 {
     ProviderContainer *container = &m_container;
     const QString id = knowledgeBase.id;
-    KnowledgeBaseFormDialog::open(this, m_container, knowledgeBase,
-                                  [container, id](KnowledgeBaseFormValues values) -> QCoro::Task<> {
-                                      auto update = container->notifier(knowledgeBaseListProvider)
-                                                        .updateKnowledgeBase(id, std::move(values));
-                                      co_await std::move(update);
-                                  });
+    KnowledgeBaseFormDialog::open(
+        this, m_container, knowledgeBase, [container, id](KnowledgeBaseFormValues values) -> QCoro::Task<> {
+            auto update = container->notifier(knowledgeBaseListProvider).updateKnowledgeBase(id, std::move(values));
+            co_await std::move(update);
+        });
 }
 
 void KnowledgeBaseListWidget::confirmDelete(const KnowledgeBase &knowledgeBase)
@@ -229,8 +231,8 @@ void KnowledgeBaseListWidget::confirmDelete(const KnowledgeBase &knowledgeBase)
                 fireAndForget(self->deleteKnowledgeBase(id));
         },
         i18n::tr(&m_container, QStringLiteral("common.delete"), QStringLiteral("删除")),
-        i18n::tr(&m_container, QStringLiteral("common.cancel"), QStringLiteral("取消")), MCPDebugKeys::knowledgeDeleteConfirm(id),
-        MCPDebugKeys::knowledgeDeleteCancel(id));
+        i18n::tr(&m_container, QStringLiteral("common.cancel"), QStringLiteral("取消")),
+        MCPDebugKeys::knowledgeDeleteConfirm(id), MCPDebugKeys::knowledgeDeleteCancel(id));
 }
 
 QCoro::Task<> KnowledgeBaseListWidget::deleteKnowledgeBase(QString id)

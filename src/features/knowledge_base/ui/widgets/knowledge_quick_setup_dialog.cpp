@@ -25,7 +25,8 @@ QWidget *banner(const QString &icon, const QColor &iconColor, const QColor &back
                 QLabel **textOut, QWidget *parent)
 {
     auto *box = new QFrame(parent);
-    box->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 8px; }").arg(ThemeContextX::cssColor(background)));
+    box->setStyleSheet(
+        QStringLiteral("QFrame { background: %1; border-radius: 8px; }").arg(ThemeContextX::cssColor(background)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     auto *mark = new QLabel(box);
@@ -33,8 +34,8 @@ QWidget *banner(const QString &icon, const QColor &iconColor, const QColor &back
     row->addWidget(mark, 0, Qt::AlignTop);
     auto *label = new QLabel(box);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("QLabel { background: transparent; color: %1; }")
-                             .arg(ThemeContextX::cssColor(textColor)));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { background: transparent; color: %1; }").arg(ThemeContextX::cssColor(textColor)));
     row->addWidget(label, 1);
     *textOut = label;
     return box;
@@ -53,7 +54,9 @@ KnowledgeQuickSetupDialog *KnowledgeQuickSetupDialog::open(QWidget *parent, Prov
 }
 
 KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(ProviderContainer &container, ResponsiveDialog *frame)
-    : QWidget(frame), m_container(container), m_frame(frame)
+    : QWidget(frame)
+    , m_container(container)
+    , m_frame(frame)
 {
     setObjectName(MCPDebugKeys::knowledgeQuickSetupDialog());
     auto *scroll = new QScrollArea(this);
@@ -84,7 +87,8 @@ void KnowledgeQuickSetupDialog::buildCapabilities(QVBoxLayout *column, QWidget *
     auto *description = new QLabel(text(QStringLiteral("kb.quick_setup.description")), body);
     description->setWordWrap(true);
     column->addWidget(description);
-    const QStringList icons{QStringLiteral("search"), QStringLiteral("account_tree"), QStringLiteral("document_scanner")};
+    const QStringList icons{QStringLiteral("search"), QStringLiteral("account_tree"),
+                            QStringLiteral("document_scanner")};
     for (int i = 0; i < knowledgeEngineCapabilities().size(); ++i) {
         auto *row = new QHBoxLayout;
         auto *icon = new QLabel(body);
@@ -133,9 +137,8 @@ void KnowledgeQuickSetupDialog::placeInFrame(ResponsiveDialog *frame, QScrollAre
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
-    const int width = qMin(kMaxContentWidth, ResponsiveDialog::contentWidthFor(frame->parentWidget()
-                                                                                  ? frame->parentWidget()->window()
-                                                                                  : frame));
+    const int width = qMin(kMaxContentWidth, ResponsiveDialog::contentWidthFor(
+                                                 frame->parentWidget() ? frame->parentWidget()->window() : frame));
     setFixedWidth(width);
     body->setFixedWidth(width);
     const int screenHeight = frame->parentWidget() ? frame->parentWidget()->window()->height() : 800;
@@ -230,8 +233,9 @@ void KnowledgeQuickSetupDialog::refresh()
     m_later->setVisible(!m_completed);
     m_later->setEnabled(!m_preparing);
     m_start->setEnabled(!m_preparing);
-    m_start->setText(text(m_completed ? QStringLiteral("kb.quick_setup.done") : QStringLiteral("kb.quick_setup.start")));
-    const QString icon = m_preparing ? QStringLiteral("hourglass_top")
+    m_start->setText(
+        text(m_completed ? QStringLiteral("kb.quick_setup.done") : QStringLiteral("kb.quick_setup.start")));
+    const QString icon = m_preparing   ? QStringLiteral("hourglass_top")
                          : m_completed ? QStringLiteral("done")
                                        : QStringLiteral("download");
     m_start->setIcon(AppIcons::icon(icon, theme.colorScheme.onPrimary, 18));
@@ -268,7 +272,8 @@ QCoro::Task<> KnowledgeQuickSetupDialog::prepare()
     m_failure.reset();
     m_progress.reset();
     refresh();
-    std::shared_ptr<KnowledgeEngineSetupController> controller = m_container.read(knowledgeEngineSetupControllerProvider);
+    std::shared_ptr<KnowledgeEngineSetupController> controller =
+        m_container.read(knowledgeEngineSetupControllerProvider);
     std::optional<KnowledgeEngineSetupException> failure;
     bool completed = false;
     try {

@@ -56,7 +56,8 @@ QCoro::Task<LanComputeReceiptAuditPage> LanComputeClient::listLanComputeReceipts
 }
 
 LanComputeGrpcService::LanComputeGrpcService(std::shared_ptr<LanComputeClient> client)
-    : BaseGrpcService(QStringLiteral("LanComputeGrpcService")), m_client(std::move(client))
+    : BaseGrpcService(QStringLiteral("LanComputeGrpcService"))
+    , m_client(std::move(client))
 {
 }
 
@@ -71,9 +72,8 @@ Stream<ComputeStatus> LanComputeGrpcService::watchComputeStatus()
     return m_client->watchComputeStatus(computepb::WatchComputeStatusRequest());
 }
 
-QCoro::Task<ComputeScheduleExplanation>
-LanComputeGrpcService::explainComputeSchedule(computepb::ComputeCostDomain costDomain, QString modelId,
-                                              computepb::ComputeOperation operation)
+QCoro::Task<ComputeScheduleExplanation> LanComputeGrpcService::explainComputeSchedule(
+    computepb::ComputeCostDomain costDomain, QString modelId, computepb::ComputeOperation operation)
 {
     try {
         auto call = m_client->explainComputeSchedule(costDomain, std::move(modelId), operation);

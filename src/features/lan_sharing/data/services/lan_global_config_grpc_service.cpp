@@ -43,7 +43,8 @@ QCoro::Task<> LanGlobalConfigClient::setPeerNickname(QString, QString)
 }
 
 LanGlobalConfigGrpcService::LanGlobalConfigGrpcService(std::shared_ptr<LanGlobalConfigClient> client)
-    : BaseGrpcService(QStringLiteral("LanGlobalConfigGrpcService")), m_client(std::move(client))
+    : BaseGrpcService(QStringLiteral("LanGlobalConfigGrpcService"))
+    , m_client(std::move(client))
 {
 }
 
@@ -81,8 +82,8 @@ QCoro::Task<> LanGlobalConfigGrpcService::setPassword(QString password)
         auto call = m_client->setPassword(std::move(password));
         co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(
-            *this, globalConfigLogger(), QStringLiteral("setPassword"), error, LanFailureLine::nameOnly);
+        throwLanTransportFailure(*this, globalConfigLogger(), QStringLiteral("setPassword"), error,
+                                 LanFailureLine::nameOnly);
     }
 }
 
@@ -92,7 +93,7 @@ QCoro::Task<> LanGlobalConfigGrpcService::setPeerNickname(QString peerId, QStrin
         auto call = m_client->setPeerNickname(std::move(peerId), std::move(nickname));
         co_await call;
     } catch (const GrpcTransportError &error) {
-        throwLanTransportFailure(
-            *this, globalConfigLogger(), QStringLiteral("setPeerNickname"), error, LanFailureLine::nameOnly);
+        throwLanTransportFailure(*this, globalConfigLogger(), QStringLiteral("setPeerNickname"), error,
+                                 LanFailureLine::nameOnly);
     }
 }

@@ -57,7 +57,8 @@ QCoro::Task<NetworkStatusInfo> NetworkStatusClient::getNetworkStatus(lanpb::GetN
 }
 
 LanNodesGrpcService::LanNodesGrpcService(std::shared_ptr<LanNodesClient> client)
-    : BaseGrpcService(QStringLiteral("LanNodesGrpcService")), m_client(std::move(client))
+    : BaseGrpcService(QStringLiteral("LanNodesGrpcService"))
+    , m_client(std::move(client))
 {
 }
 
@@ -78,7 +79,7 @@ QCoro::Task<QList<LanPeerInfo>> LanNodesGrpcService::listPeers()
 }
 
 QCoro::Task<LanPeerQueryResult> LanNodesGrpcService::queryPeers(QString pageToken, QString query, QString spaceId,
-                                                               LanPeerView view)
+                                                                LanPeerView view)
 {
     LanPeerQuery key;
     key.spaceId = std::move(spaceId);
@@ -109,7 +110,8 @@ Stream<QList<LanPeerInfo>> LanNodesGrpcService::watchPeers()
 }
 
 NetworkStatusGrpcService::NetworkStatusGrpcService(std::shared_ptr<NetworkStatusClient> client)
-    : BaseGrpcService(QStringLiteral("NetworkStatusGrpcService")), m_client(std::move(client))
+    : BaseGrpcService(QStringLiteral("NetworkStatusGrpcService"))
+    , m_client(std::move(client))
 {
 }
 

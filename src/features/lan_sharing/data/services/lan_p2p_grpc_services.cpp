@@ -97,7 +97,8 @@ Stream<P2PStatus> LanP2PClient::watchP2PStatus()
 }
 
 SpacePolicyGrpcService::SpacePolicyGrpcService(std::shared_ptr<LanP2PClient> client)
-    : BaseGrpcService(QStringLiteral("SpacePolicyGrpcService")), m_client(std::move(client))
+    : BaseGrpcService(QStringLiteral("SpacePolicyGrpcService"))
+    , m_client(std::move(client))
 {
 }
 
@@ -130,7 +131,8 @@ QCoro::Task<SpaceCapabilityPolicy> SpacePolicyGrpcService::setPolicy(SpaceCapabi
 }
 
 P2PEndpointGrpcService::P2PEndpointGrpcService(std::shared_ptr<LanP2PClient> client)
-    : BaseGrpcService(QStringLiteral("P2PEndpointGrpcService")), m_client(std::move(client))
+    : BaseGrpcService(QStringLiteral("P2PEndpointGrpcService"))
+    , m_client(std::move(client))
 {
 }
 
@@ -181,7 +183,8 @@ QCoro::Task<> P2PEndpointGrpcService::setEndpointEnabled(QString id, bool enable
 }
 
 P2PSpacePolicyGrpcService::P2PSpacePolicyGrpcService(std::shared_ptr<LanP2PClient> client)
-    : BaseGrpcService(QStringLiteral("P2PSpacePolicyGrpcService")), m_client(std::move(client))
+    : BaseGrpcService(QStringLiteral("P2PSpacePolicyGrpcService"))
+    , m_client(std::move(client))
 {
 }
 
@@ -211,7 +214,10 @@ QCoro::Task<P2PSpacePolicy> P2PSpacePolicyGrpcService::setPolicy(P2PSpacePolicy 
     }
 }
 
-P2PMonitorGrpcService::P2PMonitorGrpcService(std::shared_ptr<LanP2PClient> client) : m_client(std::move(client)) { }
+P2PMonitorGrpcService::P2PMonitorGrpcService(std::shared_ptr<LanP2PClient> client)
+    : m_client(std::move(client))
+{
+}
 
 P2PMonitorGrpcService &P2PMonitorGrpcService::instance()
 {

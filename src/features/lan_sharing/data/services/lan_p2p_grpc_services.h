@@ -20,15 +20,16 @@ class LanP2PClient
 public:
     virtual ~LanP2PClient();
     virtual QCoro::Task<SpaceCapabilityPolicy> getSpacePolicy(QString spaceId);
-    virtual QCoro::Task<SpaceCapabilityPolicy>
-    setSpacePolicy(tessaramundelion::facade::lan_share::SetSpacePolicyRequest request);
+    virtual QCoro::Task<SpaceCapabilityPolicy> setSpacePolicy(
+        tessaramundelion::facade::lan_share::SetSpacePolicyRequest request);
     virtual QCoro::Task<QList<P2PEndpoint>> listEndpoints();
-    virtual QCoro::Task<P2PEndpoint> upsertEndpoint(tessaramundelion::facade::lan_share::UpsertP2PEndpointRequest request);
+    virtual QCoro::Task<P2PEndpoint> upsertEndpoint(
+        tessaramundelion::facade::lan_share::UpsertP2PEndpointRequest request);
     virtual QCoro::Task<> deleteEndpoint(QString id);
     virtual QCoro::Task<> setEndpointEnabled(QString id, bool enabled);
     virtual QCoro::Task<P2PSpacePolicy> getP2PSpacePolicy(QString spaceId);
-    virtual QCoro::Task<P2PSpacePolicy>
-    setP2PSpacePolicy(tessaramundelion::facade::lan_share::SetP2PSpacePolicyRequest request);
+    virtual QCoro::Task<P2PSpacePolicy> setP2PSpacePolicy(
+        tessaramundelion::facade::lan_share::SetP2PSpacePolicyRequest request);
     // The lite form yields the empty status once and ends.
     virtual Stream<P2PStatus> watchP2PStatus();
 };

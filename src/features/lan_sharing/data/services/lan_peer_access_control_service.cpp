@@ -52,7 +52,8 @@ lanpb::GetPeerAccessControlRequest peerAccessControlLookup(const QString &nodeId
 }
 
 LanPeerAccessControlService::LanPeerAccessControlService(std::shared_ptr<PeerAccessControlClient> client)
-    : BaseGrpcService(QStringLiteral("LanPeerAccessControlService")), m_client(std::move(client))
+    : BaseGrpcService(QStringLiteral("LanPeerAccessControlService"))
+    , m_client(std::move(client))
 {
 }
 

@@ -26,7 +26,8 @@ QCoro::Task<RemoteDirectoryResult> LanRemoteBrowserClient::listDirectory(lanpb::
 }
 
 LanRemoteBrowserGrpcService::LanRemoteBrowserGrpcService(std::shared_ptr<LanRemoteBrowserClient> client)
-    : BaseGrpcService(QStringLiteral("LanRemoteBrowserGrpcService")), m_client(std::move(client))
+    : BaseGrpcService(QStringLiteral("LanRemoteBrowserGrpcService"))
+    , m_client(std::move(client))
 {
 }
 
@@ -37,7 +38,7 @@ LanRemoteBrowserGrpcService &LanRemoteBrowserGrpcService::instance()
 }
 
 QCoro::Task<RemoteDirectoryResult> LanRemoteBrowserGrpcService::listDirectory(QString peerId, QString peerName,
-                                                                            QString path, QString shareId)
+                                                                              QString path, QString shareId)
 {
     lanpb::ListRemoteDirectoryRequest request = remoteDirectoryRequest(peerId, peerName, shareId, path);
     try {

@@ -28,7 +28,8 @@ QCoro::Task<> LanSharePathClient::deleteShareConfig(QString)
 }
 
 LanSharePathGrpcService::LanSharePathGrpcService(std::shared_ptr<LanSharePathClient> client)
-    : BaseGrpcService(QStringLiteral("LanSharePathGrpcService")), m_client(std::move(client))
+    : BaseGrpcService(QStringLiteral("LanSharePathGrpcService"))
+    , m_client(std::move(client))
 {
 }
 

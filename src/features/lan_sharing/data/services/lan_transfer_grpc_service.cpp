@@ -35,7 +35,8 @@ QCoro::Task<DownloadJobResult> LanTransferClient::createDownloadJob(DownloadJobR
 }
 
 LanTransferGrpcService::LanTransferGrpcService(std::shared_ptr<LanTransferClient> client)
-    : BaseGrpcService(QStringLiteral("LanTransferGrpcService")), m_client(std::move(client))
+    : BaseGrpcService(QStringLiteral("LanTransferGrpcService"))
+    , m_client(std::move(client))
 {
 }
 

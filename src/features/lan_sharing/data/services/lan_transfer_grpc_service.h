@@ -39,8 +39,8 @@ class LanTransferClient
 {
 public:
     virtual ~LanTransferClient();
-    virtual QCoro::Task<tessaramundelion::facade::lan_share::ListCompletedLANDeliveriesResponse> listCompletedDeliveries(
-        tessaramundelion::facade::lan_share::ListCompletedLANDeliveriesRequest request);
+    virtual QCoro::Task<tessaramundelion::facade::lan_share::ListCompletedLANDeliveriesResponse>
+    listCompletedDeliveries(tessaramundelion::facade::lan_share::ListCompletedLANDeliveriesRequest request);
     virtual QCoro::Task<DownloadJobResult> createDownloadJob(DownloadJobRequest request);
 };
 

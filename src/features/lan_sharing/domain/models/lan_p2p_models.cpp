@@ -26,8 +26,8 @@ bool SpaceCapabilityPolicy::value(SpaceCapability capability) const
 SpaceCapabilityPolicy SpaceCapabilityPolicy::copyWith(SpaceCapability capability, bool enabled) const
 {
     SpaceCapabilityPolicy copy = *this;
-    bool *fields[] = {&copy.lanEnabled,           &copy.p2pEnabled,      &copy.fileShareEnabled,
-                      &copy.computeShareEnabled,  &copy.kbSearchEnabled, &copy.analysisAssetSyncEnabled};
+    bool *fields[] = {&copy.lanEnabled,          &copy.p2pEnabled,      &copy.fileShareEnabled,
+                      &copy.computeShareEnabled, &copy.kbSearchEnabled, &copy.analysisAssetSyncEnabled};
     *fields[int(capability)] = enabled;
     return copy;
 }
@@ -177,31 +177,29 @@ QList<DHTDiagnosticLine> dhtDiagnosticLines(const DHTSpaceOperationalStatus &s)
         if (s.nextRefreshAt >= 1)
             refresh += QStringLiteral("，下次 ") + formatDhtUnix(s.nextRefreshAt);
     }
-    const QString quality =
-        s.querySamples == 0
-            ? QStringLiteral("暂无查询样本")
-            : QStringLiteral("缓存命中 %1% · P95 %2ms · 网络 %3")
-                  .arg(double(s.cacheHits) / double(s.querySamples) * 100, 0, 'f', 1)
-                  .arg(s.p95LatencyMs)
-                  .arg(s.networkQueries);
+    const QString quality = s.querySamples == 0
+                                ? QStringLiteral("暂无查询样本")
+                                : QStringLiteral("缓存命中 %1% · P95 %2ms · 网络 %3")
+                                      .arg(double(s.cacheHits) / double(s.querySamples) * 100, 0, 'f', 1)
+                                      .arg(s.p95LatencyMs)
+                                      .arg(s.networkQueries);
     QList<DHTDiagnosticLine> lines{
-        {QStringLiteral("策略修订"),
-         n(s.policyRevision) + QStringLiteral("（全局 ") + n(s.globalPolicyRevision) + QStringLiteral("） · ")
-             + s.policyLayer + QStringLiteral(" 层")},
+        {QStringLiteral("策略修订"), n(s.policyRevision) + QStringLiteral("（全局 ") + n(s.globalPolicyRevision)
+                                         + QStringLiteral("） · ") + s.policyLayer + QStringLiteral(" 层")},
         {QStringLiteral("节点"), s.nodeRunning ? QStringLiteral("运行中") : QStringLiteral("未运行")},
         {QStringLiteral("写租约"), s.writeLeaseValid ? QStringLiteral("有效至 ") + formatDhtUnix(s.writeLeaseExpiresAt)
-                                                    : QStringLiteral("无效或已过期")},
+                                                     : QStringLiteral("无效或已过期")},
         {QStringLiteral("刷新"), refresh},
         {QStringLiteral("Provider 积压"), QStringLiteral("有效 %1 · 到期 %2 · 重试 %3 · 隔离 %4")
-                                               .arg(s.backlogValid)
-                                               .arg(s.backlogExpired)
-                                               .arg(s.backlogRetrying)
-                                               .arg(s.quarantined)},
+                                              .arg(s.backlogValid)
+                                              .arg(s.backlogExpired)
+                                              .arg(s.backlogRetrying)
+                                              .arg(s.quarantined)},
         {QStringLiteral("发布阶段"), QStringLiteral("仅落库 %1 · Provider %2 · metadata %3 · 完成 %4")
-                                          .arg(s.stageStoredOnly)
-                                          .arg(s.stageProvider)
-                                          .arg(s.stageMetadata)
-                                          .arg(s.stageCompleted)},
+                                         .arg(s.stageStoredOnly)
+                                         .arg(s.stageProvider)
+                                         .arg(s.stageMetadata)
+                                         .arg(s.stageCompleted)},
         {QStringLiteral("在途写入"),
          QStringLiteral("首次发布 %1 · 重发布 %2").arg(s.firstPublishInFlight).arg(s.republishInFlight)},
         {QStringLiteral("查询质量"), quality},
@@ -209,13 +207,14 @@ QList<DHTDiagnosticLine> dhtDiagnosticLines(const DHTSpaceOperationalStatus &s)
     const bool routeFailures = s.routeCacheReadFailures > 0 || s.routeCacheWriteFailures > 0;
     if (s.queryErrors > 0 || s.emptyResults > 0 || s.validationRejections > 0 || routeFailures)
         lines.append({QStringLiteral("查询异常"), QStringLiteral("错误 %1 · 空结果 %2 · 校验拒绝 %3")
-                                                     .arg(s.queryErrors)
-                                                     .arg(s.emptyResults)
-                                                     .arg(s.validationRejections)});
+                                                      .arg(s.queryErrors)
+                                                      .arg(s.emptyResults)
+                                                      .arg(s.validationRejections)});
     if (routeFailures)
-        lines.append({QStringLiteral("路由缓存"),
-                      QStringLiteral("读取失败 %1 · 写入失败 %2").arg(s.routeCacheReadFailures).arg(s.routeCacheWriteFailures),
-                      true});
+        lines.append(
+            {QStringLiteral("路由缓存"),
+             QStringLiteral("读取失败 %1 · 写入失败 %2").arg(s.routeCacheReadFailures).arg(s.routeCacheWriteFailures),
+             true});
     const auto time = [&lines](const char *label, qint64 at) {
         if (at > 0)
             lines.append({QString::fromUtf8(label), formatDhtUnix(at)});

@@ -75,7 +75,8 @@ bool LanPeerInfo::matchesSearch(const QString &query) const
     const QString needle = query.trimmed().toLower();
     if (needle.isEmpty())
         return true;
-    for (const QString &text : {nodeId, name, nickname, address, hostLabel(), effectiveName(), displayNameWithAddress()}) {
+    for (const QString &text :
+         {nodeId, name, nickname, address, hostLabel(), effectiveName(), displayNameWithAddress()}) {
         if (text.toLower().contains(needle))
             return true;
     }

@@ -83,8 +83,9 @@ QCoro::Task<> LanComputeAuditNotifier::loadMore()
         const LanComputeReceiptPageLoader loader = ref().read(lanComputeReceiptPageLoaderProvider);
         auto loading = loader(query);
         const LanComputeReceiptAuditPage page = co_await loading;
-        next = base.copyWith(false, QString(), {.spaceId = page.spaceId, .records = base.records + page.records,
-                                                .hasMore = page.hasMore});
+        next =
+            base.copyWith(false, QString(),
+                          {.spaceId = page.spaceId, .records = base.records + page.records, .hasMore = page.hasMore});
     } catch (...) {
         next = base.copyWith(false, publicErrorMessage(std::current_exception()));
     }

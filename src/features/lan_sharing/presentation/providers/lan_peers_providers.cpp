@@ -108,17 +108,16 @@ const FutureProviderFamily<LanPeerQueryResult, LanPeerQuery> lanPeerQueryProvide
     },
     {.autoDispose = true}};
 
-const FutureProvider<NetworkStatusInfo> lanNetworkStatusProvider{
-    [](Ref &ref) -> QCoro::Task<NetworkStatusInfo> {
-        NetworkStatusGrpcService *service = ref.read(networkStatusGrpcServiceProvider);
-        auto call = service->getStatus();
-        co_return co_await call;
-    },
-    {.autoDispose = true}};
+const FutureProvider<NetworkStatusInfo> lanNetworkStatusProvider{[](Ref &ref) -> QCoro::Task<NetworkStatusInfo> {
+                                                                     NetworkStatusGrpcService *service =
+                                                                         ref.read(networkStatusGrpcServiceProvider);
+                                                                     auto call = service->getStatus();
+                                                                     co_return co_await call;
+                                                                 },
+                                                                 {.autoDispose = true}};
 
-const Provider<std::shared_ptr<LanDownloadActions>> lanDownloadActionsProvider{[](Ref &ref) {
-    return std::make_shared<LanDownloadActions>(*ref.read(lanTransferGrpcServiceProvider));
-}};
+const Provider<std::shared_ptr<LanDownloadActions>> lanDownloadActionsProvider{
+    [](Ref &ref) { return std::make_shared<LanDownloadActions>(*ref.read(lanTransferGrpcServiceProvider)); }};
 
 const FutureProviderFamily<RemoteDirectoryResult, BrowseParams> remoteBrowseProvider{
     [](Ref &ref, const BrowseParams &params) -> QCoro::Task<RemoteDirectoryResult> {

@@ -58,7 +58,8 @@ QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::change(
 QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::addPath(QString name, QString path, bool isFile,
                                                                      QString suffix)
 {
-    auto run = change([=](LanSharePathService &service) { return service.createSharePath(isFile, path, name, suffix); });
+    auto run =
+        change([=](LanSharePathService &service) { return service.createSharePath(isFile, path, name, suffix); });
     co_return co_await run;
 }
 

@@ -19,7 +19,7 @@ bool isPrivateIpv4(const QString &host)
             return false;
     }
     return numbers[0] == 10 || (numbers[0] == 172 && numbers[1] >= 16 && numbers[1] <= 31)
-        || (numbers[0] == 192 && numbers[1] == 168);
+           || (numbers[0] == 192 && numbers[1] == 168);
 }
 
 int hostRank(const QString &host)
@@ -36,7 +36,8 @@ bool isUsableHost(const QString &host)
 {
     const QString value = host.trimmed().toLower();
     return !value.isEmpty() && value != QStringLiteral("localhost") && value != QStringLiteral("0.0.0.0")
-        && value != QStringLiteral("::") && value != QStringLiteral("::1") && !value.startsWith(QStringLiteral("127."));
+           && value != QStringLiteral("::") && value != QStringLiteral("::1")
+           && !value.startsWith(QStringLiteral("127."));
 }
 
 } // namespace lan_display_detail

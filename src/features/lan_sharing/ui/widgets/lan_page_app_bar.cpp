@@ -12,8 +12,8 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 QString lanTr(ProviderContainer *container, const char *key, const char *fallback, const TrArgs &args)
 {
@@ -51,7 +51,8 @@ QWidget *lanPlaceholders(const QString &key, const std::function<QWidget *()> &m
     return holder;
 }
 
-LanPushedPage::LanPushedPage(QWidget *parent) : QWidget(parent)
+LanPushedPage::LanPushedPage(QWidget *parent)
+    : QWidget(parent)
 {
 }
 
@@ -62,10 +63,13 @@ void LanPushedPage::scheduleRender()
     if (m_renderQueued)
         return;
     m_renderQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_renderQueued = false;
-        render();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_renderQueued = false;
+            render();
+        },
+        Qt::QueuedConnection);
 }
 
 void LanPushedPage::changeEvent(QEvent *event)
@@ -91,7 +95,8 @@ void LanPushedPage::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), ThemeContextX::of(this).colorScheme.surface);
 }
 
-LanPageAppBar::LanPageAppBar(const QString &key, QWidget *parent) : QFrame(parent)
+LanPageAppBar::LanPageAppBar(const QString &key, QWidget *parent)
+    : QFrame(parent)
 {
     setObjectName(key);
     setFixedHeight(56);

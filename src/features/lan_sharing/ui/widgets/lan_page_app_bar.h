@@ -51,7 +51,6 @@ private:
     bool m_compact = false;
 };
 
-
 // The 56 high bar of the pages pushed from the LAN peers page: a leading
 // button (by default back, which pops the page), a one-line title cut with
 // an ellipsis and icon actions at the end.

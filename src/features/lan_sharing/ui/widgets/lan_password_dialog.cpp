@@ -54,7 +54,8 @@ ResponsiveDialog *LanPasswordDialog::show(ProviderContainer *container, QWidget 
 }
 
 LanPasswordDialog::LanPasswordDialog(ProviderContainer *container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+    : QWidget(parent)
+    , m_container(container)
 {
     setObjectName(MCPDebugKeys::lanPasswordForm());
     auto *column = new QVBoxLayout(this);
@@ -66,7 +67,8 @@ LanPasswordDialog::LanPasswordDialog(ProviderContainer *container, QWidget *pare
     m_titleIcon = new QLabel(this);
     m_titleIcon->setFixedSize(24, 24);
     titleRow->addWidget(m_titleIcon);
-    auto *title = new QLabel(text(QStringLiteral("settings.lan.password_set_title"), QStringLiteral("设置全局 LAN 密码")), this);
+    auto *title =
+        new QLabel(text(QStringLiteral("settings.lan.password_set_title"), QStringLiteral("设置全局 LAN 密码")), this);
     // Styled as every dialog's title.
     title->setObjectName(MCPDebugKeys::dialogTitle());
     title->setWordWrap(true);
@@ -83,9 +85,10 @@ LanPasswordDialog::LanPasswordDialog(ProviderContainer *container, QWidget *pare
     m_infoIcon = new QLabel(m_infoBox);
     m_infoIcon->setFixedSize(20, 20);
     infoRow->addWidget(m_infoIcon, 0, Qt::AlignTop);
-    m_infoText = new QLabel(text(QStringLiteral("settings.lan.password_desc"),
-                                 QStringLiteral("局域网内所有设备需要使用相同的全局 LAN 密码，才能互相发现并共享资源。")),
-                            m_infoBox);
+    m_infoText =
+        new QLabel(text(QStringLiteral("settings.lan.password_desc"),
+                        QStringLiteral("局域网内所有设备需要使用相同的全局 LAN 密码，才能互相发现并共享资源。")),
+                   m_infoBox);
     m_infoText->setWordWrap(true);
     infoRow->addWidget(m_infoText, 1);
     column->addWidget(m_infoBox);
@@ -110,7 +113,8 @@ LanPasswordDialog::LanPasswordDialog(ProviderContainer *container, QWidget *pare
 
     const QString confirmLabel = text(QStringLiteral("settings.lan.confirm_password"), QStringLiteral("确认密码"));
     m_confirm = new AuthTextField(MCPDebugKeys::lanPasswordConfirmInput(), confirmLabel, secret, this);
-    m_confirm->setPlaceholderText(text(QStringLiteral("settings.lan.confirm_password_hint"), QStringLiteral("再次输入密码")));
+    m_confirm->setPlaceholderText(
+        text(QStringLiteral("settings.lan.confirm_password_hint"), QStringLiteral("再次输入密码")));
     column->addWidget(fieldLabel(confirmLabel, m_confirm, this));
     column->addWidget(m_confirm);
 
@@ -194,9 +198,9 @@ void LanPasswordDialog::applyTheme()
     const qreal ratio = devicePixelRatioF();
     m_titleIcon->setPixmap(AppIcons::pixmap(QStringLiteral("lock_outline"), scheme.primary, 24, ratio));
     m_infoIcon->setPixmap(AppIcons::pixmap(QStringLiteral("info_outline"), scheme.primary, 20, ratio));
-    m_infoBox->setStyleSheet(QStringLiteral("#lan_password_info { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                 .arg(ThemeContextX::cssColor(scheme.primary, 0.08),
-                                      ThemeContextX::cssColor(scheme.primary, 0.2)));
+    m_infoBox->setStyleSheet(
+        QStringLiteral("#lan_password_info { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(ThemeContextX::cssColor(scheme.primary, 0.08), ThemeContextX::cssColor(scheme.primary, 0.2)));
     m_infoText->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, scheme.onSurfaceVariant)
                               + QStringLiteral(" background: transparent;"));
     m_error->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, ThemeContextX::statusVisual(this).error));

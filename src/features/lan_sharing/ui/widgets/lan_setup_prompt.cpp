@@ -31,7 +31,8 @@ ButtonLook buttonLook(LanSetupPromptAction action)
     case LanSetupPromptAction::enableLan:
         return {QStringLiteral("toggle_on"), QStringLiteral("lan.setup_prompt.enable_lan"), QStringLiteral("开启通道")};
     case LanSetupPromptAction::enableCapability:
-        return {QStringLiteral("toggle_on"), QStringLiteral("lan.setup_prompt.enable_sync"), QStringLiteral("开启同步")};
+        return {QStringLiteral("toggle_on"), QStringLiteral("lan.setup_prompt.enable_sync"),
+                QStringLiteral("开启同步")};
     }
     return {};
 }
@@ -60,25 +61,27 @@ std::optional<LanSetupPromptState> LanSetupPromptState::from(bool capabilityEnab
         return i18n::tr(container, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
     };
     if (!hasPassword)
-        return LanSetupPromptState{text("lan.setup_prompt.password_title", "设置全局 LAN 密码"),
-                                   text("lan.setup_prompt.password_desc",
-                                        "{capability}复用设置页的 LAN 通道密码，不会创建另一套密码。"),
-                                   QStringLiteral("lock_outline"), LanSetupPromptAction::setPassword};
+        return LanSetupPromptState{
+            text("lan.setup_prompt.password_title", "设置全局 LAN 密码"),
+            text("lan.setup_prompt.password_desc", "{capability}复用设置页的 LAN 通道密码，不会创建另一套密码。"),
+            QStringLiteral("lock_outline"), LanSetupPromptAction::setPassword};
     if (!lanEnabled)
         return LanSetupPromptState{text("lan.setup_prompt.enable_lan_title", "开启全局 LAN 通道"),
                                    text("lan.setup_prompt.enable_lan_desc",
                                         "{capability}建立在全局 LAN 通道上；关闭时无法发现和连接其他节点。"),
                                    QStringLiteral("lan"), LanSetupPromptAction::enableLan};
     if (!capabilityEnabled)
-        return LanSetupPromptState{text("lan.setup_prompt.enable_capability_title", "开启{capability}"),
-                                   text("lan.setup_prompt.enable_capability_desc",
-                                        "当前节点尚未开放{capability}能力；开启后只影响{scope}。"),
-                                   QStringLiteral("toggle_on"), LanSetupPromptAction::enableCapability};
+        return LanSetupPromptState{
+            text("lan.setup_prompt.enable_capability_title", "开启{capability}"),
+            text("lan.setup_prompt.enable_capability_desc", "当前节点尚未开放{capability}能力；开启后只影响{scope}。"),
+            QStringLiteral("toggle_on"), LanSetupPromptAction::enableCapability};
     return std::nullopt;
 }
 
 LanSetupPrompt::LanSetupPrompt(ProviderContainer *container, OnAction onAction, QWidget *parent)
-    : QFrame(parent), m_container(container), m_onAction(std::move(onAction))
+    : QFrame(parent)
+    , m_container(container)
+    , m_onAction(std::move(onAction))
 {
     setObjectName(MCPDebugKeys::lanSetupPrompt());
     auto *row = new QHBoxLayout(this);
@@ -111,8 +114,8 @@ LanSetupPrompt::~LanSetupPrompt() = default;
 void LanSetupPrompt::setSituation(bool hasPassword, bool lanEnabled, bool capabilityEnabled,
                                   const QString &capabilityName, const QString &scopeLabel)
 {
-    m_state = LanSetupPromptState::from(capabilityEnabled, capabilityName, scopeLabel, lanEnabled, hasPassword,
-                                        m_container);
+    m_state =
+        LanSetupPromptState::from(capabilityEnabled, capabilityName, scopeLabel, lanEnabled, hasPassword, m_container);
     if (!m_state) {
         hide();
         return;

@@ -73,7 +73,8 @@ QString enumName(AudioEndpointFailureKind kind)
 }
 
 AudioEndpointException::AudioEndpointException(AudioEndpointFailureKind kind, QString message)
-    : AppException(std::move(message)), m_kind(kind)
+    : AppException(std::move(message))
+    , m_kind(kind)
 {
 }
 

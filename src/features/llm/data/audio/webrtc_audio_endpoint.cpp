@@ -85,7 +85,8 @@ std::shared_ptr<WebRtcAudioEndpoint> WebRtcAudioEndpoint::create(WebRtcPlatform 
 }
 
 WebRtcAudioEndpoint::WebRtcAudioEndpoint(WebRtcPlatform &platform, AudioTopologyGenerations &generations)
-    : m_platform(platform), m_generations(generations)
+    : m_platform(platform)
+    , m_generations(generations)
 {
 }
 
@@ -109,8 +110,8 @@ QCoro::Task<QList<AudioEndpointDevice>> WebRtcAudioEndpoint::enumerateDevices()
         if (!kind)
             continue;
         const QString label = entry.label.trimmed();
-        devices << AudioEndpointDevice{entry.deviceId, label.isEmpty() ? entry.deviceId : label, *kind,
-                                       entry.deviceId == kDefaultDeviceId, {}, 0};
+        devices << AudioEndpointDevice{
+            entry.deviceId, label.isEmpty() ? entry.deviceId : label, *kind, entry.deviceId == kDefaultDeviceId, {}, 0};
     }
     co_return devices;
 }
@@ -395,8 +396,7 @@ void WebRtcAudioEndpoint::handleConnectionState(WebRtcPeerConnectionState platfo
     case AudioEndpointConnectionState::disconnected:
     case AudioEndpointConnectionState::failed:
     case AudioEndpointConnectionState::closed:
-        failReady(
-            endpointError(AudioEndpointFailureKind::internal, QStringLiteral("WebRTC 音频连接未完成或已中断")));
+        failReady(endpointError(AudioEndpointFailureKind::internal, QStringLiteral("WebRTC 音频连接未完成或已中断")));
         break;
     case AudioEndpointConnectionState::connecting:
         break;

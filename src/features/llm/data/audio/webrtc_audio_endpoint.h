@@ -18,9 +18,9 @@ enum class WebRtcPeerConnectionState;
 class WebRtcAudioEndpoint final : public AudioEndpoint, public std::enable_shared_from_this<WebRtcAudioEndpoint>
 {
 public:
-    static std::shared_ptr<WebRtcAudioEndpoint> create(WebRtcPlatform &platform, AudioDeviceChangeHub &hub,
-                                                       AudioTopologyGenerations &generations
-                                                       = AudioTopologyGenerations::shared());
+    static std::shared_ptr<WebRtcAudioEndpoint> create(
+        WebRtcPlatform &platform, AudioDeviceChangeHub &hub,
+        AudioTopologyGenerations &generations = AudioTopologyGenerations::shared());
     ~WebRtcAudioEndpoint() override;
     Q_DISABLE_COPY_MOVE(WebRtcAudioEndpoint)
 

@@ -63,8 +63,8 @@ struct CanonicalValue
     }
     QString operator()(const RunSecretInputValue &v) const
     {
-        const QByteArray mac = QMessageAuthenticationCode::hash(v.value.toUtf8(), secretDigestKey(),
-                                                                QCryptographicHash::Sha256);
+        const QByteArray mac =
+            QMessageAuthenticationCode::hash(v.value.toUtf8(), secretDigestKey(), QCryptographicHash::Sha256);
         return QStringLiteral("secret:") + QString::fromLatin1(mac.toHex());
     }
     QString operator()(const RunTextInputValue &v) const { return QStringLiteral("text:") + v.value; }
@@ -73,7 +73,10 @@ struct CanonicalValue
 
 struct AnswerFields
 {
-    ApprovalAnswerFields operator()(const RunSelectionsInputValue &v) const { return {{}, UserInputChoice(v.values), {}}; }
+    ApprovalAnswerFields operator()(const RunSelectionsInputValue &v) const
+    {
+        return {{}, UserInputChoice(v.values), {}};
+    }
     ApprovalAnswerFields operator()(const RunNumberInputValue &v) const { return {{}, UserInputChoice(v.value), {}}; }
     ApprovalAnswerFields operator()(const RunIntegerInputValue &v) const { return {{}, UserInputChoice(v.value), {}}; }
     ApprovalAnswerFields operator()(const RunBooleanInputValue &v) const { return {{}, UserInputChoice(v.value), {}}; }

@@ -39,9 +39,9 @@ struct RunLegacyTextInputValue
     QString value;
 };
 
-using RunApprovalInputValue = std::variant<RunSelectionsInputValue, RunNumberInputValue, RunIntegerInputValue,
-                                           RunBooleanInputValue, RunSecretInputValue, RunTextInputValue,
-                                           RunLegacyTextInputValue>;
+using RunApprovalInputValue =
+    std::variant<RunSelectionsInputValue, RunNumberInputValue, RunIntegerInputValue, RunBooleanInputValue,
+                 RunSecretInputValue, RunTextInputValue, RunLegacyTextInputValue>;
 
 struct RunApprovalAnswerInput
 {

@@ -10,10 +10,11 @@ ConversationExportService::~ConversationExportService() = default;
 FileConversationExportService::FileConversationExportService(PickPath pickPath, WriteText writeText)
     : m_pickPath(std::move(pickPath))
     , m_writeText(std::move(writeText))
-{ }
+{
+}
 
-QCoro::Task<ConversationSaveOutcome> FileConversationExportService::saveMarkdown(
-    QString markdown, QString dialogTitle, QString suggestedFileName)
+QCoro::Task<ConversationSaveOutcome> FileConversationExportService::saveMarkdown(QString markdown, QString dialogTitle,
+                                                                                 QString suggestedFileName)
 {
     auto pick = m_pickPath(std::move(dialogTitle), std::move(suggestedFileName));
     const std::optional<QString> path = co_await pick;
@@ -27,13 +28,13 @@ QCoro::Task<ConversationSaveOutcome> FileConversationExportService::saveMarkdown
     co_return ConversationSaveOutcome::saved;
 }
 
-QCoro::Task<std::optional<QString>> FileConversationExportService::pickWithPlatformDialog(
-    QString dialogTitle, QString suggestedFileName)
+QCoro::Task<std::optional<QString>> FileConversationExportService::pickWithPlatformDialog(QString dialogTitle,
+                                                                                          QString suggestedFileName)
 {
     FilePicker *picker = Platform::instance().filePicker.get();
     if (!picker)
         co_return std::nullopt;
-    const SavePathRequest request(suggestedFileName, { QStringLiteral("md") }, dialogTitle);
+    const SavePathRequest request(suggestedFileName, {QStringLiteral("md")}, dialogTitle);
     auto pick = picker->pickSavePath(request);
     co_return co_await pick;
 }
@@ -43,9 +44,8 @@ void FileConversationExportService::writeWholeFile(const QString &path, const QS
     TextFileIo::replaceUtf8(path, text);
 }
 
-const Provider<std::shared_ptr<ConversationExportService>> conversationExportServiceProvider {
+const Provider<std::shared_ptr<ConversationExportService>> conversationExportServiceProvider{
     [](Ref &) -> std::shared_ptr<ConversationExportService> {
         static const auto service = std::make_shared<FileConversationExportService>();
         return service;
-    }
-};
+    }};

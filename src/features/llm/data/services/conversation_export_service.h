@@ -18,9 +18,8 @@ class ConversationExportService
 public:
     virtual ~ConversationExportService();
     // A write failure propagates.
-    virtual QCoro::Task<ConversationSaveOutcome> saveMarkdown(
-        QString markdown, QString dialogTitle, QString suggestedFileName)
-        = 0;
+    virtual QCoro::Task<ConversationSaveOutcome> saveMarkdown(QString markdown, QString dialogTitle,
+                                                              QString suggestedFileName) = 0;
 };
 
 // The save dialog (title, suggested name; the chosen path or none) and the
@@ -33,8 +32,8 @@ public:
 
     FileConversationExportService(PickPath pickPath = pickWithPlatformDialog, WriteText writeText = writeWholeFile);
 
-    QCoro::Task<ConversationSaveOutcome> saveMarkdown(
-        QString markdown, QString dialogTitle, QString suggestedFileName) override;
+    QCoro::Task<ConversationSaveOutcome> saveMarkdown(QString markdown, QString dialogTitle,
+                                                      QString suggestedFileName) override;
 
     // The platform's save dialog, restricted to "md"; none without a picker.
     static QCoro::Task<std::optional<QString>> pickWithPlatformDialog(QString dialogTitle, QString suggestedFileName);

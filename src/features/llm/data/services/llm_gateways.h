@@ -58,8 +58,8 @@ public:
     virtual QCoro::Task<llmpb::Thread> mutateThreadLifecycle(llmpb::ThreadLifecycleAction action,
                                                              qint64 expectedVersion, QString requestId,
                                                              QString threadId) = 0;
-    virtual QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(qint64 expectedVersion,
-                                                                              QString requestId, QString threadId) = 0;
+    virtual QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(qint64 expectedVersion, QString requestId,
+                                                                              QString threadId) = 0;
     // Every thread of the project, or those of one lifecycle state.
     virtual QCoro::Task<QList<llmpb::Thread>> listProjectThreads(QString projectId,
                                                                  llmpb::ThreadLifecycleFilter filter) = 0;

@@ -43,8 +43,8 @@ QCoro::Task<> LLMGrpcService::setGoalStatus(std::optional<GoalCompletion> comple
     static constexpr llmpb::GoalStatus kStatuses[] = {llmpb::GOAL_STATUS_UNSPECIFIED, llmpb::GOAL_STATUS_ACTIVE,
                                                       llmpb::GOAL_STATUS_PAUSED, llmpb::GOAL_STATUS_COMPLETED,
                                                       llmpb::GOAL_STATUS_CANCELLED};
-    auto call =
-        goalClient().setGoalStatus(buildSetGoalStatusRequest(goal.id, goal.version, kStatuses[int(status)], completion));
+    auto call = goalClient().setGoalStatus(
+        buildSetGoalStatusRequest(goal.id, goal.version, kStatuses[int(status)], completion));
     co_await call;
 }
 

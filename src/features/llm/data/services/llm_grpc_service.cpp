@@ -81,11 +81,26 @@ Client &bound(const std::shared_ptr<Client> &client)
 
 } // namespace
 
-LlmProjectClient &LLMGrpcService::projectClient() const { return bound(m_clients.project); }
-LlmRunClient &LLMGrpcService::runClient() const { return bound(m_clients.run); }
-LlmThreadClient &LLMGrpcService::threadClient() const { return bound(m_clients.thread); }
-LlmGoalClient &LLMGrpcService::goalClient() const { return bound(m_clients.goal); }
-LlmProjectInboxClient &LLMGrpcService::projectInboxClient() const { return bound(m_clients.projectInbox); }
+LlmProjectClient &LLMGrpcService::projectClient() const
+{
+    return bound(m_clients.project);
+}
+LlmRunClient &LLMGrpcService::runClient() const
+{
+    return bound(m_clients.run);
+}
+LlmThreadClient &LLMGrpcService::threadClient() const
+{
+    return bound(m_clients.thread);
+}
+LlmGoalClient &LLMGrpcService::goalClient() const
+{
+    return bound(m_clients.goal);
+}
+LlmProjectInboxClient &LLMGrpcService::projectInboxClient() const
+{
+    return bound(m_clients.projectInbox);
+}
 LlmPermissionProfileClient &LLMGrpcService::permissionProfileClient() const
 {
     return bound(m_clients.permissionProfile);
@@ -183,15 +198,15 @@ QCoro::Task<llmpb::ApprovalReviewerCompatibilityStatus> LLMGrpcService::validate
         const llmpb::ApprovalReviewerCompatibilityStatus status = co_await call;
         co_return status;
     } catch (const GrpcTransportError &error) {
-        logger().e(QStringLiteral("validateApprovalReviewer failed: code=") +
-                       GrpcTransportError::statusName(error.statusCode()),
+        logger().e(QStringLiteral("validateApprovalReviewer failed: code=")
+                       + GrpcTransportError::statusName(error.statusCode()),
                    error);
         throw handleGrpcError(error);
     }
 }
 
 QCoro::Task<QList<llmpb::Thread>> LLMGrpcService::listProjectThreads(QString projectId,
-                                                                    llmpb::ThreadLifecycleFilter filter)
+                                                                     llmpb::ThreadLifecycleFilter filter)
 {
     auto init = ensureInitialized();
     co_await init;
@@ -257,13 +272,12 @@ QCoro::Task<llmpb::Thread> LLMGrpcService::forkThread(QString requestId, QString
 {
     auto init = ensureInitialized();
     co_await init;
-    auto call =
-        threadClient().forkThread(buildForkThreadRequest(requestId, sourceThreadId, throughMessageId, title));
+    auto call = threadClient().forkThread(buildForkThreadRequest(requestId, sourceThreadId, throughMessageId, title));
     co_return co_await call;
 }
 
-QCoro::Task<llmpb::Thread> LLMGrpcService::updateThread(qint64 expectedVersion, QString threadId,
-                                                        ThreadChange change, bool valid, const char *message)
+QCoro::Task<llmpb::Thread> LLMGrpcService::updateThread(qint64 expectedVersion, QString threadId, ThreadChange change,
+                                                        bool valid, const char *message)
 {
     auto init = ensureInitialized();
     co_await init;
@@ -276,7 +290,8 @@ QCoro::Task<llmpb::Thread> LLMGrpcService::updateThread(qint64 expectedVersion, 
 QCoro::Task<llmpb::Thread> LLMGrpcService::renameThread(qint64 expectedVersion, QString threadId, QString title)
 {
     const bool valid = !isBlank(title);
-    auto update = updateThread(expectedVersion, threadId, ThreadChange(title.trimmed()), valid, "invalid Thread rename");
+    auto update =
+        updateThread(expectedVersion, threadId, ThreadChange(title.trimmed()), valid, "invalid Thread rename");
     co_return co_await update;
 }
 
@@ -335,7 +350,7 @@ QCoro::Task<llmpb::ThreadCheckpoint> LLMGrpcService::compactThread(qint64 expect
 }
 
 QCoro::Task<llmpb::ThreadPurgeResult> LLMGrpcService::purgeThread(qint64 expectedVersion, QString requestId,
-                                                                   llmpb::ThreadPurgeScope scope, QString threadId)
+                                                                  llmpb::ThreadPurgeScope scope, QString threadId)
 {
     auto init = ensureInitialized();
     co_await init;
@@ -376,8 +391,8 @@ QCoro::Task<QList<llmpb::ThreadCheckpoint>> LLMGrpcService::listThreadCheckpoint
     co_return checkpoints;
 }
 
-QCoro::Task<llmpb::ThreadCheckpointRestorePreview> LLMGrpcService::previewThreadCheckpointRestore(
-    QString checkpointId, QString threadId)
+QCoro::Task<llmpb::ThreadCheckpointRestorePreview> LLMGrpcService::previewThreadCheckpointRestore(QString checkpointId,
+                                                                                                  QString threadId)
 {
     auto init = ensureInitialized();
     co_await init;
@@ -387,8 +402,7 @@ QCoro::Task<llmpb::ThreadCheckpointRestorePreview> LLMGrpcService::previewThread
 }
 
 QCoro::Task<> LLMGrpcService::restoreThreadCheckpoint(QString checkpointId, qint64 expectedHistoryRevision,
-                                                      qint64 expectedThreadVersion, QString requestId,
-                                                      QString threadId)
+                                                      qint64 expectedThreadVersion, QString requestId, QString threadId)
 {
     auto init = ensureInitialized();
     co_await init;
@@ -414,7 +428,8 @@ QCoro::Task<llmpb::ListThreadMessagesResponse> LLMGrpcService::listMessages(std:
     auto init = ensureInitialized();
     co_await init;
     try {
-        auto call = threadClient().listMessages(buildListThreadMessagesRequest(threadId, pageToken.value_or(QString())));
+        auto call =
+            threadClient().listMessages(buildListThreadMessagesRequest(threadId, pageToken.value_or(QString())));
         co_return co_await call;
     } catch (...) {
         throwLogged(QStringLiteral("listMessages"));
@@ -439,8 +454,8 @@ QCoro::Task<QList<llmpb::AgentConfiguredPermissionProfile>> LLMGrpcService::list
     co_await init;
     QList<llmpb::AgentConfiguredPermissionProfile> profiles;
     auto pages = followPageTokens([&](const QString &token) -> QCoro::Task<QString> {
-        auto call =
-            permissionProfileClient().listConfiguredPermissionProfiles(buildListConfiguredPermissionProfilesRequest(token));
+        auto call = permissionProfileClient().listConfiguredPermissionProfiles(
+            buildListConfiguredPermissionProfilesRequest(token));
         const ConfiguredPermissionProfilePage page = co_await call;
         profiles.append(page.profiles);
         co_return page.nextPageToken;
@@ -454,8 +469,8 @@ QCoro::Task<ProjectInboxPage> LLMGrpcService::listProjectInbox(QList<llmpb::Proj
 {
     auto init = ensureInitialized();
     co_await init;
-    auto call = projectInboxClient().listProjectInbox(
-        buildListProjectInboxRequest(projectId, kinds, unreadOnly, pageToken));
+    auto call =
+        projectInboxClient().listProjectInbox(buildListProjectInboxRequest(projectId, kinds, unreadOnly, pageToken));
     co_return co_await call;
 }
 
@@ -463,7 +478,8 @@ QCoro::Task<int> LLMGrpcService::markProjectInboxItemsRead(QStringList itemIds, 
 {
     auto init = ensureInitialized();
     co_await init;
-    auto call = projectInboxClient().markProjectInboxItemsRead(buildMarkProjectInboxItemsReadRequest(projectId, itemIds));
+    auto call =
+        projectInboxClient().markProjectInboxItemsRead(buildMarkProjectInboxItemsReadRequest(projectId, itemIds));
     co_return co_await call;
 }
 

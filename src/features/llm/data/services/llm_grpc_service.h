@@ -172,9 +172,8 @@ public:
                                                                                       QString threadId) override;
     QCoro::Task<> restoreThreadCheckpoint(QString checkpointId, qint64 expectedHistoryRevision,
                                           qint64 expectedThreadVersion, QString requestId, QString threadId) override;
-    QCoro::Task<llmpb::ThreadCheckpoint> retryThreadCheckpoint(qint64 expectedThreadVersion,
-                                                               QString failedCheckpointId, QString requestId,
-                                                               QString threadId) override;
+    QCoro::Task<llmpb::ThreadCheckpoint> retryThreadCheckpoint(qint64 expectedThreadVersion, QString failedCheckpointId,
+                                                               QString requestId, QString threadId) override;
     QCoro::Task<llmpb::ListThreadMessagesResponse> listMessages(std::optional<QString> pageToken,
                                                                 QString threadId) override;
     QCoro::Task<> rateMessage(QString messageId, int rating, QString threadId) override;
@@ -207,8 +206,8 @@ public:
     QCoro::Task<QList<SkillSecretInputRequirement>> getRunSkillSecretRequirements(QString sourceRunId) override;
     QCoro::Task<QString> resolveRunArtifactAccess(QString artifactId, bool containingDirectory) override;
     QCoro::Task<> listPendingRunApprovals(QString projectId);
-    QCoro::Task<> resolveRunApproval(QString approvalId, RunApprovalDecision decision, QString projectId,
-                                     QString runId, QList<RunApprovalAnswerInput> answers = {});
+    QCoro::Task<> resolveRunApproval(QString approvalId, RunApprovalDecision decision, QString projectId, QString runId,
+                                     QList<RunApprovalAnswerInput> answers = {});
     int approvalRequestIdCount() const { return m_approvalRequestIds.size(); }
     QCoro::Task<> interruptRunSubAgent(QString requestId, QString runId, QString subAgentId);
     QCoro::Task<> guideRunSubAgent(QString content, qint64 expectedRunVersion, QString requestId, QString runId,
@@ -217,7 +216,8 @@ public:
     // Project memory
     QCoro::Task<QList<ProjectMemory>> listProjectMemories(
         QString projectId, bool includeExpired = false, int pageSize = 50,
-        QList<ProjectMemoryStatus> statuses = {ProjectMemoryStatus::active}, QList<ProjectMemoryTrust> trustLevels = {});
+        QList<ProjectMemoryStatus> statuses = {ProjectMemoryStatus::active},
+        QList<ProjectMemoryTrust> trustLevels = {});
     QCoro::Task<ProjectMemoryPage> listProjectMemoriesPage(std::optional<llmpb::ProjectMemoryCursor> cursor,
                                                            bool includeExpired, int pageSize, QString projectId,
                                                            QList<ProjectMemoryStatus> statuses,
@@ -260,8 +260,8 @@ private:
     LlmPermissionProfileClient &permissionProfileClient() const;
     [[noreturn]] void throwLogged(const QString &operation) const;
     Stream<StreamEvent> runEvents(const QString &runId, bool replaySnapshotFirst);
-    QCoro::Task<llmpb::Thread> updateThread(qint64 expectedVersion, QString threadId, ThreadChange change,
-                                            bool valid, const char *message);
+    QCoro::Task<llmpb::Thread> updateThread(qint64 expectedVersion, QString threadId, ThreadChange change, bool valid,
+                                            const char *message);
 
     static const TaggedLogger &logger();
 

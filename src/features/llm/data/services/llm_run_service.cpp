@@ -20,9 +20,9 @@ llmpb::RunInputContext mapRunInputContext(const RunInputBinding &binding)
 
 llmpb::ChatRequest chatRequestOf(const RunStartInput &input)
 {
-    static constexpr llmpb::ReasoningEffort kEfforts[] = {
-        llmpb::REASONING_EFFORT_UNSPECIFIED, llmpb::REASONING_EFFORT_DISABLED, llmpb::REASONING_EFFORT_LOW,
-        llmpb::REASONING_EFFORT_MEDIUM, llmpb::REASONING_EFFORT_HIGH};
+    static constexpr llmpb::ReasoningEffort kEfforts[] = {llmpb::REASONING_EFFORT_UNSPECIFIED,
+                                                          llmpb::REASONING_EFFORT_DISABLED, llmpb::REASONING_EFFORT_LOW,
+                                                          llmpb::REASONING_EFFORT_MEDIUM, llmpb::REASONING_EFFORT_HIGH};
     static constexpr llmpb::CollaborationMode kModes[] = {
         llmpb::COLLABORATION_MODE_DEFAULT, llmpb::COLLABORATION_MODE_PLAN, llmpb::COLLABORATION_MODE_REVIEW};
     ChatRequestFields fields;

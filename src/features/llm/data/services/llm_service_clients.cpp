@@ -253,7 +253,6 @@ QCoro::Task<ThreadPage> LlmThreadClient::listThreads(llmpb::ListThreadsRequest)
     return llmClientUnavailable<ThreadPage>();
 }
 
-
 QCoro::Task<llmpb::Thread> LlmThreadClient::getThread(llmpb::GetThreadRequest)
 {
     return llmClientUnavailable<llmpb::Thread>();
@@ -289,7 +288,8 @@ QCoro::Task<ThreadCheckpointPage> LlmThreadClient::listThreadCheckpoints(llmpb::
     return llmClientUnavailable<ThreadCheckpointPage>();
 }
 
-QCoro::Task<llmpb::ThreadCheckpointRestorePreview> LlmThreadClient::previewThreadCheckpointRestore(llmpb::PreviewThreadCheckpointRestoreRequest)
+QCoro::Task<llmpb::ThreadCheckpointRestorePreview> LlmThreadClient::previewThreadCheckpointRestore(
+    llmpb::PreviewThreadCheckpointRestoreRequest)
 {
     return llmClientUnavailable<llmpb::ThreadCheckpointRestorePreview>();
 }
@@ -309,8 +309,7 @@ QCoro::Task<llmpb::ListThreadMessagesResponse> LlmThreadClient::listMessages(llm
     return llmClientUnavailable<llmpb::ListThreadMessagesResponse>();
 }
 
-QCoro::Task<ThreadCollaborationPage> LlmThreadClient::listThreadCollaboration(
-    llmpb::ListThreadCollaborationRequest)
+QCoro::Task<ThreadCollaborationPage> LlmThreadClient::listThreadCollaboration(llmpb::ListThreadCollaborationRequest)
 {
     return llmClientUnavailable<ThreadCollaborationPage>();
 }

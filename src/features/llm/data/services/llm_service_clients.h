@@ -87,7 +87,8 @@ public:
         llmpb::ValidateApprovalReviewerRequest request);
     virtual QCoro::Task<> getProjectConceptGraph(llmpb::GetProjectConceptGraphRequest request);
     virtual QCoro::Task<ProjectMemoryPage> listProjectMemories(llmpb::ListProjectMemoriesRequest request);
-    virtual QCoro::Task<ProjectMemoryImportPlan> previewProjectMemoryImport(llmpb::PreviewProjectMemoryImportRequest request);
+    virtual QCoro::Task<ProjectMemoryImportPlan> previewProjectMemoryImport(
+        llmpb::PreviewProjectMemoryImportRequest request);
     virtual QCoro::Task<> importProjectMemories(llmpb::ImportProjectMemoriesRequest request);
     virtual QCoro::Task<ProjectMemoryIndexRebuildReport> rebuildProjectMemoryIndex(
         llmpb::RebuildProjectMemoryIndexRequest request);
@@ -143,7 +144,8 @@ public:
     virtual QCoro::Task<llmpb::Thread> updateThread(llmpb::UpdateThreadRequest request);
     virtual QCoro::Task<llmpb::Thread> mutateThreadLifecycle(llmpb::MutateThreadLifecycleRequest request);
     virtual QCoro::Task<llmpb::ThreadPurgeResult> purgeThread(llmpb::PurgeThreadRequest request);
-    virtual QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(llmpb::ClearThreadMessagesRequest request);
+    virtual QCoro::Task<llmpb::ClearThreadMessagesResult> clearThreadMessages(
+        llmpb::ClearThreadMessagesRequest request);
     virtual QCoro::Task<llmpb::ThreadCheckpoint> compactThread(llmpb::CompactThreadRequest request);
     virtual QCoro::Task<ThreadCheckpointPage> listThreadCheckpoints(llmpb::ListThreadCheckpointsRequest request);
     virtual QCoro::Task<llmpb::ThreadCheckpointRestorePreview> previewThreadCheckpointRestore(

@@ -112,7 +112,15 @@ private:
     QList<QString> m_revocationOrder;
 };
 
-enum class ExecutionRouteFailureCode { transport, timeout, notFound, authorityChanged, unavailable, internal, protocolViolation };
+enum class ExecutionRouteFailureCode {
+    transport,
+    timeout,
+    notFound,
+    authorityChanged,
+    unavailable,
+    internal,
+    protocolViolation
+};
 
 class ExecutionRouteFailure final : public AppException
 {

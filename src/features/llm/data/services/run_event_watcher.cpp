@@ -124,7 +124,7 @@ public:
                 state->finishWait();
         });
     }
-    void await_resume() const noexcept { }
+    void await_resume() const noexcept {}
 
 private:
     std::shared_ptr<WatchState> m_state;
@@ -228,13 +228,13 @@ Stream<StreamEvent> watchRunEvents(bool replaySnapshotFirst, RunReconcileFn reco
     // watch owns the state, and the stream's callbacks reach it weakly.
     auto pending = std::make_shared<std::shared_ptr<WatchState>>(state);
     std::weak_ptr<WatchState> weak = state;
-    state->output.setOnListen([pending, replaySnapshotFirst, reconcile = std::move(reconcile),
-                               watch = std::move(watch), timers = &timers] {
-        auto owned = std::exchange(*pending, {});
-        if (!owned)
-            return;
-        fireAndForget(runWatch(std::move(owned), replaySnapshotFirst, reconcile, watch, timers));
-    });
+    state->output.setOnListen(
+        [pending, replaySnapshotFirst, reconcile = std::move(reconcile), watch = std::move(watch), timers = &timers] {
+            auto owned = std::exchange(*pending, {});
+            if (!owned)
+                return;
+            fireAndForget(runWatch(std::move(owned), replaySnapshotFirst, reconcile, watch, timers));
+        });
     state->output.setOnCancel([weak] {
         if (auto locked = weak.lock())
             locked->cancel();

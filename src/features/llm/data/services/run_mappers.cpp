@@ -18,35 +18,52 @@ QString text(const std::string &value)
 QString runStatusText(llmpb::RunStatus status)
 {
     switch (readEnum(status)) {
-    case llmpb::RUN_STATUS_PENDING: return QStringLiteral("pending");
-    case llmpb::RUN_STATUS_RUNNING: return QStringLiteral("running");
-    case llmpb::RUN_STATUS_WAITING_USER: return QStringLiteral("waiting_user");
-    case llmpb::RUN_STATUS_COMPLETED: return QStringLiteral("completed");
-    case llmpb::RUN_STATUS_FAILED: return QStringLiteral("failed");
-    case llmpb::RUN_STATUS_CANCELLED: return QStringLiteral("cancelled");
-    case llmpb::RUN_STATUS_INTERRUPTED: return QStringLiteral("interrupted");
-    default: return QStringLiteral("unspecified");
+    case llmpb::RUN_STATUS_PENDING:
+        return QStringLiteral("pending");
+    case llmpb::RUN_STATUS_RUNNING:
+        return QStringLiteral("running");
+    case llmpb::RUN_STATUS_WAITING_USER:
+        return QStringLiteral("waiting_user");
+    case llmpb::RUN_STATUS_COMPLETED:
+        return QStringLiteral("completed");
+    case llmpb::RUN_STATUS_FAILED:
+        return QStringLiteral("failed");
+    case llmpb::RUN_STATUS_CANCELLED:
+        return QStringLiteral("cancelled");
+    case llmpb::RUN_STATUS_INTERRUPTED:
+        return QStringLiteral("interrupted");
+    default:
+        return QStringLiteral("unspecified");
     }
 }
 
 RunInstructionSourceKind sourceKind(llmpb::RunInstructionSourceKind kind)
 {
     switch (readEnum(kind)) {
-    case llmpb::RUN_INSTRUCTION_SOURCE_KIND_PLATFORM_POLICY: return RunInstructionSourceKind::platformPolicy;
-    case llmpb::RUN_INSTRUCTION_SOURCE_KIND_PROJECT_INSTRUCTIONS: return RunInstructionSourceKind::projectInstructions;
-    case llmpb::RUN_INSTRUCTION_SOURCE_KIND_GOAL: return RunInstructionSourceKind::goal;
-    case llmpb::RUN_INSTRUCTION_SOURCE_KIND_SKILL_BUNDLE: return RunInstructionSourceKind::skillBundle;
-    case llmpb::RUN_INSTRUCTION_SOURCE_KIND_PERSONA: return RunInstructionSourceKind::persona;
-    default: return RunInstructionSourceKind::unspecified;
+    case llmpb::RUN_INSTRUCTION_SOURCE_KIND_PLATFORM_POLICY:
+        return RunInstructionSourceKind::platformPolicy;
+    case llmpb::RUN_INSTRUCTION_SOURCE_KIND_PROJECT_INSTRUCTIONS:
+        return RunInstructionSourceKind::projectInstructions;
+    case llmpb::RUN_INSTRUCTION_SOURCE_KIND_GOAL:
+        return RunInstructionSourceKind::goal;
+    case llmpb::RUN_INSTRUCTION_SOURCE_KIND_SKILL_BUNDLE:
+        return RunInstructionSourceKind::skillBundle;
+    case llmpb::RUN_INSTRUCTION_SOURCE_KIND_PERSONA:
+        return RunInstructionSourceKind::persona;
+    default:
+        return RunInstructionSourceKind::unspecified;
     }
 }
 
 RunInstructionTrustLevel trustLevel(llmpb::RunInstructionTrustLevel level)
 {
     switch (readEnum(level)) {
-    case llmpb::RUN_INSTRUCTION_TRUST_LEVEL_PLATFORM: return RunInstructionTrustLevel::platform;
-    case llmpb::RUN_INSTRUCTION_TRUST_LEVEL_USER_CONFIGURED: return RunInstructionTrustLevel::userConfigured;
-    default: return RunInstructionTrustLevel::unspecified;
+    case llmpb::RUN_INSTRUCTION_TRUST_LEVEL_PLATFORM:
+        return RunInstructionTrustLevel::platform;
+    case llmpb::RUN_INSTRUCTION_TRUST_LEVEL_USER_CONFIGURED:
+        return RunInstructionTrustLevel::userConfigured;
+    default:
+        return RunInstructionTrustLevel::unspecified;
     }
 }
 
@@ -61,7 +78,8 @@ RunRestartRecoveryDecision recoveryDecision(llmpb::RunRestartRecoveryDecision de
         return RunRestartRecoveryDecision::interruptedUnsafeToReplay;
     case llmpb::RUN_RESTART_RECOVERY_DECISION_INTERRUPTED_SECRET_INPUT_REQUIRED:
         return RunRestartRecoveryDecision::interruptedSecretInputRequired;
-    default: return RunRestartRecoveryDecision::unspecified;
+    default:
+        return RunRestartRecoveryDecision::unspecified;
     }
 }
 
@@ -111,12 +129,18 @@ RunExecutionTiming mapTiming(const llmpb::RunExecutionTimingProfile &p)
 AgentPlanStepStatus stepStatus(llmpb::AgentPlanStepStatus status)
 {
     switch (readEnum(status)) {
-    case llmpb::AGENT_PLAN_STEP_STATUS_PENDING: return AgentPlanStepStatus::pending;
-    case llmpb::AGENT_PLAN_STEP_STATUS_RUNNING: return AgentPlanStepStatus::running;
-    case llmpb::AGENT_PLAN_STEP_STATUS_COMPLETED: return AgentPlanStepStatus::completed;
-    case llmpb::AGENT_PLAN_STEP_STATUS_FAILED: return AgentPlanStepStatus::failed;
-    case llmpb::AGENT_PLAN_STEP_STATUS_SKIPPED: return AgentPlanStepStatus::skipped;
-    default: return AgentPlanStepStatus::unspecified;
+    case llmpb::AGENT_PLAN_STEP_STATUS_PENDING:
+        return AgentPlanStepStatus::pending;
+    case llmpb::AGENT_PLAN_STEP_STATUS_RUNNING:
+        return AgentPlanStepStatus::running;
+    case llmpb::AGENT_PLAN_STEP_STATUS_COMPLETED:
+        return AgentPlanStepStatus::completed;
+    case llmpb::AGENT_PLAN_STEP_STATUS_FAILED:
+        return AgentPlanStepStatus::failed;
+    case llmpb::AGENT_PLAN_STEP_STATUS_SKIPPED:
+        return AgentPlanStepStatus::skipped;
+    default:
+        return AgentPlanStepStatus::unspecified;
     }
 }
 
@@ -132,27 +156,42 @@ QStringList texts(const google::protobuf::RepeatedPtrField<std::string> &values)
 AgentFailureOrigin failureOrigin(llmpb::AgentFailureOrigin origin)
 {
     switch (readEnum(origin)) {
-    case llmpb::AGENT_FAILURE_ORIGIN_MODEL_PROVIDER: return AgentFailureOrigin::modelProvider;
-    case llmpb::AGENT_FAILURE_ORIGIN_NETWORK: return AgentFailureOrigin::network;
-    case llmpb::AGENT_FAILURE_ORIGIN_HOST_STORAGE: return AgentFailureOrigin::hostStorage;
-    case llmpb::AGENT_FAILURE_ORIGIN_TOOL_SOURCE: return AgentFailureOrigin::toolSource;
-    case llmpb::AGENT_FAILURE_ORIGIN_CONFIGURATION: return AgentFailureOrigin::configuration;
-    default: return AgentFailureOrigin::orchestration;
+    case llmpb::AGENT_FAILURE_ORIGIN_MODEL_PROVIDER:
+        return AgentFailureOrigin::modelProvider;
+    case llmpb::AGENT_FAILURE_ORIGIN_NETWORK:
+        return AgentFailureOrigin::network;
+    case llmpb::AGENT_FAILURE_ORIGIN_HOST_STORAGE:
+        return AgentFailureOrigin::hostStorage;
+    case llmpb::AGENT_FAILURE_ORIGIN_TOOL_SOURCE:
+        return AgentFailureOrigin::toolSource;
+    case llmpb::AGENT_FAILURE_ORIGIN_CONFIGURATION:
+        return AgentFailureOrigin::configuration;
+    default:
+        return AgentFailureOrigin::orchestration;
     }
 }
 
 AgentRecoveryAction recoveryAction(llmpb::AgentRecoveryAction action)
 {
     switch (readEnum(action)) {
-    case llmpb::AGENT_RECOVERY_ACTION_RETRY_RUN: return AgentRecoveryAction::retryRun;
-    case llmpb::AGENT_RECOVERY_ACTION_CHECK_PROVIDER_SETTINGS: return AgentRecoveryAction::checkProviderSettings;
-    case llmpb::AGENT_RECOVERY_ACTION_UPDATE_CREDENTIALS: return AgentRecoveryAction::updateCredentials;
-    case llmpb::AGENT_RECOVERY_ACTION_CHECK_PERMISSIONS: return AgentRecoveryAction::checkPermissions;
-    case llmpb::AGENT_RECOVERY_ACTION_CHECK_NETWORK: return AgentRecoveryAction::checkNetwork;
-    case llmpb::AGENT_RECOVERY_ACTION_FREE_STORAGE: return AgentRecoveryAction::freeStorage;
-    case llmpb::AGENT_RECOVERY_ACTION_CHECK_TOOL_SETTINGS: return AgentRecoveryAction::checkToolSettings;
-    case llmpb::AGENT_RECOVERY_ACTION_RESTART_NODE_AGENT: return AgentRecoveryAction::restartNodeAgent;
-    default: return AgentRecoveryAction::contactSupport;
+    case llmpb::AGENT_RECOVERY_ACTION_RETRY_RUN:
+        return AgentRecoveryAction::retryRun;
+    case llmpb::AGENT_RECOVERY_ACTION_CHECK_PROVIDER_SETTINGS:
+        return AgentRecoveryAction::checkProviderSettings;
+    case llmpb::AGENT_RECOVERY_ACTION_UPDATE_CREDENTIALS:
+        return AgentRecoveryAction::updateCredentials;
+    case llmpb::AGENT_RECOVERY_ACTION_CHECK_PERMISSIONS:
+        return AgentRecoveryAction::checkPermissions;
+    case llmpb::AGENT_RECOVERY_ACTION_CHECK_NETWORK:
+        return AgentRecoveryAction::checkNetwork;
+    case llmpb::AGENT_RECOVERY_ACTION_FREE_STORAGE:
+        return AgentRecoveryAction::freeStorage;
+    case llmpb::AGENT_RECOVERY_ACTION_CHECK_TOOL_SETTINGS:
+        return AgentRecoveryAction::checkToolSettings;
+    case llmpb::AGENT_RECOVERY_ACTION_RESTART_NODE_AGENT:
+        return AgentRecoveryAction::restartNodeAgent;
+    default:
+        return AgentRecoveryAction::contactSupport;
     }
 }
 
@@ -202,14 +241,20 @@ AgentPlan mapAgentPlan(const llmpb::AgentPlan &plan)
 RunCancellation mapRunCancellation(const llmpb::RunCancellation &cancellation)
 {
     switch (readEnum(cancellation.reason())) {
-    case llmpb::RUN_CANCELLATION_REASON_USER_REQUESTED: return {RunCancellationReason::userRequested};
-    case llmpb::RUN_CANCELLATION_REASON_APPROVAL_REJECTED: return {RunCancellationReason::approvalRejected};
-    case llmpb::RUN_CANCELLATION_REASON_APPROVAL_CANCELLED: return {RunCancellationReason::approvalCancelled};
-    case llmpb::RUN_CANCELLATION_REASON_BUDGET_DECLINED: return {RunCancellationReason::budgetDeclined};
+    case llmpb::RUN_CANCELLATION_REASON_USER_REQUESTED:
+        return {RunCancellationReason::userRequested};
+    case llmpb::RUN_CANCELLATION_REASON_APPROVAL_REJECTED:
+        return {RunCancellationReason::approvalRejected};
+    case llmpb::RUN_CANCELLATION_REASON_APPROVAL_CANCELLED:
+        return {RunCancellationReason::approvalCancelled};
+    case llmpb::RUN_CANCELLATION_REASON_BUDGET_DECLINED:
+        return {RunCancellationReason::budgetDeclined};
     case llmpb::RUN_CANCELLATION_REASON_DATA_PROCESSING_DECLINED:
         return {RunCancellationReason::dataProcessingDeclined};
-    case llmpb::RUN_CANCELLATION_REASON_SUPERSEDED: return {RunCancellationReason::superseded};
-    default: return {RunCancellationReason::unspecified};
+    case llmpb::RUN_CANCELLATION_REASON_SUPERSEDED:
+        return {RunCancellationReason::superseded};
+    default:
+        return {RunCancellationReason::unspecified};
     }
 }
 
@@ -226,11 +271,11 @@ std::optional<AgentFailureInfo> mapStreamFailure(const llmpb::AgentFailure &fail
     // The raw number is kept: a code this client does not know still names the failure.
     const common::ErrorCode code = failure.code();
     info.code = (code == common::ERROR_CODE_UNSPECIFIED || code == common::ERROR_CODE_SUCCESS)
-        ? common::ERROR_CODE_INTERNAL_ERROR
-        : code;
+                    ? common::ERROR_CODE_INTERNAL_ERROR
+                    : code;
     info.origin = failureOrigin(failure.origin());
     info.recoveryAction = recoveryAction(failure.recovery_action());
-    info.retryableWithoutChanges =
-        failure.retryable_without_changes() && info.recoveryAction == AgentRecoveryAction::retryRun;
+    info.retryableWithoutChanges = failure.retryable_without_changes()
+                                   && info.recoveryAction == AgentRecoveryAction::retryRun;
     return info;
 }

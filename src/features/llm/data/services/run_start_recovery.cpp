@@ -20,8 +20,8 @@ bool mayHaveStarted(int status)
 
 bool runMatches(const llmpb::Run &run, const PendingRunStart &pending)
 {
-    return !run.run_id().empty() && fromWire(run.request_id()) == pending.requestId &&
-           fromWire(run.thread_id()) == pending.threadId;
+    return !run.run_id().empty() && fromWire(run.request_id()) == pending.requestId
+           && fromWire(run.thread_id()) == pending.threadId;
 }
 
 } // namespace
@@ -121,7 +121,8 @@ QCoro::Task<bool> RunStartRecovery::resolve(QString threadId, ResolveCall resolv
     } catch (...) {
         throw RunStartUnconfirmed();
     }
-    const bool echoes = fromWire(reply.request_id()) == entry->requestId && fromWire(reply.thread_id()) == entry->threadId;
+    const bool echoes = fromWire(reply.request_id()) == entry->requestId
+                        && fromWire(reply.thread_id()) == entry->threadId;
     const bool settled = reply.prevented() || (reply.has_run() && runMatches(reply.run(), *entry));
     if (reply.has_error() || !echoes || !settled)
         throw RunStartUnconfirmed();

@@ -115,8 +115,8 @@ QCoro::Task<speechpb::VoiceAssistantSettingsResponse> VoiceAssistantSettingsGrpc
     return unary<speechpb::VoiceAssistantSettingsResponse>(*this);
 }
 
-SystemTTSWatchRequest::SystemTTSWatchRequest(QString mediaSessionGeneration, QString mediaSessionId,
-                                             QString requestId, QString spaceId, QString threadId)
+SystemTTSWatchRequest::SystemTTSWatchRequest(QString mediaSessionGeneration, QString mediaSessionId, QString requestId,
+                                             QString spaceId, QString threadId)
     : mediaSessionGeneration(std::move(mediaSessionGeneration))
     , mediaSessionId(std::move(mediaSessionId))
     , requestId(std::move(requestId))

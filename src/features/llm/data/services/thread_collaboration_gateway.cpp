@@ -48,9 +48,9 @@ QCoro::Task<> ThreadCollaborationGateway::sendThreadMessage(QString content, QSt
     Q_UNUSED(triggerTurn);
     auto init = m_service.ensureInitialized();
     co_await init;
-    requireArgument(!isBlank(requestId) && !isBlank(projectId) && !isBlank(sourceThreadId) &&
-                        !isBlank(targetThreadId) && targetThreadId.trimmed() != sourceThreadId.trimmed() &&
-                        !isBlank(content) && kind != llmpb::AGENT_MESSAGE_KIND_UNSPECIFIED,
+    requireArgument(!isBlank(requestId) && !isBlank(projectId) && !isBlank(sourceThreadId) && !isBlank(targetThreadId)
+                        && targetThreadId.trimmed() != sourceThreadId.trimmed() && !isBlank(content)
+                        && kind != llmpb::AGENT_MESSAGE_KIND_UNSPECIFIED,
                     "invalid thread collaboration input");
     llmpb::GetThreadRequest request;
     request.set_thread_id(toWire(targetThreadId.trimmed()));

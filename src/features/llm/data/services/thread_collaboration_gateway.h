@@ -22,8 +22,9 @@ public:
     // Fails when listened to if the gateway cannot be initialised.
     QCoro::Task<Stream<llmpb::AgentMessage>> watchThreadCollaboration(qint64 afterActivitySequence, QString threadId);
     // One page of 20.
-    QCoro::Task<ThreadCollaborationPage> listThreadCollaboration(llmpb::AgentMessageDirection direction, bool needsAttentionOnly,
-                                          QString pageToken, QString threadId, bool unreadOnly);
+    QCoro::Task<ThreadCollaborationPage> listThreadCollaboration(llmpb::AgentMessageDirection direction,
+                                                                 bool needsAttentionOnly, QString pageToken,
+                                                                 QString threadId, bool unreadOnly);
     QCoro::Task<int> markAgentMessagesRead(QStringList messageIds, QString threadId);
     // Checks the input and reads the target thread first.
     QCoro::Task<> sendThreadMessage(QString content, QString correlationId, llmpb::AgentMessageKind kind,

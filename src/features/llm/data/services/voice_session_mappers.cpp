@@ -11,14 +11,22 @@ VoiceSessionPhase voiceSessionPhaseFor(const speechpb::VoiceRealtimeSessionSnaps
 {
     switch (readEnum(snapshot.state())) {
     case speechpb::VOICE_REALTIME_SESSION_STATE_CREATED:
-    case speechpb::VOICE_REALTIME_SESSION_STATE_NEGOTIATING: return VoiceSessionPhase::negotiating;
-    case speechpb::VOICE_REALTIME_SESSION_STATE_CONNECTED: return VoiceSessionPhase::connected;
-    case speechpb::VOICE_REALTIME_SESSION_STATE_LISTENING: return VoiceSessionPhase::listening;
-    case speechpb::VOICE_REALTIME_SESSION_STATE_PROCESSING: return VoiceSessionPhase::processing;
-    case speechpb::VOICE_REALTIME_SESSION_STATE_SPEAKING: return VoiceSessionPhase::speaking;
-    case speechpb::VOICE_REALTIME_SESSION_STATE_INTERRUPTING: return VoiceSessionPhase::interrupting;
-    case speechpb::VOICE_REALTIME_SESSION_STATE_CLOSING: return VoiceSessionPhase::closing;
-    case speechpb::VOICE_REALTIME_SESSION_STATE_CLOSED: return VoiceSessionPhase::closed;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_NEGOTIATING:
+        return VoiceSessionPhase::negotiating;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_CONNECTED:
+        return VoiceSessionPhase::connected;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_LISTENING:
+        return VoiceSessionPhase::listening;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_PROCESSING:
+        return VoiceSessionPhase::processing;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_SPEAKING:
+        return VoiceSessionPhase::speaking;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_INTERRUPTING:
+        return VoiceSessionPhase::interrupting;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_CLOSING:
+        return VoiceSessionPhase::closing;
+    case speechpb::VOICE_REALTIME_SESSION_STATE_CLOSED:
+        return VoiceSessionPhase::closed;
     default:
         return VoiceSessionPhase::failed;
     }

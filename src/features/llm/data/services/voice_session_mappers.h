@@ -13,24 +13,24 @@ namespace speechpb = tessaramundelion::facade::speech;
 VoiceSessionPhase voiceSessionPhaseFor(const speechpb::VoiceRealtimeSessionSnapshot &snapshot);
 
 speechpb::CreateVoiceRealtimeSessionRequest createVoiceSessionRequest(
-    const QString &requestId, speechpb::VoiceRealtimePurpose purpose, const QString &projectId,
-    const QString &threadId, bool continuousListening, const speechpb::VoiceRealtimeSpeechPolicyReference &policy);
+    const QString &requestId, speechpb::VoiceRealtimePurpose purpose, const QString &projectId, const QString &threadId,
+    bool continuousListening, const speechpb::VoiceRealtimeSpeechPolicyReference &policy);
 
 // Checks the create reply (StateError "Node 未返回有效 WebRTC offer") and
 // gives its ICE servers.
 QList<AudioEndpointIceServer> validateVoiceSessionCreate(const speechpb::CreateVoiceRealtimeSessionResponse &reply);
 
-speechpb::SubmitVoiceRealtimeAnswerRequest submitAnswerRequest(
-    const std::string &negotiationGeneration, const QString &requestId, const QString &answerSdp,
-    const speechpb::VoiceRealtimeSessionSnapshot &held);
+speechpb::SubmitVoiceRealtimeAnswerRequest submitAnswerRequest(const std::string &negotiationGeneration,
+                                                               const QString &requestId, const QString &answerSdp,
+                                                               const speechpb::VoiceRealtimeSessionSnapshot &held);
 
 speechpb::ReportVoiceRealtimeEndpointRequest buildVoiceEndpointReadyReport(
     const AudioEndpointEvidence &evidence, const std::string &negotiationGeneration, const QString &requestId,
     const speechpb::VoiceRealtimeSessionSnapshot &held);
 
-speechpb::ReportVoiceRealtimeEndpointRequest endpointFailureReport(
-    speechpb::VoiceRealtimeEndpointFailureReason reason, const QString &requestId,
-    const speechpb::VoiceRealtimeSessionSnapshot &held);
+speechpb::ReportVoiceRealtimeEndpointRequest endpointFailureReport(speechpb::VoiceRealtimeEndpointFailureReason reason,
+                                                                   const QString &requestId,
+                                                                   const speechpb::VoiceRealtimeSessionSnapshot &held);
 
 // The endpoint kinds map one to one; a platform "PERMISSION_DENIED" is
 // permission denied; anything else is an internal failure.

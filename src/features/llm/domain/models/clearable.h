@@ -22,10 +22,9 @@ public:
     {
     }
     template <typename U>
-        requires std::constructible_from<T, U &&> && (!std::same_as<std::remove_cvref_t<U>, std::nullopt_t>)
-        && (!std::same_as<std::remove_cvref_t<U>, std::optional<T>>)
-        && (!std::same_as<std::remove_cvref_t<U>, Clearable<T>>)
-    Clearable(U &&value) // NOLINT
+    requires std::constructible_from<T, U &&> &&(!std::same_as<std::remove_cvref_t<U>, std::nullopt_t>)&&(
+        !std::same_as<std::remove_cvref_t<U>, std::optional<T>>)&&(!std::same_as<std::remove_cvref_t<U>, Clearable<T>>)
+        Clearable(U &&value) // NOLINT
         : m_given(true)
         , m_value(T(std::forward<U>(value)))
     {

@@ -6,22 +6,21 @@
 #include "protocol/llm/wire_text.h"
 
 const Provider<RunAttachmentUpload> runAttachmentUploadProvider{[](Ref &) -> RunAttachmentUpload {
-    return [](llmpb::AttachmentKind kind, QString mimeType, QString name, QString path, QString projectId,
-              qint64 size) {
-        return LLMGrpcService::instance().uploadRunAttachment(kind, mimeType, name, path, projectId, size);
-    };
+    return
+        [](llmpb::AttachmentKind kind, QString mimeType, QString name, QString path, QString projectId, qint64 size) {
+            return LLMGrpcService::instance().uploadRunAttachment(kind, mimeType, name, path, projectId, size);
+        };
 }};
 
-const Provider<SameMachineCheck> sameMachineCheckProvider{[](Ref &) -> SameMachineCheck {
-    return [] { return NodeAgentConnector::instance().isSameMachine(); };
-}};
+const Provider<SameMachineCheck> sameMachineCheckProvider{
+    [](Ref &) -> SameMachineCheck { return [] { return NodeAgentConnector::instance().isSameMachine(); }; }};
 
 QCoro::Task<QList<llmpb::Attachment>> buildAttachmentMessages(QList<PendingChatAttachment> pending, bool sameMachine,
                                                               QString projectId, RunAttachmentUpload upload)
 {
     QList<llmpb::Attachment> messages;
     for (const PendingChatAttachment &item : pending) {
-        const llmpb::AttachmentKind kind = item.isFolder ? llmpb::ATTACHMENT_KIND_FOLDER
+        const llmpb::AttachmentKind kind = item.isFolder  ? llmpb::ATTACHMENT_KIND_FOLDER
                                            : item.isImage ? llmpb::ATTACHMENT_KIND_IMAGE
                                                           : llmpb::ATTACHMENT_KIND_FILE;
         if (sameMachine) {

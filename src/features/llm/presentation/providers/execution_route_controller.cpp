@@ -150,8 +150,8 @@ QList<ExecutionRouteReceiptView> ExecutionRouteController::acceptReply(const QLi
             throw ExecutionRouteFailure(ExecutionRouteFailureCode::protocolViolation);
         seen.insert(receipt.receiptId);
         if (const ExecutionRouteReceiptView *before = previous.value(receipt.receiptId)) {
-            if (receipt.revision < before->revision ||
-                (receipt.revision == before->revision && receipt.integrity != before->integrity))
+            if (receipt.revision < before->revision
+                || (receipt.revision == before->revision && receipt.integrity != before->integrity))
                 throw ExecutionRouteFailure(ExecutionRouteFailureCode::protocolViolation);
         }
     }

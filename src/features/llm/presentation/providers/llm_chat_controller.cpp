@@ -16,7 +16,8 @@
 
 namespace {
 
-template <typename T> std::optional<T> settledValue(const AsyncValue<T> &value)
+template <typename T>
+std::optional<T> settledValue(const AsyncValue<T> &value)
 {
     if (value.isLoading() || value.hasError() || !value.valueOrNull())
         return std::nullopt;
@@ -25,26 +26,26 @@ template <typename T> std::optional<T> settledValue(const AsyncValue<T> &value)
 
 } // namespace
 
-QString buildConversationMarkdown(
-    const QString &title, const QList<ChatMessage> &messages, const QDateTime &exportedAt, const ExportTextLookup &text)
+QString buildConversationMarkdown(const QString &title, const QList<ChatMessage> &messages, const QDateTime &exportedAt,
+                                  const ExportTextLookup &text)
 {
     QString out;
     out += QStringLiteral("# ") + title + QStringLiteral("\n\n");
     out += QStringLiteral("> ") + text(QStringLiteral("llm.export.exported_at")) + QStringLiteral(": ")
-        + exportedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("\n\n");
+           + exportedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("\n\n");
     for (const ChatMessage &message : messages) {
         if (message.role == MessageRole::user)
             out += QStringLiteral("## 👤 ") + text(QStringLiteral("llm.export.role.user")) + QStringLiteral("\n\n");
         else if (message.role == MessageRole::assistant)
-            out += QStringLiteral("## 🤖 ") + text(QStringLiteral("llm.export.role.assistant"))
-                + QStringLiteral("\n\n");
+            out +=
+                QStringLiteral("## 🤖 ") + text(QStringLiteral("llm.export.role.assistant")) + QStringLiteral("\n\n");
         else
             continue;
         out += message.content + QLatin1Char('\n');
         const qint64 tokens = exportTokenCount(message);
         if (tokens >= 1) {
             out += QStringLiteral("\n*") + text(QStringLiteral("llm.export.tokens")) + QStringLiteral(": ")
-                + QString::number(tokens) + QStringLiteral("*\n");
+                   + QString::number(tokens) + QStringLiteral("*\n");
         }
         out += QStringLiteral("\n---\n\n");
     }
@@ -182,12 +183,13 @@ QCoro::Task<ConversationExportActionOutcome> LLMChatController::exportConversati
         co_return ConversationExportActionOutcome::noContent;
     const QString title = project->title.isEmpty() ? tr(QStringLiteral("llm.export.default_title")) : project->title;
     const QString markdown = buildConversationMarkdown(title, snapshot->exportableMessages(),
-        QDateTime::currentDateTime(), [this](const QString &key) { return tr(key); });
+                                                       QDateTime::currentDateTime(),
+                                                       [this](const QString &key) { return tr(key); });
     const std::shared_ptr<ConversationExportService> service = container.read(conversationExportServiceProvider);
     std::exception_ptr failure;
     try {
-        auto save = service->saveMarkdown(
-            markdown, tr(QStringLiteral("llm.export")), exportFileName(title, QStringLiteral(".md")));
+        auto save = service->saveMarkdown(markdown, tr(QStringLiteral("llm.export")),
+                                          exportFileName(title, QStringLiteral(".md")));
         const ConversationSaveOutcome outcome = co_await save;
         if (outcome == ConversationSaveOutcome::cancelled)
             co_return ConversationExportActionOutcome::cancelled;
@@ -224,15 +226,16 @@ QCoro::Task<> LLMChatController::exportDiagnostic(DiagnosticExportOptions option
         return value.hasError() || !value.valueOrNull() ? std::optional<T>() : std::optional<T>(*value.valueOrNull());
     };
     const std::optional<RunWorkspace> workspace = readNow(currentRunWorkspaceProvider);
-    const std::optional<RunExecutionTiming> timing
-        = workspace && workspace->run ? workspace->run->executionTiming : std::nullopt;
+    const std::optional<RunExecutionTiming> timing = workspace && workspace->run ? workspace->run->executionTiming
+                                                                                 : std::nullopt;
     const QString report = buildDiagnosticExport(readNow(currentRunCostSummaryProvider), timing, *list.valueOrNull(),
-        options, project.id, project.title, readNow(currentProjectRuntimeMetricsProvider));
+                                                 options, project.id, project.title,
+                                                 readNow(currentProjectRuntimeMetricsProvider));
     const std::shared_ptr<ConversationExportService> service = container.read(conversationExportServiceProvider);
     std::exception_ptr failure;
     try {
         auto save = service->saveMarkdown(report, tr(QStringLiteral("llm.diagnostic_export.title")),
-            exportFileName(project.title, QStringLiteral("_diagnostic.md")));
+                                          exportFileName(project.title, QStringLiteral("_diagnostic.md")));
         const ConversationSaveOutcome outcome = co_await save;
         if (outcome == ConversationSaveOutcome::saved && mounted())
             container.notifier(exportErrorProvider).clear();
@@ -250,7 +253,7 @@ QCoro::Task<> LLMChatController::exportDiagnostic(DiagnosticExportOptions option
     }
 }
 
-const NotifierProvider<LLMChatController> llmChatControllerProvider { { .dependencies
-    = { &effectiveI18nProvider, &currentMessageSnapshotProvider, &firstTaskProgressControllerProvider } } };
+const NotifierProvider<LLMChatController> llmChatControllerProvider{
+    {.dependencies = {&effectiveI18nProvider, &currentMessageSnapshotProvider, &firstTaskProgressControllerProvider}}};
 
 const NotifierProvider<ErrorNotifier> exportErrorProvider;

@@ -40,7 +40,7 @@ using ExportTextLookup = std::function<QString(const QString &key)>;
 // The conversation as Markdown: title, export time, then each user and
 // assistant message of the list with its token count.
 QString buildConversationMarkdown(const QString &title, const QList<ChatMessage> &messages, const QDateTime &exportedAt,
-    const ExportTextLookup &text);
+                                  const ExportTextLookup &text);
 
 // The chat toolbar's and menus' actions. None throws: failures end in
 // exportErrorProvider and, where the action says so, in the feedback.

@@ -49,8 +49,8 @@ QCoro::Task<QString> GrpcGoalGateway::createGoal(QString projectId, GoalDefiniti
 QCoro::Task<> GrpcGoalGateway::updateGoal(GoalRuntime goal, GoalDefinition definition,
                                           bool unattendedContinuationEnabled)
 {
-    auto call = LLMGrpcService::instance().updateGoal(std::move(goal), std::move(definition),
-                                                      unattendedContinuationEnabled);
+    auto call =
+        LLMGrpcService::instance().updateGoal(std::move(goal), std::move(definition), unattendedContinuationEnabled);
     co_await call;
 }
 
@@ -61,16 +61,15 @@ QCoro::Task<> GrpcGoalGateway::setGoalStatus(std::optional<GoalCompletion> compl
     co_await call;
 }
 
-const FutureProvider<QList<GoalRuntime>> currentProjectGoalsProvider{
-    [](Ref &ref) -> QCoro::Task<QList<GoalRuntime>> {
-        auto watched = watchCurrentProject(ref);
-        const std::optional<ChatProject> project = co_await watched;
-        if (!project)
-            co_return {};
-        GoalGateway *gateway = ref.watch(goalGatewayProvider);
-        auto call = gateway->listGoals(project->id);
-        co_return co_await call;
-    }};
+const FutureProvider<QList<GoalRuntime>> currentProjectGoalsProvider{[](Ref &ref) -> QCoro::Task<QList<GoalRuntime>> {
+    auto watched = watchCurrentProject(ref);
+    const std::optional<ChatProject> project = co_await watched;
+    if (!project)
+        co_return {};
+    GoalGateway *gateway = ref.watch(goalGatewayProvider);
+    auto call = gateway->listGoals(project->id);
+    co_return co_await call;
+}};
 
 const Provider<std::optional<GoalRuntime>> selectedGoalProvider{[](Ref &ref) -> std::optional<GoalRuntime> {
     const AsyncValue<QList<GoalRuntime>> goals = ref.watch(currentProjectGoalsProvider);
@@ -104,8 +103,9 @@ const FutureProvider<QList<RunGuidanceRuntime>> activeRunGuidanceProvider{
 const Provider<RunGuidanceSubmitter> runGuidanceSubmitterProvider{[](Ref &ref) -> RunGuidanceSubmitter {
     GoalGateway *gateway = ref.watch(goalGatewayProvider);
     return [gateway](std::optional<QList<llmpb::Attachment>> attachments, QString content, RunGuidanceRuntimeMode mode,
-                     QString runId) { return gateway->guideRun(attachments.value_or(QList<llmpb::Attachment>{}),
-                                                               content, mode, runId); };
+                     QString runId) {
+        return gateway->guideRun(attachments.value_or(QList<llmpb::Attachment>{}), content, mode, runId);
+    };
 }};
 
 namespace {
@@ -134,6 +134,5 @@ const FutureProviderFamily<UsageAnalytics, int> usageAnalyticsProvider{
     }};
 
 const NotifierProvider<ActiveExecutionRunIdNotifier> activeExecutionRunIdProvider;
-const Provider<GoalGateway *> goalGatewayProvider{
-    [](Ref &) -> GoalGateway * { return &GrpcGoalGateway::instance(); }};
+const Provider<GoalGateway *> goalGatewayProvider{[](Ref &) -> GoalGateway * { return &GrpcGoalGateway::instance(); }};
 const NotifierProvider<SelectedGoalIdNotifier> selectedGoalIdProvider;

@@ -37,7 +37,8 @@ class SecretZeroing final
 public:
     explicit SecretZeroing(QList<SkillSecretInputFields> secrets)
         : m_secrets(std::move(secrets))
-    { }
+    {
+    }
     ~SecretZeroing() { zeroSecrets(m_secrets); }
     Q_DISABLE_COPY_MOVE(SecretZeroing)
 
@@ -61,13 +62,13 @@ std::optional<MessageSendOutcome> terminalOutcome(StreamPhase phase)
 
 ChatMessage cancelledCopy(const ChatMessage &message)
 {
-    return message.copyWith({ .isStreaming = false,
-        .status = MessageStatus::cancelled,
-        .errorMessage = std::nullopt,
-        .currentPhase = StreamPhase::cancelled,
-        .currentStep = std::nullopt,
-        .subAgentInfo = std::nullopt,
-        .userQuestion = std::nullopt });
+    return message.copyWith({.isStreaming = false,
+                             .status = MessageStatus::cancelled,
+                             .errorMessage = std::nullopt,
+                             .currentPhase = StreamPhase::cancelled,
+                             .currentStep = std::nullopt,
+                             .subAgentInfo = std::nullopt,
+                             .userQuestion = std::nullopt});
 }
 
 RunCollaborationModeChoice choiceOf(RunCollaborationMode mode)
@@ -112,15 +113,16 @@ struct MessageListNotifier::SendContext
 
 // Sending
 
-QCoro::Task<MessageSendOutcome> MessageListNotifier::sendMessage(
-    QString text, std::optional<QList<llmpb::Attachment>> attachments, QList<SkillSecretInputFields> skillSecretInputs)
+QCoro::Task<MessageSendOutcome> MessageListNotifier::sendMessage(QString text,
+                                                                 std::optional<QList<llmpb::Attachment>> attachments,
+                                                                 QList<SkillSecretInputFields> skillSecretInputs)
 {
-    auto send = sendWith(std::move(text), RunInputBinding {}, std::move(skillSecretInputs), std::move(attachments));
+    auto send = sendWith(std::move(text), RunInputBinding{}, std::move(skillSecretInputs), std::move(attachments));
     co_return co_await send;
 }
 
-QCoro::Task<MessageSendOutcome> MessageListNotifier::sendVoiceMessage(
-    QString text, RunInputBinding inputBinding, QList<SkillSecretInputFields> skillSecretInputs)
+QCoro::Task<MessageSendOutcome> MessageListNotifier::sendVoiceMessage(QString text, RunInputBinding inputBinding,
+                                                                      QList<SkillSecretInputFields> skillSecretInputs)
 {
     if (inputBinding.origin != RunInputOrigin::voice || !inputBinding.isValid()) {
         zeroSecrets(skillSecretInputs);
@@ -131,7 +133,8 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::sendVoiceMessage(
 }
 
 QCoro::Task<MessageSendOutcome> MessageListNotifier::sendWith(QString text, RunInputBinding binding,
-    QList<SkillSecretInputFields> secrets, std::optional<QList<llmpb::Attachment>> attachments)
+                                                              QList<SkillSecretInputFields> secrets,
+                                                              std::optional<QList<llmpb::Attachment>> attachments)
 {
     auto self = retain();
     const SecretZeroing zeroing(secrets);
@@ -145,7 +148,7 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::sendWith(QString text, RunI
     if (current.isLoading() || current.hasError() || !current.valueOrNull() || !*current.valueOrNull())
         co_return MessageSendOutcome::notStarted;
     const ChatProject project = **current.valueOrNull();
-    if (m_loadedScope != MessageListScope { project.id, project.threadId })
+    if (m_loadedScope != MessageListScope{project.id, project.threadId})
         co_return MessageSendOutcome::notStarted;
     // A placeholder would otherwise stream for ever beside the running answer.
     if (c.read(isGeneratingProvider))
@@ -156,8 +159,8 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::sendWith(QString text, RunI
     RunStartInput input;
     input.reasoningEffort = c.read(effectiveReasoningEffortProvider);
     input.collaborationMode = project.agentMode == AgentMode::agent
-        ? choiceOf(c.read(runCollaborationModeProvider(project.threadId)))
-        : RunCollaborationModeChoice::execute;
+                                  ? choiceOf(c.read(runCollaborationModeProvider(project.threadId)))
+                                  : RunCollaborationModeChoice::execute;
     input.webSearchEnabled = c.read(webSearchConfigProvider).config.enabled;
     input.requestId = freshRequestId();
     const std::optional<GoalRuntime> goal = c.read(selectedGoalProvider);
@@ -184,7 +187,7 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::sendWith(QString text, RunI
         user.attachments = names;
         user.content = text + QStringLiteral("\n📎 ") + names.join(QStringLiteral(", "));
     } else if (attachments) {
-        user.attachments = QStringList {};
+        user.attachments = QStringList{};
     }
 
     LLMRunService *service = m_service;
@@ -193,12 +196,12 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::sendWith(QString text, RunI
     co_return co_await consume;
 }
 
-QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(
-    ChatProject project, StartAction start, ChatMessage userMessage)
+QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(ChatProject project, StartAction start,
+                                                                   ChatMessage userMessage)
 {
     auto self = retain();
     setGenerating(true);
-    const QList<ChatMessage> previous = messages() ? *messages() : QList<ChatMessage> {};
+    const QList<ChatMessage> previous = messages() ? *messages() : QList<ChatMessage>{};
 
     auto context = std::make_shared<SendContext>();
     context->project = project;
@@ -279,7 +282,8 @@ QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(
                     auto refresh = container().notifier(projectListProvider).refresh();
                     co_await refresh;
                 } catch (const std::exception &error) {
-                    message_list::logger().w(QStringLiteral("刷新 Project 列表失败: ") + QString::fromUtf8(error.what()), error);
+                    message_list::logger().w(
+                        QStringLiteral("刷新 Project 列表失败: ") + QString::fromUtf8(error.what()), error);
                 }
                 if (!context->outcome)
                     context->outcome = MessageSendOutcome::notStarted;
@@ -353,7 +357,7 @@ void MessageListNotifier::onSendEvent(const std::shared_ptr<SendContext> &contex
     if (!event.messageId.isEmpty() && event.messageId != context->assistantId) {
         const QString old = context->assistantId;
         context->assistantId = event.messageId;
-        context->assistant = context->assistant.copyWith({ .id = event.messageId });
+        context->assistant = context->assistant.copyWith({.id = event.messageId});
         adoptMessageIdentity(old, event.messageId);
     }
     if (!event.messageId.isEmpty() && !context->identitiesAdopted && context->runId) {
@@ -390,8 +394,8 @@ void MessageListNotifier::onSendError(const std::shared_ptr<SendContext> &contex
 {
     if (!context->streamFailed && ownsRun(context->project.id, context->owner)) {
         if (!context->outcome) {
-            context->outcome
-                = exceptionAs<RunWatchException>(error) ? MessageSendOutcome::interrupted : MessageSendOutcome::failed;
+            context->outcome = exceptionAs<RunWatchException>(error) ? MessageSendOutcome::interrupted
+                                                                     : MessageSendOutcome::failed;
         }
         context->scheduler->cancel();
         handleStreamError(error, context->assistantId, context->assistant);
@@ -429,8 +433,9 @@ QCoro::Task<> MessageListNotifier::cancelGeneration()
             failure = std::current_exception();
         }
         if (failure) {
-            message_list::logger().w(QStringLiteral("cancelGeneration: authoritative CancelRun failed: ") + message_list::describe(failure),
-                LogError(failure));
+            message_list::logger().w(QStringLiteral("cancelGeneration: authoritative CancelRun failed: ")
+                                         + message_list::describe(failure),
+                                     LogError(failure));
             std::rethrow_exception(failure);
         }
         if (!mounted())
@@ -484,7 +489,8 @@ QCoro::Task<> MessageListNotifier::rateMessage(QString messageId, int rating)
     if (!mounted())
         co_return;
     if (failure) {
-        message_list::logger().w(QStringLiteral("rateMessage 失败: ") + message_list::describe(failure), LogError(failure));
+        message_list::logger().w(QStringLiteral("rateMessage 失败: ") + message_list::describe(failure),
+                                 LogError(failure));
         container().notifier(appFeedbackProvider).error(publicErrorMessage(failure));
         co_return;
     }
@@ -494,7 +500,7 @@ QCoro::Task<> MessageListNotifier::rateMessage(QString messageId, int rating)
     QList<ChatMessage> next = *list;
     for (ChatMessage &message : next) {
         if (message.id == messageId)
-            message = message.copyWith({ .rating = rating });
+            message = message.copyWith({.rating = rating});
     }
     publish(std::move(next));
 }
@@ -513,7 +519,7 @@ QCoro::Task<bool> MessageListNotifier::retryRunObservation()
             return false;
         const QList<ChatMessage> *now = messages();
         return now && !now->isEmpty() && now->last().id == rememberedId
-            && now->last().status == MessageStatus::connectionInterrupted;
+               && now->last().status == MessageStatus::connectionInterrupted;
     };
     std::exception_ptr failure;
     bool prevented = false;
@@ -540,12 +546,11 @@ QCoro::Task<bool> MessageListNotifier::retryRunObservation()
     }
     if (prevented) {
         if (const std::optional<ChatMessage> assistant = lastAssistant()) {
-            updateAssistant(assistant->id,
-                assistant->copyWith({ .isStreaming = false,
-                    .status = MessageStatus::cancelled,
-                    .errorMessage = std::nullopt,
-                    .failure = std::nullopt,
-                    .currentPhase = StreamPhase::cancelled }));
+            updateAssistant(assistant->id, assistant->copyWith({.isStreaming = false,
+                                                                .status = MessageStatus::cancelled,
+                                                                .errorMessage = std::nullopt,
+                                                                .failure = std::nullopt,
+                                                                .currentPhase = StreamPhase::cancelled}));
         }
     } else {
         container().invalidate(messageListProvider);
@@ -574,8 +579,8 @@ QCoro::Task<> MessageListNotifier::regenerateMessage(QString assistantMessageId,
             break;
         }
     }
-    static const QSet<QString> terminal { QStringLiteral("completed"), QStringLiteral("failed"),
-        QStringLiteral("cancelled") };
+    static const QSet<QString> terminal{QStringLiteral("completed"), QStringLiteral("failed"),
+                                        QStringLiteral("cancelled")};
     if (!sourceRun || !terminal.contains(sourceRun->status)) {
         message_list::logger().w(QStringLiteral("regenerateMessage: 未找到所选回答对应的终态源 Run"));
         co_return;
@@ -619,8 +624,9 @@ QCoro::Task<> MessageListNotifier::regenerateMessage(QString assistantMessageId,
         failure = std::current_exception();
     }
     if (failure) {
-        message_list::logger().w(QStringLiteral("regenerateMessage: 新分支启动失败，源消息保持不变: ") + message_list::describe(failure),
-            LogError(failure));
+        message_list::logger().w(QStringLiteral("regenerateMessage: 新分支启动失败，源消息保持不变: ")
+                                     + message_list::describe(failure),
+                                 LogError(failure));
     } else if (outcome != MessageSendOutcome::completed) {
         message_list::logger().w(QStringLiteral("regenerateMessage: 新分支未完成，源消息保持不变"));
     }

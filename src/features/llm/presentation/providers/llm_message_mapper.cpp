@@ -38,7 +38,8 @@ MessageStatus messageStatusOf(llmpb::ChatMessageStatus status)
     }
 }
 
-template <typename RouteId> ReferenceRouteId routeIdOf(const RouteId &id)
+template <typename RouteId>
+ReferenceRouteId routeIdOf(const RouteId &id)
 {
     ReferenceRouteId mapped;
     mapped.algorithmVersion = int(id.algorithm_version());
@@ -150,8 +151,8 @@ QList<ChatMessage> mapProjectMessage(const llmpb::Message &record)
     const MessageStatus status = messageStatusOf(record.status());
     const bool hasReferences = record.references_size() > 0;
     if (role == MessageRole::assistant
-        && !hasVisibleAssistantHistoryPayload(
-            record.artifacts_size() > 0, status == MessageStatus::error, hasReferences, content))
+        && !hasVisibleAssistantHistoryPayload(record.artifacts_size() > 0, status == MessageStatus::error,
+                                              hasReferences, content))
         return {};
 
     ChatMessage message;
@@ -192,13 +193,13 @@ QList<ChatMessage> mapProjectMessage(const llmpb::Message &record)
     if (record.has_agent_plan())
         message.agentPlan = mapAgentPlan(record.agent_plan());
     if (record.total_tokens() >= 1)
-        message.usage = UsageInfo { record.prompt_tokens(), record.completion_tokens(), record.total_tokens() };
+        message.usage = UsageInfo{record.prompt_tokens(), record.completion_tokens(), record.total_tokens()};
     message.thinkingContent = fromWire(record.reasoning_content());
-    return { message };
+    return {message};
 }
 
-QList<ChatMessage> adoptStableMessageIdentity(
-    const QList<ChatMessage> &messages, const QString &stableId, const QString &localId)
+QList<ChatMessage> adoptStableMessageIdentity(const QList<ChatMessage> &messages, const QString &stableId,
+                                              const QString &localId)
 {
     if (stableId.isEmpty() || localId.isEmpty() || stableId == localId)
         return messages;
@@ -215,7 +216,7 @@ QList<ChatMessage> adoptStableMessageIdentity(
     next.reserve(messages.size());
     for (qsizetype i = 0; i < messages.size(); ++i) {
         if (i == local)
-            next.append(messages.at(i).copyWith({ .id = stableId }));
+            next.append(messages.at(i).copyWith({.id = stableId}));
         else if (messages.at(i).id != stableId)
             next.append(messages.at(i));
     }

@@ -20,5 +20,5 @@ bool hasVisibleAssistantHistoryPayload(bool hasArtifacts, bool isError, bool has
 
 // The first message with localId takes stableId; an older message that already
 // had stableId goes. The same list when nothing changes.
-QList<ChatMessage> adoptStableMessageIdentity(
-    const QList<ChatMessage> &messages, const QString &stableId, const QString &localId);
+QList<ChatMessage> adoptStableMessageIdentity(const QList<ChatMessage> &messages, const QString &stableId,
+                                              const QString &localId);

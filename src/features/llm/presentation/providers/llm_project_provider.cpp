@@ -160,8 +160,8 @@ bool codingSettingAvailable(const ChatProject &project, bool codingFeatureEnable
 {
     const WorkspaceInfo &workspace = project.workspace;
     return codingFeatureEnabled && project.agentMode == AgentMode::agent && !workspace.path.trimmed().isEmpty()
-        && workspace.gitEnabled
-        && (workspace.gitState == WorkspaceGitState::ready || workspace.gitState == WorkspaceGitState::dirty);
+           && workspace.gitEnabled
+           && (workspace.gitState == WorkspaceGitState::ready || workspace.gitState == WorkspaceGitState::dirty);
 }
 
 ChatProject ProjectListNotifier::mapProtoProject(const llmpb::Project &record, const QString &threadId)
@@ -170,7 +170,7 @@ ChatProject ProjectListNotifier::mapProtoProject(const llmpb::Project &record, c
     ChatProject project;
     project.id = fromWire(record.project_id());
     project.kind = readEnum(record.kind()) == llmpb::PROJECT_KIND_VOICE_INTERACTION ? ProjectKind::voiceInteraction
-                                                                                     : ProjectKind::standard;
+                                                                                    : ProjectKind::standard;
     project.threadId = threadId;
     const QString title = fromWire(record.title());
     project.title = title.isEmpty() ? kDefaultProjectTitle : title;
@@ -423,8 +423,8 @@ QCoro::Task<> ProjectListNotifier::updateProjectTitle(QString projectId, QString
     }
 }
 
-QCoro::Task<llmpb::ProjectPurgeReport> ProjectListNotifier::deleteProject(QString projectId, QString requestId,
-                                                                          llmpb::ProjectWorkspaceDisposition disposition)
+QCoro::Task<llmpb::ProjectPurgeReport> ProjectListNotifier::deleteProject(
+    QString projectId, QString requestId, llmpb::ProjectWorkspaceDisposition disposition)
 {
     auto self = retain();
     if (!loaded())

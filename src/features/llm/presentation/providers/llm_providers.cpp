@@ -23,25 +23,24 @@
 
 QString enumName(MessageSendOutcome value)
 {
-    static const char *const names[]
-        = { "notStarted", "awaitingConfirmation", "completed", "cancelled", "interrupted", "superseded", "failed" };
+    static const char *const names[] = {"notStarted",  "awaitingConfirmation", "completed", "cancelled",
+                                        "interrupted", "superseded",           "failed"};
     return QStringLiteral("MessageSendOutcome.") + QLatin1String(names[int(value)]);
 }
 
-const Provider<std::optional<MessageListScope>> messageListScopeProvider {
+const Provider<std::optional<MessageListScope>> messageListScopeProvider{
     [](Ref &ref) -> std::optional<MessageListScope> {
         const AsyncValue<std::optional<ChatProject>> current = ref.watch(currentProjectProvider);
         const std::optional<ChatProject> *project = current.valueOrNull();
         if (!project || !*project || (*project)->id.isEmpty() || (*project)->threadId.isEmpty())
             return std::nullopt;
-        return MessageListScope { (*project)->id, (*project)->threadId };
-    }
-};
+        return MessageListScope{(*project)->id, (*project)->threadId};
+    }};
 
 const NotifierProviderFamily<RunCollaborationModeNotifier, QString> runCollaborationModeProvider;
 
-std::optional<std::pair<ChatMessage, ChatMessage>> resolveRegenerationSource(
-    const QList<ChatMessage> &messages, const QString &assistantMessageId)
+std::optional<std::pair<ChatMessage, ChatMessage>> resolveRegenerationSource(const QList<ChatMessage> &messages,
+                                                                             const QString &assistantMessageId)
 {
     for (qsizetype i = 0; i < messages.size(); ++i) {
         const ChatMessage &assistant = messages.at(i);
@@ -155,7 +154,7 @@ QCoro::Task<QList<ChatMessage>> MessageListNotifier::build()
 
     const std::optional<MessageListScope> scope = r.watch(messageListScopeProvider);
     if (!scope)
-        co_return QList<ChatMessage> {};
+        co_return QList<ChatMessage>{};
     const QString threadId = scope->threadId;
     const std::optional<BackgroundRunBinding> binding = r.watch(backgroundRunRegistryProvider.select(
         [threadId](const QMap<QString, BackgroundRunBinding> &map) -> std::optional<BackgroundRunBinding> {
@@ -234,7 +233,7 @@ QCoro::Task<QList<ChatMessage>> MessageListNotifier::loadPersistedMessages(Messa
     try {
         const std::optional<ChatProject> project = presentProject();
         if (!project || project->id != scope.projectId || project->threadId != scope.threadId)
-            co_return QList<ChatMessage> {};
+            co_return QList<ChatMessage>{};
         LLMRunService *service = m_service;
         QList<ChatMessage> result;
         QHash<QString, QByteArray> encodings;
@@ -265,7 +264,8 @@ QCoro::Task<QList<ChatMessage>> MessageListNotifier::loadPersistedMessages(Messa
             token = next;
         }
     } catch (const std::exception &error) {
-        message_list::logger().e(QStringLiteral("加载会话消息失败: ") + QString::fromUtf8(error.what()), LogError(error, true));
+        message_list::logger().e(QStringLiteral("加载会话消息失败: ") + QString::fromUtf8(error.what()),
+                                 LogError(error, true));
         throw;
     }
 }
@@ -280,8 +280,8 @@ void MessageListNotifier::adoptMessageIdentity(const QString &localId, const QSt
         publish(std::move(next));
 }
 
-QCoro::Task<> MessageListNotifier::adoptRunMessageIdentities(
-    QString projectId, QString runId, QString localAssistantId, QString localUserId)
+QCoro::Task<> MessageListNotifier::adoptRunMessageIdentities(QString projectId, QString runId, QString localAssistantId,
+                                                             QString localUserId)
 {
     auto self = retain();
     try {
@@ -294,10 +294,11 @@ QCoro::Task<> MessageListNotifier::adoptRunMessageIdentities(
         adoptMessageIdentity(localAssistantId, run.assistantMessageId);
     } catch (const std::exception &error) {
         message_list::logger().w(QStringLiteral("收敛 Run 消息 ID 失败: run=") + runId + QStringLiteral(" error=")
-                + QString::fromUtf8(error.what()),
-            LogError(error, true));
+                                     + QString::fromUtf8(error.what()),
+                                 LogError(error, true));
     } catch (...) {
-        message_list::logger().w(QStringLiteral("收敛 Run 消息 ID 失败: run=") + runId + QStringLiteral(" error=unknown"));
+        message_list::logger().w(QStringLiteral("收敛 Run 消息 ID 失败: run=") + runId
+                                 + QStringLiteral(" error=unknown"));
     }
 }
 
@@ -323,17 +324,17 @@ void MessageListNotifier::updateAssistant(const QString &assistantId, const Chat
     setState(AsyncValue<QList<ChatMessage>>::data(std::move(next)));
 }
 
-void MessageListNotifier::handleStreamError(
-    const std::exception_ptr &error, const QString &assistantId, const ChatMessage &message)
+void MessageListNotifier::handleStreamError(const std::exception_ptr &error, const QString &assistantId,
+                                            const ChatMessage &message)
 {
     message_list::logger().e(QStringLiteral("[CATCH] 流式对话异常: ") + message_list::describe(error), LogError(error));
     ChatMessage next;
     if (const RunWatchException *watch = exceptionAs<RunWatchException>(error)) {
-        next = message.copyWith({ .isStreaming = false,
-            .status = MessageStatus::connectionInterrupted,
-            .errorMessage = std::nullopt,
-            .failure = watch->failure(),
-            .currentPhase = StreamPhase::connectionInterrupted });
+        next = message.copyWith({.isStreaming = false,
+                                 .status = MessageStatus::connectionInterrupted,
+                                 .errorMessage = std::nullopt,
+                                 .failure = watch->failure(),
+                                 .currentPhase = StreamPhase::connectionInterrupted});
     } else {
         next = buildStreamErrorMessage(message, publicErrorMessage(error));
     }
@@ -344,7 +345,7 @@ QCoro::Task<> MessageListNotifier::generateTitleForProject(ChatProject project)
 {
     auto self = retain();
     const std::shared_ptr<TitleGenerator> generator = m_titleGenerator;
-    const QList<ChatMessage> shown = messages() ? *messages() : QList<ChatMessage> {};
+    const QList<ChatMessage> shown = messages() ? *messages() : QList<ChatMessage>{};
     if (!generator)
         co_return;
     auto run = generator->generateTitleForProject(std::move(project), shown);

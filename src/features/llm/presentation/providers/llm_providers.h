@@ -42,7 +42,8 @@ struct MessageListScope
     bool operator==(const MessageListScope &) const = default;
 };
 
-template <> struct std::hash<MessageListScope>
+template <>
+struct std::hash<MessageListScope>
 {
     std::size_t operator()(const MessageListScope &s) const noexcept
     {
@@ -68,7 +69,7 @@ extern const NotifierProvider<FlagNotifier> chatProjectFilesVisibleProvider;
 class RunCollaborationModeNotifier final : public Notifier<RunCollaborationMode>
 {
 public:
-    explicit RunCollaborationModeNotifier(const QString &) { }
+    explicit RunCollaborationModeNotifier(const QString &) {}
     RunCollaborationMode build() override { return RunCollaborationMode::execute; }
     void set(RunCollaborationMode mode) { setState(mode); }
 };
@@ -82,8 +83,8 @@ using RegenerationSecretPrompt = std::function<QCoro::Task<std::optional<QList<S
     QList<SkillSecretInputRequirement> requirements)>;
 
 // The assistant message of a regeneration and the user message it answered.
-std::optional<std::pair<ChatMessage, ChatMessage>> resolveRegenerationSource(
-    const QList<ChatMessage> &messages, const QString &assistantMessageId);
+std::optional<std::pair<ChatMessage, ChatMessage>> resolveRegenerationSource(const QList<ChatMessage> &messages,
+                                                                             const QString &assistantMessageId);
 
 // The messages of the current thread, oldest first; the only writer of that
 // list. Only the holder of the current run owner token changes it: every late
@@ -97,11 +98,11 @@ public:
 
     // Secret values are overwritten with zeros on every exit.
     QCoro::Task<MessageSendOutcome> sendMessage(QString text,
-        std::optional<QList<llmpb::Attachment>> attachments = std::nullopt,
-        QList<SkillSecretInputFields> skillSecretInputs = {});
+                                                std::optional<QList<llmpb::Attachment>> attachments = std::nullopt,
+                                                QList<SkillSecretInputFields> skillSecretInputs = {});
     // ArgumentError "inputBinding" unless the binding is a valid voice binding.
-    QCoro::Task<MessageSendOutcome> sendVoiceMessage(
-        QString text, RunInputBinding inputBinding, QList<SkillSecretInputFields> skillSecretInputs = {});
+    QCoro::Task<MessageSendOutcome> sendVoiceMessage(QString text, RunInputBinding inputBinding,
+                                                     QList<SkillSecretInputFields> skillSecretInputs = {});
     // Raises when the authoritative cancel fails; the run then keeps streaming.
     QCoro::Task<> cancelGeneration();
     void clearMessages();
@@ -125,7 +126,8 @@ private:
     using StartAction = std::function<QCoro::Task<RunStreamSession>()>;
 
     QCoro::Task<MessageSendOutcome> sendWith(QString text, RunInputBinding binding,
-        QList<SkillSecretInputFields> secrets, std::optional<QList<llmpb::Attachment>> attachments);
+                                             QList<SkillSecretInputFields> secrets,
+                                             std::optional<QList<llmpb::Attachment>> attachments);
     QCoro::Task<MessageSendOutcome> consumeNewRun(ChatProject project, StartAction start, ChatMessage userMessage);
     void finishSend(const std::shared_ptr<SendContext> &context);
     void onSendEvent(const std::shared_ptr<SendContext> &context, const StreamEvent &event);
@@ -135,8 +137,8 @@ private:
     QCoro::Task<QList<ChatMessage>> loadMessages(MessageListScope scope);
     QCoro::Task<QList<ChatMessage>> loadPersistedMessages(MessageListScope scope);
     void adoptMessageIdentity(const QString &localId, const QString &stableId);
-    QCoro::Task<> adoptRunMessageIdentities(
-        QString projectId, QString runId, QString localAssistantId, QString localUserId);
+    QCoro::Task<> adoptRunMessageIdentities(QString projectId, QString runId, QString localAssistantId,
+                                            QString localUserId);
 
     QCoro::Task<> resumeActiveRun(QString projectId, std::optional<QString> backgroundRunId);
     void onResumeEvent(const std::shared_ptr<ResumeContext> &context, const StreamEvent &event);

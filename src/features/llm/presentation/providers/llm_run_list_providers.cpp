@@ -27,7 +27,8 @@ QCoro::Task<QList<RunInfo>> GrpcRunListGateway::listRuns(QString threadId)
 }
 
 GrpcRunProjectCatalogGateway::GrpcRunProjectCatalogGateway(ProjectGateway *projects, ThreadGateway *threads)
-    : m_projects(projects), m_threads(threads)
+    : m_projects(projects)
+    , m_threads(threads)
 {
 }
 
@@ -124,7 +125,8 @@ const FutureProviderFamily<QList<RunProjectCatalogEntry>, RunProjectCatalogAutho
 
 const Provider<AsyncValue<QList<RunProjectCatalogEntry>>> currentRunProjectCatalogProvider{
     [](Ref &ref) -> AsyncValue<QList<RunProjectCatalogEntry>> {
-        const std::optional<RunProjectCatalogAuthority> authority = ref.watch(currentRunProjectCatalogAuthorityProvider);
+        const std::optional<RunProjectCatalogAuthority> authority =
+            ref.watch(currentRunProjectCatalogAuthorityProvider);
         if (!authority)
             return AsyncValue<QList<RunProjectCatalogEntry>>::data({});
         return ref.watch(runProjectCatalogProvider(*authority));

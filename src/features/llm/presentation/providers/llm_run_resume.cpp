@@ -34,7 +34,7 @@ struct MessageListNotifier::ResumeContext
 
 void MessageListNotifier::trackBackgroundRun(const ChatProject &project, const QString &runId)
 {
-    trackBackgroundRunForScope(MessageListScope { project.id, project.threadId }, runId);
+    trackBackgroundRunForScope(MessageListScope{project.id, project.threadId}, runId);
 }
 
 void MessageListNotifier::trackBackgroundRunForScope(const MessageListScope &scope, const QString &runId)
@@ -43,7 +43,7 @@ void MessageListNotifier::trackBackgroundRunForScope(const MessageListScope &sco
         return;
     container()
         .notifier(backgroundRunRegistryProvider)
-        .track(BackgroundRunBinding { scope.projectId, scope.threadId, runId });
+        .track(BackgroundRunBinding{scope.projectId, scope.threadId, runId});
 }
 
 void MessageListNotifier::detachLocalStream(const std::optional<MessageListScope> &previousScope)
@@ -111,8 +111,8 @@ QCoro::Task<> MessageListNotifier::resumeActiveRun(QString projectId, std::optio
         auto context = std::make_shared<ResumeContext>();
         context->projectId = projectId;
         context->assistantId = resumable->assistantMessageId.isEmpty()
-            ? QStringLiteral("recovering:") + resumable->runId
-            : resumable->assistantMessageId;
+                                   ? QStringLiteral("recovering:") + resumable->runId
+                                   : resumable->assistantMessageId;
         const QList<ChatMessage> &list = *messages();
         bool found = false;
         for (const ChatMessage &message : list) {
@@ -123,7 +123,8 @@ QCoro::Task<> MessageListNotifier::resumeActiveRun(QString projectId, std::optio
             }
         }
         if (!found) {
-            context->assistant = message_list::streamingAssistant(context->assistantId,
+            context->assistant = message_list::streamingAssistant(
+                context->assistantId,
                 resumable->createdAt ? resumable->createdAt->toLocalTime() : QDateTime::currentDateTime());
             QList<ChatMessage> next = list;
             next.append(context->assistant);
@@ -160,8 +161,8 @@ QCoro::Task<> MessageListNotifier::resumeActiveRun(QString projectId, std::optio
             m_subscription.emplace(std::move(subscription));
     } catch (const std::exception &error) {
         Log::e(QStringLiteral("恢复活动 Run 失败: project=") + projectId + QStringLiteral(" error=")
-                + QString::fromUtf8(error.what()),
-            error);
+                   + QString::fromUtf8(error.what()),
+               error);
         if (mounted() && m_activeRunId) {
             const OwnerToken owner = m_runOwner;
             finishRecoveredRun(projectId, owner);
@@ -176,7 +177,7 @@ void MessageListNotifier::onResumeEvent(const std::shared_ptr<ResumeContext> &co
     if (!event.messageId.isEmpty() && event.messageId != context->assistantId) {
         const QString old = context->assistantId;
         context->assistantId = event.messageId;
-        context->assistant = context->assistant.copyWith({ .id = event.messageId });
+        context->assistant = context->assistant.copyWith({.id = event.messageId});
         adoptMessageIdentity(old, event.messageId);
     }
     context->assistant = StreamEventHandler::handleEvent(event, std::move(context->assistant), context->session);

@@ -66,8 +66,8 @@ QCoro::Task<QList<ProjectMemory>> GrpcRunWorkspaceGateway::listProjectMemories(Q
                                                                                QList<ProjectMemoryStatus> statuses,
                                                                                QList<ProjectMemoryTrust> trustLevels)
 {
-    auto call = LLMGrpcService::instance().listProjectMemories(projectId, includeExpired, pageSize, statuses,
-                                                               trustLevels);
+    auto call =
+        LLMGrpcService::instance().listProjectMemories(projectId, includeExpired, pageSize, statuses, trustLevels);
     co_return co_await call;
 }
 
@@ -130,14 +130,14 @@ namespace {
 
 bool isResumableStatus(const QString &status)
 {
-    return status == QLatin1String("running") || status == QLatin1String("pending") ||
-           status == QLatin1String("waiting_user");
+    return status == QLatin1String("running") || status == QLatin1String("pending")
+           || status == QLatin1String("waiting_user");
 }
 
 bool isFinishedStatus(const QString &status)
 {
-    return status == QLatin1String("completed") || status == QLatin1String("failed") ||
-           status == QLatin1String("cancelled") || status == QLatin1String("interrupted");
+    return status == QLatin1String("completed") || status == QLatin1String("failed")
+           || status == QLatin1String("cancelled") || status == QLatin1String("interrupted");
 }
 
 std::optional<QString> nonEmpty(const std::optional<QString> &id)
@@ -328,7 +328,8 @@ void refreshRunWorkspace(ProviderContainer &container)
 }
 
 RunWorkspaceRefreshPolicy::RunWorkspaceRefreshPolicy(Clock &clock, std::chrono::milliseconds minimumInterval)
-    : m_clock(clock), m_minimumInterval(minimumInterval)
+    : m_clock(clock)
+    , m_minimumInterval(minimumInterval)
 {
 }
 
@@ -348,9 +349,9 @@ bool RunWorkspaceRefreshPolicy::needsImmediateRefresh(const StreamEvent &event)
 
 bool RunWorkspaceRefreshPolicy::isRelevant(const StreamEvent &event)
 {
-    return needsImmediateRefresh(event) || event.phase == StreamPhase::contextWindowUpdated ||
-           !event.artifacts.isEmpty() || event.userQuestion || event.toolCall || event.toolCalls ||
-           event.toolCallDelta || event.subAgentInfo || event.fileChangeset || event.step;
+    return needsImmediateRefresh(event) || event.phase == StreamPhase::contextWindowUpdated
+           || !event.artifacts.isEmpty() || event.userQuestion || event.toolCall || event.toolCalls
+           || event.toolCallDelta || event.subAgentInfo || event.fileChangeset || event.step;
 }
 
 bool RunWorkspaceRefreshPolicy::refreshForEvent(ProviderContainer &container, const StreamEvent &event)
@@ -358,8 +359,7 @@ bool RunWorkspaceRefreshPolicy::refreshForEvent(ProviderContainer &container, co
     if (!isRelevant(event))
         return false;
     const QDateTime now = m_clock.now();
-    if (!needsImmediateRefresh(event) && m_lastRefresh &&
-        m_lastRefresh->msecsTo(now) < m_minimumInterval.count())
+    if (!needsImmediateRefresh(event) && m_lastRefresh && m_lastRefresh->msecsTo(now) < m_minimumInterval.count())
         return false;
     m_lastRefresh = now;
     refreshRunWorkspace(container);
@@ -372,8 +372,8 @@ namespace {
 class GrpcRunApprovalResolutionGateway final : public RunApprovalResolutionGateway
 {
 public:
-    QCoro::Task<> resolveRunApproval(QString approvalId, RunApprovalDecision decision, QString projectId,
-                                     QString runId, QList<RunApprovalAnswerInput> answers) override
+    QCoro::Task<> resolveRunApproval(QString approvalId, RunApprovalDecision decision, QString projectId, QString runId,
+                                     QList<RunApprovalAnswerInput> answers) override
     {
         return LLMGrpcService::instance().resolveRunApproval(approvalId, decision, projectId, runId,
                                                              std::move(answers));
@@ -402,11 +402,10 @@ const Provider<RunApprovalResolutionGateway *> runApprovalResolutionGatewayProvi
         return &gateway;
     }};
 
-const Provider<RunSubAgentControlGateway *> runSubAgentControlGatewayProvider{
-    [](Ref &) -> RunSubAgentControlGateway * {
-        static GrpcRunSubAgentControlGateway gateway;
-        return &gateway;
-    }};
+const Provider<RunSubAgentControlGateway *> runSubAgentControlGatewayProvider{[](Ref &) -> RunSubAgentControlGateway * {
+    static GrpcRunSubAgentControlGateway gateway;
+    return &gateway;
+}};
 
 QString runToolApprovalRiskReasonI18nKey(RunToolApprovalRiskReason reason)
 {

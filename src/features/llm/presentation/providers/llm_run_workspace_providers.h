@@ -139,8 +139,8 @@ class RunSubAgentControlGateway
 public:
     virtual ~RunSubAgentControlGateway();
     virtual QCoro::Task<> interruptRunSubAgent(QString requestId, QString runId, QString subAgentId) = 0;
-    virtual QCoro::Task<> guideRunSubAgent(QString content, qint64 expectedRunVersion, QString requestId,
-                                           QString runId, QString subAgentId) = 0;
+    virtual QCoro::Task<> guideRunSubAgent(QString content, qint64 expectedRunVersion, QString requestId, QString runId,
+                                           QString subAgentId) = 0;
 };
 
 extern const Provider<RunApprovalResolutionGateway *> runApprovalResolutionGatewayProvider;

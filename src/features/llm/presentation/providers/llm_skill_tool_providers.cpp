@@ -127,7 +127,8 @@ class SyncProgressWait final
 {
 public:
     SyncProgressWait(Stream<RepoSyncState> stream, std::function<void(const RepoSyncState &)> store)
-        : m_stream(std::move(stream)), m_store(std::move(store))
+        : m_stream(std::move(stream))
+        , m_store(std::move(store))
     {
     }
 
@@ -165,8 +166,8 @@ private:
             return;
         m_finished = true;
         // Resume outside the stream's delivery.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle = m_handle] { handle.resume(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [handle = m_handle] { handle.resume(); }, Qt::QueuedConnection);
     }
 
     Stream<RepoSyncState> m_stream;
@@ -292,8 +293,7 @@ QCoro::Task<> updateProjectSelectedSkills(ProviderContainer &container, QString 
 
 const Provider<SkillGateway *> skillGatewayProvider{
     [](Ref &) -> SkillGateway * { return &SkillGrpcService::instance(); }};
-const Provider<ToolGateway *> toolGatewayProvider{
-    [](Ref &) -> ToolGateway * { return &ToolGrpcService::instance(); }};
+const Provider<ToolGateway *> toolGatewayProvider{[](Ref &) -> ToolGateway * { return &ToolGrpcService::instance(); }};
 const Provider<MCPFeatureGateway *> mcpFeatureGatewayProvider{
     [](Ref &) -> MCPFeatureGateway * { return &FeatureGrpcService::instance(); }};
 const NotifierProvider<HostCapabilityRevisionNotifier> hostCapabilityRevisionProvider;

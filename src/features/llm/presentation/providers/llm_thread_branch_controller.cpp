@@ -55,8 +55,8 @@ ChatProject withThread(const ChatProject &project, const llmpb::Thread &thread)
 bool isReplacementCandidate(const llmpb::Thread &candidate, const llmpb::Thread &replaced)
 {
     return candidate.thread_id() != replaced.thread_id() && candidate.project_id() == replaced.project_id()
-        && candidate.parent_thread_id().empty() && readEnum(candidate.kind()) == llmpb::THREAD_KIND_USER
-        && readEnum(candidate.lifecycle_state()) == llmpb::THREAD_LIFECYCLE_STATE_ACTIVE;
+           && candidate.parent_thread_id().empty() && readEnum(candidate.kind()) == llmpb::THREAD_KIND_USER
+           && readEnum(candidate.lifecycle_state()) == llmpb::THREAD_LIFECYCLE_STATE_ACTIVE;
 }
 
 } // namespace
@@ -80,7 +80,8 @@ QString ThreadLifecyclePendingReconciliation::identity() const
 bool ThreadLifecyclePendingReconciliation::operator==(const ThreadLifecyclePendingReconciliation &other) const
 {
     return action == other.action && replacementTitle == other.replacementTitle
-        && commitSequence == other.commitSequence && encodeDeterministic(thread) == encodeDeterministic(other.thread);
+           && commitSequence == other.commitSequence
+           && encodeDeterministic(thread) == encodeDeterministic(other.thread);
 }
 
 void ThreadLifecyclePendingReconciliationsNotifier::put(const ThreadLifecyclePendingReconciliation &entry)
@@ -323,6 +324,5 @@ QCoro::Task<std::optional<ThreadLifecycleMutationResult>> ThreadBranchController
     co_return co_await run;
 }
 
-const NotifierProvider<ThreadLifecyclePendingReconciliationsNotifier>
-    threadLifecyclePendingReconciliationsProvider;
+const NotifierProvider<ThreadLifecyclePendingReconciliationsNotifier> threadLifecyclePendingReconciliationsProvider;
 const NotifierProvider<ThreadBranchController> threadBranchControllerProvider;

@@ -50,7 +50,8 @@ public:
     void remove(const QString &identity);
 };
 
-extern const NotifierProvider<ThreadLifecyclePendingReconciliationsNotifier> threadLifecyclePendingReconciliationsProvider;
+extern const NotifierProvider<ThreadLifecyclePendingReconciliationsNotifier>
+    threadLifecyclePendingReconciliationsProvider;
 
 // The one place that changes the current thread or a thread's lifecycle. Its
 // state is the busy flag: while it is set every asynchronous operation

@@ -37,8 +37,8 @@ Instant pinnedTime(const llmpb::Thread &thread)
 bool isSidebarTask(const llmpb::Thread &thread)
 {
     return !thread.project_id().empty() && !thread.thread_id().empty() && thread.parent_thread_id().empty()
-        && readEnum(thread.kind()) == llmpb::THREAD_KIND_USER
-        && readEnum(thread.lifecycle_state()) == llmpb::THREAD_LIFECYCLE_STATE_ACTIVE;
+           && readEnum(thread.kind()) == llmpb::THREAD_KIND_USER
+           && readEnum(thread.lifecycle_state()) == llmpb::THREAD_LIFECYCLE_STATE_ACTIVE;
 }
 
 struct Keyed

@@ -90,9 +90,9 @@ QString buildLocalTaskTitle(const QString &text)
 bool canAutoNameThread(const llmpb::Thread &thread, const QString &projectId, const QString &threadId)
 {
     return fromWire(thread.project_id()) == projectId && fromWire(thread.thread_id()) == threadId
-        && thread.parent_thread_id().empty() && readEnum(thread.kind()) == llmpb::THREAD_KIND_USER
-        && readEnum(thread.lifecycle_state()) == llmpb::THREAD_LIFECYCLE_STATE_ACTIVE && thread.version() > 0
-        && defaultThreadTitles().contains(fromWire(thread.title()).trimmed());
+           && thread.parent_thread_id().empty() && readEnum(thread.kind()) == llmpb::THREAD_KIND_USER
+           && readEnum(thread.lifecycle_state()) == llmpb::THREAD_LIFECYCLE_STATE_ACTIVE && thread.version() > 0
+           && defaultThreadTitles().contains(fromWire(thread.title()).trimmed());
 }
 
 // Shared with the operations in flight, which may outlive the generator.

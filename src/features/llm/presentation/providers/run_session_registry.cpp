@@ -46,14 +46,14 @@ struct BackgroundWatch
 
 } // namespace
 
-const StreamProviderFamily<RunWatchSignal, BackgroundRunBinding> backgroundRunWatcherProvider {
+const StreamProviderFamily<RunWatchSignal, BackgroundRunBinding> backgroundRunWatcherProvider{
     [](Ref &ref, const BackgroundRunBinding &binding) -> Stream<RunWatchSignal> {
         RunWorkspaceGateway *gateway = ref.watch(runWorkspaceGatewayProvider);
         // The build owns the watch; the stream's callbacks only look it up.
         auto state = std::make_shared<BackgroundWatch>();
         ref.onDispose([state] { state->watch.cancel(); });
         std::weak_ptr<BackgroundWatch> weak = state;
-        state->controller.add(RunWatchSignal { binding.runId, false });
+        state->controller.add(RunWatchSignal{binding.runId, false});
         const QString runId = binding.runId;
         // The watch starts on the next pass, after the first signal reached
         // the listener: a watch that ends at once must not overtake it.
@@ -84,7 +84,6 @@ const StreamProviderFamily<RunWatchSignal, BackgroundRunBinding> backgroundRunWa
                 s->watch.cancel();
         });
         return state->controller.stream();
-    }
-};
+    }};
 
 const NotifierProvider<BackgroundRunRegistry> backgroundRunRegistryProvider;

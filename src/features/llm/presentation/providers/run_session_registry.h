@@ -20,7 +20,8 @@ struct BackgroundRunBinding
     bool operator==(const BackgroundRunBinding &) const = default;
 };
 
-template <> struct std::hash<BackgroundRunBinding>
+template <>
+struct std::hash<BackgroundRunBinding>
 {
     std::size_t operator()(const BackgroundRunBinding &b) const noexcept
     {

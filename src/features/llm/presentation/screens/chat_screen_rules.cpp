@@ -216,7 +216,7 @@ QString iconPath(const ArtifactInfo &artifact)
     return open.isEmpty() ? sessionFileDisplayPath(artifact) : open;
 }
 
-}  // namespace
+} // namespace
 
 SessionFileIcon sessionFileIcon(const ArtifactInfo &artifact)
 {
@@ -238,8 +238,8 @@ bool previewsAsMarkdown(const QString &path)
 
 bool canPreviewArtifact(const ArtifactInfo &artifact)
 {
-    static const QStringList text = {QStringLiteral(".txt"),  QStringLiteral(".mmd"),  QStringLiteral(".mermaid"),
-                                     QStringLiteral(".log"),  QStringLiteral(".json"), QStringLiteral(".yaml"),
+    static const QStringList text = {QStringLiteral(".txt"), QStringLiteral(".mmd"),  QStringLiteral(".mermaid"),
+                                     QStringLiteral(".log"), QStringLiteral(".json"), QStringLiteral(".yaml"),
                                      QStringLiteral(".yml")};
     const QString path = artifact.openPath();
     return previewsAsMarkdown(path) || text.contains(artifactExtension(path));
@@ -270,7 +270,11 @@ PreviewText readPreviewText(const QString &path, qint64 maxBytes)
             --lead;
         if (lead >= 0) {
             const uchar c = static_cast<uchar>(bytes[lead]);
-            const int length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+            const int length = c < 0x80             ? 1
+                               : (c & 0xE0) == 0xC0 ? 2
+                               : (c & 0xF0) == 0xE0 ? 3
+                               : (c & 0xF8) == 0xF0 ? 4
+                                                    : 1;
             if (lead + length > end)
                 bytes.truncate(lead);
         }
@@ -282,4 +286,4 @@ PreviewText readPreviewText(const QString &path, qint64 maxBytes)
     return result;
 }
 
-}  // namespace chat_screens
+} // namespace chat_screens

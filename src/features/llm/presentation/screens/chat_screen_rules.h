@@ -44,7 +44,7 @@ QString workspaceGitLine(const I18nService &i18n, const WorkspaceInfo &workspace
 // Session files: every artifact with a path, the last one per path, sorted by base name.
 QList<ArtifactInfo> collectSessionFiles(const QList<ChatMessage> &messages);
 QString artifactBasename(const QString &path);
-QString artifactExtension(const QString &path);  // lower case, dot included
+QString artifactExtension(const QString &path); // lower case, dot included
 QString sessionFileDisplayPath(const ArtifactInfo &artifact);
 QString sessionFileTitle(const I18nService &i18n, const ArtifactInfo &artifact);
 QString sessionFileMetaText(const I18nService &i18n, const ArtifactInfo &artifact);
@@ -53,7 +53,7 @@ enum class SessionFileKind { pdf, document, table, slides, article, diagram, ima
 struct SessionFileIcon
 {
     SessionFileKind kind = SessionFileKind::generic;
-    quint32 rgb = 0;  // 0xRRGGBB
+    quint32 rgb = 0; // 0xRRGGBB
     bool operator==(const SessionFileIcon &) const = default;
 };
 SessionFileIcon sessionFileIcon(const ArtifactInfo &artifact);
@@ -74,4 +74,4 @@ struct PreviewText
 // Throws FileSystemError when the file cannot be read or is not UTF-8.
 PreviewText readPreviewText(const QString &path, qint64 maxBytes = kPreviewMaxBytes);
 
-}  // namespace chat_screens
+} // namespace chat_screens

@@ -46,8 +46,8 @@ int inputMaxHeight(int availableWidth)
     return std::clamp(int(availableWidth * 0.28), 160, 300);
 }
 
-std::optional<QString> draftForInitialPrompt(const std::optional<QString> &previous,
-                                             const std::optional<QString> &next, const QString &draft)
+std::optional<QString> draftForInitialPrompt(const std::optional<QString> &previous, const std::optional<QString> &next,
+                                             const QString &draft)
 {
     const QString prompt = next.value_or(QString()).trimmed();
     if (prompt.isEmpty() || prompt == previous.value_or(QString()).trimmed() || !draft.trimmed().isEmpty())
@@ -75,8 +75,8 @@ std::optional<QString> speechCommandTargetFailure(const SpeechWorkbenchCommand &
     if (!context.scope || !(*context.scope == command.scope))
         return QStringLiteral("语音命令所属账户已切换");
     const SpeechSessionTarget &target = command.target;
-    if (context.activeSpaceId.trimmed() != target.spaceId || !context.project
-        || context.project->id != target.projectId || context.project->threadId != target.threadId)
+    if (context.activeSpaceId.trimmed() != target.spaceId || !context.project || context.project->id != target.projectId
+        || context.project->threadId != target.threadId)
         return QStringLiteral("语音命令目标与当前 AI 工作台不一致");
     return std::nullopt;
 }
@@ -84,8 +84,7 @@ std::optional<QString> speechCommandTargetFailure(const SpeechWorkbenchCommand &
 std::optional<QString> speechCommandSnapshotFailure(const SpeechWorkbenchCommand &command,
                                                     const std::optional<CurrentMessageSnapshot> &snapshot)
 {
-    if (!snapshot || snapshot->projectId != command.target.projectId
-        || snapshot->threadId != command.target.threadId)
+    if (!snapshot || snapshot->projectId != command.target.projectId || snapshot->threadId != command.target.threadId)
         return QStringLiteral("语音交互记录尚未加载完成");
     return std::nullopt;
 }

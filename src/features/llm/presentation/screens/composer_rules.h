@@ -29,8 +29,8 @@ bool canSend(const QString &draft, int attachmentCount, bool generating, bool ac
 int inputMaxHeight(int availableWidth);
 // The draft a new initial prompt gives; none keeps the draft. Only an empty
 // draft is replaced, and only by a prompt that changed.
-std::optional<QString> draftForInitialPrompt(const std::optional<QString> &previous,
-                                             const std::optional<QString> &next, const QString &draft);
+std::optional<QString> draftForInitialPrompt(const std::optional<QString> &previous, const std::optional<QString> &next,
+                                             const QString &draft);
 // unchanged for authorization, authentication and invalid-request failures.
 AppFeedbackDataState sendFailureDataState(const std::exception_ptr &error);
 bool isInvalidRequest(const std::exception_ptr &error);

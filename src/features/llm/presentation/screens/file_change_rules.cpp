@@ -117,10 +117,10 @@ struct Edit
     qsizetype right;
 };
 
-}  // namespace
+} // namespace
 
-QString unifiedDiff(const QStringList &before, const QStringList &after, const QString &oldName,
-                    const QString &newName, qint64 maxTableCells)
+QString unifiedDiff(const QStringList &before, const QStringList &after, const QString &oldName, const QString &newName,
+                    qint64 maxTableCells)
 {
     const std::vector<LineMatch> matches = longestCommonLineSubsequence(before, after, maxTableCells);
     std::vector<Edit> edits;
@@ -193,7 +193,8 @@ QString unifiedDiff(const QStringList &before, const QStringList &after, const Q
             out.append(QStringLiteral("--- ") + oldName);
             out.append(QStringLiteral("+++ ") + newName);
         }
-        out.append(QStringLiteral("@@ -%1 +%2 @@").arg(hunkRange(first.left, leftCount), hunkRange(first.right, rightCount)));
+        out.append(
+            QStringLiteral("@@ -%1 +%2 @@").arg(hunkRange(first.left, leftCount), hunkRange(first.right, rightCount)));
         out.append(body);
         i = to;
     }
@@ -205,7 +206,8 @@ FallbackDiff buildFallbackDiff(const FileChangeItem &change, qint64 maxTableCell
     const QString oldName = QStringLiteral("a/") + change.path;
     const QString newName = QStringLiteral("b/") + change.path;
     if (change.action == FileChangeAction::delete_ && !change.originalContent.isEmpty()) {
-        QStringList lines{QStringLiteral("--- ") + oldName, QStringLiteral("+++ /dev/null"), QStringLiteral("@@ -1 +0,0 @@")};
+        QStringList lines{QStringLiteral("--- ") + oldName, QStringLiteral("+++ /dev/null"),
+                          QStringLiteral("@@ -1 +0,0 @@")};
         lines.append(prefixed(splitLinesOver(change.originalContent), QLatin1Char('-')));
         return {lines.join(QLatin1Char('\n')), false};
     }
@@ -215,8 +217,7 @@ FallbackDiff buildFallbackDiff(const FileChangeItem &change, qint64 maxTableCell
     const QStringList added = splitLinesOver(change.modifiedContent);
     if (!change.originalContent.isEmpty()) {
         try {
-            return {unifiedDiff(splitLinesOver(change.originalContent), added, oldName, newName, maxTableCells),
-                    false};
+            return {unifiedDiff(splitLinesOver(change.originalContent), added, oldName, newName, maxTableCells), false};
         } catch (const ArgumentError &) {
             // Too large to compare: the new text is listed whole below.
             Log::i(QStringLiteral("文件改动过大，无法逐行比较"));
@@ -235,8 +236,8 @@ FallbackDiff buildFallbackDiff(const FileChangeItem &change, qint64 maxTableCell
 bool fallbackNeedsWorker(const FileChangeItem &change)
 {
     return change.diff.isEmpty() && !change.originalContent.isEmpty() && !change.modifiedContent.isEmpty()
-        && change.action != FileChangeAction::delete_
-        && change.originalContent.size() + change.modifiedContent.size() >= backgroundDiffChars;
+           && change.action != FileChangeAction::delete_
+           && change.originalContent.size() + change.modifiedContent.size() >= backgroundDiffChars;
 }
 
 UnifiedRowKind classifyUnifiedRow(const QString &row)
@@ -303,4 +304,4 @@ std::optional<RunApproval> approvalForChangeset(const QList<RunApproval> &pendin
     return std::nullopt;
 }
 
-}  // namespace file_changes
+} // namespace file_changes

@@ -56,8 +56,8 @@ bool fallbackNeedsWorker(const FileChangeItem &change);
 
 // A unified diff of two line lists with three lines of context and hunk
 // ranges; empty when the lists are equal. Throws ArgumentError past the bound.
-QString unifiedDiff(const QStringList &before, const QStringList &after, const QString &oldName,
-                    const QString &newName, qint64 maxTableCells = diffTableCells);
+QString unifiedDiff(const QStringList &before, const QStringList &after, const QString &oldName, const QString &newName,
+                    qint64 maxTableCells = diffTableCells);
 
 enum class UnifiedRowKind { fileHeader, added, removed, hunk, context };
 UnifiedRowKind classifyUnifiedRow(const QString &row);
@@ -96,4 +96,4 @@ QList<int> filterChanges(const QList<FileChangeItem> &changes, const QString &qu
 // of the run that staged the changeset; none when it has none pending.
 std::optional<RunApproval> approvalForChangeset(const QList<RunApproval> &pending, const QString &runId);
 
-}  // namespace file_changes
+} // namespace file_changes

@@ -15,7 +15,7 @@ constexpr qint64 kDaySeconds = 86'400;
 constexpr qint64 kLastDeadlineSeconds = 315'360'000;
 
 // The position of the first entry, not yet taken, whose description is the line.
-template<typename Entry>
+template <typename Entry>
 int takeMatch(const QList<Entry> &entries, QList<bool> &taken, const QString &line)
 {
     for (int i = 0; i < entries.size(); ++i) {
@@ -56,8 +56,8 @@ GoalEditorDraft initialEditorDraft(const std::optional<GoalRuntime> &goal)
     draft.unattended = goal->unattendedContinuationEnabled;
     draft.constraintsMandatory = anyMandatory;
     draft.priority = goal->priority;
-    draft.constraintKind =
-        goal->constraints.isEmpty() ? llmpb::GOAL_CONSTRAINT_KIND_QUALITY : goal->constraints.first().kind;
+    draft.constraintKind = goal->constraints.isEmpty() ? llmpb::GOAL_CONSTRAINT_KIND_QUALITY
+                                                       : goal->constraints.first().kind;
     draft.permissionKind = goal->permissionProfile.kind;
     draft.deadline = goal->deadline;
     return draft;
@@ -135,9 +135,9 @@ GoalEditorResult buildEditorResult(const GoalEditorDraft &draft, const std::opti
 
     definition.priority = draft.priority;
     definition.deadline = draft.deadline;
-    definition.permissionProfile = permissionProfileRef(GoalPermissionProfile{
-        .kind = draft.permissionKind,
-        .configuredProfileId = goal ? goal->permissionProfile.configuredProfileId : QString()});
+    definition.permissionProfile = permissionProfileRef(
+        GoalPermissionProfile{.kind = draft.permissionKind,
+                              .configuredProfileId = goal ? goal->permissionProfile.configuredProfileId : QString()});
     result.unattendedContinuationEnabled = draft.unattended;
     return result;
 }
@@ -165,12 +165,16 @@ QList<GoalPermissionProfileKind> offeredPermissionKinds()
 QString priorityLabel(const I18nService &i18n, llmpb::GoalPriority value)
 {
     switch (value) {
-    case llmpb::GOAL_PRIORITY_LOW: return i18n.tr(QStringLiteral("llm.goal.priority.low"), QStringLiteral("低"));
-    case llmpb::GOAL_PRIORITY_NORMAL: return i18n.tr(QStringLiteral("llm.goal.priority.normal"), QStringLiteral("普通"));
-    case llmpb::GOAL_PRIORITY_HIGH: return i18n.tr(QStringLiteral("llm.goal.priority.high"), QStringLiteral("高"));
+    case llmpb::GOAL_PRIORITY_LOW:
+        return i18n.tr(QStringLiteral("llm.goal.priority.low"), QStringLiteral("低"));
+    case llmpb::GOAL_PRIORITY_NORMAL:
+        return i18n.tr(QStringLiteral("llm.goal.priority.normal"), QStringLiteral("普通"));
+    case llmpb::GOAL_PRIORITY_HIGH:
+        return i18n.tr(QStringLiteral("llm.goal.priority.high"), QStringLiteral("高"));
     case llmpb::GOAL_PRIORITY_CRITICAL:
         return i18n.tr(QStringLiteral("llm.goal.priority.critical"), QStringLiteral("紧急"));
-    default: return i18n.tr(QStringLiteral("common.unknown"), QStringLiteral("未知"));
+    default:
+        return i18n.tr(QStringLiteral("common.unknown"), QStringLiteral("未知"));
     }
 }
 
@@ -193,7 +197,8 @@ QString constraintKindLabel(const I18nService &i18n, llmpb::GoalConstraintKind v
         return i18n.tr(QStringLiteral("llm.goal.constraint.allowed_source"), QStringLiteral("允许的数据源"));
     case llmpb::GOAL_CONSTRAINT_KIND_FORBIDDEN_ACTION:
         return i18n.tr(QStringLiteral("llm.goal.constraint.forbidden_action"), QStringLiteral("禁止的操作"));
-    default: return i18n.tr(QStringLiteral("common.unknown"), QStringLiteral("未知"));
+    default:
+        return i18n.tr(QStringLiteral("common.unknown"), QStringLiteral("未知"));
     }
 }
 
@@ -206,7 +211,8 @@ QString permissionLabel(const I18nService &i18n, GoalPermissionProfileKind value
         return i18n.tr(QStringLiteral("llm.permission.standard"), QStringLiteral("标准"));
     case GoalPermissionProfileKind::autonomous:
         return i18n.tr(QStringLiteral("llm.permission.autonomous"), QStringLiteral("自主"));
-    default: return i18n.tr(QStringLiteral("common.unknown"), QStringLiteral("未知"));
+    default:
+        return i18n.tr(QStringLiteral("common.unknown"), QStringLiteral("未知"));
     }
 }
 
@@ -239,7 +245,7 @@ QString deadlineText(const QDateTime &deadline, Language language)
 bool systemSettled(const GoalRuntimeCriterion &criterion)
 {
     return criterion.verification == llmpb::GOAL_CRITERION_VERIFICATION_SYSTEM
-        && criterion.status == llmpb::GOAL_CRITERION_STATUS_SATISFIED;
+           && criterion.status == llmpb::GOAL_CRITERION_STATUS_SATISFIED;
 }
 
 bool evidenceReadOnly(const GoalRuntimeCriterion &criterion)

@@ -90,21 +90,40 @@ struct KeyText
 KeyText failureKind(int code)
 {
     switch (code) {
-    case 1003: case 3004: case 3005:
+    case 1003:
+    case 3004:
+    case 3005:
         return {"llm.failure.authentication", "登录状态或模型凭据不可用，请检查配置后重试"};
-    case 1004: case 3006:
+    case 1004:
+    case 3006:
         return {"llm.failure.permission_denied", "当前账号无权完成此请求，请检查权限或积分"};
-    case 2004: case 4003:
+    case 2004:
+    case 4003:
         return {"llm.failure.timeout", "AI 请求超时，已有内容会保留，请稍后重试"};
-    case 4000: case 4001: case 4002: case 4004: case 4005: case 2002:
+    case 4000:
+    case 4001:
+    case 4002:
+    case 4004:
+    case 4005:
+    case 2002:
         return {"llm.failure.connection", "暂时无法连接 AI 服务，已有内容会保留，请稍后重试"};
-    case 1007: case 2005: case 6004:
+    case 1007:
+    case 2005:
+    case 6004:
         return {"llm.failure.resource_exhausted", "当前额度或服务容量不足，请稍后重试或检查积分"};
-    case 1005: case 6000: case 5000:
+    case 1005:
+    case 6000:
+    case 5000:
         return {"llm.failure.not_found", "请求的模型或资源不存在，请检查配置后重试"};
-    case 1000: case 1001: case 1002: case 1008: case 1009: case 1010:
+    case 1000:
+    case 1001:
+    case 1002:
+    case 1008:
+    case 1009:
+    case 1010:
         return {"llm.failure.invalid_request", "请求配置无效，请检查当前项目和模型设置"};
-    case 2001: case 5006:
+    case 2001:
+    case 5006:
         return {"llm.failure.unsupported", "当前版本暂不支持此请求，请检查版本范围说明"};
     default:
         return {"llm.failure.internal", "AI 请求未能完成，已有内容会保留，请重试或联系支持"};
@@ -161,7 +180,7 @@ QString localizedStreamFailureMessage(const I18nService &i18n, const std::option
 QString localizedToolFailureMessage(const I18nService &i18n, std::optional<int> code)
 {
     const QString message = i18n.tr(QStringLiteral("llm.tool_failure.message"),
-                                     QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试"));
+                                    QStringLiteral("工具执行失败；本轮已有内容已保留，可检查工具配置后重试"));
     return withDiagnostic(i18n, "llm.tool_failure.with_diagnostic", message, normalizedFailureCode(code));
 }
 
@@ -240,7 +259,15 @@ QString safeReferenceFileName(const QString &name)
     QString safe = name.trimmed();
     for (QChar &c : safe) {
         switch (c.unicode()) {
-        case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        case '/':
+        case '\\':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
             c = u'_';
             break;
         default:
@@ -260,7 +287,8 @@ QString referenceDownloadIdentity(const ReferenceRouteId &id)
 
 namespace {
 
-template <typename Wire> Wire wireRouteId(const std::optional<ReferenceRouteId> &id)
+template <typename Wire>
+Wire wireRouteId(const std::optional<ReferenceRouteId> &id)
 {
     Wire wire;
     if (id) {

@@ -361,4 +361,4 @@ ChatProject applyChatSettings(const ChatProject &project, const ChatSettingsDraf
                              .systemPrompt = draft.systemPrompt});
 }
 
-}  // namespace project_config
+} // namespace project_config

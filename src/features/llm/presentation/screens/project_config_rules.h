@@ -145,4 +145,4 @@ ProjectUpdate chatSettingsUpdate(const ChatSettingsDraft &draft);
 // The project as the draft changes it, when the answer brings no project.
 ChatProject applyChatSettings(const ChatProject &project, const ChatSettingsDraft &draft);
 
-}  // namespace project_config
+} // namespace project_config

@@ -51,18 +51,27 @@ std::optional<RunApprovalReview> reviewOf(const RunApproval &approval)
 QString typeLabel(const I18nService &i18n, RunApprovalType type)
 {
     switch (type) {
-    case RunApprovalType::manual: return approvalTr(i18n, "llm.approval.type.manual", "需要确认");
-    case RunApprovalType::agentStep: return approvalTr(i18n, "llm.approval.type.agent_step", "步骤确认");
-    case RunApprovalType::fileChanges: return approvalTr(i18n, "llm.approval.type.file_changes", "文件变更");
-    case RunApprovalType::userInput: return approvalTr(i18n, "llm.approval.type.user_input", "等待回答");
-    case RunApprovalType::toolExecution: return approvalTr(i18n, "llm.approval.type.tool_execution", "工具执行");
+    case RunApprovalType::manual:
+        return approvalTr(i18n, "llm.approval.type.manual", "需要确认");
+    case RunApprovalType::agentStep:
+        return approvalTr(i18n, "llm.approval.type.agent_step", "步骤确认");
+    case RunApprovalType::fileChanges:
+        return approvalTr(i18n, "llm.approval.type.file_changes", "文件变更");
+    case RunApprovalType::userInput:
+        return approvalTr(i18n, "llm.approval.type.user_input", "等待回答");
+    case RunApprovalType::toolExecution:
+        return approvalTr(i18n, "llm.approval.type.tool_execution", "工具执行");
     case RunApprovalType::runCost:
-    case RunApprovalType::runCostLimit: return approvalTr(i18n, "llm.approval.type.run_cost", "费用确认");
-    case RunApprovalType::dataProcessing: return approvalTr(i18n, "llm.approval.type.data_processing", "数据处理");
+    case RunApprovalType::runCostLimit:
+        return approvalTr(i18n, "llm.approval.type.run_cost", "费用确认");
+    case RunApprovalType::dataProcessing:
+        return approvalTr(i18n, "llm.approval.type.data_processing", "数据处理");
     case RunApprovalType::lifecycleHook:
         return approvalTr(i18n, "llm.approval.type.lifecycle_hook", "Lifecycle Hook 单次权限");
-    case RunApprovalType::connectorAction: return approvalTr(i18n, "connector.approval.title", "连接器逐动作审批");
-    case RunApprovalType::unspecified: return approvalTr(i18n, "llm.approval.type.unknown", "未知审批");
+    case RunApprovalType::connectorAction:
+        return approvalTr(i18n, "connector.approval.title", "连接器逐动作审批");
+    case RunApprovalType::unspecified:
+        return approvalTr(i18n, "llm.approval.type.unknown", "未知审批");
     }
     return {};
 }
@@ -82,10 +91,11 @@ QString toolSummary(const I18nService &i18n, const RunApproval &approval)
     lines << approvalTr(i18n, "llm.approval.tool_name", "工具") + QStringLiteral(": ") + binding.toolName;
     lines << approval.description;
     lines << approvalTr(i18n, "llm.approval.review.title", "只读安全审查") + QStringLiteral(": ")
-            + recommendationLabel(i18n, review.recommendation);
+                 + recommendationLabel(i18n, review.recommendation);
     lines << approvalTr(i18n, "llm.approval.review.advisory",
                         "该建议不会自动授权；Permission Profile 与你的决定始终优先。");
-    const RunApprovalParameterSafetySummary parameters = review.parameterSafety.value_or(RunApprovalParameterSafetySummary{});
+    const RunApprovalParameterSafetySummary parameters =
+        review.parameterSafety.value_or(RunApprovalParameterSafetySummary{});
     lines << approvalTr(
         i18n, "llm.approval.review.parameter_summary",
         "Parameter safety: {validation}; {fields} top-level fields, {values} bounded values. Raw and Secret "
@@ -127,8 +137,8 @@ bool hasTrustedToolApprovalIdentity(const RunApproval &approval)
     if (!approval.toolBinding)
         return false;
     const RunToolApprovalBinding &b = *approval.toolBinding;
-    return !b.toolCallId.isEmpty() && b.toolCallId == approval.toolCallId && !b.toolName.isEmpty()
-        && b.runRevision > 0 && b.toolRevision > 0 && b.policyRevision > 0 && reviewTrusted(b.review);
+    return !b.toolCallId.isEmpty() && b.toolCallId == approval.toolCallId && !b.toolName.isEmpty() && b.runRevision > 0
+           && b.toolRevision > 0 && b.policyRevision > 0 && reviewTrusted(b.review);
 }
 
 bool hasTrustedLifecycleHookApprovalIdentity(const RunApproval &approval)
@@ -184,19 +194,24 @@ bool hasTrustedConnectorActionIdentity(const RunApproval &approval)
         return false;
     const RunConnectorActionApprovalBinding &b = *approval.connectorBinding;
     return !b.actionId.isEmpty() && b.actionId == approval.connectorActionId && isDigest(b.actionDigest)
-        && !b.integrationId.isEmpty() && b.integrationKind != 0 && b.operation != 0
-        && (b.target.resourceId || b.target.browserOrigin) && b.accountRevision > 0 && isDigest(b.capabilityDigest)
-        && b.permissionProfileRevision > 0 && isDigest(b.permissionProfileDigest);
+           && !b.integrationId.isEmpty() && b.integrationKind != 0 && b.operation != 0
+           && (b.target.resourceId || b.target.browserOrigin) && b.accountRevision > 0 && isDigest(b.capabilityDigest)
+           && b.permissionProfileRevision > 0 && isDigest(b.permissionProfileDigest);
 }
 
 bool passesTrustCheck(const RunApproval &approval)
 {
     switch (approval.type) {
-    case RunApprovalType::toolExecution: return hasTrustedToolApprovalIdentity(approval);
-    case RunApprovalType::lifecycleHook: return hasTrustedLifecycleHookApprovalIdentity(approval);
-    case RunApprovalType::fileChanges: return hasTrustedFileChangesApprovalIdentity(approval);
-    case RunApprovalType::connectorAction: return hasTrustedConnectorActionIdentity(approval);
-    default: return true;
+    case RunApprovalType::toolExecution:
+        return hasTrustedToolApprovalIdentity(approval);
+    case RunApprovalType::lifecycleHook:
+        return hasTrustedLifecycleHookApprovalIdentity(approval);
+    case RunApprovalType::fileChanges:
+        return hasTrustedFileChangesApprovalIdentity(approval);
+    case RunApprovalType::connectorAction:
+        return hasTrustedConnectorActionIdentity(approval);
+    default:
+        return true;
     }
 }
 
@@ -241,10 +256,14 @@ QString approvalTitle(const I18nService &i18n, const RunApproval &approval)
 QString riskLabel(const I18nService &i18n, RunApprovalRiskLevel level)
 {
     switch (level) {
-    case RunApprovalRiskLevel::safe: return approvalTr(i18n, "llm.approval.risk.safe", "安全");
-    case RunApprovalRiskLevel::low: return approvalTr(i18n, "llm.approval.risk.low", "低风险");
-    case RunApprovalRiskLevel::high: return approvalTr(i18n, "llm.approval.risk.high", "高风险");
-    case RunApprovalRiskLevel::unspecified: break;
+    case RunApprovalRiskLevel::safe:
+        return approvalTr(i18n, "llm.approval.risk.safe", "安全");
+    case RunApprovalRiskLevel::low:
+        return approvalTr(i18n, "llm.approval.risk.low", "低风险");
+    case RunApprovalRiskLevel::high:
+        return approvalTr(i18n, "llm.approval.risk.high", "高风险");
+    case RunApprovalRiskLevel::unspecified:
+        break;
     }
     return {};
 }
@@ -278,7 +297,8 @@ QString reviewReasonLabel(const I18nService &i18n, RunApprovalReviewReason reaso
         return approvalTr(i18n, "llm.approval.review.reason.isolated_agent_requires_user", "隔离评审器要求用户确认");
     case RunApprovalReviewReason::isolatedAgentOpposes:
         return approvalTr(i18n, "llm.approval.review.reason.isolated_agent_opposes", "隔离评审器建议拒绝");
-    case RunApprovalReviewReason::isolatedAgentUnavailable: break;
+    case RunApprovalReviewReason::isolatedAgentUnavailable:
+        break;
     }
     // The last named reason and any later value.
     return approvalTr(i18n, "llm.approval.review.reason.isolated_agent_unavailable",
@@ -292,8 +312,10 @@ QString recommendationLabel(const I18nService &i18n, RunApprovalReviewRecommenda
         return approvalTr(i18n, "llm.approval.review.invalid", "审查结果无效");
     case RunApprovalReviewRecommendation::requireUser:
         return approvalTr(i18n, "llm.approval.review.require_user", "需要人工复核");
-    case RunApprovalReviewRecommendation::approve: return approvalTr(i18n, "llm.approval.review.approve", "建议批准");
-    case RunApprovalReviewRecommendation::reject: break;
+    case RunApprovalReviewRecommendation::approve:
+        return approvalTr(i18n, "llm.approval.review.approve", "建议批准");
+    case RunApprovalReviewRecommendation::reject:
+        break;
     }
     return approvalTr(i18n, "llm.approval.review.reject", "建议拒绝");
 }
@@ -307,7 +329,8 @@ QString parameterValidationLabel(const I18nService &i18n, RunApprovalParameterVa
         return approvalTr(i18n, "llm.approval.review.parameter.not_applicable", "不适用");
     case RunApprovalParameterValidationKind::boundedStructure:
         return approvalTr(i18n, "llm.approval.review.parameter.bounded_structure", "已通过有界结构解析");
-    case RunApprovalParameterValidationKind::hostPolicyAnalyzed: break;
+    case RunApprovalParameterValidationKind::hostPolicyAnalyzed:
+        break;
     }
     return approvalTr(i18n, "llm.approval.review.parameter.host_policy_analyzed", "已通过宿主策略分析");
 }
@@ -327,8 +350,7 @@ QString quoteLineName(const RunCostQuoteLine &line, Language language)
     return run_workspace::costLineName(cost, language);
 }
 
-QString approvalSummary(const I18nService &i18n, const RunApproval &approval, const QDateTime &now,
-                        Language language)
+QString approvalSummary(const I18nService &i18n, const RunApproval &approval, const QDateTime &now, Language language)
 {
     switch (approval.type) {
     case RunApprovalType::connectorAction:
@@ -382,16 +404,18 @@ QString approvalSummary(const I18nService &i18n, const RunApproval &approval, co
         if (approval.elicitation) {
             const RunElicitationDetails &details = *approval.elicitation;
             const QString server = details.serverName.isEmpty()
-                ? QString()
-                : approvalTr(i18n, "llm.approval.mcp_server", "MCP server") + QStringLiteral(": ") + details.serverName;
+                                       ? QString()
+                                       : approvalTr(i18n, "llm.approval.mcp_server", "MCP server")
+                                             + QStringLiteral(": ") + details.serverName;
             return joinLines({server, details.message, approval.description});
         }
         if (autoResolutionDeadline(approval)) {
-            const QString countdown = autoResolutionExpired(approval, now)
-                ? approvalTr(i18n, "llm.user_question.auto_resolving", "Continuing without an answer…")
-                : approvalTr(
-                    i18n, "llm.user_question.auto_resolves_in", "Continues without an answer in {seconds}s",
-                    {{QStringLiteral("seconds"), QString::number(autoResolutionRemainingSeconds(approval, now))}});
+            const QString countdown =
+                autoResolutionExpired(approval, now)
+                    ? approvalTr(i18n, "llm.user_question.auto_resolving", "Continuing without an answer…")
+                    : approvalTr(
+                        i18n, "llm.user_question.auto_resolves_in", "Continues without an answer in {seconds}s",
+                        {{QStringLiteral("seconds"), QString::number(autoResolutionRemainingSeconds(approval, now))}});
             return joinLines({approval.description, countdown});
         }
         break;
@@ -446,12 +470,15 @@ bool canAutoApprove(const RunApproval &approval)
     if (approval.status != RunApprovalStatus::pending || approval.runId.isEmpty())
         return false;
     switch (approval.type) {
-    case RunApprovalType::agentStep: return true;
+    case RunApprovalType::agentStep:
+        return true;
     case RunApprovalType::fileChanges:
     case RunApprovalType::toolExecution:
     case RunApprovalType::lifecycleHook:
-    case RunApprovalType::connectorAction: return passesTrustCheck(approval);
-    default: return false;
+    case RunApprovalType::connectorAction:
+        return passesTrustCheck(approval);
+    default:
+        return false;
     }
 }
 
@@ -486,7 +513,8 @@ std::optional<RunApprovalInputValue> questionInputValue(const UserQuestionItem &
         return RunLegacyTextInputValue{legacy};
     }
     switch (question.kind) {
-    case UserInputKind::unspecified: return std::nullopt;
+    case UserInputKind::unspecified:
+        return std::nullopt;
     case UserInputKind::text:
         if (text.isEmpty())
             return std::nullopt;
@@ -517,7 +545,8 @@ std::optional<RunApprovalInputValue> questionInputValue(const UserQuestionItem &
         if (selections.isEmpty())
             return std::nullopt;
         return RunTextInputValue{selections.first()};
-    case UserInputKind::multipleChoice: break;
+    case UserInputKind::multipleChoice:
+        break;
     }
     if (selections.isEmpty())
         return std::nullopt;
@@ -562,7 +591,7 @@ bool opensAuthenticationUrl(const QString &url)
 {
     const QUrl parsed(url, QUrl::StrictMode);
     return parsed.isValid() && parsed.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0
-        && !parsed.host().isEmpty();
+           && !parsed.host().isEmpty();
 }
 
 QString hexText(const QByteArray &bytes)
@@ -573,7 +602,7 @@ QString hexText(const QByteArray &bytes)
 bool isTerminalConnectorState(int state)
 {
     return state == llmpb::CONNECTOR_ACTION_STATE_SUCCEEDED || state == llmpb::CONNECTOR_ACTION_STATE_FAILED
-        || state == llmpb::CONNECTOR_ACTION_STATE_CANCELLED || state == llmpb::CONNECTOR_ACTION_STATE_ORPHANED;
+           || state == llmpb::CONNECTOR_ACTION_STATE_CANCELLED || state == llmpb::CONNECTOR_ACTION_STATE_ORPHANED;
 }
 
 bool connectorSectionStartsExpanded(const QList<llmpb::ConnectorActionAuditRecord> &records)
@@ -596,14 +625,14 @@ bool connectorOffersStart(const llmpb::ConnectorActionAuditRecord &record)
 {
     const int state = record.action().state();
     return state == llmpb::CONNECTOR_ACTION_STATE_PREPARED
-        || (state == llmpb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL && approvedRecord(record));
+           || (state == llmpb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL && approvedRecord(record));
 }
 
 bool connectorOffersCancel(const llmpb::ConnectorActionAuditRecord &record)
 {
     const int state = record.action().state();
     return state == llmpb::CONNECTOR_ACTION_STATE_PREPARED || state == llmpb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL
-        || state == llmpb::CONNECTOR_ACTION_STATE_RUNNING;
+           || state == llmpb::CONNECTOR_ACTION_STATE_RUNNING;
 }
 
 std::optional<QString> connectorWaitingText(const I18nService &i18n, const llmpb::ConnectorActionAuditRecord &record)
@@ -622,19 +651,25 @@ QString connectorStateLabel(const I18nService &i18n, int state)
 QString connectorStateIcon(int state)
 {
     switch (state) {
-    case llmpb::CONNECTOR_ACTION_STATE_SUCCEEDED: return QStringLiteral("check_circle");
-    case llmpb::CONNECTOR_ACTION_STATE_RUNNING: return QStringLiteral("sync");
-    case llmpb::CONNECTOR_ACTION_STATE_CANCELLED: return QStringLiteral("cancel");
-    case llmpb::CONNECTOR_ACTION_STATE_ORPHANED: return QStringLiteral("link_off");
-    case llmpb::CONNECTOR_ACTION_STATE_FAILED: return QStringLiteral("error");
-    default: return QStringLiteral("pending");
+    case llmpb::CONNECTOR_ACTION_STATE_SUCCEEDED:
+        return QStringLiteral("check_circle");
+    case llmpb::CONNECTOR_ACTION_STATE_RUNNING:
+        return QStringLiteral("sync");
+    case llmpb::CONNECTOR_ACTION_STATE_CANCELLED:
+        return QStringLiteral("cancel");
+    case llmpb::CONNECTOR_ACTION_STATE_ORPHANED:
+        return QStringLiteral("link_off");
+    case llmpb::CONNECTOR_ACTION_STATE_FAILED:
+        return QStringLiteral("error");
+    default:
+        return QStringLiteral("pending");
     }
 }
 
 QString connectorTitle(const I18nService &i18n, const llmpb::ConnectorAction &action)
 {
     return QString::fromStdString(action.integration_id()) + QStringLiteral(" · ")
-        + i18n.tr(QStringLiteral("connector.operation.") + QString::number(int(action.operation())));
+           + i18n.tr(QStringLiteral("connector.operation.") + QString::number(int(action.operation())));
 }
 
 QString connectorTargetLabel(const I18nService &i18n, const llmpb::ConnectorAction &action)

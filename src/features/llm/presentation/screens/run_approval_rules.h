@@ -43,8 +43,7 @@ QString recommendationLabel(const I18nService &i18n, RunApprovalReviewRecommenda
 QString parameterValidationLabel(const I18nService &i18n, RunApprovalParameterValidationKind kind);
 QString lifecycleHookEventLabel(const I18nService &i18n, RunLifecycleHookEventKind kind);
 QString quoteLineName(const RunCostQuoteLine &line, Language language);
-QString approvalSummary(const I18nService &i18n, const RunApproval &approval, const QDateTime &now,
-                        Language language);
+QString approvalSummary(const I18nService &i18n, const RunApproval &approval, const QDateTime &now, Language language);
 
 // The controls of an approval, in the order the tile shows them.
 enum class Control {

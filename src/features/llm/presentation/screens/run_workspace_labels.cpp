@@ -39,7 +39,7 @@ QVariant number(qint64 value)
     return QVariant::fromValue(QString::number(value));
 }
 
-}  // namespace
+} // namespace
 
 QString routeFailureLabel(const I18nService &i18n, std::optional<ExecutionRouteFailureCode> failure)
 {
@@ -128,7 +128,8 @@ QString routeCleanupLabel(const I18nService &i18n, RouteCleanupState state)
 
 QString routeChargeLabel(const I18nService &i18n, RouteDhtChargeDisposition charge)
 {
-    static const Entry kTable[] = {{"notApplicable", "不适用"}, {"zeroPrice", "零价共享算力"}, {"paid", "付费共享算力"}};
+    static const Entry kTable[] = {
+        {"notApplicable", "不适用"}, {"zeroPrice", "零价共享算力"}, {"paid", "付费共享算力"}};
     return tableLabel(i18n, "llm.execution_routes.charge.", kTable, int(charge));
 }
 
@@ -159,7 +160,7 @@ QString cleanupFact(const I18nService &i18n, const ExecutionRouteReceiptView &re
                 {{QStringLiteral("state"), routeCleanupLabel(i18n, receipt.cleanupState)}});
 }
 
-}  // namespace
+} // namespace
 
 QStringList receiptFacts(const I18nService &i18n, const ExecutionRouteReceiptView &receipt)
 {
@@ -220,8 +221,9 @@ double clampedFraction(qint64 part, qint64 whole)
 
 QString contextWindowSummary(const I18nService &i18n, const RunContextWindowInfo &info)
 {
-    return text(i18n, QStringLiteral("llm.run_workspace.context_window.summary"), "{used} / {limit} Tokens",
-                {{QStringLiteral("used"), number(info.usedTokens)}, {QStringLiteral("limit"), number(info.limitTokens)}});
+    return text(
+        i18n, QStringLiteral("llm.run_workspace.context_window.summary"), "{used} / {limit} Tokens",
+        {{QStringLiteral("used"), number(info.usedTokens)}, {QStringLiteral("limit"), number(info.limitTokens)}});
 }
 
 QString contextWindowFacts(const I18nService &i18n, const RunContextWindowInfo &info)
@@ -254,7 +256,8 @@ QString contextWindowFacts(const I18nService &i18n, const RunContextWindowInfo &
                           "已恢复整理后的上下文");
             break;
         case RunContextWindowLifecycle::checkpointCreated:
-            facts << text(i18n, QStringLiteral("llm.run_workspace.context_window.checkpoint_created"), "本轮已整理上下文");
+            facts << text(i18n, QStringLiteral("llm.run_workspace.context_window.checkpoint_created"),
+                          "本轮已整理上下文");
             break;
         }
     }
@@ -307,7 +310,8 @@ QList<TimingPhase> timingPhases(const I18nService &i18n, const RunExecutionTimin
 QStringList timingLines(const I18nService &i18n, const RunExecutionTiming &t)
 {
     return {
-        text(i18n, QStringLiteral("llm.run_workspace.timing.counts"), "模型请求 {requests} · 重试 {retries} · 工具 {tools}",
+        text(i18n, QStringLiteral("llm.run_workspace.timing.counts"),
+             "模型请求 {requests} · 重试 {retries} · 工具 {tools}",
              {{QStringLiteral("requests"), number(t.modelRequestCount)},
               {QStringLiteral("retries"), number(t.modelRetryCount)},
               {QStringLiteral("tools"), number(t.toolCallCount)}}),
@@ -368,7 +372,8 @@ QString instructionSourceSubtitle(const I18nService &i18n, const RunInstructionS
     QString first = instructionTrustLabel(i18n, source.trustLevel) + QStringLiteral(" · ")
                     + QString::number(source.effectiveContentBytes) + QStringLiteral(" B");
     if (source.truncated)
-        first += QStringLiteral(" · ") + text(i18n, QStringLiteral("llm.run_workspace.instruction_truncated"), "已截断");
+        first +=
+            QStringLiteral(" · ") + text(i18n, QStringLiteral("llm.run_workspace.instruction_truncated"), "已截断");
     return first + QLatin1Char('\n') + QStringLiteral("SHA-256 ") + source.effectiveContentSha256;
 }
 
@@ -414,7 +419,7 @@ QString outcomeText(const I18nService &i18n, const char *name, const char *fallb
     return text(i18n, QStringLiteral("llm.tool.outcome.") + QString::fromLatin1(name), fallback);
 }
 
-}  // namespace
+} // namespace
 
 QString toolCallOutcomeLabel(const I18nService &i18n, const RunToolCall &call)
 {
@@ -475,8 +480,8 @@ QString toolCallDetailText(const I18nService &i18n, const RunToolCall &call)
         return text(i18n, QStringLiteral("llm.tool.blocked"), "{name} 已被宿主安全策略阻止", name);
     if (call.outcome == ToolCallOutcome::aborted)
         return text(i18n, QStringLiteral("llm.tool.aborted"), "{name} 调用已取消", name);
-    const bool quietFailure = (call.outcome == ToolCallOutcome::completed || call.outcome == ToolCallOutcome::unspecified)
-                              && !call.success;
+    const bool quietFailure =
+        (call.outcome == ToolCallOutcome::completed || call.outcome == ToolCallOutcome::unspecified) && !call.success;
     if (call.outcome == ToolCallOutcome::failed || quietFailure)
         return chat_screens::localizedToolFailureMessage(i18n, call.failureCode);
     if (call.resultTruncated)
@@ -605,4 +610,4 @@ QString conceptNodeTooltip(const ProjectConcept &node)
     return node.summary.isEmpty() ? node.kind : node.summary;
 }
 
-}  // namespace run_workspace
+} // namespace run_workspace

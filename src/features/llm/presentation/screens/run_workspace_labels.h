@@ -74,4 +74,4 @@ QString conceptEdgeDetail(const ProjectConceptRelation &edge);
 QString conceptEdgeStatus(const ProjectConceptRelation &edge);
 QString conceptNodeTooltip(const ProjectConcept &node);
 
-}  // namespace run_workspace
+} // namespace run_workspace

@@ -39,17 +39,17 @@ constexpr Label kUnknown{"common.unknown", "未知"};
 
 bool isTerminal(RunSubAgentStatus status)
 {
-    return status == RunSubAgentStatus::completed || status == RunSubAgentStatus::failed ||
-           status == RunSubAgentStatus::cancelled;
+    return status == RunSubAgentStatus::completed || status == RunSubAgentStatus::failed
+           || status == RunSubAgentStatus::cancelled;
 }
 
 } // namespace
 
 bool panelShowsNothing(const PanelSources &s)
 {
-    return !s.workspace.hasActivity() && !s.plan.hasActivity() && !s.conceptGraph.hasActivity() &&
-           s.cost.entries.isEmpty() && s.metrics.aggregatedRunCount < 1 && s.connectorRecordCount == 0 &&
-           !s.connectorFailed && !s.routeState && s.memories.isEmpty();
+    return !s.workspace.hasActivity() && !s.plan.hasActivity() && !s.conceptGraph.hasActivity()
+           && s.cost.entries.isEmpty() && s.metrics.aggregatedRunCount < 1 && s.connectorRecordCount == 0
+           && !s.connectorFailed && !s.routeState && s.memories.isEmpty();
 }
 
 QList<ContentEntry> contentEntries(const PanelSources &s, bool routeReloadAction)
@@ -91,9 +91,9 @@ QList<ContentEntry> contentEntries(const PanelSources &s, bool routeReloadAction
 
 QList<int> metricCounts(const PanelSources &s)
 {
-    return {int(s.workspace.toolCalls.size()),        int(s.workspace.subAgents.size()),
-            int(s.workspace.artifacts.size()),        int(s.workspace.pendingApprovals().size()),
-            int(s.conceptGraph.concepts.size()),      int(s.memories.size())};
+    return {int(s.workspace.toolCalls.size()),   int(s.workspace.subAgents.size()),
+            int(s.workspace.artifacts.size()),   int(s.workspace.pendingApprovals().size()),
+            int(s.conceptGraph.concepts.size()), int(s.memories.size())};
 }
 
 Tone statusDotTone(const QString &status)
@@ -102,8 +102,8 @@ Tone statusDotTone(const QString &status)
         return Tone::success;
     if (status == QLatin1String("RUN_STATUS_FAILED") || status == QLatin1String("failed"))
         return Tone::error;
-    if (status == QLatin1String("RUN_STATUS_INTERRUPTED") || status == QLatin1String("interrupted") ||
-        status == QLatin1String("RUN_STATUS_WAITING_USER") || status == QLatin1String("waiting_user"))
+    if (status == QLatin1String("RUN_STATUS_INTERRUPTED") || status == QLatin1String("interrupted")
+        || status == QLatin1String("RUN_STATUS_WAITING_USER") || status == QLatin1String("waiting_user"))
         return Tone::warning;
     return Tone::primary;
 }
@@ -288,8 +288,7 @@ RunPlanNodeStatus effectiveNodeStatus(const RunPlanNode &node, const std::option
     }
 }
 
-QString planNodeSubtitle(const I18nService &i18n, const RunPlanNode &node,
-                         const std::optional<RunPlanAttempt> &attempt)
+QString planNodeSubtitle(const I18nService &i18n, const RunPlanNode &node, const std::optional<RunPlanAttempt> &attempt)
 {
     QStringList parts{node.detail, assigneeLabel(i18n, node.assignee)};
     if (attempt)
@@ -307,8 +306,8 @@ bool subAgentActive(const RunSubAgent &agent)
 {
     if (agent.runId.isEmpty() || agent.id.isEmpty() || isTerminal(agent.status))
         return false;
-    return agent.status == RunSubAgentStatus::pending || agent.status == RunSubAgentStatus::running ||
-           agent.status == RunSubAgentStatus::backgrounded || agent.background;
+    return agent.status == RunSubAgentStatus::pending || agent.status == RunSubAgentStatus::running
+           || agent.status == RunSubAgentStatus::backgrounded || agent.background;
 }
 
 bool subAgentCanGuide(const RunSubAgent &agent, qint64 runVersion)
@@ -364,9 +363,9 @@ QString settlementStateLabel(RunCostSettlementState state)
 QString settlementLine(RunCostSettlementState state, qint64 reserved, qint64 settled, qint64 released,
                        qint64 uncollected)
 {
-    QString line = settlementStateLabel(state) + QStringLiteral(" · 预留 ") + QString::number(reserved) +
-                   QStringLiteral(" · 已结算 ") + QString::number(settled) + QStringLiteral(" · 已释放 ") +
-                   QString::number(released);
+    QString line = settlementStateLabel(state) + QStringLiteral(" · 预留 ") + QString::number(reserved)
+                   + QStringLiteral(" · 已结算 ") + QString::number(settled) + QStringLiteral(" · 已释放 ")
+                   + QString::number(released);
     if (uncollected >= 1)
         line += QStringLiteral(" · 未收 ") + QString::number(uncollected);
     return line;
@@ -384,8 +383,8 @@ QString costDetailLine(const RunCostLine &line)
 
 bool costSummaryAlert(const RunCostSummary &summary)
 {
-    return summary.settlement == RunCostSettlementState::partial ||
-           summary.settlement == RunCostSettlementState::uncollected;
+    return summary.settlement == RunCostSettlementState::partial
+           || summary.settlement == RunCostSettlementState::uncollected;
 }
 
 bool costLineAlert(const RunCostLine &line)
@@ -426,10 +425,18 @@ RunToolCall runToolCallOf(const ToolCallInfo &call)
     mapped.replayed = call.isReplayed;
     mapped.success = !call.isError;
     switch (call.outcome) {
-    case ToolCallOutcome::completed: mapped.status = RunToolCallStatus::completed; break;
-    case ToolCallOutcome::failed: mapped.status = RunToolCallStatus::failed; break;
-    case ToolCallOutcome::blocked: mapped.status = RunToolCallStatus::blocked; break;
-    case ToolCallOutcome::aborted: mapped.status = RunToolCallStatus::aborted; break;
+    case ToolCallOutcome::completed:
+        mapped.status = RunToolCallStatus::completed;
+        break;
+    case ToolCallOutcome::failed:
+        mapped.status = RunToolCallStatus::failed;
+        break;
+    case ToolCallOutcome::blocked:
+        mapped.status = RunToolCallStatus::blocked;
+        break;
+    case ToolCallOutcome::aborted:
+        mapped.status = RunToolCallStatus::aborted;
+        break;
     case ToolCallOutcome::unspecified:
         if (call.isComplete)
             mapped.status = call.isError ? RunToolCallStatus::failed : RunToolCallStatus::completed;

@@ -65,7 +65,8 @@ QString unreadText(const I18nService &i18n, int unread)
 QString threadAccessibleLabel(const I18nService &i18n, const llmpb::Thread &thread, const QString &projectName,
                               bool running)
 {
-    return i18n.tr(QStringLiteral("llm.sidebar.thread_semantics"), QStringLiteral("{title}，项目 {project}，{status}，{unread}"),
+    return i18n.tr(QStringLiteral("llm.sidebar.thread_semantics"),
+                   QStringLiteral("{title}，项目 {project}，{status}，{unread}"),
                    {{QStringLiteral("title"), threadTitle(i18n, thread)},
                     {QStringLiteral("project"), projectName},
                     {QStringLiteral("status"), statusLabel(i18n, running, thread.status())},
@@ -128,7 +129,8 @@ QString projectSubtitle(const I18nService &i18n, const ChatProject &project, con
 
 QString projectAccessibleLabel(const I18nService &i18n, const QString &name, int taskCount, bool current)
 {
-    QString label = i18n.tr(QStringLiteral("llm.sidebar.project_semantics"), QStringLiteral("项目 {name}，{count} 个任务"),
+    QString label = i18n.tr(QStringLiteral("llm.sidebar.project_semantics"),
+                            QStringLiteral("项目 {name}，{count} 个任务"),
                             {{QStringLiteral("name"), name}, {QStringLiteral("count"), taskCount}});
     if (current)
         label += QStringLiteral("，")
@@ -205,4 +207,4 @@ QStringList purgeReportLines(const I18nService &i18n, const llmpb::ProjectPurgeR
     return lines;
 }
 
-}  // namespace task_sidebar
+} // namespace task_sidebar

@@ -67,4 +67,4 @@ bool breadcrumbShows(int chainLength);
 QStringList purgeReportLines(const I18nService &i18n, const llmpb::ProjectPurgeReport &report);
 QString purgeStatusLine(const I18nService &i18n, const llmpb::ProjectPurgeReport &report);
 
-}  // namespace task_sidebar
+} // namespace task_sidebar

@@ -167,7 +167,8 @@ bool activityIsUnread(const llmpb::AgentMessage &message)
 QString activityTitle(const I18nService &i18n, const llmpb::AgentMessage &message, bool outgoing)
 {
     QStringList parts;
-    parts << i18n.tr(outgoing ? QStringLiteral("llm.collaboration.outgoing") : QStringLiteral("llm.collaboration.incoming"));
+    parts << i18n.tr(outgoing ? QStringLiteral("llm.collaboration.outgoing")
+                              : QStringLiteral("llm.collaboration.incoming"));
     if (const std::optional<QString> kind = activityKindKey(message.kind()))
         parts << i18n.tr(*kind);
     if (readEnum(message.execution_status()) == llmpb::AGENT_MESSAGE_EXECUTION_STATUS_UNSPECIFIED)
@@ -175,8 +176,9 @@ QString activityTitle(const I18nService &i18n, const llmpb::AgentMessage &messag
     else
         parts << i18n.tr(executionStatusKey(message.execution_status()));
     if (!outgoing) {
-        parts << (activityIsUnread(message) ? i18n.tr(QStringLiteral("llm.collaboration.read.unread"), QStringLiteral("未读"))
-                                            : i18n.tr(QStringLiteral("llm.collaboration.read.read"), QStringLiteral("已读")));
+        parts << (activityIsUnread(message)
+                      ? i18n.tr(QStringLiteral("llm.collaboration.read.unread"), QStringLiteral("未读"))
+                      : i18n.tr(QStringLiteral("llm.collaboration.read.read"), QStringLiteral("已读")));
     }
     return parts.join(QStringLiteral(" · "));
 }
@@ -199,8 +201,8 @@ bool hasActiveExecution(const QList<llmpb::AgentMessage> &messages)
 {
     for (const llmpb::AgentMessage &message : messages) {
         const auto status = readEnum(message.execution_status());
-        if (status == llmpb::AGENT_MESSAGE_EXECUTION_STATUS_PENDING ||
-            status == llmpb::AGENT_MESSAGE_EXECUTION_STATUS_RUNNING)
+        if (status == llmpb::AGENT_MESSAGE_EXECUTION_STATUS_PENDING
+            || status == llmpb::AGENT_MESSAGE_EXECUTION_STATUS_RUNNING)
             return true;
     }
     return false;
@@ -240,16 +242,35 @@ QString inboxAttentionKey(llmpb::ProjectInboxAttentionKind kind)
 {
     const char *suffix = "unread_message";
     switch (readEnum(kind)) {
-    case llmpb::PROJECT_INBOX_ATTENTION_KIND_WAITING_USER: suffix = "waiting_user"; break;
-    case llmpb::PROJECT_INBOX_ATTENTION_KIND_BLOCKED: suffix = "blocked"; break;
-    case llmpb::PROJECT_INBOX_ATTENTION_KIND_USAGE_LIMITED: suffix = "usage_limited"; break;
-    case llmpb::PROJECT_INBOX_ATTENTION_KIND_BUDGET_LIMITED: suffix = "budget_limited"; break;
-    case llmpb::PROJECT_INBOX_ATTENTION_KIND_COMPLETED: suffix = "completed"; break;
-    case llmpb::PROJECT_INBOX_ATTENTION_KIND_FAILED: suffix = "failed"; break;
-    case llmpb::PROJECT_INBOX_ATTENTION_KIND_CANCELLED: suffix = "cancelled"; break;
-    case llmpb::PROJECT_INBOX_ATTENTION_KIND_RESULT: suffix = "result"; break;
-    case llmpb::PROJECT_INBOX_ATTENTION_KIND_CANCEL_REQUEST: suffix = "cancel_request"; break;
-    default: break;
+    case llmpb::PROJECT_INBOX_ATTENTION_KIND_WAITING_USER:
+        suffix = "waiting_user";
+        break;
+    case llmpb::PROJECT_INBOX_ATTENTION_KIND_BLOCKED:
+        suffix = "blocked";
+        break;
+    case llmpb::PROJECT_INBOX_ATTENTION_KIND_USAGE_LIMITED:
+        suffix = "usage_limited";
+        break;
+    case llmpb::PROJECT_INBOX_ATTENTION_KIND_BUDGET_LIMITED:
+        suffix = "budget_limited";
+        break;
+    case llmpb::PROJECT_INBOX_ATTENTION_KIND_COMPLETED:
+        suffix = "completed";
+        break;
+    case llmpb::PROJECT_INBOX_ATTENTION_KIND_FAILED:
+        suffix = "failed";
+        break;
+    case llmpb::PROJECT_INBOX_ATTENTION_KIND_CANCELLED:
+        suffix = "cancelled";
+        break;
+    case llmpb::PROJECT_INBOX_ATTENTION_KIND_RESULT:
+        suffix = "result";
+        break;
+    case llmpb::PROJECT_INBOX_ATTENTION_KIND_CANCEL_REQUEST:
+        suffix = "cancel_request";
+        break;
+    default:
+        break;
     }
     return QStringLiteral("llm.project_inbox.attention.") + QLatin1String(suffix);
 }
@@ -323,9 +344,11 @@ QString memoryReasonKey(const QString &reason)
 QString memoryReplacementLine(const I18nService &i18n, const ProjectMemory &memory)
 {
     if (!memory.replacedById.isEmpty())
-        return i18n.tr(QStringLiteral("llm.memory_history.replaced_by"), {}, {{QStringLiteral("id"), memory.replacedById}});
+        return i18n.tr(QStringLiteral("llm.memory_history.replaced_by"), {},
+                       {{QStringLiteral("id"), memory.replacedById}});
     if (!memory.supersedesId.isEmpty())
-        return i18n.tr(QStringLiteral("llm.memory_history.replaces"), {}, {{QStringLiteral("id"), memory.supersedesId}});
+        return i18n.tr(QStringLiteral("llm.memory_history.replaces"), {},
+                       {{QStringLiteral("id"), memory.supersedesId}});
     return {};
 }
 

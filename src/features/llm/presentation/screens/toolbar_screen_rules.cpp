@@ -18,18 +18,22 @@ const std::vector<MenuEntry> &menuEntries()
         {"llm.clear_messages", "clear", "", "delete_sweep", MenuNeed::nothing},
         {"llm.tool_approval.menu", "thread_tool_approval", "llm_thread_tool_approval_policy", "verified_user",
          MenuNeed::projectAndThread},
-        {"llm.permission_profile.menu", "thread_permission_profile", "llm_thread_permission_profile", "admin_panel_settings",
-         MenuNeed::projectAndThread},
+        {"llm.permission_profile.menu", "thread_permission_profile", "llm_thread_permission_profile",
+         "admin_panel_settings", MenuNeed::projectAndThread},
         {"llm.export", "export", "llm_export_conversation_menu_item", "download", MenuNeed::nothing},
         {"llm.compact_history", "compact_history", "", "compress", MenuNeed::projectAndThread},
-        {"llm.collaboration.menu", "thread_collaboration", "llm_thread_collaboration", "forum", MenuNeed::projectAndThread},
+        {"llm.collaboration.menu", "thread_collaboration", "llm_thread_collaboration", "forum",
+         MenuNeed::projectAndThread},
         {"llm.thread_branch.menu", "thread_branches", "llm_thread_branches", "account_tree", MenuNeed::nothing},
-        {"llm.thread_lifecycle.menu", "thread_lifecycle", MCPDebugKeys::text::llmThreadLifecycle, "inventory_2", MenuNeed::projectAndThread},
-        {"llm.project_inbox.menu", "project_inbox", MCPDebugKeys::text::llmProjectInbox, "inbox", MenuNeed::projectAndThread},
+        {"llm.thread_lifecycle.menu", "thread_lifecycle", MCPDebugKeys::text::llmThreadLifecycle, "inventory_2",
+         MenuNeed::projectAndThread},
+        {"llm.project_inbox.menu", "project_inbox", MCPDebugKeys::text::llmProjectInbox, "inbox",
+         MenuNeed::projectAndThread},
         {"llm.thread_memory.menu", "thread_memory", "llm_thread_memory_mode", "psychology", MenuNeed::projectAndThread},
         {"llm.memory_history.menu", "project_memory_history", "llm_project_memory_history_menu", "history",
          MenuNeed::project},
-        {"llm.checkpoint.menu", "checkpoint_history", MCPDebugKeys::text::llmCheckpointHistory, "restore", MenuNeed::projectAndThread},
+        {"llm.checkpoint.menu", "checkpoint_history", MCPDebugKeys::text::llmCheckpointHistory, "restore",
+         MenuNeed::projectAndThread},
         {"llm.diagnostic_export.menu", "diagnostic_export", "", "bug_report", MenuNeed::nothing},
         {"remote_control.menu", "remote_control", "llm_remote_control", "devices", MenuNeed::nothing},
         {"llm.settings", "settings", "", "settings", MenuNeed::project},
@@ -134,7 +138,7 @@ llmpb::AgentPermissionDecision mostRestrictive(std::initializer_list<llmpb::Agen
     return llmpb::AGENT_PERMISSION_DECISION_ALLOW;
 }
 
-}  // namespace
+} // namespace
 
 SpeechDecisions speechDecisionsFromRules(const google::protobuf::RepeatedPtrField<llmpb::AgentPermissionRule> &rules)
 {
@@ -157,13 +161,13 @@ QString speechCapabilitySummary(const I18nService &i18n, SpeechDecisions decisio
     const auto decisionText = [&](llmpb::AgentPermissionDecision decision) {
         const char *fallback = decision == llmpb::AGENT_PERMISSION_DECISION_ALLOW ? "允许"
                                : decision == llmpb::AGENT_PERMISSION_DECISION_ASK ? "询问"
-                                                                                   : "拒绝";
+                                                                                  : "拒绝";
         return i18n.tr(QStringLiteral("llm.permission_profile.decision.") + QString::number(static_cast<int>(decision)),
                        QString::fromUtf8(fallback));
     };
     return i18n.tr(QStringLiteral("llm.permission_profile.speech_capabilities"), QStringLiteral("语音能力"))
-        + QStringLiteral(" · ASR ") + decisionText(decisions.recognition) + QStringLiteral(" · TTS ")
-        + decisionText(decisions.output);
+           + QStringLiteral(" · ASR ") + decisionText(decisions.recognition) + QStringLiteral(" · TTS ")
+           + decisionText(decisions.output);
 }
 
 bool threadMemoryOn(const llmpb::Thread &thread)
@@ -186,9 +190,9 @@ QList<LifecycleRowAction> lifecycleRowActions(const llmpb::Thread &thread)
     const auto state = readEnum(thread.lifecycle_state());
     if (state == llmpb::THREAD_LIFECYCLE_STATE_DELETED)
         return {{QStringLiteral("restore"), llmpb::THREAD_LIFECYCLE_ACTION_RESTORE}, {QStringLiteral("purge")}};
-    QList<LifecycleRowAction> actions{thread.is_pinned()
-                                          ? LifecycleRowAction{QStringLiteral("unpin"), llmpb::THREAD_LIFECYCLE_ACTION_UNPIN}
-                                          : LifecycleRowAction{QStringLiteral("pin"), llmpb::THREAD_LIFECYCLE_ACTION_PIN}};
+    QList<LifecycleRowAction> actions{
+        thread.is_pinned() ? LifecycleRowAction{QStringLiteral("unpin"), llmpb::THREAD_LIFECYCLE_ACTION_UNPIN}
+                           : LifecycleRowAction{QStringLiteral("pin"), llmpb::THREAD_LIFECYCLE_ACTION_PIN}};
     if (state == llmpb::THREAD_LIFECYCLE_STATE_ARCHIVED) {
         actions.append({QStringLiteral("unarchive"), llmpb::THREAD_LIFECYCLE_ACTION_UNARCHIVE});
         actions.append({QStringLiteral("delete"), llmpb::THREAD_LIFECYCLE_ACTION_DELETE});
@@ -293,7 +297,8 @@ bool downloadFinished(const std::optional<sp::SystemTTSModelDownloadProgress> &p
     if (!progress)
         return false;
     const auto stage = readEnum(progress->stage());
-    return stage == sp::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED || stage == sp::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED;
+    return stage == sp::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED
+           || stage == sp::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED;
 }
 
 StageMark downloadStageMark(int row, const std::optional<sp::SystemTTSModelDownloadProgress> &progress)
@@ -360,7 +365,7 @@ QString formatRemoteTimestamp(const QDateTime &utc, const QLocale &locale)
     QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
     timeFormat.replace(QLatin1Char('B'), QLatin1String("AP"));
     return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + locale.toString(local.time(), timeFormat);
+           + locale.toString(local.time(), timeFormat);
 }
 
-}  // namespace toolbar_screens
+} // namespace toolbar_screens

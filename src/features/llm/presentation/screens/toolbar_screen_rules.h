@@ -75,8 +75,7 @@ struct SpeechDecisions
     bool operator==(const SpeechDecisions &) const = default;
 };
 SpeechDecisions builtInSpeechDecisions(llmpb::AgentBuiltInPermissionProfile profile);
-SpeechDecisions speechDecisionsFromRules(
-    const google::protobuf::RepeatedPtrField<llmpb::AgentPermissionRule> &rules);
+SpeechDecisions speechDecisionsFromRules(const google::protobuf::RepeatedPtrField<llmpb::AgentPermissionRule> &rules);
 // "语音能力 · ASR 询问 · TTS 允许" and its translations.
 QString speechCapabilitySummary(const I18nService &i18n, SpeechDecisions decisions);
 
@@ -140,4 +139,4 @@ QString remoteDeviceLabel(const llmpb::RemoteDevice &device);
 // Local time as the locale's short date, a space and hours and minutes.
 QString formatRemoteTimestamp(const QDateTime &utc, const QLocale &locale);
 
-}  // namespace toolbar_screens
+} // namespace toolbar_screens

@@ -34,7 +34,7 @@ QString previewText(ProviderContainer &container, const char *key, const char *f
     return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
 }
 
-}  // namespace
+} // namespace
 
 DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ProviderContainer &container, ArtifactInfo artifact,
                                                          QWidget *parent)
@@ -78,28 +78,25 @@ void DocumentArtifactPreviewPage::buildAppBar(QVBoxLayout *column)
     bar->addWidget(m_title, 1);
     const QString openPath = m_artifact.openPath();
     const QString folder = m_artifact.openDirPath();
-    QToolButton *copy
-        = iconToolButton(this, MCPDebugKeys::llmDocumentPreviewCopyPath(), QStringLiteral("content_copy"),
-                         previewText(m_container, "document.preview.copy_path", "复制路径"));
+    QToolButton *copy = iconToolButton(this, MCPDebugKeys::llmDocumentPreviewCopyPath(), QStringLiteral("content_copy"),
+                                       previewText(m_container, "document.preview.copy_path", "复制路径"));
     connect(copy, &QToolButton::clicked, this, [openPath] {
         if (Clipboard *clipboard = Platform::instance().clipboard.get())
             clipboard->setText(openPath);
     });
     bar->addWidget(copy);
-    QToolButton *openFolder
-        = iconToolButton(this, MCPDebugKeys::llmDocumentPreviewOpenDirectory(), QStringLiteral("folder_open"),
-                         previewText(m_container, "document.preview.open_directory", "打开所在目录"));
+    QToolButton *openFolder =
+        iconToolButton(this, MCPDebugKeys::llmDocumentPreviewOpenDirectory(), QStringLiteral("folder_open"),
+                       previewText(m_container, "document.preview.open_directory", "打开所在目录"));
     openFolder->setEnabled(!folder.isEmpty());
-    connect(openFolder, &QToolButton::clicked, this, [this, folder] {
-        fireAndForget(m_container.read(fileUtilsServiceProvider)->openDirectory(folder));
-    });
+    connect(openFolder, &QToolButton::clicked, this,
+            [this, folder] { fireAndForget(m_container.read(fileUtilsServiceProvider)->openDirectory(folder)); });
     bar->addWidget(openFolder);
-    QToolButton *open
-        = iconToolButton(this, MCPDebugKeys::llmDocumentPreviewOpenSystemApp(), QStringLiteral("open_in_new"),
-                         previewText(m_container, "document.preview.open_system_app", "用系统应用打开"));
-    connect(open, &QToolButton::clicked, this, [this, openPath] {
-        fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(openPath));
-    });
+    QToolButton *open = iconToolButton(this, MCPDebugKeys::llmDocumentPreviewOpenSystemApp(),
+                                       QStringLiteral("open_in_new"),
+                                       previewText(m_container, "document.preview.open_system_app", "用系统应用打开"));
+    connect(open, &QToolButton::clicked, this,
+            [this, openPath] { fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(openPath)); });
     bar->addWidget(open);
     column->addLayout(bar);
     auto *line = new QWidget(this);
@@ -194,15 +191,16 @@ void DocumentArtifactPreviewPage::showText(const QString &content, bool truncate
     column->setContentsMargins(0, 24, 0, 24);
     column->setSpacing(12);
     if (truncated) {
-        m_note = new QLabel(
-            previewText(m_container, "document.preview.truncated", "文件较大，仅显示前 {size}",
-                        {{QStringLiteral("size"), formatBytes(chat_screens::kPreviewMaxBytes, byte_sizes::tenthsToMega)}}),
-            page);
+        m_note = new QLabel(previewText(m_container, "document.preview.truncated", "文件较大，仅显示前 {size}",
+                                        {{QStringLiteral("size"),
+                                          formatBytes(chat_screens::kPreviewMaxBytes, byte_sizes::tenthsToMega)}}),
+                            page);
         m_note->setObjectName(MCPDebugKeys::llmDocumentPreviewTruncated());
         m_note->setWordWrap(true);
-        m_note->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px 12px; }")
-                                  .arg(ThemeContextX::cssColor(scheme.tertiaryContainer),
-                                       ThemeContextX::cssColor(scheme.onTertiaryContainer)));
+        m_note->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px 12px; }")
+                .arg(ThemeContextX::cssColor(scheme.tertiaryContainer),
+                     ThemeContextX::cssColor(scheme.onTertiaryContainer)));
         column->addWidget(m_note);
     }
     QWidget *view = nullptr;

@@ -30,9 +30,9 @@
 #include "features/llm/ui/widgets/chat_project_files.h"
 #include "features/llm/ui/widgets/workspace_settings_button.h"
 
-#include <QtGui/QKeyEvent>
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_panel.h"
 #include "features/llm/ui/widgets/project_list/project_list.h"
+#include <QtGui/QKeyEvent>
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QDialog>
@@ -73,7 +73,7 @@ QCoro::Task<> recoverAfterReconnect(ConversationRecovery recovery)
     }
 }
 
-}  // namespace
+} // namespace
 
 LLMChatPage::LLMChatPage(ProviderContainer &container, std::optional<QString> initialPrompt, QWidget *parent)
     : QWidget(parent)
@@ -175,13 +175,12 @@ void LLMChatPage::followState()
     m_watcher.watch(currentProjectProvider,
                     [this](const AsyncValue<std::optional<ChatProject>> &) { updateProviderSummary(); });
     // Only a change into connected recovers; the first status seen does not.
-    m_connection = m_container.listen(
-        connectionNotifierProvider,
-        [this](const NodeAgentConnectionState *previous, const NodeAgentConnectionState &next) {
-            if (previous && previous->status != NodeAgentConnectionStatus::connected
-                && next.status == NodeAgentConnectionStatus::connected)
-                fireAndForget(recoverAfterReconnect(m_container.read(conversationRecoveryProvider)));
-        });
+    m_connection = m_container.listen(connectionNotifierProvider, [this](const NodeAgentConnectionState *previous,
+                                                                         const NodeAgentConnectionState &next) {
+        if (previous && previous->status != NodeAgentConnectionStatus::connected
+            && next.status == NodeAgentConnectionStatus::connected)
+            fireAndForget(recoverAfterReconnect(m_container.read(conversationRecoveryProvider)));
+    });
 }
 
 LLMChatPage::~LLMChatPage() = default;
@@ -284,9 +283,8 @@ void LLMChatPage::buildToolbar()
     m_save->setAutoRaise(true);
     m_save->setEnabled(false);
     // The controller saves through its dialog and reports the outcome itself.
-    connect(m_save, &QToolButton::clicked, this, [this] {
-        fireAndForget(m_container.notifier(llmChatControllerProvider).exportConversation());
-    });
+    connect(m_save, &QToolButton::clicked, this,
+            [this] { fireAndForget(m_container.notifier(llmChatControllerProvider).exportConversation()); });
     row->addWidget(m_save);
     m_openRunWorkspace = new QToolButton(m_toolbar);
     m_openRunWorkspace->setObjectName(MCPDebugKeys::llmOpenRunWorkspace());
@@ -320,7 +318,8 @@ void LLMChatPage::buildToolbar()
     auto *noProviderRow = new QHBoxLayout(noProvider);
     noProviderRow->setContentsMargins(8, 4, 6, 4);
     noProviderRow->setSpacing(6);
-    for (const char *part : {MCPDebugKeys::text::llmNoProviderIcon, MCPDebugKeys::text::llmNoProviderText, MCPDebugKeys::text::llmNoProviderArrow}) {
+    for (const char *part : {MCPDebugKeys::text::llmNoProviderIcon, MCPDebugKeys::text::llmNoProviderText,
+                             MCPDebugKeys::text::llmNoProviderArrow}) {
         auto *label = new QLabel(noProvider);
         label->setObjectName(QString::fromLatin1(part));
         noProviderRow->addWidget(label);
@@ -403,8 +402,9 @@ void LLMChatPage::applyTexts()
     m_addWorkspace->setToolTip(llm_chat_page_parts::text(m_container, "llm.sidebar.add_workspace", "添加工作区"));
     m_addWorkspace->setIcon(AppIcons::icon(QStringLiteral("create_new_folder"), onSurface, 22));
     m_addWorkspace->setStyleSheet(
-        QStringLiteral("QToolButton#llm_add_workspace { border: 1px solid %1; border-radius: 8px; background: transparent; }"
-                       "QToolButton#llm_add_workspace:hover { background: %2; }")
+        QStringLiteral(
+            "QToolButton#llm_add_workspace { border: 1px solid %1; border-radius: 8px; background: transparent; }"
+            "QToolButton#llm_add_workspace:hover { background: %2; }")
             .arg(ThemeContextX::cssColor(theme.colorScheme.outline),
                  ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.08)));
     m_save->setToolTip(llm_chat_page_parts::text(m_container, "llm.save_result", "保存结果"));
@@ -568,13 +568,13 @@ void LLMChatPage::arrange()
         m_filesPanel->setMinimumHeight(128);
         m_filesPanel->setMaximumHeight(int(chat_screens::kFilesPanelStackedMaxHeight));
     }
-    m_filesPanel->setStyleSheet(QStringLiteral("#llm_project_files_panel { border-%1: 1px solid %2; }")
-                                    .arg(beside ? QStringLiteral("left") : QStringLiteral("top"),
-                                         theme.colorScheme.outlineVariant.name()));
+    m_filesPanel->setStyleSheet(
+        QStringLiteral("#llm_project_files_panel { border-%1: 1px solid %2; }")
+            .arg(beside ? QStringLiteral("left") : QStringLiteral("top"), theme.colorScheme.outlineVariant.name()));
     // The files panel wins; the run workspace stands beside the conversation
     // or, when there is no room, opens from the toolbar as a sheet.
     const bool runWorkspaceWanted = !m_container.read(chatProjectFilesVisibleProvider)
-        && m_runWorkspace->view() != RunWorkspacePanel::View::nothing;
+                                    && m_runWorkspace->view() != RunWorkspacePanel::View::nothing;
     const bool runWorkspace = beside && runWorkspaceWanted;
     m_runWorkspace->setVisible(runWorkspace);
     m_openRunWorkspace->setVisible(runWorkspaceWanted && !beside);

@@ -65,13 +65,15 @@ void LLMChatPage::updateProviderWidgets()
         m_noProvider->setStyleSheet(QStringLiteral("#llm_no_provider_button { background: %1; border-radius: 8px; }")
                                         .arg(ThemeContextX::cssColor(scheme.errorContainer)));
         m_noProvider->findChild<QLabel *>(MCPDebugKeys::llmNoProviderIcon())
-            ->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), scheme.onErrorContainer, 18, devicePixelRatioF()));
+            ->setPixmap(
+                AppIcons::pixmap(QStringLiteral("warning_amber"), scheme.onErrorContainer, 18, devicePixelRatioF()));
         auto *label = m_noProvider->findChild<QLabel *>(MCPDebugKeys::llmNoProviderText());
         label->setText(llm_chat_page_parts::text(m_container, "llm.no_provider", "未配置模型服务"));
         m_noProvider->setAccessibleName(label->text());
         label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(scheme.onErrorContainer.name()));
         m_noProvider->findChild<QLabel *>(MCPDebugKeys::llmNoProviderArrow())
-            ->setPixmap(AppIcons::pixmap(QStringLiteral("arrow_forward"), scheme.onErrorContainer, 16, devicePixelRatioF()));
+            ->setPixmap(
+                AppIcons::pixmap(QStringLiteral("arrow_forward"), scheme.onErrorContainer, 16, devicePixelRatioF()));
     }
     const bool selector = !failed && list && !list->isEmpty();
     m_providerSelector->setVisible(selector);
@@ -117,7 +119,8 @@ QCoro::Task<> LLMChatPage::switchProvider(QString projectId, QString providerId)
     ProviderContainer &container = m_container;
     // The controller keeps the text of its own failure; this call's shows as a notice.
     container.notifier(exportErrorProvider).clear();
-    auto call = container.notifier(llmChatControllerProvider).switchProvider(std::move(projectId), std::move(providerId));
+    auto call =
+        container.notifier(llmChatControllerProvider).switchProvider(std::move(projectId), std::move(providerId));
     co_await call;
     if (!self)
         co_return;

@@ -109,7 +109,8 @@ QCoro::Task<> LLMChatPage::createRootThread(ChatProject project)
         if (!self)
             co_return;
         container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&container, QStringLiteral("llm.sidebar.new_task_failed"), QStringLiteral("新建任务失败：{error}"),
+            .error(i18n::tr(&container, QStringLiteral("llm.sidebar.new_task_failed"),
+                            QStringLiteral("新建任务失败：{error}"),
                             {{QStringLiteral("error"), publicErrorMessage(error)}}));
     }
 }

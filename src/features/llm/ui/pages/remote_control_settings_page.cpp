@@ -61,7 +61,7 @@ QLocale shownLocale(ProviderContainer &container)
     return AppLanguage::locale(toolbar_dialogs::i18nOf(container).language());
 }
 
-}  // namespace
+} // namespace
 
 RemoteControlSettingsPage::RemoteControlSettingsPage(ProviderContainer &container, RemotePairingScope scope,
                                                      QWidget *parent)
@@ -69,10 +69,9 @@ RemoteControlSettingsPage::RemoteControlSettingsPage(ProviderContainer &containe
     , m_container(container)
     , m_scope(std::move(scope))
 {
-    const auto frame = toolbar_dialogs::fullPageFrame(this, m_container, QStringLiteral("remote_control_page"),
-                                                      uiText(m_container, "remote_control.title"),
-                                                      QStringLiteral("remote_control_back"),
-                                                      QStringLiteral("remote_control_refresh"));
+    const auto frame = toolbar_dialogs::fullPageFrame(
+        this, m_container, QStringLiteral("remote_control_page"), uiText(m_container, "remote_control.title"),
+        QStringLiteral("remote_control_back"), QStringLiteral("remote_control_refresh"));
     connect(frame.refresh, &QToolButton::clicked, this, [this] { fireAndForget(loadDevices()); });
     QVBoxLayout *outer = frame.column;
 
@@ -134,8 +133,9 @@ void RemoteControlSettingsPage::buildPairingCard(QVBoxLayout *column, QWidget *b
     challengeColumn->addWidget(m_expires);
     auto *copyRow = new QHBoxLayout;
     copyRow->addStretch(1);
-    auto *copyCode = toolbar_dialogs::dialogButton(m_challengeBox, uiText(m_container, "remote_control.pairing.copy_code"),
-                                                   false, MCPDebugKeys::remoteControlCopyPairingCode());
+    auto *copyCode = toolbar_dialogs::dialogButton(m_challengeBox,
+                                                   uiText(m_container, "remote_control.pairing.copy_code"), false,
+                                                   MCPDebugKeys::remoteControlCopyPairingCode());
     copyCode->setIcon(AppIcons::icon(QStringLiteral("content_copy"), scheme.primary, 18));
     connect(copyCode, &QPushButton::clicked, this, [this] {
         if (m_challenge)
@@ -290,9 +290,9 @@ QCoro::Task<> RemoteControlSettingsPage::revoke(llmpb::RemoteDevice device)
         return AppDialog::confirmDanger(
             this, uiText(container, "remote_control.revoke.title"),
             uiText(container, "remote_control.revoke.message", "",
-                 {{QStringLiteral("device"), toolbar_screens::remoteDeviceLabel(device)}}),
-            std::move(done), uiText(container, "remote_control.revoke.confirm"), uiText(container, "common.cancel", "取消"),
-            MCPDebugKeys::remoteControlRevokeConfirm(id), false);
+                   {{QStringLiteral("device"), toolbar_screens::remoteDeviceLabel(device)}}),
+            std::move(done), uiText(container, "remote_control.revoke.confirm"),
+            uiText(container, "common.cancel", "取消"), MCPDebugKeys::remoteControlRevokeConfirm(id), false);
     });
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
@@ -322,9 +322,11 @@ void RemoteControlSettingsPage::rebuildPairing()
     m_challengeBox->setVisible(m_challenge.has_value());
     if (m_challenge) {
         m_code->setText(fromWire(m_challenge->pairing_code()));
-        const QDateTime expiry = m_challenge->has_expires_at() ? dateTimeFromTimestamp(m_challenge->expires_at()) : QDateTime();
-        m_expires->setText(uiText(m_container, "remote_control.pairing.expires", "",
-                                {{QStringLiteral("time"), toolbar_screens::formatRemoteTimestamp(expiry, shownLocale(m_container))}}));
+        const QDateTime expiry = m_challenge->has_expires_at() ? dateTimeFromTimestamp(m_challenge->expires_at())
+                                                               : QDateTime();
+        m_expires->setText(uiText(
+            m_container, "remote_control.pairing.expires", "",
+            {{QStringLiteral("time"), toolbar_screens::formatRemoteTimestamp(expiry, shownLocale(m_container))}}));
     }
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     m_create->setText(m_challenge ? uiText(m_container, "remote_control.pairing.replace")
@@ -384,17 +386,15 @@ QWidget *RemoteControlSettingsPage::deviceCard(const llmpb::RemoteDevice &device
     title->setObjectName(MCPDebugKeys::remoteControlDeviceLabel());
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, scheme.onSurface, 1.0, 600));
     texts->addWidget(title);
-    const QString when = device.has_last_seen_at()
-                             ? toolbar_screens::formatRemoteTimestamp(dateTimeFromTimestamp(device.last_seen_at()), shownLocale(m_container))
-                             : uiText(m_container, "remote_control.time.never");
-    auto *subtitle = wrapped(i18n::tr(&m_container, QStringLiteral("remote_control.platform.")
-                                                        + toolbar_screens::remotePlatformKey(device))
-                                 + QStringLiteral(" · ")
-                                 + i18n::tr(&m_container, QStringLiteral("remote_control.presence.") + presence)
-                                 + QLatin1Char('\n')
-                                 + uiText(m_container, "remote_control.devices.last_seen", "",
-                                        {{QStringLiteral("time"), when}}),
-                             frame);
+    const QString when = device.has_last_seen_at() ? toolbar_screens::formatRemoteTimestamp(
+                             dateTimeFromTimestamp(device.last_seen_at()), shownLocale(m_container))
+                                                   : uiText(m_container, "remote_control.time.never");
+    auto *subtitle = wrapped(
+        i18n::tr(&m_container, QStringLiteral("remote_control.platform.") + toolbar_screens::remotePlatformKey(device))
+            + QStringLiteral(" · ") + i18n::tr(&m_container, QStringLiteral("remote_control.presence.") + presence)
+            + QLatin1Char('\n')
+            + uiText(m_container, "remote_control.devices.last_seen", "", {{QStringLiteral("time"), when}}),
+        frame);
     subtitle->setObjectName(MCPDebugKeys::remoteControlDeviceSubtitle());
     subtitle->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, scheme.onSurfaceVariant));
     texts->addWidget(subtitle);
@@ -406,8 +406,8 @@ QWidget *RemoteControlSettingsPage::deviceCard(const llmpb::RemoteDevice &device
         row->addWidget(blocked);
     } else {
         const bool busy = revoking(id);
-        QToolButton *revoke = iconToolButton(frame, MCPDebugKeys::remoteControlRevoke(id),
-                                             QStringLiteral("link_off"), uiText(m_container, "remote_control.revoke.action"));
+        QToolButton *revoke = iconToolButton(frame, MCPDebugKeys::remoteControlRevoke(id), QStringLiteral("link_off"),
+                                             uiText(m_container, "remote_control.revoke.action"));
         if (busy)
             revoke->setIcon(busyRingIcon(scheme.primary, 18));
         revoke->setEnabled(!busy);

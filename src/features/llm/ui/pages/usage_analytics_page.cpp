@@ -25,10 +25,9 @@ UsageAnalyticsPage::UsageAnalyticsPage(ProviderContainer &container, QWidget *pa
     : QWidget(parent)
     , m_container(container)
 {
-    const auto frame = toolbar_dialogs::fullPageFrame(this, m_container, QStringLiteral("llm_usage_page"),
-                                                      uiText(m_container, "llm.usage.title"),
-                                                      QStringLiteral("llm_usage_back"),
-                                                      QStringLiteral("llm.usage.refresh"));
+    const auto frame = toolbar_dialogs::fullPageFrame(
+        this, m_container, QStringLiteral("llm_usage_page"), uiText(m_container, "llm.usage.title"),
+        QStringLiteral("llm_usage_back"), QStringLiteral("llm.usage.refresh"));
     connect(frame.refresh, &QToolButton::clicked, this, &UsageAnalyticsPage::reload);
     QVBoxLayout *outer = frame.column;
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
@@ -42,7 +41,8 @@ UsageAnalyticsPage::UsageAnalyticsPage(ProviderContainer &container, QWidget *pa
                             QString::number(days) + QLatin1Char(' ') + uiText(m_container, "llm.usage.days"),
                             QStringLiteral("llm_usage_range_%1").arg(days));
     m_range->setSelected(QString::number(m_days));
-    connect(m_range, &SegmentedButton::selectionChanged, this, [this](const QString &value) { selectDays(value.toInt()); });
+    connect(m_range, &SegmentedButton::selectionChanged, this,
+            [this](const QString &value) { selectDays(value.toInt()); });
     selectorRow->addWidget(m_range);
     selectorRow->addStretch(1);
     outer->addLayout(selectorRow);

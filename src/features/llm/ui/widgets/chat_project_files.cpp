@@ -6,17 +6,17 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
 #include "core/utils/file_utils_providers.h"
 #include "core/widgets/cards/tappable_card.h"
+#include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
+#include "features/llm/presentation/providers/llm_providers.h"
+#include "features/llm/presentation/screens/chat_screen_rules.h"
 #include "features/llm/ui/pages/document_artifact_preview_page.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
-#include "core/theme/theme_context_x.h"
-#include "core/theme/theme_data.h"
-#include "core/widgets/icons/app_icons.h"
-#include "features/llm/presentation/providers/llm_providers.h"
-#include "features/llm/presentation/screens/chat_screen_rules.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -49,11 +49,12 @@ I18nService projectFilesI18n(ProviderContainer &container)
 void reportActionFailure(ProviderContainer &container, const std::exception_ptr &error)
 {
     container.notifier(appFeedbackProvider)
-        .error(i18n::tr(&container, QStringLiteral("llm.session_files.action_failed"), QStringLiteral("文件操作失败：{error}"),
+        .error(i18n::tr(&container, QStringLiteral("llm.session_files.action_failed"),
+                        QStringLiteral("文件操作失败：{error}"),
                         {{QStringLiteral("error"), publicErrorMessage(error)}}));
 }
 
-}  // namespace
+} // namespace
 
 QCoro::Task<> openSessionFile(QPointer<QWidget> from, ProviderContainer &container, ArtifactInfo file)
 {
@@ -158,7 +159,8 @@ QToolButton *fileActionsButton(ProviderContainer &container, const ArtifactInfo 
     return button;
 }
 
-QWidget *fileTile(ProviderContainer &container, const ArtifactInfo &file, bool compact, QWidget *anchor, QWidget *parent)
+QWidget *fileTile(ProviderContainer &container, const ArtifactInfo &file, bool compact, QWidget *anchor,
+                  QWidget *parent)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
     const I18nService i18n = projectFilesI18n(container);
@@ -184,11 +186,11 @@ QWidget *fileTile(ProviderContainer &container, const ArtifactInfo &file, bool c
     border.setAlphaF(0.35);
     iconLabel->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px;")
                                  .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
-    static const char *const kSymbols[] = {"picture_as_pdf", "description", "table_chart", "slideshow",
-                                           "article",        "account_tree", "image",       "folder_zip",
+    static const char *const kSymbols[] = {"picture_as_pdf", "description",      "table_chart", "slideshow",
+                                           "article",        "account_tree",     "image",       "folder_zip",
                                            "data_object",    "insert_drive_file"};
-    iconLabel->setPixmap(AppIcons::pixmap(QString::fromLatin1(kSymbols[int(icon.kind)]), colour, 20,
-                                          tile->devicePixelRatioF()));
+    iconLabel->setPixmap(
+        AppIcons::pixmap(QString::fromLatin1(kSymbols[int(icon.kind)]), colour, 20, tile->devicePixelRatioF()));
     row->addWidget(iconLabel, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
@@ -214,7 +216,7 @@ QWidget *fileTile(ProviderContainer &container, const ArtifactInfo &file, bool c
     return tile;
 }
 
-}  // namespace
+} // namespace
 
 ChatProjectFilesButton::ChatProjectFilesButton(ProviderContainer &container, bool compact, QWidget *parent)
     : QToolButton(parent)
@@ -285,7 +287,8 @@ ChatProjectFilesPanel::ChatProjectFilesPanel(ProviderContainer &container, bool 
     auto *header = new QHBoxLayout;
     const ThemeData &theme = ThemeContextX::of(this);
     auto *icon = new QLabel(this);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("folder_open"), theme.colorScheme.primary, 18, devicePixelRatioF()));
+    icon->setPixmap(
+        AppIcons::pixmap(QStringLiteral("folder_open"), theme.colorScheme.primary, 18, devicePixelRatioF()));
     header->addWidget(icon);
     auto *title = new QLabel(localText(container, "llm.session_files.title", "本次聊天文件"), this);
     QFont bold = title->font();
@@ -293,10 +296,10 @@ ChatProjectFilesPanel::ChatProjectFilesPanel(ProviderContainer &container, bool 
     title->setFont(bold);
     header->addWidget(title);
     m_count = new QLabel(this);
-    m_count->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 0 7px; "
-                                          "font-weight: bold;")
-                               .arg(theme.colorScheme.primaryContainer.name(),
-                                    theme.colorScheme.onPrimaryContainer.name()));
+    m_count->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 0 7px; "
+                       "font-weight: bold;")
+            .arg(theme.colorScheme.primaryContainer.name(), theme.colorScheme.onPrimaryContainer.name()));
     header->addWidget(m_count);
     header->addStretch(1);
     auto *close = new QToolButton(this);

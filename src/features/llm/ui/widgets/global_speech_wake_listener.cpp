@@ -119,13 +119,10 @@ void GlobalSpeechStatus::setStatus(GlobalSpeechPhase phase, const QString &messa
                                  "QPushButton { color: %3; border: none; padding: 4px 10px; }"
                                  "QPushButton:hover { background: %4; border-radius: 6px; }")
                       .arg(theme.colorScheme.surfaceContainerHigh.name(), theme.colorScheme.outlineVariant.name(),
-                           theme.colorScheme.primary.name(),
-                           ThemeContextX::cssColor(theme.colorScheme.primary, 0.08)));
+                           theme.colorScheme.primary.name(), ThemeContextX::cssColor(theme.colorScheme.primary, 0.08)));
     m_message->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurface));
-    const QColor iconColour =
-        phase == GlobalSpeechPhase::error ? theme.colorScheme.error : theme.colorScheme.primary;
-    m_icon->setPixmap(
-        AppIcons::pixmap(global_speech_rules::phaseIcon(phase), iconColour, 20, devicePixelRatioF()));
+    const QColor iconColour = phase == GlobalSpeechPhase::error ? theme.colorScheme.error : theme.colorScheme.primary;
+    m_icon->setPixmap(AppIcons::pixmap(global_speech_rules::phaseIcon(phase), iconColour, 20, devicePixelRatioF()));
     const bool changed = m_message->text() != message || isHidden();
     m_message->setText(message);
     m_mainAction = main ? main->action : GlobalSpeechAction::none;
@@ -169,13 +166,13 @@ GlobalSpeechWakeListener::GlobalSpeechWakeListener(ProviderContainer &container,
             if (self)
                 self->handleControllerChanged();
         });
-    m_activation = container.listen(
-        voiceAssistantActivationProvider,
-        [self](const VoiceAssistantActivationState *previous, const VoiceAssistantActivationState &next) {
+    m_activation =
+        container.listen(voiceAssistantActivationProvider, [self](const VoiceAssistantActivationState *previous,
+                                                                  const VoiceAssistantActivationState &next) {
             if (!self)
                 return;
-            const std::optional<ProfileIdentityScope> before =
-                previous ? previous->scope : std::optional<ProfileIdentityScope>();
+            const std::optional<ProfileIdentityScope> before = previous ? previous->scope
+                                                                        : std::optional<ProfileIdentityScope>();
             if (!(next.scope == before) || !next.enabled) {
                 self->invalidateAuthority(QStringLiteral("语音助手已关闭或当前账户已切换"));
                 if (const std::shared_ptr<SpeechInputController> controller = self->m_controller)
@@ -183,9 +180,9 @@ GlobalSpeechWakeListener::GlobalSpeechWakeListener(ProviderContainer &container,
             }
             fireAndForget(self->sync());
         });
-    m_identity = container.listen(
-        profileIdentityScopeProvider,
-        [self](const std::optional<ProfileIdentityScope> *previous, const std::optional<ProfileIdentityScope> &next) {
+    m_identity =
+        container.listen(profileIdentityScopeProvider, [self](const std::optional<ProfileIdentityScope> *previous,
+                                                              const std::optional<ProfileIdentityScope> &next) {
             if (self && previous && !(*previous == next))
                 self->invalidateAuthority(QStringLiteral("当前账户已切换"));
         });
@@ -218,7 +215,8 @@ void GlobalSpeechWakeListener::scheduleSync()
 {
     QPointer<GlobalSpeechWakeListener> self(this);
     QMetaObject::invokeMethod(
-        this, [self] {
+        this,
+        [self] {
             if (self)
                 fireAndForget(self->sync());
         },
@@ -280,8 +278,8 @@ void GlobalSpeechWakeListener::publishError(const std::exception_ptr &error, boo
 {
     // Only the wake path raises the configuration failure.
     m_configurationRequired = false;
-    const QString message =
-        answerGenerated ? text(global_speech_rules::answerFailureText(error)) : publicErrorMessage(error);
+    const QString message = answerGenerated ? text(global_speech_rules::answerFailureText(error))
+                                            : publicErrorMessage(error);
     m_errorPublished = true;
     setPhase(GlobalSpeechPhase::error, message, true);
     AppFeedbackErrorOptions options;

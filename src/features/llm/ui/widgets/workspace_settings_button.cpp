@@ -5,6 +5,7 @@
 #include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
+#include "core/services/user_preference_store_provider.h"
 #include "core/state/provider_awaiters.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
@@ -12,7 +13,6 @@
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_workspace_root_provider.h"
-#include "core/services/user_preference_store_provider.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
 
@@ -74,7 +74,7 @@ QCoro::Task<> save(QPointer<ResponsiveDialog> dialog, QString value, ProviderCon
             .error(trText(container, "llm.feedback.workspace_save_failed", "AI 工作区保存失败"));
 }
 
-}  // namespace
+} // namespace
 
 WorkspaceSettingsButton::WorkspaceSettingsButton(ProviderContainer &container, bool compact, QWidget *parent)
     : QToolButton(parent)
@@ -103,7 +103,7 @@ void WorkspaceSettingsButton::refresh()
         setToolTip(trText(m_container, "llm.workspace.configure", "配置 AI 工作区"));
     else
         setToolTip(trText(m_container, "llm.workspace.tooltip_path", "AI 工作区：{path}",
-                        {{QStringLiteral("path"), **value}}));
+                          {{QStringLiteral("path"), **value}}));
     setAccessibleName(toolTip());
 }
 
@@ -117,7 +117,7 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget *context, ProviderContainer &contai
     if (root.hasError()) {
         container.notifier(appFeedbackProvider)
             .error(trText(container, "llm.workspace.read_failed", "无法读取 AI 工作区：{error}",
-                        {{QStringLiteral("error"), publicErrorMessage(root.error())}}));
+                          {{QStringLiteral("error"), publicErrorMessage(root.error())}}));
         co_return;
     }
     const std::optional<QString> *value = root.valueOrNull();
@@ -135,9 +135,9 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget *context, ProviderContainer &contai
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *description = new QLabel(trText(container, "llm.workspace.description",
-                                        "文档、文件和终端工具会在此目录内读写。留空时使用默认工作区。"),
-                                   body);
+    auto *description = new QLabel(
+        trText(container, "llm.workspace.description", "文档、文件和终端工具会在此目录内读写。留空时使用默认工作区。"),
+        body);
     description->setWordWrap(true);
     description->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, muted));
     column->addWidget(description);
@@ -162,8 +162,9 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget *context, ProviderContainer &contai
                      [field, &container] { fireAndForget(pickInto(field, container)); });
     buttons->addWidget(choose);
     if (!stored.isEmpty()) {
-        auto *openCurrent = new QPushButton(AppIcons::icon(QStringLiteral("folder_open"), theme.colorScheme.primary, 18),
-                                            trText(container, "llm.workspace.open_current", "打开当前目录"), body);
+        auto *openCurrent =
+            new QPushButton(AppIcons::icon(QStringLiteral("folder_open"), theme.colorScheme.primary, 18),
+                            trText(container, "llm.workspace.open_current", "打开当前目录"), body);
         openCurrent->setObjectName(MCPDebugKeys::llmWorkspaceOpenCurrent());
         openCurrent->setProperty("variant", QStringLiteral("text"));
         // The stored folder, not whatever the field holds now.
@@ -204,6 +205,7 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget *context, ProviderContainer &contai
         dialog->deleteLater();
     if (result == QDialog::Accepted && guard) {
         container.invalidate(llmWorkspaceRootProvider);
-        container.notifier(appFeedbackProvider).success(trText(container, "llm.feedback.workspace_updated", "AI 工作区已更新"));
+        container.notifier(appFeedbackProvider)
+            .success(trText(container, "llm.feedback.workspace_updated", "AI 工作区已更新"));
     }
 }

@@ -88,7 +88,7 @@ QCoro::Task<meetingpb::DeleteMeetingResponse> MeetingGrpcService::deleteMeeting(
 }
 
 QCoro::Task<meetingpb::GetUtterancesResponse> MeetingGrpcService::getUtterances(QString meetingId,
-                                                                               std::optional<QString> pageToken)
+                                                                                std::optional<QString> pageToken)
 {
     ensureInit();
     auto call = m_clients.record->getUtterances(utterancesRequest(meetingId, pageToken.value_or(QString())));
@@ -96,7 +96,7 @@ QCoro::Task<meetingpb::GetUtterancesResponse> MeetingGrpcService::getUtterances(
 }
 
 QCoro::Task<meetingpb::UpdateUtteranceResponse> MeetingGrpcService::updateUtterance(QString meetingId, QString text,
-                                                                                   QString utteranceId)
+                                                                                    QString utteranceId)
 {
     ensureInit();
     auto call = m_clients.record->updateUtterance(updateUtteranceRequest(meetingId, utteranceId, text));
@@ -111,7 +111,7 @@ QCoro::Task<meetingpb::ListSpeakersResponse> MeetingGrpcService::listSpeakers(QS
 }
 
 QCoro::Task<meetingpb::UpdateSpeakerResponse> MeetingGrpcService::updateSpeaker(QString displayName, QString meetingId,
-                                                                               QString speakerId)
+                                                                                QString speakerId)
 {
     ensureInit();
     auto call = m_clients.record->updateSpeaker(updateSpeakerRequest(meetingId, speakerId, displayName));
@@ -119,8 +119,8 @@ QCoro::Task<meetingpb::UpdateSpeakerResponse> MeetingGrpcService::updateSpeaker(
 }
 
 QCoro::Task<meetingpb::MergeSpeakersResponse> MeetingGrpcService::mergeSpeakers(QString meetingId,
-                                                                               QString sourceSpeakerId,
-                                                                               QString targetSpeakerId)
+                                                                                QString sourceSpeakerId,
+                                                                                QString targetSpeakerId)
 {
     ensureInit();
     auto call = m_clients.record->mergeSpeakers(mergeSpeakersRequest(meetingId, sourceSpeakerId, targetSpeakerId));
@@ -135,8 +135,9 @@ QCoro::Task<meetingpb::RegisterSpeakerResponse> MeetingGrpcService::registerSpea
     co_return co_await call;
 }
 
-QCoro::Task<meetingpb::ExportMeetingResponse> MeetingGrpcService::exportMeeting(
-    QString exportDir, meetingpb::MeetingExportFormat format, QString meetingId)
+QCoro::Task<meetingpb::ExportMeetingResponse> MeetingGrpcService::exportMeeting(QString exportDir,
+                                                                                meetingpb::MeetingExportFormat format,
+                                                                                QString meetingId)
 {
     ensureInit();
     auto call = m_clients.summary->exportMeeting(exportMeetingRequest(meetingId, exportDir, format));

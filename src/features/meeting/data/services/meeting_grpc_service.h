@@ -49,7 +49,8 @@ public:
                                                                     QString meetingId, QString speakerName);
 
     // Summaries
-    QCoro::Task<meetingpb::ExportMeetingResponse> exportMeeting(QString exportDir, meetingpb::MeetingExportFormat format,
+    QCoro::Task<meetingpb::ExportMeetingResponse> exportMeeting(QString exportDir,
+                                                                meetingpb::MeetingExportFormat format,
                                                                 QString meetingId);
     Stream<meetingpb::GenerateSummaryResponse> generateSummaryStream(const std::optional<QString> &customPrompt,
                                                                      const QString &meetingId,
@@ -65,7 +66,8 @@ public:
         meetingpb::AddMeetingLiveRemoteIceCandidateRequest request);
     QCoro::Task<meetingpb::MeetingLiveSessionResponse> controlLiveSession(
         meetingpb::ControlMeetingLiveSessionRequest request);
-    Stream<meetingpb::MeetingLiveSessionEvent> watchLiveSession(const meetingpb::WatchMeetingLiveSessionRequest &request);
+    Stream<meetingpb::MeetingLiveSessionEvent> watchLiveSession(
+        const meetingpb::WatchMeetingLiveSessionRequest &request);
 
     // Post-processing
     QCoro::Task<meetingpb::MeetingPostprocessResponse> startPostprocess(

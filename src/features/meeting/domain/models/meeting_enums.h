@@ -31,7 +31,7 @@ public:
     {
         const bool named = value() >= 0 && value() < int(std::size(Tag::names));
         return QLatin1String(Tag::typeName) + QLatin1Char('.')
-            + (named ? QString(QLatin1String(Tag::names[value()])) : QString::number(value()));
+               + (named ? QString(QLatin1String(Tag::names[value()])) : QString::number(value()));
     }
 
 private:
@@ -67,7 +67,16 @@ using TranscriptOrigin = MeetingEnum<TranscriptOriginTag>;
 
 struct SpeakerProcessingStatusTag
 {
-    enum Value { unspecified, notRequested, pending, processing, completed, retryableFailed, lowConfidence, finalFailed };
+    enum Value {
+        unspecified,
+        notRequested,
+        pending,
+        processing,
+        completed,
+        retryableFailed,
+        lowConfidence,
+        finalFailed
+    };
     static constexpr const char *typeName = "SpeakerProcessingStatus";
     static constexpr const char *names[] = {"unspecified", "notRequested",    "pending",       "processing",
                                             "completed",   "retryableFailed", "lowConfidence", "finalFailed"};

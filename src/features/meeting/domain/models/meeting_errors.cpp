@@ -115,7 +115,8 @@ std::optional<QString> keyOfRoot(const MeetingError &root)
                 return true;
         return false;
     };
-    if (containsAny({QStringLiteral("UNAVAILABLE"), QStringLiteral("Connection refused"), QStringLiteral("SocketException")}))
+    if (containsAny(
+            {QStringLiteral("UNAVAILABLE"), QStringLiteral("Connection refused"), QStringLiteral("SocketException")}))
         return kBackendUnavailableKey;
     if (containsAny({QStringLiteral("DEADLINE_EXCEEDED"), QStringLiteral("DeadlineExceeded")}))
         return kTimeoutKey;

@@ -22,9 +22,9 @@ class Error;
 class MeetingError final
 {
 public:
-    MeetingError(std::exception_ptr error); // NOLINT: any failure converts
+    MeetingError(std::exception_ptr error);                              // NOLINT: any failure converts
     MeetingError(const tessaramundelion::client::common::Error &record); // NOLINT
-    MeetingError(QString text); // NOLINT
+    MeetingError(QString text);                                          // NOLINT
 
     // The exception, or null for a text.
     const std::exception_ptr *exception() const { return std::get_if<std::exception_ptr>(&m_error); }

@@ -105,7 +105,8 @@ UtteranceItem utteranceFromProto(const pb::Utterance &utterance)
     item.startTimeMs = utterance.start_time_ms();
     item.confidence = utterance.confidence();
     item.isEdited = utterance.is_edited();
-    item.speakerProcessingStatus = SpeakerProcessingStatus::fromValue(int(readEnum(utterance.speaker_processing_status())));
+    item.speakerProcessingStatus =
+        SpeakerProcessingStatus::fromValue(int(readEnum(utterance.speaker_processing_status())));
     item.speakerConfidence = utterance.speaker_confidence();
     item.realtimeText = fromWire(utterance.realtime_text());
     item.transcriptOrigin = TranscriptOrigin::fromValue(int(readEnum(utterance.transcript_origin())));

@@ -109,8 +109,8 @@ QCoro::Task<> MeetingListNotifier::loadMore()
     auto self = retain();
     const MarkGuard loading(m_loadingMore);
     const auto failedText = [this](const QString &error) {
-        return meetingText(ref(), QStringLiteral("meeting.load_more_meetings_failed"), {{QStringLiteral("error"), error}},
-                           QStringLiteral("加载更多会议失败：{error}"));
+        return meetingText(ref(), QStringLiteral("meeting.load_more_meetings_failed"),
+                           {{QStringLiteral("error"), error}}, QStringLiteral("加载更多会议失败：{error}"));
     };
     try {
         auto call = service().listMeetings(m_page.nextPageToken);
@@ -224,8 +224,7 @@ void MeetingUINotifier::requestSummary()
     }));
 }
 
-const Provider<MeetingGrpcService *> meetingGrpcServiceProvider{
-    [](Ref &) { return &MeetingGrpcService::instance(); }};
+const Provider<MeetingGrpcService *> meetingGrpcServiceProvider{[](Ref &) { return &MeetingGrpcService::instance(); }};
 const Provider<const Clock *> meetingClockProvider{[](Ref &ref) { return ref.read(clockProvider); }};
 const AsyncNotifierProvider<MeetingListNotifier> meetingListProvider{{.dependencies = {&effectiveI18nProvider}}};
 const NotifierProvider<SelectedMeetingIdNotifier> selectedMeetingIdProvider;

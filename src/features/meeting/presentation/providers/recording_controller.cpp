@@ -75,8 +75,8 @@ std::shared_ptr<RecordingController> makeRecordingController(Ref &ref)
     std::shared_ptr<AudioEndpoint> endpoint = ref.read(meetingAudioEndpointProvider);
     TimerFactory *timers = ref.read(meetingTimersProvider);
     const Clock *clock = ref.read(meetingClockProvider);
-    auto controller = std::make_shared<RecordingController>(ref.container(), *service, std::move(endpoint), *timers,
-                                                            *clock);
+    auto controller =
+        std::make_shared<RecordingController>(ref.container(), *service, std::move(endpoint), *timers, *clock);
     ref.onDispose([controller] { controller->dispose(); });
     return controller;
 }
@@ -135,7 +135,8 @@ QCoro::Task<> RecordingController::refreshInputDevices()
             write(audioInputDevicesProvider, QList<AudioDeviceEntry>());
             write(audioOutputDevicesProvider, QList<AudioDeviceEntry>());
             // Our own refusal says what is missing; anything else stays generic.
-            write(recordingLastErrorProvider, std::optional<QString>(noDevices ? kNoDevices : publicErrorMessage(error)));
+            write(recordingLastErrorProvider,
+                  std::optional<QString>(noDevices ? kNoDevices : publicErrorMessage(error)));
         }
     }
 }

@@ -28,15 +28,42 @@ public:
 };
 
 namespace recording_initial {
-inline RecordingState idle() { return RecordingState::idle; }
-inline std::optional<QString> none() { return std::nullopt; }
-inline std::chrono::milliseconds zero() { return std::chrono::milliseconds{0}; }
-inline bool off() { return false; }
-inline QString targetLanguage() { return QStringLiteral("en-US"); }
-inline QString sourceLanguage() { return QStringLiteral("auto"); }
-inline meetingpb::MeetingTranslationEngine localPlugin() { return meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN; }
-inline std::optional<meetingpb::MeetingLiveSessionSnapshot> noLiveSnapshot() { return std::nullopt; }
-inline std::optional<meetingpb::MeetingPostprocessSnapshot> noPostprocess() { return std::nullopt; }
+inline RecordingState idle()
+{
+    return RecordingState::idle;
+}
+inline std::optional<QString> none()
+{
+    return std::nullopt;
+}
+inline std::chrono::milliseconds zero()
+{
+    return std::chrono::milliseconds{0};
+}
+inline bool off()
+{
+    return false;
+}
+inline QString targetLanguage()
+{
+    return QStringLiteral("en-US");
+}
+inline QString sourceLanguage()
+{
+    return QStringLiteral("auto");
+}
+inline meetingpb::MeetingTranslationEngine localPlugin()
+{
+    return meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN;
+}
+inline std::optional<meetingpb::MeetingLiveSessionSnapshot> noLiveSnapshot()
+{
+    return std::nullopt;
+}
+inline std::optional<meetingpb::MeetingPostprocessSnapshot> noPostprocess()
+{
+    return std::nullopt;
+}
 } // namespace recording_initial
 
 struct AudioDeviceEntry
@@ -46,7 +73,10 @@ struct AudioDeviceEntry
 
     bool operator==(const AudioDeviceEntry &) const = default;
 };
-inline QList<AudioDeviceEntry> noDevices() { return {}; }
+inline QList<AudioDeviceEntry> noDevices()
+{
+    return {};
+}
 
 using RecordingStateNotifier = RecordingValueNotifier<RecordingState, recording_initial::idle>;
 using RecordingTextNotifier = RecordingValueNotifier<std::optional<QString>, recording_initial::none>;
@@ -59,15 +89,21 @@ extern const NotifierProvider<RecordingTextNotifier> recordingMeetingIdProvider;
 extern const NotifierProvider<RecordingTextNotifier> recordingLastErrorProvider;
 extern const NotifierProvider<RecordingElapsedNotifier> recordingElapsedProvider;
 extern const NotifierProvider<
-    RecordingValueNotifier<std::optional<meetingpb::MeetingLiveSessionSnapshot>, recording_initial::noLiveSnapshot>> meetingLiveSnapshotProvider;
+    RecordingValueNotifier<std::optional<meetingpb::MeetingLiveSessionSnapshot>, recording_initial::noLiveSnapshot>>
+    meetingLiveSnapshotProvider;
 extern const NotifierProvider<
-    RecordingValueNotifier<std::optional<meetingpb::MeetingPostprocessSnapshot>, recording_initial::noPostprocess>> meetingPostprocessProvider;
+    RecordingValueNotifier<std::optional<meetingpb::MeetingPostprocessSnapshot>, recording_initial::noPostprocess>>
+    meetingPostprocessProvider;
 
 // The settings the audio dialog edits; read when a session or a
 // post-processing request is built.
-extern const NotifierProvider<RecordingValueNotifier<meetingpb::MeetingTranslationEngine, recording_initial::localPlugin>> meetingTranslationEngineProvider;
-extern const NotifierProvider<RecordingValueNotifier<QString, recording_initial::targetLanguage>> meetingTargetLanguageProvider;
-extern const NotifierProvider<RecordingValueNotifier<QString, recording_initial::sourceLanguage>> meetingSourceLanguageProvider;
+extern const NotifierProvider<
+    RecordingValueNotifier<meetingpb::MeetingTranslationEngine, recording_initial::localPlugin>>
+    meetingTranslationEngineProvider;
+extern const NotifierProvider<RecordingValueNotifier<QString, recording_initial::targetLanguage>>
+    meetingTargetLanguageProvider;
+extern const NotifierProvider<RecordingValueNotifier<QString, recording_initial::sourceLanguage>>
+    meetingSourceLanguageProvider;
 extern const NotifierProvider<RecordingSwitchNotifier> meetingSourceLanguageExplicitProvider;
 extern const NotifierProvider<RecordingSwitchNotifier> bilingualSubtitlesProvider;
 extern const NotifierProvider<RecordingSwitchNotifier> headphoneLiveTranslationProvider;

@@ -33,7 +33,7 @@ QCoro::Task<bool> settled(AsyncResult<T> result)
 bool endsSession(meetingpb::MeetingLiveSessionState state)
 {
     return state == meetingpb::MEETING_LIVE_SESSION_STATE_COMPLETED
-        || state == meetingpb::MEETING_LIVE_SESSION_STATE_FAILED;
+           || state == meetingpb::MEETING_LIVE_SESSION_STATE_FAILED;
 }
 
 } // namespace
@@ -203,10 +203,9 @@ QCoro::Task<> RecordingController::startSteps(QString meetingId, QString &langua
             if (!controller || controller->m_disposed)
                 return;
             if (state == AudioEndpointConnectionState::failed || state == AudioEndpointConnectionState::disconnected)
-                controller->handleTransportFailure(
-                    controller->text(QStringLiteral("meeting.recording.connection_lost"),
-                                     QStringLiteral("音频连接已中断，录制已安全停止")),
-                    generation);
+                controller->handleTransportFailure(controller->text(QStringLiteral("meeting.recording.connection_lost"),
+                                                                    QStringLiteral("音频连接已中断，录制已安全停止")),
+                                                   generation);
         },
         [weak, generation] {
             auto controller = weak.lock();
@@ -503,8 +502,8 @@ QCoro::Task<> RecordingController::changeRecordingState(bool pause)
     const int generation = m_transportGeneration;
     std::exception_ptr failure;
     try {
-        auto changing = control(pause ? meetingpb::MEETING_LIVE_CONTROL_TYPE_PAUSE
-                                      : meetingpb::MEETING_LIVE_CONTROL_TYPE_RESUME);
+        auto changing =
+            control(pause ? meetingpb::MEETING_LIVE_CONTROL_TYPE_PAUSE : meetingpb::MEETING_LIVE_CONTROL_TYPE_RESUME);
         const meetingpb::MeetingLiveSessionResponse response = co_await changing;
         // A stop or a failure meanwhile owns the state now.
         if (m_disposed || generation != m_transportGeneration) {

@@ -231,5 +231,4 @@ const Provider<std::shared_ptr<StreamController<int>>> utteranceInsertionControl
     ref.onDispose([controller] { controller->close(); });
     return controller;
 }};
-const AsyncNotifierProvider<UtteranceListNotifier> utteranceListProvider{
-    {.dependencies = {&effectiveI18nProvider}}};
+const AsyncNotifierProvider<UtteranceListNotifier> utteranceListProvider{{.dependencies = {&effectiveI18nProvider}}};

@@ -77,7 +77,9 @@ int meetingStatusValueIn(ProviderContainer &container, const std::optional<QStri
     return 1;
 }
 
-MeetingPage::MeetingPage(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+MeetingPage::MeetingPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
 {
     setObjectName(MCPDebugKeys::meetingPage());
     m_root = new QStackedLayout(this);
@@ -93,7 +95,10 @@ MeetingPage::MeetingPage(ProviderContainer &container, QWidget *parent) : QWidge
 
 MeetingPage::~MeetingPage() = default;
 
-bool MeetingPage::isCompact() const { return m_compact; }
+bool MeetingPage::isCompact() const
+{
+    return m_compact;
+}
 
 void MeetingPage::renderRoot()
 {
@@ -121,8 +126,7 @@ void MeetingPage::renderRoot()
         } else {
             ProviderContainer *container = &m_container;
             view = new PermissionBlockedView(
-                *block, [container] { return container->notifier(meetingListProvider).refresh(); },
-                &m_container);
+                *block, [container] { return container->notifier(meetingListProvider).refresh(); }, &m_container);
         }
         m_gate = idle ? view : new MeetingBlockedRecordingSafety(m_container, view);
         m_root->addWidget(m_gate);
@@ -149,8 +153,8 @@ QWidget *MeetingPage::buildListColumn(const QString &name, QWidget *parent)
     auto *icon = new QLabel(header);
     icon->setPixmap(AppIcons::icon(QStringLiteral("mic"), theme.colorScheme.primary, 20).pixmap(20));
     row->addWidget(icon);
-    auto *title
-        = new QLabel(pageText(m_container, QStringLiteral("meeting.list_title"), QStringLiteral("会议记录")), header);
+    auto *title =
+        new QLabel(pageText(m_container, QStringLiteral("meeting.list_title"), QStringLiteral("会议记录")), header);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
@@ -211,8 +215,9 @@ void MeetingPage::buildWorkspace()
     // A wrapping label asks for little width; the hint may use most of the 420.
     hint->setMinimumWidth(300);
     emptyColumn->addWidget(hint);
-    auto *createEmpty = new QPushButton(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onPrimary, 18),
-        pageText(m_container, QStringLiteral("meeting.new"), QStringLiteral("新建会议")), empty);
+    auto *createEmpty =
+        new QPushButton(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.onPrimary, 18),
+                        pageText(m_container, QStringLiteral("meeting.new"), QStringLiteral("新建会议")), empty);
     createEmpty->setObjectName(MCPDebugKeys::meetingCreateEmptyButton());
     createEmpty->setProperty("variant", QStringLiteral("filled"));
     connect(createEmpty, &QPushButton::clicked, this, &MeetingPage::showCreateDialog);
@@ -308,14 +313,15 @@ void MeetingPage::renderWorkspace()
     m_listToggle->setIcon(AppIcons::icon(ui.showList ? QStringLiteral("menu_open") : QStringLiteral("menu"),
                                          theme.colorScheme.onSurface, 20));
     m_listToggle->setToolTip(
-        m_compact ? pageText(m_container, QStringLiteral("meeting.open_list"), QStringLiteral("打开会议列表"))
+        m_compact     ? pageText(m_container, QStringLiteral("meeting.open_list"), QStringLiteral("打开会议列表"))
         : ui.showList ? pageText(m_container, QStringLiteral("meeting.hide_list"), QStringLiteral("隐藏列表"))
                       : pageText(m_container, QStringLiteral("meeting.show_list"), QStringLiteral("显示列表")));
     const RecordingState recording = m_container.read(recordingStateProvider);
     m_recordingDot->setVisible(recording != RecordingState::idle);
     const StatusVisualTheme visual = ThemeContextX::statusVisual(this);
-    m_recordingDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
-                                      .arg((recording == RecordingState::recording ? visual.error : visual.warning).name()));
+    m_recordingDot->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 4px;")
+            .arg((recording == RecordingState::recording ? visual.error : visual.warning).name()));
     QString title = pageText(m_container, QStringLiteral("meeting.default_title"), QStringLiteral("会议"));
     const AsyncValue<QList<MeetingInfo>> list = m_container.read(meetingListProvider);
     if (const QList<MeetingInfo> *meetings = list.valueOrNull()) {
@@ -330,11 +336,12 @@ void MeetingPage::renderWorkspace()
     m_speakers->setIcon(AppIcons::icon(QStringLiteral("people_outline"), theme.colorScheme.onSurface, 20));
     m_speakers->setToolTip(pageText(m_container, QStringLiteral("meeting.speaker_mgmt"), QStringLiteral("说话人管理")));
     m_summaryToggle->setVisible(status < 4);
-    m_summaryToggle->setIcon(AppIcons::icon(ui.showSummary ? QStringLiteral("summarize") : QStringLiteral("summarize_outlined"),
-                                            theme.colorScheme.onSurface, 20));
-    m_summaryToggle->setToolTip(ui.showSummary
-            ? pageText(m_container, QStringLiteral("meeting.hide_summary"), QStringLiteral("隐藏纪要"))
-            : pageText(m_container, QStringLiteral("meeting.show_summary"), QStringLiteral("显示纪要")));
+    m_summaryToggle->setIcon(
+        AppIcons::icon(ui.showSummary ? QStringLiteral("summarize") : QStringLiteral("summarize_outlined"),
+                       theme.colorScheme.onSurface, 20));
+    m_summaryToggle->setToolTip(
+        ui.showSummary ? pageText(m_container, QStringLiteral("meeting.hide_summary"), QStringLiteral("隐藏纪要"))
+                       : pageText(m_container, QStringLiteral("meeting.show_summary"), QStringLiteral("显示纪要")));
 
     // Each meeting gets a summary panel of its own.
     const QString summaryKey = QStringLiteral("summary_") + *selected;
@@ -405,7 +412,10 @@ void MeetingPage::placeDrawer()
     m_drawer->setGeometry(0, 0, std::min(304, int(width() * 0.85)), height());
 }
 
-void MeetingPage::showCreateDialog() { MeetingCreateDialog::open(this, m_container); }
+void MeetingPage::showCreateDialog()
+{
+    MeetingCreateDialog::open(this, m_container);
+}
 
 void MeetingPage::resizeEvent(QResizeEvent *event)
 {

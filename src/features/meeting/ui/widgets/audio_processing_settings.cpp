@@ -45,18 +45,19 @@ void settleSource(ProviderContainer &container)
 
 QList<LanguageItem> languageTable()
 {
-    return { { QStringLiteral("en-US"), QStringLiteral("English") },
-        { QStringLiteral("zh-CN"), QStringLiteral("简体中文") }, { QStringLiteral("ja-JP"), QStringLiteral("日本語") },
-        { QStringLiteral("ko-KR"), QStringLiteral("한국어") } };
+    return {{QStringLiteral("en-US"), QStringLiteral("English")},
+            {QStringLiteral("zh-CN"), QStringLiteral("简体中文")},
+            {QStringLiteral("ja-JP"), QStringLiteral("日本語")},
+            {QStringLiteral("ko-KR"), QStringLiteral("한국어")}};
 }
 
-QList<LanguageItem> languageItems(
-    ProviderContainer *container, const std::optional<QString> &excluded, bool includeAuto)
+QList<LanguageItem> languageItems(ProviderContainer *container, const std::optional<QString> &excluded,
+                                  bool includeAuto)
 {
     QList<LanguageItem> items;
     if (includeAuto && excluded != kAuto)
-        items.append({ kAuto,
-            i18n::tr(container, QStringLiteral("meeting.translation.language_auto"), QStringLiteral("自动检测")) });
+        items.append({kAuto, i18n::tr(container, QStringLiteral("meeting.translation.language_auto"),
+                                      QStringLiteral("自动检测"))});
     for (const LanguageItem &item : languageTable()) {
         if (item.value != excluded)
             items.append(item);
@@ -75,10 +76,10 @@ QString fallbackLanguage(const QString &tag)
 
 QList<meetingpb::MeetingTranslationEngine> offeredEngines()
 {
-    return { meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN, meetingpb::MEETING_TRANSLATION_ENGINE_LLM,
-        meetingpb::MEETING_TRANSLATION_ENGINE_MICROSOFT, meetingpb::MEETING_TRANSLATION_ENGINE_GOOGLE,
-        meetingpb::MEETING_TRANSLATION_ENGINE_YOUDAO, meetingpb::MEETING_TRANSLATION_ENGINE_BAIDU,
-        meetingpb::MEETING_TRANSLATION_ENGINE_ALIBABA, meetingpb::MEETING_TRANSLATION_ENGINE_DEEPL };
+    return {meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN, meetingpb::MEETING_TRANSLATION_ENGINE_LLM,
+            meetingpb::MEETING_TRANSLATION_ENGINE_MICROSOFT,    meetingpb::MEETING_TRANSLATION_ENGINE_GOOGLE,
+            meetingpb::MEETING_TRANSLATION_ENGINE_YOUDAO,       meetingpb::MEETING_TRANSLATION_ENGINE_BAIDU,
+            meetingpb::MEETING_TRANSLATION_ENGINE_ALIBABA,      meetingpb::MEETING_TRANSLATION_ENGINE_DEEPL};
 }
 
 QString engineLabel(meetingpb::MeetingTranslationEngine engine, ProviderContainer *container)
@@ -87,11 +88,11 @@ QString engineLabel(meetingpb::MeetingTranslationEngine engine, ProviderContaine
     case meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN:
         return i18n::tr(container, QStringLiteral("meeting.translation.engine_local"), QStringLiteral("本地翻译"));
     case meetingpb::MEETING_TRANSLATION_ENGINE_NODE_BUILTIN_FREE:
-        return i18n::tr(
-            container, QStringLiteral("meeting.translation.engine_free"), QStringLiteral("内置免费（实验性）"));
+        return i18n::tr(container, QStringLiteral("meeting.translation.engine_free"),
+                        QStringLiteral("内置免费（实验性）"));
     case meetingpb::MEETING_TRANSLATION_ENGINE_LLM:
-        return i18n::tr(
-            container, QStringLiteral("meeting.translation.engine_llm"), QStringLiteral("默认 AI Provider"));
+        return i18n::tr(container, QStringLiteral("meeting.translation.engine_llm"),
+                        QStringLiteral("默认 AI Provider"));
     case meetingpb::MEETING_TRANSLATION_ENGINE_MICROSOFT:
         return QStringLiteral("Microsoft Translator");
     case meetingpb::MEETING_TRANSLATION_ENGINE_GOOGLE:
@@ -114,7 +115,7 @@ QSet<int> availableEngines(const AsyncValue<meetingpb::GetMeetingCapabilitiesRes
     const meetingpb::GetMeetingCapabilitiesResponse *response = capabilities.valueOrNull();
     // An answer carrying an error record is no answer.
     if (!response || response->has_error())
-        return { meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN };
+        return {meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN};
     QSet<int> available;
     for (const meetingpb::MeetingTranslationEngineInfo &info : response->translation_engines()) {
         if (info.available())
@@ -197,22 +198,22 @@ QLabel *iconLabel(QWidget *parent)
 
 // ---- Device selector ----
 
-MeetingDeviceSelector::MeetingDeviceSelector(
-    ProviderContainer &container, double maxWidth, bool output, QWidget *parent)
+MeetingDeviceSelector::MeetingDeviceSelector(ProviderContainer &container, double maxWidth, bool output,
+                                             QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_output(output)
 {
-    setObjectName(
-        output ? MCPDebugKeys::meetingOutputDeviceSelector() : QStringLiteral("meeting_input_device_selector"));
+    setObjectName(output ? MCPDebugKeys::meetingOutputDeviceSelector()
+                         : QStringLiteral("meeting_input_device_selector"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     m_icon = iconLabel(this);
     row->addWidget(m_icon);
     m_menu = new ElidingComboBox(this);
-    m_menu->setObjectName(
-        output ? MCPDebugKeys::meetingOutputDeviceMenu() : QStringLiteral("meeting_input_device_menu"));
+    m_menu->setObjectName(output ? MCPDebugKeys::meetingOutputDeviceMenu()
+                                 : QStringLiteral("meeting_input_device_menu"));
     // As wide as the longest device up to the maximum; longer names are cut.
     m_menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_menu->setMinimumWidth(80);
@@ -224,12 +225,12 @@ MeetingDeviceSelector::MeetingDeviceSelector(
     });
     row->addWidget(m_menu);
     m_refresh = new QToolButton(this);
-    m_refresh->setObjectName(
-        output ? MCPDebugKeys::meetingOutputDeviceRefresh() : QStringLiteral("meeting_input_device_refresh"));
+    m_refresh->setObjectName(output ? MCPDebugKeys::meetingOutputDeviceRefresh()
+                                    : QStringLiteral("meeting_input_device_refresh"));
     m_refresh->setAutoRaise(true);
     m_refresh->setIconSize(QSize(18, 18));
     connect(m_refresh, &QToolButton::clicked, this,
-        [this] { fireAndForget(m_container.read(recordingControllerProvider)->refreshInputDevices()); });
+            [this] { fireAndForget(m_container.read(recordingControllerProvider)->refreshInputDevices()); });
     row->addWidget(m_refresh);
     // Packed at the start when the selector is given a whole line.
     row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -238,9 +239,9 @@ MeetingDeviceSelector::MeetingDeviceSelector(
 
     m_watcher = std::make_unique<ProviderWatcher>(m_container, this);
     m_watcher->watch(output ? audioOutputDevicesProvider : audioInputDevicesProvider,
-        [this](const QList<AudioDeviceEntry> &) { render(); });
+                     [this](const QList<AudioDeviceEntry> &) { render(); });
     m_watcher->watch(output ? selectedOutputDeviceIdProvider : selectedInputDeviceIdProvider,
-        [this](const std::optional<QString> &) { render(); });
+                     [this](const std::optional<QString> &) { render(); });
 }
 
 MeetingDeviceSelector::~MeetingDeviceSelector() = default;
@@ -252,21 +253,21 @@ void MeetingDeviceSelector::setMaxWidth(double maxWidth)
 
 void MeetingDeviceSelector::render()
 {
-    const QString defaultText = m_output
-        ? i18n::tr(
-            &m_container, QStringLiteral("meeting.recording.default_speaker"), QStringLiteral("系统默认输出设备"))
-        : i18n::tr(&m_container, QStringLiteral("meeting.recording.default_mic"), QStringLiteral("系统默认麦克风"));
-    QList<std::pair<QVariant, QString>> items { { QVariant(), defaultText } };
+    const QString defaultText = m_output ? i18n::tr(&m_container, QStringLiteral("meeting.recording.default_speaker"),
+                                                    QStringLiteral("系统默认输出设备"))
+                                         : i18n::tr(&m_container, QStringLiteral("meeting.recording.default_mic"),
+                                                    QStringLiteral("系统默认麦克风"));
+    QList<std::pair<QVariant, QString>> items{{QVariant(), defaultText}};
     for (const AudioDeviceEntry &device :
-        m_container.read(m_output ? audioOutputDevicesProvider : audioInputDevicesProvider))
-        items.append({ device.id, device.label.isEmpty() ? device.id : device.label });
-    const std::optional<QString> chosen
-        = m_container.read(m_output ? selectedOutputDeviceIdProvider : selectedInputDeviceIdProvider);
+         m_container.read(m_output ? audioOutputDevicesProvider : audioInputDevicesProvider))
+        items.append({device.id, device.label.isEmpty() ? device.id : device.label});
+    const std::optional<QString> chosen =
+        m_container.read(m_output ? selectedOutputDeviceIdProvider : selectedInputDeviceIdProvider);
     fill(m_menu, items, chosen ? QVariant(*chosen) : QVariant());
     m_menu->setPlaceholderText(defaultText);
     m_menu->setToolTip(m_menu->currentText());
-    const QString tip
-        = i18n::tr(&m_container, QStringLiteral("meeting.recording.refresh_devices"), QStringLiteral("刷新设备列表"));
+    const QString tip =
+        i18n::tr(&m_container, QStringLiteral("meeting.recording.refresh_devices"), QStringLiteral("刷新设备列表"));
     m_refresh->setToolTip(tip);
     m_refresh->setAccessibleName(tip);
 }
@@ -310,8 +311,8 @@ AudioProcessingSettingsButton::~AudioProcessingSettingsButton() = default;
 void AudioProcessingSettingsButton::render()
 {
     const ThemeData &theme = ThemeContextX::of(this);
-    setIcon(AppIcons::icon(
-        QStringLiteral("tune"), theme.outlinedButton.foreground.value_or(theme.colorScheme.primary), 18));
+    setIcon(AppIcons::icon(QStringLiteral("tune"), theme.outlinedButton.foreground.value_or(theme.colorScheme.primary),
+                           18));
     setToolTip(i18n::tr(&m_container, QStringLiteral("meeting.audio.settings"), QStringLiteral("会议音频与字幕设置")));
     if (m_container.read(headphoneLiveTranslationProvider))
         setText(i18n::tr(&m_container, QStringLiteral("meeting.interpretation.title"), QStringLiteral("耳机实时翻译")));
@@ -377,8 +378,8 @@ AudioProcessingSettingsDialog::AudioProcessingSettingsDialog(ProviderContainer &
     buildSubtitleSwitches(column);
     buildLanguageMenus(column);
     divider();
-    column->addWidget(switchRow(
-        QStringLiteral("meeting_llm_correction_switch"), {}, m_correctionTitle, m_correctionDetail, m_correction));
+    column->addWidget(switchRow(QStringLiteral("meeting_llm_correction_switch"), {}, m_correctionTitle,
+                                m_correctionDetail, m_correction));
     connect(m_correction, &ToggleSwitch::clicked, this, [this](bool on) { mas::setLlmCorrection(m_container, on); });
     column->addStretch();
 
@@ -396,7 +397,7 @@ AudioProcessingSettingsDialog::AudioProcessingSettingsDialog(ProviderContainer &
     m_watcher->watch(meetingTranslationEngineProvider, [this](meetingpb::MeetingTranslationEngine) { render(); });
     m_watcher->watch(meetingLlmCorrectionProvider, [this](bool) { render(); });
     m_watcher->watch(meetingCapabilitiesProvider,
-        [this](const AsyncValue<meetingpb::GetMeetingCapabilitiesResponse> &) { render(); });
+                     [this](const AsyncValue<meetingpb::GetMeetingCapabilitiesResponse> &) { render(); });
 }
 
 void AudioProcessingSettingsDialog::buildProcessingRow(QWidget *body, QVBoxLayout *column)
@@ -427,7 +428,7 @@ void AudioProcessingSettingsDialog::buildSubtitleSwitches(QVBoxLayout *column)
         switchRow(MCPDebugKeys::meetingBilingualSwitch(), {}, m_bilingualTitle, m_bilingualDetail, m_bilingual));
     connect(m_bilingual, &ToggleSwitch::clicked, this, [this](bool on) { mas::setBilingual(m_container, on); });
     column->addWidget(switchRow(MCPDebugKeys::meetingHeadphoneSwitch(), QStringLiteral("record_voice_over"),
-        m_headphoneTitle, m_headphoneDetail, m_headphone));
+                                m_headphoneTitle, m_headphoneDetail, m_headphone));
     connect(m_headphone, &ToggleSwitch::clicked, this, [this](bool on) { mas::setHeadphone(m_container, on); });
 }
 
@@ -435,23 +436,23 @@ void AudioProcessingSettingsDialog::buildLanguageMenus(QVBoxLayout *column)
 {
     column->addWidget(menuRow(MCPDebugKeys::meetingSourceLanguage(), m_sourceLabel, m_source));
     connect(m_source, &QComboBox::activated, this,
-        [this](int index) { mas::chooseSource(m_container, m_source->itemData(index).toString()); });
+            [this](int index) { mas::chooseSource(m_container, m_source->itemData(index).toString()); });
     m_targetRow = menuRow(MCPDebugKeys::meetingTargetLanguage(), m_targetLabel, m_target);
     column->addWidget(m_targetRow);
     connect(m_target, &QComboBox::activated, this,
-        [this](int index) { mas::chooseTarget(m_container, m_target->itemData(index).toString()); });
+            [this](int index) { mas::chooseTarget(m_container, m_target->itemData(index).toString()); });
     m_engineRow = menuRow(MCPDebugKeys::meetingTranslationEngine(), m_engineLabel, m_engine);
     column->addWidget(m_engineRow);
     connect(m_engine, &QComboBox::activated, this, [this](int index) {
-        mas::chooseEngine(
-            m_container, static_cast<meetingpb::MeetingTranslationEngine>(m_engine->itemData(index).toInt()));
+        mas::chooseEngine(m_container,
+                          static_cast<meetingpb::MeetingTranslationEngine>(m_engine->itemData(index).toInt()));
     });
 }
 
 AudioProcessingSettingsDialog::~AudioProcessingSettingsDialog() = default;
 
-QWidget *AudioProcessingSettingsDialog::switchRow(
-    const QString &key, const QString &icon, QLabel *&title, QLabel *&detail, ToggleSwitch *&toggle)
+QWidget *AudioProcessingSettingsDialog::switchRow(const QString &key, const QString &icon, QLabel *&title,
+                                                  QLabel *&detail, ToggleSwitch *&toggle)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -498,14 +499,15 @@ void AudioProcessingSettingsDialog::render()
     ProviderContainer *c = &m_container;
     m_apmTitle->setText(i18n::tr(c, QStringLiteral("meeting.audio.webrtc_apm"), QStringLiteral("WebRTC 音频处理")));
     m_apmDetail->setText(i18n::tr(c, QStringLiteral("meeting.audio.webrtc_apm_detail"),
-        QStringLiteral("回声消除、降噪和自动增益由采集端 APM 统一处理")));
+                                  QStringLiteral("回声消除、降噪和自动增益由采集端 APM 统一处理")));
     m_bilingualTitle->setText(i18n::tr(c, QStringLiteral("meeting.translation.bilingual"), QStringLiteral("双语字幕")));
     m_bilingualDetail->setText(i18n::tr(c, QStringLiteral("meeting.translation.segmented_detail"),
-        QStringLiteral("Sherpa 确认一句后提交翻译，原文与译文同时显示")));
+                                        QStringLiteral("Sherpa 确认一句后提交翻译，原文与译文同时显示")));
     m_headphoneTitle->setText(
         i18n::tr(c, QStringLiteral("meeting.interpretation.title"), QStringLiteral("耳机实时翻译")));
-    m_headphoneDetail->setText(i18n::tr(c, QStringLiteral("meeting.interpretation.detail"),
-        QStringLiteral("将稳定译文逐句播放到所选输出设备，建议使用耳机；播放声音不会写入会议录音")));
+    m_headphoneDetail->setText(
+        i18n::tr(c, QStringLiteral("meeting.interpretation.detail"),
+                 QStringLiteral("将稳定译文逐句播放到所选输出设备，建议使用耳机；播放声音不会写入会议录音")));
     m_sourceLabel->setText(
         i18n::tr(c, QStringLiteral("meeting.translation.source_language"), QStringLiteral("原始语言")));
     m_targetLabel->setText(
@@ -514,7 +516,7 @@ void AudioProcessingSettingsDialog::render()
     m_correctionTitle->setText(
         i18n::tr(c, QStringLiteral("meeting.postprocess.llm_correction"), QStringLiteral("LLM 局部校正")));
     m_correctionDetail->setText(i18n::tr(c, QStringLiteral("meeting.postprocess.llm_correction_detail"),
-        QStringLiteral("仅校正低置信度或 Sherpa 与 Qwen 有分歧的短窗口")));
+                                         QStringLiteral("仅校正低置信度或 Sherpa 与 Qwen 有分歧的短窗口")));
     m_ok->setText(i18n::tr(c, QStringLiteral("common.ok"), QStringLiteral("确定")));
 
     const bool bilingual = m_container.read(bilingualSubtitlesProvider);
@@ -526,26 +528,26 @@ void AudioProcessingSettingsDialog::render()
     const QString target = m_container.read(meetingTargetLanguageProvider);
     QList<std::pair<QVariant, QString>> sources;
     for (const mas::LanguageItem &item : mas::languageItems(c, std::nullopt, !bilingual))
-        sources.append({ item.value, item.label });
+        sources.append({item.value, item.label});
     fill(m_source, sources, source);
     QList<std::pair<QVariant, QString>> targets;
     for (const mas::LanguageItem &item : mas::languageItems(c, source, false)) {
         if (item.value != QLatin1String("auto"))
-            targets.append({ item.value, item.label });
+            targets.append({item.value, item.label});
     }
     fill(m_target, targets, target);
 
     const QSet<int> available = mas::availableEngines(m_container.read(meetingCapabilitiesProvider));
     const QList<meetingpb::MeetingTranslationEngine> offered = mas::offeredEngines();
     const meetingpb::MeetingTranslationEngine preferred = m_container.read(meetingTranslationEngineProvider);
-    const meetingpb::MeetingTranslationEngine shown
-        = offered.contains(preferred) ? preferred : meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN;
+    const meetingpb::MeetingTranslationEngine shown =
+        offered.contains(preferred) ? preferred : meetingpb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN;
     const QString unavailable = i18n::tr(c, QStringLiteral("common.unavailable"), QStringLiteral("未配置"));
     QList<std::pair<QVariant, QString>> engines;
     for (const meetingpb::MeetingTranslationEngine engine : offered) {
         const QString label = mas::engineLabel(engine, c);
         engines.append(
-            { int(engine), available.contains(engine) ? label : label + QStringLiteral(" (%1)").arg(unavailable) });
+            {int(engine), available.contains(engine) ? label : label + QStringLiteral(" (%1)").arg(unavailable)});
     }
     fill(m_engine, engines, int(shown));
     if (auto *model = qobject_cast<QStandardItemModel *>(m_engine->model())) {
@@ -578,12 +580,12 @@ void AudioProcessingSettingsDialog::applyTheme()
         mark->setPixmap(AppIcons::pixmap(mark->property("iconName").toString(), theme.colorScheme.primary, 22, ratio));
     const QString titleCss = ThemeContextX::textCss(theme.textTheme.bodyLarge, theme.colorScheme.onSurface, 1.0, 600);
     const QString detailCss = ThemeContextX::textCss(theme.textTheme.bodySmall, hint);
-    for (QLabel *title : { m_apmTitle, m_bilingualTitle, m_headphoneTitle, m_correctionTitle })
+    for (QLabel *title : {m_apmTitle, m_bilingualTitle, m_headphoneTitle, m_correctionTitle})
         title->setStyleSheet(titleCss);
-    for (QLabel *detail : { m_apmDetail, m_bilingualDetail, m_headphoneDetail, m_correctionDetail })
+    for (QLabel *detail : {m_apmDetail, m_bilingualDetail, m_headphoneDetail, m_correctionDetail})
         detail->setStyleSheet(detailCss);
     const QString labelCss = ThemeContextX::textCss(theme.textTheme.labelLarge, theme.colorScheme.onSurfaceVariant);
-    for (QLabel *label : { m_sourceLabel, m_targetLabel, m_engineLabel })
+    for (QLabel *label : {m_sourceLabel, m_targetLabel, m_engineLabel})
         label->setStyleSheet(labelCss);
     for (QWidget *line : std::as_const(m_dividers))
         line->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeContextX::cssColor(theme.divider.color)));

@@ -38,8 +38,8 @@ struct LanguageItem
 QList<LanguageItem> languageTable();
 // "auto" first (only with includeAuto and when not excluded), then the
 // table without the excluded tag.
-QList<LanguageItem> languageItems(
-    ProviderContainer *container, const std::optional<QString> &excluded, bool includeAuto = false);
+QList<LanguageItem> languageItems(ProviderContainer *container, const std::optional<QString> &excluded,
+                                  bool includeAuto = false);
 // The first table language other than tag.
 QString fallbackLanguage(const QString &tag);
 

@@ -43,9 +43,8 @@ MeetingBlockedRecordingSafety::MeetingBlockedRecordingSafety(ProviderContainer &
     m_stop = new QPushButton(m_banner);
     m_stop->setObjectName(MCPDebugKeys::meetingEmergencyStopButton());
     m_stop->setCursor(Qt::PointingHandCursor);
-    connect(m_stop, &QPushButton::clicked, this, [this] {
-        fireAndForget(m_container.read(recordingControllerProvider)->emergencyStop());
-    });
+    connect(m_stop, &QPushButton::clicked, this,
+            [this] { fireAndForget(m_container.read(recordingControllerProvider)->emergencyStop()); });
     row->addWidget(m_stop, 0, Qt::AlignVCenter);
     column->addWidget(m_banner);
 
@@ -64,8 +63,8 @@ MeetingBlockedRecordingSafety::~MeetingBlockedRecordingSafety() = default;
 void MeetingBlockedRecordingSafety::render()
 {
     const std::optional<QString> error = m_container.read(recordingLastErrorProvider);
-    m_stop->setText(i18n::tr(&m_container, QStringLiteral("meeting.recording.close_microphone"),
-                             QStringLiteral("关闭麦克风")));
+    m_stop->setText(
+        i18n::tr(&m_container, QStringLiteral("meeting.recording.close_microphone"), QStringLiteral("关闭麦克风")));
     const QString text = error ? *error
                                : i18n::tr(&m_container, QStringLiteral("meeting.recording.local_stop_available"),
                                           QStringLiteral("权限状态已变化；你仍可立即关闭本机麦克风。"));

@@ -49,11 +49,16 @@ StatusIcon statusIconFor(int status, const QWidget *widget)
 {
     const StatusVisualTheme visual = ThemeContextX::statusVisual(widget);
     switch (status) {
-    case 2: return {QStringLiteral("fiber_manual_record"), visual.error, 12};
-    case 3: return {QStringLiteral("pause_circle"), visual.warning, 16};
-    case 4: return {QStringLiteral("check_circle"), visual.success, 16};
-    case 6: return {QStringLiteral("verified"), visual.info, 16};
-    default: return {QStringLiteral("circle_outlined"), QColor(0x9E, 0x9E, 0x9E), 16};
+    case 2:
+        return {QStringLiteral("fiber_manual_record"), visual.error, 12};
+    case 3:
+        return {QStringLiteral("pause_circle"), visual.warning, 16};
+    case 4:
+        return {QStringLiteral("check_circle"), visual.success, 16};
+    case 6:
+        return {QStringLiteral("verified"), visual.info, 16};
+    default:
+        return {QStringLiteral("circle_outlined"), QColor(0x9E, 0x9E, 0x9E), 16};
     }
 }
 
@@ -89,7 +94,8 @@ QString meetingListDateLabel(ProviderContainer &container, const QDateTime &crea
 }
 
 MeetingListPanel::MeetingListPanel(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+    : QWidget(parent)
+    , m_container(container)
 {
     setObjectName(MCPDebugKeys::meetingListPanel());
     m_stack = new QStackedLayout(this);
@@ -159,7 +165,8 @@ void MeetingListPanel::render()
             m_state->setObjectName(MCPDebugKeys::meetingListError());
             icon->setPixmap(AppIcons::icon(QStringLiteral("error_outline"), theme.colorScheme.error, 40).pixmap(40));
             title->setObjectName(MCPDebugKeys::meetingListErrorTitle());
-            title->setText(text(m_container, QStringLiteral("meeting.list.load_failed"), QStringLiteral("会议列表加载失败")));
+            title->setText(
+                text(m_container, QStringLiteral("meeting.list.load_failed"), QStringLiteral("会议列表加载失败")));
             const MeetingError error(list.error());
             QString message = meetingUserVisibleError(error);
             if (const std::optional<QString> key = meetingUserVisibleErrorKey(error))
@@ -168,7 +175,8 @@ void MeetingListPanel::render()
             detail->setObjectName(MCPDebugKeys::meetingListErrorMessage());
             detail->setWordWrap(true);
             detail->setAlignment(Qt::AlignCenter);
-            detail->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
+            detail->setStyleSheet(
+                ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
             column->addWidget(detail);
             auto *retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18),
                                           text(m_container, QStringLiteral("common.retry"), QStringLiteral("重试")),
@@ -220,8 +228,8 @@ QWidget *MeetingListPanel::buildRow(const MeetingInfo &meeting, bool selected)
     row->setObjectName(QStringLiteral("meeting_list_tile_") + meeting.id);
     row->setProperty("selected", selected);
     row->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 8px; background: %2; }")
-                           .arg(row->objectName(), selected ? theme.colorScheme.primaryContainer.name()
-                                                            : QStringLiteral("transparent")));
+                           .arg(row->objectName(),
+                                selected ? theme.colorScheme.primaryContainer.name() : QStringLiteral("transparent")));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 4, 4, 4);
     const StatusIcon status = statusIconFor(meeting.status.value(), this);
@@ -242,8 +250,7 @@ QWidget *MeetingListPanel::buildRow(const MeetingInfo &meeting, bool selected)
     title->setText(meeting.title);
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QString sub = meetingListDateLabel(m_container, meeting.createdAt,
-                                       QDateTime::currentDateTimeUtc());
+    QString sub = meetingListDateLabel(m_container, meeting.createdAt, QDateTime::currentDateTimeUtc());
     if (meeting.durationMs > 0)
         sub += QStringLiteral("  ") + meeting.formattedDuration();
     auto *subtitle = new QLabel(sub, row);
@@ -292,18 +299,20 @@ void MeetingListPanel::confirmDelete(const MeetingInfo &meeting)
     AppDialog::confirmDanger(
         this, text(m_container, QStringLiteral("meeting.confirm_delete_title"), QStringLiteral("确认删除")),
         text(m_container, QStringLiteral("meeting.confirm_delete_irreversible"),
-             QStringLiteral("确定删除会议「{title}」吗？\n此操作不可恢复。"), {{QStringLiteral("title"), meeting.title}}),
+             QStringLiteral("确定删除会议「{title}」吗？\n此操作不可恢复。"),
+             {{QStringLiteral("title"), meeting.title}}),
         [self, container, id = meeting.id](std::optional<bool> answer) {
             if (answer != true)
                 return;
-            fireAndForget([](QPointer<MeetingListPanel> self, ProviderContainer *container, QString id) -> QCoro::Task<> {
-                auto deleting = container->notifier(meetingListProvider).deleteMeeting(id);
-                const bool deleted = co_await deleting;
-                if (!self || !deleted)
-                    co_return;
-                if (self->m_container.read(selectedMeetingIdProvider) == id)
-                    self->m_container.notifier(selectedMeetingIdProvider).select(std::nullopt);
-            }(self, container, id));
+            fireAndForget(
+                [](QPointer<MeetingListPanel> self, ProviderContainer *container, QString id) -> QCoro::Task<> {
+                    auto deleting = container->notifier(meetingListProvider).deleteMeeting(id);
+                    const bool deleted = co_await deleting;
+                    if (!self || !deleted)
+                        co_return;
+                    if (self->m_container.read(selectedMeetingIdProvider) == id)
+                        self->m_container.notifier(selectedMeetingIdProvider).select(std::nullopt);
+                }(self, container, id));
         });
 }
 
@@ -318,12 +327,15 @@ ResponsiveDialog *MeetingCreateDialog::open(QWidget *parent, ProviderContainer &
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *titleLabel = new QLabel(text(container, QStringLiteral("meeting.create.title_label"), QStringLiteral("会议标题")));
+    auto *titleLabel =
+        new QLabel(text(container, QStringLiteral("meeting.create.title_label"), QStringLiteral("会议标题")));
     auto *title = new QLineEdit;
     title->setObjectName(MCPDebugKeys::meetingCreateTitleField());
-    title->setPlaceholderText(text(container, QStringLiteral("meeting.create.title_hint"), QStringLiteral("例如：产品评审会议")));
+    title->setPlaceholderText(
+        text(container, QStringLiteral("meeting.create.title_hint"), QStringLiteral("例如：产品评审会议")));
     titleLabel->setBuddy(title);
-    auto *descLabel = new QLabel(text(container, QStringLiteral("meeting.create.desc_label"), QStringLiteral("会议描述（可选）")));
+    auto *descLabel =
+        new QLabel(text(container, QStringLiteral("meeting.create.desc_label"), QStringLiteral("会议描述（可选）")));
     auto *description = new QPlainTextEdit;
     description->setObjectName(MCPDebugKeys::meetingCreateDescriptionField());
     description->setTabChangesFocus(true);
@@ -345,7 +357,8 @@ ResponsiveDialog *MeetingCreateDialog::open(QWidget *parent, ProviderContainer &
     cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     dialog->addAction(cancel);
-    auto *create = new QPushButton(text(container, QStringLiteral("meeting.create.button"), QStringLiteral("创建")), dialog);
+    auto *create =
+        new QPushButton(text(container, QStringLiteral("meeting.create.button"), QStringLiteral("创建")), dialog);
     create->setObjectName(MCPDebugKeys::meetingCreateSubmitButton());
     create->setProperty("variant", QStringLiteral("filled"));
     create->setDefault(true);
@@ -363,7 +376,8 @@ ResponsiveDialog *MeetingCreateDialog::open(QWidget *parent, ProviderContainer &
         const QString name = title->text().trimmed();
         if (name.isEmpty()) {
             container.notifier(appFeedbackProvider)
-                .warning(text(container, QStringLiteral("meeting.create.title_required"), QStringLiteral("请输入会议标题")));
+                .warning(
+                    text(container, QStringLiteral("meeting.create.title_required"), QStringLiteral("请输入会议标题")));
             return;
         }
         const QString label = create->text();
@@ -384,7 +398,8 @@ ResponsiveDialog *MeetingCreateDialog::open(QWidget *parent, ProviderContainer &
             if (!meeting) {
                 busy(false);
                 container->notifier(appFeedbackProvider)
-                    .error(text(*container, QStringLiteral("meeting.create.failed"), QStringLiteral("创建失败，请检查后端连接")));
+                    .error(text(*container, QStringLiteral("meeting.create.failed"),
+                                QStringLiteral("创建失败，请检查后端连接")));
                 co_return;
             }
             container->notifier(selectedMeetingIdProvider).select(meeting->id);

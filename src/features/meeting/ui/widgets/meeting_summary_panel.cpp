@@ -69,8 +69,11 @@ int meetingSummaryPanelHeight(int windowHeight)
     return std::clamp(int(windowHeight * 0.34), 240, 360);
 }
 
-MeetingExportButton::MeetingExportButton(ProviderContainer &container, std::optional<QString> meetingId, QWidget *parent)
-    : QToolButton(parent), m_container(container), m_meetingId(std::move(meetingId))
+MeetingExportButton::MeetingExportButton(ProviderContainer &container, std::optional<QString> meetingId,
+                                         QWidget *parent)
+    : QToolButton(parent)
+    , m_container(container)
+    , m_meetingId(std::move(meetingId))
 {
     setObjectName(MCPDebugKeys::meetingExportButton());
     setToolTip(summaryText(container, QStringLiteral("meeting.summary.export"), QStringLiteral("导出")));
@@ -101,8 +104,8 @@ QCoro::Task<> MeetingExportButton::exportAs(QString value)
     ProviderContainer &container = m_container;
     const QString meetingId = *m_meetingId;
     FilePicker *picker = Platform::instance().filePicker.get();
-    auto picking = picker->pickFolder(
-        FolderPickRequest(summaryText(container, QStringLiteral("meeting.export.select_dir"), QStringLiteral("选择导出目录"))));
+    auto picking = picker->pickFolder(FolderPickRequest(
+        summaryText(container, QStringLiteral("meeting.export.select_dir"), QStringLiteral("选择导出目录"))));
     const std::optional<QString> folder = co_await picking;
     if (!self || !folder)
         co_return;
@@ -119,22 +122,26 @@ QCoro::Task<> MeetingExportButton::exportAs(QString value)
         co_return;
     AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
     if (failure) {
-        feedback.error(summaryText(container, QStringLiteral("meeting.summary.export_error"), QStringLiteral("导出异常: {error}"),
-                            {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+        feedback.error(summaryText(container, QStringLiteral("meeting.summary.export_error"),
+                                   QStringLiteral("导出异常: {error}"),
+                                   {{QStringLiteral("error"), publicErrorMessage(failure)}}));
     } else if (response->has_error()) {
-        feedback.error(summaryText(container, QStringLiteral("meeting.summary.export_failed"), QStringLiteral("导出失败: {error}"),
-                            {{QStringLiteral("error"), safePublicMessage(response->error())}}));
+        feedback.error(summaryText(container, QStringLiteral("meeting.summary.export_failed"),
+                                   QStringLiteral("导出失败: {error}"),
+                                   {{QStringLiteral("error"), safePublicMessage(response->error())}}));
     } else {
         QStringList files;
         for (const std::string &path : response->exported_paths())
             files << QString::fromStdString(path);
-        feedback.success(summaryText(container, QStringLiteral("meeting.summary.export_success"), QStringLiteral("导出成功: {files}"),
-                              {{QStringLiteral("files"), files.join(QStringLiteral(", "))}}));
+        feedback.success(summaryText(container, QStringLiteral("meeting.summary.export_success"),
+                                     QStringLiteral("导出成功: {files}"),
+                                     {{QStringLiteral("files"), files.join(QStringLiteral(", "))}}));
     }
 }
 
 MeetingSummaryPanel::MeetingSummaryPanel(ProviderContainer &container, bool autoGenerate, QWidget *parent)
-    : QWidget(parent), m_container(container)
+    : QWidget(parent)
+    , m_container(container)
 {
     setObjectName(MCPDebugKeys::meetingSummaryPanel());
     auto *column = new QVBoxLayout(this);
@@ -176,7 +183,8 @@ void MeetingSummaryPanel::buildToolbar(QVBoxLayout *column)
     auto *icon = new QLabel(m_titleGroup);
     icon->setPixmap(AppIcons::icon(QStringLiteral("summarize"), theme.colorScheme.primary, 18).pixmap(18));
     titleRow->addWidget(icon);
-    auto *title = new QLabel(summaryText(m_container, QStringLiteral("meeting.summary.title"), QStringLiteral("会议纪要")), m_titleGroup);
+    auto *title = new QLabel(
+        summaryText(m_container, QStringLiteral("meeting.summary.title"), QStringLiteral("会议纪要")), m_titleGroup);
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
@@ -188,10 +196,12 @@ void MeetingSummaryPanel::buildToolbar(QVBoxLayout *column)
     m_styleBox->setObjectName(MCPDebugKeys::meetingSummaryStyle());
     m_styleBox->addItem(summaryText(m_container, QStringLiteral("meeting.summary.style_brief"), QStringLiteral("简要")),
                         int(meetingpb::SUMMARY_STYLE_BRIEF));
-    m_styleBox->addItem(summaryText(m_container, QStringLiteral("meeting.summary.style_detailed"), QStringLiteral("详细")),
-                        int(meetingpb::SUMMARY_STYLE_DETAILED));
-    m_styleBox->addItem(summaryText(m_container, QStringLiteral("meeting.summary.style_action"), QStringLiteral("待办导向")),
-                        int(meetingpb::SUMMARY_STYLE_ACTION_ORIENTED));
+    m_styleBox->addItem(
+        summaryText(m_container, QStringLiteral("meeting.summary.style_detailed"), QStringLiteral("详细")),
+        int(meetingpb::SUMMARY_STYLE_DETAILED));
+    m_styleBox->addItem(
+        summaryText(m_container, QStringLiteral("meeting.summary.style_action"), QStringLiteral("待办导向")),
+        int(meetingpb::SUMMARY_STYLE_ACTION_ORIENTED));
     m_styleBox->setCurrentIndex(1);
     connect(m_styleBox, &QComboBox::currentIndexChanged, this,
             [this] { m_style = meetingpb::SummaryStyle(m_styleBox->currentData().toInt()); });
@@ -216,7 +226,8 @@ void MeetingSummaryPanel::buildToolbar(QVBoxLayout *column)
     });
     wrap->addWidget(m_edit);
     m_copy = new QPushButton(AppIcons::icon(QStringLiteral("content_copy"), theme.colorScheme.onSurface, 16),
-                             summaryText(m_container, QStringLiteral("meeting.summary.copy"), QStringLiteral("复制")), m_controls);
+                             summaryText(m_container, QStringLiteral("meeting.summary.copy"), QStringLiteral("复制")),
+                             m_controls);
     m_copy->setObjectName(MCPDebugKeys::meetingCopySummaryButton());
     m_copy->setProperty("variant", QStringLiteral("text"));
     connect(m_copy, &QPushButton::clicked, this, &MeetingSummaryPanel::copy);
@@ -231,12 +242,13 @@ void MeetingSummaryPanel::buildPromptBar(QVBoxLayout *column)
     auto *promptRow = new QHBoxLayout(promptBar);
     promptRow->setContentsMargins(12, 0, 12, 6);
     auto *tip = new QLabel(promptBar);
-    tip->setPixmap(AppIcons::icon(QStringLiteral("tips_and_updates"), theme.colorScheme.onSurfaceVariant, 16).pixmap(16));
+    tip->setPixmap(
+        AppIcons::icon(QStringLiteral("tips_and_updates"), theme.colorScheme.onSurfaceVariant, 16).pixmap(16));
     promptRow->addWidget(tip);
     m_prompt = new QLineEdit(promptBar);
     m_prompt->setObjectName(MCPDebugKeys::meetingSummaryPromptField());
     m_prompt->setPlaceholderText(summaryText(m_container, QStringLiteral("meeting.summary.prompt_hint"),
-                                      QStringLiteral("输入自定义提示词（可选，如\"侧重总结待办事项\"）")));
+                                             QStringLiteral("输入自定义提示词（可选，如\"侧重总结待办事项\"）")));
     promptRow->addWidget(m_prompt, 1);
     column->addWidget(promptBar);
 }
@@ -263,7 +275,8 @@ void MeetingSummaryPanel::buildContent(QVBoxLayout *column)
     m_editor = new QPlainTextEdit(contentBox);
     m_editor->setObjectName(MCPDebugKeys::meetingSummaryEditor());
     m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setPlaceholderText(summaryText(m_container, QStringLiteral("meeting.summary.edit_hint"), QStringLiteral("编辑纪要内容...")));
+    m_editor->setPlaceholderText(
+        summaryText(m_container, QStringLiteral("meeting.summary.edit_hint"), QStringLiteral("编辑纪要内容...")));
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         if (m_editing && m_editor->toPlainText() != m_text) {
             m_text = m_editor->toPlainText();
@@ -277,7 +290,8 @@ void MeetingSummaryPanel::buildContent(QVBoxLayout *column)
     auto *hintColumn = new QVBoxLayout(m_hint);
     hintColumn->setAlignment(Qt::AlignCenter);
     auto *sparkle = new QLabel(m_hint);
-    sparkle->setPixmap(AppIcons::icon(QStringLiteral("auto_awesome"), theme.colorScheme.onSurfaceVariant, 40).pixmap(40));
+    sparkle->setPixmap(
+        AppIcons::icon(QStringLiteral("auto_awesome"), theme.colorScheme.onSurfaceVariant, 40).pixmap(40));
     hintColumn->addWidget(sparkle, 0, Qt::AlignHCenter);
     m_hintMain = new QLabel(m_hint);
     m_hintMain->setObjectName(MCPDebugKeys::meetingSummaryHintMain());
@@ -329,11 +343,14 @@ void MeetingSummaryPanel::render()
     m_generate->setEnabled(capable && !m_generating && m_loadedId.has_value());
     if (m_generating) {
         m_generate->setIcon({});
-        m_generate->setText(QStringLiteral("    ") + summaryText(m_container, QStringLiteral("meeting.summary.generating"), QStringLiteral("生成中...")));
+        m_generate->setText(
+            QStringLiteral("    ")
+            + summaryText(m_container, QStringLiteral("meeting.summary.generating"), QStringLiteral("生成中...")));
     } else {
         m_generate->setIcon(AppIcons::icon(QStringLiteral("auto_awesome"), theme.colorScheme.primary, 16));
-        m_generate->setText(empty ? summaryText(m_container, QStringLiteral("meeting.summary.ai_generate"), QStringLiteral("AI 生成"))
-                                  : summaryText(m_container, QStringLiteral("meeting.summary.regenerate"), QStringLiteral("重新生成")));
+        m_generate->setText(
+            empty ? summaryText(m_container, QStringLiteral("meeting.summary.ai_generate"), QStringLiteral("AI 生成"))
+                  : summaryText(m_container, QStringLiteral("meeting.summary.regenerate"), QStringLiteral("重新生成")));
     }
     m_generateSpinner->setVisible(m_generating);
     m_edit->setVisible(!empty && !m_generating);
@@ -357,18 +374,19 @@ void MeetingSummaryPanel::render()
     }
     if (capabilities.isLoading() && !capabilities.hasValue() && !capabilities.hasError()) {
         m_hintMain->setText(summaryText(m_container, QStringLiteral("meeting.summary.checking_capability"),
-                                 QStringLiteral("正在检查 AI 纪要能力...")));
+                                        QStringLiteral("正在检查 AI 纪要能力...")));
         m_hintSecond->clear();
     } else if (capable) {
         m_hintMain->setText(summaryText(m_container, QStringLiteral("meeting.summary.generate_hint"),
-                                 QStringLiteral("点击\"AI 生成\"按钮，使用默认 LLM 自动生成会议纪要")));
+                                        QStringLiteral("点击\"AI 生成\"按钮，使用默认 LLM 自动生成会议纪要")));
         m_hintSecond->setText(summaryText(m_container, QStringLiteral("meeting.summary.prompt_guide"),
-                                   QStringLiteral("可输入自定义提示词引导生成方向")));
+                                          QStringLiteral("可输入自定义提示词引导生成方向")));
     } else {
-        m_hintMain->setText(summaryText(m_container, QStringLiteral("meeting.summary.no_model_hint"),
-                                 QStringLiteral("未配置默认 LLM，请先在 AI Provider 或全局模型配置中选择会议纪要模型")));
+        m_hintMain->setText(
+            summaryText(m_container, QStringLiteral("meeting.summary.no_model_hint"),
+                        QStringLiteral("未配置默认 LLM，请先在 AI Provider 或全局模型配置中选择会议纪要模型")));
         m_hintSecond->setText(summaryText(m_container, QStringLiteral("meeting.summary.refresh_after_config"),
-                                   QStringLiteral("配置完成后刷新会议页面即可生成")));
+                                          QStringLiteral("配置完成后刷新会议页面即可生成")));
     }
     m_content->setCurrentWidget(m_hint);
 }
@@ -381,13 +399,13 @@ void MeetingSummaryPanel::generate()
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     if (!canSummarize(m_container)) {
         feedback.info(summaryText(m_container, QStringLiteral("meeting.summary.no_default_llm"),
-                           QStringLiteral("请先在 AI Provider 或全局模型配置中选择默认 LLM")));
+                                  QStringLiteral("请先在 AI Provider 或全局模型配置中选择默认 LLM")));
         return;
     }
     const auto utterances = m_container.read(utteranceListProvider);
     if (!utterances.valueOrNull() || utterances.valueOrNull()->isEmpty()) {
         feedback.info(summaryText(m_container, QStringLiteral("meeting.summary.no_utterances_toast"),
-                           QStringLiteral("暂无发言记录，请先进行录制")));
+                                  QStringLiteral("暂无发言记录，请先进行录制")));
         return;
     }
     m_textBefore = m_text;

@@ -81,8 +81,7 @@ void RecordingControlButton::changeEvent(QEvent *event)
 
 // ---- Bar ----
 
-RecordingControls::RecordingControls(ProviderContainer &container, QString meetingId, int statusValue,
-    QWidget *parent)
+RecordingControls::RecordingControls(ProviderContainer &container, QString meetingId, int statusValue, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_meetingId(std::move(meetingId))
@@ -114,7 +113,7 @@ RecordingControls::RecordingControls(ProviderContainer &container, QString meeti
     m_watcher->watch(recordingLastErrorProvider, [this](const std::optional<QString> &) { render(); });
     m_watcher->watch(headphoneLiveTranslationProvider, [this](bool) { render(); });
     m_watcher->watch(meetingLiveSnapshotProvider,
-        [this](const std::optional<meetingpb::MeetingLiveSessionSnapshot> &) { renderInterpretation(); });
+                     [this](const std::optional<meetingpb::MeetingLiveSessionSnapshot> &) { renderInterpretation(); });
 
     // After the first frame: the devices, then this meeting's post-processing.
     QPointer<RecordingControls> self(this);
@@ -174,16 +173,16 @@ void RecordingControls::buildRecordingButtons()
     m_interpretation->setFixedSize(40, 40);
     m_interpretation->setIconSize(QSize(22, 22));
     connect(m_interpretation, &QToolButton::clicked, this,
-        [this] { fireAndForget(m_container.read(recordingControllerProvider)->toggleInterpretation()); });
+            [this] { fireAndForget(m_container.read(recordingControllerProvider)->toggleInterpretation()); });
 
-    m_pause
-        = new RecordingControlButton(QStringLiteral("meeting_pause_recording_button"), QStringLiteral("pause"), this);
+    m_pause =
+        new RecordingControlButton(QStringLiteral("meeting_pause_recording_button"), QStringLiteral("pause"), this);
     connect(m_pause, &QPushButton::clicked, this,
-        [this] { fireAndForget(m_container.read(recordingControllerProvider)->pauseRecording()); });
-    m_resume = new RecordingControlButton(
-        QStringLiteral("meeting_resume_recording_button"), QStringLiteral("play_arrow"), this);
+            [this] { fireAndForget(m_container.read(recordingControllerProvider)->pauseRecording()); });
+    m_resume = new RecordingControlButton(QStringLiteral("meeting_resume_recording_button"),
+                                          QStringLiteral("play_arrow"), this);
     connect(m_resume, &QPushButton::clicked, this,
-        [this] { fireAndForget(m_container.read(recordingControllerProvider)->resumeRecording()); });
+            [this] { fireAndForget(m_container.read(recordingControllerProvider)->resumeRecording()); });
     m_stop = new RecordingControlButton(QStringLiteral("meeting_stop_recording_button"), QStringLiteral("stop"), this);
     connect(m_stop, &QPushButton::clicked, this, &RecordingControls::confirmStop);
 }
@@ -235,8 +234,9 @@ void RecordingControls::relayout()
         auto *buttons = new QWidget(m_controls);
         auto *buttonWrap = new WrapLayout(buttons, 8, 8);
         buttonWrap->setRunAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        for (QWidget *button : { static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_interpretation),
-                 static_cast<QWidget *>(m_pause), static_cast<QWidget *>(m_resume), static_cast<QWidget *>(m_stop) })
+        for (QWidget *button :
+             {static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_interpretation),
+              static_cast<QWidget *>(m_pause), static_cast<QWidget *>(m_resume), static_cast<QWidget *>(m_stop)})
             buttonWrap->addWidget(button);
         row->addWidget(buttons, 1);
         column->addLayout(row);
@@ -246,7 +246,7 @@ void RecordingControls::relayout()
         row->setSpacing(8);
         m_input->setMaxWidth(kWideSelectorWidth);
         m_output->setMaxWidth(kWideSelectorWidth);
-        for (MeetingDeviceSelector *selector : { m_input, m_output }) {
+        for (MeetingDeviceSelector *selector : {m_input, m_output}) {
             selector->setMinimumWidth(0);
             selector->setMaximumWidth(QWIDGETSIZE_MAX);
         }
@@ -255,8 +255,9 @@ void RecordingControls::relayout()
         row->addWidget(m_settings);
         row->addWidget(m_timer);
         row->addStretch(1);
-        for (QWidget *button : { static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_interpretation),
-                 static_cast<QWidget *>(m_pause), static_cast<QWidget *>(m_resume), static_cast<QWidget *>(m_stop) })
+        for (QWidget *button :
+             {static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_interpretation),
+              static_cast<QWidget *>(m_pause), static_cast<QWidget *>(m_resume), static_cast<QWidget *>(m_stop)})
             row->addWidget(button, 0, Qt::AlignVCenter);
     }
     static_cast<QVBoxLayout *>(layout())->addWidget(m_controls);
@@ -280,16 +281,16 @@ int RecordingControls::wideRowWidth() const
 {
     int total = 0;
     int items = 0;
-    for (const MeetingDeviceSelector *selector : { m_input, m_output }) {
+    for (const MeetingDeviceSelector *selector : {m_input, m_output}) {
         if (selector->isHidden())
             continue;
         total += std::min(selector->sizeHint().width(), kWideSelectorWidth + kCompactSelectorInset);
         ++items;
     }
-    for (const QWidget *widget : { static_cast<const QWidget *>(m_settings), static_cast<const QWidget *>(m_timer),
-             static_cast<const QWidget *>(m_start), static_cast<const QWidget *>(m_interpretation),
-             static_cast<const QWidget *>(m_pause), static_cast<const QWidget *>(m_resume),
-             static_cast<const QWidget *>(m_stop) }) {
+    for (const QWidget *widget : {static_cast<const QWidget *>(m_settings), static_cast<const QWidget *>(m_timer),
+                                  static_cast<const QWidget *>(m_start), static_cast<const QWidget *>(m_interpretation),
+                                  static_cast<const QWidget *>(m_pause), static_cast<const QWidget *>(m_resume),
+                                  static_cast<const QWidget *>(m_stop)}) {
         if (widget->isHidden())
             continue;
         total += widget->sizeHint().width();
@@ -311,7 +312,7 @@ void RecordingControls::updateArrangement()
     if (m_compact) {
         const QMargins margins = layout()->contentsMargins();
         const int full = std::max(0, width() - margins.left() - margins.right());
-        for (MeetingDeviceSelector *selector : { m_input, m_output }) {
+        for (MeetingDeviceSelector *selector : {m_input, m_output}) {
             selector->setFixedWidth(full);
             selector->setMaxWidth(full - kCompactSelectorInset);
         }
@@ -390,8 +391,9 @@ void RecordingControls::renderStartButton(bool finished, bool elsewhere)
     m_startIcon = finished ? QStringLiteral("check_circle") : QStringLiteral("mic");
     m_start->setIcon(AppIcons::icon(m_startIcon, foreground, 18));
     m_start->setText(finished ? text(QStringLiteral("meeting.recording.completed"), QStringLiteral("会议已完成"))
-            : elsewhere ? text(QStringLiteral("meeting.recording.other_recording"), QStringLiteral("其他会议录制中"))
-                        : text(QStringLiteral("meeting.recording.start"), QStringLiteral("开始录制")));
+                     : elsewhere
+                         ? text(QStringLiteral("meeting.recording.other_recording"), QStringLiteral("其他会议录制中"))
+                         : text(QStringLiteral("meeting.recording.start"), QStringLiteral("开始录制")));
     m_start->setEnabled(!finished && !elsewhere);
     const QString css = QStringLiteral("QPushButton#meeting_start_recording_button, "
                                        "QPushButton#meeting_start_recording_button:disabled"
@@ -406,16 +408,17 @@ void RecordingControls::renderInterpretation()
     const std::optional<meetingpb::MeetingLiveSessionSnapshot> snapshot = m_container.read(meetingLiveSnapshotProvider);
     const bool available = snapshot && snapshot->interpretation_available();
     const bool on = snapshot && snapshot->interpretation_enabled();
-    const bool speaking
-        = snapshot && snapshot->interpretation_state() == meetingpb::MEETING_INTERPRETATION_STATE_SPEAKING;
+    const bool speaking = snapshot
+                          && snapshot->interpretation_state() == meetingpb::MEETING_INTERPRETATION_STATE_SPEAKING;
     m_interpretationIcon = on ? QStringLiteral("volume_up") : QStringLiteral("volume_off");
     const ThemeData &theme = ThemeContextX::of(this);
     const QColor color = speaking ? ThemeContextX::statusVisual(this).success : theme.colorScheme.onSurfaceVariant;
     m_interpretation->setIcon(AppIcons::icon(m_interpretationIcon, color, 22));
-    const QString tip = !available
-        ? text(QStringLiteral("meeting.interpretation.unavailable"), QStringLiteral("请先开启双语字幕并安装语音模型"))
-        : on ? text(QStringLiteral("meeting.interpretation.disable"), QStringLiteral("关闭耳机实时翻译"))
-             : text(QStringLiteral("meeting.interpretation.enable"), QStringLiteral("开启耳机实时翻译"));
+    const QString tip = !available ? text(QStringLiteral("meeting.interpretation.unavailable"),
+                                          QStringLiteral("请先开启双语字幕并安装语音模型"))
+                        : on
+                            ? text(QStringLiteral("meeting.interpretation.disable"), QStringLiteral("关闭耳机实时翻译"))
+                            : text(QStringLiteral("meeting.interpretation.enable"), QStringLiteral("开启耳机实时翻译"));
     m_interpretation->setToolTip(tip);
     m_interpretation->setAccessibleName(tip);
     m_interpretation->setEnabled(available);
@@ -467,8 +470,8 @@ void RecordingControls::askForSummary()
     AppDialog::confirm(
         this, text(QStringLiteral("meeting.recording.summary_title"), QStringLiteral("生成会议总结")),
         text(QStringLiteral("meeting.recording.summary_prompt"),
-            QStringLiteral("是否需要使用 AI 对会议内容进行总结提炼？\n\n"
-                           "总结将基于全部发言记录自动生成，您也可以稍后在会议详情中手动生成。")),
+             QStringLiteral("是否需要使用 AI 对会议内容进行总结提炼？\n\n"
+                            "总结将基于全部发言记录自动生成，您也可以稍后在会议详情中手动生成。")),
         text(QStringLiteral("meeting.recording.summary_now"), QStringLiteral("立即生成")),
         [self](std::optional<bool> answer) {
             if (self && answer == true)

@@ -86,8 +86,8 @@ SampleRead readSample(const QString &path, qint64 limit)
 
 } // namespace
 
-RegisterSpeakerDialog *RegisterSpeakerDialog::open(
-    QWidget *parent, ProviderContainer &container, const QString &meetingId, std::function<void()> onRegistered)
+RegisterSpeakerDialog *RegisterSpeakerDialog::open(QWidget *parent, ProviderContainer &container,
+                                                   const QString &meetingId, std::function<void()> onRegistered)
 {
     auto *frame = new ResponsiveDialog(parent, true);
     frame->setObjectName(MCPDebugKeys::meetingRegisterSpeakerDialog());
@@ -100,8 +100,8 @@ RegisterSpeakerDialog *RegisterSpeakerDialog::open(
     return dialog;
 }
 
-RegisterSpeakerDialog::RegisterSpeakerDialog(
-    ProviderContainer &container, QString meetingId, std::function<void()> onRegistered, ResponsiveDialog *frame)
+RegisterSpeakerDialog::RegisterSpeakerDialog(ProviderContainer &container, QString meetingId,
+                                             std::function<void()> onRegistered, ResponsiveDialog *frame)
     : QWidget(frame)
     , m_container(container)
     , m_meetingId(std::move(meetingId))
@@ -124,8 +124,8 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(8);
-    auto *nameLabel
-        = new QLabel(text(QStringLiteral("meeting.speaker.edit_name_label"), QStringLiteral("说话人名称")), body);
+    auto *nameLabel =
+        new QLabel(text(QStringLiteral("meeting.speaker.edit_name_label"), QStringLiteral("说话人名称")), body);
     column->addWidget(nameLabel);
     m_name = new QLineEdit(body);
     m_name->setObjectName(MCPDebugKeys::meetingRegisterSpeakerName());
@@ -160,7 +160,7 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(
     column->addWidget(m_pick);
     m_formatHint = new QLabel(
         text(QStringLiteral("meeting.speaker.audio_format_hint"),
-            QStringLiteral("支持格式：WAV、MP3、OGG、FLAC、M4A\n提供音频样本可提升说话人自动识别的准确度。")),
+             QStringLiteral("支持格式：WAV、MP3、OGG、FLAC、M4A\n提供音频样本可提升说话人自动识别的准确度。")),
         body);
     m_formatHint->setObjectName(MCPDebugKeys::meetingRegisterSpeakerFormatHint());
     m_formatHint->setWordWrap(true);
@@ -170,10 +170,10 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(
     scroll->setMinimumHeight(std::min(scroll->maximumHeight(), 240));
 
     m_cancel = actionButton(frame, text(QStringLiteral("common.cancel"), QStringLiteral("取消")),
-        MCPDebugKeys::meetingRegisterSpeakerCancel(), "text");
+                            MCPDebugKeys::meetingRegisterSpeakerCancel(), "text");
     connect(m_cancel, &QPushButton::clicked, frame, &QDialog::reject);
     m_register = actionButton(frame, text(QStringLiteral("meeting.speaker.register"), QStringLiteral("注册")),
-        MCPDebugKeys::meetingRegisterSpeakerSubmit(), "filled");
+                              MCPDebugKeys::meetingRegisterSpeakerSubmit(), "filled");
     connect(m_register, &QPushButton::clicked, this, [this] { fireAndForget(registerSpeaker()); });
     applyTheme();
     render();
@@ -193,8 +193,9 @@ QCoro::Task<> RegisterSpeakerDialog::pickAudioFile()
         co_return;
     QPointer<RegisterSpeakerDialog> self(this);
     m_picking = true;
-    const QStringList extensions { QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("ogg"),
-        QStringLiteral("flac"), QStringLiteral("m4a"), QStringLiteral("raw"), QStringLiteral("pcm") };
+    const QStringList extensions{QStringLiteral("wav"),  QStringLiteral("mp3"), QStringLiteral("ogg"),
+                                 QStringLiteral("flac"), QStringLiteral("m4a"), QStringLiteral("raw"),
+                                 QStringLiteral("pcm")};
     auto picking = picker->pickFile(FilePickRequest(
         extensions, text(QStringLiteral("meeting.speaker.select_audio"), QStringLiteral("选择音频文件"))));
     const std::optional<QString> path = co_await picking;
@@ -209,16 +210,17 @@ QCoro::Task<> RegisterSpeakerDialog::pickAudioFile()
     if (!self || m_closed)
         co_return;
     if (read.tooLarge) {
-        ScaffoldMessengerX::showWarning(m_container,
+        ScaffoldMessengerX::showWarning(
+            m_container,
             text(QStringLiteral("meeting.speaker.sample_too_large"),
-                QStringLiteral("音频样本不能超过 {limit}，请选择更短的片段"),
-                { { QStringLiteral("limit"), QStringLiteral("%1 MiB").arg(kMaxSampleBytes / (1024 * 1024)) } }));
+                 QStringLiteral("音频样本不能超过 {limit}，请选择更短的片段"),
+                 {{QStringLiteral("limit"), QStringLiteral("%1 MiB").arg(kMaxSampleBytes / (1024 * 1024))}}));
         co_return;
     }
     if (!read.bytes) {
-        ScaffoldMessengerX::showError(m_container,
-            text(QStringLiteral("meeting.speaker.sample_read_failed"), QStringLiteral("无法读取音频文件「{name}」"),
-                { { QStringLiteral("name"), fileName } }));
+        ScaffoldMessengerX::showError(m_container, text(QStringLiteral("meeting.speaker.sample_read_failed"),
+                                                        QStringLiteral("无法读取音频文件「{name}」"),
+                                                        {{QStringLiteral("name"), fileName}}));
         co_return;
     }
     m_sampleName = fileName;
@@ -248,16 +250,16 @@ QCoro::Task<> RegisterSpeakerDialog::registerSpeaker()
         if (response.has_error()) {
             if (self && !m_closed)
                 ScaffoldMessengerX::showError(container,
-                    text(QStringLiteral("meeting.speaker.register_failed_with_error"),
-                        QStringLiteral("注册失败: {error}"),
-                        { { QStringLiteral("error"), safePublicMessage(response.error()) } }));
+                                              text(QStringLiteral("meeting.speaker.register_failed_with_error"),
+                                                   QStringLiteral("注册失败: {error}"),
+                                                   {{QStringLiteral("error"), safePublicMessage(response.error())}}));
         } else {
             if (onRegistered)
                 onRegistered();
             if (self && !m_closed) {
-                ScaffoldMessengerX::showSuccess(container,
-                    text(QStringLiteral("meeting.speaker.registered_toast"), QStringLiteral("已注册说话人「{name}」"),
-                        { { QStringLiteral("name"), name } }));
+                ScaffoldMessengerX::showSuccess(container, text(QStringLiteral("meeting.speaker.registered_toast"),
+                                                                QStringLiteral("已注册说话人「{name}」"),
+                                                                {{QStringLiteral("name"), name}}));
                 m_frame->accept();
             }
         }
@@ -265,9 +267,9 @@ QCoro::Task<> RegisterSpeakerDialog::registerSpeaker()
         const std::exception_ptr error = std::current_exception();
         registerLog().e(QStringLiteral("注册说话人失败"), error);
         if (self && !m_closed)
-            ScaffoldMessengerX::showError(container,
-                text(QStringLiteral("meeting.speaker.register_error_with_error"), QStringLiteral("注册异常: {error}"),
-                    { { QStringLiteral("error"), publicErrorMessage(error) } }));
+            ScaffoldMessengerX::showError(container, text(QStringLiteral("meeting.speaker.register_error_with_error"),
+                                                          QStringLiteral("注册异常: {error}"),
+                                                          {{QStringLiteral("error"), publicErrorMessage(error)}}));
     }
     if (self && !m_closed) {
         m_registering = false;
@@ -280,8 +282,8 @@ void RegisterSpeakerDialog::render()
     const ThemeData &theme = ThemeContextX::of(this);
     auto *icon = m_pick->findChild<QLabel *>(MCPDebugKeys::meetingRegisterSpeakerPickIcon());
     if (m_sampleName && m_sample) {
-        icon->setPixmap(AppIcons::pixmap(
-            QStringLiteral("check_circle"), ThemeContextX::statusVisual(this).success, 20, devicePixelRatioF()));
+        icon->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), ThemeContextX::statusVisual(this).success, 20,
+                                         devicePixelRatioF()));
         m_pickLabel->setFullText(
             QStringLiteral("%1 (%2 KB)").arg(*m_sampleName, QString::number(m_sample->size() / 1024.0, 'f', 1)));
     } else {

@@ -164,9 +164,9 @@ QString formatSpeakingTime(ProviderContainer *container, qint64 milliseconds)
     const qint64 seconds = totalSeconds % 60;
     if (minutes == 0)
         return i18n::tr(container, QStringLiteral("meeting.time.seconds"), QStringLiteral("{sec}秒"),
-            { { QStringLiteral("sec"), seconds } });
+                        {{QStringLiteral("sec"), seconds}});
     return i18n::tr(container, QStringLiteral("meeting.time.minutes_seconds"), QStringLiteral("{min}分{sec}秒"),
-        { { QStringLiteral("min"), minutes }, { QStringLiteral("sec"), seconds } });
+                    {{QStringLiteral("min"), minutes}, {QStringLiteral("sec"), seconds}});
 }
 
 std::optional<QColor> parseMergeColor(const QString &text)
@@ -194,8 +194,8 @@ int speakerDialogContentHeight(double windowHeight)
 
 // ---- Management ----
 
-SpeakerManagementDialog *SpeakerManagementDialog::open(
-    QWidget *parent, ProviderContainer &container, const QString &meetingId)
+SpeakerManagementDialog *SpeakerManagementDialog::open(QWidget *parent, ProviderContainer &container,
+                                                       const QString &meetingId)
 {
     auto *frame = new ResponsiveDialog(parent, true);
     frame->setObjectName(MCPDebugKeys::meetingSpeakerDialog());
@@ -207,8 +207,8 @@ SpeakerManagementDialog *SpeakerManagementDialog::open(
     return dialog;
 }
 
-SpeakerManagementDialog::SpeakerManagementDialog(
-    ProviderContainer &container, QString meetingId, ResponsiveDialog *frame)
+SpeakerManagementDialog::SpeakerManagementDialog(ProviderContainer &container, QString meetingId,
+                                                 ResponsiveDialog *frame)
     : QWidget(frame)
     , m_container(container)
     , m_meetingId(std::move(meetingId))
@@ -218,13 +218,13 @@ SpeakerManagementDialog::SpeakerManagementDialog(
     setObjectName(MCPDebugKeys::meetingSpeakerDialogContent());
     connect(frame, &QDialog::finished, this, [this] { m_closed = true; });
 
-    auto *preregister
-        = actionButton(frame, text(QStringLiteral("meeting.speaker.preregister"), QStringLiteral("预注册")),
-            MCPDebugKeys::meetingSpeakerPreregisterButton(), "text");
+    auto *preregister = actionButton(frame,
+                                     text(QStringLiteral("meeting.speaker.preregister"), QStringLiteral("预注册")),
+                                     MCPDebugKeys::meetingSpeakerPreregisterButton(), "text");
     preregister->setIcon(AppIcons::icon(QStringLiteral("person_add"), ThemeContextX::of(this).colorScheme.primary, 18));
     connect(preregister, &QPushButton::clicked, this, [this] { showRegisterDialog(); });
-    m_title = new SpeakerDialogTitle(
-        text(QStringLiteral("meeting.speaker_mgmt"), QStringLiteral("说话人管理")), preregister, frame);
+    m_title = new SpeakerDialogTitle(text(QStringLiteral("meeting.speaker_mgmt"), QStringLiteral("说话人管理")),
+                                     preregister, frame);
     frame->setTitleWidget(m_title);
 
     const QWidget *window = frame->parentWidget() ? frame->parentWidget()->window() : nullptr;
@@ -251,22 +251,22 @@ SpeakerManagementDialog::SpeakerManagementDialog(
     scroll->setWidget(m_list);
     m_pages->addWidget(scroll);
 
-    auto *emptyButton = actionButton(nullptr,
-        text(QStringLiteral("meeting.speaker.preregister_full"), QStringLiteral("预注册说话人")),
-        MCPDebugKeys::meetingSpeakerEmptyPreregisterButton(), "filled");
+    auto *emptyButton =
+        actionButton(nullptr, text(QStringLiteral("meeting.speaker.preregister_full"), QStringLiteral("预注册说话人")),
+                     MCPDebugKeys::meetingSpeakerEmptyPreregisterButton(), "filled");
     emptyButton->setIcon(
         AppIcons::icon(QStringLiteral("person_add"), ThemeContextX::of(this).colorScheme.onPrimary, 18));
     connect(emptyButton, &QPushButton::clicked, this, [this] { showRegisterDialog(); });
-    m_empty = new EmptyState(QStringLiteral("person_off"),
-        text(QStringLiteral("meeting.speaker.empty"), QStringLiteral("暂无说话人")),
+    m_empty = new EmptyState(
+        QStringLiteral("person_off"), text(QStringLiteral("meeting.speaker.empty"), QStringLiteral("暂无说话人")),
         text(QStringLiteral("meeting.speaker.empty_hint"),
-            QStringLiteral("可在录制前预注册说话人并上传音频样本，\n系统将在录制时自动识别说话人身份。")),
+             QStringLiteral("可在录制前预注册说话人并上传音频样本，\n系统将在录制时自动识别说话人身份。")),
         emptyButton, m_pages);
     m_empty->setObjectName(MCPDebugKeys::meetingSpeakerEmpty());
     m_pages->addWidget(m_empty);
 
     auto *close = actionButton(frame, text(QStringLiteral("common.close"), QStringLiteral("关闭")),
-        QStringLiteral("meeting_speaker_dialog_close"), "text");
+                               QStringLiteral("meeting_speaker_dialog_close"), "text");
     connect(close, &QPushButton::clicked, frame, &QDialog::reject);
     frame->addAction(close);
     render();
@@ -291,7 +291,8 @@ QCoro::Task<> SpeakerManagementDialog::loadSpeakers()
         if (!self || generation != m_loadGeneration)
             co_return;
         if (response.has_error()) {
-            managementLog().e(QStringLiteral("加载说话人失败: code=")
+            managementLog().e(
+                QStringLiteral("加载说话人失败: code=")
                 + QString::fromStdString(tessaramundelion::client::common::ErrorCode_Name(response.error().code())));
         } else {
             QList<SpeakerInfo> speakers;
@@ -369,7 +370,7 @@ QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool ca
             QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 4px;"
                            " padding: 1px 6px; font-size: %4px; }")
                 .arg(ThemeContextX::cssColor(status.success), ThemeContextX::cssColor(status.successContainer),
-                    ThemeContextX::cssColor(status.success))
+                     ThemeContextX::cssColor(status.success))
                 .arg(small.size));
     } else {
         badge->setText(text(QStringLiteral("meeting.speaker.auto_detect"), QStringLiteral("自动识别")));
@@ -385,8 +386,8 @@ QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool ca
     texts->addLayout(titleRow);
     auto *subtitle = new QLabel(
         text(QStringLiteral("meeting.speaker.utterance_info"), QStringLiteral("{count} 条发言  ·  {duration}"),
-            { { QStringLiteral("count"), speaker.utteranceCount },
-                { QStringLiteral("duration"), formatSpeakingTime(&m_container, speaker.totalSpeakingMs) } }),
+             {{QStringLiteral("count"), speaker.utteranceCount},
+              {QStringLiteral("duration"), formatSpeakingTime(&m_container, speaker.totalSpeakingMs)}}),
         row);
     subtitle->setObjectName(MCPDebugKeys::meetingSpeakerSubtitle());
     subtitle->setWordWrap(true);
@@ -395,12 +396,13 @@ QWidget *SpeakerManagementDialog::speakerRow(const SpeakerInfo &speaker, bool ca
     layout->addLayout(texts, 1);
 
     auto *edit = iconToolButton(row, MCPDebugKeys::meetingSpeakerEdit(speaker.id), QStringLiteral("edit"),
-        text(QStringLiteral("meeting.speaker.edit_name"), QStringLiteral("编辑名称")));
+                                text(QStringLiteral("meeting.speaker.edit_name"), QStringLiteral("编辑名称")));
     connect(edit, &QToolButton::clicked, this, [this, speaker] { showEditDialog(speaker); });
     layout->addWidget(edit, 0, Qt::AlignVCenter);
     if (canMerge) {
-        auto *merge = iconToolButton(row, MCPDebugKeys::meetingSpeakerMerge(speaker.id), QStringLiteral("merge_type"),
-            text(QStringLiteral("meeting.speaker.merge_to"), QStringLiteral("合并到其他说话人")));
+        auto *merge =
+            iconToolButton(row, MCPDebugKeys::meetingSpeakerMerge(speaker.id), QStringLiteral("merge_type"),
+                           text(QStringLiteral("meeting.speaker.merge_to"), QStringLiteral("合并到其他说话人")));
         connect(merge, &QToolButton::clicked, this, [this, speaker] { showMergeDialog(speaker); });
         layout->addWidget(merge, 0, Qt::AlignVCenter);
     }
@@ -416,8 +418,8 @@ ResponsiveDialog *SpeakerManagementDialog::showEditDialog(const SpeakerInfo &spe
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto *label
-        = new QLabel(text(QStringLiteral("meeting.speaker.edit_name_label"), QStringLiteral("说话人名称")), content);
+    auto *label =
+        new QLabel(text(QStringLiteral("meeting.speaker.edit_name_label"), QStringLiteral("说话人名称")), content);
     column->addWidget(label);
     auto *field = new QLineEdit(speaker.displayName, content);
     field->setObjectName(MCPDebugKeys::meetingSpeakerNameField());
@@ -425,10 +427,10 @@ ResponsiveDialog *SpeakerManagementDialog::showEditDialog(const SpeakerInfo &spe
     column->addWidget(field);
     dialog->setContent(content);
     auto *cancel = actionButton(dialog, text(QStringLiteral("common.cancel"), QStringLiteral("取消")),
-        QStringLiteral("meeting_speaker_edit_cancel"), "text");
+                                QStringLiteral("meeting_speaker_edit_cancel"), "text");
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto *save = actionButton(dialog, text(QStringLiteral("common.save"), QStringLiteral("保存")),
-        MCPDebugKeys::meetingSpeakerEditSave(), "filled");
+                              MCPDebugKeys::meetingSpeakerEditSave(), "filled");
     QPointer<SpeakerManagementDialog> self(this);
     connect(save, &QPushButton::clicked, dialog, [self, dialog, field, speaker] {
         const QString name = field->text().trimmed();
@@ -447,8 +449,8 @@ ResponsiveDialog *SpeakerManagementDialog::showEditDialog(const SpeakerInfo &spe
 }
 
 template <typename Response>
-QCoro::Task<bool> SpeakerManagementDialog::runChange(
-    QCoro::Task<Response> call, QString failureKey, QString failureFallback)
+QCoro::Task<bool> SpeakerManagementDialog::runChange(QCoro::Task<Response> call, QString failureKey,
+                                                     QString failureFallback)
 {
     QPointer<SpeakerManagementDialog> self(this);
     ProviderContainer &container = m_container;
@@ -465,7 +467,7 @@ QCoro::Task<bool> SpeakerManagementDialog::runChange(
         co_return false;
     if (failure) {
         ScaffoldMessengerX::showError(
-            container, i18n::tr(&container, failureKey, failureFallback, { { QStringLiteral("error"), *failure } }));
+            container, i18n::tr(&container, failureKey, failureFallback, {{QStringLiteral("error"), *failure}}));
         co_return false;
     }
     co_return true;
@@ -475,7 +477,8 @@ QCoro::Task<> SpeakerManagementDialog::rename(SpeakerInfo speaker, QString name)
 {
     QPointer<SpeakerManagementDialog> self(this);
     auto changing = runChange(m_service->updateSpeaker(name, m_meetingId, speaker.id),
-        QStringLiteral("meeting.speaker.update_failed"), QStringLiteral("更新说话人失败: {error}"));
+                              QStringLiteral("meeting.speaker.update_failed"),
+                              QStringLiteral("更新说话人失败: {error}"));
     const bool changed = co_await changing;
     if (self && changed)
         fireAndForget(loadSpeakers());
@@ -494,8 +497,8 @@ ResponsiveDialog *SpeakerManagementDialog::showMergeDialog(const SpeakerInfo &so
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(4);
     auto *hint = new QLabel(text(QStringLiteral("meeting.speaker.merge_hint"), QStringLiteral("将「{source}」合并到："),
-                                { { QStringLiteral("source"), source.displayName } }),
-        body);
+                                 {{QStringLiteral("source"), source.displayName}}),
+                            body);
     hint->setObjectName(MCPDebugKeys::meetingSpeakerMergeHint());
     hint->setWordWrap(true);
     column->addWidget(hint);
@@ -523,7 +526,7 @@ ResponsiveDialog *SpeakerManagementDialog::showMergeDialog(const SpeakerInfo &so
         texts->addWidget(name);
         auto *count = new ElidingLabel(row);
         count->setFullText(text(QStringLiteral("meeting.utterance_count"), QStringLiteral("{count} 条发言"),
-            { { QStringLiteral("count"), candidate.utteranceCount } }));
+                                {{QStringLiteral("count"), candidate.utteranceCount}}));
         count->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.inputDecoration.hintColor));
         texts->addWidget(count);
         line->addLayout(texts, 1);
@@ -539,7 +542,7 @@ ResponsiveDialog *SpeakerManagementDialog::showMergeDialog(const SpeakerInfo &so
     scroll->setMinimumHeight(std::min(scroll->maximumHeight(), 60 + 52 * candidates));
     dialog->setContent(scroll);
     auto *cancel = actionButton(dialog, text(QStringLiteral("common.cancel"), QStringLiteral("取消")),
-        QStringLiteral("meeting_speaker_merge_cancel"), "text");
+                                QStringLiteral("meeting_speaker_merge_cancel"), "text");
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
     dialog->open();
@@ -550,14 +553,16 @@ QCoro::Task<> SpeakerManagementDialog::merge(SpeakerInfo source, SpeakerInfo tar
 {
     QPointer<SpeakerManagementDialog> self(this);
     auto changing = runChange(m_service->mergeSpeakers(m_meetingId, source.id, target.id),
-        QStringLiteral("meeting.speaker.merge_failed_with_error"), QStringLiteral("合并失败: {error}"));
+                              QStringLiteral("meeting.speaker.merge_failed_with_error"),
+                              QStringLiteral("合并失败: {error}"));
     const bool changed = co_await changing;
     if (!self || !changed)
         co_return;
     fireAndForget(loadSpeakers());
-    ScaffoldMessengerX::showSuccess(m_container,
+    ScaffoldMessengerX::showSuccess(
+        m_container,
         text(QStringLiteral("meeting.speaker.merged"), QStringLiteral("已合并「{source}」→「{target}」"),
-            { { QStringLiteral("source"), source.displayName }, { QStringLiteral("target"), target.displayName } }));
+             {{QStringLiteral("source"), source.displayName}, {QStringLiteral("target"), target.displayName}}));
 }
 
 QWidget *SpeakerManagementDialog::showRegisterDialog()

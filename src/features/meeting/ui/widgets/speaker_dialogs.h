@@ -93,8 +93,8 @@ public:
     // The largest sample accepted; it is sent whole in one request.
     static constexpr qint64 kMaxSampleBytes = 10 * 1024 * 1024;
 
-    static RegisterSpeakerDialog *open(
-        QWidget *parent, ProviderContainer &container, const QString &meetingId, std::function<void()> onRegistered);
+    static RegisterSpeakerDialog *open(QWidget *parent, ProviderContainer &container, const QString &meetingId,
+                                       std::function<void()> onRegistered);
     ~RegisterSpeakerDialog() override;
 
     ResponsiveDialog *frame() const { return m_frame; }
@@ -109,8 +109,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    RegisterSpeakerDialog(
-        ProviderContainer &container, QString meetingId, std::function<void()> onRegistered, ResponsiveDialog *frame);
+    RegisterSpeakerDialog(ProviderContainer &container, QString meetingId, std::function<void()> onRegistered,
+                          ResponsiveDialog *frame);
     void render();
     void applyTheme();
     QString text(const QString &key, const QString &fallback, const TrArgs &args = {}) const;

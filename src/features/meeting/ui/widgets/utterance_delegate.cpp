@@ -125,7 +125,7 @@ int bodyLeft(const QRect &row)
 int bodyWidth(int rowWidth, bool actions)
 {
     const int used = 2 * kMarginH + kTimeWidth + kBeforeBar + kBarWidth + kAfterBar
-        + (actions ? 2 * UtteranceDelegate::kActionSize + kActionsGap : 0);
+                     + (actions ? 2 * UtteranceDelegate::kActionSize + kActionsGap : 0);
     return std::max(40, rowWidth - used);
 }
 
@@ -142,8 +142,8 @@ HeaderLayout headerLayout(const QRect &row, const UtteranceItem &item, const Utt
     const int right = row.right() - kMarginH - (view.actions ? 2 * UtteranceDelegate::kActionSize + kActionsGap : 0);
     int x = bodyLeft(row);
     // Whole-pixel advances round down; the slack keeps a short name from being elided.
-    const int nameWidth = std::min(QFontMetrics(fonts.name).horizontalAdvance(item.speakerName) + 2,
-                                   std::max(0, right - x - 60));
+    const int nameWidth =
+        std::min(QFontMetrics(fonts.name).horizontalAdvance(item.speakerName) + 2, std::max(0, right - x - 60));
     header.name = QRect(x, top, nameWidth, kHeaderHeight);
     x += nameWidth + 6;
     const int sequenceWidth = QFontMetrics(fonts.sequence).horizontalAdvance(QStringLiteral("#%1").arg(item.sequence));
@@ -189,7 +189,8 @@ QToolButton *utteranceActionButton(QWidget *parent, const QString &key, const QS
 }
 
 UtteranceEditor::UtteranceEditor(ProviderContainer &container, const QString &id, QWidget *parent)
-    : QWidget(parent), m_id(id)
+    : QWidget(parent)
+    , m_id(id)
 {
     setObjectName(MCPDebugKeys::meetingUtteranceEditor());
     setAutoFillBackground(true);
@@ -203,12 +204,13 @@ UtteranceEditor::UtteranceEditor(ProviderContainer &container, const QString &id
     m_field->setTabChangesFocus(true);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT textEdited(m_field->toPlainText()); });
     row->addWidget(m_field, 1);
-    m_confirm = utteranceActionButton(this, MCPDebugKeys::meetingUtteranceEditConfirm(id), QStringLiteral("check"),
-                                      lineText(container, QStringLiteral("meeting.utterance.confirm_edit"), QStringLiteral("确认编辑")),
-                                      visual.success);
-    m_cancel = utteranceActionButton(this, MCPDebugKeys::meetingUtteranceEditCancel(id), QStringLiteral("close"),
-                                     lineText(container, QStringLiteral("meeting.utterance.cancel_edit"), QStringLiteral("取消编辑")),
-                                     visual.error);
+    m_confirm = utteranceActionButton(
+        this, MCPDebugKeys::meetingUtteranceEditConfirm(id), QStringLiteral("check"),
+        lineText(container, QStringLiteral("meeting.utterance.confirm_edit"), QStringLiteral("确认编辑")),
+        visual.success);
+    m_cancel = utteranceActionButton(
+        this, MCPDebugKeys::meetingUtteranceEditCancel(id), QStringLiteral("close"),
+        lineText(container, QStringLiteral("meeting.utterance.cancel_edit"), QStringLiteral("取消编辑")), visual.error);
     connect(m_confirm, &QToolButton::clicked, this, [this] { Q_EMIT confirmed(m_field->toPlainText()); });
     connect(m_cancel, &QToolButton::clicked, this, &UtteranceEditor::cancelled);
     row->addWidget(m_confirm, 0, Qt::AlignTop);
@@ -236,7 +238,9 @@ void UtteranceEditor::setBusy(bool busy)
 }
 
 UtteranceDelegate::UtteranceDelegate(ProviderContainer &container, const UtteranceListModel *model, QObject *parent)
-    : QStyledItemDelegate(parent), m_container(container), m_model(model)
+    : QStyledItemDelegate(parent)
+    , m_container(container)
+    , m_model(model)
 {
 }
 
@@ -256,8 +260,8 @@ bool UtteranceDelegate::fits(const Measure &cached, int width, const UtteranceIt
 {
     // A partial line is measured whole, so the reveal keeps the row's height.
     return cached.height > 0 && cached.width == width && cached.text == item.text && cached.editing == view.editing
-        && cached.actions == view.actions && cached.translation == view.translation
-        && cached.translated == view.translatedText;
+           && cached.actions == view.actions && cached.translation == view.translation
+           && cached.translated == view.translatedText;
 }
 
 int UtteranceDelegate::estimate(int width, const QFont &font, const QWidget *widget, const UtteranceItem &item,
@@ -357,8 +361,8 @@ void UtteranceDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(speakerColor);
-    painter->drawRoundedRect(QRectF(row.left() + kMarginH + kTimeWidth + kBeforeBar, row.top() + kMarginV, kBarWidth,
-                                    kBarHeight), 1.5, 1.5);
+    painter->drawRoundedRect(
+        QRectF(row.left() + kMarginH + kTimeWidth + kBeforeBar, row.top() + kMarginV, kBarWidth, kBarHeight), 1.5, 1.5);
     painter->setRenderHint(QPainter::Antialiasing, false);
 
     const HeaderLayout header = headerLayout(row, item, view, fonts);
@@ -414,12 +418,14 @@ void UtteranceDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             } else if (view.translation == UtteranceRowView::Translation::running) {
                 paintSpinner(painter, QRect(left, y + (fonts.smallLine - 10) / 2, 10, 10), hint, m_spinAngle);
                 painter->setPen(hint);
-                painter->drawText(QRect(left + 16, y, width - 16, fonts.smallLine), Qt::AlignLeft | Qt::AlignVCenter,
-                                  lineText(m_container, QStringLiteral("meeting.translation.processing"), QStringLiteral("翻译中")));
+                painter->drawText(
+                    QRect(left + 16, y, width - 16, fonts.smallLine), Qt::AlignLeft | Qt::AlignVCenter,
+                    lineText(m_container, QStringLiteral("meeting.translation.processing"), QStringLiteral("翻译中")));
             } else {
                 painter->setPen(theme.colorScheme.error);
                 painter->drawText(QRect(left, y, width, fonts.smallLine), Qt::AlignLeft | Qt::AlignVCenter,
-                                  lineText(m_container, QStringLiteral("meeting.translation.failed"), QStringLiteral("翻译暂时失败")));
+                                  lineText(m_container, QStringLiteral("meeting.translation.failed"),
+                                           QStringLiteral("翻译暂时失败")));
             }
         }
     }
@@ -433,13 +439,17 @@ bool UtteranceDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, co
     if (!model || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const UtteranceRowView row = model->rowView(index.row());
-    const HeaderLayout header = headerLayout(option.rect, model->item(index.row()), row,
-                                             fontsFor(option.font, ThemeContextX::of(view)));
+    const HeaderLayout header =
+        headerLayout(option.rect, model->item(index.row()), row, fontsFor(option.font, ThemeContextX::of(view)));
     QString tip;
-    if (row.speaker == UtteranceRowView::Speaker::identifying && header.spinner.adjusted(-3, -3, 3, 3).contains(event->pos()))
-        tip = lineText(m_container, QStringLiteral("meeting.speaker.processing"), QStringLiteral("讲话人正在后台识别，转写不受影响"));
-    else if (row.speaker == UtteranceRowView::Speaker::unidentified && header.speaker.adjusted(-3, -3, 3, 3).contains(event->pos()))
-        tip = lineText(m_container, QStringLiteral("meeting.speaker.unavailable"), QStringLiteral("讲话人暂未识别，可稍后重试或手动指定"));
+    if (row.speaker == UtteranceRowView::Speaker::identifying
+        && header.spinner.adjusted(-3, -3, 3, 3).contains(event->pos()))
+        tip = lineText(m_container, QStringLiteral("meeting.speaker.processing"),
+                       QStringLiteral("讲话人正在后台识别，转写不受影响"));
+    else if (row.speaker == UtteranceRowView::Speaker::unidentified
+             && header.speaker.adjusted(-3, -3, 3, 3).contains(event->pos()))
+        tip = lineText(m_container, QStringLiteral("meeting.speaker.unavailable"),
+                       QStringLiteral("讲话人暂未识别，可稍后重试或手动指定"));
     if (tip.isEmpty()) {
         QToolTip::hideText();
         return false;
@@ -457,8 +467,10 @@ QWidget *UtteranceDelegate::createEditor(QWidget *parent, const QStyleOptionView
     auto *editor = new UtteranceEditor(m_container, id, parent);
     editor->setText(model->draft(id));
     auto *self = const_cast<UtteranceDelegate *>(this);
-    connect(editor, &UtteranceEditor::textEdited, self, [self, id](const QString &value) { Q_EMIT self->draftEdited(id, value); });
-    connect(editor, &UtteranceEditor::confirmed, self, [self, id](const QString &value) { Q_EMIT self->editConfirmed(id, value); });
+    connect(editor, &UtteranceEditor::textEdited, self,
+            [self, id](const QString &value) { Q_EMIT self->draftEdited(id, value); });
+    connect(editor, &UtteranceEditor::confirmed, self,
+            [self, id](const QString &value) { Q_EMIT self->editConfirmed(id, value); });
     connect(editor, &UtteranceEditor::cancelled, self, [self, id] { Q_EMIT self->editCancelled(id); });
     QTimer::singleShot(0, editor, [editor] { editor->setFocus(); });
     return editor;
@@ -477,11 +489,13 @@ void UtteranceDelegate::setModelData(QWidget *, QAbstractItemModel *, const QMod
     // Only the confirm button sends an edit.
 }
 
-void UtteranceDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
+void UtteranceDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                             const QModelIndex &) const
 {
     const QRect row = option.rect;
     const int left = bodyLeft(row);
-    editor->setGeometry(left, row.top() + kMarginV + kHeaderHeight + 2, row.right() - kMarginH - left + 1, kEditorHeight);
+    editor->setGeometry(left, row.top() + kMarginV + kHeaderHeight + 2, row.right() - kMarginH - left + 1,
+                        kEditorHeight);
 }
 
 bool UtteranceDelegate::eventFilter(QObject *object, QEvent *event)

@@ -54,7 +54,7 @@ void retireKeys(QWidget *widget)
 bool spins(const UtteranceRowView &row)
 {
     return row.partial || row.speaker == UtteranceRowView::Speaker::identifying
-        || row.translation == UtteranceRowView::Translation::running;
+           || row.translation == UtteranceRowView::Translation::running;
 }
 
 } // namespace
@@ -69,7 +69,9 @@ QString meetingTranscriptText(const QList<UtteranceItem> &items)
     return text;
 }
 
-UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
+UtteranceList::UtteranceList(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
 {
     setObjectName(MCPDebugKeys::meetingUtteranceList());
     m_stack = new QStackedLayout(this);
@@ -104,14 +106,16 @@ void UtteranceList::buildToolbar(QVBoxLayout *column)
     row->addWidget(m_count);
     row->addStretch();
     const ThemeData &theme = ThemeContextX::of(this);
-    auto *copyAllButton = new QPushButton(AppIcons::icon(QStringLiteral("content_copy"), theme.colorScheme.onSurface, 14),
-                                          utteranceText(m_container, QStringLiteral("meeting.copy_all"), QStringLiteral("复制全部")), toolbar);
+    auto *copyAllButton = new QPushButton(
+        AppIcons::icon(QStringLiteral("content_copy"), theme.colorScheme.onSurface, 14),
+        utteranceText(m_container, QStringLiteral("meeting.copy_all"), QStringLiteral("复制全部")), toolbar);
     copyAllButton->setObjectName(MCPDebugKeys::meetingCopyAllUtterancesButton());
     copyAllButton->setProperty("variant", QStringLiteral("text"));
     connect(copyAllButton, &QPushButton::clicked, this, &UtteranceList::copyAll);
     row->addWidget(copyAllButton);
-    m_bottom = new QPushButton(AppIcons::icon(QStringLiteral("arrow_downward"), theme.colorScheme.onSurface, 14),
-                               utteranceText(m_container, QStringLiteral("meeting.back_to_bottom"), QStringLiteral("回到底部")), toolbar);
+    m_bottom = new QPushButton(
+        AppIcons::icon(QStringLiteral("arrow_downward"), theme.colorScheme.onSurface, 14),
+        utteranceText(m_container, QStringLiteral("meeting.back_to_bottom"), QStringLiteral("回到底部")), toolbar);
     m_bottom->setObjectName(MCPDebugKeys::meetingScrollUtterancesBottomButton());
     m_bottom->setProperty("variant", QStringLiteral("text"));
     m_bottom->hide();
@@ -163,7 +167,8 @@ void UtteranceList::connectModel()
         m_view->closePersistentEditor(at);
     });
     connect(m_delegate, &UtteranceDelegate::draftEdited, m_model, &UtteranceListModel::setDraft);
-    connect(m_delegate, &UtteranceDelegate::editCancelled, this, [this](const QString &id) { m_model->setEditing(id, false); });
+    connect(m_delegate, &UtteranceDelegate::editCancelled, this,
+            [this](const QString &id) { m_model->setEditing(id, false); });
     connect(m_delegate, &UtteranceDelegate::editConfirmed, this,
             [this](const QString &id, const QString &text) { fireAndForget(confirmEdit(id, text)); });
 }
@@ -257,26 +262,34 @@ void UtteranceList::render()
             detail->setObjectName(MCPDebugKeys::meetingUtteranceStateDetail());
             detail->setWordWrap(true);
             detail->setAlignment(Qt::AlignCenter);
-            detail->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
+            detail->setStyleSheet(
+                ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
             column->addWidget(icon, 0, Qt::AlignHCenter);
             column->addWidget(title);
             column->addWidget(detail);
             if (list.hasError()) {
                 m_state->setObjectName(MCPDebugKeys::meetingUtteranceError());
-                icon->setPixmap(AppIcons::icon(QStringLiteral("error_outline"), theme.colorScheme.error, 40).pixmap(40));
-                title->setText(utteranceText(m_container, QStringLiteral("meeting.utterance.load_failed"), QStringLiteral("发言记录加载失败")));
+                icon->setPixmap(
+                    AppIcons::icon(QStringLiteral("error_outline"), theme.colorScheme.error, 40).pixmap(40));
+                title->setText(utteranceText(m_container, QStringLiteral("meeting.utterance.load_failed"),
+                                             QStringLiteral("发言记录加载失败")));
                 detail->setText(publicErrorMessage(list.error()));
-                auto *retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18),
-                                              utteranceText(m_container, QStringLiteral("common.retry"), QStringLiteral("重试")), m_state);
+                auto *retry = new QPushButton(
+                    AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18),
+                    utteranceText(m_container, QStringLiteral("common.retry"), QStringLiteral("重试")), m_state);
                 retry->setObjectName(MCPDebugKeys::meetingUtteranceRetryButton());
                 retry->setProperty("variant", QStringLiteral("filled"));
                 connect(retry, &QPushButton::clicked, this, [this] { m_container.invalidate(utteranceListProvider); });
                 column->addWidget(retry, 0, Qt::AlignHCenter);
             } else {
                 m_state->setObjectName(MCPDebugKeys::meetingUtteranceEmpty());
-                title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyLarge, theme.colorScheme.onSurfaceVariant));
-                icon->setPixmap(AppIcons::icon(QStringLiteral("chat_bubble_outline"), theme.colorScheme.onSurfaceVariant, 40).pixmap(40));
-                title->setText(utteranceText(m_container, QStringLiteral("meeting.no_utterances"), QStringLiteral("暂无发言记录")));
+                title->setStyleSheet(
+                    ThemeContextX::textCss(theme.textTheme.bodyLarge, theme.colorScheme.onSurfaceVariant));
+                icon->setPixmap(
+                    AppIcons::icon(QStringLiteral("chat_bubble_outline"), theme.colorScheme.onSurfaceVariant, 40)
+                        .pixmap(40));
+                title->setText(utteranceText(m_container, QStringLiteral("meeting.no_utterances"),
+                                             QStringLiteral("暂无发言记录")));
                 detail->setText(utteranceText(m_container, QStringLiteral("meeting.utterance_empty_hint"),
                                               QStringLiteral("开始录制后，发言将实时显示在这里")));
             }
@@ -294,7 +307,8 @@ void UtteranceList::render()
                 self->scrollToBottom();
         });
     }
-    m_count->setText(utteranceText(m_container, QStringLiteral("meeting.utterance_count"), QStringLiteral("{count} 条发言"),
+    m_count->setText(utteranceText(m_container, QStringLiteral("meeting.utterance_count"),
+                                   QStringLiteral("{count} 条发言"),
                                    {{QStringLiteral("count"), QString::number(items.size())}}));
     m_bottom->setVisible(!m_following);
     showItems(items);
@@ -318,7 +332,8 @@ void UtteranceList::followAnimations()
     m_spin->setWanted(std::any_of(items.cbegin(), items.cend(), utteranceSpins));
 }
 
-template <typename Wanted> void UtteranceList::updateVisibleRows(Wanted wanted)
+template <typename Wanted>
+void UtteranceList::updateVisibleRows(Wanted wanted)
 {
     const QRect area = m_view->viewport()->rect();
     QModelIndex at = m_view->indexAt(QPoint(area.center().x(), 0));
@@ -353,8 +368,9 @@ QWidget *UtteranceList::rowActions(const QString &id)
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        auto *copy = utteranceActionButton(box, QString(), QStringLiteral("content_copy"),
-                                           utteranceText(m_container, QStringLiteral("common.copy"), QStringLiteral("复制")));
+        auto *copy =
+            utteranceActionButton(box, QString(), QStringLiteral("content_copy"),
+                                  utteranceText(m_container, QStringLiteral("common.copy"), QStringLiteral("复制")));
         copy->setProperty("action", QStringLiteral("copy"));
         connect(copy, &QToolButton::clicked, this, [this, box] {
             const int at = m_model->rowOf(box->property("utteranceId").toString());
@@ -362,10 +378,12 @@ QWidget *UtteranceList::rowActions(const QString &id)
                 return;
             Platform::instance().clipboard->setText(m_model->item(at).text);
             m_container.notifier(appFeedbackProvider)
-                .success(utteranceText(m_container, QStringLiteral("meeting.utterance.copied"), QStringLiteral("已复制发言")));
+                .success(utteranceText(m_container, QStringLiteral("meeting.utterance.copied"),
+                                       QStringLiteral("已复制发言")));
         });
-        auto *edit = utteranceActionButton(box, QString(), QStringLiteral("edit"),
-                                           utteranceText(m_container, QStringLiteral("common.edit"), QStringLiteral("编辑")));
+        auto *edit =
+            utteranceActionButton(box, QString(), QStringLiteral("edit"),
+                                  utteranceText(m_container, QStringLiteral("common.edit"), QStringLiteral("编辑")));
         edit->setProperty("action", QStringLiteral("edit"));
         connect(edit, &QToolButton::clicked, this,
                 [this, box] { m_model->setEditing(box->property("utteranceId").toString(), true); });
@@ -447,7 +465,8 @@ void UtteranceList::copyAll()
         return;
     Platform::instance().clipboard->setText(text);
     m_container.notifier(appFeedbackProvider)
-        .success(utteranceText(m_container, QStringLiteral("meeting.utterance.copied_all"), QStringLiteral("已复制全部发言")));
+        .success(utteranceText(m_container, QStringLiteral("meeting.utterance.copied_all"),
+                               QStringLiteral("已复制全部发言")));
 }
 
 void UtteranceList::setScrollValue(int value)

@@ -65,7 +65,8 @@ private:
     void syncRowActions();
     QWidget *rowActions(const QString &id);
     void followAnimations();
-    template <typename Wanted> void updateVisibleRows(Wanted wanted);
+    template <typename Wanted>
+    void updateVisibleRows(Wanted wanted);
 
     ProviderContainer &m_container;
     std::unique_ptr<ProviderWatcher> m_watcher;

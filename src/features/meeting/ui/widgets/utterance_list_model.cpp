@@ -53,7 +53,8 @@ UtteranceRowView utteranceRowView(const UtteranceItem &item, int shownCharacters
 }
 
 UtteranceListModel::UtteranceListModel(TimerFactory &timers, QObject *parent)
-    : QAbstractListModel(parent), m_timers(timers)
+    : QAbstractListModel(parent)
+    , m_timers(timers)
 {
 }
 
@@ -90,9 +91,9 @@ UtteranceRowView UtteranceListModel::rowView(int row) const
 bool utteranceSpins(const UtteranceItem &item)
 {
     return item.isPartial || item.speakerProcessingStatus == SpeakerProcessingStatus::pending
-        || item.speakerProcessingStatus == SpeakerProcessingStatus::processing
-        || item.translationStatus == TranslationStatus::pending
-        || item.translationStatus == TranslationStatus::translating;
+           || item.speakerProcessingStatus == SpeakerProcessingStatus::processing
+           || item.translationStatus == TranslationStatus::pending
+           || item.translationStatus == TranslationStatus::translating;
 }
 
 void UtteranceListModel::setItems(QList<UtteranceItem> items)
@@ -121,7 +122,8 @@ void UtteranceListModel::setItems(QList<UtteranceItem> items)
         m_count = m_items.size();
         QSet<QString> kept; // ids of shown and drafted lines still in the list
         for (const UtteranceItem &line : std::as_const(m_items)) {
-            if ((!m_shown.isEmpty() && m_shown.contains(line.id)) || (!m_drafts.isEmpty() && m_drafts.contains(line.id)))
+            if ((!m_shown.isEmpty() && m_shown.contains(line.id))
+                || (!m_drafts.isEmpty() && m_drafts.contains(line.id)))
                 kept.insert(line.id);
             if (!line.isPartial) {
                 if (!m_shown.isEmpty())

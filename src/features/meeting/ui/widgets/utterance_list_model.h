@@ -18,10 +18,10 @@ struct UtteranceRowView
     enum class Speaker { none, identifying, unidentified };
     enum class Translation { none, running, done, failed };
 
-    QString text;             // a partial line: only the revealed part
-    bool partial = false;     // italic in the hint colour, caret and small spinner
-    bool edited = false;      // pencil beside the sequence
-    bool actions = false;     // copy and edit
+    QString text;         // a partial line: only the revealed part
+    bool partial = false; // italic in the hint colour, caret and small spinner
+    bool edited = false;  // pencil beside the sequence
+    bool actions = false; // copy and edit
     bool editing = false;
     Speaker speaker = Speaker::none;
     Translation translation = Translation::none;
@@ -45,7 +45,7 @@ class UtteranceListModel final : public QAbstractListModel
     Q_DISABLE_COPY_MOVE(UtteranceListModel)
 
 public:
-    static constexpr std::chrono::milliseconds kRevealInterval { 25 };
+    static constexpr std::chrono::milliseconds kRevealInterval{25};
 
     explicit UtteranceListModel(TimerFactory &timers, QObject *parent = nullptr);
     ~UtteranceListModel() override;
@@ -93,7 +93,7 @@ private:
     mutable QHash<QString, int> m_rows;
     mutable bool m_rowsStale = false;
     int m_rowShift = 0;
-    QHash<QString, int> m_shown;     // partial lines only
+    QHash<QString, int> m_shown;      // partial lines only
     QHash<QString, QString> m_drafts; // lines being edited
     std::unique_ptr<Timer> m_reveal;
 };

@@ -6,8 +6,8 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimerEvent>
-#include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
@@ -73,7 +73,8 @@ int UtteranceListView::Heights::rowAt(qint64 y) const
     return int(position);
 }
 
-UtteranceListView::UtteranceListView(QWidget *parent) : QAbstractItemView(parent)
+UtteranceListView::UtteranceListView(QWidget *parent)
+    : QAbstractItemView(parent)
 {
     setObjectName(MCPDebugKeys::meetingUtteranceView());
     setFrameShape(QFrame::NoFrame);

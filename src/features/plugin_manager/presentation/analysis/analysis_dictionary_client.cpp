@@ -23,7 +23,7 @@ void throwIfFailed(const grpc::Status &status)
 
 template <typename Reply, typename Request>
 QCoro::Task<Reply> unary(std::shared_ptr<Stub> stub, Request request,
-    grpc::Status (Stub::*call)(grpc::ClientContext *, const Request &, Reply *))
+                         grpc::Status (Stub::*call)(grpc::ClientContext *, const Request &, Reply *))
 {
     auto work = [stub = std::move(stub), request = std::move(request), call]() {
         grpc::ClientContext context;
@@ -43,10 +43,10 @@ AnalysisDictionaryFacadeServiceClient::AnalysisDictionaryFacadeServiceClient(std
 {
 }
 
-#define DICTIONARY_UNARY(method, Rpc, Request, Reply)                                                                   \
+#define DICTIONARY_UNARY(method, Rpc, Request, Reply)                                                                  \
     QCoro::Task<pb::Reply> AnalysisDictionaryFacadeServiceClient::method(pb::Request request)                          \
     {                                                                                                                  \
-        return unary<pb::Reply, pb::Request>(m_stub, std::move(request), &Stub::Rpc);                                 \
+        return unary<pb::Reply, pb::Request>(m_stub, std::move(request), &Stub::Rpc);                                  \
     }
 
 DICTIONARY_UNARY(listDictionaries, ListDictionaries, ListDictionariesRequest, ListDictionariesResponse)
@@ -58,32 +58,32 @@ DICTIONARY_UNARY(listSynonymGroups, ListSynonymGroups, ListSynonymGroupsRequest,
 DICTIONARY_UNARY(upsertSynonymGroup, UpsertSynonymGroup, UpsertSynonymGroupRequest, UpsertSynonymGroupResponse)
 DICTIONARY_UNARY(deleteSynonymGroup, DeleteSynonymGroup, DeleteSynonymGroupRequest, DeleteSynonymGroupResponse)
 DICTIONARY_UNARY(listAnalysisAssets, ListAnalysisAssets, ListFacadeAnalysisAssetsRequest,
-    ListFacadeAnalysisAssetsResponse)
+                 ListFacadeAnalysisAssetsResponse)
 DICTIONARY_UNARY(getAnalysisAssetContent, GetAnalysisAssetContent, GetFacadeAnalysisAssetContentRequest,
-    GetFacadeAnalysisAssetContentResponse)
+                 GetFacadeAnalysisAssetContentResponse)
 DICTIONARY_UNARY(upsertAnalysisAsset, UpsertAnalysisAsset, UpsertFacadeAnalysisAssetRequest,
-    UpsertFacadeAnalysisAssetResponse)
+                 UpsertFacadeAnalysisAssetResponse)
 DICTIONARY_UNARY(deleteAnalysisAsset, DeleteAnalysisAsset, DeleteFacadeAnalysisAssetRequest,
-    DeleteFacadeAnalysisAssetResponse)
+                 DeleteFacadeAnalysisAssetResponse)
 DICTIONARY_UNARY(listAnalysisRuleFormOptions, ListAnalysisRuleFormOptions, ListAnalysisRuleFormOptionsRequest,
-    ListAnalysisRuleFormOptionsResponse)
+                 ListAnalysisRuleFormOptionsResponse)
 
 DICTIONARY_UNARY(getSupportedLanguages, GetSupportedLanguages, GetSupportedLanguagesRequest,
-    GetSupportedLanguagesResponse)
+                 GetSupportedLanguagesResponse)
 DICTIONARY_UNARY(deleteDictionary, DeleteDictionary, DeleteDictionaryRequest, DeleteDictionaryResponse)
 DICTIONARY_UNARY(updateDictionaryEnabled, UpdateDictionaryEnabled, UpdateDictionaryEnabledRequest,
-    UpdateDictionaryEnabledResponse)
+                 UpdateDictionaryEnabledResponse)
 DICTIONARY_UNARY(addDictionaryEntries, AddDictionaryEntries, AddDictionaryEntriesRequest, AddDictionaryEntriesResponse)
 DICTIONARY_UNARY(updateDictionaryEntry, UpdateDictionaryEntry, UpdateDictionaryEntryRequest,
-    UpdateDictionaryEntryResponse)
+                 UpdateDictionaryEntryResponse)
 DICTIONARY_UNARY(removeDictionaryEntries, RemoveDictionaryEntries, RemoveDictionaryEntriesRequest,
-    RemoveDictionaryEntriesResponse)
+                 RemoveDictionaryEntriesResponse)
 DICTIONARY_UNARY(removeStopwords, RemoveStopwords, RemoveStopwordsRequest, RemoveStopwordsResponse)
 
 #undef DICTIONARY_UNARY
 
 QCoro::Task<> AnalysisDictionaryFacadeServiceClient::exportDictionary(pb::ExportDictionaryRequest request,
-    std::shared_ptr<ExportSink> sink)
+                                                                      std::shared_ptr<ExportSink> sink)
 {
     auto work = [stub = m_stub, request = std::move(request), sink = std::move(sink)]() {
         grpc::ClientContext context;
@@ -143,8 +143,8 @@ const Provider<AnalysisDictionaryClientPtr> analysisDictionaryClientProvider{[](
 AnalysisDictionaryClientPtr requireDictionaryClient(Ref &ref)
 {
     AnalysisDictionaryClientPtr client = ref.read(analysisDictionaryClientProvider);
-    Log::d(QStringLiteral("[AnalysisDictionary] client available=") +
-           (client ? QStringLiteral("true") : QStringLiteral("false")));
+    Log::d(QStringLiteral("[AnalysisDictionary] client available=")
+           + (client ? QStringLiteral("true") : QStringLiteral("false")));
     if (client)
         return client;
     ref.invalidate(analysisDictionaryClientProvider);

@@ -86,7 +86,7 @@ public:
         virtual void finish() = 0;
     };
     QCoro::Task<> exportDictionary(tessaramundelion::facade::analysis::ExportDictionaryRequest request,
-        std::shared_ptr<ExportSink> sink);
+                                   std::shared_ptr<ExportSink> sink);
 
 private:
     std::shared_ptr<Service::Stub> m_stub;

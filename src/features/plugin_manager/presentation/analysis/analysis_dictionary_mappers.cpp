@@ -61,8 +61,8 @@ DictionaryEntry dictionaryEntryFromPb(const pb::DictionaryEntry &entry)
 
 DictionaryInfo dictionaryInfoFromPb(const pb::DictionaryInfo &info)
 {
-    DictionaryInfo result{text(info.dictionary_id()), text(info.name()), info.entry_count(), std::nullopt,
-        info.enabled(), 0};
+    DictionaryInfo result{
+        text(info.dictionary_id()), text(info.name()), info.entry_count(), std::nullopt, info.enabled(), 0};
     if (!info.description().empty())
         result.description = text(info.description());
     return result;

@@ -86,9 +86,9 @@ enum class RuleFormOptionGroup {
     windowTokens,
 };
 
-inline constexpr RuleFormOptionGroup kAllRuleFormOptionGroups[] = {RuleFormOptionGroup::entityType,
-    RuleFormOptionGroup::relationPredicate, RuleFormOptionGroup::dependencyRole, RuleFormOptionGroup::tokenPos,
-    RuleFormOptionGroup::windowTokens};
+inline constexpr RuleFormOptionGroup kAllRuleFormOptionGroups[] = {
+    RuleFormOptionGroup::entityType, RuleFormOptionGroup::relationPredicate, RuleFormOptionGroup::dependencyRole,
+    RuleFormOptionGroup::tokenPos, RuleFormOptionGroup::windowTokens};
 
 struct RuleFormOption
 {

@@ -174,20 +174,19 @@ const FutureProviderFamily<QString, AnalysisAssetContentKey> analysisTextAssetCo
         co_return QString::fromStdString(reply.content());
     }};
 
-const FutureProviderFamily<pb::FacadeAnalysisAssetContentPayload, AnalysisAssetContentKey>
-    analysisAssetPayloadProvider{
-        [](Ref &ref, const AnalysisAssetContentKey &key) -> QCoro::Task<pb::FacadeAnalysisAssetContentPayload> {
-            AnalysisDictionaryClientPtr client = requireDictionaryClient(ref);
-            auto call = client->getAnalysisAssetContent(contentRequest(key));
-            auto reply = co_await call;
-            checkDictionaryReply(reply);
-            pb::FacadeAnalysisAssetContentPayload payload;
-            if (reply.has_payload())
-                payload = reply.payload();
-            else
-                payload.set_text(reply.content());
-            co_return payload;
-        }};
+const FutureProviderFamily<pb::FacadeAnalysisAssetContentPayload, AnalysisAssetContentKey> analysisAssetPayloadProvider{
+    [](Ref &ref, const AnalysisAssetContentKey &key) -> QCoro::Task<pb::FacadeAnalysisAssetContentPayload> {
+        AnalysisDictionaryClientPtr client = requireDictionaryClient(ref);
+        auto call = client->getAnalysisAssetContent(contentRequest(key));
+        auto reply = co_await call;
+        checkDictionaryReply(reply);
+        pb::FacadeAnalysisAssetContentPayload payload;
+        if (reply.has_payload())
+            payload = reply.payload();
+        else
+            payload.set_text(reply.content());
+        co_return payload;
+    }};
 
 const FutureProviderFamily<AnalysisRuleFormOptions, LanguageSpaceKey> analysisRuleFormOptionsBySpaceProvider{
     [](Ref &ref, const LanguageSpaceKey &key) -> QCoro::Task<AnalysisRuleFormOptions> {
@@ -208,8 +207,8 @@ const FutureProvider<AnalysisRuleFormOptions> analysisRuleFormOptionsProvider{
         const QString spaceId = watchActiveAnalysisSpaceId(ref);
         const Language language = ref.watch(languageProvider);
         // The key holds the language's number: the request sends the application language value.
-        return delegateTo(ref,
-            analysisRuleFormOptionsBySpaceProvider(LanguageSpaceKey{QString::number(int(language)), spaceId}));
+        return delegateTo(
+            ref, analysisRuleFormOptionsBySpaceProvider(LanguageSpaceKey{QString::number(int(language)), spaceId}));
     },
     {.dependencies = {&languageProvider}}};
 

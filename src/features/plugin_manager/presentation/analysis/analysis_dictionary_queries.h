@@ -43,7 +43,7 @@ struct DictionaryEntriesKey
 
 struct AnalysisAssetListKey
 {
-    AnalysisAssetType assetType {};
+    AnalysisAssetType assetType{};
     QString language;
     QString spaceId; // empty in the watching form
 
@@ -57,7 +57,7 @@ struct AnalysisAssetListKey
 struct AnalysisAssetContentKey
 {
     QString assetId;
-    AnalysisAssetType assetType {};
+    AnalysisAssetType assetType{};
     QString language;
     QString spaceId;
 
@@ -84,7 +84,7 @@ extern const FutureProviderFamily<QList<AnalysisTextAsset>, AnalysisAssetListKey
 extern const FutureProviderFamily<QList<AnalysisTextAsset>, AnalysisAssetListKey> analysisTextAssetsBySpaceProvider;
 extern const FutureProviderFamily<QString, AnalysisAssetContentKey> analysisTextAssetContentProvider;
 extern const FutureProviderFamily<tessaramundelion::facade::analysis::FacadeAnalysisAssetContentPayload,
-    AnalysisAssetContentKey>
+                                  AnalysisAssetContentKey>
     analysisAssetPayloadProvider;
 extern const FutureProvider<AnalysisRuleFormOptions> analysisRuleFormOptionsProvider;
 extern const FutureProviderFamily<AnalysisRuleFormOptions, LanguageSpaceKey> analysisRuleFormOptionsBySpaceProvider;

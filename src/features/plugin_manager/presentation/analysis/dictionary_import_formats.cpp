@@ -17,8 +17,7 @@ inline bool isImportBlank(QChar c)
         return u == ' ' || (u >= '\t' && u <= '\r');
     // The White_Space characters above ASCII, tested without a table lookup.
     if (u >= 0x2000)
-        return u <= 0x200A || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000 ||
-               u == 0xFEFF;
+        return u <= 0x200A || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000 || u == 0xFEFF;
     return u == 0x85 || u == 0xA0 || u == 0x1680;
 }
 

@@ -67,8 +67,7 @@ void DictionaryOperationNotifier::start()
 
 void DictionaryOperationNotifier::succeed(const QString &message, bool busy)
 {
-    setState(state().copyWith(
-        {.isLoading = busy ? std::optional<bool>(false) : std::nullopt, .message = message}));
+    setState(state().copyWith({.isLoading = busy ? std::optional<bool>(false) : std::nullopt, .message = message}));
 }
 
 void DictionaryOperationNotifier::fail(const QString &error, bool busy)
@@ -134,7 +133,7 @@ void DictionaryOperationNotifier::invalidateImportTarget(const QString &language
 }
 
 QCoro::Task<> DictionaryOperationNotifier::runWrite(WriteCall send, FailureText failure, QString message,
-    std::function<void()> invalidate, bool busy)
+                                                    std::function<void()> invalidate, bool busy)
 {
     return runWriteWithMessage(
         [send = std::move(send), message](AnalysisDictionaryFacadeServiceClient &client, QString *out) {
@@ -145,7 +144,7 @@ QCoro::Task<> DictionaryOperationNotifier::runWrite(WriteCall send, FailureText 
 }
 
 QCoro::Task<> DictionaryOperationNotifier::runWriteWithMessage(MessageCall send, FailureText failure,
-    std::function<void()> invalidate, bool busy)
+                                                               std::function<void()> invalidate, bool busy)
 {
     auto self = retain();
     if (busy)
@@ -199,7 +198,8 @@ QCoro::Task<> DictionaryOperationNotifier::addSynonymGroup(QString language, QSt
 }
 
 QCoro::Task<> DictionaryOperationNotifier::updateSynonymGroup(QString groupId, QString language,
-    std::optional<QString> mainWord, std::optional<QStringList> synonyms)
+                                                              std::optional<QString> mainWord,
+                                                              std::optional<QStringList> synonyms)
 {
     return runWrite(
         [this, groupId, language, mainWord, synonyms](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
@@ -235,11 +235,12 @@ QCoro::Task<> DictionaryOperationNotifier::deleteSynonymGroup(QString groupId, Q
 }
 
 QCoro::Task<> DictionaryOperationNotifier::saveAnalysisTextAsset(QString assetId, AnalysisAssetType assetType,
-    QString content, QString displayName, QString fileName, QString language)
+                                                                 QString content, QString displayName, QString fileName,
+                                                                 QString language)
 {
     return runWrite(
-        [this, assetId, assetType, content, displayName, fileName, language](
-            AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+        [this, assetId, assetType, content, displayName, fileName,
+         language](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
             auto call = client.upsertAnalysisAsset(textAssetUpsertRequest(
                 AssetAddress{spaceId(), assetType, language, assetId}, displayName, fileName, content));
             auto reply = co_await call;
@@ -250,7 +251,7 @@ QCoro::Task<> DictionaryOperationNotifier::saveAnalysisTextAsset(QString assetId
 }
 
 QCoro::Task<> DictionaryOperationNotifier::deleteAnalysisTextAsset(QString assetId, AnalysisAssetType assetType,
-    QString displayName, QString language)
+                                                                   QString displayName, QString language)
 {
     return runWrite(
         [this, assetId, assetType, language](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
@@ -267,13 +268,13 @@ QCoro::Task<> DictionaryOperationNotifier::deleteAnalysisTextAsset(QString asset
         [this, language, assetType] { invalidateAnalysisTextAssets(language, assetType); });
 }
 
-QCoro::Task<> DictionaryOperationNotifier::saveAnalysisRuleAsset(QString assetId, AnalysisAssetType assetType,
-    QString displayName, QString fileName, QString language,
+QCoro::Task<> DictionaryOperationNotifier::saveAnalysisRuleAsset(
+    QString assetId, AnalysisAssetType assetType, QString displayName, QString fileName, QString language,
     tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern pattern)
 {
     return runWrite(
-        [this, assetId, assetType, displayName, fileName, language, pattern](
-            AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
+        [this, assetId, assetType, displayName, fileName, language,
+         pattern](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
             auto call = client.upsertAnalysisAsset(ruleAssetUpsertRequest(
                 AssetAddress{spaceId(), assetType, language, assetId}, displayName, fileName, pattern));
             auto reply = co_await call;
@@ -283,8 +284,8 @@ QCoro::Task<> DictionaryOperationNotifier::saveAnalysisRuleAsset(QString assetId
         [this, language, assetType] { invalidateAnalysisTextAssets(language, assetType); });
 }
 
-QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QString language,
-    DictionaryType target, std::optional<QString> name)
+QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QString language, DictionaryType target,
+                                                            std::optional<QString> name)
 {
     auto self = retain();
     start();
@@ -348,7 +349,8 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
             checkDictionaryReply(reply);
             dictionaryId = QString::fromStdString(reply.dictionary().dictionary_id());
         }
-        const pb::ImportDictionaryMeta meta = importDictionaryMeta(spaceId(), dictionaryId, dictionaryName, language,
+        const pb::ImportDictionaryMeta meta = importDictionaryMeta(
+            spaceId(), dictionaryId, dictionaryName, language,
             filePath.isEmpty() ? std::nullopt : std::optional<QString>(filePath), facts.totalBytes);
         AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
         // Runs on the worker of the call: the file is opened and read only
@@ -377,8 +379,8 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
                 StreamState *raw = &s;
                 s.chunks = kImportChunkTransformer.bind(s.blocks->stream())
                                .subscribe([raw](const QByteArray &chunk) { raw->ready.push_back(chunk); },
-                                   [raw](std::exception_ptr error) { raw->error = error; },
-                                   [raw] { raw->done = true; });
+                                          [raw](std::exception_ptr error) { raw->error = error; },
+                                          [raw] { raw->done = true; });
                 return first;
             }
             while (s.ready.empty() && !s.done && !s.error) {
@@ -410,7 +412,7 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
 }
 
 QCoro::Task<> DictionaryOperationNotifier::createDictionary(std::optional<QString> description, QString language,
-    QString name)
+                                                            QString name)
 {
     return runWrite(
         [this, description, language, name](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
@@ -435,12 +437,12 @@ QCoro::Task<> DictionaryOperationNotifier::deleteDictionary(QString dictionaryId
 }
 
 // The reply is checked like every other: a refused toggle is a failure, not a success.
-QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEnabled(QString dictionaryId, bool enabled,
-    QString language)
+QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEnabled(QString dictionaryId, bool enabled, QString language)
 {
     return runWrite(
         [this, dictionaryId, enabled](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
-            auto call = client.updateDictionaryEnabled(updateDictionaryEnabledRequest(spaceId(), dictionaryId, enabled));
+            auto call =
+                client.updateDictionaryEnabled(updateDictionaryEnabledRequest(spaceId(), dictionaryId, enabled));
             auto reply = co_await call;
             checkDictionaryReply(reply);
         },
@@ -450,11 +452,12 @@ QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEnabled(QString dicti
 }
 
 QCoro::Task<> DictionaryOperationNotifier::addDictionaryEntry(QString dictionaryId, QString language,
-    std::optional<QString> pos, QString word, double weight)
+                                                              std::optional<QString> pos, QString word, double weight)
 {
     return runWrite(
         [this, dictionaryId, pos, word, weight](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
-            auto call = client.addDictionaryEntries(addDictionaryEntryRequest(spaceId(), dictionaryId, word, pos, weight));
+            auto call =
+                client.addDictionaryEntries(addDictionaryEntryRequest(spaceId(), dictionaryId, word, pos, weight));
             auto reply = co_await call;
             checkDictionaryReply(reply);
         },
@@ -466,7 +469,7 @@ QCoro::Task<> DictionaryOperationNotifier::addDictionaryEntry(QString dictionary
 }
 
 QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEntry(QString dictionaryId, std::optional<QString> pos,
-    QString word, double weight)
+                                                                 QString word, double weight)
 {
     return runWrite(
         [this, dictionaryId, pos, word, weight](AnalysisDictionaryFacadeServiceClient &client) -> QCoro::Task<> {
@@ -475,7 +478,8 @@ QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEntry(QString diction
             auto reply = co_await call;
             checkDictionaryReply(reply);
         },
-        fixedText(QStringLiteral("Update failed")), QStringLiteral("词条已更新"), [this] { invalidateDictionaryEntries(); });
+        fixedText(QStringLiteral("Update failed")), QStringLiteral("词条已更新"),
+        [this] { invalidateDictionaryEntries(); });
 }
 
 QCoro::Task<> DictionaryOperationNotifier::removeDictionaryEntry(QString dictionaryId, QString language, QString word)
@@ -495,7 +499,7 @@ QCoro::Task<> DictionaryOperationNotifier::removeDictionaryEntry(QString diction
 }
 
 QCoro::Task<> DictionaryOperationNotifier::batchAddDictionaryEntries(QString text, QString dictionaryId,
-    QString language)
+                                                                     QString language)
 {
     auto self = retain();
     start();
@@ -588,15 +592,14 @@ private:
 
 } // namespace
 
-QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId, QString language,
-    QString outputPath)
+QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId, QString language, QString outputPath)
 {
     auto self = retain();
     start();
     try {
         AnalysisDictionaryClientPtr client = requireDictionaryClient(ref());
         auto call = client->exportDictionary(exportDictionaryRequest(spaceId(), dictionaryId, language),
-            std::make_shared<DictionaryExportFile>(outputPath));
+                                             std::make_shared<DictionaryExportFile>(outputPath));
         co_await call;
     } catch (...) {
         if (mounted())

@@ -57,7 +57,7 @@ public:
     QCoro::Task<> deleteDictionary(QString dictionaryId, QString language);
     QCoro::Task<> updateDictionaryEnabled(QString dictionaryId, bool enabled, QString language);
     QCoro::Task<> addDictionaryEntry(QString dictionaryId, QString language, std::optional<QString> pos, QString word,
-        double weight);
+                                     double weight);
     QCoro::Task<> updateDictionaryEntry(QString dictionaryId, std::optional<QString> pos, QString word, double weight);
     QCoro::Task<> removeDictionaryEntry(QString dictionaryId, QString language, QString word);
     QCoro::Task<> batchAddDictionaryEntries(QString text, QString dictionaryId, QString language);
@@ -67,21 +67,21 @@ public:
     QCoro::Task<> removeStopwords(QString language, QStringList words);
     QCoro::Task<> addSynonymGroup(QString language, QString mainWord, QStringList synonyms);
     QCoro::Task<> updateSynonymGroup(QString groupId, QString language, std::optional<QString> mainWord,
-        std::optional<QStringList> synonyms);
+                                     std::optional<QStringList> synonyms);
     QCoro::Task<> deleteSynonymGroup(QString groupId, QString language);
 
     // DictionaryAssetOperations
     QCoro::Task<> saveAnalysisTextAsset(QString assetId, AnalysisAssetType assetType, QString content,
-        QString displayName, QString fileName, QString language);
+                                        QString displayName, QString fileName, QString language);
     QCoro::Task<> deleteAnalysisTextAsset(QString assetId, AnalysisAssetType assetType, QString displayName,
-        QString language);
-    QCoro::Task<> saveAnalysisRuleAsset(QString assetId, AnalysisAssetType assetType, QString displayName,
-        QString fileName, QString language,
+                                          QString language);
+    QCoro::Task<> saveAnalysisRuleAsset(
+        QString assetId, AnalysisAssetType assetType, QString displayName, QString fileName, QString language,
         tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern pattern);
 
     // DictionaryImportExportOperations
     QCoro::Task<> importDictionary(QString filePath, QString language, DictionaryType target = DictionaryType::user,
-        std::optional<QString> name = std::nullopt);
+                                   std::optional<QString> name = std::nullopt);
     // Written beside the chosen file and put in its place only once the
     // stream ended cleanly, so a failed export leaves an existing file as it was.
     QCoro::Task<> exportDictionary(QString dictionaryId, QString language, QString outputPath);
@@ -100,9 +100,9 @@ private:
     // message by writing into *message.
     using MessageCall = std::function<QCoro::Task<>(AnalysisDictionaryFacadeServiceClient &, QString *message)>;
     QCoro::Task<> runWrite(WriteCall send, FailureText failure, QString message, std::function<void()> invalidate,
-        bool busy = true);
+                           bool busy = true);
     QCoro::Task<> runWriteWithMessage(MessageCall send, FailureText failure, std::function<void()> invalidate,
-        bool busy);
+                                      bool busy);
     void start();
     void succeed(const QString &message, bool busy = true);
     void fail(const QString &error, bool busy = true);

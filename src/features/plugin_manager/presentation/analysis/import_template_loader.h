@@ -2,8 +2,8 @@
 
 #include "core/state/providers.h"
 
-#include <map>
 #include <QtCore/QString>
+#include <map>
 
 #include <functional>
 

@@ -4,7 +4,6 @@
 
 namespace rulepb = tessaramundelion::client::plugins::analysis;
 
-
 namespace {
 
 QString text(const std::string &value)
@@ -36,7 +35,7 @@ QString analysisRuleAssetKindName(AnalysisRuleAssetKind kind)
 }
 
 QString defaultRuleOptionValue(const AnalysisRuleFormOptions &options, RuleFormOptionGroup group,
-    const QString &preferred)
+                               const QString &preferred)
 {
     const QList<RuleFormOption> list = options.optionsFor(group);
     for (const RuleFormOption &option : list) {
@@ -69,42 +68,46 @@ std::optional<QString> dependencyNodeDep(const rulepb::DependencyMatchPattern *p
     return std::nullopt;
 }
 
-RuleFormFields RuleFormFields::fromPattern(AnalysisRuleAssetKind kind, const rulepb::AnalysisExtractionRulePattern *pattern,
-    const AnalysisRuleFormOptions &options)
+RuleFormFields RuleFormFields::fromPattern(AnalysisRuleAssetKind kind,
+                                           const rulepb::AnalysisExtractionRulePattern *pattern,
+                                           const AnalysisRuleFormOptions &options)
 {
-    const rulepb::EntityPhrasePattern *e = pattern && pattern->entity_phrases_size() > 0 ? &pattern->entity_phrases(0) : nullptr;
+    const rulepb::EntityPhrasePattern *e = pattern && pattern->entity_phrases_size() > 0 ? &pattern->entity_phrases(0)
+                                                                                         : nullptr;
     const rulepb::RelationWindowPattern *r =
         pattern && pattern->relation_windows_size() > 0 ? &pattern->relation_windows(0) : nullptr;
     const rulepb::DependencyMatchPattern *d =
         pattern && pattern->dependency_matches_size() > 0 ? &pattern->dependency_matches(0) : nullptr;
-    const QString preferredPredicate =
-        kind == AnalysisRuleAssetKind::relationWindow ? QStringLiteral("works_for") : QStringLiteral("created");
+    const QString preferredPredicate = kind == AnalysisRuleAssetKind::relationWindow ? QStringLiteral("works_for")
+                                                                                     : QStringLiteral("created");
     const bool dependency = kind == AnalysisRuleAssetKind::dependencyMatch;
     using G = RuleFormOptionGroup;
 
     RuleFormFields fields;
-    fields.entityLabel = e ? text(e->label()) : defaultRuleOptionValue(options, G::entityType, QStringLiteral("PRODUCT"));
+    fields.entityLabel = e ? text(e->label())
+                           : defaultRuleOptionValue(options, G::entityType, QStringLiteral("PRODUCT"));
     fields.phrases = e ? joinLines(e->phrases()) : QString();
     fields.normalized = e ? text(e->normalized()) : QString();
-    fields.predicate = r ? text(r->predicate())
-                         : d ? text(d->predicate())
-                             : defaultRuleOptionValue(options, G::relationPredicate, preferredPredicate);
-    fields.subjectType = r ? text(r->subject_type())
-                           : d ? text(d->subject_type())
-                               : defaultRuleOptionValue(options, G::entityType,
-                                     dependency ? QStringLiteral("ORG") : QStringLiteral("PERSON"));
-    fields.objectType = r ? text(r->object_type())
-                          : d ? text(d->object_type())
-                              : defaultRuleOptionValue(options, G::entityType,
-                                    dependency ? QStringLiteral("PRODUCT") : QStringLiteral("ORG"));
+    fields.predicate = r   ? text(r->predicate())
+                       : d ? text(d->predicate())
+                           : defaultRuleOptionValue(options, G::relationPredicate, preferredPredicate);
+    fields.subjectType = r   ? text(r->subject_type())
+                         : d ? text(d->subject_type())
+                             : defaultRuleOptionValue(options, G::entityType,
+                                                      dependency ? QStringLiteral("ORG") : QStringLiteral("PERSON"));
+    fields.objectType = r   ? text(r->object_type())
+                        : d ? text(d->object_type())
+                            : defaultRuleOptionValue(options, G::entityType,
+                                                     dependency ? QStringLiteral("PRODUCT") : QStringLiteral("ORG"));
     fields.triggers = r ? joinLines(r->triggers()) : QString();
     fields.windowTokens = r ? QString::number(r->window_tokens())
                             : defaultRuleOptionValue(options, G::windowTokens, QStringLiteral("8"));
-    fields.subjectRole =
-        dependencyNodeDep(d, QStringLiteral("subject")).value_or(defaultRuleOptionValue(options, G::dependencyRole, QStringLiteral("nsubj")));
-    fields.objectRole =
-        dependencyNodeDep(d, QStringLiteral("object")).value_or(defaultRuleOptionValue(options, G::dependencyRole, QStringLiteral("obj")));
-    fields.verbPos = dependencyNodePos(d).value_or(defaultRuleOptionValue(options, G::tokenPos, QStringLiteral("VERB")));
+    fields.subjectRole = dependencyNodeDep(d, QStringLiteral("subject"))
+                             .value_or(defaultRuleOptionValue(options, G::dependencyRole, QStringLiteral("nsubj")));
+    fields.objectRole = dependencyNodeDep(d, QStringLiteral("object"))
+                            .value_or(defaultRuleOptionValue(options, G::dependencyRole, QStringLiteral("obj")));
+    fields.verbPos =
+        dependencyNodePos(d).value_or(defaultRuleOptionValue(options, G::tokenPos, QStringLiteral("VERB")));
     return fields;
 }
 

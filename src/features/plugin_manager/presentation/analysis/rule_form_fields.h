@@ -35,7 +35,8 @@ struct RuleFormFields
 
     // A value the pattern holds is taken unchanged, even empty or not offered;
     // defaults fill only the parts the pattern lacks.
-    static RuleFormFields fromPattern(AnalysisRuleAssetKind kind,
+    static RuleFormFields fromPattern(
+        AnalysisRuleAssetKind kind,
         const tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern *pattern,
         const AnalysisRuleFormOptions &options);
     tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern toPattern(
@@ -44,7 +45,7 @@ struct RuleFormFields
 
 // The preferred value when offered, else the first option, else the preferred value.
 QString defaultRuleOptionValue(const AnalysisRuleFormOptions &options, RuleFormOptionGroup group,
-    const QString &preferred);
+                               const QString &preferred);
 std::optional<QString> dependencyNodePos(
     const tessaramundelion::client::plugins::analysis::DependencyMatchPattern *pattern);
 std::optional<QString> dependencyNodeDep(

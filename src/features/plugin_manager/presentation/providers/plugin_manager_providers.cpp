@@ -58,9 +58,8 @@ QCoro::Task<pm::ListMarketPluginsResponse> PluginGrpcOperations::listMarketPlugi
     return PluginGrpcService::instance().listMarketPlugins(keyword, page, pageSize);
 }
 
-QCoro::Task<PluginGrpcService::InstalledInfo>
-PluginGrpcOperations::installPlugin(QString pluginId, PluginGrpcService::DevicePreference preference, QString version,
-                                    WorkerType workerType)
+QCoro::Task<PluginGrpcService::InstalledInfo> PluginGrpcOperations::installPlugin(
+    QString pluginId, PluginGrpcService::DevicePreference preference, QString version, WorkerType workerType)
 {
     return PluginGrpcService::instance().installPlugin(pluginId, preference, version, workerType);
 }

@@ -16,13 +16,13 @@ public:
     virtual ~PluginManagementOperations() = default;
     virtual QCoro::Task<tessaramundelion::client::plugins::management::ListInstalledPluginsResponse>
     listInstalledPlugins() = 0;
-    virtual QCoro::Task<tessaramundelion::client::plugins::management::ListMarketPluginsResponse>
-    listMarketPlugins(std::optional<QString> keyword, int page, int pageSize) = 0;
+    virtual QCoro::Task<tessaramundelion::client::plugins::management::ListMarketPluginsResponse> listMarketPlugins(
+        std::optional<QString> keyword, int page, int pageSize) = 0;
     virtual QCoro::Task<PluginGrpcService::InstalledInfo> installPlugin(QString pluginId,
-                                                                       PluginGrpcService::DevicePreference preference,
-                                                                       QString version, WorkerType workerType) = 0;
-    virtual QCoro::Task<tessaramundelion::client::plugins::management::StartPluginResponse>
-    startPlugin(WorkerType workerType, QString pluginId) = 0;
+                                                                        PluginGrpcService::DevicePreference preference,
+                                                                        QString version, WorkerType workerType) = 0;
+    virtual QCoro::Task<tessaramundelion::client::plugins::management::StartPluginResponse> startPlugin(
+        WorkerType workerType, QString pluginId) = 0;
     virtual Stream<PluginGrpcService::InstalledInfo> watchPluginStatus() = 0;
 };
 
@@ -31,15 +31,15 @@ class PluginGrpcOperations final : public PluginManagementOperations
 {
 public:
     static PluginGrpcOperations &instance();
-    QCoro::Task<tessaramundelion::client::plugins::management::ListInstalledPluginsResponse>
-    listInstalledPlugins() override;
-    QCoro::Task<tessaramundelion::client::plugins::management::ListMarketPluginsResponse>
-    listMarketPlugins(std::optional<QString> keyword, int page, int pageSize) override;
+    QCoro::Task<tessaramundelion::client::plugins::management::ListInstalledPluginsResponse> listInstalledPlugins()
+        override;
+    QCoro::Task<tessaramundelion::client::plugins::management::ListMarketPluginsResponse> listMarketPlugins(
+        std::optional<QString> keyword, int page, int pageSize) override;
     QCoro::Task<PluginGrpcService::InstalledInfo> installPlugin(QString pluginId,
-                                                               PluginGrpcService::DevicePreference preference,
-                                                               QString version, WorkerType workerType) override;
-    QCoro::Task<tessaramundelion::client::plugins::management::StartPluginResponse>
-    startPlugin(WorkerType workerType, QString pluginId) override;
+                                                                PluginGrpcService::DevicePreference preference,
+                                                                QString version, WorkerType workerType) override;
+    QCoro::Task<tessaramundelion::client::plugins::management::StartPluginResponse> startPlugin(
+        WorkerType workerType, QString pluginId) override;
     Stream<PluginGrpcService::InstalledInfo> watchPluginStatus() override;
 };
 

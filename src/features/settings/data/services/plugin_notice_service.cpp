@@ -9,7 +9,10 @@ namespace mgmt = tessaramundelion::client::plugins::management;
 
 PluginNoticeService::~PluginNoticeService() = default;
 
-GrpcPluginNoticeService::GrpcPluginNoticeService(PluginGrpcService &plugins) : m_plugins(plugins) { }
+GrpcPluginNoticeService::GrpcPluginNoticeService(PluginGrpcService &plugins)
+    : m_plugins(plugins)
+{
+}
 
 QCoro::Task<QList<InstalledPluginNoticeBundleView>> GrpcPluginNoticeService::listNotices()
 {
@@ -17,8 +20,8 @@ QCoro::Task<QList<InstalledPluginNoticeBundleView>> GrpcPluginNoticeService::lis
     const mgmt::ListInstalledPluginNoticesResponse response = co_await std::move(call);
     QList<InstalledPluginNoticeBundleView> bundles;
     for (const mgmt::InstalledPluginNoticeBundle &bundle : response.bundles()) {
-        InstalledPluginNoticeBundleView view{QString::fromStdString(bundle.id()),
-                                             QString::fromStdString(bundle.subject_sha256()), {}};
+        InstalledPluginNoticeBundleView view{
+            QString::fromStdString(bundle.id()), QString::fromStdString(bundle.subject_sha256()), {}};
         for (const mgmt::InstalledPluginNoticeDocument &document : bundle.documents())
             view.documents.append(
                 {QString::fromStdString(document.relative_path()), QString::fromStdString(document.sha256())});
@@ -34,9 +37,8 @@ QCoro::Task<QString> GrpcPluginNoticeService::readNotice(InstalledPluginNoticeBu
                                                     bundle.subjectDigest);
     mgmt::ReadInstalledPluginNoticeResponse response = co_await std::move(call);
     // Hashing the bytes is work for a worker.
-    auto check = runInBackground([response = std::move(response), digest = document.digest] {
-        return readPluginNoticeText(response, digest);
-    });
+    auto check = runInBackground(
+        [response = std::move(response), digest = document.digest] { return readPluginNoticeText(response, digest); });
     const QString text = co_await std::move(check);
     co_return text;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/state/providers.h"
 #include "core/services/user_preference_store_provider.h"
+#include "core/state/providers.h"
 
 #include <QCoro/QCoroTask>
 

@@ -41,14 +41,18 @@ QList<BundledLicense> bundledLicenses()
         // Only plain names inside the folder.
         if (file.isEmpty() || file.contains(QLatin1Char('/')))
             continue;
-        licenses.append({item.value(QStringLiteral("name")).toString(), item.value(QStringLiteral("license")).toString(),
+        licenses.append({item.value(QStringLiteral("name")).toString(),
+                         item.value(QStringLiteral("license")).toString(),
                          QString::fromUtf8(readResource(kLicenseRoot + file))});
     }
     return licenses;
 }
 
 OpenSourceLicensesPage::OpenSourceLicensesPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this), m_licenses(bundledLicenses())
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
+    , m_licenses(bundledLicenses())
 {
     setObjectName(MCPDebugKeys::licensesPage());
     auto *column = new QVBoxLayout(this);
@@ -104,7 +108,8 @@ void OpenSourceLicensesPage::show(int row)
     if (row < 0 || row >= m_licenses.size())
         return;
     const BundledLicense &license = m_licenses[row];
-    m_text->setPlainText(license.name + QStringLiteral(" — ") + license.license + QStringLiteral("\n\n") + license.text);
+    m_text->setPlainText(license.name + QStringLiteral(" — ") + license.license + QStringLiteral("\n\n")
+                         + license.text);
     m_text->moveCursor(QTextCursor::Start);
 }
 
@@ -134,9 +139,10 @@ void OpenSourceLicensesPage::applyTheme()
                             .arg(ThemeContextX::cssColor(scheme.outlineVariant),
                                  ThemeContextX::cssColor(scheme.surfaceContainerLow),
                                  ThemeContextX::cssColor(scheme.onSurface));
-    m_list->setStyleSheet(QStringLiteral("QListWidget { %1 padding: 6px; } QListWidget::item { padding: 8px; border-radius: 8px; }"
-                                         "QListWidget::item:selected { background: %2; color: %3; }")
-                              .arg(box, ThemeContextX::cssColor(scheme.secondaryContainer),
-                                   ThemeContextX::cssColor(scheme.onSecondaryContainer)));
+    m_list->setStyleSheet(
+        QStringLiteral("QListWidget { %1 padding: 6px; } QListWidget::item { padding: 8px; border-radius: 8px; }"
+                       "QListWidget::item:selected { background: %2; color: %3; }")
+            .arg(box, ThemeContextX::cssColor(scheme.secondaryContainer),
+                 ThemeContextX::cssColor(scheme.onSecondaryContainer)));
     m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 padding: 8px; }").arg(box));
 }

@@ -60,7 +60,10 @@ void selectValue(QComboBox *combo, const QList<int> &choices, int value, const s
 } // namespace
 
 LogSettingsPage::LogSettingsPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this), m_service(container.read(appLogServiceProvider))
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
+    , m_service(container.read(appLogServiceProvider))
 {
     setObjectName(MCPDebugKeys::logSettingsPage());
     auto *outer = new QVBoxLayout(this);
@@ -321,8 +324,9 @@ QCoro::Task<> LogSettingsPage::clear()
     AppLogService *service = m_service;
     AsyncResult<std::optional<bool>> answer;
     AppDialog::confirm(
-        this, text(QStringLiteral("settings.logs.clear.confirm.title")), text(QStringLiteral("settings.logs.clear.confirm.body")),
-        text(QStringLiteral("settings.logs.clear")), [answer](std::optional<bool> yes) mutable { answer.resolve(yes); },
+        this, text(QStringLiteral("settings.logs.clear.confirm.title")),
+        text(QStringLiteral("settings.logs.clear.confirm.body")), text(QStringLiteral("settings.logs.clear")),
+        [answer](std::optional<bool> yes) mutable { answer.resolve(yes); },
         text(QStringLiteral("common.cancel"), QStringLiteral("取消")), QStringLiteral("log_settings_clear_confirm"),
         QStringLiteral("log_settings_clear_cancel"), true);
     const std::optional<bool> yes = co_await answer;
@@ -378,10 +382,10 @@ void LogSettingsPage::render()
     const AppLogSnapshot &snapshot = *m_snapshot;
     m_directory->setText(snapshot.directoryPath.isEmpty() ? text(QStringLiteral("settings.logs.unavailable"))
                                                           : snapshot.directoryPath);
-    m_usage->setText(text(QStringLiteral("settings.logs.usage")) + QStringLiteral(": ") + formatBytes(snapshot.totalBytes, sizeStyle) +
-                     QStringLiteral(" · ") +
-                     i18n::tr(&m_container, QStringLiteral("settings.logs.files_value"), {},
-                              {{QStringLiteral("count"), snapshot.fileCount}}));
+    m_usage->setText(text(QStringLiteral("settings.logs.usage")) + QStringLiteral(": ")
+                     + formatBytes(snapshot.totalBytes, sizeStyle) + QStringLiteral(" · ")
+                     + i18n::tr(&m_container, QStringLiteral("settings.logs.files_value"), {},
+                                {{QStringLiteral("count"), snapshot.fileCount}}));
     if (snapshot.previewText.isEmpty()) {
         m_previewBox->setCurrentWidget(m_empty);
     } else {
@@ -415,7 +419,8 @@ void LogSettingsPage::renderConfig()
     const QList<int> levels{int(AppLogLevel::trace), int(AppLogLevel::debug), int(AppLogLevel::info),
                             int(AppLogLevel::warning), int(AppLogLevel::error)};
     selectValue(m_level, levels, int(config.level), [](int v) { return appLogLevelName(AppLogLevel(v)).toUpper(); });
-    selectValue(m_maxSize, {5, 10, 20, 50}, config.maxFileSizeMb, [](int v) { return QString::number(v) + QStringLiteral(" MB"); });
+    selectValue(m_maxSize, {5, 10, 20, 50}, config.maxFileSizeMb,
+                [](int v) { return QString::number(v) + QStringLiteral(" MB"); });
     selectValue(m_fileCount, {3, 5, 10}, config.retainedFiles, [this](int v) {
         return i18n::tr(&m_container, QStringLiteral("settings.logs.files_value"), {}, {{QStringLiteral("count"), v}});
     });
@@ -455,7 +460,8 @@ void LogSettingsPage::applyTheme()
     const TextTheme &t = theme.textTheme;
     m_refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.onSurface, 22));
     m_loadingRing->setColor(scheme.primary);
-    m_failedIcon->setPixmap(AppIcons::icon(QStringLiteral("error_outline"), ThemeContextX::statusVisual(this).error, 48).pixmap(48, 48));
+    m_failedIcon->setPixmap(
+        AppIcons::icon(QStringLiteral("error_outline"), ThemeContextX::statusVisual(this).error, 48).pixmap(48, 48));
     m_failedText->setStyleSheet(ThemeContextX::textCss(t.bodyLarge, scheme.onSurface));
     m_retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), scheme.primary, 18));
     for (QLabel *title : {m_storageTitle, m_previewTitle})
@@ -468,15 +474,16 @@ void LogSettingsPage::applyTheme()
     m_usage->setStyleSheet(ThemeContextX::textCss(t.bodyMedium, scheme.onSurface));
     m_empty->setStyleSheet(ThemeContextX::textCss(t.bodyMedium, scheme.onSurfaceVariant));
     m_clear->setIcon(AppIcons::icon(QStringLiteral("delete_outline"), scheme.primary, 18));
-    const QString cardCss = QStringLiteral("QFrame[logRole=\"card\"] { background: %1; border: 1px solid %2; border-radius: 16px; }"
-                                           "QFrame#settings_divider { background: %2; border: none; }")
-                                .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow),
-                                     ThemeContextX::cssColor(scheme.outlineVariant));
+    const QString cardCss =
+        QStringLiteral("QFrame[logRole=\"card\"] { background: %1; border: 1px solid %2; border-radius: 16px; }"
+                       "QFrame#settings_divider { background: %2; border: none; }")
+            .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), ThemeContextX::cssColor(scheme.outlineVariant));
     m_storageCard->setStyleSheet(cardCss);
-    m_previewCard->setStyleSheet(cardCss + QStringLiteral("QStackedWidget#log_settings_preview_box { background: %1;"
-                                                          " border-radius: 12px; }"
-                                                          "QPlainTextEdit#log_settings_preview { background: %1; color: %2;"
-                                                          " border: none; border-radius: 12px; padding: 8px; }")
-                                               .arg(ThemeContextX::cssColor(scheme.surfaceContainerHighest),
-                                                    ThemeContextX::cssColor(scheme.onSurface)));
+    m_previewCard->setStyleSheet(
+        cardCss
+        + QStringLiteral("QStackedWidget#log_settings_preview_box { background: %1;"
+                         " border-radius: 12px; }"
+                         "QPlainTextEdit#log_settings_preview { background: %1; color: %2;"
+                         " border: none; border-radius: 12px; padding: 8px; }")
+              .arg(ThemeContextX::cssColor(scheme.surfaceContainerHighest), ThemeContextX::cssColor(scheme.onSurface)));
 }

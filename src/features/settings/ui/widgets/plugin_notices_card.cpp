@@ -30,13 +30,16 @@ QString noticeText(ProviderContainer *container, const char *key, const char *fa
 
 QString pluginNoticeBundleSummary(ProviderContainer *container, const InstalledPluginNoticeBundleView &bundle)
 {
-    return noticeText(container, "settings.license.plugin_notices.bundle_summary", "审核主体 {subject} · {count} 份文档",
-              {{QStringLiteral("subject"), bundle.subjectDigest.left(12)},
-               {QStringLiteral("count"), QString::number(bundle.documents.size())}});
+    return noticeText(container, "settings.license.plugin_notices.bundle_summary",
+                      "审核主体 {subject} · {count} 份文档",
+                      {{QStringLiteral("subject"), bundle.subjectDigest.left(12)},
+                       {QStringLiteral("count"), QString::number(bundle.documents.size())}});
 }
 
 PluginNoticesCard::PluginNoticesCard(ProviderContainer &container, QWidget *parent)
-    : QFrame(parent), m_container(container), m_watcher(container, this)
+    : QFrame(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::pluginNoticesCard());
     auto *column = new QVBoxLayout(this);
@@ -107,7 +110,8 @@ QCoro::Task<> PluginNoticesCard::openNotice(InstalledPluginNoticeBundleView bund
         // A changed digest, malformed text and a failed call read the same.
         if (self)
             container->notifier(appFeedbackProvider)
-                .error(noticeText(container, "settings.license.plugin_notices.read_failed", "无法验证或读取第三方许可证通知"));
+                .error(noticeText(container, "settings.license.plugin_notices.read_failed",
+                                  "无法验证或读取第三方许可证通知"));
     }
 }
 
@@ -120,7 +124,7 @@ ResponsiveDialog *PluginNoticesCard::showDocument(const InstalledPluginNoticeBun
     auto *dialog = new ResponsiveDialog(this, true);
     dialog->setObjectName(MCPDebugKeys::pluginNoticeDialog());
     dialog->setTitle(noticeText(&m_container, "settings.license.plugin_notices.document_title", "{name} 许可证通知",
-                        {{QStringLiteral("name"), bundle.pluginId.toUpper()}}));
+                                {{QStringLiteral("name"), bundle.pluginId.toUpper()}}));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -154,9 +158,10 @@ void PluginNoticesCard::rebuild()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
-    const QString frame = QStringLiteral("#plugin_notices_card { border: 1px solid %1; border-radius: 12px; background: %2; }")
-                              .arg(ThemeContextX::cssColor(theme.colorScheme.outlineVariant),
-                                   ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow));
+    const QString frame =
+        QStringLiteral("#plugin_notices_card { border: 1px solid %1; border-radius: 12px; background: %2; }")
+            .arg(ThemeContextX::cssColor(theme.colorScheme.outlineVariant),
+                 ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow));
     // Restyling itself is a theme change of its own: only when it differs.
     if (styleSheet() != frame)
         setStyleSheet(frame);
@@ -165,7 +170,7 @@ void PluginNoticesCard::rebuild()
     m_title->setText(noticeText(&m_container, "settings.license.plugin_notices.title", "第三方许可证通知"));
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, theme.colorScheme.onSurface, 1.0, 700));
     m_description->setText(noticeText(&m_container, "settings.license.plugin_notices.description",
-                              "这里展示随已安装插件 Runtime 一同验证和留存的通知。"));
+                                      "这里展示随已安装插件 Runtime 一同验证和留存的通知。"));
     m_description->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, semantic.textSecondary));
     clearLayout(m_body);
     if (m_unavailable || m_bundles.isEmpty()) {
@@ -175,12 +180,13 @@ void PluginNoticesCard::rebuild()
         // Without a plug-in service nothing is missing: the line says so
         // plainly instead of reporting a failure.
         const bool failed = m_unavailable && !m_noService;
-        state->setText(m_noService ? noticeText(&m_container, "settings.license.plugin_notices.no_service",
-                                         "本版本不含插件，没有需要核验的插件许可证通知；本应用所用组件的许可见下方列表。")
-                       : failed    ? noticeText(&m_container, "settings.license.plugin_notices.unavailable",
-                                         "暂时无法核验本机第三方许可证通知。")
-                                   : noticeText(&m_container, "settings.license.plugin_notices.empty",
-                                         "当前没有已安装的第三方许可证通知。"));
+        state->setText(
+            m_noService ? noticeText(&m_container, "settings.license.plugin_notices.no_service",
+                                     "本版本不含插件，没有需要核验的插件许可证通知；本应用所用组件的许可见下方列表。")
+            : failed    ? noticeText(&m_container, "settings.license.plugin_notices.unavailable",
+                                     "暂时无法核验本机第三方许可证通知。")
+                        : noticeText(&m_container, "settings.license.plugin_notices.empty",
+                                     "当前没有已安装的第三方许可证通知。"));
         state->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium,
                                                     failed ? theme.colorScheme.error : semantic.textSecondary));
         m_body->addWidget(state);
@@ -216,7 +222,8 @@ void PluginNoticesCard::rebuild()
         texts->addWidget(summary);
         row->addLayout(texts, 1);
         if (const auto primary = primaryNoticeDocument(bundle)) {
-            auto *open = new QPushButton(noticeText(&m_container, "settings.license.plugin_notices.open", "查看通知"), tile);
+            auto *open =
+                new QPushButton(noticeText(&m_container, "settings.license.plugin_notices.open", "查看通知"), tile);
             open->setObjectName(MCPDebugKeys::pluginNoticeOpen(bundle.pluginId, bundle.subjectDigest));
             open->setProperty("variant", QStringLiteral("text"));
             connect(open, &QPushButton::clicked, this,

@@ -162,7 +162,8 @@ void SettingsTile::mouseReleaseEvent(QMouseEvent *event)
 
 void SettingsTile::keyPressEvent(QKeyEvent *event)
 {
-    if (m_tappable && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    if (m_tappable
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         event->accept();
         tap();
         return;
@@ -200,7 +201,8 @@ void SettingsTile::applyTheme()
 }
 
 SettingsCardSection::SettingsCardSection(const QString &icon, QWidget *parent)
-    : QWidget(parent), m_icon(icon)
+    : QWidget(parent)
+    , m_icon(icon)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -260,10 +262,10 @@ void SettingsCardSection::applyTheme()
     const ColorScheme &scheme = theme.colorScheme;
     m_iconLabel->setPixmap(AppIcons::icon(m_icon, scheme.primary, 20).pixmap(20, 20));
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, scheme.onSurface, 1.0, 700));
-    m_card->setStyleSheet(QStringLiteral("QFrame#settings_card { background: %1; border: 1px solid %2; border-radius: 16px; }"
-                                         "QFrame#settings_divider { background: %2; border: none; }")
-                              .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow),
-                                   ThemeContextX::cssColor(scheme.outlineVariant)));
+    m_card->setStyleSheet(
+        QStringLiteral("QFrame#settings_card { background: %1; border: 1px solid %2; border-radius: 16px; }"
+                       "QFrame#settings_divider { background: %2; border: none; }")
+            .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), ThemeContextX::cssColor(scheme.outlineVariant)));
 }
 
 QFrame *settingsDivider(QWidget *parent)
@@ -276,7 +278,7 @@ QFrame *settingsDivider(QWidget *parent)
 }
 
 SettingsCardSection *SettingsSectionBuilder::buildSection(QWidget *parent, const QList<QWidget *> &entries,
-                                                      const QString &icon, const QString &title)
+                                                          const QString &icon, const QString &title)
 {
     auto *section = new SettingsCardSection(icon, parent);
     section->setTitle(title);
@@ -285,8 +287,8 @@ SettingsCardSection *SettingsSectionBuilder::buildSection(QWidget *parent, const
     return section;
 }
 
-SettingsTile *SettingsSectionBuilder::buildSwitchSetting(QWidget *parent, const QString &title,
-                                                         const QString &subtitle, bool value, bool enabled)
+SettingsTile *SettingsSectionBuilder::buildSwitchSetting(QWidget *parent, const QString &title, const QString &subtitle,
+                                                         bool value, bool enabled)
 {
     auto *tile = new SettingsTile(parent);
     tile->setLeadingIcon(QStringLiteral("toggle_on"));

@@ -118,7 +118,7 @@ public:
     SettingsSectionBuilder() = delete;
 
     static SettingsCardSection *buildSection(QWidget *parent, const QList<QWidget *> &entries, const QString &icon,
-                                         const QString &title);
+                                             const QString &title);
     // The switch carries the title as its accessible name; the tile's
     // controlChanged reports a flip.
     static SettingsTile *buildSwitchSetting(QWidget *parent, const QString &title, const QString &subtitle, bool value,

@@ -12,7 +12,8 @@
 #include <QtWidgets/QToolButton>
 
 SettingsSubpageBar::SettingsSubpageBar(ProviderContainer &container, const QString &keyPrefix, QWidget *parent)
-    : QWidget(parent), m_watcher(container, this)
+    : QWidget(parent)
+    , m_watcher(container, this)
 {
     setObjectName(keyPrefix + QStringLiteral("_app_bar"));
     auto *row = new QHBoxLayout(this);

@@ -45,8 +45,7 @@ const QList<NavigationItem> &navigationTable()
          NavGroup::communication},
         {"translate", "translate", "文本翻译", "nav.translation", "/translation", true, NavGroup::communication},
         {"text_snippet", "text_snippet", "文本分析", "nav.text_analysis", "/text-analysis", true, NavGroup::ai},
-        {"developer_board", "developer_board", "环境检测", "nav.environment", "/environment", true,
-         NavGroup::utility},
+        {"developer_board", "developer_board", "环境检测", "nav.environment", "/environment", true, NavGroup::utility},
         {"settings", "settings", "设置", "nav.settings", "/settings", false, NavGroup::settings},
     };
     return table;
@@ -109,9 +108,8 @@ bool isFullBleedPath(const QString &path)
 {
     static const QStringList roots{"/llm",     "/knowledge-base",   "/task-monitor", "/lan-sharing",
                                    "/meeting", "/voice-production", "/text-analysis"};
-    return std::any_of(roots.cbegin(), roots.cend(), [&](const QString &root) {
-        return path == root || path.startsWith(root + QLatin1Char('/'));
-    });
+    return std::any_of(roots.cbegin(), roots.cend(),
+                       [&](const QString &root) { return path == root || path.startsWith(root + QLatin1Char('/')); });
 }
 
 QString topBarPageTitle(const QString &path, const QHash<QString, QString> *translations)

@@ -2,7 +2,6 @@
 
 #include "core/i18n/i18n_service.h"
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -115,8 +114,9 @@ std::optional<TransferStatusLine> kbLine(const KBImportGroup &group, const I18nS
         line.progress = group.averageProgress / 100.0;
         line.trailing = percentText(group.averageProgress);
         if (group.doneChunks >= 1)
-            line.subtitle = text(tables, QStringLiteral("task_monitor.status_bar.chunk_progress"),
-                                 {{QStringLiteral("done"), group.doneChunks}, {QStringLiteral("total"), group.totalChunks}});
+            line.subtitle =
+                text(tables, QStringLiteral("task_monitor.status_bar.chunk_progress"),
+                     {{QStringLiteral("done"), group.doneChunks}, {QStringLiteral("total"), group.totalChunks}});
         return line;
     }
     return finishedLine(tables,
@@ -158,8 +158,8 @@ QString formatTransferSpeed(qint64 bytesPerSecond)
     return QString::number(double(n) / 1073741824, 'f', 2) + QStringLiteral(" GB/s");
 }
 
-QList<TransferStatusLine> buildTransferStatusLines(const QList<LanTransferGroup> &lan,
-                                                   const QList<KBImportGroup> &kb, const I18nService *tables)
+QList<TransferStatusLine> buildTransferStatusLines(const QList<LanTransferGroup> &lan, const QList<KBImportGroup> &kb,
+                                                   const I18nService *tables)
 {
     QList<TransferStatusLine> lines;
     for (const LanTransferGroup &group : lan) {

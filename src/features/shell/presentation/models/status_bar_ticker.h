@@ -31,8 +31,8 @@ struct TransferStatusLine
 
 // Lines of the LAN groups first, then the knowledge-base groups, in the
 // providers' order. tables may be null (fallback texts).
-QList<TransferStatusLine> buildTransferStatusLines(const QList<LanTransferGroup> &lan,
-                                                   const QList<KBImportGroup> &kb, const I18nService *tables);
+QList<TransferStatusLine> buildTransferStatusLines(const QList<LanTransferGroup> &lan, const QList<KBImportGroup> &kb,
+                                                   const I18nService *tables);
 
 // "lan:<id>:<task:status,...>" over the finished tasks, sorted.
 QString transferTerminalKey(const QString &kind, const QString &groupId, const QList<TaskSnapshotInfo> &tasks);

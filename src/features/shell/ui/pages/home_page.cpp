@@ -43,7 +43,8 @@ class HomeFeatureTile final : public QWidget
 {
 public:
     HomeFeatureTile(const HomeFeatureItem &item, QWidget *parent)
-        : QWidget(parent), m_item(item)
+        : QWidget(parent)
+        , m_item(item)
     {
         setObjectName(MCPDebugKeys::homeFeature(item.route));
         setCursor(Qt::PointingHandCursor);
@@ -98,8 +99,8 @@ protected:
         bodyFont.setPixelSize(13);
         painter.setFont(bodyFont);
         painter.setPen(m_theme.colorScheme.onSurfaceVariant);
-        painter.drawText(QRectF(24, 124, width() - 48, std::max(0, height() - 124 - 12)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                         m_description);
+        painter.drawText(QRectF(24, 124, width() - 48, std::max(0, height() - 124 - 12)),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_description);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -158,8 +159,8 @@ private:
         for (qsizetype i = 0; place && i < m_tiles.size(); ++i) {
             const int row = int(i) / columns;
             const int column = int(i) % columns;
-            m_tiles[i]->setGeometry(QRectF(column * (tileWidth + 20), row * (tileHeight + 20), tileWidth, tileHeight)
-                                        .toRect());
+            m_tiles[i]->setGeometry(
+                QRectF(column * (tileWidth + 20), row * (tileHeight + 20), tileWidth, tileHeight).toRect());
             m_tiles[i]->show();
         }
         const int rows = int((m_tiles.size() + columns - 1) / columns);
@@ -240,8 +241,8 @@ public:
         path.addRoundedRect(QRectF(0, 0, box, box), 20, 20);
         painter.fillPath(path, gradient);
         const int offset = (box - iconSize) / 2;
-        painter.drawPixmap(offset, offset, AppIcons::pixmap(QStringLiteral("waving_hand"), m_theme.colorScheme.onPrimary,
-                                                            iconSize));
+        painter.drawPixmap(offset, offset,
+                           AppIcons::pixmap(QStringLiteral("waving_hand"), m_theme.colorScheme.onPrimary, iconSize));
         painter.end();
         m_icon->setPixmap(square);
     }
@@ -301,7 +302,9 @@ HomeGridMetrics homeGridMetrics(double gridWidth)
 }
 
 HomePage::HomePage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::homePage());
     auto *outer = new QVBoxLayout(this);
@@ -429,10 +432,10 @@ void HomePage::rebuild()
     m_search->setAccessibleName(m_search->placeholderText());
     m_clear->setToolTip(shellText(m_tables, QStringLiteral("common.clear")));
     m_clear->setVisible(!m_query.isEmpty());
-    m_sectionTitle->setText(m_query.isEmpty() ? shellText(m_tables, QStringLiteral("home.quick_actions"),
-                                                          QStringLiteral("快速操作"))
-                                              : shellText(m_tables, QStringLiteral("common.search"))
-                                                    + QStringLiteral(" \"") + m_query + QLatin1Char('"'));
+    m_sectionTitle->setText(m_query.isEmpty()
+                                ? shellText(m_tables, QStringLiteral("home.quick_actions"), QStringLiteral("快速操作"))
+                                : shellText(m_tables, QStringLiteral("common.search")) + QStringLiteral(" \"") + m_query
+                                      + QLatin1Char('"'));
 
     const QList<HomeFeatureItem> visible = filterHomeFeatures(m_query, m_tables);
     for (QWidget *tile : m_grid->tiles())

@@ -7,7 +7,9 @@
 
 PlaceholderPage::PlaceholderPage(ProviderContainer &container, QString pageName, PageArguments arguments,
                                  QWidget *parent)
-    : QWidget(parent), m_pageName(std::move(pageName)), m_arguments(std::move(arguments))
+    : QWidget(parent)
+    , m_pageName(std::move(pageName))
+    , m_arguments(std::move(arguments))
 {
     Q_UNUSED(container);
     setObjectName(m_pageName);

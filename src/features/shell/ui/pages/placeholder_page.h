@@ -18,8 +18,7 @@ class PlaceholderPage final : public QWidget
     Q_DISABLE_COPY_MOVE(PlaceholderPage)
 
 public:
-    PlaceholderPage(ProviderContainer &container, QString pageName, PageArguments arguments,
-                    QWidget *parent = nullptr);
+    PlaceholderPage(ProviderContainer &container, QString pageName, PageArguments arguments, QWidget *parent = nullptr);
     ~PlaceholderPage() override;
 
     const QString &pageName() const { return m_pageName; }

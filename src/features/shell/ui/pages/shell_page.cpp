@@ -89,7 +89,10 @@ private:
 };
 
 ShellPage::ShellPage(ProviderContainer &container, AppRouter &router, QWidget *parent)
-    : QWidget(parent), m_container(container), m_router(router), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_router(router)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::shellPage());
     auto *outer = new QVBoxLayout(this);
@@ -176,12 +179,11 @@ void ShellPage::setSidebarWidth(double width)
 void ShellPage::retextHandle()
 {
     const int rounded = int(std::lround(m_sidebarWidth));
-    m_handle->setTexts(
-        shellText(m_tables, QStringLiteral("sidebar.resize"), QStringLiteral("调整侧边栏宽度")),
-        shellText(m_tables, QStringLiteral("sidebar.resize.value"), QStringLiteral("侧边栏宽度 {width} 像素"),
-                  {{QStringLiteral("width"), rounded}}),
-        shellText(m_tables, QStringLiteral("sidebar.resize.hint"),
-                  QStringLiteral("使用左右方向键调整；按住 Shift 可大幅调整")));
+    m_handle->setTexts(shellText(m_tables, QStringLiteral("sidebar.resize"), QStringLiteral("调整侧边栏宽度")),
+                       shellText(m_tables, QStringLiteral("sidebar.resize.value"),
+                                 QStringLiteral("侧边栏宽度 {width} 像素"), {{QStringLiteral("width"), rounded}}),
+                       shellText(m_tables, QStringLiteral("sidebar.resize.hint"),
+                                 QStringLiteral("使用左右方向键调整；按住 Shift 可大幅调整")));
 }
 
 void ShellPage::keepFocusOnPage(QWidget *old, QWidget *now)

@@ -62,11 +62,11 @@ const QList<RouteDefinition> &appRouteTable()
         {"/convert", "convert", 5,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new ConvertPage(c, p); }},
         {"/llm", "llm", 6,
-         [](ProviderContainer &c, const RouteLocation &l, QWidget *p) {
-             return new LLMChatPage(c, chatPrompt(l), p);
-         },
+         [](ProviderContainer &c, const RouteLocation &l, QWidget *p) { return new LLMChatPage(c, chatPrompt(l), p); },
          true,
-         [](QWidget *page, const RouteLocation &l) { static_cast<LLMChatPage *>(page)->setInitialPrompt(chatPrompt(l)); }},
+         [](QWidget *page, const RouteLocation &l) {
+             static_cast<LLMChatPage *>(page)->setInitialPrompt(chatPrompt(l));
+         }},
         {"/knowledge-base", "knowledge-base", 7,
          [](ProviderContainer &c, const RouteLocation &, QWidget *p) { return new KnowledgeIndexPage(c, p); }},
         {"/task-monitor", "task-monitor", 8, &taskMonitorPage, false},

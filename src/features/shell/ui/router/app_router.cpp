@@ -20,12 +20,12 @@ AppRouter::AppRouter(ProviderContainer &container, QObject *parent)
 }
 
 AppRouter::AppRouter(ProviderContainer &container, QList<RouteDefinition> routes, QObject *parent)
-    : QObject(parent),
-      m_container(container),
-      m_routes(std::move(routes)),
-      m_tracker(container.read(routeVisitRecorderProvider)),
-      m_view(new QStackedWidget),
-      m_branchStack(new QStackedWidget)
+    : QObject(parent)
+    , m_container(container)
+    , m_routes(std::move(routes))
+    , m_tracker(container.read(routeVisitRecorderProvider))
+    , m_view(new QStackedWidget)
+    , m_branchStack(new QStackedWidget)
 {
     m_view->setObjectName(MCPDebugKeys::appRouterView());
     m_branchStack->setObjectName(MCPDebugKeys::navigationShell());
@@ -84,7 +84,7 @@ QList<QPointer<QWidget>> AppRouter::guardsLeftBy(const RouteLocation &location) 
     // The page on screen is left unless it is the one that stays.
     QWidget *shown = currentPage();
     const bool staysShown = samePage && route->branch == m_currentBranch && target && target->depth() == 1
-        && m_view->currentWidget() == m_shell;
+                            && m_view->currentWidget() == m_shell;
     if (shown && !staysShown)
         leaving.append(shown);
     return LeaveGuards::pendingIn(leaving);
@@ -94,16 +94,20 @@ void AppRouter::awaitStorageReadiness()
 {
     if (m_readiness.isActive())
         return;
-    m_readiness = m_container.listen(storageSetupReadyProvider, [this](const AsyncValue<bool> *, const AsyncValue<bool> &next) {
-        if (next.isLoading() || !m_pending)
-            return;
-        const RouteLocation pending = *std::exchange(m_pending, std::nullopt);
-        // Resolving may replace this subscription's owner state; leave the listener first.
-        QMetaObject::invokeMethod(this, [this, pending] {
-            m_readiness.close();
-            resolve(pending);
-        }, Qt::QueuedConnection);
-    });
+    m_readiness =
+        m_container.listen(storageSetupReadyProvider, [this](const AsyncValue<bool> *, const AsyncValue<bool> &next) {
+            if (next.isLoading() || !m_pending)
+                return;
+            const RouteLocation pending = *std::exchange(m_pending, std::nullopt);
+            // Resolving may replace this subscription's owner state; leave the listener first.
+            QMetaObject::invokeMethod(
+                this,
+                [this, pending] {
+                    m_readiness.close();
+                    resolve(pending);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void AppRouter::goBranch(int index)

@@ -27,9 +27,11 @@ const QString kAppVersion = QStringLiteral("1.0.0");
 
 } // namespace
 
-TransferTicker::TransferTicker(ProviderContainer &container, TimerFactory &timers,
-                               QWidget *parent)
-    : QWidget(parent), m_container(container), m_timers(timers), m_watcher(container, this)
+TransferTicker::TransferTicker(ProviderContainer &container, TimerFactory &timers, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_timers(timers)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::statusBarTicker());
     setCursor(Qt::PointingHandCursor);
@@ -61,8 +63,8 @@ void TransferTicker::rebuild()
     const QList<TransferStatusLine> lines = buildTransferStatusLines(m_lan, m_kb, m_tables ? &*m_tables : nullptr);
     m_visible = visibleTransferLines(lines, m_limiter);
     const int count = int(m_visible.size());
-    const bool anyTerminal = std::any_of(m_visible.cbegin(), m_visible.cend(),
-                                         [](const TransferStatusLine &line) { return line.terminal; });
+    const bool anyTerminal =
+        std::any_of(m_visible.cbegin(), m_visible.cend(), [](const TransferStatusLine &line) { return line.terminal; });
     if (count > 1 || anyTerminal) {
         if (!m_timer || m_timerCount != count || m_timerTerminal != anyTerminal) {
             m_timerCount = count;
@@ -92,7 +94,8 @@ void TransferTicker::rebuild()
     QFont labelFont = font();
     labelFont.setPixelSize(11);
     const int text = QFontMetrics(labelFont).horizontalAdvance(m_shown->label);
-    setFixedWidth(std::min(320, 8 + 14 + 5 + text + (m_shown->terminal ? 0 : 6 + 50 + 5 + 36) + (count > 1 ? 18 : 0) + 8));
+    setFixedWidth(
+        std::min(320, 8 + 14 + 5 + text + (m_shown->terminal ? 0 : 6 + 50 + 5 + 36) + (count > 1 ? 18 : 0) + 8));
     show();
     update();
 }
@@ -101,10 +104,14 @@ QColor TransferTicker::colorFor(TickerTone tone) const
 {
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     switch (tone) {
-    case TickerTone::primary: return m_theme.colorScheme.primary;
-    case TickerTone::tertiary: return m_theme.colorScheme.tertiary;
-    case TickerTone::warning: return status.warning;
-    case TickerTone::success: return status.success;
+    case TickerTone::primary:
+        return m_theme.colorScheme.primary;
+    case TickerTone::tertiary:
+        return m_theme.colorScheme.tertiary;
+    case TickerTone::warning:
+        return status.warning;
+    case TickerTone::success:
+        return status.success;
     }
     return m_theme.colorScheme.primary;
 }
@@ -149,9 +156,9 @@ void TransferTicker::paintEvent(QPaintEvent *)
         painter.drawText(QRectF(x, 0, 36, height()), Qt::AlignLeft | Qt::AlignVCenter, m_shown->trailing);
     }
     if (m_visible.size() > 1)
-        painter.drawPixmap(QPointF(width() - 8 - 12, (height() - 12) / 2.0),
-                           AppIcons::pixmap(QStringLiteral("unfold_more"),
-                                            ThemeDataVisualX::semantic(m_theme).textTertiary, 12));
+        painter.drawPixmap(
+            QPointF(width() - 8 - 12, (height() - 12) / 2.0),
+            AppIcons::pixmap(QStringLiteral("unfold_more"), ThemeDataVisualX::semantic(m_theme).textTertiary, 12));
 }
 
 void TransferTicker::mouseReleaseEvent(QMouseEvent *event)
@@ -161,7 +168,10 @@ void TransferTicker::mouseReleaseEvent(QMouseEvent *event)
 }
 
 AppStatusBar::AppStatusBar(ProviderContainer &container, AppRouter &router, QWidget *parent)
-    : QWidget(parent), m_container(container), m_router(router), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_router(router)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::appStatusBar());
     m_row = new QHBoxLayout(this);
@@ -189,7 +199,8 @@ AppStatusBar::AppStatusBar(ProviderContainer &container, AppRouter &router, QWid
     });
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &tables) {
         m_tables = tables;
-        const QString text = shellText(tables, QStringLiteral("app.version"), {}, {{QStringLiteral("version"), kAppVersion}});
+        const QString text =
+            shellText(tables, QStringLiteral("app.version"), {}, {{QStringLiteral("version"), kAppVersion}});
         m_version->setText(text);
         m_version->setToolTip(text);
         relayout();
@@ -213,7 +224,8 @@ void AppStatusBar::relayout()
     const bool wide = w >= 900;
     if (wide && !m_ticker) {
         m_ticker = new TransferTicker(m_container, systemTimers(), this);
-        connect(m_ticker, &TransferTicker::openRequested, this, [this] { m_router.go(QStringLiteral("/task-monitor")); });
+        connect(m_ticker, &TransferTicker::openRequested, this,
+                [this] { m_router.go(QStringLiteral("/task-monitor")); });
         m_row->insertWidget(2, m_ticker);
     } else if (!wide && m_ticker) {
         delete m_ticker;

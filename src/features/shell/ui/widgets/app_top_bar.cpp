@@ -16,7 +16,9 @@
 #include <algorithm>
 
 AppTopBar::AppTopBar(ProviderContainer &container, AppRouter &router, QWidget *parent)
-    : QWidget(parent), m_router(router), m_watcher(container, this)
+    : QWidget(parent)
+    , m_router(router)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::appTopBar());
     setFixedHeight(64);
@@ -31,7 +33,8 @@ AppTopBar::AppTopBar(ProviderContainer &container, AppRouter &router, QWidget *p
     m_row = new QHBoxLayout(this);
     m_row->addStretch();
     m_userMenu = new UserMenuButton(container, this);
-    connect(m_userMenu, &UserMenuButton::navigationRequested, this, [this](const QString &location) { m_router.go(location); });
+    connect(m_userMenu, &UserMenuButton::navigationRequested, this,
+            [this](const QString &location) { m_router.go(location); });
     m_row->addWidget(m_userMenu);
 
     m_watcher.watch(appThemeDataProvider, [this](const ThemeData &theme) {

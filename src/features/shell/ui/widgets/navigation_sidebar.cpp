@@ -72,7 +72,8 @@ private:
 } // namespace
 
 NavigationSidebarItem::NavigationSidebarItem(NavigationItem item, QWidget *parent)
-    : QWidget(parent), m_item(std::move(item))
+    : QWidget(parent)
+    , m_item(std::move(item))
 {
     setObjectName(MCPDebugKeys::navRoute(m_item.route));
     setFixedHeight(44);
@@ -128,7 +129,8 @@ void NavigationSidebarItem::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
     }
     const QColor color = m_selected ? scheme.primary : scheme.onSurfaceVariant;
-    const QPixmap icon = AppIcons::pixmap(m_selected ? m_item.selectedIcon : m_item.icon, color, 22, devicePixelRatioF());
+    const QPixmap icon =
+        AppIcons::pixmap(m_selected ? m_item.selectedIcon : m_item.icon, color, 22, devicePixelRatioF());
     if (!m_showLabel) {
         painter.drawPixmap(QPointF((width() - 22) / 2.0, (height() - 22) / 2.0), icon);
         return;
@@ -173,11 +175,11 @@ void NavigationSidebarItem::leaveEvent(QEvent *event)
 }
 
 NavigationSidebar::NavigationSidebar(ProviderContainer &container, AppRouter &router, QWidget *parent)
-    : QWidget(parent),
-      m_container(container),
-      m_router(router),
-      m_animation(new QVariantAnimation(this)),
-      m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_router(router)
+    , m_animation(new QVariantAnimation(this))
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::navigationSidebar());
     auto *column = new QVBoxLayout(this);
@@ -276,9 +278,8 @@ void NavigationSidebar::buildCollapseToggle()
     m_collapse->setObjectName(MCPDebugKeys::sidebarCollapseToggle());
     m_collapse->setFixedSize(32, 48);
     m_collapse->setAutoRaise(true);
-    connect(m_collapse, &QToolButton::clicked, this, [this] {
-        m_container.notifier(navExpandedProvider).toggle(m_expanded);
-    });
+    connect(m_collapse, &QToolButton::clicked, this,
+            [this] { m_container.notifier(navExpandedProvider).toggle(m_expanded); });
 
     m_animation->setDuration(kAnimationMs);
     connect(m_animation, &QVariantAnimation::valueChanged, this,
@@ -307,8 +308,9 @@ void NavigationSidebar::followTheme()
         painter.end();
         m_brandIcon->setPixmap(mark);
         setTextColor(m_brandTitle, theme.colorScheme.onSurface);
-        m_collapse->setIcon(AppIcons::icon(m_expanded ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"),
-                                           theme.colorScheme.onSurfaceVariant, 16));
+        m_collapse->setIcon(
+            AppIcons::icon(m_expanded ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"),
+                           theme.colorScheme.onSurfaceVariant, 16));
         applyProgress(m_progress);
     });
 }
@@ -366,9 +368,9 @@ void NavigationSidebar::relabel()
         item->setLabel(item->item().translatedLabel(translations));
     m_brandTitle->setText(shellText(m_tables, QStringLiteral("app.title"), QStringLiteral("Orvane")));
     m_slogan->setText(shellText(m_tables, QStringLiteral("app.slogan"), QStringLiteral("端侧智能体运行与编排平台")));
-    m_brandIcon->setAccessibleName(m_tables ? shellText(m_tables, QStringLiteral("app.logo_label"),
-                                                        QStringLiteral("Orvane标志"))
-                                            : QStringLiteral("Orvane"));
+    m_brandIcon->setAccessibleName(
+        m_tables ? shellText(m_tables, QStringLiteral("app.logo_label"), QStringLiteral("Orvane标志"))
+                 : QStringLiteral("Orvane"));
     const QString toggle = m_expanded
                                ? shellText(m_tables, QStringLiteral("sidebar.collapse"), QStringLiteral("收起侧边栏"))
                                : shellText(m_tables, QStringLiteral("sidebar.expand"), QStringLiteral("展开侧边栏"));

@@ -10,7 +10,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 PageErrorPanel::PageErrorPanel(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_watcher(container, this)
+    : QWidget(parent)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::pageErrorPanel());
     auto *layout = new QVBoxLayout(this);

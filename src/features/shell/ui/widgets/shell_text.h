@@ -7,7 +7,6 @@
 
 #include <optional>
 
-
 // Translation lookups of the shell's widgets, on the tables the widget last
 // saw (none: the fallback text, then the key).
 QString shellText(const std::optional<I18nService> &tables, const QString &key, const QString &fallback = {},

@@ -63,15 +63,16 @@ QWidget *profileRow(ProviderContainer &container, ResponsiveDialog *manager, con
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(title);
     auto *subtitle = new QLabel(profileSecondaryLabel(container, profile), row);
-    subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(scheme.onSurfaceVariant)));
+    subtitle->setStyleSheet(
+        QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(scheme.onSurfaceVariant)));
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
     auto *remove = new QToolButton(row);
     remove->setObjectName(MCPDebugKeys::userMenuDeleteProfile(profile.profileId));
     remove->setAutoRaise(true);
     remove->setIcon(AppIcons::icon(QStringLiteral("delete_outline"), scheme.error, 20));
-    remove->setToolTip(text(container, QStringLiteral("user_menu.delete_profile.tooltip"), QStringLiteral("删除 {name} 的本机数据"),
-                            {{QStringLiteral("name"), name}}));
+    remove->setToolTip(text(container, QStringLiteral("user_menu.delete_profile.tooltip"),
+                            QStringLiteral("删除 {name} 的本机数据"), {{QStringLiteral("name"), name}}));
     // The profile in use cannot remove its own data.
     remove->setEnabled(!profile.isCurrent);
     QObject::connect(remove, &QToolButton::clicked, manager,
@@ -85,8 +86,8 @@ QWidget *profileRow(ProviderContainer &container, ResponsiveDialog *manager, con
 void showLoginDialog(ProviderContainer &container, QWidget *context)
 {
     ProviderContainer *scope = &container;
-    fireAndForget(showAuthLoginDialog(container, context,
-                                      {.announceSuccess = false, .onSuccess = [scope] { publishLoginSuccessFeedback(*scope); }}));
+    fireAndForget(showAuthLoginDialog(
+        container, context, {.announceSuccess = false, .onSuccess = [scope] { publishLoginSuccessFeedback(*scope); }}));
 }
 
 QCoro::Task<bool> logout(ProviderContainer &container, QWidget *context, LogoutMode mode)
@@ -102,9 +103,9 @@ QCoro::Task<bool> logout(ProviderContainer &container, QWidget *context, LogoutM
         co_return true;
     }
     const std::optional<QString> error = container.read(authNotifierProvider).error;
-    feedback(container).error(error && !error->isEmpty()
-                                  ? *error
-                                  : text(container, QStringLiteral("auth.logout_failed"), QStringLiteral("退出失败，请重试")));
+    feedback(container).error(error && !error->isEmpty() ? *error
+                                                         : text(container, QStringLiteral("auth.logout_failed"),
+                                                                QStringLiteral("退出失败，请重试")));
     co_return false;
 }
 
@@ -135,8 +136,8 @@ void confirmUnbindDevice(ProviderContainer &container, QWidget *context)
                     showResult(c, result);
             }(container, guard));
         },
-        text(container, QStringLiteral("common.cancel"), QStringLiteral("取消")), QStringLiteral("user_menu_unbind_confirm"),
-        QStringLiteral("user_menu_unbind_cancel"));
+        text(container, QStringLiteral("common.cancel"), QStringLiteral("取消")),
+        QStringLiteral("user_menu_unbind_confirm"), QStringLiteral("user_menu_unbind_cancel"));
 }
 
 QCoro::Task<> showProfileManager(ProviderContainer &container, QWidget *context)
@@ -158,8 +159,9 @@ QCoro::Task<> showProfileManager(ProviderContainer &container, QWidget *context)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     if (list.profiles.isEmpty()) {
-        auto *empty = new QLabel(text(container, QStringLiteral("user_menu.manage_profiles.empty"), QStringLiteral("本机暂无账号数据")),
-                                 content);
+        auto *empty = new QLabel(
+            text(container, QStringLiteral("user_menu.manage_profiles.empty"), QStringLiteral("本机暂无账号数据")),
+            content);
         empty->setObjectName(MCPDebugKeys::userMenuProfilesEmpty());
         column->addWidget(empty);
     }
@@ -182,8 +184,10 @@ void deleteLocalProfile(ProviderContainer &container, QWidget *manager, const Lo
     const QString profileId = profile.profileId;
     AppDialog::confirmNamedDanger(
         manager, text(container, QStringLiteral("user_menu.delete_profile.title"), QStringLiteral("删除本机账号数据")),
-        text(container, QStringLiteral("user_menu.delete_profile.message"), QStringLiteral("将删除「{name}」的本机数据目录、证书、索引和缓存。"), args),
-        name, text(container, QStringLiteral("common.type_name_to_confirm"), QStringLiteral("输入“{name}”以确认"), args),
+        text(container, QStringLiteral("user_menu.delete_profile.message"),
+             QStringLiteral("将删除「{name}」的本机数据目录、证书、索引和缓存。"), args),
+        name,
+        text(container, QStringLiteral("common.type_name_to_confirm"), QStringLiteral("输入“{name}”以确认"), args),
         MCPDebugKeys::userMenuDeleteProfileNameInput(profileId),
         [&container, guard, profileId](std::optional<bool> confirmed) {
             if (!confirmed.value_or(false) || !guard)
@@ -220,7 +224,8 @@ QCoro::Task<> switchSpace(ProviderContainer &container, QWidget *context, QStrin
     if (!guard)
         co_return;
     if (!failure) {
-        feedback(container).success(text(container, QStringLiteral("user_menu.switched_to"), {}, {{QStringLiteral("label"), label}}));
+        feedback(container).success(
+            text(container, QStringLiteral("user_menu.switched_to"), {}, {{QStringLiteral("label"), label}}));
         co_return;
     }
     const auto *identity = exceptionAs<IdentityFailure>(failure);

@@ -48,9 +48,9 @@ UserMenuModel buildUserMenuModel(const AsyncValue<AuthStatus> &status, const QSt
     if (model.signedIn)
         model.workspaces = workspaces;
     else
-        model.workspaces = {WorkspaceItem{kPublicSpaceId,
-                                          shellText(tables, QStringLiteral("user_menu.public_space"), QStringLiteral("公共空间")),
-                                          true, false}};
+        model.workspaces = {WorkspaceItem{
+            kPublicSpaceId, shellText(tables, QStringLiteral("user_menu.public_space"), QStringLiteral("公共空间")),
+            true, false}};
     const QString name = value ? value->displayName.trimmed() : QString();
     model.displayName = name;
     if (name.isEmpty())
@@ -66,7 +66,9 @@ UserMenuModel buildUserMenuModel(const AsyncValue<AuthStatus> &status, const QSt
 }
 
 UserMenuButton::UserMenuButton(ProviderContainer &container, QWidget *parent)
-    : QAbstractButton(parent), m_container(container), m_watcher(container, this)
+    : QAbstractButton(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::userMenuButton());
     setCursor(Qt::PointingHandCursor);
@@ -112,7 +114,8 @@ void UserMenuButton::refresh()
                                      [](const AsyncValue<OsTrustStatusMap> *, const AsyncValue<OsTrustStatusMap> &) {});
     }
     setToolTip(shellText(m_tables, QStringLiteral("user_menu.open"), QStringLiteral("打开用户菜单")));
-    setAccessibleName(shellText(m_tables, QStringLiteral("user_menu.open_for"), QStringLiteral("打开 {name} 的用户菜单"),
+    setAccessibleName(shellText(m_tables, QStringLiteral("user_menu.open_for"),
+                                QStringLiteral("打开 {name} 的用户菜单"),
                                 {{QStringLiteral("name"), m_model.displayName}}));
     updateGeometry();
     update();
@@ -204,8 +207,8 @@ QMenu *UserMenuButton::buildMenu()
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 8, 16, 8);
     auto *headerAvatar = new QLabel(header);
-    headerAvatar->setPixmap(letterBadge(m_model.avatarLetter, scheme.onPrimary,
-                                        m_model.signedIn ? scheme.primary : status.neutral, 36));
+    headerAvatar->setPixmap(
+        letterBadge(m_model.avatarLetter, scheme.onPrimary, m_model.signedIn ? scheme.primary : status.neutral, 36));
     headerRow->addWidget(headerAvatar);
     auto *headerText = new QVBoxLayout;
     auto *name = new QLabel(m_model.displayName, header);
@@ -246,23 +249,27 @@ QMenu *UserMenuButton::buildMenu()
         headingFont.setWeight(QFont::DemiBold);
         heading->setFont(headingFont);
         labelAction(menu, heading, QStringLiteral("user_menu_workspaces_heading"));
-        const AsyncValue<OsTrustStatusMap> trust = m_model.signedIn ? m_container.read(osTrustStatusMapProvider(trustKey()))
-                                                                    : AsyncValue<OsTrustStatusMap>::data({});
+        const AsyncValue<OsTrustStatusMap> trust = m_model.signedIn
+                                                       ? m_container.read(osTrustStatusMapProvider(trustKey()))
+                                                       : AsyncValue<OsTrustStatusMap>::data({});
         for (const WorkspaceItem &workspace : m_model.workspaces) {
             const bool active = workspace.id == m_model.activeSpaceId;
             const QString value = QStringLiteral("workspace:") + workspace.id;
-            const QIcon icon = AppIcons::icon(active ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
-                                              active ? scheme.primary : scheme.onSurfaceVariant, 20);
+            const QIcon icon =
+                AppIcons::icon(active ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
+                               active ? scheme.primary : scheme.onSurfaceVariant, 20);
             const QString subtitle = shellText(m_tables, QStringLiteral("common.default"), QStringLiteral("默认"));
             if (!m_model.signedIn) {
-                QAction *action = add(value, QString(), workspace.name + QStringLiteral("\t") + subtitle, scheme.primary);
+                QAction *action =
+                    add(value, QString(), workspace.name + QStringLiteral("\t") + subtitle, scheme.primary);
                 action->setIcon(icon);
                 QFont font = action->font();
                 font.setWeight(active ? QFont::DemiBold : QFont::Normal);
                 action->setFont(font);
                 continue;
             }
-            QWidget *badge = makeWorkspaceTrustBadge(trustIconFor(m_container, trust, workspace.id, m_theme), true, nullptr);
+            QWidget *badge =
+                makeWorkspaceTrustBadge(trustIconFor(m_container, trust, workspace.id, m_theme), true, nullptr);
             QWidgetAction *row = addUserMenuRow(menu, QStringLiteral("user_menu_item_") + value,
                                                 {icon, workspace.name, subtitle, scheme.onSurface, active, badge});
             row->setData(value);
@@ -272,27 +279,29 @@ QMenu *UserMenuButton::buildMenu()
     }
     auto addRow = [this, menu](const QString &value, const QString &icon, const QString &title, const QString &subtitle,
                                const QColor &color) {
-        QWidgetAction *action = addUserMenuRow(menu, QStringLiteral("user_menu_item_") + value,
-                                               {AppIcons::icon(icon, color, 20), title, subtitle, color, false, nullptr});
+        QWidgetAction *action =
+            addUserMenuRow(menu, QStringLiteral("user_menu_item_") + value,
+                           {AppIcons::icon(icon, color, 20), title, subtitle, color, false, nullptr});
         action->setData(value);
         connect(action, &QAction::triggered, this, [this, value] { select(value); });
         return action;
     };
     if (m_model.signedIn) {
-        add(QStringLiteral("edit"), QStringLiteral("edit"), shellText(m_tables, QStringLiteral("settings.edit_profile")),
-            scheme.onSurface);
+        add(QStringLiteral("edit"), QStringLiteral("edit"),
+            shellText(m_tables, QStringLiteral("settings.edit_profile")), scheme.onSurface);
         const bool running = m_container.read(authorizationRefreshProvider) == AuthorizationRefreshPhase::running;
-        QAction *sync = addRow(QStringLiteral("sync_certs"), QStringLiteral("sync"),
-                               running ? shellText(m_tables, QStringLiteral("auth.syncing_certificates"), QStringLiteral("刷新授权"))
-                                       : shellText(m_tables, QStringLiteral("user_menu.refresh_certificates"),
-                                                   QStringLiteral("刷新授权")),
-                               shellText(m_tables, QStringLiteral("user_menu.refresh_certificates.desc"),
-                                         QStringLiteral("同步最新权益与设备证书")),
-                               scheme.onSurface);
+        QAction *sync = addRow(
+            QStringLiteral("sync_certs"), QStringLiteral("sync"),
+            running ? shellText(m_tables, QStringLiteral("auth.syncing_certificates"), QStringLiteral("刷新授权"))
+                    : shellText(m_tables, QStringLiteral("user_menu.refresh_certificates"), QStringLiteral("刷新授权")),
+            shellText(m_tables, QStringLiteral("user_menu.refresh_certificates.desc"),
+                      QStringLiteral("同步最新权益与设备证书")),
+            scheme.onSurface);
         sync->setEnabled(!running && m_container.read(profileIdentityScopeProvider).has_value());
         addRow(QStringLiteral("switch_profile"), QStringLiteral("switch_account"),
                shellText(m_tables, QStringLiteral("user_menu.switch_profile"), QStringLiteral("切换账号")),
-               shellText(m_tables, QStringLiteral("user_menu.switch_profile.desc"), QStringLiteral("退出当前账号并重新验证目标账号")),
+               shellText(m_tables, QStringLiteral("user_menu.switch_profile.desc"),
+                         QStringLiteral("退出当前账号并重新验证目标账号")),
                scheme.onSurface);
         add(QStringLiteral("manage_profiles"), QStringLiteral("manage_accounts"),
             shellText(m_tables, QStringLiteral("user_menu.manage_profiles"), QStringLiteral("管理本机账号")),

@@ -26,14 +26,22 @@ struct TrustKindLook
 TrustKindLook lookOf(OsTrustStatusKind kind)
 {
     switch (kind) {
-    case OsTrustStatusKind::unspecified: return {"settings.os_trust.status.checking", "shield"};
-    case OsTrustStatusKind::appOnly: return {"settings.os_trust.status.app_only", "shield"};
-    case OsTrustStatusKind::notInstalled: return {"settings.os_trust.status.not_installed", "shield"};
-    case OsTrustStatusKind::installed: return {"settings.os_trust.status.installed", "verified_user"};
-    case OsTrustStatusKind::failed: return {"settings.os_trust.status.failed", "gpp_bad"};
-    case OsTrustStatusKind::unsupported: return {"settings.os_trust.status.unsupported", "shield"};
-    case OsTrustStatusKind::staleFingerprint: return {"settings.os_trust.status.stale_fingerprint", "gpp_maybe"};
-    case OsTrustStatusKind::invalidSpace: return {"settings.os_trust.status.invalid_space", "gpp_bad"};
+    case OsTrustStatusKind::unspecified:
+        return {"settings.os_trust.status.checking", "shield"};
+    case OsTrustStatusKind::appOnly:
+        return {"settings.os_trust.status.app_only", "shield"};
+    case OsTrustStatusKind::notInstalled:
+        return {"settings.os_trust.status.not_installed", "shield"};
+    case OsTrustStatusKind::installed:
+        return {"settings.os_trust.status.installed", "verified_user"};
+    case OsTrustStatusKind::failed:
+        return {"settings.os_trust.status.failed", "gpp_bad"};
+    case OsTrustStatusKind::unsupported:
+        return {"settings.os_trust.status.unsupported", "shield"};
+    case OsTrustStatusKind::staleFingerprint:
+        return {"settings.os_trust.status.stale_fingerprint", "gpp_maybe"};
+    case OsTrustStatusKind::invalidSpace:
+        return {"settings.os_trust.status.invalid_space", "gpp_bad"};
     }
     return {"settings.os_trust.status.checking", "shield"};
 }
@@ -42,12 +50,17 @@ QColor colorOf(OsTrustStatusKind kind, const ThemeData &theme)
 {
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     switch (kind) {
-    case OsTrustStatusKind::installed: return status.success;
+    case OsTrustStatusKind::installed:
+        return status.success;
     case OsTrustStatusKind::failed:
-    case OsTrustStatusKind::invalidSpace: return status.error;
-    case OsTrustStatusKind::unsupported: return status.neutral;
-    case OsTrustStatusKind::staleFingerprint: return status.warning;
-    default: return theme.colorScheme.onSurfaceVariant;
+    case OsTrustStatusKind::invalidSpace:
+        return status.error;
+    case OsTrustStatusKind::unsupported:
+        return status.neutral;
+    case OsTrustStatusKind::staleFingerprint:
+        return status.warning;
+    default:
+        return theme.colorScheme.onSurfaceVariant;
     }
 }
 
@@ -75,7 +88,9 @@ TrustIconModel trustIconFor(ProviderContainer &container, const AsyncValue<OsTru
 }
 
 UserMenuRow::UserMenuRow(QMenu *menu, QWidgetAction *action, const Content &content)
-    : QWidget(menu), m_menu(menu), m_action(action)
+    : QWidget(menu)
+    , m_menu(menu)
+    , m_action(action)
 {
     setObjectName(action->objectName() + QStringLiteral("_row"));
     setMouseTracking(true);
@@ -90,7 +105,8 @@ UserMenuRow::UserMenuRow(QMenu *menu, QWidgetAction *action, const Content &cont
     auto *title = new QLabel(content.title, this);
     title->setObjectName(objectName() + QStringLiteral("_title"));
     title->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: %2;")
-                             .arg(content.titleColor.name(QColor::HexArgb), content.bold ? QStringLiteral("600") : QStringLiteral("400")));
+                             .arg(content.titleColor.name(QColor::HexArgb),
+                                  content.bold ? QStringLiteral("600") : QStringLiteral("400")));
     texts->addWidget(title);
     if (!content.subtitle.isEmpty()) {
         auto *subtitle = new QLabel(content.subtitle, this);
@@ -163,8 +179,9 @@ QWidget *makeWorkspaceTrustBadge(const TrustIconModel &model, bool emphasised, Q
     auto *layout = new QHBoxLayout(badge);
     layout->setContentsMargins(0, 0, 0, 0);
     if (model.loading) {
-        layout->addWidget(new ProgressRing(withOpacity(model.color.isValid() ? model.color : QColor(Qt::gray), 1.0), 18, 2, badge),
-                          0, Qt::AlignCenter);
+        layout->addWidget(
+            new ProgressRing(withOpacity(model.color.isValid() ? model.color : QColor(Qt::gray), 1.0), 18, 2, badge), 0,
+            Qt::AlignCenter);
     } else {
         auto *icon = new QLabel(badge);
         icon->setObjectName(MCPDebugKeys::userMenuTrustIcon());

@@ -7,11 +7,11 @@
 
 SpaceManagementClient::~SpaceManagementClient() = default;
 
-#define LITE_SPACE_CALL(Reply, name, ...)                                \
-    QCoro::Task<spacepb::Reply> SpaceManagementClient::name(__VA_ARGS__) \
-    {                                                                    \
-        takeLiteNodeAgentChannel();                                      \
-        co_return {};                                                    \
+#define LITE_SPACE_CALL(Reply, name, ...)                                                                              \
+    QCoro::Task<spacepb::Reply> SpaceManagementClient::name(__VA_ARGS__)                                               \
+    {                                                                                                                  \
+        takeLiteNodeAgentChannel();                                                                                    \
+        co_return {};                                                                                                  \
     }
 
 LITE_SPACE_CALL(GetOverviewResponse, getOverview, spacepb::GetOverviewRequest)
@@ -30,7 +30,8 @@ LITE_SPACE_CALL(MemberMutationResponse, setMemberRemark, QString, QString, QStri
 #undef LITE_SPACE_CALL
 
 SpaceManagementGrpcService::SpaceManagementGrpcService(std::shared_ptr<SpaceManagementClient> client)
-    : BaseGrpcService(QStringLiteral("SpaceManagementGrpcService")), m_client(std::move(client))
+    : BaseGrpcService(QStringLiteral("SpaceManagementGrpcService"))
+    , m_client(std::move(client))
 {
 }
 
@@ -126,7 +127,7 @@ QCoro::Task<QList<spacepb::SpaceMember>> SpaceManagementGrpcService::listMembers
 }
 
 QCoro::Task<spacepb::SpaceMember> SpaceManagementGrpcService::updateMemberRole(QString spaceId, QString userId,
-                                                                             spacepb::SpaceRole role)
+                                                                               spacepb::SpaceRole role)
 {
     auto checked = call(m_client->updateMemberRole(std::move(spaceId), std::move(userId), role));
     const spacepb::MemberMutationResponse reply = co_await checked;
@@ -141,7 +142,7 @@ QCoro::Task<> SpaceManagementGrpcService::removeMember(QString spaceId, QString 
 }
 
 QCoro::Task<spacepb::SpaceMember> SpaceManagementGrpcService::setMemberRemark(QString spaceId, QString userId,
-                                                                            QString remark)
+                                                                              QString remark)
 {
     auto checked = call(m_client->setMemberRemark(std::move(spaceId), std::move(userId), std::move(remark)));
     const spacepb::MemberMutationResponse reply = co_await checked;

@@ -44,17 +44,17 @@ QCoro::Task<> SpaceOverviewNotifier::refresh()
         setState(std::move(*outcome));
 }
 
-#define SPACE_OPERATION(name, call, ...)                        \
-    QCoro::Task<> SpaceOverviewNotifier::name(__VA_ARGS__)      \
-    {                                                           \
-        auto self = retain();                                   \
-        SpaceManagementGrpcService *service = ref().read(spaceManagementServiceProvider); \
-        auto operation = service->call;                         \
-        co_await operation;                                     \
-        if (!mounted())                                         \
-            co_return;                                          \
-        auto reload = refresh();                                \
-        co_await reload;                                        \
+#define SPACE_OPERATION(name, call, ...)                                                                               \
+    QCoro::Task<> SpaceOverviewNotifier::name(__VA_ARGS__)                                                             \
+    {                                                                                                                  \
+        auto self = retain();                                                                                          \
+        SpaceManagementGrpcService *service = ref().read(spaceManagementServiceProvider);                              \
+        auto operation = service->call;                                                                                \
+        co_await operation;                                                                                            \
+        if (!mounted())                                                                                                \
+            co_return;                                                                                                 \
+        auto reload = refresh();                                                                                       \
+        co_await reload;                                                                                               \
     }
 
 SPACE_OPERATION(createSpace, createSpace(std::move(name)), QString name)

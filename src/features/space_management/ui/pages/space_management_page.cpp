@@ -45,7 +45,7 @@ QString pageString(const std::string &value)
 bool manageable(const spacepb::SpaceSummary &space)
 {
     return space.current_user_role() == spacepb::SPACE_ROLE_OWNER
-        || space.current_user_role() == spacepb::SPACE_ROLE_ADMIN;
+           || space.current_user_role() == spacepb::SPACE_ROLE_ADMIN;
 }
 
 bool isPublic(const spacepb::SpaceSummary &space)
@@ -110,7 +110,9 @@ ResponsiveDialog *promptSpaceText(ProviderContainer *container, QWidget *parent,
 }
 
 SpaceManagementPage::SpaceManagementPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::spaceManagementPage());
     m_layout = new QVBoxLayout(this);
@@ -157,7 +159,8 @@ void SpaceManagementPage::scheduleRender()
     if (m_renderQueued)
         return;
     m_renderQueued = true;
-    QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { render(); }, Qt::QueuedConnection);
 }
 
 void SpaceManagementPage::changeEvent(QEvent *event)
@@ -181,7 +184,8 @@ void SpaceManagementPage::render()
 {
     m_renderQueued = false;
     const ThemeData &theme = ThemeContextX::of(this);
-    m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, ThemeContextX::semantic(this).textPrimary));
+    m_title->setStyleSheet(
+        ThemeContextX::textCss(theme.textTheme.titleLarge, ThemeContextX::semantic(this).textPrimary));
     m_refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.primary, 22));
     if (m_body) {
         m_layout->removeWidget(m_body);
@@ -256,8 +260,8 @@ QWidget *SpaceManagementPage::buildOverview(const spacepb::GetOverviewResponse &
     for (const auto &space : overview.spaces())
         column->addWidget(buildSpaceCard(space, content));
     column->addSpacing(8);
-    column->addWidget(buildSectionHeader(text("space_management.machines"), text("space_management.machines.desc"),
-                                         {}, content));
+    column->addWidget(
+        buildSectionHeader(text("space_management.machines"), text("space_management.machines.desc"), {}, content));
     if (overview.nodes_size() == 0)
         column->addWidget(buildEmpty(QStringLiteral("devices"), text("space_management.machines.empty"), content));
     for (const auto &node : overview.nodes())
@@ -386,9 +390,10 @@ QWidget *SpaceManagementPage::buildSpaceCard(const spacepb::SpaceSummary &space,
     auto *name = styledLabel(pageString(space.name()), theme.textTheme.titleMedium, semantic.textPrimary, card);
     name->setObjectName(MCPDebugKeys::spaceManagementSpaceName());
     texts->addWidget(name);
-    const QString count = space.member_limit() != 0
-        ? QString::number(space.member_count()) + QStringLiteral(" / ") + QString::number(space.member_limit())
-        : QString::number(space.member_count()) + QStringLiteral(" / ") + text("space_management.members.unlimited");
+    const QString count = space.member_limit() != 0 ? QString::number(space.member_count()) + QStringLiteral(" / ")
+                                                          + QString::number(space.member_limit())
+                                                    : QString::number(space.member_count()) + QStringLiteral(" / ")
+                                                          + text("space_management.members.unlimited");
     const QString members = text("space_management.members.count", {}, {{QStringLiteral("count"), count}});
     auto *sub = styledLabel(spaceRoleLabel(&m_container, space.current_user_role()) + QStringLiteral(" · ") + members,
                             theme.textTheme.bodySmall, semantic.textTertiary, card);
@@ -524,16 +529,14 @@ void SpaceManagementPage::spaceAction(const spacepb::SpaceSummary &space, const 
                         });
     } else if (value == QLatin1String("leave")) {
         const QString leave = text("space_management.leave");
-        AppDialog::confirmDanger(this, leave,
-                                 text("space_management.leave.confirm", {}, {{QStringLiteral("name"), name}}),
-                                 [self, c, spaceId](std::optional<bool> confirmed) {
-                                     if (!self || !confirmed.value_or(false))
-                                         return;
-                                     self->run([c, spaceId] {
-                                         return c->notifier(spaceOverviewProvider).leaveSpace(spaceId);
-                                     });
-                                 },
-                                 leave, text("common.cancel", QStringLiteral("取消")));
+        AppDialog::confirmDanger(
+            this, leave, text("space_management.leave.confirm", {}, {{QStringLiteral("name"), name}}),
+            [self, c, spaceId](std::optional<bool> confirmed) {
+                if (!self || !confirmed.value_or(false))
+                    return;
+                self->run([c, spaceId] { return c->notifier(spaceOverviewProvider).leaveSpace(spaceId); });
+            },
+            leave, text("common.cancel", QStringLiteral("取消")));
     } else if (value == QLatin1String("delete")) {
         AppDialog::confirmNamedDanger(
             this, text("space_management.delete"),
@@ -556,13 +559,14 @@ void SpaceManagementPage::unbind(const spacepb::LoginNode &node)
     const QString unbindLabel = text("space_management.machine.unbind");
     ProviderContainer *c = &m_container;
     QPointer<SpaceManagementPage> self(this);
-    AppDialog::confirmDanger(this, unbindLabel, text("space_management.machine.unbind.confirm"),
-                             [self, c, nodeId](std::optional<bool> confirmed) {
-                                 if (!self || !confirmed.value_or(false))
-                                     return;
-                                 self->run([c, nodeId] { return c->notifier(spaceOverviewProvider).unbindNode(nodeId); });
-                             },
-                             unbindLabel, text("common.cancel", QStringLiteral("取消")));
+    AppDialog::confirmDanger(
+        this, unbindLabel, text("space_management.machine.unbind.confirm"),
+        [self, c, nodeId](std::optional<bool> confirmed) {
+            if (!self || !confirmed.value_or(false))
+                return;
+            self->run([c, nodeId] { return c->notifier(spaceOverviewProvider).unbindNode(nodeId); });
+        },
+        unbindLabel, text("common.cancel", QStringLiteral("取消")));
 }
 
 void SpaceManagementPage::createSpace()
@@ -595,8 +599,8 @@ QCoro::Task<> SpaceManagementPage::createInvite(QString spaceId)
     try {
         auto call = c->read(spaceManagementServiceProvider)->createInvite(spaceId);
         const spacepb::CreateInviteResponse reply = co_await call;
-        const QString copied
-            = reply.share_link().empty() ? pageString(reply.invite_token()) : pageString(reply.share_link());
+        const QString copied = reply.share_link().empty() ? pageString(reply.invite_token())
+                                                          : pageString(reply.share_link());
         if (Clipboard *clipboard = Platform::instance().clipboard.get())
             clipboard->setText(copied);
         c->notifier(appFeedbackProvider).success(i18n::tr(c, QStringLiteral("space_management.invite.copied")));

@@ -23,7 +23,8 @@ class ErrorGroup final : public QWidget
 {
 public:
     ErrorGroup(QString error, QWidget *parent)
-        : QWidget(parent), m_error(std::move(error))
+        : QWidget(parent)
+        , m_error(std::move(error))
     {
         setAccessibleName(m_error);
         m_layout = new QVBoxLayout(this);
@@ -39,10 +40,7 @@ public:
             .height();
     }
 
-    void relayout()
-    {
-        m_layout->setContentsMargins(0, kIconSize + kGap + textHeight(width()) + kGap, 0, 0);
-    }
+    void relayout() { m_layout->setContentsMargins(0, kIconSize + kGap + textHeight(width()) + kGap, 0, 0); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -55,11 +53,11 @@ protected:
         QPainter painter(this);
         const ThemeData &theme = ThemeContextX::of(this);
         const QPixmap icon = AppIcons::pixmap(QStringLiteral("error_outline"), ThemeContextX::statusVisual(this).error,
-            kIconSize, devicePixelRatioF());
+                                              kIconSize, devicePixelRatioF());
         painter.drawPixmap((width() - kIconSize) / 2, 0, icon);
         painter.setPen(theme.colorScheme.onSurface);
         painter.drawText(QRect(0, kIconSize + kGap, width(), textHeight(width())), Qt::AlignHCenter | Qt::TextWordWrap,
-            m_error);
+                         m_error);
     }
 
 private:

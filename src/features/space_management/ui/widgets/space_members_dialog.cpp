@@ -107,9 +107,8 @@ ResponsiveDialog *SpaceMembersDialog::show(ProviderContainer &container, QWidget
     auto *titleRow = new QWidget;
     auto *row = new QHBoxLayout(titleRow);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(text(&container, "space_management.members.title", {},
-                                  {{QStringLiteral("name"), qs(space.name())}}),
-                             titleRow);
+    auto *title = new QLabel(
+        text(&container, "space_management.members.title", {}, {{QStringLiteral("name"), qs(space.name())}}), titleRow);
     title->setObjectName(MCPDebugKeys::spaceMembersTitle());
     title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(ThemeContextX::textCss(ThemeContextX::of(parent).textTheme.titleLarge,
@@ -139,7 +138,10 @@ ResponsiveDialog *SpaceMembersDialog::show(ProviderContainer &container, QWidget
 
 SpaceMembersDialog::SpaceMembersDialog(ProviderContainer &container, spacepb::SpaceSummary space, bool canManage,
                                        QWidget *parent)
-    : QWidget(parent), m_container(container), m_space(std::move(space)), m_canManage(canManage)
+    : QWidget(parent)
+    , m_container(container)
+    , m_space(std::move(space))
+    , m_canManage(canManage)
 {
     setObjectName(MCPDebugKeys::spaceMembers());
     auto *column = new QVBoxLayout(this);
@@ -294,30 +296,30 @@ void SpaceMembersDialog::memberAction(const spacepb::SpaceMember &member, const 
     const QString userId = qs(member.user_id());
     QPointer<SpaceMembersDialog> self(this);
     if (value == QLatin1String("remark")) {
-        promptSpaceMemberRemark(&m_container, this, qs(member.local_remark()),
-                                [self, spaceId, userId](std::optional<QString> remark) {
-                                    if (!self || !remark)
-                                        return;
-                                    fireAndForget(self->change(
-                                        [spaceId, userId, text = *remark](SpaceManagementGrpcService &s) -> QCoro::Task<> {
-                                            auto call = s.setMemberRemark(spaceId, userId, text);
-                                            co_await call;
-                                        }));
-                                });
+        promptSpaceMemberRemark(
+            &m_container, this, qs(member.local_remark()), [self, spaceId, userId](std::optional<QString> remark) {
+                if (!self || !remark)
+                    return;
+                fireAndForget(
+                    self->change([spaceId, userId, text = *remark](SpaceManagementGrpcService &s) -> QCoro::Task<> {
+                        auto call = s.setMemberRemark(spaceId, userId, text);
+                        co_await call;
+                    }));
+            });
         return;
     }
     if (value == QLatin1String("remove")) {
-        AppDialog::confirmDanger(this, text(&m_container, "space_management.member.remove"),
-                                 text(&m_container, "space_management.member.remove.confirm"),
-                                 [self, spaceId, userId](std::optional<bool> confirmed) {
-                                     if (!self || !confirmed.value_or(false))
-                                         return;
-                                     fireAndForget(self->change(
-                                         [spaceId, userId](SpaceManagementGrpcService &s) -> QCoro::Task<> {
-                                             auto call = s.removeMember(spaceId, userId);
-                                             co_await call;
-                                         }));
-                                 });
+        AppDialog::confirmDanger(
+            this, text(&m_container, "space_management.member.remove"),
+            text(&m_container, "space_management.member.remove.confirm"),
+            [self, spaceId, userId](std::optional<bool> confirmed) {
+                if (!self || !confirmed.value_or(false))
+                    return;
+                fireAndForget(self->change([spaceId, userId](SpaceManagementGrpcService &s) -> QCoro::Task<> {
+                    auto call = s.removeMember(spaceId, userId);
+                    co_await call;
+                }));
+            });
         return;
     }
     const spacepb::SpaceRole role = value == QLatin1String("role_admin")    ? spacepb::SPACE_ROLE_ADMIN

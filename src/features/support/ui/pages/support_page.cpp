@@ -61,7 +61,7 @@ QLabel *heading(const QString &text, QWidget *parent)
 
 // The fetched case: status and message, then what the case carries.
 ResponsiveDialog *showCaseDetail(ProviderContainer *container, QWidget *parent,
-    const supportpb::GetSupportCaseResponse &response, std::function<void()> closed)
+                                 const supportpb::GetSupportCaseResponse &response, std::function<void()> closed)
 {
     const auto tr = [container](const char *key) { return i18n::tr(container, QLatin1String(key)); };
     const supportpb::SupportCase &item = response.support_case();
@@ -87,18 +87,20 @@ ResponsiveDialog *showCaseDetail(ProviderContainer *container, QWidget *parent,
         column->addWidget(new SupportIdentityRow(
             tr("support.submit.operation_kind"),
             supportDiagnosticOperationLabel(container, item.diagnostic_operation().kind()), content));
-        column->addWidget(new SupportIdentityRow(
-            tr("support.submit.operation_id"), QString::fromStdString(item.diagnostic_operation().operation_id()),
-            content));
+        column->addWidget(new SupportIdentityRow(tr("support.submit.operation_id"),
+                                                 QString::fromStdString(item.diagnostic_operation().operation_id()),
+                                                 content));
     }
     if (item.has_search_quality_diagnostic())
         column->addWidget(heading(tr("support.detail.search_quality_diagnostic"), content));
     if (item.kind() == supportpb::SUPPORT_CASE_KIND_FILE_REPORT && item.has_file_report_target()) {
         column->addWidget(heading(tr("support.detail.target_identity"), content));
-        column->addWidget(new SupportIdentityRow(
-            tr("support.detail.target_user"), QString::fromStdString(item.file_report_target().target_user()), content));
-        column->addWidget(new SupportIdentityRow(
-            tr("support.detail.target_node"), QString::fromStdString(item.file_report_target().target_node()), content));
+        column->addWidget(new SupportIdentityRow(tr("support.detail.target_user"),
+                                                 QString::fromStdString(item.file_report_target().target_user()),
+                                                 content));
+        column->addWidget(new SupportIdentityRow(tr("support.detail.target_node"),
+                                                 QString::fromStdString(item.file_report_target().target_node()),
+                                                 content));
     }
     if (const std::optional<QString> resolution = caseResolution(response)) {
         column->addWidget(heading(tr("support.detail.resolution"), content));
@@ -130,10 +132,10 @@ ResponsiveDialog *showCaseDetail(ProviderContainer *container, QWidget *parent,
 } // namespace
 
 SupportPage::SupportPage(ProviderContainer &container, std::chrono::milliseconds pollInterval, QWidget *parent)
-    : QWidget(parent),
-      m_container(container),
-      m_watcher(container, this),
-      m_repository(container.read(supportRepositoryProvider))
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
+    , m_repository(container.read(supportRepositoryProvider))
 {
     setObjectName(MCPDebugKeys::supportPage());
     setFocusPolicy(Qt::StrongFocus);
@@ -481,12 +483,13 @@ QList<QWidget *> SupportPage::caseRows(const QList<supportpb::SupportCase> &case
     const SemanticColors semantic = ThemeContextX::semantic(this);
     for (const supportpb::SupportCase &item : cases) {
         auto *chevron = new QLabel;
-        chevron->setPixmap(AppIcons::pixmap(QStringLiteral("chevron_right"), semantic.textTertiary, 20,
-                                            devicePixelRatioF()));
-        const QString subtitle =
-            supportStatusLabel(&m_container, item.status()) + QStringLiteral(" · ") + QString::fromStdString(item.summary());
+        chevron->setPixmap(
+            AppIcons::pixmap(QStringLiteral("chevron_right"), semantic.textTertiary, 20, devicePixelRatioF()));
+        const QString subtitle = supportStatusLabel(&m_container, item.status()) + QStringLiteral(" · ")
+                                 + QString::fromStdString(item.summary());
         auto *row = new SupportListRow(MCPDebugKeys::supportCase(QString::fromStdString(item.case_id())),
-                                       item.acknowledged() ? QStringLiteral("mark_email_read") : QStringLiteral("mark_email_unread"),
+                                       item.acknowledged() ? QStringLiteral("mark_email_read")
+                                                           : QStringLiteral("mark_email_unread"),
                                        QString::fromStdString(item.subject()), subtitle, chevron, true);
         connect(row, &SupportListRow::tapped, this, [this, item] { fireAndForget(openCase(item)); });
         rows.append(row);
@@ -538,9 +541,9 @@ void SupportPage::retranslate()
     m_diagnostics->setText(text("support.submit.diagnostics"));
     m_operationKindLabel->setText(text("support.submit.operation_kind"));
     for (int i = 0; i < m_operationKindBox->count(); ++i)
-        m_operationKindBox->setItemText(i,
-            supportDiagnosticOperationLabel(
-                &m_container, supportpb::DiagnosticOperationKind(m_operationKindBox->itemData(i).toInt())));
+        m_operationKindBox->setItemText(
+            i, supportDiagnosticOperationLabel(
+                   &m_container, supportpb::DiagnosticOperationKind(m_operationKindBox->itemData(i).toInt())));
     m_operationIdLabel->setText(text("support.submit.operation_id"));
     m_operationRetention->setText(text("support.submit.operation_retention"));
     m_submit->setText(text("support.submit.action"));

@@ -23,7 +23,9 @@ namespace lanpb = tessaramundelion::facade::lan_share;
 
 CompletedDownloadsTab::CompletedDownloadsTab(ProviderContainer &container, SupportRepository *repository,
                                              QWidget *parent)
-    : QWidget(parent), m_container(container), m_repository(repository)
+    : QWidget(parent)
+    , m_container(container)
+    , m_repository(repository)
 {
     setObjectName(MCPDebugKeys::supportDownloadsTab());
     setFocusPolicy(Qt::StrongFocus);

@@ -29,15 +29,15 @@ namespace {
 
 constexpr int kMaxDetails = 4000;
 
-ResponsiveDialog *openDialog(ProviderContainer &container, QWidget *context, QString transferId,
-                             QStringList providers, std::optional<lanpb::LANDeliveryReceipt> receipt,
-                             SupportRepository *repository, FileReportDone done)
+ResponsiveDialog *openDialog(ProviderContainer &container, QWidget *context, QString transferId, QStringList providers,
+                             std::optional<lanpb::LANDeliveryReceipt> receipt, SupportRepository *repository,
+                             FileReportDone done)
 {
     auto *dialog = new ResponsiveDialog(context);
     dialog->setObjectName(MCPDebugKeys::fileReportDialog());
     dialog->setTitle(i18n::tr(&container, QStringLiteral("support.report.title")));
-    auto *form = new FileReportForm(container, dialog, std::move(transferId), std::move(providers),
-                                    std::move(receipt), repository);
+    auto *form = new FileReportForm(container, dialog, std::move(transferId), std::move(providers), std::move(receipt),
+                                    repository);
     auto *scroll = new QScrollArea(dialog);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -97,14 +97,14 @@ ResponsiveDialog *showLANFileReportDialog(ProviderContainer &container, QWidget 
 FileReportForm::FileReportForm(ProviderContainer &container, ResponsiveDialog *dialog, QString transferId,
                                QStringList providerPeerIds, std::optional<lanpb::LANDeliveryReceipt> receipt,
                                SupportRepository *repository)
-    : QWidget(dialog),
-      m_container(container),
-      m_dialog(dialog),
-      m_transferId(std::move(transferId)),
-      m_providers(std::move(providerPeerIds)),
-      m_receipt(std::move(receipt)),
-      m_repository(repository),
-      m_provider(m_providers.value(0))
+    : QWidget(dialog)
+    , m_container(container)
+    , m_dialog(dialog)
+    , m_transferId(std::move(transferId))
+    , m_providers(std::move(providerPeerIds))
+    , m_receipt(std::move(receipt))
+    , m_repository(repository)
+    , m_provider(m_providers.value(0))
 {
     const auto tr = [this](const char *key) { return i18n::tr(&m_container, QLatin1String(key)); };
     auto *column = new QVBoxLayout(this);
@@ -170,7 +170,8 @@ bool FileReportForm::hasUnsavedWork() const
 
 void FileReportForm::confirmLeave(std::function<void()> proceed)
 {
-    LeaveGuards::askDiscard(this, m_container, [this] { m_discarded = true; }, std::move(proceed));
+    LeaveGuards::askDiscard(
+        this, m_container, [this] { m_discarded = true; }, std::move(proceed));
 }
 
 void FileReportForm::submit()

@@ -1,12 +1,12 @@
 #include "features/support/ui/widgets/support_list_view.h"
 
 #include "core/theme/theme_context_x.h"
-#include "features/support/presentation/support_labels.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/icons/app_icons.h"
+#include "features/support/presentation/support_labels.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -100,7 +100,8 @@ void SupportListView::present(bool loading, const QString &error, const QList<QW
         if (i > 0) {
             auto *divider = new QFrame;
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeContextX::cssColor(scheme.outlineVariant)));
+            divider->setStyleSheet(
+                QStringLiteral("background: %1;").arg(ThemeContextX::cssColor(scheme.outlineVariant)));
             m_rows->insertWidget(m_rows->count() - 1, divider);
         }
         m_rows->insertWidget(m_rows->count() - 1, rows[i]);

@@ -13,7 +13,8 @@ QList<SummarySegment> segmentsOf(const Group &group)
     if (group.activeCount > 0)
         segments.append({QString::number(group.activeCount), QStringLiteral("task_monitor.summary.active_count")});
     if (group.completedCount > 0)
-        segments.append({QString::number(group.completedCount), QStringLiteral("task_monitor.summary.completed_count")});
+        segments.append(
+            {QString::number(group.completedCount), QStringLiteral("task_monitor.summary.completed_count")});
     if (group.failedCount > 0)
         segments.append({QString::number(group.failedCount), QStringLiteral("task_monitor.summary.failed_count")});
     return segments;
@@ -37,8 +38,8 @@ bool taskSummariesEqual(const QList<TaskSnapshotInfo> &a, const QList<TaskSnapsh
     for (qsizetype i = 0; i < a.size(); ++i) {
         const TaskSnapshotInfo &x = a.at(i);
         const TaskSnapshotInfo &y = b.at(i);
-        if (x.id != y.id || x.status != y.status || x.category != y.category || !(x.progress == y.progress) ||
-            x.retryCount != y.retryCount || x.maxRetries != y.maxRetries || x.revision != y.revision)
+        if (x.id != y.id || x.status != y.status || x.category != y.category || !(x.progress == y.progress)
+            || x.retryCount != y.retryCount || x.maxRetries != y.maxRetries || x.revision != y.revision)
             return false;
     }
     return true;
@@ -51,10 +52,10 @@ bool lanGroupsEqual(const QList<LanTransferGroup> &a, const QList<LanTransferGro
     for (qsizetype i = 0; i < a.size(); ++i) {
         const LanTransferGroup &x = a.at(i);
         const LanTransferGroup &y = b.at(i);
-        if (x.groupKey != y.groupKey || !(x.averageProgress == y.averageProgress) ||
-            x.bytesPerSecond != y.bytesPerSecond || x.activeCount != y.activeCount ||
-            x.completedCount != y.completedCount || x.failedCount != y.failedCount ||
-            !taskSummariesEqual(x.tasks, y.tasks))
+        if (x.groupKey != y.groupKey || !(x.averageProgress == y.averageProgress)
+            || x.bytesPerSecond != y.bytesPerSecond || x.activeCount != y.activeCount
+            || x.completedCount != y.completedCount || x.failedCount != y.failedCount
+            || !taskSummariesEqual(x.tasks, y.tasks))
             return false;
     }
     return true;
@@ -67,10 +68,9 @@ bool kbGroupsEqual(const QList<KBImportGroup> &a, const QList<KBImportGroup> &b)
     for (qsizetype i = 0; i < a.size(); ++i) {
         const KBImportGroup &x = a.at(i);
         const KBImportGroup &y = b.at(i);
-        if (x.rootTaskId != y.rootTaskId || x.kbName != y.kbName || !(x.averageProgress == y.averageProgress) ||
-            x.activeCount != y.activeCount || x.completedCount != y.completedCount ||
-            x.failedCount != y.failedCount || x.totalChunks != y.totalChunks || x.doneChunks != y.doneChunks ||
-            !taskSummariesEqual(x.tasks, y.tasks))
+        if (x.rootTaskId != y.rootTaskId || x.kbName != y.kbName || !(x.averageProgress == y.averageProgress)
+            || x.activeCount != y.activeCount || x.completedCount != y.completedCount || x.failedCount != y.failedCount
+            || x.totalChunks != y.totalChunks || x.doneChunks != y.doneChunks || !taskSummariesEqual(x.tasks, y.tasks))
             return false;
     }
     return true;
@@ -90,9 +90,8 @@ QList<SummarySegment> KBImportGroup::summarySegments() const
 
 bool TaskProjections::operator==(const TaskProjections &other) const
 {
-    return totalCount == other.totalCount && activeCount == other.activeCount &&
-           categoryCounts == other.categoryCounts && lanGroupsEqual(*lanGroups, *other.lanGroups) &&
-           kbGroupsEqual(*kbGroups, *other.kbGroups);
+    return totalCount == other.totalCount && activeCount == other.activeCount && categoryCounts == other.categoryCounts
+           && lanGroupsEqual(*lanGroups, *other.lanGroups) && kbGroupsEqual(*kbGroups, *other.kbGroups);
 }
 
 size_t qHash(const TaskProjections &projections, size_t seed)
@@ -102,9 +101,9 @@ size_t qHash(const TaskProjections &projections, size_t seed)
 
 bool isKbRelatedCategory(TaskCategory category)
 {
-    return category == TaskCategory::knowledgeBase || category == TaskCategory::fileProcessing ||
-           category == TaskCategory::fileSplitting || category == TaskCategory::embedding ||
-           category == TaskCategory::ocr;
+    return category == TaskCategory::knowledgeBase || category == TaskCategory::fileProcessing
+           || category == TaskCategory::fileSplitting || category == TaskCategory::embedding
+           || category == TaskCategory::ocr;
 }
 
 QString findRootId(const QString &taskId, const TaskMap &tasks, int depth)
@@ -141,11 +140,11 @@ TaskProjections buildProjections(const TaskMap &tasks)
         if (task.isActive())
             ++result.activeCount;
         if (task.category == TaskCategory::lanDownload || task.category == TaskCategory::lanUpload) {
-            const QString direction =
-                task.category == TaskCategory::lanDownload ? QStringLiteral("download") : QStringLiteral("upload");
+            const QString direction = task.category == TaskCategory::lanDownload ? QStringLiteral("download")
+                                                                                 : QStringLiteral("upload");
             QString peer = QStringLiteral("unknown:") + task.id;
-            if (const auto *lan = std::get_if<LanTransferDetail>(&task.detail); lan && lan->peerId &&
-                                                                                !lan->peerId->isEmpty())
+            if (const auto *lan = std::get_if<LanTransferDetail>(&task.detail);
+                lan && lan->peerId && !lan->peerId->isEmpty())
                 peer = *lan->peerId;
             append(lanLists, lanIndex, direction + QLatin1Char(':') + peer, &task);
         }

@@ -26,7 +26,17 @@ enum class TaskCategory {
     other,
 };
 
-enum class MonitorTaskStatus { pending, queued, processing, completed, failed, cancelled, paused, retryExhausted, retrying };
+enum class MonitorTaskStatus {
+    pending,
+    queued,
+    processing,
+    completed,
+    failed,
+    cancelled,
+    paused,
+    retryExhausted,
+    retrying
+};
 
 enum class TaskCountScope { active, terminal };
 

@@ -67,9 +67,7 @@ void UnifiedTaskMapNotifier::connect(const QString &spaceId)
     m_subscription.cancel();
     const quint64 generation = ++m_generation;
     std::weak_ptr<NotifierBase> weak = retain();
-    auto alive = [weak, generation, this]() -> bool {
-        return !weak.expired() && generation == m_generation;
-    };
+    auto alive = [weak, generation, this]() -> bool { return !weak.expired() && generation == m_generation; };
     try {
         UnifiedTaskService *service = ref().read(unifiedTaskServiceProvider);
         Stream<UnifiedTaskEvent> events = service->subscribeTaskEvents(spaceId);
@@ -160,8 +158,8 @@ QList<TaskSnapshotInfo> filterTaskList(const QList<TaskSnapshotInfo> &tasks, Tas
 {
     QList<TaskSnapshotInfo> list;
     for (const TaskSnapshotInfo &task : tasks) {
-        if ((active ? task.isActive() : task.isTerminal()) &&
-            (category == TaskCategory::unspecified || task.category == category))
+        if ((active ? task.isActive() : task.isTerminal())
+            && (category == TaskCategory::unspecified || task.category == category))
             list.append(task);
     }
     const QDateTime missing(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime);

@@ -26,8 +26,8 @@ constexpr int kShortIdLength = 12;
 
 } // namespace
 
-TaskMonitorPage::TaskMonitorPage(ProviderContainer &container, std::optional<QString> knowledgeBaseId,
-                                 int initialTab, QWidget *parent)
+TaskMonitorPage::TaskMonitorPage(ProviderContainer &container, std::optional<QString> knowledgeBaseId, int initialTab,
+                                 QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_watcher(container, this)
@@ -74,8 +74,8 @@ TaskMonitorPage::TaskMonitorPage(ProviderContainer &container, std::optional<QSt
     m_tabs->setCurrentIndex(m_selectedTab);
     column->addWidget(m_tabs);
 
-    m_filterBar = new CategoryFilterBar(
-        container, m_selectedTab == 0 ? TaskCountScope::active : TaskCountScope::terminal, this);
+    m_filterBar =
+        new CategoryFilterBar(container, m_selectedTab == 0 ? TaskCountScope::active : TaskCountScope::terminal, this);
     column->addWidget(m_filterBar);
     column->addSpacing(4);
     m_panels = new QStackedWidget(this);
@@ -88,8 +88,7 @@ TaskMonitorPage::TaskMonitorPage(ProviderContainer &container, std::optional<QSt
 
     connect(m_tabs, &QTabBar::currentChanged, this, &TaskMonitorPage::handleTabChanged);
     connect(m_clearFilter, &QToolButton::clicked, this, &TaskMonitorPage::clearFilter);
-    connect(m_refresh, &QToolButton::clicked, this,
-            [this] { m_container.notifier(unifiedTaskMapProvider).refresh(); });
+    connect(m_refresh, &QToolButton::clicked, this, [this] { m_container.notifier(unifiedTaskMapProvider).refresh(); });
 
     m_watcher.watch(selectedKnowledgeBaseIdProvider, [this](const std::optional<QString> &) { refreshHeader(); });
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { refreshHeader(); });
@@ -151,7 +150,8 @@ void TaskMonitorPage::refreshHeader()
     m_filterLine->setText(filtered ? i18n::tr(&m_container, QStringLiteral("task.knowledge_base_filter"), {},
                                               {{QStringLiteral("name"), shortKnowledgeBaseId(*id)}})
                                    : QString());
-    m_clearFilter->setToolTip(i18n::tr(&m_container, QStringLiteral("task.clear_filter"), QStringLiteral("Clear filter")));
+    m_clearFilter->setToolTip(
+        i18n::tr(&m_container, QStringLiteral("task.clear_filter"), QStringLiteral("Clear filter")));
     m_clearFilter->setIcon(AppIcons::icon(QStringLiteral("filter_alt_off"), semantic.textSecondary, 20));
     m_refresh->setToolTip(i18n::tr(&m_container, QStringLiteral("task.refresh"), QStringLiteral("Refresh")));
     m_refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), semantic.textSecondary, 20));

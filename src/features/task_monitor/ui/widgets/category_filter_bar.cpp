@@ -11,19 +11,32 @@ namespace {
 QString chipIcon(TaskCategory category)
 {
     switch (category) {
-    case TaskCategory::unspecified: return QStringLiteral("all_inclusive");
-    case TaskCategory::knowledgeBase: return QStringLiteral("library_books");
-    case TaskCategory::fileProcessing: return QStringLiteral("description");
-    case TaskCategory::fileSplitting: return QStringLiteral("content_cut");
-    case TaskCategory::embedding: return QStringLiteral("hub");
-    case TaskCategory::ocr: return QStringLiteral("document_scanner");
-    case TaskCategory::lanDownload: return QStringLiteral("downloading");
-    case TaskCategory::lanUpload: return QStringLiteral("upload");
-    case TaskCategory::meetingTranscription: return QStringLiteral("record_voice_over");
-    case TaskCategory::llmChat: return QStringLiteral("chat");
-    case TaskCategory::llmSubAgent: return QStringLiteral("auto_awesome");
-    case TaskCategory::skillExecution: return QStringLiteral("bolt");
-    case TaskCategory::other: break;
+    case TaskCategory::unspecified:
+        return QStringLiteral("all_inclusive");
+    case TaskCategory::knowledgeBase:
+        return QStringLiteral("library_books");
+    case TaskCategory::fileProcessing:
+        return QStringLiteral("description");
+    case TaskCategory::fileSplitting:
+        return QStringLiteral("content_cut");
+    case TaskCategory::embedding:
+        return QStringLiteral("hub");
+    case TaskCategory::ocr:
+        return QStringLiteral("document_scanner");
+    case TaskCategory::lanDownload:
+        return QStringLiteral("downloading");
+    case TaskCategory::lanUpload:
+        return QStringLiteral("upload");
+    case TaskCategory::meetingTranscription:
+        return QStringLiteral("record_voice_over");
+    case TaskCategory::llmChat:
+        return QStringLiteral("chat");
+    case TaskCategory::llmSubAgent:
+        return QStringLiteral("auto_awesome");
+    case TaskCategory::skillExecution:
+        return QStringLiteral("bolt");
+    case TaskCategory::other:
+        break;
     }
     return QStringLiteral("more_horiz");
 }
@@ -44,9 +57,8 @@ CategoryFilterBar::CategoryFilterBar(ProviderContainer &container, TaskCountScop
         auto *chip = new FilterChip(this);
         chip->setObjectName(chipKey(category));
         chip->setIconName(chipIcon(category));
-        connect(chip, &FilterChip::clicked, this, [this, category] {
-            m_container.notifier(selectedCategoryProvider).set(category);
-        });
+        connect(chip, &FilterChip::clicked, this,
+                [this, category] { m_container.notifier(selectedCategoryProvider).set(category); });
         layout->addWidget(chip);
         m_chips.append(chip);
     }
@@ -59,10 +71,9 @@ CategoryFilterBar::~CategoryFilterBar() = default;
 
 const QList<TaskCategory> &CategoryFilterBar::chipCategories()
 {
-    static const QList<TaskCategory> categories{TaskCategory::unspecified, TaskCategory::knowledgeBase,
-                                                TaskCategory::fileSplitting, TaskCategory::embedding,
-                                                TaskCategory::ocr,         TaskCategory::lanDownload,
-                                                TaskCategory::lanUpload,   TaskCategory::other};
+    static const QList<TaskCategory> categories{
+        TaskCategory::unspecified, TaskCategory::knowledgeBase, TaskCategory::fileSplitting, TaskCategory::embedding,
+        TaskCategory::ocr,         TaskCategory::lanDownload,   TaskCategory::lanUpload,     TaskCategory::other};
     return categories;
 }
 

@@ -117,8 +117,8 @@ void TaskGraphDialog::retranslate()
 {
     m_title->setText(i18n::tr(&m_container, QStringLiteral("task_monitor.graph.title")));
     const QString space = m_query.space.isEmpty() ? QStringLiteral("public") : m_query.space;
-    m_space->setText(i18n::tr(&m_container, QStringLiteral("task_monitor.graph.space"), {},
-                              {{QStringLiteral("space"), space}}));
+    m_space->setText(
+        i18n::tr(&m_container, QStringLiteral("task_monitor.graph.space"), {}, {{QStringLiteral("space"), space}}));
     if (auto *close = findChild<QToolButton *>(MCPDebugKeys::taskGraphClose()))
         close->setToolTip(i18n::tr(&m_container, QStringLiteral("common.close")));
 }

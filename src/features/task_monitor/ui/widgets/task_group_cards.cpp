@@ -235,8 +235,8 @@ void TaskGroupCard::setProgress(std::optional<double> percent)
     if (!percent)
         return;
     m_bar->setProgress(*percent);
-    m_percent->setText((std::isfinite(*percent) ? QString::number(std::llround(*percent)) : QString::number(*percent)) +
-                       QLatin1Char('%'));
+    m_percent->setText((std::isfinite(*percent) ? QString::number(std::llround(*percent)) : QString::number(*percent))
+                       + QLatin1Char('%'));
     m_percent->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeContextX::semantic(this).textSecondary)));
 }
 
@@ -305,12 +305,11 @@ void KBImportGroupCard::refresh()
 {
     QString summary = summaryOf(m_group.summarySegments());
     if (m_group.doneChunks >= 1) {
-        const QString chunks = QString::number(m_group.doneChunks) + QLatin1Char('/') +
-                               QString::number(m_group.totalChunks) + QStringLiteral(" chunks");
+        const QString chunks = QString::number(m_group.doneChunks) + QLatin1Char('/')
+                               + QString::number(m_group.totalChunks) + QStringLiteral(" chunks");
         summary = summary.isEmpty() ? chunks : summary + QStringLiteral(" · ") + chunks;
     }
-    setHeader(QStringLiteral("menu_book"), ThemeContextX::of(this).colorScheme.tertiary,
-              m_group.title(), summary);
+    setHeader(QStringLiteral("menu_book"), ThemeContextX::of(this).colorScheme.tertiary, m_group.title(), summary);
     setProgress(m_group.activeCount >= 1 ? std::optional<double>(m_group.averageProgress) : std::nullopt);
     const QList<TaskSnapshotInfo> visible = activeOfCategory(m_group.tasks, m_category);
     const QStringList ids = idsOf(visible, kMaxRows);
@@ -382,8 +381,8 @@ void SubAgentGroupCard::refresh()
     setProgress(std::nullopt);
     const QStringList running = idsOf(m_processing, kMaxRows);
     const QStringList waiting = idsOf(m_waiting, kMaxRows - int(running.size()));
-    setSections({{text(QStringLiteral("task_monitor.status.processing")), theme.colorScheme.primary, running},
-                 {text(QStringLiteral("task_monitor.section.waiting")), ThemeContextX::statusVisual(this).warning,
-                  waiting}},
-                int(running.size() + waiting.size()), int(m_processing.size() + m_waiting.size()), true);
+    setSections(
+        {{text(QStringLiteral("task_monitor.status.processing")), theme.colorScheme.primary, running},
+         {text(QStringLiteral("task_monitor.section.waiting")), ThemeContextX::statusVisual(this).warning, waiting}},
+        int(running.size() + waiting.size()), int(m_processing.size() + m_waiting.size()), true);
 }

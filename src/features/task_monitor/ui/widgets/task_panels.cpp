@@ -24,14 +24,14 @@ namespace {
 
 bool isWaiting(MonitorTaskStatus status)
 {
-    return status == MonitorTaskStatus::pending || status == MonitorTaskStatus::queued ||
-           status == MonitorTaskStatus::retrying;
+    return status == MonitorTaskStatus::pending || status == MonitorTaskStatus::queued
+           || status == MonitorTaskStatus::retrying;
 }
 
 bool isOtherCategory(TaskCategory category)
 {
-    return category == TaskCategory::unspecified || category == TaskCategory::fileProcessing ||
-           category == TaskCategory::meetingTranscription || category == TaskCategory::other;
+    return category == TaskCategory::unspecified || category == TaskCategory::fileProcessing
+           || category == TaskCategory::meetingTranscription || category == TaskCategory::other;
 }
 
 QScrollArea *scrolling(QWidget *content)
@@ -187,21 +187,21 @@ void ActiveTasksPanel::rebuild()
     const KBImportGroups kbGroups = m_container.read(kbIngestGroupsProvider);
 
     QList<LanTransferGroup> lan;
-    if (category == TaskCategory::unspecified || category == TaskCategory::lanDownload ||
-        category == TaskCategory::lanUpload) {
+    if (category == TaskCategory::unspecified || category == TaskCategory::lanDownload
+        || category == TaskCategory::lanUpload) {
         for (const LanTransferGroup &group : *lanGroups) {
             if (group.activeCount < 1)
                 continue;
-            if ((category == TaskCategory::lanDownload && !group.isDownload) ||
-                (category == TaskCategory::lanUpload && group.isDownload))
+            if ((category == TaskCategory::lanDownload && !group.isDownload)
+                || (category == TaskCategory::lanUpload && group.isDownload))
                 continue;
             lan.append(group);
         }
     }
     QList<KBImportGroup> kb;
-    if (category == TaskCategory::unspecified || category == TaskCategory::knowledgeBase ||
-        category == TaskCategory::fileSplitting || category == TaskCategory::embedding ||
-        category == TaskCategory::ocr) {
+    if (category == TaskCategory::unspecified || category == TaskCategory::knowledgeBase
+        || category == TaskCategory::fileSplitting || category == TaskCategory::embedding
+        || category == TaskCategory::ocr) {
         for (const KBImportGroup &group : *kbGroups) {
             const bool matches = std::any_of(group.tasks.begin(), group.tasks.end(), [category](const auto &task) {
                 return task.isActive() && (category == TaskCategory::unspecified || task.category == category);
@@ -211,8 +211,8 @@ void ActiveTasksPanel::rebuild()
         }
     }
     QList<TaskSnapshotInfo> subAgents, subRunning, subWaiting, running, waiting;
-    const bool showSubAgents = category == TaskCategory::unspecified || category == TaskCategory::llmChat ||
-                               category == TaskCategory::llmSubAgent;
+    const bool showSubAgents = category == TaskCategory::unspecified || category == TaskCategory::llmChat
+                               || category == TaskCategory::llmSubAgent;
     for (const TaskSnapshotInfo &task : listed) {
         if (task.category == TaskCategory::llmSubAgent && showSubAgents) {
             subAgents.append(task);
@@ -240,24 +240,24 @@ void ActiveTasksPanel::rebuild()
     };
     for (const KBImportGroup &group : kb) {
         auto *card = static_cast<KBImportGroupCard *>(cardFor(QStringLiteral("kb:") + group.rootTaskId, [this] {
-            return new KBImportGroupCard(m_container, [this](const QString &id) { return m_tiles.tile(id, m_list); },
-                                         m_list);
+            return new KBImportGroupCard(
+                m_container, [this](const QString &id) { return m_tiles.tile(id, m_list); }, m_list);
         }));
         card->setGroup(group, category);
         order.append(card);
     }
     for (const LanTransferGroup &group : lan) {
         auto *card = static_cast<PeerGroupSection *>(cardFor(QStringLiteral("lan:") + group.groupKey, [this] {
-            return new PeerGroupSection(m_container, [this](const QString &id) { return m_tiles.tile(id, m_list); },
-                                        m_list);
+            return new PeerGroupSection(
+                m_container, [this](const QString &id) { return m_tiles.tile(id, m_list); }, m_list);
         }));
         card->setGroup(group, category);
         order.append(card);
     }
     if (!subAgents.isEmpty()) {
         auto *card = static_cast<SubAgentGroupCard *>(cardFor(QStringLiteral("sub-agents"), [this] {
-            return new SubAgentGroupCard(m_container, [this](const QString &id) { return m_tiles.tile(id, m_list); },
-                                         m_list);
+            return new SubAgentGroupCard(
+                m_container, [this](const QString &id) { return m_tiles.tile(id, m_list); }, m_list);
         }));
         card->setTasks(subAgents, subRunning, subWaiting);
         order.append(card);

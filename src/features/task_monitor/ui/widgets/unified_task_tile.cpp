@@ -19,8 +19,8 @@
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
-#include <QtGui/QResizeEvent>
 #include <QtGui/QPainterPath>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
@@ -325,9 +325,9 @@ QString retryingSubtitle(ProviderContainer *container, const TaskSnapshotInfo &t
             ? i18n::tr(container, QStringLiteral("task_monitor.retrying.next_at"), {},
                        {{QStringLiteral("time"), task.nextRetryAt->toLocalTime().toString(QStringLiteral("HH:mm:ss"))}})
             : i18n::tr(container, QStringLiteral("task_monitor.retrying.waiting"));
-    return when + QStringLiteral(" · ") +
-           i18n::tr(container, QStringLiteral("task_monitor.retrying.count"), {},
-                    {{QStringLiteral("count"), task.retryCount}});
+    return when + QStringLiteral(" · ")
+           + i18n::tr(container, QStringLiteral("task_monitor.retrying.count"), {},
+                      {{QStringLiteral("count"), task.retryCount}});
 }
 
 UnifiedTaskTile::UnifiedTaskTile(ProviderContainer &container, const QString &taskId, QWidget *parent)

@@ -47,14 +47,15 @@ QCoro::Task<AnalysisAssetDiffView> LanAnalysisAssetSyncTransport::diff(lanpb::An
 }
 
 QCoro::Task<AnalysisAssetApplyResult> LanAnalysisAssetSyncTransport::pull(AnalysisAssetManifestView, QString,
-                                                                           lanpb::AnalysisSyncConflictPolicy)
+                                                                          lanpb::AnalysisSyncConflictPolicy)
 {
     takeLiteNodeAgentChannel();
     co_return {};
 }
 
 LanAnalysisAssetSyncService::LanAnalysisAssetSyncService(std::shared_ptr<LanAnalysisAssetSyncTransport> transport)
-    : BaseGrpcService(QStringLiteral("LanAnalysisAssetSyncService")), m_transport(std::move(transport))
+    : BaseGrpcService(QStringLiteral("LanAnalysisAssetSyncService"))
+    , m_transport(std::move(transport))
 {
 }
 
@@ -64,7 +65,8 @@ LanAnalysisAssetSyncService &LanAnalysisAssetSyncService::instance()
     return service;
 }
 
-QCoro::Task<> LanAnalysisAssetSyncService::syncWithPeers(bool allEligible, std::vector<AnalysisAssetTypeValue> assetTypes,
+QCoro::Task<> LanAnalysisAssetSyncService::syncWithPeers(bool allEligible,
+                                                         std::vector<AnalysisAssetTypeValue> assetTypes,
                                                          int concurrencyLimit, QString language, QStringList peerIds,
                                                          AnalysisSyncPolicy policy, QString spaceId)
 {

@@ -38,8 +38,9 @@ public:
     virtual QCoro::Task<> sync(tessaramundelion::facade::lan_share::SyncAnalysisAssetsWithPeersRequest request);
     virtual QCoro::Task<AnalysisAssetDiffView> diff(tessaramundelion::facade::lan_share::AnalysisAssetFilter filter,
                                                     QString peerId);
-    virtual QCoro::Task<AnalysisAssetApplyResult> pull(AnalysisAssetManifestView manifest, QString peerId,
-                                                       tessaramundelion::facade::lan_share::AnalysisSyncConflictPolicy policy);
+    virtual QCoro::Task<AnalysisAssetApplyResult> pull(
+        AnalysisAssetManifestView manifest, QString peerId,
+        tessaramundelion::facade::lan_share::AnalysisSyncConflictPolicy policy);
 };
 
 // Transport failures of the diff and the pull are logged under "LanAssetSync"

@@ -80,8 +80,8 @@ QString AnalysisAssetManifestView::stableKey() const
 {
     const auto &key = manifest.key();
     return QString::fromStdString(key.space_id()) + QLatin1Char(':') + QString::fromStdString(key.language())
-        + QLatin1Char(':') + QString::number(static_cast<int>(key.type())) + QLatin1Char(':')
-        + QString::fromStdString(key.asset_id());
+           + QLatin1Char(':') + QString::number(static_cast<int>(key.type())) + QLatin1Char(':')
+           + QString::fromStdString(key.asset_id());
 }
 
 bool AnalysisAssetManifestView::operator==(const AnalysisAssetManifestView &other) const

@@ -41,8 +41,8 @@ const NotifierProvider<ValueNotifier<AnalysisAssetSyncScope, allAnalysisAssetSyn
 const FutureProviderFamily<AnalysisAssetDiffView, LanAnalysisAssetSyncDiffQuery> lanAnalysisAssetSyncDiffProvider{
     [](Ref &ref, const LanAnalysisAssetSyncDiffQuery &query) -> QCoro::Task<AnalysisAssetDiffView> {
         LanAnalysisAssetSyncClient *client = ref.read(lanAnalysisAssetSyncServiceProvider);
-        auto call = client->diffWithPeer(analysisAssetSyncScopeTypes(query.scope), query.language, query.peerId,
-                                         query.spaceId);
+        auto call =
+            client->diffWithPeer(analysisAssetSyncScopeTypes(query.scope), query.language, query.peerId, query.spaceId);
         AnalysisAssetDiffView diff = co_await call;
         co_return diff;
     }};
@@ -76,20 +76,20 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language,
     // the same views; with one peer its diff is the one shown.
     const QString peerId = peerIds.size() == 1 ? peerIds.first() : QString();
     auto action = [allEligible, scope, language, peerIds, spaceId](LanAnalysisAssetSyncClient &client,
-                                                                    AnalysisSyncPolicy policy) -> QCoro::Task<> {
+                                                                   AnalysisSyncPolicy policy) -> QCoro::Task<> {
         auto call = client.syncWithPeers(allEligible, analysisAssetSyncScopeTypes(scope), kConcurrencyLimit, language,
                                          peerIds, policy, spaceId);
         co_await call;
     };
-    const QString done = i18n::tr(&ref().container(), QStringLiteral("text_analysis.sync_completed"),
-                                  QStringLiteral("同步已完成"));
+    const QString done =
+        i18n::tr(&ref().container(), QStringLiteral("text_analysis.sync_completed"), QStringLiteral("同步已完成"));
     auto task = run(std::move(action), language, peerId, scope, spaceId, done);
     co_await task;
 }
 
-QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::run(
-    Action action, QString language, QString peerId,
-    AnalysisAssetSyncScope scope, QString spaceId, QString successMessage)
+QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::run(Action action, QString language, QString peerId,
+                                                         AnalysisAssetSyncScope scope, QString spaceId,
+                                                         QString successMessage)
 {
     auto self = retain();
     const AnalysisSyncPolicy policy = state().policy;
@@ -122,7 +122,8 @@ void LanAnalysisAssetSyncOperationNotifier::invalidate(const QString &language, 
                                                        AnalysisAssetSyncScope scope, const QString &spaceId)
 {
     if (!peerId.isEmpty())
-        ref().invalidate(lanAnalysisAssetSyncDiffProvider(LanAnalysisAssetSyncDiffQuery{peerId, spaceId, language, scope}));
+        ref().invalidate(
+            lanAnalysisAssetSyncDiffProvider(LanAnalysisAssetSyncDiffQuery{peerId, spaceId, language, scope}));
     const LanguageSpaceKey key{language, spaceId};
     ref().invalidate(dictionariesBySpaceProvider(key));
     ref().invalidate(stopwordsBySpaceProvider(key));

@@ -20,21 +20,32 @@ extern const Provider<LanAnalysisAssetSyncClient *> lanAnalysisAssetSyncServiceP
 // none while the peer list loads or after it failed.
 extern const Provider<QList<LanPeerInfo>> analysisAssetSyncPeersProvider;
 
-inline QString noAnalysisAssetSyncSearch() { return {}; }
-inline std::optional<QString> noAnalysisAssetSyncPeer() { return std::nullopt; }
-inline AnalysisAssetSyncScope allAnalysisAssetSyncScope() { return AnalysisAssetSyncScope::all; }
+inline QString noAnalysisAssetSyncSearch()
+{
+    return {};
+}
+inline std::optional<QString> noAnalysisAssetSyncPeer()
+{
+    return std::nullopt;
+}
+inline AnalysisAssetSyncScope allAnalysisAssetSyncScope()
+{
+    return AnalysisAssetSyncScope::all;
+}
 
 // The search text and the scope start afresh whenever the tab is shown again.
 extern const NotifierProvider<ValueNotifier<QString, noAnalysisAssetSyncSearch>> analysisAssetSyncPeerSearchProvider;
 // The eligible peers matching the search text; an empty text keeps all.
 extern const Provider<QList<LanPeerInfo>> filteredAnalysisAssetSyncPeersProvider;
 // The chosen peer's node id; kept while the application runs.
-extern const NotifierProvider<ValueNotifier<std::optional<QString>, noAnalysisAssetSyncPeer>> selectedAnalysisAssetSyncPeerProvider;
+extern const NotifierProvider<ValueNotifier<std::optional<QString>, noAnalysisAssetSyncPeer>>
+    selectedAnalysisAssetSyncPeerProvider;
 extern const NotifierProvider<ValueNotifier<AnalysisAssetSyncScope, allAnalysisAssetSyncScope>>
     selectedAnalysisAssetSyncScopeProvider;
 
 // One comparison with a peer, fetched once and kept until invalidated.
-extern const FutureProviderFamily<AnalysisAssetDiffView, LanAnalysisAssetSyncDiffQuery> lanAnalysisAssetSyncDiffProvider;
+extern const FutureProviderFamily<AnalysisAssetDiffView, LanAnalysisAssetSyncDiffQuery>
+    lanAnalysisAssetSyncDiffProvider;
 
 // Runs one pull or sync at a time (the screens disable their controls while
 // one runs) and reports its outcome as a notice. The policy survives every run.
@@ -53,8 +64,8 @@ public:
 
 private:
     using Action = std::function<QCoro::Task<>(LanAnalysisAssetSyncClient &, AnalysisSyncPolicy)>;
-    QCoro::Task<> run(Action action, QString language,
-                      QString peerId, AnalysisAssetSyncScope scope, QString spaceId, QString successMessage);
+    QCoro::Task<> run(Action action, QString language, QString peerId, AnalysisAssetSyncScope scope, QString spaceId,
+                      QString successMessage);
     void invalidate(const QString &language, const QString &peerId, AnalysisAssetSyncScope scope,
                     const QString &spaceId);
 };

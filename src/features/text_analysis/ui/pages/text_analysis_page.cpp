@@ -25,7 +25,9 @@ struct TextAnalysisPage::Listener
 
 TextAnalysisPage::TextAnalysisPage(ProviderContainer &container, TextAnalysisInitialTab initialTab,
                                    std::optional<QString> reviewId, QWidget *parent)
-    : QWidget(parent), m_container(container), m_listener(std::make_unique<Listener>())
+    : QWidget(parent)
+    , m_container(container)
+    , m_listener(std::make_unique<Listener>())
 {
     setObjectName(MCPDebugKeys::textAnalysisPage());
     auto *column = new QVBoxLayout(this);
@@ -39,7 +41,8 @@ TextAnalysisPage::TextAnalysisPage(ProviderContainer &container, TextAnalysisIni
     badge->setAlignment(Qt::AlignCenter);
     m_badge = badge;
     bar->addWidget(badge);
-    auto *title = new QLabel(i18n::tr(&container, QStringLiteral("text_analysis.title"), QStringLiteral("文本分析")), this);
+    auto *title =
+        new QLabel(i18n::tr(&container, QStringLiteral("text_analysis.title"), QStringLiteral("文本分析")), this);
     title->setObjectName(MCPDebugKeys::textAnalysisTitle());
     m_title = title;
     bar->addWidget(title, 1);
@@ -57,8 +60,9 @@ TextAnalysisPage::TextAnalysisPage(ProviderContainer &container, TextAnalysisIni
     m_tabs->addTab(m_classifier, AppIcons::icon(QStringLiteral("category"), iconColor, 18),
                    i18n::tr(&container, QStringLiteral("text_analysis.classifier"), QStringLiteral("分类器")));
     m_sync = new LanAnalysisAssetSyncTab(container);
-    const int sync = m_tabs->addTab(m_sync, AppIcons::icon(QStringLiteral("sync_alt"), iconColor, 18),
-                                    i18n::tr(&container, QStringLiteral("text_analysis.sync"), QStringLiteral("资产同步")));
+    const int sync =
+        m_tabs->addTab(m_sync, AppIcons::icon(QStringLiteral("sync_alt"), iconColor, 18),
+                       i18n::tr(&container, QStringLiteral("text_analysis.sync"), QStringLiteral("资产同步")));
     m_tabs->tabBar()->setTabData(sync, QString::fromLatin1(kSyncTabKey));
     m_tabs->setCurrentIndex(static_cast<int>(initialTab));
     column->addWidget(m_tabs, 1);
@@ -100,7 +104,8 @@ void TextAnalysisPage::applyTheme()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     auto *badge = static_cast<QLabel *>(m_badge);
-    badge->setPixmap(AppIcons::pixmap(QStringLiteral("psychology"), theme.colorScheme.primary, 20, devicePixelRatioF()));
+    badge->setPixmap(
+        AppIcons::pixmap(QStringLiteral("psychology"), theme.colorScheme.primary, 20, devicePixelRatioF()));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
                              .arg(ThemeContextX::cssColor(theme.colorScheme.primaryContainer)));
     static_cast<QLabel *>(m_title)->setStyleSheet(

@@ -137,8 +137,10 @@ EmptyState *analysisSyncHint(const QString &icon, const QString &title, const QS
 
 // ---- asset tile ----
 
-AnalysisSyncAssetTile::AnalysisSyncAssetTile(const AnalysisAssetManifestView &asset, QToolButton *action, QWidget *parent)
-    : QFrame(parent), m_action(action)
+AnalysisSyncAssetTile::AnalysisSyncAssetTile(const AnalysisAssetManifestView &asset, QToolButton *action,
+                                             QWidget *parent)
+    : QFrame(parent)
+    , m_action(action)
 {
     const QString key = QStringLiteral("text_analysis_asset_sync_asset");
     setObjectName(key);
@@ -209,7 +211,9 @@ void AnalysisSyncAssetTile::resizeEvent(QResizeEvent *event)
 // ---- detail panel ----
 
 AnalysisAssetSyncDetailPanel::AnalysisAssetSyncDetailPanel(ProviderContainer &container, QWidget *parent)
-    : QFrame(parent), m_container(container), m_watcher(container, this)
+    : QFrame(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::textAnalysisAssetSyncDetail());
     m_layout = new QVBoxLayout(this);
@@ -252,7 +256,8 @@ void AnalysisAssetSyncDetailPanel::scheduleRender()
     if (m_renderQueued)
         return;
     m_renderQueued = true;
-    QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { render(); }, Qt::QueuedConnection);
 }
 
 void AnalysisAssetSyncDetailPanel::followQuery()
@@ -339,8 +344,8 @@ QWidget *AnalysisAssetSyncDetailPanel::buildHeader(const LanPeerInfo &peer, bool
     auto *peerColumn = new QVBoxLayout(peerBlock);
     peerColumn->setContentsMargins(0, 0, 0, 0);
     peerColumn->setSpacing(6);
-    auto *name = textLabel(peer.effectiveName(), theme.textTheme.titleMedium,
-                           ThemeContextX::semantic(this).textPrimary, peerBlock);
+    auto *name = textLabel(peer.effectiveName(), theme.textTheme.titleMedium, ThemeContextX::semantic(this).textPrimary,
+                           peerBlock);
     name->setObjectName(MCPDebugKeys::textAnalysisAssetSyncPeerName());
     peerColumn->addWidget(name);
     auto *chips = new QWidget(peerBlock);
@@ -451,8 +456,8 @@ QWidget *AnalysisAssetSyncDetailPanel::buildSelectors(bool running)
     const AnalysisSyncPolicy policy = m_container.read(lanAnalysisAssetSyncOperationProvider).policy;
     SegmentedButton *scopes = selector(QStringLiteral("text_analysis_asset_sync_scope"), QStringLiteral("同步范围"),
                                        scopeChoices(), scopeChoices().at(static_cast<int>(scope)).value);
-    SegmentedButton *policies = selector(QStringLiteral("text_analysis_asset_sync_policy"),
-                                         QStringLiteral("冲突策略"), policyChoices(), policyChoice(policy).value);
+    SegmentedButton *policies = selector(QStringLiteral("text_analysis_asset_sync_policy"), QStringLiteral("冲突策略"),
+                                         policyChoices(), policyChoice(policy).value);
     ProviderContainer *container = &m_container;
     connect(scopes, &SegmentedButton::selectionChanged, this, [container](const QString &value) {
         for (int i = 0; i < scopeChoices().size(); ++i) {
@@ -531,11 +536,10 @@ QWidget *AnalysisAssetSyncDetailPanel::buildDiff(const AnalysisAssetDiffView &di
     }
     if (!diff.bothModified.isEmpty()) {
         column->addSpacing(kGap);
-        column->addWidget(buildSection(QStringLiteral("text_analysis_asset_sync_section_both_modified"),
-                                       QStringLiteral("两端已修改"),
-                                       QStringLiteral("两端同时变化，将按当前冲突策略处理。"), diff.bothModified,
-                                       policyChoice(policy).icon, QStringLiteral("按当前策略拉取"), running, policy,
-                                       content));
+        column->addWidget(
+            buildSection(QStringLiteral("text_analysis_asset_sync_section_both_modified"), QStringLiteral("两端已修改"),
+                         QStringLiteral("两端同时变化，将按当前冲突策略处理。"), diff.bothModified,
+                         policyChoice(policy).icon, QStringLiteral("按当前策略拉取"), running, policy, content));
     }
     if (!diff.localOnly.isEmpty()) {
         column->addSpacing(kGap);
@@ -547,8 +551,7 @@ QWidget *AnalysisAssetSyncDetailPanel::buildDiff(const AnalysisAssetDiffView &di
     return content;
 }
 
-QWidget *AnalysisAssetSyncDetailPanel::buildSection(const QString &key, const QString &title,
-                                                    const QString &subtitle,
+QWidget *AnalysisAssetSyncDetailPanel::buildSection(const QString &key, const QString &title, const QString &subtitle,
                                                     const QList<AnalysisAssetManifestView> &assets,
                                                     const QString &actionIcon, const QString &actionTooltip,
                                                     bool running, AnalysisSyncPolicy policy, QWidget *parent)
@@ -570,8 +573,8 @@ QWidget *AnalysisAssetSyncDetailPanel::buildSection(const QString &key, const QS
     for (const AnalysisAssetManifestView &asset : assets) {
         QToolButton *action = nullptr;
         if (!actionIcon.isEmpty()) {
-            action = iconButton(MCPDebugKeys::textAnalysisAssetSyncPull(asset.stableKey()), actionIcon,
-                                actionTooltip, section);
+            action = iconButton(MCPDebugKeys::textAnalysisAssetSyncPull(asset.stableKey()), actionIcon, actionTooltip,
+                                section);
             action->setEnabled(!running);
             const LanAnalysisAssetSyncDiffQuery query = *m_query;
             connect(action, &QToolButton::clicked, this, [container, asset, query, policy] {

@@ -20,8 +20,8 @@ class QVBoxLayout;
 QWidget *analysisSyncMetaChip(const QString &icon, const QString &text, QWidget *parent = nullptr);
 
 // The centred hint of the sync tab: a large icon, a title and a message.
-EmptyState *analysisSyncHint(const QString &icon, const QString &title, const QString &message,
-                             const QString &key, QWidget *parent = nullptr);
+EmptyState *analysisSyncHint(const QString &icon, const QString &title, const QString &message, const QString &key,
+                             QWidget *parent = nullptr);
 
 // One asset of a diff section: its name and four chips, and the section's
 // pull button beside the content from 360 wide, under it when narrower.

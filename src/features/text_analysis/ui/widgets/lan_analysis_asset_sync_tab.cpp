@@ -30,8 +30,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantAnimation>
-#include <QtGui/QHideEvent>
 #include <QtGui/QAction>
+#include <QtGui/QHideEvent>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -78,7 +78,9 @@ std::optional<LanPeerInfo> resolveAnalysisAssetSyncPeer(const QList<LanPeerInfo>
 }
 
 LanAnalysisAssetSyncTab::LanAnalysisAssetSyncTab(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::textAnalysisAssetSync());
     m_root = new QVBoxLayout(this);
@@ -90,9 +92,8 @@ LanAnalysisAssetSyncTab::LanAnalysisAssetSyncTab(ProviderContainer &container, Q
 
     buildBody();
 
-    connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_container.notifier(analysisAssetSyncPeerSearchProvider).set(text);
-    });
+    connect(m_search, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_container.notifier(analysisAssetSyncPeerSearchProvider).set(text); });
     connect(m_clear, &QAction::triggered, this, [this] {
         m_search->clear();
         m_container.notifier(analysisAssetSyncPeerSearchProvider).set(QString());
@@ -139,8 +140,9 @@ void LanAnalysisAssetSyncTab::buildPeerList()
     m_search->setText(m_container.read(analysisAssetSyncPeerSearchProvider));
     m_search->addAction(AppIcons::icon(QStringLiteral("search"), ThemeContextX::semantic(this).textTertiary, 18),
                         QLineEdit::LeadingPosition);
-    m_clear = m_search->addAction(AppIcons::icon(QStringLiteral("clear"), ThemeContextX::semantic(this).textTertiary, 18),
-                                  QLineEdit::TrailingPosition);
+    m_clear =
+        m_search->addAction(AppIcons::icon(QStringLiteral("clear"), ThemeContextX::semantic(this).textTertiary, 18),
+                            QLineEdit::TrailingPosition);
     m_clear->setToolTip(QStringLiteral("清除"));
     m_clear->setObjectName(MCPDebugKeys::textAnalysisAssetSyncPeerSearchClear());
     listColumn->addLayout(m_header);
@@ -210,7 +212,8 @@ void LanAnalysisAssetSyncTab::scheduleRender()
     if (m_renderQueued)
         return;
     m_renderQueued = true;
-    QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { render(); }, Qt::QueuedConnection);
 }
 
 void LanAnalysisAssetSyncTab::render()
@@ -299,10 +302,10 @@ void LanAnalysisAssetSyncTab::renderPeers(const QList<LanPeerInfo> &eligible, co
         delete item;
     }
     if (eligible.isEmpty()) {
-        m_tiles->addWidget(analysisSyncHint(
-            QStringLiteral("hub"), QStringLiteral("没有可同步节点"),
-            QStringLiteral("需要对端在线、使用相同 LAN 密码，并开放当前 space 的分析资产同步能力。"),
-            QStringLiteral("text_analysis_asset_sync_no_peers"), m_tilesBody));
+        m_tiles->addWidget(
+            analysisSyncHint(QStringLiteral("hub"), QStringLiteral("没有可同步节点"),
+                             QStringLiteral("需要对端在线、使用相同 LAN 密码，并开放当前 space 的分析资产同步能力。"),
+                             QStringLiteral("text_analysis_asset_sync_no_peers"), m_tilesBody));
         return;
     }
     if (filtered.isEmpty()) {
@@ -312,9 +315,9 @@ void LanAnalysisAssetSyncTab::renderPeers(const QList<LanPeerInfo> &eligible, co
         return;
     }
     for (const LanPeerInfo &peer : filtered)
-        m_tiles->addWidget(peerTile(peer, selectedId && *selectedId == peer.nodeId,
-                                    shown.contains(peer.nodeId) ? std::optional<double>(shown.value(peer.nodeId))
-                                                                : std::nullopt));
+        m_tiles->addWidget(
+            peerTile(peer, selectedId && *selectedId == peer.nodeId,
+                     shown.contains(peer.nodeId) ? std::optional<double>(shown.value(peer.nodeId)) : std::nullopt));
 }
 
 QWidget *LanAnalysisAssetSyncTab::peerTile(const LanPeerInfo &peer, bool selected, std::optional<double> shownHighlight)
@@ -323,9 +326,8 @@ QWidget *LanAnalysisAssetSyncTab::peerTile(const LanPeerInfo &peer, bool selecte
     const SemanticColors semantic = ThemeContextX::semantic(this);
     ProviderContainer *container = &m_container;
     const QString id = peer.nodeId;
-    auto *tile = new TappableCard([container, id] {
-        container->notifier(selectedAnalysisAssetSyncPeerProvider).set(id);
-    }, m_tilesBody);
+    auto *tile = new TappableCard(
+        [container, id] { container->notifier(selectedAnalysisAssetSyncPeerProvider).set(id); }, m_tilesBody);
     const QString key = MCPDebugKeys::textAnalysisAssetSyncPeer(peer.nodeId);
     tile->setObjectName(key);
     tile->setProperty("selected", selected);
@@ -354,8 +356,8 @@ QWidget *LanAnalysisAssetSyncTab::peerTile(const LanPeerInfo &peer, bool selecte
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
     auto *icon = new QLabel(tile);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("lan"), selected ? theme.colorScheme.primary : semantic.textTertiary,
-                                     20, devicePixelRatioF()));
+    icon->setPixmap(AppIcons::pixmap(
+        QStringLiteral("lan"), selected ? theme.colorScheme.primary : semantic.textTertiary, 20, devicePixelRatioF()));
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -439,8 +441,8 @@ void LanAnalysisAssetSyncTab::applyWidth()
     const bool side = AppLayoutConstraints::canUseToolSidePanel(width, kGap, kSideMax, kSideMin, kSidePanelFactor);
     if (m_layoutKnown && side == m_sideBySide) {
         if (side)
-            m_leftScroll->setFixedWidth(int(AppLayoutConstraints::proportionalWidth(width, kSidePanelFactor, kSideMin,
-                                                                                  kSideMax)));
+            m_leftScroll->setFixedWidth(
+                int(AppLayoutConstraints::proportionalWidth(width, kSidePanelFactor, kSideMin, kSideMax)));
         return;
     }
     m_layoutKnown = true;
@@ -496,7 +498,8 @@ void LanAnalysisAssetSyncTab::applyTheme()
                                   .arg(ThemeContextX::cssColor(theme.colorScheme.outlineVariant)));
     m_title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, semantic.textPrimary));
     m_refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.primary, 20));
-    m_divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ThemeContextX::cssColor(semantic.divider)));
+    m_divider->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(ThemeContextX::cssColor(semantic.divider)));
 }
 
 QCoro::Task<> LanAnalysisAssetSyncTab::onGuideAction(int action)
@@ -522,7 +525,8 @@ QCoro::Task<> LanAnalysisAssetSyncTab::onGuideAction(int action)
         co_return;
     }
     case LanSetupPromptAction::enableCapability: {
-        auto task = container->notifier(lanShareConfigProvider).toggle(QStringLiteral("share_analysis_asset_sync"), true);
+        auto task =
+            container->notifier(lanShareConfigProvider).toggle(QStringLiteral("share_analysis_asset_sync"), true);
         co_await task;
         co_return;
     }

@@ -62,19 +62,21 @@ std::shared_ptr<TranslationFacadeClient> TranslationFacadeGrpcService::client() 
 QCoro::Task<translationpb::TranslateWithLLMResponse> TranslationFacadeGrpcService::translateWithLLM(
     QString providerId, QString requestId, QString sourceLanguage, QString targetLanguage, QString text)
 {
-    m_log.d(QStringLiteral("translateWithLLM: provider=") + providerId + QLatin1Char(' ') +
-            arrowPair(sourceLanguage, targetLanguage));
+    m_log.d(QStringLiteral("translateWithLLM: provider=") + providerId + QLatin1Char(' ')
+            + arrowPair(sourceLanguage, targetLanguage));
     const std::shared_ptr<TranslationFacadeClient> facade = client();
-    auto call = facade->translateWithLLM(
-        translateWithLlmRequest(providerId, requestId, sourceLanguage, targetLanguage, text));
+    auto call =
+        facade->translateWithLLM(translateWithLlmRequest(providerId, requestId, sourceLanguage, targetLanguage, text));
     co_return co_await call;
 }
 
-QCoro::Task<translationpb::TranslateBatchResponse> TranslationFacadeGrpcService::translateBatch(
-    QString requestId, QString sourceLanguage, QString targetLanguage, QStringList texts)
+QCoro::Task<translationpb::TranslateBatchResponse> TranslationFacadeGrpcService::translateBatch(QString requestId,
+                                                                                                QString sourceLanguage,
+                                                                                                QString targetLanguage,
+                                                                                                QStringList texts)
 {
-    m_log.d(QStringLiteral("translateBatch: ") + sourceLanguage + QStringLiteral(" → ") + targetLanguage +
-            QStringLiteral(", count=") + QString::number(texts.size()));
+    m_log.d(QStringLiteral("translateBatch: ") + sourceLanguage + QStringLiteral(" → ") + targetLanguage
+            + QStringLiteral(", count=") + QString::number(texts.size()));
     const std::shared_ptr<TranslationFacadeClient> facade = client();
     auto call = facade->translateBatch(translateBatchRequest(requestId, sourceLanguage, targetLanguage, texts));
     co_return co_await call;
@@ -83,8 +85,8 @@ QCoro::Task<translationpb::TranslateBatchResponse> TranslationFacadeGrpcService:
 Stream<translationpb::TranslateFileProgress> TranslationFacadeGrpcService::translateFileStream(
     const TranslateFileArguments &args)
 {
-    m_log.d(QStringLiteral("translateFileStream: ") + args.fileName + QLatin1Char(' ') +
-            arrowPair(args.sourceLanguage, args.targetLanguage));
+    m_log.d(QStringLiteral("translateFileStream: ") + args.fileName + QLatin1Char(' ')
+            + arrowPair(args.sourceLanguage, args.targetLanguage));
     return client()->translateFileStream(translateFileRequest(args));
 }
 
@@ -115,8 +117,8 @@ QCoro::Task<QList<LanguageInfo>> TranslationFacadeGrpcService::getSupportedLangu
             languages.append({QString::fromStdString(language.code()), QString::fromStdString(language.name())});
         co_return languages;
     } catch (...) {
-        m_log.w(QStringLiteral("getSupportedLanguages 失败，使用默认列表: ") +
-                exceptionTextForm(std::current_exception()));
+        m_log.w(QStringLiteral("getSupportedLanguages 失败，使用默认列表: ")
+                + exceptionTextForm(std::current_exception()));
     }
     co_return builtInTranslationLanguages();
 }

@@ -34,7 +34,7 @@ public:
     // Not coroutines: a failure to start throws at the call, before any stream exists.
     Stream<translationpb::TranslateFileProgress> translateFileStream(const TranslateFileArguments &args);
     Stream<translationpb::TranslateFileProgress> translateFileWithLLM(const TranslateFileArguments &args,
-                                                                       const QString &providerId);
+                                                                      const QString &providerId);
     QCoro::Task<translationpb::DetectLanguageResponse> detectLanguage(QString text);
     // Never fails: any error is logged as a warning and answered with the built-in list.
     QCoro::Task<QList<LanguageInfo>> getSupportedLanguages();

@@ -79,8 +79,8 @@ QString translationMimeTypeForExtension(const QString &ext)
 
 bool SubtitleTranslationState::isAllTranslated() const
 {
-    return !entries.isEmpty() &&
-           std::all_of(entries.cbegin(), entries.cend(), [](const SubtitleEntry &e) { return e.isTranslated; });
+    return !entries.isEmpty()
+           && std::all_of(entries.cbegin(), entries.cend(), [](const SubtitleEntry &e) { return e.isTranslated; });
 }
 
 double SubtitleTranslationState::progress() const

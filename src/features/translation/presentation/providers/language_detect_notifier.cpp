@@ -41,8 +41,8 @@ QCoro::Task<> LanguageDetectNotifier::detect()
             next.errorMessage = safePublicMessage(response.error());
         } else {
             for (const auto &language : response.detected_languages())
-                next.results.append({QString::fromStdString(language.language_code()),
-                                     detectedLanguageLabel(language), language.confidence()});
+                next.results.append({QString::fromStdString(language.language_code()), detectedLanguageLabel(language),
+                                     language.confidence()});
         }
     } catch (...) {
         const std::exception_ptr error = std::current_exception();

@@ -120,8 +120,8 @@ QCoro::Task<> TextTranslationNotifier::translate()
         TranslationFacadeGrpcService *service = ref().read(translationFacadeServiceProvider);
         if (usesLlmRoute(mode, config)) {
             for (const QString &text : pending) {
-                auto call = service->translateWithLLM(config->providerId, newTranslationRequestId(), source, target,
-                                                      text);
+                auto call =
+                    service->translateWithLLM(config->providerId, newTranslationRequestId(), source, target, text);
                 const translationpb::TranslateWithLLMResponse response = co_await call;
                 if (!mounted())
                     co_return;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/translation/domain/models/translation_models.h"
 #include "core/state/providers.h"
+#include "features/translation/domain/models/translation_models.h"
 
 #include <QCoro/QCoroTask>
 

@@ -4,12 +4,11 @@
 
 #include <QtCore/QUuid>
 
-const FutureProvider<QList<LanguageInfo>> supportedLanguagesProvider{
-    [](Ref &ref) -> QCoro::Task<QList<LanguageInfo>> {
-        TranslationFacadeGrpcService *service = ref.read(translationFacadeServiceProvider);
-        auto load = service->getSupportedLanguages();
-        co_return co_await load;
-    }};
+const FutureProvider<QList<LanguageInfo>> supportedLanguagesProvider{[](Ref &ref) -> QCoro::Task<QList<LanguageInfo>> {
+    TranslationFacadeGrpcService *service = ref.read(translationFacadeServiceProvider);
+    auto load = service->getSupportedLanguages();
+    co_return co_await load;
+}};
 
 QString translationText(Ref &ref, const QString &key, const QString &fallback, const TrArgs &args)
 {

@@ -138,7 +138,8 @@ void TranslationPage::updateBlock()
     const AsyncValue<QList<LanguageInfo>> languages = m_container.read(supportedLanguagesProvider);
     std::optional<AccessBlock> block;
     if (!languages.isLoading() && languages.hasError())
-        block = AccessBlock::fromError(languages.error(), translationText(m_container, "translation.title", "翻译工作台"),
+        block = AccessBlock::fromError(languages.error(),
+                                       translationText(m_container, "translation.title", "翻译工作台"),
                                        m_container.read(activeSpaceIdProvider));
     if (!block) {
         if (m_blocked) {

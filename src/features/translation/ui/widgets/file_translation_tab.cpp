@@ -201,8 +201,8 @@ void FileTranslationCard::refresh()
 
     const bool done = status == FileTranslateStatus::done;
     m_expand->setVisible(done);
-    m_expand->setIcon(
-        AppIcons::icon(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), semantic.textSecondary, 18));
+    m_expand->setIcon(AppIcons::icon(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                     semantic.textSecondary, 18));
     m_expand->setToolTip(m_expanded ? translationText(m_container, "translation.collapse", "收起")
                                     : translationText(m_container, "translation.view_translation", "查看译文"));
     m_save->setVisible(done);
@@ -294,7 +294,8 @@ void FileOutputConfigPanel::buildFormatCell()
     m_format = new QComboBox;
     m_format->setObjectName(MCPDebugKeys::translationOutputFormat());
     for (const FormatEntry &entry : kFormats)
-        m_format->addItem(entry.key ? translationText(m_container, entry.key, entry.label) : QString::fromUtf8(entry.label),
+        m_format->addItem(entry.key ? translationText(m_container, entry.key, entry.label)
+                                    : QString::fromUtf8(entry.label),
                           int(entry.format));
     m_formatCell = labelledCell(translationText(m_container, "translation.output_format", "输出格式"), m_format);
 }
@@ -325,10 +326,12 @@ void FileOutputConfigPanel::buildOptions()
 {
     m_preserve = new QCheckBox(translationText(m_container, "translation.preserve_layout", "保留原始布局"), this);
     m_preserve->setObjectName(MCPDebugKeys::translationPreserveLayout());
-    m_preserve->setToolTip(translationText(m_container, "translation.preserve_layout_tip", "保持标题层级、表格、代码块等格式"));
+    m_preserve->setToolTip(
+        translationText(m_container, "translation.preserve_layout_tip", "保持标题层级、表格、代码块等格式"));
     m_code = new QCheckBox(translationText(m_container, "translation.translate_code_blocks", "翻译代码块"), this);
     m_code->setObjectName(MCPDebugKeys::translationTranslateCodeBlocks());
-    m_code->setToolTip(translationText(m_container, "translation.translate_code_blocks_tip", "默认关闭（保留原始代码）"));
+    m_code->setToolTip(
+        translationText(m_container, "translation.translate_code_blocks_tip", "默认关闭（保留原始代码）"));
 }
 
 FileOutputConfigPanel::~FileOutputConfigPanel() = default;
@@ -367,7 +370,8 @@ void FileOutputConfigPanel::render(const FileTranslationOutputConfig &config)
     }
     const bool isDefault = config.outputDir.isEmpty();
     const QString shown =
-        isDefault ? translationText(m_container, "translation.default_output_dir", "默认（translated/ 子目录）") : config.outputDir;
+        isDefault ? translationText(m_container, "translation.default_output_dir", "默认（translated/ 子目录）")
+                  : config.outputDir;
     m_dir->setText(m_dir->fontMetrics().elidedText(shown, Qt::ElideMiddle, qMax(80, m_dir->width() - 48)));
     m_dir->setProperty("fullText", shown);
     m_dir->setIcon(AppIcons::icon(QStringLiteral("folder_open"), c.primary, 18));
@@ -478,7 +482,8 @@ FileTranslationTab::FileTranslationTab(ProviderContainer &container, QWidget *pa
     toolbar->addWidget(m_configToggle);
     m_stats = new QLabel(this);
     m_stats->setObjectName(MCPDebugKeys::translationFileStats());
-    m_stats->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, ThemeContextX::semantic(this).textSecondary));
+    m_stats->setStyleSheet(
+        ThemeContextX::textCss(theme.textTheme.bodySmall, ThemeContextX::semantic(this).textSecondary));
     toolbar->addWidget(m_stats);
     m_clear = new QPushButton(this);
     m_clear->setObjectName(MCPDebugKeys::translationFileClear());
@@ -515,7 +520,8 @@ FileTranslationTab::FileTranslationTab(ProviderContainer &container, QWidget *pa
     connect(m_clear, &QPushButton::clicked, this, [this] { m_container.notifier(fileTranslationProvider).clearAll(); });
     connect(m_translateAll, &QPushButton::clicked, this,
             [this] { fireAndForget(m_container.notifier(fileTranslationProvider).translateAll()); });
-    connect(m_dropZone, &TranslationDropZone::pathsDropped, this, [this](const QStringList &paths) { addPaths(paths); });
+    connect(m_dropZone, &TranslationDropZone::pathsDropped, this,
+            [this](const QStringList &paths) { addPaths(paths); });
     connect(m_dropZone, &TranslationDropZone::pickRequested, this, [this] { pickFiles(); });
 
     applyTexts();
@@ -529,8 +535,8 @@ void FileTranslationTab::applyTexts()
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     const bool panelShown = m_configToggle->isChecked();
-    m_configToggle->setIcon(AppIcons::icon(QStringLiteral("tune"), panelShown ? theme.colorScheme.primary
-                                                                              : semantic.textSecondary, 20));
+    m_configToggle->setIcon(
+        AppIcons::icon(QStringLiteral("tune"), panelShown ? theme.colorScheme.primary : semantic.textSecondary, 20));
     m_configToggle->setToolTip(translationText(m_container, "translation.output_config", "输出配置"));
     m_clear->setText(translationText(m_container, "common.clear", "清除"));
     m_translateAll->setText(translationText(m_container, "translation.translate_all", "翻译全部"));
@@ -539,7 +545,8 @@ void FileTranslationTab::applyTexts()
     texts.idleTitle = translationText(m_container, "translation.drop_files_hint", "拖拽文件到此处");
     texts.dragIcon = QStringLiteral("download");
     texts.dragTitle = translationText(m_container, "translation.drop_files_release", "松开以添加文件");
-    texts.hint = translationText(m_container, "translation.supported_formats", "支持格式：") + supportedExtensions().join(QStringLiteral("  "));
+    texts.hint = translationText(m_container, "translation.supported_formats", "支持格式：")
+                 + supportedExtensions().join(QStringLiteral("  "));
     texts.button = translationText(m_container, "common.select_file", "选择文件");
     m_dropZone->setTexts(texts);
 }
@@ -552,10 +559,11 @@ void FileTranslationTab::render(const FileTranslationState &state)
     m_stats->setVisible(hasFiles);
     m_clear->setVisible(hasFiles);
     m_translateAll->setVisible(hasFiles);
-    m_stats->setText(translationText(m_container, "translation.file_stats", "{fileCount} 个文件 · 完成 {doneCount} · 失败 {errorCount}",
-                          {{QStringLiteral("fileCount"), int(state.files.size())},
-                           {QStringLiteral("doneCount"), state.doneCount()},
-                           {QStringLiteral("errorCount"), state.errorCount()}}));
+    m_stats->setText(translationText(m_container, "translation.file_stats",
+                                     "{fileCount} 个文件 · 完成 {doneCount} · 失败 {errorCount}",
+                                     {{QStringLiteral("fileCount"), int(state.files.size())},
+                                      {QStringLiteral("doneCount"), state.doneCount()},
+                                      {QStringLiteral("errorCount"), state.errorCount()}}));
     m_translateAll->setEnabled(!state.isTranslatingAll);
     const QColor onPrimary = ThemeContextX::of(this).colorScheme.onPrimary;
     m_translateAll->setIcon(state.isTranslatingAll ? busyRingIcon(ThemeContextX::semantic(this).textSecondary)
@@ -580,9 +588,10 @@ void FileTranslationTab::addPaths(const QStringList &paths)
 {
     const QList<FileToTranslate> files = acceptedFiles(paths);
     if (files.isEmpty()) {
-        ScaffoldMessengerX::showInfo(m_container,
-                                     translationText(m_container, "translation.error_unsupported_file_type", "不支持的文件类型，支持: {formats}",
-                                          {{QStringLiteral("formats"), supportedExtensions().join(QStringLiteral(", "))}}));
+        ScaffoldMessengerX::showInfo(
+            m_container,
+            translationText(m_container, "translation.error_unsupported_file_type", "不支持的文件类型，支持: {formats}",
+                            {{QStringLiteral("formats"), supportedExtensions().join(QStringLiteral(", "))}}));
         return;
     }
     m_container.notifier(fileTranslationProvider).addFiles(files);

@@ -185,7 +185,8 @@ void LanguageDetectTab::arrange()
 void LanguageDetectTab::render(const LanguageDetectState &state)
 {
     const ThemeData &theme = ThemeContextX::of(this);
-    const bool resultsChanged = !m_rendered || state.results != m_state.results || state.isDetecting != m_state.isDetecting;
+    const bool resultsChanged = !m_rendered || state.results != m_state.results
+                                || state.isDetecting != m_state.isDetecting;
     m_state = state;
     m_rendered = true;
     if (m_input->toPlainText() != state.inputText) {
@@ -221,12 +222,14 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
         auto *icon = new QLabel(panel);
         icon->setPixmap(AppIcons::pixmap(QStringLiteral("language"), semantic.textTertiary, 56));
         icon->setAlignment(Qt::AlignCenter);
-        auto *title = plainLabel(translationText(m_container, "translation.detect_results_placeholder", "检测结果将显示在此处"),
-                                 ThemeContextX::textCss(theme.textTheme.bodyLarge, semantic.textSecondary), panel);
+        auto *title =
+            plainLabel(translationText(m_container, "translation.detect_results_placeholder", "检测结果将显示在此处"),
+                       ThemeContextX::textCss(theme.textTheme.bodyLarge, semantic.textSecondary), panel);
         title->setObjectName(MCPDebugKeys::translationDetectPlaceholder());
         title->setAlignment(Qt::AlignCenter);
-        auto *hint = plainLabel(translationText(m_container, "translation.detect_support_hint", "支持 100+ 种语言自动识别"),
-                                ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textTertiary), panel);
+        auto *hint =
+            plainLabel(translationText(m_container, "translation.detect_support_hint", "支持 100+ 种语言自动识别"),
+                       ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textTertiary), panel);
         hint->setAlignment(Qt::AlignCenter);
         m_resultLayout->addStretch(1);
         m_resultLayout->addWidget(icon);
@@ -252,18 +255,18 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
     names->setSpacing(2);
     names->addWidget(plainLabel(translationText(m_container, "translation.most_likely_language", "最可能的语言"),
                                 ThemeContextX::textCss(theme.textTheme.labelMedium, c.onPrimaryContainer), card));
-    auto *name = plainLabel(top.name, ThemeContextX::textCss(theme.textTheme.headlineSmall, c.onPrimaryContainer), card);
+    auto *name =
+        plainLabel(top.name, ThemeContextX::textCss(theme.textTheme.headlineSmall, c.onPrimaryContainer), card);
     name->setObjectName(MCPDebugKeys::translationDetectTopName());
     names->addWidget(name);
     names->addWidget(plainLabel(translationText(m_container, "translation.language_code", "语言代码: {code}",
-                                     {{QStringLiteral("code"), top.code}}),
+                                                {{QStringLiteral("code"), top.code}}),
                                 ThemeContextX::textCss(theme.textTheme.bodySmall, c.onPrimaryContainer), card));
     row->addLayout(names, 1);
     auto *side = new QVBoxLayout;
     side->setSpacing(2);
-    auto *percent =
-        plainLabel(languageConfidenceText(top.confidence),
-                   ThemeContextX::textCss(theme.textTheme.headlineSmall, c.onPrimaryContainer), card);
+    auto *percent = plainLabel(languageConfidenceText(top.confidence),
+                               ThemeContextX::textCss(theme.textTheme.headlineSmall, c.onPrimaryContainer), card);
     percent->setObjectName(MCPDebugKeys::translationDetectTopConfidence());
     percent->setAlignment(Qt::AlignRight);
     side->addWidget(percent);
@@ -282,9 +285,10 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
     row->addLayout(side);
     m_resultLayout->addWidget(card);
     m_resultLayout->addSpacing(10);
-    m_resultLayout->addWidget(plainLabel(translationText(m_container, "translation.candidate_languages", "所有候选语言（{count} 种）",
-                                              {{QStringLiteral("count"), int(state.results.size())}}),
-                                         ThemeContextX::textCss(theme.textTheme.titleSmall, c.onSurface), panel));
+    m_resultLayout->addWidget(
+        plainLabel(translationText(m_container, "translation.candidate_languages", "所有候选语言（{count} 种）",
+                                   {{QStringLiteral("count"), int(state.results.size())}}),
+                   ThemeContextX::textCss(theme.textTheme.titleSmall, c.onSurface), panel));
 
     // Ranked bars; in the wide layout they scroll by themselves.
     QWidget *barsHost = panel;
@@ -333,7 +337,8 @@ void LanguageDetectTab::renderResults(const LanguageDetectState &state)
         value->setFixedWidth(50);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         h->addWidget(value);
-        auto *codeLabel = plainLabel(result.code, ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary), line);
+        auto *codeLabel =
+            plainLabel(result.code, ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary), line);
         codeLabel->setFixedWidth(40);
         codeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         h->addWidget(codeLabel);

@@ -151,8 +151,8 @@ void SubtitleCueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     mono.setPixelSize(12);
     painter->setFont(mono);
     painter->setPen(semantic.textSecondary);
-    painter->drawText(QRect(badge.right() + 8, y, right - badge.right() - 40, kHeader - 2), Qt::AlignVCenter | Qt::AlignLeft,
-                      entry.timeCode);
+    painter->drawText(QRect(badge.right() + 8, y, right - badge.right() - 40, kHeader - 2),
+                      Qt::AlignVCenter | Qt::AlignLeft, entry.timeCode);
     if (entry.isTranslated)
         painter->drawPixmap(right - 18, y + 2, AppIcons::pixmap(QStringLiteral("check_circle"), c.primary, 18));
     y += kHeader + 6;
@@ -242,7 +242,8 @@ SubtitleTranslationTab::SubtitleTranslationTab(ProviderContainer &container, QWi
     m_list->setObjectName(MCPDebugKeys::translationSubtitleList());
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SubtitleCueDelegate(translationText(container, "translation.original_text", "原文"),
-                                                    translationText(container, "translation.translated_text", "译文"), m_list));
+                                                    translationText(container, "translation.translated_text", "译文"),
+                                                    m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -281,7 +282,8 @@ void SubtitleTranslationTab::applyTexts()
     texts.idleTitle = translationText(m_container, "translation.drop_srt_hint", "拖拽 SRT 字幕文件到此处");
     texts.dragIcon = QStringLiteral("download");
     texts.dragTitle = translationText(m_container, "translation.drop_srt_release", "松开以加载字幕");
-    texts.hint = translationText(m_container, "translation.srt_format_hint", "仅支持 .srt 格式，保留时间轴独立翻译每条字幕");
+    texts.hint =
+        translationText(m_container, "translation.srt_format_hint", "仅支持 .srt 格式，保留时间轴独立翻译每条字幕");
     texts.button = translationText(m_container, "translation.select_srt_file", "选择 SRT 文件");
     m_dropZone->setTexts(texts);
 }
@@ -295,7 +297,7 @@ void SubtitleTranslationTab::render(const SubtitleTranslationState &state)
     m_fileLabel->setVisible(hasName);
     if (hasName) {
         const QString count = translationText(m_container, "translation.entry_count", " · {count} 条",
-                                   {{QStringLiteral("count"), int(state.entries.size())}});
+                                              {{QStringLiteral("count"), int(state.entries.size())}});
         m_fileLabel->setText(m_fileLabel->fontMetrics().elidedText(*state.loadedFileName, Qt::ElideRight, 320) + count);
         m_fileLabel->setToolTip(*state.loadedFileName);
     }
@@ -319,8 +321,8 @@ void SubtitleTranslationTab::loadFile(const QString &path)
 {
     const QFileInfo info(path);
     if (info.suffix().toLower() != QLatin1String("srt")) {
-        ScaffoldMessengerX::showInfo(m_container,
-                                     translationText(m_container, "translation.error_srt_only", "当前仅支持 .srt 格式字幕文件"));
+        ScaffoldMessengerX::showInfo(
+            m_container, translationText(m_container, "translation.error_srt_only", "当前仅支持 .srt 格式字幕文件"));
         return;
     }
     fireAndForget(m_container.notifier(subtitleTranslationProvider).loadSrtFile(path, info.fileName()));
@@ -350,14 +352,16 @@ void SubtitleTranslationTab::exportSrt()
     QPointer<SubtitleTranslationTab> self(this);
     ProviderContainer &container = m_container;
     fireAndForget([](QPointer<SubtitleTranslationTab> self, ProviderContainer &container, FilePicker *picker,
-                     QString suggested, QString title, QString content) -> QCoro::Task<> {
+                     QString suggested, QString title,
+                     QString content) -> QCoro::Task<> {
         auto pick = picker->pickSavePath(SavePathRequest(suggested, {QStringLiteral("srt")}, title));
         const std::optional<QString> path = co_await pick;
         if (!self || !path || path->isEmpty())
             co_return;
-        saveTranslationText(container, self, *path, content,
-                            {"translation.exported_to", "已导出：{path}", "translation.export_failed", "导出失败: {error}"});
+        saveTranslationText(
+            container, self, *path, content,
+            {"translation.exported_to", "已导出：{path}", "translation.export_failed", "导出失败: {error}"});
     }(self, container, picker, exportFileName(state.loadedFileName),
-                                                          translationText(container, "translation.export_subtitle_dialog", "导出译文字幕"),
-                                                          state.toSrtContent()));
+                                      translationText(container, "translation.export_subtitle_dialog", "导出译文字幕"),
+                                      state.toSrtContent()));
 }

@@ -32,10 +32,10 @@ QLabel *positionBadge(int position, QWidget *parent)
     auto *badge = new QLabel(QString::number(position + 1), parent);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(22, 22);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 11px; font-size: 11px;"
-                                        " font-weight: 600; }")
-                             .arg(ThemeContextX::cssColor(c.primaryContainer),
-                                  ThemeContextX::cssColor(c.onPrimaryContainer)));
+    badge->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 11px; font-size: 11px;"
+                       " font-weight: 600; }")
+            .arg(ThemeContextX::cssColor(c.primaryContainer), ThemeContextX::cssColor(c.onPrimaryContainer)));
     return badge;
 }
 
@@ -166,8 +166,8 @@ void TextInputCard::fitEditor()
 {
     // Two to four visible lines; longer texts scroll.
     const int lines = std::clamp(int(m_editor->document()->size().height()), 2, 4);
-    const int height = lines * m_editor->fontMetrics().lineSpacing() + 2 * int(m_editor->document()->documentMargin()) +
-                       2 * m_editor->frameWidth() + 4;
+    const int height = lines * m_editor->fontMetrics().lineSpacing() + 2 * int(m_editor->document()->documentMargin())
+                       + 2 * m_editor->frameWidth() + 4;
     if (m_editor->height() != height)
         m_editor->setFixedHeight(height);
 }
@@ -203,10 +203,13 @@ bool TextTranslationTab::hasUnsavedWork() const
 
 void TextTranslationTab::confirmLeave(std::function<void()> proceed)
 {
-    LeaveGuards::askDiscard(this, m_container, [this] {
-        for (TextInputCard *card : m_cards)
-            card->editor()->clear();
-    }, std::move(proceed));
+    LeaveGuards::askDiscard(
+        this, m_container,
+        [this] {
+            for (TextInputCard *card : m_cards)
+                card->editor()->clear();
+        },
+        std::move(proceed));
 }
 
 TextTranslationTab::TextTranslationTab(ProviderContainer &container, QWidget *parent)
@@ -347,7 +350,8 @@ void TextTranslationTab::applyTexts()
     m_add->setIcon(AppIcons::icon(QStringLiteral("add"), theme.colorScheme.primary, 18));
     m_copyAll->setToolTip(translationText(m_container, "translation.copy_all_results", "复制全部译文"));
     m_copyAll->setIcon(AppIcons::icon(QStringLiteral("copy_all"), ThemeContextX::semantic(this).textSecondary, 18));
-    m_resultPlaceholder->setText(translationText(m_container, "translation.results_placeholder", "翻译结果将显示在此处"));
+    m_resultPlaceholder->setText(
+        translationText(m_container, "translation.results_placeholder", "翻译结果将显示在此处"));
     m_errorBar->applyLook();
     m_shownResults.clear();
     render(m_state);
@@ -359,7 +363,7 @@ void TextTranslationTab::render(const TextTranslationState &state)
     m_state = state;
     const ThemeData &theme = ThemeContextX::of(this);
     m_sourceHeader->setText(translationText(m_container, "translation.source_text_count", "原文（{count} 条）",
-                                 {{QStringLiteral("count"), int(state.texts.size())}}));
+                                            {{QStringLiteral("count"), int(state.texts.size())}}));
     renderCards(state);
     m_errorBar->setMessage(state.errorMessage);
     if (state.isTranslating) {
@@ -368,7 +372,7 @@ void TextTranslationTab::render(const TextTranslationState &state)
         m_translate->setEnabled(false);
     } else {
         m_translate->setText(translationText(m_container, "translation.translate_all_count", "翻译全部（{count} 条）",
-                                  {{QStringLiteral("count"), state.pendingCount()}}));
+                                             {{QStringLiteral("count"), state.pendingCount()}}));
         m_translate->setIcon(AppIcons::icon(QStringLiteral("translate"), theme.colorScheme.onPrimary, 18));
         m_translate->setEnabled(true);
     }
@@ -415,7 +419,7 @@ void TextTranslationTab::materializeMore()
 void TextTranslationTab::renderResults(const TextTranslationState &state)
 {
     m_resultHeader->setText(translationText(m_container, "translation.translated_text_count", "译文（{count} 条）",
-                                 {{QStringLiteral("count"), int(state.results.size())}}));
+                                            {{QStringLiteral("count"), int(state.results.size())}}));
     m_copyAll->setVisible(!state.results.isEmpty());
     if (state.isTranslating)
         m_resultBody->setCurrentWidget(m_resultBusy);

@@ -138,7 +138,8 @@ void TranslationHistoryPanel::rebuild()
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, semantic.textPrimary));
     headerRow->addWidget(title, 1);
     auto *clear = new QPushButton(AppIcons::icon(QStringLiteral("cleaning_services"), theme.colorScheme.primary, 16),
-                                  i18n::tr(&m_container, QStringLiteral("common.clear"), QStringLiteral("清除")), header);
+                                  i18n::tr(&m_container, QStringLiteral("common.clear"), QStringLiteral("清除")),
+                                  header);
     clear->setObjectName(MCPDebugKeys::translationHistoryClear());
     clear->setProperty("variant", QStringLiteral("text"));
     connect(clear, &QPushButton::clicked, this, &TranslationHistoryPanel::clearRequested);

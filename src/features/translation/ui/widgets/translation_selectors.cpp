@@ -68,7 +68,8 @@ public:
             m_container.notifier(llmTranslationConfigProvider).set(LLMTranslationConfig{id});
         });
         m_watcher.watch(llmProviderListProvider, [this](const AsyncValue<QList<ProviderDetail>> &) { refresh(); });
-        m_watcher.watch(llmTranslationConfigProvider, [this](const std::optional<LLMTranslationConfig> &) { refresh(); });
+        m_watcher.watch(llmTranslationConfigProvider,
+                        [this](const std::optional<LLMTranslationConfig> &) { refresh(); });
         m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { refresh(); });
     }
 
@@ -82,8 +83,9 @@ private:
         m_loading->setVisible(loading);
         m_error->setVisible(failed);
         if (failed)
-            m_error->setToolTip(translationText(m_container, "translation.error_load_provider", "加载 Provider 失败: {error}",
-                                     {{QStringLiteral("error"), publicErrorMessage(value.error())}}));
+            m_error->setToolTip(translationText(m_container, "translation.error_load_provider",
+                                                "加载 Provider 失败: {error}",
+                                                {{QStringLiteral("error"), publicErrorMessage(value.error())}}));
         const bool empty = !loading && !failed && providers.isEmpty();
         m_empty->setVisible(empty);
         m_empty->setText(translationText(m_container, "translation.no_llm_provider", "无可用 LLM Provider"));
@@ -227,15 +229,18 @@ void LanguagePairSelector::bind()
     if (m_tabIndex == 1)
         m_watcher.watch(fileTranslationProvider.select([](const FileTranslationState &s) {
             return QStringList{s.sourceLanguage, s.targetLanguage};
-        }), onPair);
+        }),
+                        onPair);
     else if (m_tabIndex == 2)
         m_watcher.watch(subtitleTranslationProvider.select([](const SubtitleTranslationState &s) {
             return QStringList{s.sourceLanguage, s.targetLanguage};
-        }), onPair);
+        }),
+                        onPair);
     else
         m_watcher.watch(textTranslationProvider.select([](const TextTranslationState &s) {
             return QStringList{s.sourceLanguage, s.targetLanguage};
-        }), onPair);
+        }),
+                        onPair);
 }
 
 void LanguagePairSelector::refresh()
@@ -251,13 +256,13 @@ void LanguagePairSelector::refresh()
 void LanguagePairSelector::arrange()
 {
     const ThemeData &theme = ThemeContextX::of(this);
-    m_swap->setIcon(AppIcons::icon(m_compact ? QStringLiteral("swap_vert") : QStringLiteral("swap_horiz"),
-                                   m_swap->isEnabled() ? theme.colorScheme.onPrimary
-                                                       : ThemeContextX::semantic(this).textTertiary,
-                                   20));
-    m_swap->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }")
-                              .arg(ThemeContextX::cssColor(m_swap->isEnabled() ? theme.colorScheme.primary
-                                                                                : ThemeContextX::semantic(this).surfaceMuted)));
+    m_swap->setIcon(AppIcons::icon(
+        m_compact ? QStringLiteral("swap_vert") : QStringLiteral("swap_horiz"),
+        m_swap->isEnabled() ? theme.colorScheme.onPrimary : ThemeContextX::semantic(this).textTertiary, 20));
+    m_swap->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }")
+            .arg(ThemeContextX::cssColor(m_swap->isEnabled() ? theme.colorScheme.primary
+                                                             : ThemeContextX::semantic(this).surfaceMuted)));
     m_layout->setDirection(m_compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
@@ -336,9 +341,11 @@ TranslationModeSelector::~TranslationModeSelector() = default;
 void TranslationModeSelector::applyTexts()
 {
     const QColor color = ThemeContextX::of(this).colorScheme.primary;
-    m_segments->setSegmentLabel(QStringLiteral("plugin"), translationText(m_container, "translation.mode_plugin", "翻译插件"));
+    m_segments->setSegmentLabel(QStringLiteral("plugin"),
+                                translationText(m_container, "translation.mode_plugin", "翻译插件"));
     m_segments->setSegmentIcon(QStringLiteral("plugin"), AppIcons::icon(QStringLiteral("speed"), color, 16));
-    m_segments->setSegmentLabel(QStringLiteral("llm"), translationText(m_container, "translation.mode_llm", "LLM 翻译"));
+    m_segments->setSegmentLabel(QStringLiteral("llm"),
+                                translationText(m_container, "translation.mode_llm", "LLM 翻译"));
     m_segments->setSegmentIcon(QStringLiteral("llm"), AppIcons::icon(QStringLiteral("psychology"), color, 16));
 }
 

@@ -7,9 +7,9 @@
 #include "core/feedback/scaffold_messenger_x.h"
 #include "core/file/text_file_io.h"
 #include "core/i18n/language_providers.h"
-#include "core/widgets/icons/app_icons.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/widgets/icons/app_icons.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
 
@@ -19,8 +19,8 @@
 #include <QtGui/QDragEnterEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 
 QFrame *translationRule(QWidget *parent, Qt::Orientation orientation)
@@ -50,11 +50,11 @@ QLabel *translationChip(const QString &text, QWidget *parent, int fontPixels)
     const ColorScheme &c = ThemeContextX::of(parent).colorScheme;
     auto *chip = new QLabel(text, parent);
     chip->setTextFormat(Qt::PlainText);
-    chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 1px 6px;"
-                                       " font-size: %3px; }")
-                            .arg(ThemeContextX::cssColor(c.secondaryContainer),
-                                 ThemeContextX::cssColor(c.onSecondaryContainer))
-                            .arg(fontPixels));
+    chip->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 1px 6px;"
+                       " font-size: %3px; }")
+            .arg(ThemeContextX::cssColor(c.secondaryContainer), ThemeContextX::cssColor(c.onSecondaryContainer))
+            .arg(fontPixels));
     return chip;
 }
 
@@ -90,15 +90,14 @@ QCoro::Task<> writeAndReport(ProviderContainer &container, QPointer<QWidget> vie
     if (!view)
         co_return;
     if (failure) {
-        ScaffoldMessengerX::showError(container,
-                                      i18n::tr(&container, QString::fromUtf8(texts.failureKey),
-                                               QString::fromUtf8(texts.failureFallback),
-                                               {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+        ScaffoldMessengerX::showError(container, i18n::tr(&container, QString::fromUtf8(texts.failureKey),
+                                                          QString::fromUtf8(texts.failureFallback),
+                                                          {{QStringLiteral("error"), publicErrorMessage(failure)}}));
         co_return;
     }
-    ScaffoldMessengerX::showSuccess(
-        container, i18n::tr(&container, QString::fromUtf8(texts.successKey), QString::fromUtf8(texts.successFallback),
-                            {{QStringLiteral("path"), path}}));
+    ScaffoldMessengerX::showSuccess(container, i18n::tr(&container, QString::fromUtf8(texts.successKey),
+                                                        QString::fromUtf8(texts.successFallback),
+                                                        {{QStringLiteral("path"), path}}));
 }
 
 } // namespace

@@ -47,7 +47,8 @@ VideoInfoLitePage::VideoInfoLitePage(ProviderContainer &container, QWidget *pare
     outer->setSpacing(0);
     outer->addWidget(ImageToolLayout::buildAppBar(
         m_container, m_theme,
-        {i18n::tr(&m_container, QStringLiteral("video_tools.info.title"), QStringLiteral("Basic Video Information")), {},
+        {i18n::tr(&m_container, QStringLiteral("video_tools.info.title"), QStringLiteral("Basic Video Information")),
+         {},
          QStringLiteral("video_file")},
         this));
     auto *scroll = new QScrollArea(this);
@@ -84,7 +85,7 @@ VideoInfoLitePage::~VideoInfoLitePage() = default;
 
 const QStringList &VideoInfoLitePage::videoExtensions()
 {
-    static const QStringList extensions{"mp4", "avi", "mkv", "mov", "flv", "wmv", "webm",
+    static const QStringList extensions{"mp4", "avi", "mkv", "mov", "flv",  "wmv", "webm",
                                         "m4v", "3gp", "ts",  "mts", "m2ts", "vob", "ogv"};
     return extensions;
 }
@@ -195,9 +196,9 @@ QWidget *VideoInfoLitePage::buildSelector(QWidget *parent)
     nameLabel->setObjectName(MCPDebugKeys::videoInfoSelectedName());
     nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nameLabel->setToolTip(name);
-    QPushButton *reselect = makeTextButton(
-        i18n::tr(&m_container, QStringLiteral("video_tools.info.reselect"), QStringLiteral("Reselect")),
-        QStringLiteral("folder_open"), scheme.primary, box);
+    QPushButton *reselect =
+        makeTextButton(i18n::tr(&m_container, QStringLiteral("video_tools.info.reselect"), QStringLiteral("Reselect")),
+                       QStringLiteral("folder_open"), scheme.primary, box);
     reselect->setObjectName(MCPDebugKeys::videoInfoReselect());
     connect(reselect, &QPushButton::clicked, this, [this] { fireAndForget(pickFile()); });
     auto *column = new QVBoxLayout(box);
@@ -223,9 +224,10 @@ QWidget *VideoInfoLitePage::buildInfoCard(QWidget *parent)
     const QColor muted = ThemeDataVisualX::semantic(m_theme).textSecondary;
     auto *card = new QFrame(parent);
     card->setObjectName(MCPDebugKeys::videoLiteInfoCard());
-    card->setStyleSheet(QStringLiteral("#video_lite_info_card { background: %1; border: 1px solid %2; "
-                                       "border-radius: 12px; }")
-                            .arg(cssColor(scheme.surfaceContainerLow), cssColor(withOpacity(scheme.outlineVariant, 0.6))));
+    card->setStyleSheet(
+        QStringLiteral("#video_lite_info_card { background: %1; border: 1px solid %2; "
+                       "border-radius: 12px; }")
+            .arg(cssColor(scheme.surfaceContainerLow), cssColor(withOpacity(scheme.outlineVariant, 0.6))));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
@@ -241,7 +243,8 @@ QWidget *VideoInfoLitePage::buildInfoCard(QWidget *parent)
     column->addSpacing(6);
 
     const QFileInfo info(*m_selectedPath);
-    const QString unknown = i18n::tr(&m_container, QStringLiteral("video_tools.info.unknown"), QStringLiteral("Unknown"));
+    const QString unknown =
+        i18n::tr(&m_container, QStringLiteral("video_tools.info.unknown"), QStringLiteral("Unknown"));
     QString folder = *m_selectedPath;
     folder.truncate(std::max<qsizetype>(0, folder.lastIndexOf(QLatin1Char('/'))));
     const QList<std::pair<QString, QString>> rows{

@@ -26,9 +26,9 @@ VideoToolsPage::VideoToolsPage(ProviderContainer &container, QWidget *parent)
     setStyleSheet(QStringLiteral("#video_tools_page, #video_tools_lite_content { background: %1; }")
                       .arg(cssColor(scheme.surface)));
     const ToolCatalogFrame frame = buildToolCatalogFrame(this, QStringLiteral("video_tools_lite"));
-    QLabel *title = makeTextLabel(
-        i18n::tr(&m_container, QStringLiteral("video_tools.lite.title"), QStringLiteral("Video Tools")),
-        theme.textTheme.titleLarge, scheme.onSurface, frame.bar);
+    QLabel *title =
+        makeTextLabel(i18n::tr(&m_container, QStringLiteral("video_tools.lite.title"), QStringLiteral("Video Tools")),
+                      theme.textTheme.titleLarge, scheme.onSurface, frame.bar);
     title->setObjectName(MCPDebugKeys::videoToolsLiteTitle());
     QFont font = title->font();
     font.setBold(true);

@@ -39,4 +39,4 @@ const NotifierProvider<SelectedProjectIdNotifier> selectedProjectIdProvider;
 
 namespace voice_production {
 const NotifierProvider<ProjectListNotifier> projectListProvider;
-}  // namespace voice_production
+} // namespace voice_production

@@ -30,7 +30,7 @@ private:
 
 extern const NotifierProvider<ProjectListNotifier> projectListProvider;
 
-}  // namespace voice_production
+} // namespace voice_production
 
 class SelectedProjectIdNotifier final : public Notifier<std::optional<QString>>
 {

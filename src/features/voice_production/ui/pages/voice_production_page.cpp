@@ -54,9 +54,10 @@ ProjectCard::ProjectCard(const VoiceProductionProject &project, const QString &d
     setCursor(Qt::PointingHandCursor);
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
-    setStyleSheet(QStringLiteral("QFrame#voice_project_card { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow),
-                           ThemeContextX::cssColor(semantic.border)));
+    setStyleSheet(
+        QStringLiteral("QFrame#voice_project_card { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow),
+                 ThemeContextX::cssColor(semantic.border)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 8, 10);
     row->setSpacing(12);
@@ -65,7 +66,8 @@ ProjectCard::ProjectCard(const VoiceProductionProject &project, const QString &d
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = plainLabel(project.name, ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface), this);
+    auto *name =
+        plainLabel(project.name, ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface), this);
     name->setObjectName(MCPDebugKeys::voiceProjectName());
     texts->addWidget(name);
     const QString detail = !project.sourcePath.isEmpty() ? project.sourcePath : project.outputDir;
@@ -110,7 +112,8 @@ VoiceProductionPage::VoiceProductionPage(ProviderContainer &container, QWidget *
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("book"), theme.colorScheme.primary, 26));
     header->addWidget(icon);
     header->addWidget(plainLabel(pageText(container, "voice_production.title", "语音制作"),
-                                 ThemeContextX::textCss(theme.textTheme.titleLarge, theme.colorScheme.onSurface), this));
+                                 ThemeContextX::textCss(theme.textTheme.titleLarge, theme.colorScheme.onSurface),
+                                 this));
     header->addStretch(1);
     m_refresh = new QToolButton(this);
     m_refresh->setObjectName(MCPDebugKeys::voiceProductionRefresh());
@@ -200,8 +203,8 @@ void VoiceProductionPage::render(const ProjectListState &state)
         auto *icon = new QLabel(holder);
         icon->setPixmap(AppIcons::pixmap(QStringLiteral("error"), theme.colorScheme.error, 48));
         v->addWidget(icon, 0, Qt::AlignCenter);
-        auto *message = plainLabel(*state.error, ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurface),
-                                   holder);
+        auto *message = plainLabel(
+            *state.error, ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurface), holder);
         message->setObjectName(MCPDebugKeys::voiceProductionErrorText());
         message->setWordWrap(true);
         message->setAlignment(Qt::AlignCenter);
@@ -223,7 +226,8 @@ void VoiceProductionPage::render(const ProjectListState &state)
         m_body = holder;
     } else if (empty) {
         auto *state = new EmptyState(QStringLiteral("book"), pageText(m_container, "novel.no_project", "暂无配音项目"),
-            pageText(m_container, "novel.first_project_hint", "点击右下角按钮创建第一个项目"), nullptr, this);
+                                     pageText(m_container, "novel.first_project_hint", "点击右下角按钮创建第一个项目"),
+                                     nullptr, this);
         state->setObjectName(MCPDebugKeys::voiceProductionEmpty());
         m_body = state;
     } else {
@@ -266,7 +270,8 @@ ResponsiveDialog *VoiceProductionPage::confirmDelete(const VoiceProductionProjec
     // The service offers no deletion in this edition: a confirmed prompt changes nothing.
     return AppDialog::confirmNamedDanger(
         this, pageText(m_container, "common.confirm", "确认"),
-        pageText(m_container, "novel.confirm_delete_project", "确定要删除「{name}」吗？\n相关音频文件也将被删除。", args),
+        pageText(m_container, "novel.confirm_delete_project", "确定要删除「{name}」吗？\n相关音频文件也将被删除。",
+                 args),
         project.name, pageText(m_container, "common.type_name_to_confirm", "输入“{name}”以确认", args),
         QStringLiteral("voice_project_delete_name"), [](std::optional<bool>) {},
         pageText(m_container, "common.delete", "删除"), pageText(m_container, "common.cancel", "取消"));

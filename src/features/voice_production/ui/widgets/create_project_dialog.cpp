@@ -83,7 +83,8 @@ QCoro::Task<> requestProject(ProviderContainer &container, CreateVoiceProjectReq
         Q_UNUSED(project);
     } catch (...) {
         // The dialog is closed by now: the notice goes through the application feedback.
-        const QString message = text(container, QStringLiteral("novel.create_failed"), QStringLiteral("创建失败: {error}"),
+        const QString message = text(container, QStringLiteral("novel.create_failed"),
+                                     QStringLiteral("创建失败: {error}"),
                                      {{QStringLiteral("error"), publicErrorMessage(std::current_exception())}});
         ScaffoldMessengerX::showError(container, message);
         co_return;
@@ -122,7 +123,8 @@ VoiceProviderSelector::VoiceProviderSelector(ProviderContainer &container, Split
     column->addWidget(m_message);
     m_box = new QComboBox(this);
     m_box->setObjectName(MCPDebugKeys::novelProviderBox());
-    m_box->setPlaceholderText(text(container, QStringLiteral("novel.select_ai_provider"), QStringLiteral("选择 AI Provider")));
+    m_box->setPlaceholderText(
+        text(container, QStringLiteral("novel.select_ai_provider"), QStringLiteral("选择 AI Provider")));
     column->addWidget(m_box);
     connect(m_box, &QComboBox::activated, this, [this](int index) {
         m_selected = m_box->itemData(index).toString();
@@ -138,7 +140,8 @@ VoiceProviderSelector::~VoiceProviderSelector() = default;
 
 void VoiceProviderSelector::refresh()
 {
-    const ProviderCapability capability = m_mode == SplitterMode::vlm ? ProviderCapability::vlm : ProviderCapability::llm;
+    const ProviderCapability capability = m_mode == SplitterMode::vlm ? ProviderCapability::vlm
+                                                                      : ProviderCapability::llm;
     const AsyncValue<QList<ProviderDetail>> value = m_container.read(aiProvidersByCapabilityProvider(capability));
     const bool loading = value.isLoading();
     const bool failed = !loading && value.hasError();
@@ -156,7 +159,8 @@ void VoiceProviderSelector::refresh()
     const QSignalBlocker block(m_box);
     m_box->clear();
     for (const ProviderDetail &provider : providers) {
-        const QString label = provider.model.isEmpty() ? provider.name : provider.name + QStringLiteral(" · ") + provider.model;
+        const QString label = provider.model.isEmpty() ? provider.name
+                                                       : provider.name + QStringLiteral(" · ") + provider.model;
         m_box->addItem(label, provider.id);
     }
     m_box->setCurrentIndex(m_selected ? m_box->findData(*m_selected) : -1);
@@ -221,10 +225,12 @@ CreateProjectDialog::CreateProjectDialog(ProviderContainer &container, Responsiv
 
 void CreateProjectDialog::buildNameField(QWidget *body, QVBoxLayout *column)
 {
-    column->addWidget(fieldLabel(text(m_container, QStringLiteral("novel.project_name"), QStringLiteral("项目名称")), body));
+    column->addWidget(
+        fieldLabel(text(m_container, QStringLiteral("novel.project_name"), QStringLiteral("项目名称")), body));
     m_name = new QLineEdit(body);
     m_name->setObjectName(MCPDebugKeys::novelProjectName());
-    m_name->setPlaceholderText(text(m_container, QStringLiteral("novel.project_name_hint"), QStringLiteral("留空则自动使用文件名")));
+    m_name->setPlaceholderText(
+        text(m_container, QStringLiteral("novel.project_name_hint"), QStringLiteral("留空则自动使用文件名")));
     column->addWidget(m_name);
 }
 
@@ -233,12 +239,16 @@ void CreateProjectDialog::buildModeSwitch(QWidget *body, QVBoxLayout *column)
     const ThemeData &theme = ThemeContextX::of(m_dialog);
     m_modeSwitch = new SegmentedButton(body);
     m_modeSwitch->setObjectName(MCPDebugKeys::novelModeSwitch());
-    m_modeSwitch->addSegment(QStringLiteral("import"), text(m_container, QStringLiteral("novel.import_file"), QStringLiteral("导入文件")),
+    m_modeSwitch->addSegment(QStringLiteral("import"),
+                             text(m_container, QStringLiteral("novel.import_file"), QStringLiteral("导入文件")),
                              QStringLiteral("novel_mode_import"));
-    m_modeSwitch->addSegment(QStringLiteral("manual"), text(m_container, QStringLiteral("novel.manual_create"), QStringLiteral("手动编写")),
+    m_modeSwitch->addSegment(QStringLiteral("manual"),
+                             text(m_container, QStringLiteral("novel.manual_create"), QStringLiteral("手动编写")),
                              QStringLiteral("novel_mode_manual"));
-    m_modeSwitch->setSegmentIcon(QStringLiteral("import"), AppIcons::icon(QStringLiteral("upload"), theme.colorScheme.primary, 16));
-    m_modeSwitch->setSegmentIcon(QStringLiteral("manual"), AppIcons::icon(QStringLiteral("edit"), theme.colorScheme.primary, 16));
+    m_modeSwitch->setSegmentIcon(QStringLiteral("import"),
+                                 AppIcons::icon(QStringLiteral("upload"), theme.colorScheme.primary, 16));
+    m_modeSwitch->setSegmentIcon(QStringLiteral("manual"),
+                                 AppIcons::icon(QStringLiteral("edit"), theme.colorScheme.primary, 16));
     m_modeSwitch->setSelected(QStringLiteral("import"));
     column->addWidget(m_modeSwitch, 0, Qt::AlignLeft);
     connect(m_modeSwitch, &SegmentedButton::selectionChanged, this,
@@ -253,9 +263,10 @@ void CreateProjectDialog::buildModeSwitch(QWidget *body, QVBoxLayout *column)
     auto *noteIcon = new QLabel(note);
     noteIcon->setPixmap(AppIcons::pixmap(QStringLiteral("info"), theme.colorScheme.onSecondaryContainer, 18));
     noteRow->addWidget(noteIcon, 0, Qt::AlignTop);
-    auto *noteText = new QLabel(text(m_container, QStringLiteral("novel.manual_mode_hint"),
-                                     QStringLiteral("手动模式将创建一个包含空白第一章的项目，可直接在编辑器中添加台词。")),
-                                note);
+    auto *noteText =
+        new QLabel(text(m_container, QStringLiteral("novel.manual_mode_hint"),
+                        QStringLiteral("手动模式将创建一个包含空白第一章的项目，可直接在编辑器中添加台词。")),
+                   note);
     noteText->setWordWrap(true);
     noteText->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSecondaryContainer));
     noteRow->addWidget(noteText, 1);
@@ -272,8 +283,8 @@ void CreateProjectDialog::buildImportSection(QWidget *body, QVBoxLayout *column)
     auto *import = new QVBoxLayout(m_importSection);
     import->setContentsMargins(0, 0, 0, 0);
     import->setSpacing(6);
-    import->addWidget(fieldLabel(text(m_container, QStringLiteral("novel.file_path_label"), QStringLiteral("小说文件路径")),
-                                 m_importSection));
+    import->addWidget(fieldLabel(
+        text(m_container, QStringLiteral("novel.file_path_label"), QStringLiteral("小说文件路径")), m_importSection));
     auto *sourceRow = new QHBoxLayout;
     m_source = new QLineEdit(m_importSection);
     m_source->setObjectName(MCPDebugKeys::novelSourcePath());
@@ -284,23 +295,25 @@ void CreateProjectDialog::buildImportSection(QWidget *body, QVBoxLayout *column)
                                 text(m_container, QStringLiteral("novel.select_file"), QStringLiteral("选择文件")));
     sourceRow->addWidget(m_pickSource);
     import->addLayout(sourceRow);
-    auto *splitHeading = new QLabel(
-        text(m_container, QStringLiteral("novel.splitter_mode_label"), QStringLiteral("章节拆分模式")), m_importSection);
+    auto *splitHeading =
+        new QLabel(text(m_container, QStringLiteral("novel.splitter_mode_label"), QStringLiteral("章节拆分模式")),
+                   m_importSection);
     splitHeading->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface));
     import->addSpacing(4);
     import->addWidget(splitHeading);
     auto *group = new QButtonGroup(this);
     for (const ModeInfo &info : kModes) {
         const QString name = QString::fromUtf8(info.name);
-        auto *radio = new QRadioButton(text(m_container, QStringLiteral("novel.splitter_mode.") + name,
-                                            QString::fromUtf8(info.label)),
-                                       m_importSection);
+        auto *radio = new QRadioButton(
+            text(m_container, QStringLiteral("novel.splitter_mode.") + name, QString::fromUtf8(info.label)),
+            m_importSection);
         radio->setObjectName(QStringLiteral("novel_splitter_") + name);
         group->addButton(radio);
         import->addWidget(radio);
-        auto *description = new QLabel(text(m_container, QStringLiteral("novel.splitter_mode.") + name + QStringLiteral("_desc"),
-                                            QString::fromUtf8(info.description)),
-                                       m_importSection);
+        auto *description =
+            new QLabel(text(m_container, QStringLiteral("novel.splitter_mode.") + name + QStringLiteral("_desc"),
+                            QString::fromUtf8(info.description)),
+                       m_importSection);
         description->setWordWrap(true);
         description->setContentsMargins(26, 0, 0, 0);
         description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
@@ -314,8 +327,8 @@ void CreateProjectDialog::buildImportSection(QWidget *body, QVBoxLayout *column)
     m_providerSlot = new QVBoxLayout;
     m_providerSlot->setContentsMargins(0, 0, 0, 0);
     import->addLayout(m_providerSlot);
-    m_autoSplit = new QCheckBox(text(m_container, QStringLiteral("novel.auto_split_label"), QStringLiteral("创建后自动拆分")),
-                                m_importSection);
+    m_autoSplit = new QCheckBox(
+        text(m_container, QStringLiteral("novel.auto_split_label"), QStringLiteral("创建后自动拆分")), m_importSection);
     m_autoSplit->setObjectName(MCPDebugKeys::novelAutoSplit());
     m_autoSplit->setChecked(true);
     import->addWidget(m_autoSplit);
@@ -324,12 +337,13 @@ void CreateProjectDialog::buildImportSection(QWidget *body, QVBoxLayout *column)
 
 void CreateProjectDialog::buildOutputField(QWidget *body, QVBoxLayout *column)
 {
-    column->addWidget(fieldLabel(text(m_container, QStringLiteral("novel.output_dir_optional"), QStringLiteral("音频输出目录（可选）")),
-                                 body));
+    column->addWidget(fieldLabel(
+        text(m_container, QStringLiteral("novel.output_dir_optional"), QStringLiteral("音频输出目录（可选）")), body));
     auto *outputRow = new QHBoxLayout;
     m_output = new QLineEdit(body);
     m_output->setObjectName(MCPDebugKeys::novelOutputDir());
-    m_output->setPlaceholderText(text(m_container, QStringLiteral("novel.output_dir_hint"), QStringLiteral("不填则自动生成")));
+    m_output->setPlaceholderText(
+        text(m_container, QStringLiteral("novel.output_dir_hint"), QStringLiteral("不填则自动生成")));
     outputRow->addWidget(m_output, 1);
     m_pickOutput = folderButton(body, MCPDebugKeys::novelPickOutput(),
                                 text(m_container, QStringLiteral("novel.select_dir"), QStringLiteral("选择目录")));
@@ -414,8 +428,9 @@ void CreateProjectDialog::pickSource()
         return;
     QPointer<CreateProjectDialog> self(this);
     fireAndForget([](QPointer<CreateProjectDialog> self, FilePicker *picker) -> QCoro::Task<> {
-        auto pick = picker->pickFile(FilePickRequest({QStringLiteral("txt"), QStringLiteral("epub"), QStringLiteral("pdf"),
-                                                      QStringLiteral("docx"), QStringLiteral("doc")}));
+        auto pick =
+            picker->pickFile(FilePickRequest({QStringLiteral("txt"), QStringLiteral("epub"), QStringLiteral("pdf"),
+                                              QStringLiteral("docx"), QStringLiteral("doc")}));
         const std::optional<QString> path = co_await pick;
         if (!self || !path || path->isEmpty())
             co_return;
@@ -446,8 +461,8 @@ bool CreateProjectDialog::create()
         return false;
     }
     if (!m_manual && splitterModeNeedsProvider(m_splitter) && !m_providerId) {
-        ScaffoldMessengerX::showWarning(
-            m_container, text(m_container, QStringLiteral("novel.select_ai_provider_first"), QStringLiteral("请选择 AI Provider")));
+        ScaffoldMessengerX::showWarning(m_container, text(m_container, QStringLiteral("novel.select_ai_provider_first"),
+                                                          QStringLiteral("请选择 AI Provider")));
         return false;
     }
     CreateVoiceProjectRequest request;

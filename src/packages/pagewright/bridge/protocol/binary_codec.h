@@ -33,7 +33,20 @@ public:
 class WireValue final
 {
 public:
-    enum class Kind { null, integer, number, boolean, text, bytes, intList, numberList, textList, bytesList, mapList, map };
+    enum class Kind {
+        null,
+        integer,
+        number,
+        boolean,
+        text,
+        bytes,
+        intList,
+        numberList,
+        textList,
+        bytesList,
+        mapList,
+        map
+    };
 
     WireValue();
     WireValue(int value);

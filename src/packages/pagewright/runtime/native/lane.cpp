@@ -42,23 +42,23 @@ public:
     static std::shared_ptr<ChannelListener> create(std::shared_ptr<PdfEngineBindings> bindings, void *buffer,
                                                    std::shared_ptr<DataSource> source, std::shared_ptr<DataSink> sink)
     {
-        auto listener = std::make_shared<ChannelListener>(std::move(bindings), buffer, std::move(source),
-                                                          std::move(sink));
+        auto listener =
+            std::make_shared<ChannelListener>(std::move(bindings), buffer, std::move(source), std::move(sink));
         if (listener->m_source && listener->m_source->readsOnAnyThread()) {
             // Served inside the engine's call on its own thread. The buffer
             // lives while the engine waits on it: the host frees a job's
             // buffers after its reply, a kept one after its release or once
             // no job of a killed lane is pending.
-            listener->m_callback = NativeCallbacks::openDirect(
-                [bindings = listener->m_bindings, source = listener->m_source, buffer] {
+            listener->m_callback =
+                NativeCallbacks::openDirect([bindings = listener->m_bindings, source = listener->m_source, buffer] {
                     serveReadNow(*bindings, *source, buffer);
                 });
             return listener;
         }
         if (listener->m_sink && listener->m_sink->writesOnAnyThread()) {
             // As a direct source: the engine waits inside this call.
-            listener->m_callback = NativeCallbacks::openDirect(
-                [bindings = listener->m_bindings, sink = listener->m_sink, buffer] {
+            listener->m_callback =
+                NativeCallbacks::openDirect([bindings = listener->m_bindings, sink = listener->m_sink, buffer] {
                     serveWriteNow(*bindings, *sink, buffer);
                 });
             return listener;
@@ -375,7 +375,9 @@ struct NativeLaneState
             ok = co_await delivering;
         }
         // As the engine answers a job whose sink failed.
-        state->settle(jobId, ok ? message : encodeErrorResponse(QStringLiteral("sink write failed"), PDF_ENGINE_CAUSE_SINK_FAILED));
+        state->settle(jobId,
+                      ok ? message
+                         : encodeErrorResponse(QStringLiteral("sink write failed"), PDF_ENGINE_CAUSE_SINK_FAILED));
     }
 
     void settle(qint64 jobId, const QByteArray &message)
@@ -480,9 +482,8 @@ AsyncResult<LaneSubmitResult> NativeLane::submit(LaneJob job)
 
         const qint64 jobId = job.jobId;
         // The handler keeps the state alive until the reply, wherever the lane is.
-        blocks.port = ReceivePorts::open([state = m_state, jobId](const QByteArray &message) {
-            NativeLaneState::onReply(state, jobId, message);
-        });
+        blocks.port = ReceivePorts::open(
+            [state = m_state, jobId](const QByteArray &message) { NativeLaneState::onReply(state, jobId, message); });
         const qint64 port = blocks.port;
         auto &record = state.pending[jobId];
         record.promise = promise;

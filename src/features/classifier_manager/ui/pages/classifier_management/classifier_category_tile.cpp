@@ -86,8 +86,9 @@ CategoryTile::CategoryTile(ProviderContainer &container, const CategoryEntry &en
                                       i18n::tr(&container, QStringLiteral("classifier.edit"), QStringLiteral("编辑")));
     edit->setObjectName(MCPDebugKeys::edit());
     edit->setData(QStringLiteral("edit"));
-    QAction *remove = m_menu->addAction(AppIcons::icon(QStringLiteral("delete"), status.error, 18),
-                                        i18n::tr(&container, QStringLiteral("classifier.delete"), QStringLiteral("删除")));
+    QAction *remove =
+        m_menu->addAction(AppIcons::icon(QStringLiteral("delete"), status.error, 18),
+                          i18n::tr(&container, QStringLiteral("classifier.delete"), QStringLiteral("删除")));
     remove->setObjectName(MCPDebugKeys::deleteKey());
     remove->setData(QStringLiteral("delete"));
     connect(m_menu, &QMenu::triggered, this, [this](QAction *a) {
@@ -109,7 +110,8 @@ CategoryTile::CategoryTile(ProviderContainer &container, const CategoryEntry &en
     meta->addWidget(model);
     auto *count = new QLabel(sampleCountText(container, entry.sampleTexts.size()), this);
     count->setObjectName(MCPDebugKeys::classifierSampleCount());
-    count->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, ThemeContextX::semantic(this).textSecondary));
+    count->setStyleSheet(
+        ThemeContextX::textCss(theme.textTheme.bodySmall, ThemeContextX::semantic(this).textSecondary));
     meta->addWidget(count);
     if (entry.shared) {
         auto *shared = new QWidget(this);
@@ -118,7 +120,8 @@ CategoryTile::CategoryTile(ProviderContainer &container, const CategoryEntry &en
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
         row->addWidget(iconLabel(QStringLiteral("cloud_done"), status.info, 16, shared));
-        auto *text = new QLabel(i18n::tr(&container, QStringLiteral("classifier.shared"), QStringLiteral("已共享")), shared);
+        auto *text =
+            new QLabel(i18n::tr(&container, QStringLiteral("classifier.shared"), QStringLiteral("已共享")), shared);
         text->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, status.info));
         row->addWidget(text);
         meta->addWidget(shared);
@@ -156,7 +159,8 @@ ReviewItemTile::ReviewItemTile(ProviderContainer &container, const ReviewItem &i
     meta->setSpacing(16);
     meta->addWidget(new SmallMeta(QStringLiteral("person"), item.submitter, this));
     meta->addWidget(new SmallMeta(QStringLiteral("memory"), item.embeddingModel.label(), this));
-    meta->addWidget(new SmallMeta(QStringLiteral("description"), sampleCountText(container, item.sampleTexts.size()), this));
+    meta->addWidget(
+        new SmallMeta(QStringLiteral("description"), sampleCountText(container, item.sampleTexts.size()), this));
     meta->addStretch(1);
     texts->addLayout(meta);
     row->addLayout(texts, 1);

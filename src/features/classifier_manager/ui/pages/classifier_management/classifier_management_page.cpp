@@ -108,10 +108,12 @@ QWidget *plainErrorView(ProviderContainer &container, const QString &key, const 
     message->setObjectName(MCPDebugKeys::classifierErrorMessage());
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
-    message->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, ThemeContextX::semantic(box).textSecondary));
+    message->setStyleSheet(
+        ThemeContextX::textCss(theme.textTheme.bodyMedium, ThemeContextX::semantic(box).textSecondary));
     // Full width: a wrapped label under an alignment would lose its height for width.
     column->addWidget(message);
-    QPushButton *again = button(box, key + QStringLiteral("_retry"), text(container, QStringLiteral("common.retry"), QStringLiteral("重试")),
+    QPushButton *again = button(box, key + QStringLiteral("_retry"),
+                                text(container, QStringLiteral("common.retry"), QStringLiteral("重试")),
                                 refreshIcon ? QStringLiteral("refresh") : QString(), "outlined");
     QObject::connect(again, &QPushButton::clicked, box, [retry = std::move(retry)] { retry(); });
     column->addWidget(again, 0, Qt::AlignHCenter);
@@ -126,10 +128,13 @@ QWidget *blockedView(ProviderContainer &container, const std::exception_ptr &err
     const std::optional<AccessBlock> block = AccessBlock::fromError(error, kFeatureName, spaceId);
     if (!block)
         return nullptr;
-    return new PermissionBlockedView(*block, [retry = std::move(retry)]() -> QCoro::Task<> {
-        retry();
-        co_return;
-    }, &container);
+    return new PermissionBlockedView(
+        *block,
+        [retry = std::move(retry)]() -> QCoro::Task<> {
+            retry();
+            co_return;
+        },
+        &container);
 }
 
 QToolButton *refreshButton(ProviderContainer &container, QWidget *parent, std::function<void()> refresh)
@@ -148,7 +153,9 @@ QToolButton *refreshButton(ProviderContainer &container, QWidget *parent, std::f
 // ---- category panel
 
 CategoryListPanel::CategoryListPanel(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::classifierCategoryPanel());
     m_layout = new QVBoxLayout(this);
@@ -167,8 +174,7 @@ void CategoryListPanel::render()
     QWidget *next = AsyncValueShimmerX::whenShimmer<QList<CategoryEntry>>(
         m_value,
         [this](const QList<CategoryEntry> &entries) { return entries.isEmpty() ? buildEmpty() : buildList(entries); },
-        [this](std::exception_ptr error) { return buildError(error); },
-        [] { return new ClassifierSkeleton; }, 1);
+        [this](std::exception_ptr error) { return buildError(error); }, [] { return new ClassifierSkeleton; }, 1);
     replaceBody(m_layout, m_body, next);
 }
 
@@ -195,11 +201,11 @@ QWidget *CategoryListPanel::buildEmpty()
                               text(m_container, QStringLiteral("classifier.add"), QStringLiteral("添加分类")),
                               QStringLiteral("add"), "outlined");
     connect(add, &QPushButton::clicked, this, &CategoryListPanel::addRequested);
-    auto *empty = new EmptyState(QStringLiteral("category"),
-                                 text(m_container, QStringLiteral("classifier.emptyTitle"), QStringLiteral("暂无分类")),
-                                 text(m_container, QStringLiteral("classifier.emptyHint"),
-                                      QStringLiteral("添加自定义分类，丰富文本分类能力")),
-                                 add);
+    auto *empty = new EmptyState(
+        QStringLiteral("category"),
+        text(m_container, QStringLiteral("classifier.emptyTitle"), QStringLiteral("暂无分类")),
+        text(m_container, QStringLiteral("classifier.emptyHint"), QStringLiteral("添加自定义分类，丰富文本分类能力")),
+        add);
     empty->setObjectName(MCPDebugKeys::classifierCategoryEmpty());
     return empty;
 }
@@ -211,8 +217,8 @@ QWidget *CategoryListPanel::buildError(const std::exception_ptr &error)
     if (QWidget *blocked = blockedView(m_container, error, m_spaceId, retry))
         return blocked;
     return plainErrorView(m_container, MCPDebugKeys::classifierCategoryError(), QStringLiteral("error_outline"),
-                          text(m_container, QStringLiteral("common.load_failed"), QStringLiteral("加载失败")), error, false,
-                          retry);
+                          text(m_container, QStringLiteral("common.load_failed"), QStringLiteral("加载失败")), error,
+                          false, retry);
 }
 
 void CategoryListPanel::showEditDialog(const CategoryEntry &entry, int index)
@@ -222,8 +228,8 @@ void CategoryListPanel::showEditDialog(const CategoryEntry &entry, int index)
     ProviderContainer *container = &m_container;
     CategoryFormDialog::open(this, m_container, entry, index, [self, container](bool stored) {
         if (stored && self)
-            ScaffoldMessengerX::showSuccess(*container, text(*container, QStringLiteral("classifier.editSuccess"),
-                                                             QStringLiteral("分类修改成功")));
+            ScaffoldMessengerX::showSuccess(
+                *container, text(*container, QStringLiteral("classifier.editSuccess"), QStringLiteral("分类修改成功")));
     });
 }
 
@@ -259,14 +265,17 @@ QCoro::Task<> CategoryListPanel::deleteCategory(CategoryEntry entry)
     if (failure)
         ScaffoldMessengerX::showError(container, publicErrorMessage(failure));
     else
-        ScaffoldMessengerX::showSuccess(container, text(container, QStringLiteral("classifier.deleteSuccess"),
-                                                        QStringLiteral("分类已删除")));
+        ScaffoldMessengerX::showSuccess(
+            container, text(container, QStringLiteral("classifier.deleteSuccess"), QStringLiteral("分类已删除")));
 }
 
 // ---- review panel
 
 ReviewItemPanel::ReviewItemPanel(ProviderContainer &container, std::optional<QString> reviewId, QWidget *parent)
-    : QWidget(parent), m_container(container), m_reviewId(std::move(reviewId)), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_reviewId(std::move(reviewId))
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::classifierReviewPanel());
     m_layout = new QVBoxLayout(this);
@@ -352,11 +361,12 @@ QWidget *ReviewItemPanel::buildList(const QList<ReviewItem> &items)
     top->addWidget(refreshButton(m_container, content, [notifier] { fireAndForget(notifier->refresh()); }));
     column->addLayout(top);
     if (items.isEmpty()) {
-        auto *empty = new EmptyState(QStringLiteral("rate_review"),
-                                     text(m_container, QStringLiteral("classifier.review.emptyTitle"), QStringLiteral("暂无审核条目")),
-                                     text(m_container, QStringLiteral("classifier.review.emptyHint"),
-                                          QStringLiteral("新的共享分类审核会通过通知提醒，打开页面后按需拉取详情。")),
-                                     nullptr, content);
+        auto *empty = new EmptyState(
+            QStringLiteral("rate_review"),
+            text(m_container, QStringLiteral("classifier.review.emptyTitle"), QStringLiteral("暂无审核条目")),
+            text(m_container, QStringLiteral("classifier.review.emptyHint"),
+                 QStringLiteral("新的共享分类审核会通过通知提醒，打开页面后按需拉取详情。")),
+            nullptr, content);
         empty->setObjectName(MCPDebugKeys::classifierReviewEmpty());
         column->addWidget(empty, 1);
         return scroll;
@@ -376,16 +386,19 @@ QWidget *ReviewItemPanel::buildError(const std::exception_ptr &error)
     auto retry = [notifier] { fireAndForget(notifier->refresh()); };
     if (QWidget *blocked = blockedView(m_container, error, m_spaceId, retry))
         return blocked;
-    return plainErrorView(m_container, MCPDebugKeys::classifierReviewError(), QStringLiteral("cloud_off"),
-                          text(m_container, QStringLiteral("classifier.review.loadFailed"), QStringLiteral("审核条目读取失败")),
-                          error, true, retry);
+    return plainErrorView(
+        m_container, MCPDebugKeys::classifierReviewError(), QStringLiteral("cloud_off"),
+        text(m_container, QStringLiteral("classifier.review.loadFailed"), QStringLiteral("审核条目读取失败")), error,
+        true, retry);
 }
 
 // ---- page
 
 ClassifierManagementPage::ClassifierManagementPage(ProviderContainer &container, std::optional<QString> reviewId,
                                                    QWidget *parent)
-    : QWidget(parent), m_container(container), m_reviewId(std::move(reviewId))
+    : QWidget(parent)
+    , m_container(container)
+    , m_reviewId(std::move(reviewId))
 {
     setObjectName(MCPDebugKeys::classifierManagementPage());
     const ThemeData &theme = ThemeContextX::of(this);
@@ -448,7 +461,8 @@ void ClassifierManagementPage::setReviewId(std::optional<QString> reviewId)
 void ClassifierManagementPage::showTab(int index)
 {
     // A tab's panel keeps no state once the tab is left.
-    for (QWidget *panel : {static_cast<QWidget *>(m_categoryPanel.data()), static_cast<QWidget *>(m_reviewPanel.data())}) {
+    for (QWidget *panel :
+         {static_cast<QWidget *>(m_categoryPanel.data()), static_cast<QWidget *>(m_reviewPanel.data())}) {
         deleteWidgetLater(panel);
     }
     m_categoryPanel.clear();
@@ -470,7 +484,7 @@ void ClassifierManagementPage::showAddDialog()
     ProviderContainer *container = &m_container;
     CategoryFormDialog::open(this, m_container, std::nullopt, std::nullopt, [self, container](bool stored) {
         if (stored && self)
-            ScaffoldMessengerX::showSuccess(*container, text(*container, QStringLiteral("classifier.addSuccess"),
-                                                             QStringLiteral("分类添加成功")));
+            ScaffoldMessengerX::showSuccess(
+                *container, text(*container, QStringLiteral("classifier.addSuccess"), QStringLiteral("分类添加成功")));
     });
 }

@@ -47,29 +47,30 @@ ResponsiveDialog *showDetectionConfigDialog(QWidget *context, ProviderContainer 
     auto *dialog = new ResponsiveDialog(context ? context->window() : nullptr);
     dialog->setObjectName(MCPDebugKeys::detectionConfigDialog());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(dialogText(container, QStringLiteral("convert_tools.detection.config"), QStringLiteral("检测配置")));
+    dialog->setTitle(
+        dialogText(container, QStringLiteral("convert_tools.detection.config"), QStringLiteral("检测配置")));
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto *toggle = new QCheckBox(dialogText(container, QStringLiteral("convert_tools.detection.exclude_hidden"),
-                                    QStringLiteral("排除隐藏文件")),
-                                 content);
+    auto *toggle = new QCheckBox(
+        dialogText(container, QStringLiteral("convert_tools.detection.exclude_hidden"), QStringLiteral("排除隐藏文件")),
+        content);
     toggle->setObjectName(MCPDebugKeys::detectionConfigExcludeHidden());
     toggle->setChecked(excludeHidden);
     column->addWidget(toggle);
     QLabel *hint = makeTextLabel(dialogText(container, QStringLiteral("convert_tools.detection.exclude_hidden_hint"),
-                                    QStringLiteral("以 . 开头的文件将被跳过")),
+                                            QStringLiteral("以 . 开头的文件将被跳过")),
                                  theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, content);
     hint->setWordWrap(true);
     column->addWidget(hint);
     dialog->setContent(content);
-    QPushButton *cancel = dialogButton(dialog, dialogText(container, QStringLiteral("convert_tools.detection.cancel"),
-                                                  QStringLiteral("取消")),
-                                       QStringLiteral("text"), MCPDebugKeys::detectionConfigCancel());
+    QPushButton *cancel = dialogButton(
+        dialog, dialogText(container, QStringLiteral("convert_tools.detection.cancel"), QStringLiteral("取消")),
+        QStringLiteral("text"), MCPDebugKeys::detectionConfigCancel());
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QPushButton *ok = dialogButton(dialog,
-        dialogText(container, QStringLiteral("convert_tools.detection.ok"), QStringLiteral("确定")),
+    QPushButton *ok = dialogButton(
+        dialog, dialogText(container, QStringLiteral("convert_tools.detection.ok"), QStringLiteral("确定")),
         QStringLiteral("filled"), MCPDebugKeys::detectionConfigOk());
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, toggle, done] {
         const bool checked = toggle->isChecked();
@@ -100,8 +101,8 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const QString fixTo
-        = dialogText(container, QStringLiteral("convert_tools.detection.fix_to"), QStringLiteral("修复为："));
+    const QString fixTo =
+        dialogText(container, QStringLiteral("convert_tools.detection.fix_to"), QStringLiteral("修复为："));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             column->addWidget(makeDividerLine(theme, Qt::Horizontal, list));
@@ -116,8 +117,8 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
         if (line.hasConflict)
             entryColumn->addWidget(
                 elidingLabel(dialogText(container, QStringLiteral("convert_tools.detection.fix_conflict"),
-                                 QStringLiteral("目标文件已存在，已自动追加序号")),
-                    theme.textTheme.bodySmall, muted, entry));
+                                        QStringLiteral("目标文件已存在，已自动追加序号")),
+                             theme.textTheme.bodySmall, muted, entry));
         column->addWidget(entry);
     }
     column->addStretch();
@@ -137,11 +138,12 @@ ResponsiveDialog *showFixPreviewDialog(QWidget *context, ProviderContainer &cont
         *answered = true;
         done(yes);
     };
-    QPushButton *cancel = dialogButton(dialog, dialogText(container, QStringLiteral("convert_tools.detection.cancel"),
-                                                  QStringLiteral("取消")),
-                                       QStringLiteral("text"), MCPDebugKeys::detectionFixCancel());
+    QPushButton *cancel = dialogButton(
+        dialog, dialogText(container, QStringLiteral("convert_tools.detection.cancel"), QStringLiteral("取消")),
+        QStringLiteral("text"), MCPDebugKeys::detectionFixCancel());
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
-    QPushButton *confirm = dialogButton(dialog,
+    QPushButton *confirm = dialogButton(
+        dialog,
         dialogText(container, QStringLiteral("convert_tools.detection.fix_confirm"), QStringLiteral("确认修复")),
         QStringLiteral("filled"), MCPDebugKeys::convertLiteDetectionFixAll());
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, answer] {

@@ -112,7 +112,8 @@ public:
         painter->drawText(QRect(textLeft, top, textWidth, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           smallMetrics.elidedText(second, Qt::ElideRight, textWidth));
 
-        const QRect badge(tile.right() - 6 - kDetectionBadgeSize, tile.top() + 6, kDetectionBadgeSize, kDetectionBadgeSize);
+        const QRect badge(tile.right() - 6 - kDetectionBadgeSize, tile.top() + 6, kDetectionBadgeSize,
+                          kDetectionBadgeSize);
         if (file->status == DetectionFileStatus::processing) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(QColor(0, 0, 0, 90));
@@ -123,14 +124,15 @@ public:
             painter->drawArc(spinner, 90 * 16, -270 * 16);
         } else if (file->status == DetectionFileStatus::completed && file->result) {
             const QColor color = resultStatusColor(m_theme, *file->result);
-            const QString icon = file->isUnknown()            ? QStringLiteral("question_mark")
+            const QString icon = file->isUnknown()          ? QStringLiteral("question_mark")
                                  : file->result->isMismatch ? QStringLiteral("warning")
                                                             : QStringLiteral("check");
             paintBadge(painter, badge, color, icon);
         } else if (file->status == DetectionFileStatus::failed) {
             paintBadge(painter, badge, status.error, QStringLiteral("close"));
         } else if (file->status == DetectionFileStatus::pending) {
-            paintBadge(painter, detectionRemoveButtonIn(tile), withOpacity(scheme.onSurface, 0.55), QStringLiteral("close"));
+            paintBadge(painter, detectionRemoveButtonIn(tile), withOpacity(scheme.onSurface, 0.55),
+                       QStringLiteral("close"));
         }
         painter->restore();
     }
@@ -145,8 +147,8 @@ public:
         const QRect tile = detectionTileIn(option.rect);
         if (mouse->button() != Qt::LeftButton || !file || !tile.contains(mouse->position().toPoint()))
             return false;
-        if (file->status == DetectionFileStatus::pending &&
-            detectionRemoveButtonIn(tile).contains(mouse->position().toPoint())) {
+        if (file->status == DetectionFileStatus::pending
+            && detectionRemoveButtonIn(tile).contains(mouse->position().toPoint())) {
             Q_EMIT m_grid->removeRequested(file);
         } else {
             Q_EMIT m_grid->fileChosen(file);
@@ -192,8 +194,8 @@ private:
             painter->setOpacity(opacity);
             // Fill the box, cropping the longer side.
             const QSizeF scaled = QSizeF(image->size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-            const QRectF target(box.center().x() - scaled.width() / 2 + 0.5, box.center().y() - scaled.height() / 2 + 0.5,
-                                scaled.width(), scaled.height());
+            const QRectF target(box.center().x() - scaled.width() / 2 + 0.5,
+                                box.center().y() - scaled.height() / 2 + 0.5, scaled.width(), scaled.height());
             painter->setRenderHint(QPainter::SmoothPixmapTransform);
             painter->drawImage(target, *image);
         }
@@ -275,8 +277,8 @@ QWidget *DetectionFileGrid::buildTiles(const ThemeData &theme)
     m_filterBar = new QWidget(tiles);
     m_filterBar->setObjectName(MCPDebugKeys::detectionFilterBar());
     m_filterBar->setAttribute(Qt::WA_StyledBackground);
-    m_filterBar->setStyleSheet(QStringLiteral("#detection_filter_bar { background: %1; }")
-                                   .arg(cssColor(withOpacity(scheme.primary, 0.06))));
+    m_filterBar->setStyleSheet(
+        QStringLiteral("#detection_filter_bar { background: %1; }").arg(cssColor(withOpacity(scheme.primary, 0.06))));
     auto *barRow = new QHBoxLayout(m_filterBar);
     barRow->setContentsMargins(16, 6, 12, 6);
     barRow->setSpacing(8);
@@ -284,9 +286,9 @@ QWidget *DetectionFileGrid::buildTiles(const ThemeData &theme)
     m_filterText = makeTextLabel({}, theme.textTheme.bodySmall, scheme.onSurface, m_filterBar);
     m_filterText->setObjectName(MCPDebugKeys::detectionFilterText());
     barRow->addWidget(m_filterText, 1);
-    QPushButton *clearBar = makeTextButton(
-        i18n::tr(&m_container, QStringLiteral("convert_tools.detection.clear"), QStringLiteral("清空")), {},
-        scheme.primary, m_filterBar);
+    QPushButton *clearBar =
+        makeTextButton(i18n::tr(&m_container, QStringLiteral("convert_tools.detection.clear"), QStringLiteral("清空")),
+                       {}, scheme.primary, m_filterBar);
     clearBar->setObjectName(MCPDebugKeys::detectionFilterBarClear());
     connect(clearBar, &QPushButton::clicked, this, [this] { Q_EMIT filterChosen(DetectionFilterType::all); });
     barRow->addWidget(clearBar);
@@ -353,8 +355,8 @@ QSize DetectionFileGrid::tileSize() const
     // The scroll bar's room is always kept, so tiles do not jump when it appears.
     const int available = m_view->width() - m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int width = std::max(1, available - kDetectionTileGap - 1);
-    const int columns
-        = std::max(1, int(std::ceil(double(width + kDetectionTileGap) / (kDetectionMaxTileWidth + kDetectionTileGap))));
+    const int columns =
+        std::max(1, int(std::ceil(double(width + kDetectionTileGap) / (kDetectionMaxTileWidth + kDetectionTileGap))));
     const int tileWidth = std::max(1, (width + kDetectionTileGap) / columns - kDetectionTileGap);
     return {tileWidth, int(std::lround(tileWidth / kDetectionAspect))};
 }

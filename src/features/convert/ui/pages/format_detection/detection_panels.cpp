@@ -60,8 +60,8 @@ QLabel *detailRow(const ThemeData &theme, QVBoxLayout *body, const QString &key,
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     auto *holder = body->parentWidget();
-    QLabel *name = makeTextLabel(label, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
-                                 holder);
+    QLabel *name =
+        makeTextLabel(label, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, holder);
     name->setFixedWidth(80);
     name->setWordWrap(true);
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -114,9 +114,10 @@ QScrollArea *prepareScroll(QScrollArea *scroll, const QString &name)
 QLabel *badge(const ThemeData &theme, const QColor &color, QWidget *parent)
 {
     QLabel *label = makeTextLabel({}, theme.textTheme.labelSmall, color, parent);
-    label->setStyleSheet(label->styleSheet() + QStringLiteral("QLabel { background: %1; border-radius: 10px; "
-                                                              "padding: 3px 10px; }")
-                                                   .arg(cssColor(withOpacity(color, 0.14))));
+    label->setStyleSheet(label->styleSheet()
+                         + QStringLiteral("QLabel { background: %1; border-radius: 10px; "
+                                          "padding: 3px 10px; }")
+                               .arg(cssColor(withOpacity(color, 0.14))));
     return label;
 }
 
@@ -132,21 +133,22 @@ QWidget *buildDetectionHeaderBar(ProviderContainer &container, const ThemeData &
     row->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = makeTextLabel(txt(container, QStringLiteral("convert_tools.detection.header_title"),
-                                     QStringLiteral("批量文件格式诊断")),
-                                  theme.textTheme.titleMedium, theme.colorScheme.onSurface, bar);
+    QLabel *title = makeTextLabel(
+        txt(container, QStringLiteral("convert_tools.detection.header_title"), QStringLiteral("批量文件格式诊断")),
+        theme.textTheme.titleMedium, theme.colorScheme.onSurface, bar);
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
     texts->addWidget(title);
     QLabel *subtitle = makeTextLabel(txt(container, QStringLiteral("convert_tools.detection.header_subtitle"),
-                                        QStringLiteral("检测文件真实格式，发现并修复扩展名错误")),
+                                         QStringLiteral("检测文件真实格式，发现并修复扩展名错误")),
                                      theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, bar);
     subtitle->setWordWrap(true);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    QPushButton *folder = makeOutlinedButton(txt(container, QStringLiteral("select_folder"), QStringLiteral("选择文件夹")),
-                                             QStringLiteral("folder_open"), theme, bar);
+    QPushButton *folder =
+        makeOutlinedButton(txt(container, QStringLiteral("select_folder"), QStringLiteral("选择文件夹")),
+                           QStringLiteral("folder_open"), theme, bar);
     folder->setObjectName(MCPDebugKeys::detectionHeaderPickFolder());
     QObject::connect(folder, &QPushButton::clicked, bar, [pickFolder] { pickFolder(); });
     row->addWidget(folder);
@@ -177,7 +179,7 @@ DetectionEmptyState::DetectionEmptyState(ProviderContainer &container, const The
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);
     QLabel *subtitle = makeTextLabel(txt(container, QStringLiteral("convert_tools.detection.empty_subtitle"),
-                                        QStringLiteral("诊断文件格式，发现扩展名错误并一键修复")),
+                                         QStringLiteral("诊断文件格式，发现扩展名错误并一键修复")),
                                      theme.textTheme.bodySmall, muted, this);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
@@ -185,14 +187,15 @@ DetectionEmptyState::DetectionEmptyState(ProviderContainer &container, const The
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch();
-    QPushButton *files = makeOutlinedButton(txt(container, QStringLiteral("convert_tools.detection.select_files"),
-                                               QStringLiteral("选择文件")),
-                                            QStringLiteral("insert_drive_file"), theme, this);
+    QPushButton *files = makeOutlinedButton(
+        txt(container, QStringLiteral("convert_tools.detection.select_files"), QStringLiteral("选择文件")),
+        QStringLiteral("insert_drive_file"), theme, this);
     files->setObjectName(MCPDebugKeys::detectionEmptyPickFiles());
     connect(files, &QPushButton::clicked, this, &DetectionEmptyState::pickFilesRequested);
     buttons->addWidget(files);
-    QPushButton *folder = makeOutlinedButton(txt(container, QStringLiteral("select_folder"), QStringLiteral("选择文件夹")),
-                                             QStringLiteral("folder_open"), theme, this);
+    QPushButton *folder =
+        makeOutlinedButton(txt(container, QStringLiteral("select_folder"), QStringLiteral("选择文件夹")),
+                           QStringLiteral("folder_open"), theme, this);
     folder->setObjectName(MCPDebugKeys::detectionEmptyPickFolder());
     connect(folder, &QPushButton::clicked, this, &DetectionEmptyState::pickFolderRequested);
     buttons->addWidget(folder);
@@ -210,9 +213,9 @@ void DetectionEmptyState::setDragging(bool dragging)
     m_icon->setPixmap(AppIcons::pixmap(dragging ? QStringLiteral("download") : QStringLiteral("healing"),
                                        withOpacity(m_theme.colorScheme.primary, 0.6), 72, devicePixelRatioF()));
     m_title->setText(dragging ? txt(m_container, QStringLiteral("convert_tools.detection.empty_title_dragging"),
-                                   QStringLiteral("释放以添加文件"))
+                                    QStringLiteral("释放以添加文件"))
                               : txt(m_container, QStringLiteral("convert_tools.detection.empty_title"),
-                                   QStringLiteral("拖拽文件或文件夹到此处")));
+                                    QStringLiteral("拖拽文件或文件夹到此处")));
 }
 
 DetectionDetailPanel::DetectionDetailPanel(ProviderContainer &container, const ThemeData &theme,
@@ -232,10 +235,11 @@ DetectionDetailPanel::DetectionDetailPanel(ProviderContainer &container, const T
     column->addWidget(detailSection(theme, QStringLiteral("info"),
                                     txt(container, QStringLiteral("basic_info"), QStringLiteral("基础信息")),
                                     scheme.primary, content, &body));
-    detailRow(theme, body, QStringLiteral("file_name"), txt(container, QStringLiteral("file_name"), QStringLiteral("文件名")),
-              file.name);
+    detailRow(theme, body, QStringLiteral("file_name"),
+              txt(container, QStringLiteral("file_name"), QStringLiteral("文件名")), file.name);
     detailRow(theme, body, QStringLiteral("file_size"),
-              txt(container, QStringLiteral("file_size"), QStringLiteral("文件大小")), formatBytes(file.size, byte_sizes::tenths));
+              txt(container, QStringLiteral("file_size"), QStringLiteral("文件大小")),
+              formatBytes(file.size, byte_sizes::tenths));
     detailRow(theme, body, QStringLiteral("file_path"),
               txt(container, QStringLiteral("file_path"), QStringLiteral("文件路径")), file.path, true);
     buildResultSections(container, theme, file, content, column);
@@ -248,15 +252,15 @@ QLayout *DetectionDetailPanel::buildHead(ProviderContainer &container, const The
 {
     const ColorScheme &scheme = theme.colorScheme;
     auto *head = new QHBoxLayout;
-    QLabel *title = makeTextLabel(txt(container, QStringLiteral("convert_tools.detection.detail_title"),
-                                     QStringLiteral("文件详情")),
-                                  theme.textTheme.titleMedium, scheme.onSurface, content);
+    QLabel *title = makeTextLabel(
+        txt(container, QStringLiteral("convert_tools.detection.detail_title"), QStringLiteral("文件详情")),
+        theme.textTheme.titleMedium, scheme.onSurface, content);
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
     head->addWidget(title, 1);
-    QToolButton *close = makeIconButton(QStringLiteral("close"), txt(container, QStringLiteral("close"),
-                                                                    QStringLiteral("关闭")),
+    QToolButton *close = makeIconButton(QStringLiteral("close"),
+                                        txt(container, QStringLiteral("close"), QStringLiteral("关闭")),
                                         scheme.onSurface, content);
     close->setObjectName(MCPDebugKeys::detectionDetailClose());
     connect(close, &QToolButton::clicked, this, &DetectionDetailPanel::closeRequested);
@@ -284,7 +288,8 @@ void DetectionDetailPanel::buildResultSections(ProviderContainer &container, con
                   txt(container, QStringLiteral("suggested_extension"), QStringLiteral("建议扩展名")),
                   result.detectedExtension.isEmpty() ? txt(container, QStringLiteral("none"), QStringLiteral("无"))
                                                      : result.detectedExtension);
-        detailRow(theme, body, QStringLiteral("category"), txt(container, QStringLiteral("category"), QStringLiteral("类别")),
+        detailRow(theme, body, QStringLiteral("category"),
+                  txt(container, QStringLiteral("category"), QStringLiteral("类别")),
                   categoryLabel(container, result.category));
         detailRow(theme, body, QStringLiteral("confidence"),
                   txt(container, QStringLiteral("confidence"), QStringLiteral("置信度")),
@@ -292,52 +297,54 @@ void DetectionDetailPanel::buildResultSections(ProviderContainer &container, con
         if (file.isUnknown()) {
             column->addWidget(notice(theme, QStringLiteral("help"),
                                      txt(container, QStringLiteral("unknown_file_type"),
-                                        QStringLiteral("未知文件类型\n无法确定此文件的真实格式")),
+                                         QStringLiteral("未知文件类型\n无法确定此文件的真实格式")),
                                      status.neutral, status.neutralContainer, content)
                                   ->parentWidget());
         } else if (result.isMismatch) {
             column->addWidget(notice(theme, QStringLiteral("warning"),
                                      txt(container, QStringLiteral("extension_mismatch_warning"),
-                                        QStringLiteral("扩展名与实际格式不匹配！\n建议修改为 {extension}"),
-                                        {{QStringLiteral("extension"), result.detectedExtension}}),
+                                         QStringLiteral("扩展名与实际格式不匹配！\n建议修改为 {extension}"),
+                                         {{QStringLiteral("extension"), result.detectedExtension}}),
                                      status.warning, status.warningContainer, content)
                                   ->parentWidget());
         }
-        column->addWidget(detailSection(theme, QStringLiteral("code"),
-                                        txt(container, QStringLiteral("file_header_info"), QStringLiteral("文件头信息")),
-                                        scheme.primary, content, &body));
+        column->addWidget(
+            detailSection(theme, QStringLiteral("code"),
+                          txt(container, QStringLiteral("file_header_info"), QStringLiteral("文件头信息")),
+                          scheme.primary, content, &body));
         detailRow(theme, body, QStringLiteral("hexadecimal"),
                   txt(container, QStringLiteral("hexadecimal"), QStringLiteral("十六进制")), result.hexHeader, true);
-        detailRow(theme, body, QStringLiteral("ascii"), txt(container, QStringLiteral("ascii"), QStringLiteral("ASCII")),
-                  result.asciiHeader, true);
+        detailRow(theme, body, QStringLiteral("ascii"),
+                  txt(container, QStringLiteral("ascii"), QStringLiteral("ASCII")), result.asciiHeader, true);
         if (!result.convertibleFormats.isEmpty()) {
-            column->addWidget(detailSection(theme, QStringLiteral("swap_horiz"),
-                                            txt(container, QStringLiteral("convertible_to"), QStringLiteral("可转换为")),
-                                            scheme.primary, content, &body));
+            column->addWidget(
+                detailSection(theme, QStringLiteral("swap_horiz"),
+                              txt(container, QStringLiteral("convertible_to"), QStringLiteral("可转换为")),
+                              scheme.primary, content, &body));
             auto *chips = new QWidget(content);
             auto *wrap = new WrapLayout(chips, 6, 6);
             wrap->setContentsMargins(0, 0, 0, 0);
             for (const QString &format : result.convertibleFormats) {
                 QLabel *chip = makeTextLabel(format, theme.textTheme.labelSmall, scheme.onSurface, chips);
                 chip->setObjectName(MCPDebugKeys::detectionConvertibleChip());
-                chip->setStyleSheet(chip->styleSheet() +
-                                    QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 2px 8px; }")
-                                        .arg(cssColor(scheme.surfaceContainerHigh)));
+                chip->setStyleSheet(chip->styleSheet()
+                                    + QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 2px 8px; }")
+                                          .arg(cssColor(scheme.surfaceContainerHigh)));
                 wrap->addWidget(chip);
             }
             body->addWidget(chips);
         }
     } else if (file.status == DetectionFileStatus::pending) {
         auto *box = new QLabel(txt(container, QStringLiteral("convert_tools.detection.pending_hint"),
-                                  QStringLiteral("点击\"开始诊断\"分析此文件")),
+                                   QStringLiteral("点击\"开始诊断\"分析此文件")),
                                content);
         box->setObjectName(MCPDebugKeys::detectionDetailPending());
         box->setAlignment(Qt::AlignCenter);
         box->setWordWrap(true);
-        box->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall,
-                                                  ThemeDataVisualX::semantic(theme).textSecondary) +
-                           QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 16px; }")
-                               .arg(cssColor(withOpacity(scheme.surfaceContainerHigh, 0.6))));
+        box->setStyleSheet(
+            ThemeContextX::textCss(theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary)
+            + QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 16px; }")
+                  .arg(cssColor(withOpacity(scheme.surfaceContainerHigh, 0.6))));
         column->addWidget(box);
     }
 }
@@ -347,15 +354,15 @@ QLayout *DetectionDetailPanel::buildButtons(ProviderContainer &container, const 
 {
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    QPushButton *reveal = makeOutlinedButton(txt(container, QStringLiteral("convert_tools.detection.open_folder"),
-                                                QStringLiteral("打开目录")),
-                                             QStringLiteral("folder_open"), theme, content);
+    QPushButton *reveal = makeOutlinedButton(
+        txt(container, QStringLiteral("convert_tools.detection.open_folder"), QStringLiteral("打开目录")),
+        QStringLiteral("folder_open"), theme, content);
     reveal->setObjectName(MCPDebugKeys::detectionDetailReveal());
     connect(reveal, &QPushButton::clicked, this, [this, path] { Q_EMIT revealRequested(path); });
     buttons->addWidget(reveal, 1);
-    QPushButton *open = makeOutlinedButton(txt(container, QStringLiteral("convert_tools.detection.open_file"),
-                                              QStringLiteral("打开文件")),
-                                           QStringLiteral("open_in_new"), theme, content);
+    QPushButton *open = makeOutlinedButton(
+        txt(container, QStringLiteral("convert_tools.detection.open_file"), QStringLiteral("打开文件")),
+        QStringLiteral("open_in_new"), theme, content);
     open->setObjectName(MCPDebugKeys::detectionDetailOpen());
     connect(open, &QPushButton::clicked, this, [this, path] { Q_EMIT openRequested(path); });
     buttons->addWidget(open, 1);
@@ -391,17 +398,17 @@ QLayout *DetectionSummaryCard::buildHead(ProviderContainer &container, const The
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
     head->addWidget(makeIconLabel(QStringLiteral("summarize"), scheme.primary, 20, content));
-    QLabel *title = makeTextLabel(txt(container, QStringLiteral("convert_tools.detection.summary_title"),
-                                     QStringLiteral("诊断汇总")),
-                                  theme.textTheme.titleMedium, scheme.onSurface, content);
+    QLabel *title = makeTextLabel(
+        txt(container, QStringLiteral("convert_tools.detection.summary_title"), QStringLiteral("诊断汇总")),
+        theme.textTheme.titleMedium, scheme.onSurface, content);
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
     head->addWidget(title, 1);
     if (filter != DetectionFilterType::all) {
-        QPushButton *clear = makeTextButton(txt(container, QStringLiteral("convert_tools.detection.clear_filter"),
-                                               QStringLiteral("清除筛选")),
-                                            {}, scheme.primary, content);
+        QPushButton *clear = makeTextButton(
+            txt(container, QStringLiteral("convert_tools.detection.clear_filter"), QStringLiteral("清除筛选")), {},
+            scheme.primary, content);
         clear->setObjectName(MCPDebugKeys::detectionSummaryClearFilter());
         connect(clear, &QPushButton::clicked, this, [this] { Q_EMIT filterChosen(DetectionFilterType::all); });
         head->addWidget(clear);
@@ -474,10 +481,9 @@ void DetectionSummaryCard::buildCategories(ProviderContainer &container, const T
         return;
     const ColorScheme &scheme = theme.colorScheme;
     column->addWidget(makeDividerLine(theme, Qt::Horizontal, content));
-    column->addWidget(makeTextLabel(txt(container, QStringLiteral("convert_tools.detection.by_category"),
-                                       QStringLiteral("按类别分组")),
-                                    theme.textTheme.labelMedium, ThemeDataVisualX::semantic(theme).textSecondary,
-                                    content));
+    column->addWidget(makeTextLabel(
+        txt(container, QStringLiteral("convert_tools.detection.by_category"), QStringLiteral("按类别分组")),
+        theme.textTheme.labelMedium, ThemeDataVisualX::semantic(theme).textSecondary, content));
     auto *categories = new QWidget(content);
     auto *categoryWrap = new WrapLayout(categories, 6, 6);
     categoryWrap->setContentsMargins(0, 0, 0, 0);
@@ -491,8 +497,7 @@ void DetectionSummaryCard::buildCategories(ProviderContainer &container, const T
         row->setContentsMargins(8, 4, 10, 4);
         row->setSpacing(4);
         row->addWidget(makeIconLabel(info.icon, info.color, 16, chip));
-        row->addWidget(makeTextLabel(categoryLabel(container, category) + QStringLiteral(": ") +
-                                         QString::number(count),
+        row->addWidget(makeTextLabel(categoryLabel(container, category) + QStringLiteral(": ") + QString::number(count),
                                      theme.textTheme.labelSmall, scheme.onSurface, chip));
         categoryWrap->addWidget(chip);
     }
@@ -504,10 +509,10 @@ QWidget *DetectionSummaryCard::buildFixButton(ProviderContainer &container, cons
 {
     const ColorScheme &scheme = theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
-    QPushButton *fix = makeFilledButton(txt(container, QStringLiteral("convert_tools.detection.fix_all"),
-                                           QStringLiteral("一键修复 {count} 个文件"),
-                                           {{QStringLiteral("count"), fixable}}),
-                                        QStringLiteral("auto_fix_high"), theme, content);
+    QPushButton *fix =
+        makeFilledButton(txt(container, QStringLiteral("convert_tools.detection.fix_all"),
+                             QStringLiteral("一键修复 {count} 个文件"), {{QStringLiteral("count"), fixable}}),
+                         QStringLiteral("auto_fix_high"), theme, content);
     fix->setObjectName(MCPDebugKeys::detectionFixButton());
     fix->setMinimumHeight(40);
     fix->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; "
@@ -553,8 +558,9 @@ DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const Theme
     m_unknown->setObjectName(MCPDebugKeys::detectionBadgeUnknown());
     row->addWidget(m_unknown);
     row->addStretch();
-    m_reset = makeOutlinedButton(txt(container, QStringLiteral("convert_tools.detection.reset"), QStringLiteral("重新诊断")),
-                                 QStringLiteral("refresh"), theme, this);
+    m_reset =
+        makeOutlinedButton(txt(container, QStringLiteral("convert_tools.detection.reset"), QStringLiteral("重新诊断")),
+                           QStringLiteral("refresh"), theme, this);
     m_reset->setObjectName(MCPDebugKeys::detectionReset());
     connect(m_reset, &QPushButton::clicked, this, &DetectionBottomBar::resetRequested);
     row->addWidget(m_reset);
@@ -577,22 +583,23 @@ void DetectionBottomBar::setState(const DetectionBottomState &state)
 {
     const ColorScheme &scheme = m_theme.colorScheme;
     m_countBox->setVisible(state.fileCount > 0);
-    m_count->setText(txt(m_container, QStringLiteral("convert_tools.detection.file_count"), QStringLiteral("{count} 个文件"),
-                        {{QStringLiteral("count"), state.fileCount}}));
+    m_count->setText(txt(m_container, QStringLiteral("convert_tools.detection.file_count"),
+                         QStringLiteral("{count} 个文件"), {{QStringLiteral("count"), state.fileCount}}));
     const int mismatches = state.summary ? state.summary->mismatchCount : 0;
     const int unknowns = state.summary ? state.summary->unknownCount : 0;
     m_mismatch->setVisible(mismatches > 0);
     m_mismatch->setText(txt(m_container, QStringLiteral("convert_tools.detection.mismatch_badge"),
-                           QStringLiteral("{count} 不匹配"), {{QStringLiteral("count"), mismatches}}));
+                            QStringLiteral("{count} 不匹配"), {{QStringLiteral("count"), mismatches}}));
     m_unknown->setVisible(unknowns > 0);
     m_unknown->setText(txt(m_container, QStringLiteral("convert_tools.detection.unknown_badge"),
-                          QStringLiteral("{count} 未知"), {{QStringLiteral("count"), unknowns}}));
+                           QStringLiteral("{count} 未知"), {{QStringLiteral("count"), unknowns}}));
     m_reset->setVisible(state.analysisComplete);
     m_reset->setEnabled(state.resetEnabled);
     m_start->setEnabled(state.startEnabled);
-    m_start->setText(state.analyzing
-                         ? txt(m_container, QStringLiteral("convert_tools.detection.analyzing"), QStringLiteral("诊断中..."))
-                         : txt(m_container, QStringLiteral("convert_tools.detection.start"), QStringLiteral("开始诊断")));
+    m_start->setText(
+        state.analyzing
+            ? txt(m_container, QStringLiteral("convert_tools.detection.analyzing"), QStringLiteral("诊断中..."))
+            : txt(m_container, QStringLiteral("convert_tools.detection.start"), QStringLiteral("开始诊断")));
     m_start->setIcon(state.analyzing ? busyRingIcon(scheme.onPrimary)
                                      : AppIcons::icon(QStringLiteral("healing"), scheme.onPrimary, 18));
 }

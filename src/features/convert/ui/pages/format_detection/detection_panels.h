@@ -66,8 +66,7 @@ private:
     void buildResultSections(ProviderContainer &container, const ThemeData &theme, const DetectionFile &file,
                              QWidget *content, QVBoxLayout *column);
     // Reveal and open.
-    QLayout *buildButtons(ProviderContainer &container, const ThemeData &theme, const QString &path,
-                          QWidget *content);
+    QLayout *buildButtons(ProviderContainer &container, const ThemeData &theme, const QString &path, QWidget *content);
 };
 
 // The counts of the last pass, by status and by category, and the batch fix.

@@ -58,8 +58,8 @@ bool hasPreviewableExtension(const QString &fileName)
 QString categoryLabel(ProviderContainer &container, const QString &category)
 {
     static const QStringList known{"image", "video", "audio", "document", "archive", "executable"};
-    const QString key = QStringLiteral("convert_tools.detection.category.") +
-                        (known.contains(category) ? category : QStringLiteral("unknown"));
+    const QString key = QStringLiteral("convert_tools.detection.category.")
+                        + (known.contains(category) ? category : QStringLiteral("unknown"));
     return i18n::tr(&container, key, FormatDetectionService::getCategoryLabel(category));
 }
 

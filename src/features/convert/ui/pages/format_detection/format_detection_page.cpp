@@ -85,7 +85,8 @@ QWidget *FormatDetectionPage::buildAppBar()
     const ColorScheme &scheme = m_theme.colorScheme;
     QWidget *appBar = ImageToolLayout::buildAppBar(
         m_container, m_theme,
-        {i18n::tr(&m_container, QStringLiteral("convert_tools.detection.title"), QStringLiteral("格式诊断")), {},
+        {i18n::tr(&m_container, QStringLiteral("convert_tools.detection.title"), QStringLiteral("格式诊断")),
+         {},
          QStringLiteral("healing")},
         this);
     auto *barRow = static_cast<QHBoxLayout *>(appBar->layout());
@@ -96,8 +97,9 @@ QWidget *FormatDetectionPage::buildAppBar()
     config->setObjectName(MCPDebugKeys::detectionConfig());
     connect(config, &QToolButton::clicked, this, [this] { showConfigDialog(); });
     barRow->insertWidget(barRow->count() - 1, config);
-    m_clear = makeTextButton(i18n::tr(&m_container, QStringLiteral("convert_tools.detection.clear"), QStringLiteral("清空")),
-                             QStringLiteral("clear_all"), scheme.error, appBar);
+    m_clear =
+        makeTextButton(i18n::tr(&m_container, QStringLiteral("convert_tools.detection.clear"), QStringLiteral("清空")),
+                       QStringLiteral("clear_all"), scheme.error, appBar);
     m_clear->setObjectName(MCPDebugKeys::detectionClear());
     connect(m_clear, &QPushButton::clicked, this, [this] { clearFiles(); });
     barRow->insertWidget(barRow->count() - 1, m_clear);
@@ -148,8 +150,9 @@ QWidget *FormatDetectionPage::buildFileArea()
     connect(m_dragAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const double t = value.toDouble();
         const QColor primary = m_theme.colorScheme.primary;
-        m_fileFrame->setStyleSheet(QStringLiteral("#detection_file_frame { background: %1; border: 2px solid %2; }")
-                                       .arg(cssColor(withOpacity(primary, 0.06 * t)), cssColor(withOpacity(primary, t))));
+        m_fileFrame->setStyleSheet(
+            QStringLiteral("#detection_file_frame { background: %1; border: 2px solid %2; }")
+                .arg(cssColor(withOpacity(primary, 0.06 * t)), cssColor(withOpacity(primary, t))));
     });
     m_fileFrame->setStyleSheet(QStringLiteral("#detection_file_frame { border: 2px solid transparent; }"));
     return dropArea;
@@ -228,9 +231,8 @@ QCoro::Task<> FormatDetectionPage::scanDirectory(QString folder)
 {
     QPointer<FormatDetectionPage> self(this);
     // A listing error goes on to the uncaught-error handler and adds nothing.
-    auto scan = runInBackground([folder] {
-        return QFileInfo(folder).isDir() ? scanFolderFiles(folder) : QStringList();
-    });
+    auto scan =
+        runInBackground([folder] { return QFileInfo(folder).isDir() ? scanFolderFiles(folder) : QStringList(); });
     const QStringList found = co_await scan;
     if (self)
         addFiles(found);

@@ -22,18 +22,18 @@ ConvertSettingsPanel::ConvertSettingsPanel(const ThemeData &theme, const QString
     font.setBold(true);
     heading->setFont(font);
     column->addWidget(heading);
-    m_formats = new FormatSelector(theme, QStringLiteral("目标格式"), formats, std::move(callbacks.onTargetSelected),
-                                   this);
+    m_formats =
+        new FormatSelector(theme, QStringLiteral("目标格式"), formats, std::move(callbacks.onTargetSelected), this);
     column->addWidget(m_formats);
     m_quality = new QualitySlider(theme, std::move(callbacks.onQualityChanged), 10, 100);
-    column->addWidget(new SettingItem(theme, QStringLiteral("质量"), QStringLiteral("仅对有损格式（如 JPG）有效"),
-                                      m_quality, this));
+    column->addWidget(
+        new SettingItem(theme, QStringLiteral("质量"), QStringLiteral("仅对有损格式（如 JPG）有效"), m_quality, this));
     m_lossless = new SwitchSettingItem(theme, QStringLiteral("无损模式"),
                                        QStringLiteral("仅对 PNG 有效，JPG 会使用最高质量。"),
                                        std::move(callbacks.onLosslessChanged), this);
     column->addWidget(m_lossless);
-    QLabel *hintLabel = makeTextLabel(hint, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
-                                      this);
+    QLabel *hintLabel =
+        makeTextLabel(hint, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, this);
     hintLabel->setObjectName(MCPDebugKeys::convertSettingsHint());
     hintLabel->setWordWrap(true);
     column->addWidget(hintLabel);

@@ -21,8 +21,8 @@ FormatSelector::FormatSelector(const ThemeData &theme, const QString &label, con
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QLabel *title = makeTextLabel(label, m_theme.textTheme.titleSmall, ThemeDataVisualX::semantic(m_theme).textSecondary,
-                                  this);
+    QLabel *title =
+        makeTextLabel(label, m_theme.textTheme.titleSmall, ThemeDataVisualX::semantic(m_theme).textSecondary, this);
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
     title->setFont(font);

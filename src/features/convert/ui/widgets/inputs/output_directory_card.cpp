@@ -29,8 +29,8 @@ OutputFileNameCard::OutputFileNameCard(const ThemeData &theme, const QString &fi
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(makeIconLabel(QStringLiteral("drive_file_rename_outline"), theme.colorScheme.primary, 22, this),
-                   0, Qt::AlignTop);
+    row->addWidget(makeIconLabel(QStringLiteral("drive_file_rename_outline"), theme.colorScheme.primary, 22, this), 0,
+                   Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     const QColor muted = ThemeDataVisualX::semantic(theme).textSecondary;
@@ -46,8 +46,8 @@ OutputFileNameCard::OutputFileNameCard(const ThemeData &theme, const QString &fi
     // Return ends the input.
     connect(m_field, &QLineEdit::returnPressed, m_field, &QLineEdit::clearFocus);
     column->addWidget(m_field);
-    QLabel *helper = makeTextLabel(QStringLiteral("文件已存在时会自动重命名，不会覆盖原文件"), theme.textTheme.bodySmall,
-                                   muted, this);
+    QLabel *helper = makeTextLabel(QStringLiteral("文件已存在时会自动重命名，不会覆盖原文件"),
+                                   theme.textTheme.bodySmall, muted, this);
     helper->setWordWrap(true);
     column->addWidget(helper);
     row->addLayout(column, 1);

@@ -28,10 +28,10 @@ QualitySlider::QualitySlider(const ThemeData &theme, std::function<void(int)> on
     m_badge->setObjectName(MCPDebugKeys::convertQualityBadge());
     m_badge->setFixedWidth(56);
     m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 0; "
-                                          "font-weight: bold; }")
-                               .arg(cssColor(theme.colorScheme.primaryContainer),
-                                    cssColor(theme.colorScheme.onPrimaryContainer)));
+    m_badge->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 0; "
+                       "font-weight: bold; }")
+            .arg(cssColor(theme.colorScheme.primaryContainer), cssColor(theme.colorScheme.onPrimaryContainer)));
     row->addWidget(m_badge);
     m_badge->setText(badgeText());
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {

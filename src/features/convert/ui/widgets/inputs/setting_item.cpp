@@ -24,8 +24,8 @@ SettingItem::SettingItem(const ThemeData &theme, const QString &title, const QSt
     heading->setMaximumHeight(heading->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(heading);
     column->addSpacing(4);
-    QLabel *hint = makeTextLabel(subtitle, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
-                                 this);
+    QLabel *hint =
+        makeTextLabel(subtitle, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, this);
     hint->setWordWrap(true);
     column->addWidget(hint);
     column->addSpacing(12);
@@ -62,8 +62,8 @@ SwitchSettingItem::SwitchSettingItem(const ThemeData &theme, const QString &titl
     font.setWeight(QFont::Medium);
     heading->setFont(font);
     texts->addWidget(heading);
-    QLabel *hint = makeTextLabel(subtitle, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
-                                 this);
+    QLabel *hint =
+        makeTextLabel(subtitle, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, this);
     hint->setWordWrap(true);
     texts->addWidget(hint);
     row->addLayout(texts, 1);

@@ -47,12 +47,12 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     QHBoxLayout *actions = nullptr;
     column->addWidget(
         buildDocumentAppBar(m_container, m_theme, t("document_tools.document_stats", "文档统计"), this, &actions));
-    QToolButton *open = makeIconButton(
-        QStringLiteral("folder_open"), t("document_tools.open_file", "打开文件"), scheme.onSurface, this);
+    QToolButton *open = makeIconButton(QStringLiteral("folder_open"), t("document_tools.open_file", "打开文件"),
+                                       scheme.onSurface, this);
     connect(open, &QToolButton::clicked, this, [this] { fireAndForget(loadFile()); });
     actions->addWidget(open);
-    m_copy = makeIconButton(
-        QStringLiteral("content_copy"), t("document_tools.copy_stats", "复制统计"), scheme.onSurface, this);
+    m_copy = makeIconButton(QStringLiteral("content_copy"), t("document_tools.copy_stats", "复制统计"),
+                            scheme.onSurface, this);
     connect(m_copy, &QToolButton::clicked, this, [this] { copyStats(); });
     actions->addWidget(m_copy);
 
@@ -65,14 +65,14 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     headerRow->setContentsMargins(16, 8, 12, 8);
     headerRow->setSpacing(8);
     headerRow->addWidget(makeIconLabel(QStringLiteral("edit_note"), scheme.primary, 18, header));
-    QLabel *title = makeTextLabel(
-        t("document_tools.text_content", "文本内容"), m_theme.textTheme.titleSmall, scheme.onSurface, header);
+    QLabel *title = makeTextLabel(t("document_tools.text_content", "文本内容"), m_theme.textTheme.titleSmall,
+                                  scheme.onSurface, header);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     headerRow->addWidget(title);
-    m_fileName
-        = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, header);
+    m_fileName =
+        makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, header);
     m_fileName->setMinimumWidth(20);
     headerRow->addWidget(m_fileName, 1);
     m_clear = makeTextButton(t("document_tools.clear", "清空"), {}, scheme.primary, header);
@@ -86,7 +86,7 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     m_input->setAccessibleName(t("document_tools.text_content", "文本内容"));
     m_input->setFrameShape(QFrame::NoFrame);
     m_input->setPlaceholderText(t("document_tools.stats_hint_text",
-        "在此粘贴或输入文本，或点击右上角按钮打开文件...\n\n统计结果将实时显示在右侧面板。"));
+                                  "在此粘贴或输入文本，或点击右上角按钮打开文件...\n\n统计结果将实时显示在右侧面板。"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(14);
     m_input->setFont(mono);
@@ -99,16 +99,16 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
 
     m_panel = new DocumentStatsPanel(m_container, m_theme);
     m_body = new AdaptiveSidePanelLayout(inputPanel, m_panel,
-        { .primaryFlex = 3,
-            .sidePanelFlex = 2,
-            .minPrimaryWidth = 560,
-            .minSidePanelWidth = 300,
-            .maxSidePanelWidth = 380,
-            .sidePanelWidthFactor = 0.3,
-            .gap = 0,
-            .sidePanelColor = scheme.surfaceContainerLow,
-            .dividerColor = scheme.outlineVariant },
-        this);
+                                         {.primaryFlex = 3,
+                                          .sidePanelFlex = 2,
+                                          .minPrimaryWidth = 560,
+                                          .minSidePanelWidth = 300,
+                                          .maxSidePanelWidth = 380,
+                                          .sidePanelWidthFactor = 0.3,
+                                          .gap = 0,
+                                          .sidePanelColor = scheme.surfaceContainerLow,
+                                          .dividerColor = scheme.outlineVariant},
+                                         this);
     column->addWidget(m_body, 1);
     refresh();
 }
@@ -204,9 +204,10 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
 QCoro::Task<> DocumentStatsPage::loadFile()
 {
     QPointer<DocumentStatsPage> self(this);
-    const QStringList extensions { "txt", "md", "json", "xml", "html", "css", "js", "ts", "py", "go", "java", "c",
-        "cpp", "h", "yaml", "yml" };
-    auto open = openTextFile(this, m_container, extensions,
+    const QStringList extensions{"txt", "md", "json", "xml", "html", "css", "js",   "ts",
+                                 "py",  "go", "java", "c",   "cpp",  "h",   "yaml", "yml"};
+    auto open = openTextFile(
+        this, m_container, extensions,
         i18n::tr(&m_container, QStringLiteral("document_tools.select_text_file"), QStringLiteral("选择文本文件")));
     const std::optional<LoadedTextFile> loaded = co_await open;
     if (!self)
@@ -238,7 +239,7 @@ void DocumentStatsPage::clear()
 
 QString DocumentStatsPage::report(const DocumentStats &stats)
 {
-    const QStringList lines {
+    const QStringList lines{
         QStringLiteral("文档统计结果"),
         QStringLiteral("============"),
         QStringLiteral("字符数: %1").arg(stats.charCount),
@@ -271,6 +272,6 @@ void DocumentStatsPage::copyStats()
     if (Clipboard *clipboard = Platform::instance().clipboard.get())
         clipboard->setText(report(*m_stats));
     m_container.notifier(appFeedbackProvider)
-        .success(i18n::tr(
-            &m_container, QStringLiteral("document_tools.stats_copied"), QStringLiteral("统计结果已复制到剪贴板")));
+        .success(i18n::tr(&m_container, QStringLiteral("document_tools.stats_copied"),
+                          QStringLiteral("统计结果已复制到剪贴板")));
 }

@@ -101,12 +101,12 @@ int StatCardGrid::heightForWidth(int width) const
 
 QSize StatCardGrid::sizeHint() const
 {
-    return { 3 * 180 + 2 * kGap, heightForWidth(3 * 180 + 2 * kGap) };
+    return {3 * 180 + 2 * kGap, heightForWidth(3 * 180 + 2 * kGap)};
 }
 
 QSize StatCardGrid::minimumSizeHint() const
 {
-    return { 120, 0 };
+    return {120, 0};
 }
 
 void StatCardGrid::resizeEvent(QResizeEvent *event)
@@ -163,7 +163,7 @@ void DistributionRow::setCompact(bool on)
         return;
     m_compact = compact;
     auto *grid = static_cast<QGridLayout *>(layout());
-    for (QWidget *widget : std::initializer_list<QWidget *> { m_label, m_bar, m_value })
+    for (QWidget *widget : std::initializer_list<QWidget *>{m_label, m_bar, m_value})
         grid->removeWidget(widget);
     for (int column = 0; column < 3; ++column)
         grid->setColumnStretch(column, 0);
@@ -205,12 +205,12 @@ DocumentStatsPanel::DocumentStatsPanel(ProviderContainer &container, const Theme
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setContentsMargins(24, 24, 24, 24);
     emptyColumn->addStretch(1);
-    QLabel *emptyIcon
-        = makeIconLabel(QStringLiteral("analytics"), withOpacity(scheme.onSurfaceVariant, 0.4), 64, empty);
+    QLabel *emptyIcon =
+        makeIconLabel(QStringLiteral("analytics"), withOpacity(scheme.onSurfaceVariant, 0.4), 64, empty);
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     QLabel *emptyText = makeTextLabel(t("document_tools.stats_empty_hint", "输入文本后显示统计"),
-        theme.textTheme.bodyMedium, semantic.textSecondary, empty);
+                                      theme.textTheme.bodyMedium, semantic.textSecondary, empty);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setWordWrap(true);
     emptyColumn->addWidget(emptyText);
@@ -236,12 +236,12 @@ DocumentStatsPanel::DocumentStatsPanel(ProviderContainer &container, const Theme
     {
         const char *icon, *key, *fallback;
     } cards[] = {
-        { "text_fields", "document_tools.char_count", "字符数" },
-        { "space_bar", "document_tools.char_count_no_spaces", "字符数(无空格)" },
-        { "spellcheck", "document_tools.word_count", "单词数" },
-        { "format_list_numbered", "document_tools.line_count", "行数" },
-        { "subject", "document_tools.paragraph_count", "段落数" },
-        { "short_text", "document_tools.sentence_count", "句子数" },
+        {"text_fields", "document_tools.char_count", "字符数"},
+        {"space_bar", "document_tools.char_count_no_spaces", "字符数(无空格)"},
+        {"spellcheck", "document_tools.word_count", "单词数"},
+        {"format_list_numbered", "document_tools.line_count", "行数"},
+        {"subject", "document_tools.paragraph_count", "段落数"},
+        {"short_text", "document_tools.sentence_count", "句子数"},
     };
     for (const auto &card : cards) {
         QLabel *value = nullptr;
@@ -259,10 +259,10 @@ DocumentStatsPanel::DocumentStatsPanel(ProviderContainer &container, const Theme
         const char *key, *fallback;
         QColor color;
     } rows[] = {
-        { "document_tools.chinese_chars", "中文", scheme.primary },
-        { "document_tools.english_chars", "英文", status.success },
-        { "document_tools.digit_chars", "数字", status.warning },
-        { "document_tools.punctuation_chars", "标点", scheme.tertiary.isValid() ? scheme.tertiary : status.info },
+        {"document_tools.chinese_chars", "中文", scheme.primary},
+        {"document_tools.english_chars", "英文", status.success},
+        {"document_tools.digit_chars", "数字", status.warning},
+        {"document_tools.punctuation_chars", "标点", scheme.tertiary.isValid() ? scheme.tertiary : status.info},
     };
     for (const auto &row : rows) {
         auto *widget = new DistributionRow(theme, t(row.key, row.fallback), row.color, content);
@@ -279,8 +279,8 @@ DocumentStatsPanel::DocumentStatsPanel(ProviderContainer &container, const Theme
     auto *frequencyColumn = new QVBoxLayout(m_frequencySection);
     frequencyColumn->setContentsMargins(0, 12, 0, 0);
     frequencyColumn->setSpacing(12);
-    frequencyColumn->addWidget(buildSectionTitle(
-        QStringLiteral("trending_up"), t("document_tools.frequent_words", "高频词"), m_frequencySection));
+    frequencyColumn->addWidget(buildSectionTitle(QStringLiteral("trending_up"),
+                                                 t("document_tools.frequent_words", "高频词"), m_frequencySection));
     m_chips = new QWidget(m_frequencySection);
     new WrapLayout(m_chips, 8, 8);
     frequencyColumn->addWidget(m_chips);
@@ -330,8 +330,8 @@ QWidget *DocumentStatsPanel::buildStatCard(const QString &icon, const QString &l
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
     top->addWidget(makeIconLabel(icon, scheme.primary, 14, card));
-    QLabel *name
-        = makeTextLabel(label, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, card);
+    QLabel *name =
+        makeTextLabel(label, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, card);
     name->setMinimumWidth(10);
     top->addWidget(name, 1);
     column->addLayout(top);
@@ -390,12 +390,12 @@ QWidget *DocumentStatsPanel::buildReadingInfo(QWidget *parent)
     figures->setSpacing(12);
     figures->addWidget(
         buildMiniStat(i18n::tr(&m_container, QStringLiteral("document_tools.longest_line"), QStringLiteral("最长行")),
-            &m_longestLine, card),
+                      &m_longestLine, card),
         1);
     figures->addWidget(buildMiniStat(i18n::tr(&m_container, QStringLiteral("document_tools.average_line_length"),
-                                         QStringLiteral("平均行长")),
-                           &m_averageLine, card),
-        1);
+                                              QStringLiteral("平均行长")),
+                                     &m_averageLine, card),
+                       1);
     column->addLayout(figures);
     return card;
 }
@@ -419,7 +419,7 @@ void DocumentStatsPanel::buildWordFrequency(const QList<WordFrequency> &frequenc
         wordStyle.weight = 500;
         row->addWidget(makeTextLabel(entry.word, wordStyle, scheme.primary, chip));
         row->addWidget(makeTextLabel(QString::number(entry.count), m_theme.textTheme.labelSmall,
-            ThemeDataVisualX::semantic(m_theme).textSecondary, chip));
+                                     ThemeDataVisualX::semantic(m_theme).textSecondary, chip));
         wrap->addWidget(chip);
         m_chipTexts << QStringLiteral("%1 × %2").arg(entry.word).arg(entry.count);
     }
@@ -430,11 +430,11 @@ void DocumentStatsPanel::setResults(const std::optional<DocumentStats> &stats, c
     m_stack->setCurrentIndex(stats ? 1 : 0);
     if (!stats)
         return;
-    const int values[] = { stats->charCount, stats->charCountNoSpaces, stats->wordCount, stats->lineCount,
-        stats->paragraphCount, stats->sentenceCount };
+    const int values[] = {stats->charCount, stats->charCountNoSpaces, stats->wordCount,
+                          stats->lineCount, stats->paragraphCount,    stats->sentenceCount};
     for (int i = 0; i < 6; ++i)
         m_cardValues[i]->setText(QString::number(values[i]));
-    const int shares[] = { stats->chineseChars, stats->englishChars, stats->digitChars, stats->punctuationChars };
+    const int shares[] = {stats->chineseChars, stats->englishChars, stats->digitChars, stats->punctuationChars};
     for (int i = 0; i < 4; ++i) {
         m_rows[i]->setVisible(stats->charCountNoSpaces > 0);
         m_rows[i]->setShare(shares[i], stats->charCountNoSpaces);
@@ -442,19 +442,21 @@ void DocumentStatsPanel::setResults(const std::optional<DocumentStats> &stats, c
     // The service's own text is Chinese; the panel shows it in the page's language.
     const DocumentStats::ReadingTime time = stats->readingTime();
     if (time.lessThanMinute) {
-        m_readingTime->setText(i18n::tr(
-            &m_container, QStringLiteral("document_tools.reading_time_under_minute"), QStringLiteral("不到 1 分钟")));
+        m_readingTime->setText(i18n::tr(&m_container, QStringLiteral("document_tools.reading_time_under_minute"),
+                                        QStringLiteral("不到 1 分钟")));
     } else if (time.hours == 0) {
         m_readingTime->setText(i18n::tr(&m_container, QStringLiteral("document_tools.reading_time_minutes"),
-            QStringLiteral("约 {minutes} 分钟"), { { QStringLiteral("minutes"), time.minutes } }));
+                                        QStringLiteral("约 {minutes} 分钟"),
+                                        {{QStringLiteral("minutes"), time.minutes}}));
     } else {
-        m_readingTime->setText(i18n::tr(&m_container, QStringLiteral("document_tools.reading_time_hours"),
-            QStringLiteral("约 {hours} 小时 {minutes} 分钟"),
-            { { QStringLiteral("hours"), time.hours }, { QStringLiteral("minutes"), time.minutes } }));
+        m_readingTime->setText(
+            i18n::tr(&m_container, QStringLiteral("document_tools.reading_time_hours"),
+                     QStringLiteral("约 {hours} 小时 {minutes} 分钟"),
+                     {{QStringLiteral("hours"), time.hours}, {QStringLiteral("minutes"), time.minutes}}));
     }
     auto unit = [this](const QString &count) {
         return i18n::tr(&m_container, QStringLiteral("document_tools.char_unit"), QStringLiteral("{count} 字符"),
-            { { QStringLiteral("count"), count } });
+                        {{QStringLiteral("count"), count}});
     };
     m_longestLine->setText(unit(QString::number(stats->longestLine)));
     m_averageLine->setText(unit(QString::number(stats->averageLineLength, 'f', 1)));
@@ -492,7 +494,7 @@ QString DocumentStatsPanel::readingTimeText() const
 
 QStringList DocumentStatsPanel::lineFigures() const
 {
-    return { m_longestLine->text(), m_averageLine->text() };
+    return {m_longestLine->text(), m_averageLine->text()};
 }
 
 bool DocumentStatsPanel::showsFrequency() const

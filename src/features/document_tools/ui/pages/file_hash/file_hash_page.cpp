@@ -82,10 +82,10 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
     auto *blocks = new QVBoxLayout(column);
     blocks->setContentsMargins(0, 0, 0, 0);
     blocks->setSpacing(24);
-    blocks->addWidget(buildDocumentFeatureHeader(m_theme, QStringLiteral("fingerprint"),
-        t("document_tools.file_hash_title", "File Hash Verification"),
+    blocks->addWidget(buildDocumentFeatureHeader(
+        m_theme, QStringLiteral("fingerprint"), t("document_tools.file_hash_title", "File Hash Verification"),
         t("document_tools.file_hash_desc",
-            "Calculate MD5, SHA1, SHA256 and other hash values for file integrity verification"),
+          "Calculate MD5, SHA1, SHA256 and other hash values for file integrity verification"),
         scheme.primary, column));
     blocks->addWidget(buildSelector(column));
     blocks->addWidget(buildResultBlocks(column));
@@ -104,7 +104,7 @@ QWidget *FileHashPage::buildSelector(QWidget *parent)
     connect(m_selector, &FileHashSelector::recalculateRequested, this, [this] { fireAndForget(calculateHash()); });
     connect(m_selector, &FileHashSelector::clearRequested, this, &FileHashPage::clearFile);
     // A file dropped on the selector (or on the page around it) is taken as if picked.
-    for (QWidget *target : { static_cast<QWidget *>(this), static_cast<QWidget *>(m_selector) })
+    for (QWidget *target : {static_cast<QWidget *>(this), static_cast<QWidget *>(m_selector)})
         takeFileDrops(target, [this](const QStringList &paths) {
             if (QFileInfo(paths.first()).isFile() && !m_calculating)
                 fireAndForget(useFile(paths.first()));
@@ -132,8 +132,8 @@ QWidget *FileHashPage::buildResultBlocks(QWidget *parent)
     auto *verifyHeader = new QHBoxLayout;
     verifyHeader->setSpacing(8);
     verifyHeader->addWidget(makeIconLabel(QStringLiteral("verified_user"), scheme.primary, 20, verifySection));
-    QLabel *verifyTitle = makeTextLabel(
-        t("document_tools.verify_hash", "Verify Hash"), m_theme.textTheme.titleMedium, scheme.onSurface, verifySection);
+    QLabel *verifyTitle = makeTextLabel(t("document_tools.verify_hash", "Verify Hash"), m_theme.textTheme.titleMedium,
+                                        scheme.onSurface, verifySection);
     QFont bold = verifyTitle->font();
     bold.setBold(true);
     verifyTitle->setFont(bold);
@@ -153,14 +153,15 @@ FileHashPage::~FileHashPage()
 
 void FileHashPage::refresh()
 {
-    const std::optional<QString> size = m_result ? std::optional(formatBytes(m_result->fileSize, fileSizeStyle)) : std::nullopt;
+    const std::optional<QString> size = m_result ? std::optional(formatBytes(m_result->fileSize, fileSizeStyle))
+                                                 : std::nullopt;
     m_selector->setState(m_selectedName, size, m_calculating);
     m_resultBlocks->setVisible(m_result.has_value());
     if (m_result)
         m_results->setResult(*m_result);
-    m_verify->setMessage(m_verifyMessage,
-        m_verifyOutcome == VerifyOutcome::none ? std::nullopt
-                                               : std::optional(m_verifyOutcome == VerifyOutcome::matched));
+    m_verify->setMessage(m_verifyMessage, m_verifyOutcome == VerifyOutcome::none
+                                              ? std::nullopt
+                                              : std::optional(m_verifyOutcome == VerifyOutcome::matched));
 }
 
 QCoro::Task<> FileHashPage::selectFile()
@@ -211,7 +212,8 @@ QCoro::Task<> FileHashPage::calculateHash()
     if (failure) {
         m_container.notifier(appFeedbackProvider)
             .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.hash_calculate_failed"),
-                QStringLiteral("Hash calculation failed: {error}"), { { QStringLiteral("error"), *failure } }));
+                                   QStringLiteral("Hash calculation failed: {error}"),
+                                   {{QStringLiteral("error"), *failure}}));
     } else if (result) {
         m_result = result;
     }
@@ -239,11 +241,11 @@ void FileHashPage::verifyHash()
     } else if (const std::optional<QString> type = m_result->getMatchedType(input)) {
         m_verifyOutcome = VerifyOutcome::matched;
         m_verifyMessage = i18n::tr(&m_container, QStringLiteral("document_tools.hash_match_success"),
-            QStringLiteral("Match found. Hash type: {type}"), { { QStringLiteral("type"), *type } });
+                                   QStringLiteral("Match found. Hash type: {type}"), {{QStringLiteral("type"), *type}});
     } else {
         m_verifyOutcome = VerifyOutcome::notMatched;
         m_verifyMessage = i18n::tr(&m_container, QStringLiteral("document_tools.hash_match_failed"),
-            QStringLiteral("Hash value does not match"));
+                                   QStringLiteral("Hash value does not match"));
     }
     refresh();
 }
@@ -254,5 +256,5 @@ void FileHashPage::copyValue(const QString &label, const QString &value)
         clipboard->setText(value);
     m_container.notifier(appFeedbackProvider)
         .success(i18n::tr(&m_container, QStringLiteral("document_tools.hash_copied"),
-            QStringLiteral("{label} copied to clipboard"), { { QStringLiteral("label"), label } }));
+                          QStringLiteral("{label} copied to clipboard"), {{QStringLiteral("label"), label}}));
 }

@@ -48,20 +48,20 @@ int laidOutLines(const QPlainTextEdit *edit)
 // and padding of its style sheet, both sides) and the document's margins.
 int heightForLines(const QPlainTextEdit *edit, int lines, int frame)
 {
-    return lines * edit->fontMetrics().lineSpacing() + frame + int(std::ceil(2 * edit->document()->documentMargin())) + 2;
+    return lines * edit->fontMetrics().lineSpacing() + frame + int(std::ceil(2 * edit->document()->documentMargin()))
+           + 2;
 }
 
 QString cardStyle(const char *name, const ColorScheme &scheme)
 {
     return QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
         .arg(QString::fromLatin1(name), cssColor(scheme.surfaceContainerLow),
-            cssColor(withOpacity(scheme.outlineVariant, 0.6)));
+             cssColor(withOpacity(scheme.outlineVariant, 0.6)));
 }
 
 } // namespace
 
-FileHashSelector::FileHashSelector(
-    ProviderContainer &container, const ThemeData &theme, QWidget *parent)
+FileHashSelector::FileHashSelector(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QFrame(parent)
 {
     const ColorScheme &scheme = theme.colorScheme;
@@ -93,18 +93,18 @@ QWidget *FileHashSelector::buildEmpty(ProviderContainer &container, const ThemeD
     uploadIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(uploadIcon, 0, Qt::AlignHCenter);
     QLabel *prompt = makeTextLabel(t("document_tools.select_file_for_hash", "Select a file to calculate hash"),
-        theme.textTheme.titleMedium, scheme.onSurface, empty);
+                                   theme.textTheme.titleMedium, scheme.onSurface, empty);
     prompt->setAlignment(Qt::AlignCenter);
     prompt->setWordWrap(true);
     emptyColumn->addWidget(prompt);
     QLabel *any = makeTextLabel(t("document_tools.any_file_type", "Any file type is supported"),
-        theme.textTheme.bodySmall, semantic.textSecondary, empty);
+                                theme.textTheme.bodySmall, semantic.textSecondary, empty);
     any->setAlignment(Qt::AlignCenter);
     any->setWordWrap(true);
     emptyColumn->addWidget(any);
     emptyColumn->addSpacing(8);
-    QPushButton *select
-        = makeFilledButton(t("document_tools.select_file", "Select File"), QStringLiteral("folder_open"), theme, empty);
+    QPushButton *select =
+        makeFilledButton(t("document_tools.select_file", "Select File"), QStringLiteral("folder_open"), theme, empty);
     connect(select, &QPushButton::clicked, this, &FileHashSelector::selectRequested);
     emptyColumn->addWidget(select, 0, Qt::AlignHCenter);
     return empty;
@@ -146,13 +146,13 @@ QWidget *FileHashSelector::buildSelected(ProviderContainer &container, const The
     m_spinner = new ProgressRing(scheme.primary, 24, 2.5, m_actions);
     m_spinner->setObjectName(MCPDebugKeys::fileHashSpinner());
     actionRow->addWidget(m_spinner);
-    m_recalculate = makeIconButton(
-        QStringLiteral("refresh"), t("document_tools.recalculate", "Recalculate"), scheme.onSurfaceVariant, m_actions);
+    m_recalculate = makeIconButton(QStringLiteral("refresh"), t("document_tools.recalculate", "Recalculate"),
+                                   scheme.onSurfaceVariant, m_actions);
     m_recalculate->setObjectName(MCPDebugKeys::fileHashRecalculate());
     connect(m_recalculate, &QToolButton::clicked, this, &FileHashSelector::recalculateRequested);
     actionRow->addWidget(m_recalculate);
-    m_clear = makeIconButton(
-        QStringLiteral("close"), t("document_tools.clear", "Clear"), scheme.onSurfaceVariant, m_actions);
+    m_clear =
+        makeIconButton(QStringLiteral("close"), t("document_tools.clear", "Clear"), scheme.onSurfaceVariant, m_actions);
     m_clear->setObjectName(MCPDebugKeys::fileHashClear());
     connect(m_clear, &QToolButton::clicked, this, &FileHashSelector::clearRequested);
     actionRow->addWidget(m_clear);
@@ -162,8 +162,8 @@ QWidget *FileHashSelector::buildSelected(ProviderContainer &container, const The
 
 FileHashSelector::~FileHashSelector() = default;
 
-void FileHashSelector::setState(
-    const std::optional<QString> &name, const std::optional<QString> &size, bool calculating)
+void FileHashSelector::setState(const std::optional<QString> &name, const std::optional<QString> &size,
+                                bool calculating)
 {
     m_stack->setCurrentIndex(name ? 1 : 0);
     m_name->setText(name.value_or(QString()));
@@ -206,7 +206,7 @@ void FileHashSelector::arrange()
 }
 
 FileHashRow::FileHashRow(ProviderContainer &container, const ThemeData &theme, const QString &label, bool isLong,
-    QWidget *parent)
+                         QWidget *parent)
     : QWidget(parent)
     , m_labelText(label)
     , m_long(isLong)
@@ -233,11 +233,9 @@ FileHashRow::FileHashRow(ProviderContainer &container, const ThemeData &theme, c
                                .arg(cssColor(scheme.onSurface)));
     m_value->setFixedHeight(heightForLines(m_value, 1, 0));
     m_copy = makeIconButton(QStringLiteral("content_copy"),
-        i18n::tr(&container, QStringLiteral("document_tools.copy"), QStringLiteral("Copy")), scheme.onSurfaceVariant,
-        this);
-    connect(m_copy, &QToolButton::clicked, this, [this] {
-        Q_EMIT copyRequested(m_labelText, value());
-    });
+                            i18n::tr(&container, QStringLiteral("document_tools.copy"), QStringLiteral("Copy")),
+                            scheme.onSurfaceVariant, this);
+    connect(m_copy, &QToolButton::clicked, this, [this] { Q_EMIT copyRequested(m_labelText, value()); });
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(12, 6, 4, 6);
     grid->setHorizontalSpacing(8);
@@ -274,7 +272,8 @@ void FileHashRow::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     arrange();
     // The lines follow the new width once the text has been laid out again.
-    QMetaObject::invokeMethod(this, [this] { fitValue(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { fitValue(); }, Qt::QueuedConnection);
 }
 
 void FileHashRow::arrange()
@@ -285,7 +284,7 @@ void FileHashRow::arrange()
     m_compact = compact;
     auto *grid = static_cast<QGridLayout *>(layout());
     for (QWidget *widget :
-        { static_cast<QWidget *>(m_label), static_cast<QWidget *>(m_value), static_cast<QWidget *>(m_copy) })
+         {static_cast<QWidget *>(m_label), static_cast<QWidget *>(m_value), static_cast<QWidget *>(m_copy)})
         grid->removeWidget(widget);
     const Qt::Alignment align = m_long ? Qt::AlignTop : Qt::AlignVCenter;
     if (compact) {
@@ -300,8 +299,7 @@ void FileHashRow::arrange()
     grid->setColumnStretch(1, 1);
 }
 
-FileHashResults::FileHashResults(ProviderContainer &container, const ThemeData &theme,
-    QWidget *parent)
+FileHashResults::FileHashResults(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
 {
     const ColorScheme &scheme = theme.colorScheme;
@@ -311,9 +309,9 @@ FileHashResults::FileHashResults(ProviderContainer &container, const ThemeData &
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(makeIconLabel(QStringLiteral("tag"), scheme.primary, 20, this));
-    QLabel *title = makeTextLabel(
-        i18n::tr(&container, QStringLiteral("document_tools.hash_values"), QStringLiteral("Hash Values")),
-        theme.textTheme.titleMedium, scheme.onSurface, this);
+    QLabel *title =
+        makeTextLabel(i18n::tr(&container, QStringLiteral("document_tools.hash_values"), QStringLiteral("Hash Values")),
+                      theme.textTheme.titleMedium, scheme.onSurface, this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -329,8 +327,7 @@ FileHashResults::FileHashResults(ProviderContainer &container, const ThemeData &
     {
         const char *label;
         bool isLong;
-    } labels[]
-        = { { "MD5", false }, { "SHA-1", false }, { "SHA-256", false }, { "SHA-512", true }, { "CRC32", false } };
+    } labels[] = {{"MD5", false}, {"SHA-1", false}, {"SHA-256", false}, {"SHA-512", true}, {"CRC32", false}};
     for (const auto &entry : labels) {
         if (!m_rows.isEmpty())
             rows->addWidget(makeDividerLine(theme, Qt::Horizontal, box));
@@ -346,13 +343,12 @@ FileHashResults::~FileHashResults() = default;
 
 void FileHashResults::setResult(const HashResult &result)
 {
-    const QString values[] = { result.md5, result.sha1, result.sha256, result.sha512, result.crc32 };
+    const QString values[] = {result.md5, result.sha1, result.sha256, result.sha512, result.crc32};
     for (int i = 0; i < 5; ++i)
         m_rows[i]->setValue(values[i]);
 }
 
-FileHashVerifyBox::FileHashVerifyBox(
-    ProviderContainer &container, const ThemeData &theme, QWidget *parent)
+FileHashVerifyBox::FileHashVerifyBox(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QFrame(parent)
     , m_theme(theme)
 {
@@ -365,13 +361,13 @@ FileHashVerifyBox::FileHashVerifyBox(
     m_input = new QPlainTextEdit(this);
     m_input->setFont(monospace(13));
     m_input->setPlaceholderText(i18n::tr(&container, QStringLiteral("document_tools.hash_verify_hint"),
-        QStringLiteral("Paste a hash value to verify...")));
+                                         QStringLiteral("Paste a hash value to verify...")));
     m_input->setTabChangesFocus(true);
     m_input->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
                                           "border-radius: 8px; padding: 2px 4px; }"
                                           "QPlainTextEdit:focus { border: 2px solid %4; }")
                                .arg(cssColor(scheme.surface), cssColor(scheme.onSurface), cssColor(scheme.outline),
-                                   cssColor(scheme.primary)));
+                                    cssColor(scheme.primary)));
     connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
         fitInput();
         Q_EMIT edited();
@@ -419,8 +415,8 @@ void FileHashVerifyBox::setMessage(const std::optional<QString> &message, std::o
     m_messageIcon->setPixmap(
         AppIcons::pixmap(ok ? QStringLiteral("check_circle") : QStringLiteral("cancel"), colour, 20));
     m_messageText->setText(*message);
-    applyTextStyle(
-        m_messageText, m_theme.textTheme.bodyMedium, ok ? status.onSuccessContainer : status.onErrorContainer);
+    applyTextStyle(m_messageText, m_theme.textTheme.bodyMedium,
+                   ok ? status.onSuccessContainer : status.onErrorContainer);
     m_message->setStyleSheet(
         QStringLiteral("#file_hash_verify_message { background: %1; border-radius: 8px; }").arg(cssColor(background)));
     applyBorder(colour, 2);

@@ -67,7 +67,7 @@ class FileHashRow final : public QWidget
 
 public:
     FileHashRow(ProviderContainer &container, const ThemeData &theme, const QString &label, bool isLong,
-        QWidget *parent = nullptr);
+                QWidget *parent = nullptr);
     ~FileHashRow() override;
 
     void setValue(const QString &value);

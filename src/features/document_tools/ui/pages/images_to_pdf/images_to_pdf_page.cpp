@@ -72,8 +72,8 @@ ImagesToPdfPage::ImagesToPdfPage(ProviderContainer &container, QWidget *parent)
     QHBoxLayout *actions = nullptr;
     QVBoxLayout *column = buildDocumentPageColumn(m_container, m_theme, this, QStringLiteral("images_to_pdf_page"),
                                                   t("document_tools.images_to_pdf", "图片转 PDF"), &actions);
-    m_clear = makeTextButton(t("document_tools.clear", "清空"), QStringLiteral("clear_all"), m_theme.colorScheme.primary,
-                             this);
+    m_clear = makeTextButton(t("document_tools.clear", "清空"), QStringLiteral("clear_all"),
+                             m_theme.colorScheme.primary, this);
     m_clear->setObjectName(MCPDebugKeys::imagesToPdfClear());
     connect(m_clear, &QPushButton::clicked, this, [this] { clearFiles(); });
     actions->addWidget(m_clear);
@@ -118,13 +118,13 @@ QWidget *ImagesToPdfPage::buildImageList()
     dropArea->setObjectName(MCPDebugKeys::imagesToPdfListDrop());
     auto *dropColumn = new QVBoxLayout(dropArea);
     dropColumn->setContentsMargins(0, 0, 0, 0);
-    m_list = new DocumentFileListPanel(
-        m_theme, {.badgeIcon = QStringLiteral("image"),
-                  .addText = t("document_tools.add_images", "添加图片"),
-                  .addButtonName = QStringLiteral("images_to_pdf_add_files"),
-                  .hintText = t("document_tools.drag_to_reorder_images", "拖拽图片卡片可调整顺序，也可以继续拖入更多图片"),
-                  .onAdd = [this] { fireAndForget(selectFiles()); },
-                  .onReorder = [this](int from, int to) { onReorder(from, to); }});
+    m_list = new DocumentFileListPanel(m_theme, {.badgeIcon = QStringLiteral("image"),
+                                                 .addText = t("document_tools.add_images", "添加图片"),
+                                                 .addButtonName = QStringLiteral("images_to_pdf_add_files"),
+                                                 .hintText = t("document_tools.drag_to_reorder_images",
+                                                               "拖拽图片卡片可调整顺序，也可以继续拖入更多图片"),
+                                                 .onAdd = [this] { fireAndForget(selectFiles()); },
+                                                 .onReorder = [this](int from, int to) { onReorder(from, to); }});
     dropColumn->addWidget(m_list);
     return dropArea;
 }
@@ -177,8 +177,8 @@ void ImagesToPdfPage::buildSettings()
         {.toolId = kImagesToPdfTool,
          .heading = t("document_tools.conversion_settings", "转换设置"),
          .defaultName = QStringLiteral("images"),
-         .extraCards = {new OptionCard(m_theme, t("document_tools.page_size", "页面大小"), QStringLiteral("aspect_ratio"),
-                                       buildPageSizeChoice()),
+         .extraCards = {new OptionCard(m_theme, t("document_tools.page_size", "页面大小"),
+                                       QStringLiteral("aspect_ratio"), buildPageSizeChoice()),
                         new OptionCard(m_theme, t("document_tools.image_scaling", "图片缩放"),
                                        QStringLiteral("photo_size_select_large"), buildFitChoice())},
          .statLabels = {t("document_tools.image_count_label", "图片数量"), t("document_tools.total_size", "总大小"),
@@ -228,8 +228,8 @@ QWidget *ImagesToPdfPage::buildImageCard(const ImageFile &image)
     thumbnail->setObjectName(MCPDebugKeys::imagesToPdfThumbnail());
     thumbnail->setFixedSize(kThumbnail, kThumbnail);
     thumbnail->setAlignment(Qt::AlignCenter);
-    thumbnail->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; }")
-                                 .arg(cssColor(scheme.surfaceContainerHigh)));
+    thumbnail->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 8px; }").arg(cssColor(scheme.surfaceContainerHigh)));
     if (const std::optional<QImage> cached = ImageThumbnailCache::cached(image.path, kThumbnail * 2))
         thumbnail->setPixmap(coverSquare(*cached, kThumbnail));
     else {
@@ -241,17 +241,19 @@ QWidget *ImagesToPdfPage::buildImageCard(const ImageFile &image)
     auto *actions = new QWidget;
     auto *row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
-    QToolButton *remove = makeIconButton(
-        QStringLiteral("close"), i18n::tr(&m_container, QStringLiteral("document_tools.delete"), QStringLiteral("删除")),
-        scheme.onSurfaceVariant, actions);
+    QToolButton *remove =
+        makeIconButton(QStringLiteral("close"),
+                       i18n::tr(&m_container, QStringLiteral("document_tools.delete"), QStringLiteral("删除")),
+                       scheme.onSurfaceVariant, actions);
     remove->setObjectName(MCPDebugKeys::imagesToPdfDelete());
     const int id = image.entryId;
     connect(remove, &QToolButton::clicked, this, [this, id] { removeFile(id); });
     row->addWidget(remove);
     auto *card = new DocumentEntryCard(m_theme, image.entryId, thumbnail, image.name, size, actions, 4);
     card->setObjectName(MCPDebugKeys::imagesToPdfCard());
-    card->setStyleSheet(QStringLiteral("#images_to_pdf_card { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                            .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.7))));
+    card->setStyleSheet(
+        QStringLiteral("#images_to_pdf_card { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.7))));
     return card;
 }
 
@@ -274,8 +276,8 @@ void ImagesToPdfPage::refresh()
     DocumentStatsBox *stats = m_settings->stats();
     stats->setValue(0, countText);
     stats->setValue(1, totalSizeFormatted());
-    stats->setValue(2, i18n::tr(&m_container, QStringLiteral("document_tools.page_count_value"), QStringLiteral("{count} 页"),
-                                count));
+    stats->setValue(2, i18n::tr(&m_container, QStringLiteral("document_tools.page_count_value"),
+                                QStringLiteral("{count} 页"), count));
     m_settings->startButton()->setBusy(m_converting);
     const int sizeIndex = m_sizeChoice->findData(int(m_pageSize));
     if (m_sizeChoice->currentIndex() != sizeIndex)
@@ -287,9 +289,9 @@ void ImagesToPdfPage::refresh()
 QCoro::Task<> ImagesToPdfPage::selectFiles()
 {
     QPointer<ImagesToPdfPage> self(this);
-    auto pick = pickDocumentFiles({QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")},
-                                  i18n::tr(&m_container, QStringLiteral("document_tools.add_images"),
-                                           QStringLiteral("选择图片")));
+    auto pick = pickDocumentFiles(
+        {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")},
+        i18n::tr(&m_container, QStringLiteral("document_tools.add_images"), QStringLiteral("选择图片")));
     const QStringList paths = co_await pick;
     if (self && !paths.isEmpty())
         addFiles(paths);
@@ -319,9 +321,8 @@ void ImagesToPdfPage::addFiles(const QStringList &paths)
 
 void ImagesToPdfPage::removeFile(int entryId)
 {
-    mutate([this, entryId] {
-        m_images.removeIf([entryId](const ImageFile &image) { return image.entryId == entryId; });
-    });
+    mutate(
+        [this, entryId] { m_images.removeIf([entryId](const ImageFile &image) { return image.entryId == entryId; }); });
 }
 
 void ImagesToPdfPage::clearFiles()
@@ -337,9 +338,9 @@ void ImagesToPdfPage::onReorder(int oldIndex, int newIndex)
 QCoro::Task<> ImagesToPdfPage::selectOutputDirectory()
 {
     QPointer<ImagesToPdfPage> self(this);
-    auto pick = pickDocumentFolder(i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
-                                            QStringLiteral("选择输出文件夹")),
-                                   m_outputDirectory.value_or(QString()));
+    auto pick = pickDocumentFolder(
+        i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"), QStringLiteral("选择输出文件夹")),
+        m_outputDirectory.value_or(QString()));
     const std::optional<QString> folder = co_await pick;
     if (self && folder)
         mutate([this, folder] { m_outputDirectory = folder; });
@@ -376,21 +377,23 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
     PdfDocumentOperations *service = container.read(pdfServiceProvider);
     // Closing the page does not stop it: the file is still written.
     auto convert = service->imagesToPdf(
-        {.imagePaths = paths, .outputPath = outputPath, .pageSize = m_pageSize, .fitToPage = m_fitToPage}, CancelToken());
+        {.imagePaths = paths, .outputPath = outputPath, .pageSize = m_pageSize, .fitToPage = m_fitToPage},
+        CancelToken());
     const PdfResult result = co_await convert;
     if (!self)
         co_return;
     mutate([this] { m_converting = false; });
     AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
     if (result.success) {
-        feedback.success(i18n::tr(&container, QStringLiteral("document_tools.pdf_created_success_with_file"),
-                                  QStringLiteral("PDF 创建成功，共 {count} 页：{file}"),
-                                  {{QStringLiteral("count"), result.pageCount > 0 ? result.pageCount : imageCount},
-                                   {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
+        feedback.success(
+            i18n::tr(&container, QStringLiteral("document_tools.pdf_created_success_with_file"),
+                     QStringLiteral("PDF 创建成功，共 {count} 页：{file}"),
+                     {{QStringLiteral("count"), result.pageCount > 0 ? result.pageCount : imageCount},
+                      {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
     } else {
         feedback.localFailure(i18n::tr(&container, QStringLiteral("document_tools.convert_failed"),
-                                QStringLiteral("转换失败：{error}"),
-                                {{QStringLiteral("error"), documentFailureText(container, result)}}));
+                                       QStringLiteral("转换失败：{error}"),
+                                       {{QStringLiteral("error"), documentFailureText(container, result)}}));
     }
     Q_EMIT convertFinished();
 }

@@ -109,23 +109,23 @@ MarkdownEditorPage::MarkdownEditorPage(ProviderContainer &container, QWidget *pa
     row->insertWidget(titleIndex + 2, m_modifiedMark);
     row->insertStretch(titleIndex + 3, 1);
 
-    QToolButton *newButton
-        = makeIconButton(QStringLiteral("note_add"), t("document_tools.new_file", "New"), scheme.onSurface, m_appBar);
+    QToolButton *newButton =
+        makeIconButton(QStringLiteral("note_add"), t("document_tools.new_file", "New"), scheme.onSurface, m_appBar);
     connect(newButton, &QToolButton::clicked, this, [this] { newFile(); });
-    QToolButton *open = makeIconButton(
-        QStringLiteral("folder_open"), t("document_tools.open_file", "Open File"), scheme.onSurface, m_appBar);
+    QToolButton *open = makeIconButton(QStringLiteral("folder_open"), t("document_tools.open_file", "Open File"),
+                                       scheme.onSurface, m_appBar);
     connect(open, &QToolButton::clicked, this, [this] { fireAndForget(openFile()); });
     m_save = makeIconButton(QStringLiteral("save"), t("document_tools.save", "Save"), scheme.onSurface, m_appBar);
     connect(m_save, &QToolButton::clicked, this, [this] { fireAndForget(saveFile()); });
-    m_saveAs
-        = makeIconButton(QStringLiteral("save_as"), t("document_tools.save_as", "Save As"), scheme.onSurface, m_appBar);
+    m_saveAs =
+        makeIconButton(QStringLiteral("save_as"), t("document_tools.save_as", "Save As"), scheme.onSurface, m_appBar);
     connect(m_saveAs, &QToolButton::clicked, this, [this] { fireAndForget(saveAs()); });
-    for (QToolButton *button : { newButton, open, m_save, m_saveAs })
+    for (QToolButton *button : {newButton, open, m_save, m_saveAs})
         actions->addWidget(button);
 
-    m_panes
-        = new MarkdownEditorPanes(m_theme, t("document_tools.editor", "Editor"), t("document_tools.preview", "Preview"),
-            t("document_tools.markdown_hint", "Enter Markdown content here..."), this);
+    m_panes = new MarkdownEditorPanes(m_theme, t("document_tools.editor", "Editor"),
+                                      t("document_tools.preview", "Preview"),
+                                      t("document_tools.markdown_hint", "Enter Markdown content here..."), this);
     column->addWidget(m_panes, 1);
 
     // The preview follows the text once per turn of the event loop, however
@@ -165,8 +165,8 @@ MarkdownEditorPage::~MarkdownEditorPage()
 
 QString MarkdownEditorPage::defaultContent(ProviderContainer &container)
 {
-    return i18n::tr(
-        &container, QStringLiteral("document_tools.markdown_default_content"), QString::fromUtf8(kDefaultContent));
+    return i18n::tr(&container, QStringLiteral("document_tools.markdown_default_content"),
+                    QString::fromUtf8(kDefaultContent));
 }
 
 QString MarkdownEditorPage::normalizeMarkdownPath(const QString &path)
@@ -235,10 +235,11 @@ void MarkdownEditorPage::refresh()
     m_save->setEnabled(!m_saving);
     m_saveAs->setEnabled(!m_saving);
     m_save->setIcon(m_saving
-            ? busyRingIcon(scheme.primary, 20)
-            : AppIcons::icon(QStringLiteral("save"), m_modified ? scheme.primary : scheme.onSurface, 24));
+                        ? busyRingIcon(scheme.primary, 20)
+                        : AppIcons::icon(QStringLiteral("save"), m_modified ? scheme.primary : scheme.onSurface, 24));
     m_panes->lineCountLabel()->setText(i18n::tr(&m_container, QStringLiteral("document_tools.line_count_display"),
-        QStringLiteral("{count} lines"), { { QStringLiteral("count"), m_lineCount } }));
+                                                QStringLiteral("{count} lines"),
+                                                {{QStringLiteral("count"), m_lineCount}}));
 }
 
 void MarkdownEditorPage::refreshPreview()
@@ -259,7 +260,7 @@ void MarkdownEditorPage::showUnsavedChangesDialog(std::function<void()> proceed)
     m_dialog = dialog;
     dialog->setTitle(t("document_tools.unsaved_changes", "Unsaved Changes"));
     auto *message = new QLabel(t("document_tools.unsaved_changes_prompt",
-        "The current document has unsaved changes. Do you want to discard them?"));
+                                 "The current document has unsaved changes. Do you want to discard them?"));
     message->setWordWrap(true);
     dialog->setContent(message);
     auto button = [dialog](const QString &text, const char *variant, const char *key) {
@@ -270,7 +271,8 @@ void MarkdownEditorPage::showUnsavedChangesDialog(std::function<void()> proceed)
         return b;
     };
     QPushButton *cancel = button(t("document_tools.cancel", "Cancel"), "text", "markdown_unsaved_cancel");
-    QPushButton *discard = button(t("document_tools.discard_changes", "Discard Changes"), "text", "markdown_unsaved_discard");
+    QPushButton *discard =
+        button(t("document_tools.discard_changes", "Discard Changes"), "text", "markdown_unsaved_discard");
     QPushButton *save = button(t("document_tools.save", "Save"), "filled", "markdown_unsaved_save");
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(discard, &QPushButton::clicked, dialog, [dialog, proceed] {
@@ -335,8 +337,8 @@ QCoro::Task<> MarkdownEditorPage::openFile()
 QCoro::Task<> MarkdownEditorPage::openPicked()
 {
     QPointer<MarkdownEditorPage> self(this);
-    auto open = openTextFile(this, m_container,
-        { QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("txt") },
+    auto open = openTextFile(
+        this, m_container, {QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("txt")},
         i18n::tr(&m_container, QStringLiteral("document_tools.open_markdown"), QStringLiteral("Open Markdown File")));
     const std::optional<LoadedTextFile> loaded = co_await open;
     if (!self)
@@ -376,7 +378,8 @@ QCoro::Task<bool> MarkdownEditorPage::write(QString path, bool keepExisting)
         refresh();
         m_container.notifier(appFeedbackProvider)
             .success(i18n::tr(&m_container, QStringLiteral("document_tools.saved_to"),
-                QStringLiteral("Saved to: {path}"), { { QStringLiteral("path"), QFileInfo(written).fileName() } }));
+                              QStringLiteral("Saved to: {path}"),
+                              {{QStringLiteral("path"), QFileInfo(written).fileName()}}));
         co_return true;
     } catch (...) {
         failure = localFailureText(&m_container, std::current_exception(), path);
@@ -385,7 +388,7 @@ QCoro::Task<bool> MarkdownEditorPage::write(QString path, bool keepExisting)
         co_return false;
     m_container.notifier(appFeedbackProvider)
         .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.save_failed"),
-            QStringLiteral("Save failed: {error}"), { { QStringLiteral("error"), failure } }));
+                               QStringLiteral("Save failed: {error}"), {{QStringLiteral("error"), failure}}));
     co_return false;
 }
 
@@ -398,9 +401,9 @@ QCoro::Task<> MarkdownEditorPage::saveFile()
     refresh();
     std::optional<QString> target = m_currentPath;
     if (!target) {
-        auto pick = pickDocumentSavePath(QStringLiteral("untitled.md"), { QStringLiteral("md") },
-            i18n::tr(&m_container, QStringLiteral("document_tools.save_markdown_file"),
-                QStringLiteral("Save Markdown File")));
+        auto pick = pickDocumentSavePath(QStringLiteral("untitled.md"), {QStringLiteral("md")},
+                                         i18n::tr(&m_container, QStringLiteral("document_tools.save_markdown_file"),
+                                                  QStringLiteral("Save Markdown File")));
         target = co_await pick;
         if (!self)
             co_return;
@@ -424,7 +427,8 @@ QCoro::Task<> MarkdownEditorPage::saveAs()
     m_saving = true;
     refresh();
     const QString proposed = m_currentPath ? QFileInfo(*m_currentPath).fileName() : QStringLiteral("untitled.md");
-    auto pick = pickDocumentSavePath(proposed, { QStringLiteral("md") },
+    auto pick = pickDocumentSavePath(
+        proposed, {QStringLiteral("md")},
         i18n::tr(&m_container, QStringLiteral("document_tools.save_as"), QStringLiteral("Save As")));
     const std::optional<QString> chosen = co_await pick;
     if (!self)

@@ -12,7 +12,7 @@
 #include <QtWidgets/QPlainTextEdit>
 
 MarkdownEditorPanes::MarkdownEditorPanes(const ThemeData &theme, const QString &editorTitle,
-    const QString &previewTitle, const QString &hint, QWidget *parent)
+                                         const QString &previewTitle, const QString &hint, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
 {
@@ -67,8 +67,8 @@ void MarkdownEditorPanes::resizeEvent(QResizeEvent *event)
     arrange();
 }
 
-QWidget *MarkdownEditorPanes::buildPaneHeader(
-    const QString &icon, const QColor &color, const QString &title, QLabel *trailing)
+QWidget *MarkdownEditorPanes::buildPaneHeader(const QString &icon, const QColor &color, const QString &title,
+                                              QLabel *trailing)
 {
     const ColorScheme &scheme = m_theme.colorScheme;
     auto *box = new QWidget(this);

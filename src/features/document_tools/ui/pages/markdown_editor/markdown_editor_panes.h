@@ -19,7 +19,7 @@ class MarkdownEditorPanes final : public QWidget
 
 public:
     MarkdownEditorPanes(const ThemeData &theme, const QString &editorTitle, const QString &previewTitle,
-        const QString &hint, QWidget *parent = nullptr);
+                        const QString &hint, QWidget *parent = nullptr);
     ~MarkdownEditorPanes() override;
 
     QPlainTextEdit *editor() const { return m_editor; }

@@ -36,10 +36,12 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     const ColorScheme &scheme = theme.colorScheme;
     m_extractingText = t("document_tools.extracting", "Extracting...");
     const QColor onAccent = accent == scheme.tertiary ? scheme.onTertiary : scheme.onSecondary;
-    m_start = new DocumentStartButton(theme, QStringLiteral("content_cut"), t("document_tools.extract_pages_btn", "Extract Pages"),
-                                      m_extractingText, nullptr, accent, onAccent);
-    m_column = buildPdfOptionsColumn(this, theme, kExtractTool, m_start, [this] { Q_EMIT startRequested(); },
-                                     QStringLiteral("tune"), t("document_tools.extract_options", "Extract options"));
+    m_start = new DocumentStartButton(theme, QStringLiteral("content_cut"),
+                                      t("document_tools.extract_pages_btn", "Extract Pages"), m_extractingText, nullptr,
+                                      accent, onAccent);
+    m_column = buildPdfOptionsColumn(
+        this, theme, kExtractTool, m_start, [this] { Q_EMIT startRequested(); }, QStringLiteral("tune"),
+        t("document_tools.extract_options", "Extract options"));
     QWidget *content = m_column->content();
     QVBoxLayout *column = m_column->column();
 
@@ -59,9 +61,9 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     m_line->setWordWrap(true);
     m_line->setMaximumHeight(m_line->fontMetrics().lineSpacing() * 2 + 2);
     rangeColumn->addWidget(m_line);
-    column->addWidget(new OptionCard(theme, t("document_tools.page_range", "Page Range"), QStringLiteral("linear_scale"),
-                                     rangeBody,
-                                     t("document_tools.page_range_hint", "Click pages on the left or enter page ranges")));
+    column->addWidget(
+        new OptionCard(theme, t("document_tools.page_range", "Page Range"), QStringLiteral("linear_scale"), rangeBody,
+                       t("document_tools.page_range_hint", "Click pages on the left or enter page ranges")));
 
     auto *chips = new QWidget;
     auto *wrap = new WrapLayout(chips, 8, 8);
@@ -78,14 +80,15 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
         m_chips << chip;
         wrap->addWidget(chip);
     }
-    column->addWidget(new OptionCard(theme, t("document_tools.quick_select", "Quick select"), QStringLiteral("bolt"), chips));
+    column->addWidget(
+        new OptionCard(theme, t("document_tools.quick_select", "Quick select"), QStringLiteral("bolt"), chips));
 
-    m_output = new OutputFolderSelector(m_container, theme, [this] { Q_EMIT outputPickRequested(); },
-                                        [this] { Q_EMIT outputCleared(); }, nullptr,
-                                        {.emptyIcon = QStringLiteral("save"),
-                                         .setIcon = QStringLiteral("check_circle"),
-                                         .emptyText = t("document_tools.select_save_location", "Select save location"),
-                                         .setText = t("document_tools.save_location", "Save location")});
+    m_output = new OutputFolderSelector(
+        m_container, theme, [this] { Q_EMIT outputPickRequested(); }, [this] { Q_EMIT outputCleared(); }, nullptr,
+        {.emptyIcon = QStringLiteral("save"),
+         .setIcon = QStringLiteral("check_circle"),
+         .emptyText = t("document_tools.select_save_location", "Select save location"),
+         .setText = t("document_tools.save_location", "Save location")});
     m_output->setObjectName(MCPDebugKeys::documentToolAction(kExtractTool, QStringLiteral("pick_output_path")));
     column->addWidget(new OptionCard(theme, t("document_tools.output_settings", "Output settings"),
                                      QStringLiteral("folder_open"), m_output));

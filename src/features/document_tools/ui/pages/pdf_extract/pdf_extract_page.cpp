@@ -59,12 +59,13 @@ PdfExtractPage::PdfExtractPage(ProviderContainer &container, QWidget *parent)
                                        .withToggle = true});
     connect(m_preview, &PdfPagePreviewBox::toggleClicked, this, [this] { toggleAll(); });
     connect(m_preview, &PdfPagePreviewBox::pageClicked, this, [this](int page) { togglePage(page); });
-    m_side = new PdfPreviewSide(m_theme,
-                                {.title = t("document_tools.select_pdf_to_extract", "Select a PDF file to extract pages from"),
-                                 .subtitle = t("document_tools.click_or_drop_file", "Click to select or drag a file here"),
-                                 .icon = QStringLiteral("content_cut"),
-                                 .accentColor = m_accent},
-                                m_card, m_preview);
+    m_side = new PdfPreviewSide(
+        m_theme,
+        {.title = t("document_tools.select_pdf_to_extract", "Select a PDF file to extract pages from"),
+         .subtitle = t("document_tools.click_or_drop_file", "Click to select or drag a file here"),
+         .icon = QStringLiteral("content_cut"),
+         .accentColor = m_accent},
+        m_card, m_preview);
     connect(m_side, &PdfPreviewSide::pickRequested, this, [this] { fireAndForget(selectFile()); });
     connect(m_side, &PdfPreviewSide::fileDropped, this, [this](const QString &path) { fireAndForget(loadFile(path)); });
     m_options = new PdfExtractOptionsPanel(m_container, m_theme, m_accent);
@@ -92,8 +93,8 @@ QString PdfExtractPage::proposedSaveName(const std::optional<QString> &fileName)
 QString PdfExtractPage::normalizePdfOutputPath(const QString &path)
 {
     const QFileInfo info(path);
-    const QString name = LiteOutputFileTarget::normalizeFileName(QStringLiteral("pdf"), QStringLiteral("extracted_pages"),
-                                                                 info.fileName());
+    const QString name = LiteOutputFileTarget::normalizeFileName(QStringLiteral("pdf"),
+                                                                 QStringLiteral("extracted_pages"), info.fileName());
     return QDir(info.path()).filePath(name);
 }
 
@@ -110,16 +111,18 @@ void PdfExtractPage::refresh()
                                        QStringLiteral("{count} pages"), {{QStringLiteral("count"), pageCount}}),
                               m_theme.colorScheme.primary}};
     if (!m_selected.empty())
-        chips.append({QStringLiteral("check_circle"),
-                      i18n::tr(&m_container, QStringLiteral("document_tools.selected_pages"),
-                               QStringLiteral("{count} pages selected"), {{QStringLiteral("count"), int(m_selected.size())}}),
-                      m_accent});
+        chips.append(
+            {QStringLiteral("check_circle"),
+             i18n::tr(&m_container, QStringLiteral("document_tools.selected_pages"),
+                      QStringLiteral("{count} pages selected"), {{QStringLiteral("count"), int(m_selected.size())}}),
+             m_accent});
     m_card->setChips(chips);
     m_preview->grid()->pageModel()->setSelectedPages(m_selected);
     const bool all = pageCount > 0 && int(m_selected.size()) == pageCount;
     QPushButton *toggle = m_preview->toggleButton();
-    toggle->setText(all ? i18n::tr(&m_container, QStringLiteral("document_tools.deselect_all"), QStringLiteral("Deselect all"))
-                        : i18n::tr(&m_container, QStringLiteral("document_tools.select_all"), QStringLiteral("Select all")));
+    toggle->setText(
+        all ? i18n::tr(&m_container, QStringLiteral("document_tools.deselect_all"), QStringLiteral("Deselect all"))
+            : i18n::tr(&m_container, QStringLiteral("document_tools.select_all"), QStringLiteral("Select all")));
     toggle->setIcon(AppIcons::icon(all ? QStringLiteral("deselect") : QStringLiteral("select_all"), m_accent, 18));
     m_options->setValues({.pageCount = pageCount,
                           .fileLoaded = loaded,
@@ -156,8 +159,8 @@ QCoro::Task<> PdfExtractPage::selectFile()
 {
     QPointer<PdfExtractPage> self(this);
     auto pick = pickDocumentFile({QStringLiteral("pdf")},
-                                  i18n::tr(&m_container, QStringLiteral("document_tools.select_pdf_to_extract"),
-                                           QStringLiteral("Select a PDF file to extract pages from")));
+                                 i18n::tr(&m_container, QStringLiteral("document_tools.select_pdf_to_extract"),
+                                          QStringLiteral("Select a PDF file to extract pages from")));
     const std::optional<QString> path = co_await pick;
     if (!self || !path)
         co_return;
@@ -299,8 +302,8 @@ QCoro::Task<> PdfExtractPage::startExtract()
     refresh();
     PdfDocumentOperations *service = container.read(pdfServiceProvider);
     // Closing the page does not stop it: the file is still written.
-    auto extracting = service->extractPages(
-        {.inputPath = inputPath, .outputPath = outputPath, .pageNumbers = pages}, CancelToken());
+    auto extracting =
+        service->extractPages({.inputPath = inputPath, .outputPath = outputPath, .pageNumbers = pages}, CancelToken());
     const PdfResult result = co_await extracting;
     if (!self)
         co_return;
@@ -322,7 +325,8 @@ QCoro::Task<> PdfExtractPage::startExtract()
                                {{QStringLiteral("count"), count}, {QStringLiteral("path"), base}});
         } else {
             shown.title = tr("document_tools.extract_partially_complete", "Partial extraction complete");
-            shown.message = tr("document_tools.extract_warning_detail", "Extracted {count} pages to {file}. Note: {warning}",
+            shown.message = tr("document_tools.extract_warning_detail",
+                               "Extracted {count} pages to {file}. Note: {warning}",
                                {{QStringLiteral("count"), count},
                                 {QStringLiteral("file"), base},
                                 {QStringLiteral("warning"), result.warnings.mid(0, 3).join(QStringLiteral("；"))}});
@@ -333,7 +337,7 @@ QCoro::Task<> PdfExtractPage::startExtract()
     AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
     if (!result.success)
         feedback.localFailure(tr("document_tools.extract_failed_with_error", "Extraction failed: {error}",
-                          {{QStringLiteral("error"), documentFailureText(container, result)}}));
+                                 {{QStringLiteral("error"), documentFailureText(container, result)}}));
     else if (result.hasWarnings())
         feedback.warning(tr("document_tools.extract_partially_complete", "Partial extraction complete"));
     else

@@ -43,14 +43,15 @@ QWidget *PdfMergeFileCards::card(const PDFFile &file)
     QLabel *box = makeIconLabel(QStringLiteral("picture_as_pdf"), status.error, 22);
     box->setFixedSize(40, 40);
     box->setAlignment(Qt::AlignCenter);
-    box->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; }")
-                           .arg(cssColor(withOpacity(status.error, 0.1))));
+    box->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 8px; }").arg(cssColor(withOpacity(status.error, 0.1))));
 
     auto *detail = new QWidget;
     auto *detailRow = new QHBoxLayout(detail);
     detailRow->setContentsMargins(0, 0, 0, 0);
     detailRow->setSpacing(8);
-    detailRow->addWidget(makeTextLabel(file.formattedSize(), theme.textTheme.bodySmall, semantic.textSecondary, detail));
+    detailRow->addWidget(
+        makeTextLabel(file.formattedSize(), theme.textTheme.bodySmall, semantic.textSecondary, detail));
     if (file.problem) {
         QLabel *mark = makeTextLabel(t("document_tools.merge_file_unreadable", "无法读取"), theme.textTheme.labelSmall,
                                      status.error, detail);
@@ -60,9 +61,9 @@ QWidget *PdfMergeFileCards::card(const PDFFile &file)
                                 .arg(cssColor(withOpacity(status.error, 0.12))));
         detailRow->addWidget(mark);
     } else {
-        QLabel *tag = makeTextLabel(t("document_tools.total_pages_label", "Total Pages: {count}",
-                                      {{QStringLiteral("count"), file.pageCount}}),
-                                    theme.textTheme.labelSmall, scheme.primary, detail);
+        QLabel *tag = makeTextLabel(
+            t("document_tools.total_pages_label", "Total Pages: {count}", {{QStringLiteral("count"), file.pageCount}}),
+            theme.textTheme.labelSmall, scheme.primary, detail);
         tag->setObjectName(MCPDebugKeys::pdfMergeTotalPagesTag());
         tag->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 1px 6px; }")
                                .arg(cssColor(withOpacity(scheme.primary, 0.1))));
@@ -85,16 +86,17 @@ QWidget *PdfMergeFileCards::card(const PDFFile &file)
     preview->setObjectName(MCPDebugKeys::pdfMergePreview());
     connect(preview, &QToolButton::clicked, this, [this, id] { Q_EMIT previewRequested(id); });
     buttonRow->addWidget(preview);
-    QToolButton *remove = makeIconButton(QStringLiteral("close"), t("document_tools.delete", "Delete"),
-                                         scheme.onSurfaceVariant, buttons);
+    QToolButton *remove =
+        makeIconButton(QStringLiteral("close"), t("document_tools.delete", "Delete"), scheme.onSurfaceVariant, buttons);
     remove->setObjectName(MCPDebugKeys::pdfMergeDelete());
     connect(remove, &QToolButton::clicked, this, [this, id] { Q_EMIT removeRequested(id); });
     buttonRow->addWidget(remove);
 
     auto *card = new DocumentEntryCard(theme, file.entryId, box, file.name, detail, buttons, 2);
     card->setObjectName(MCPDebugKeys::pdfMergeFileCard());
-    card->setStyleSheet(QStringLiteral("#pdf_merge_file_card { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                            .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.7))));
+    card->setStyleSheet(
+        QStringLiteral("#pdf_merge_file_card { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.7))));
     return card;
 }
 
@@ -116,9 +118,9 @@ ResponsiveDialog *openPageRangeDialog(ProviderContainer &container, const ThemeD
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     name->setWordWrap(true);
     column->addWidget(name);
-    column->addWidget(makeTextLabel(t("document_tools.total_pages_label", "Total Pages: {count}",
-                                      {{QStringLiteral("count"), file.pageCount}}),
-                                    theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, content));
+    column->addWidget(makeTextLabel(
+        t("document_tools.total_pages_label", "Total Pages: {count}", {{QStringLiteral("count"), file.pageCount}}),
+        theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, content));
     column->addSpacing(16);
     column->addWidget(makeTextLabel(t("document_tools.page_range", "Page Range"), theme.textTheme.labelLarge,
                                     theme.colorScheme.onSurface, content));

@@ -61,8 +61,8 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     QVBoxLayout *column = buildDocumentPageColumn(m_container, m_theme, this, QStringLiteral("pdf_merge_page"),
                                                   t("document_tools.pdf_merge", "PDF Merge"), &actions);
     actions->addWidget(new PromotionSettingsButton(m_container, m_focusNode, this));
-    m_clear = makeTextButton(t("document_tools.clear", "Clear"), QStringLiteral("clear_all"), m_theme.colorScheme.primary,
-                             this);
+    m_clear = makeTextButton(t("document_tools.clear", "Clear"), QStringLiteral("clear_all"),
+                             m_theme.colorScheme.primary, this);
     m_clear->setObjectName(MCPDebugKeys::pdfMergeClear());
     connect(m_clear, &QPushButton::clicked, this, [this] { clearFiles(); });
     actions->addWidget(m_clear);
@@ -80,7 +80,8 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     m_body->addWidget(buildDocumentEmptyState(
         m_theme, QStringLiteral("pdf_merge_empty_state"), QStringLiteral("merge_type"),
         t("document_tools.pdf_merge_tool", "PDF Merge Tool"),
-        t("document_tools.pdf_merge_desc", "Merge multiple PDF files into one, with customizable order and page ranges"),
+        t("document_tools.pdf_merge_desc",
+          "Merge multiple PDF files into one, with customizable order and page ranges"),
         {.title = t("document_tools.add_pdfs_to_merge", "Add PDF Files to Merge"),
          .subtitle = t("document_tools.add_pdfs_desc", "Add multiple files, drag to adjust order"),
          .icon = QStringLiteral("merge_type"),
@@ -90,13 +91,13 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
          .onFilesDropped = [this](const QStringList &paths) { fireAndForget(addFilesFromPaths(paths)); },
          .minHeight = 280}));
 
-    m_list = new DocumentFileListPanel(m_theme,
-                                       {.badgeIcon = QStringLiteral("picture_as_pdf"),
-                                        .addText = t("document_tools.add_pdf_files", "Add PDF Files"),
-                                        .addButtonName = QStringLiteral("pdf_merge_add_files"),
-                                        .hintText = t("document_tools.drag_to_reorder", "Drag file cards to adjust merge order"),
-                                        .onAdd = [this] { fireAndForget(selectFiles()); },
-                                        .onReorder = [this](int from, int to) { onReorder(from, to); }});
+    m_list = new DocumentFileListPanel(
+        m_theme, {.badgeIcon = QStringLiteral("picture_as_pdf"),
+                  .addText = t("document_tools.add_pdf_files", "Add PDF Files"),
+                  .addButtonName = QStringLiteral("pdf_merge_add_files"),
+                  .hintText = t("document_tools.drag_to_reorder", "Drag file cards to adjust merge order"),
+                  .onAdd = [this] { fireAndForget(selectFiles()); },
+                  .onReorder = [this](int from, int to) { onReorder(from, to); }});
     m_settings = new DocumentOutputSettingsPanel(
         m_container, m_theme,
         {.toolId = kMergeTool,
@@ -182,8 +183,8 @@ void PdfMergePage::refresh()
 {
     m_body->setCurrentIndex(m_files.isEmpty() ? 0 : 1);
     m_clear->setVisible(!m_files.isEmpty());
-    m_list->setCountText(i18n::tr(&m_container, QStringLiteral("document_tools.file_count"), QStringLiteral("{count} files"),
-                                  {{QStringLiteral("count"), int(m_files.size())}}));
+    m_list->setCountText(i18n::tr(&m_container, QStringLiteral("document_tools.file_count"),
+                                  QStringLiteral("{count} files"), {{QStringLiteral("count"), int(m_files.size())}}));
     QList<int> ids;
     QList<QWidget *> cards;
     for (const PDFFile &file : m_files) {
@@ -266,7 +267,8 @@ QCoro::Task<> PdfMergePage::selectOutputDirectory()
 {
     QPointer<PdfMergePage> self(this);
     auto pick = pickDocumentFolder(i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
-                                            QStringLiteral("Select Output Folder")), outputPickerStart());
+                                            QStringLiteral("Select Output Folder")),
+                                   outputPickerStart());
     const std::optional<QString> folder = co_await pick;
     if (self && folder)
         mutate([this, folder] { m_outputDirectory = folder; });
@@ -274,9 +276,7 @@ QCoro::Task<> PdfMergePage::selectOutputDirectory()
 
 void PdfMergePage::removeFile(int entryId)
 {
-    mutate([this, entryId] {
-        m_files.removeIf([entryId](const PDFFile &file) { return file.entryId == entryId; });
-    });
+    mutate([this, entryId] { m_files.removeIf([entryId](const PDFFile &file) { return file.entryId == entryId; }); });
 }
 
 void PdfMergePage::clearFiles()
@@ -326,8 +326,8 @@ QCoro::Task<> PdfMergePage::startMerge()
     ProviderContainer &container = m_container;
     auto refuse = [&container](const QString &why) {
         container.notifier(appFeedbackProvider)
-            .localFailure(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"), QStringLiteral("Merge failed: {error}"),
-                            {{QStringLiteral("error"), why}}));
+            .localFailure(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"),
+                                   QStringLiteral("Merge failed: {error}"), {{QStringLiteral("error"), why}}));
     };
     // Every unreadable file is named at once, before anything is asked or written.
     QStringList unreadable;
@@ -393,8 +393,8 @@ QCoro::Task<> PdfMergePage::startMerge()
                                    {QStringLiteral("file"), written}}));
     } else {
         feedback.localFailure(i18n::tr(&container, QStringLiteral("document_tools.merge_failed"),
-                                QStringLiteral("Merge failed: {error}"),
-                                {{QStringLiteral("error"), documentFailureText(container, result)}}));
+                                       QStringLiteral("Merge failed: {error}"),
+                                       {{QStringLiteral("error"), documentFailureText(container, result)}}));
     }
     Q_EMIT mergeFinished();
 }

@@ -59,8 +59,9 @@ PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const T
     m_splittingText = t("document_tools.splitting", "正在拆分...");
     m_start = new DocumentStartButton(theme, QStringLiteral("call_split"), t("document_tools.start_split", "开始拆分"),
                                       m_splittingText, nullptr, scheme.primary, scheme.onPrimary);
-    m_column = buildPdfOptionsColumn(this, theme, kSplitTool, m_start, [this] { Q_EMIT startRequested(); },
-                                     QStringLiteral("settings"), t("document_tools.split_options", "拆分选项"));
+    m_column = buildPdfOptionsColumn(
+        this, theme, kSplitTool, m_start, [this] { Q_EMIT startRequested(); }, QStringLiteral("settings"),
+        t("document_tools.split_options", "拆分选项"));
 
     QWidget *content = m_column->content();
     QVBoxLayout *column = m_column->column();
@@ -78,7 +79,8 @@ PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const T
     modeColumn->addWidget(buildModeTile(PdfSplitMode::everyPage, QStringLiteral("description"),
                                         t("document_tools.split_each_page", "每页一个文件"),
                                         t("document_tools.split_each_page_desc", "将每页保存为单独文件")));
-    column->addWidget(new OptionCard(theme, t("document_tools.split_mode", "拆分方式"), QStringLiteral("call_split"), modes));
+    column->addWidget(
+        new OptionCard(theme, t("document_tools.split_mode", "拆分方式"), QStringLiteral("call_split"), modes));
 
     m_pagesCard = buildPagesPerFileCard();
     column->addWidget(m_pagesCard);
@@ -141,8 +143,8 @@ QWidget *PdfSplitOptionsPanel::buildModeTile(PdfSplitMode mode, const QString &i
     titleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
     // The variant text colour: the muted one reads below 4.5:1 on the chosen tile's tint in the dark themes.
-    QLabel *descriptionLabel = passive(makeTextLabel(description, m_theme.textTheme.bodySmall,
-                                                     scheme.onSurfaceVariant, tile));
+    QLabel *descriptionLabel =
+        passive(makeTextLabel(description, m_theme.textTheme.bodySmall, scheme.onSurfaceVariant, tile));
     descriptionLabel->setWordWrap(true);
     descriptionLabel->setMaximumHeight(descriptionLabel->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(descriptionLabel);
@@ -179,7 +181,8 @@ QWidget *PdfSplitOptionsPanel::buildPagesPerFileCard()
     }
     m_custom = new QLineEdit(m_pagesRow);
     m_custom->setObjectName(MCPDebugKeys::documentToolField(kSplitTool, QStringLiteral("pages_per_file")));
-    m_custom->setPlaceholderText(i18n::tr(&m_container, QStringLiteral("document_tools.custom"), QStringLiteral("自定义")));
+    m_custom->setPlaceholderText(
+        i18n::tr(&m_container, QStringLiteral("document_tools.custom"), QStringLiteral("自定义")));
     m_custom->setAccessibleName(
         i18n::tr(&m_container, QStringLiteral("document_tools.pages_per_file"), QStringLiteral("每个文件的页数")));
     m_custom->setFixedSize(120, 44);
@@ -193,23 +196,25 @@ QWidget *PdfSplitOptionsPanel::buildPagesPerFileCard()
             Q_EMIT pagesPerFileChanged(value);
     });
     wrap->addWidget(m_custom);
-    return new OptionCard(m_theme,
-                          i18n::tr(&m_container, QStringLiteral("document_tools.pages_per_file"), QStringLiteral("每个文件的页数")),
-                          QStringLiteral("filter_none"), body);
+    return new OptionCard(
+        m_theme,
+        i18n::tr(&m_container, QStringLiteral("document_tools.pages_per_file"), QStringLiteral("每个文件的页数")),
+        QStringLiteral("filter_none"), body);
 }
 
 QWidget *PdfSplitOptionsPanel::buildRangeCard()
 {
     m_range = new QLineEdit;
     m_range->setObjectName(MCPDebugKeys::documentToolField(kSplitTool, QStringLiteral("page_range")));
-    m_range->setPlaceholderText(
-        i18n::tr(&m_container, QStringLiteral("document_tools.page_range_example"), QStringLiteral("例如: 1-5, 8, 10-15")));
+    m_range->setPlaceholderText(i18n::tr(&m_container, QStringLiteral("document_tools.page_range_example"),
+                                         QStringLiteral("例如: 1-5, 8, 10-15")));
     m_range->setMinimumHeight(36);
     connect(m_range, &QLineEdit::textEdited, this, &PdfSplitOptionsPanel::rangeTextChanged);
     return new OptionCard(
         m_theme, i18n::tr(&m_container, QStringLiteral("document_tools.page_range"), QStringLiteral("页面范围")),
         QStringLiteral("linear_scale"), m_range,
-        i18n::tr(&m_container, QStringLiteral("document_tools.comma_separated_hint"), QStringLiteral("使用逗号分隔多个范围")));
+        i18n::tr(&m_container, QStringLiteral("document_tools.comma_separated_hint"),
+                 QStringLiteral("使用逗号分隔多个范围")));
 }
 
 void PdfSplitOptionsPanel::setValues(const PdfSplitOptionsValues &values)
@@ -219,22 +224,28 @@ void PdfSplitOptionsPanel::setValues(const PdfSplitOptionsValues &values)
         const bool current = mode == values.mode;
         tile->setProperty("current", current);
         tile->setStyleSheet(
-            current ? QStringLiteral("QPushButton { background: %1; border: 2px solid %2; border-radius: 12px; text-align: left; }")
-                          .arg(cssColor(withOpacity(scheme.primary, 0.08)), cssColor(scheme.primary))
-                    : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; text-align: left; }")
-                          .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8))));
+            current
+                ? QStringLiteral(
+                      "QPushButton { background: %1; border: 2px solid %2; border-radius: 12px; text-align: left; }")
+                      .arg(cssColor(withOpacity(scheme.primary, 0.08)), cssColor(scheme.primary))
+                : QStringLiteral(
+                      "QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; text-align: left; }")
+                      .arg(cssColor(scheme.surface), cssColor(withOpacity(scheme.outlineVariant, 0.8))));
         tile->findChild<QLabel *>(MCPDebugKeys::pdfSplitModeCheck())->setVisible(current);
     }
     for (const auto &[number, button] : std::as_const(m_numberButtons)) {
         const bool chosen = number == values.pagesPerFile;
         button->setProperty("chosen", chosen);
         button->setStyleSheet(
-            chosen ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 0; "
-                                        "min-width: 44px; max-width: 44px; min-height: 44px; max-height: 44px; font-weight: 600; }")
-                         .arg(cssColor(scheme.primary), cssColor(scheme.onPrimary))
-                   : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 0; "
-                                        "min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px; }")
-                         .arg(cssColor(scheme.surface), cssColor(scheme.onSurface), cssColor(scheme.outlineVariant)));
+            chosen
+                ? QStringLiteral(
+                      "QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 0; "
+                      "min-width: 44px; max-width: 44px; min-height: 44px; max-height: 44px; font-weight: 600; }")
+                      .arg(cssColor(scheme.primary), cssColor(scheme.onPrimary))
+                : QStringLiteral(
+                      "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 0; "
+                      "min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px; }")
+                      .arg(cssColor(scheme.surface), cssColor(scheme.onSurface), cssColor(scheme.outlineVariant)));
     }
     m_pagesCard->setVisible(values.mode == PdfSplitMode::byPageCount);
     m_rangeCard->setVisible(values.mode == PdfSplitMode::byRange);
@@ -242,7 +253,8 @@ void PdfSplitOptionsPanel::setValues(const PdfSplitOptionsValues &values)
     m_estimateBox->setVisible(values.estimate.has_value());
     if (values.estimate)
         m_estimate->setText(i18n::tr(&m_container, QStringLiteral("document_tools.estimated_output_files"),
-                                     QStringLiteral("预计生成 {count} 个文件"), {{QStringLiteral("count"), *values.estimate}}));
+                                     QStringLiteral("预计生成 {count} 个文件"),
+                                     {{QStringLiteral("count"), *values.estimate}}));
     m_column->setProgress(values.processing, values.progress, m_splittingText);
     m_start->setBusy(values.processing);
     m_start->setEnabled(values.canStart && !values.processing);

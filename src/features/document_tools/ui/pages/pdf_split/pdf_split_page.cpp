@@ -134,8 +134,8 @@ void PdfSplitPage::refresh()
                                        QStringLiteral("正在加载预览... {percent}%"),
                                        {{QStringLiteral("percent"), qint64(std::trunc(m_file->progress() * 100))}}));
     m_card->setChips({{QStringLiteral("article"),
-                       i18n::tr(&m_container, QStringLiteral("document_tools.page_count_value"), QStringLiteral("{count} 页"),
-                                {{QStringLiteral("count"), m_file->pageCount()}}),
+                       i18n::tr(&m_container, QStringLiteral("document_tools.page_count_value"),
+                                QStringLiteral("{count} 页"), {{QStringLiteral("count"), m_file->pageCount()}}),
                        m_theme.colorScheme.primary},
                       {QStringLiteral("sd_storage"), formatBytes(m_file->size().value_or(0), fileSizeStyle),
                        m_theme.colorScheme.onSurfaceVariant}});
@@ -174,8 +174,8 @@ QCoro::Task<> PdfSplitPage::selectFile()
 {
     QPointer<PdfSplitPage> self(this);
     auto pick = pickDocumentFile({QStringLiteral("pdf")},
-                                  i18n::tr(&m_container, QStringLiteral("document_tools.select_pdf_to_split"),
-                                           QStringLiteral("选择要拆分的 PDF 文件")));
+                                 i18n::tr(&m_container, QStringLiteral("document_tools.select_pdf_to_split"),
+                                          QStringLiteral("选择要拆分的 PDF 文件")));
     const std::optional<QString> path = co_await pick;
     if (!self || !path)
         co_return;
@@ -207,9 +207,9 @@ void PdfSplitPage::clearFile()
 QCoro::Task<> PdfSplitPage::selectOutputFolder()
 {
     QPointer<PdfSplitPage> self(this);
-    auto pick = pickDocumentFolder(i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"),
-                                            QStringLiteral("选择输出文件夹")),
-                                   m_outputFolder.value_or(QString()));
+    auto pick = pickDocumentFolder(
+        i18n::tr(&m_container, QStringLiteral("document_tools.select_output_folder"), QStringLiteral("选择输出文件夹")),
+        m_outputFolder.value_or(QString()));
     const std::optional<QString> folder = co_await pick;
     if (!self || !folder)
         co_return;
@@ -320,7 +320,8 @@ QCoro::Task<> PdfSplitPage::startSplit()
                                {{QStringLiteral("count"), count}, {QStringLiteral("dir"), lastComponent(*folder)}});
         } else {
             shown.title = tr("document_tools.split_partially_complete", "部分拆分完成");
-            shown.message = tr("document_tools.split_warning_detail", "已生成 {count} 个文件，{warningCount} 项失败：{warning}",
+            shown.message = tr("document_tools.split_warning_detail",
+                               "已生成 {count} 个文件，{warningCount} 项失败：{warning}",
                                {{QStringLiteral("count"), count},
                                 {QStringLiteral("warningCount"), int(result.warnings.size())},
                                 {QStringLiteral("warning"), result.warnings.mid(0, 3).join(QStringLiteral("；"))}});
@@ -330,7 +331,8 @@ QCoro::Task<> PdfSplitPage::startSplit()
     refresh();
     AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
     if (!result.success)
-        feedback.localFailure(tr("document_tools.split_failed_with_error", "拆分失败：{error}", {{QStringLiteral("error"), error}}));
+        feedback.localFailure(
+            tr("document_tools.split_failed_with_error", "拆分失败：{error}", {{QStringLiteral("error"), error}}));
     else if (result.hasWarnings())
         feedback.warning(tr("document_tools.split_partially_complete", "部分拆分完成"));
     else

@@ -53,7 +53,8 @@ QString diffTypeIcon(DiffType type)
 
 DiffLineModel::DiffLineModel(QObject *parent)
     : QAbstractListModel(parent)
-{ }
+{
+}
 
 DiffLineModel::~DiffLineModel() = default;
 
@@ -64,7 +65,7 @@ void DiffLineModel::setBlocks(const QList<DiffBlock> &blocks)
     for (const DiffBlock &block : blocks) {
         const QStringList lines = block.content.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            m_rows.append({ block.type, block.startLine + int(i), lines.at(i), i == 0, i == lines.size() - 1 });
+            m_rows.append({block.type, block.startLine + int(i), lines.at(i), i == 0, i == lines.size() - 1});
         }
     }
     endResetModel();
@@ -118,7 +119,7 @@ QSize DiffLineDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex
 {
     const int textWidth = QFontMetrics(m_textFont).horizontalAdvance(index.data().toString());
     const int height = m_lineHeight + (index.data(DiffLineModel::BlockLastRole).toBool() ? blockGap : 0);
-    return { kNumberColumn + kIconColumn + textWidth + 16, height };
+    return {kNumberColumn + kIconColumn + textWidth + 16, height};
 }
 
 void DiffLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -146,7 +147,8 @@ void DiffLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setFont(m_numberFont);
     painter->setPen(ThemeDataVisualX::semantic(m_theme).textSecondary);
     painter->drawText(QRect(line.left(), line.top(), kNumberColumn - 6, line.height()),
-        Qt::AlignRight | Qt::AlignVCenter, QString::number(index.data(DiffLineModel::LineNumberRole).toInt()));
+                      Qt::AlignRight | Qt::AlignVCenter,
+                      QString::number(index.data(DiffLineModel::LineNumberRole).toInt()));
     const QString icon = diffTypeIcon(type);
     if (!icon.isEmpty()) {
         const QPixmap glyph = AppIcons::pixmap(icon, color, kIconSize, painter->device()->devicePixelRatioF());
@@ -155,6 +157,7 @@ void DiffLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setFont(m_textFont);
     painter->setPen(type == DiffType::same ? scheme.onSurface : color);
     painter->drawText(QRect(line.left() + kNumberColumn + kIconColumn, line.top(), line.width(), line.height()),
-        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextExpandTabs, index.data().toString());
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextExpandTabs,
+                      index.data().toString());
     painter->restore();
 }

@@ -24,7 +24,7 @@ public:
         TypeRole = Qt::UserRole + 1, // int(DiffType)
         LineNumberRole,
         BlockFirstRole, // the block's first line
-        BlockLastRole, // the block's last line
+        BlockLastRole,  // the block's last line
         IconNameRole,
     };
 

@@ -27,11 +27,12 @@ namespace {
 
 const QStringList &diffFileExtensions()
 {
-    static const QStringList extensions { QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("json"),
-        QStringLiteral("xml"), QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("js"),
-        QStringLiteral("ts"), QStringLiteral("py"), QStringLiteral("go"), QStringLiteral("java"), QStringLiteral("c"),
-        QStringLiteral("cpp"), QStringLiteral("h"), QStringLiteral("yaml"), QStringLiteral("yml"),
-        QStringLiteral("toml"), QStringLiteral("ini"), QStringLiteral("conf"), QStringLiteral("log") };
+    static const QStringList extensions{
+        QStringLiteral("txt"),  QStringLiteral("md"),  QStringLiteral("json"), QStringLiteral("xml"),
+        QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("js"),   QStringLiteral("ts"),
+        QStringLiteral("py"),   QStringLiteral("go"),  QStringLiteral("java"), QStringLiteral("c"),
+        QStringLiteral("cpp"),  QStringLiteral("h"),   QStringLiteral("yaml"), QStringLiteral("yml"),
+        QStringLiteral("toml"), QStringLiteral("ini"), QStringLiteral("conf"), QStringLiteral("log")};
     return extensions;
 }
 
@@ -50,7 +51,8 @@ TextDiffPage::TextDiffPage(ProviderContainer &container, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QHBoxLayout *actions = nullptr;
-    column->addWidget(buildDocumentAppBar(m_container, m_theme,
+    column->addWidget(buildDocumentAppBar(
+        m_container, m_theme,
         i18n::tr(&m_container, QStringLiteral("document_tools.text_diff"), QStringLiteral("Text Diff")), this,
         &actions));
     m_syncSwitch = new QCheckBox(this);
@@ -79,15 +81,16 @@ TextDiffPage::TextDiffPage(ProviderContainer &container, QWidget *parent)
     m_bodyLayout = new QBoxLayout(QBoxLayout::LeftToRight, body);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(0);
-    for (const DiffSide side : { DiffSide::left, DiffSide::right }) {
+    for (const DiffSide side : {DiffSide::left, DiffSide::right}) {
         auto *panel = new DiffSidePanel(m_container, m_theme, side, body);
         connect(panel, &DiffSidePanel::openRequested, this, [this, side] { fireAndForget(loadFile(side)); });
         connect(panel, &DiffSidePanel::clearRequested, this, [this, side] { clearSide(side); });
         connect(panel, &DiffSidePanel::scrolled, this, [this, side](int value) { onScrolled(side, value); });
         // A file dropped anywhere on a side loads into it, as Open File would.
-        for (QWidget *target : { static_cast<QWidget *>(panel), static_cast<QWidget *>(panel->editor()),
-                 static_cast<QWidget *>(panel->list()) })
-            takeTextFileDrops(target, this, m_container, [this, side](const LoadedTextFile &file) { applyFile(side, file); });
+        for (QWidget *target : {static_cast<QWidget *>(panel), static_cast<QWidget *>(panel->editor()),
+                                static_cast<QWidget *>(panel->list())})
+            takeTextFileDrops(target, this, m_container,
+                              [this, side](const LoadedTextFile &file) { applyFile(side, file); });
         m_panels[index(side)] = panel;
     }
     m_verticalDivider = makeDividerLine(m_theme, Qt::Vertical, body);
@@ -121,7 +124,7 @@ QCoro::Task<> TextDiffPage::compare()
     if (left.isEmpty() || right.isEmpty()) {
         m_container.notifier(appFeedbackProvider)
             .info(i18n::tr(&m_container, QStringLiteral("document_tools.enter_text_to_compare"),
-                QStringLiteral("Please enter or load two texts to compare")));
+                           QStringLiteral("Please enter or load two texts to compare")));
         co_return;
     }
     m_comparing = true;
@@ -141,8 +144,8 @@ QCoro::Task<> TextDiffPage::compare()
     if (failure) {
         m_container.notifier(appFeedbackProvider)
             .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.compare_failed"),
-                QStringLiteral("Compare failed: {error}"),
-                { { QStringLiteral("error"), documentErrorText(failure) } }));
+                                   QStringLiteral("Compare failed: {error}"),
+                                   {{QStringLiteral("error"), documentErrorText(failure)}}));
     } else if (m_panels[0]->editor()->toPlainText() == left && m_panels[1]->editor()->toPlainText() == right) {
         // A side loaded or cleared meanwhile makes the result stale; it is dropped.
         m_result = std::move(result);
@@ -179,15 +182,18 @@ void TextDiffPage::clearSide(DiffSide side)
 bool TextDiffPage::hasUnsavedWork() const
 {
     return LeaveGuards::hasTypedText(panel(DiffSide::left)->editor())
-        || LeaveGuards::hasTypedText(panel(DiffSide::right)->editor());
+           || LeaveGuards::hasTypedText(panel(DiffSide::right)->editor());
 }
 
 void TextDiffPage::confirmLeave(std::function<void()> proceed)
 {
-    LeaveGuards::askDiscard(this, m_container, [this] {
-        clearSide(DiffSide::left);
-        clearSide(DiffSide::right);
-    }, std::move(proceed));
+    LeaveGuards::askDiscard(
+        this, m_container,
+        [this] {
+            clearSide(DiffSide::left);
+            clearSide(DiffSide::right);
+        },
+        std::move(proceed));
 }
 
 void TextDiffPage::dropResult()
@@ -239,7 +245,7 @@ void TextDiffPage::refresh()
         m_spin->stop();
         m_compare->setIcon(AppIcons::icon(QStringLiteral("compare_arrows"), m_theme.colorScheme.onPrimary, 22));
     }
-    for (const DiffSide side : { DiffSide::left, DiffSide::right }) {
+    for (const DiffSide side : {DiffSide::left, DiffSide::right}) {
         const std::optional<QString> &path = m_paths[index(side)];
         panel(side)->setFileName(path ? QFileInfo(*path).fileName() : QString());
     }
@@ -247,7 +253,7 @@ void TextDiffPage::refresh()
 
 void TextDiffPage::showResult()
 {
-    for (const DiffSide side : { DiffSide::left, DiffSide::right }) {
+    for (const DiffSide side : {DiffSide::left, DiffSide::right}) {
         const QList<DiffBlock> *blocks = nullptr;
         if (m_result)
             blocks = side == DiffSide::left ? &m_result->leftBlocks : &m_result->rightBlocks;

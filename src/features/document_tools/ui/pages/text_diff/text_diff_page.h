@@ -75,7 +75,7 @@ private:
     QTimer *m_spin = nullptr;
     QCheckBox *m_syncSwitch = nullptr;
     DiffStatsBar *m_stats = nullptr;
-    std::array<DiffSidePanel *, 2> m_panels {};
+    std::array<DiffSidePanel *, 2> m_panels{};
     QBoxLayout *m_bodyLayout = nullptr;
     QWidget *m_verticalDivider = nullptr;
     QWidget *m_horizontalDivider = nullptr;

@@ -19,19 +19,20 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
-DiffSidePanel::DiffSidePanel(
-    ProviderContainer &container, const ThemeData &theme, DiffSide side, QWidget *parent)
+DiffSidePanel::DiffSidePanel(ProviderContainer &container, const ThemeData &theme, DiffSide side, QWidget *parent)
     : QWidget(parent)
 {
-    const QString prefix = side == DiffSide::left ? QStringLiteral("text_diff_left") : QStringLiteral("text_diff_right");
+    const QString prefix = side == DiffSide::left ? QStringLiteral("text_diff_left")
+                                                  : QStringLiteral("text_diff_right");
     setObjectName(prefix + QStringLiteral("_panel"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    const QString title = side == DiffSide::left
-        ? i18n::tr(&container, QStringLiteral("document_tools.original_text"), QStringLiteral("Original Text"))
-        : i18n::tr(&container, QStringLiteral("document_tools.comparison_text"), QStringLiteral("Comparison Text"));
+    const QString title =
+        side == DiffSide::left
+            ? i18n::tr(&container, QStringLiteral("document_tools.original_text"), QStringLiteral("Original Text"))
+            : i18n::tr(&container, QStringLiteral("document_tools.comparison_text"), QStringLiteral("Comparison Text"));
     column->addWidget(buildHeader(container, theme, side, prefix, title));
     column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
     column->addWidget(buildBody(container, theme, prefix, title), 1);
@@ -45,12 +46,12 @@ DiffSidePanel::DiffSidePanel(
     connect(m_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, report(m_editor));
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, report(m_list));
     connect(m_editor, &QPlainTextEdit::textChanged, this,
-        [this] { m_clear->setVisible(!m_editor->document()->isEmpty()); });
+            [this] { m_clear->setVisible(!m_editor->document()->isEmpty()); });
     m_clear->hide();
 }
 
-QWidget *DiffSidePanel::buildHeader(
-    ProviderContainer &container, const ThemeData &theme, DiffSide side, const QString &prefix, const QString &titleText)
+QWidget *DiffSidePanel::buildHeader(ProviderContainer &container, const ThemeData &theme, DiffSide side,
+                                    const QString &prefix, const QString &titleText)
 {
     const bool left = side == DiffSide::left;
     const ColorScheme &scheme = theme.colorScheme;
@@ -77,29 +78,30 @@ QWidget *DiffSidePanel::buildHeader(
     m_fileName->hide();
     row->addWidget(m_fileName, 1);
     row->addStretch();
-    QPushButton *open
-        = makeTextButton(i18n::tr(&container, QStringLiteral("document_tools.open_file"), QStringLiteral("Open File")),
-            QStringLiteral("folder_open"), scheme.primary, header);
+    QPushButton *open =
+        makeTextButton(i18n::tr(&container, QStringLiteral("document_tools.open_file"), QStringLiteral("Open File")),
+                       QStringLiteral("folder_open"), scheme.primary, header);
     open->setObjectName(prefix + QStringLiteral("_open"));
     connect(open, &QPushButton::clicked, this, &DiffSidePanel::openRequested);
     row->addWidget(open);
     m_clear = makeIconButton(QStringLiteral("clear"),
-        i18n::tr(&container, QStringLiteral("document_tools.clear"), QStringLiteral("Clear")), scheme.onSurfaceVariant,
-        header);
+                             i18n::tr(&container, QStringLiteral("document_tools.clear"), QStringLiteral("Clear")),
+                             scheme.onSurfaceVariant, header);
     m_clear->setObjectName(prefix + QStringLiteral("_clear"));
     connect(m_clear, &QToolButton::clicked, this, &DiffSidePanel::clearRequested);
     row->addWidget(m_clear);
     return header;
 }
 
-QWidget *DiffSidePanel::buildBody(
-    ProviderContainer &container, const ThemeData &theme, const QString &prefix, const QString &titleText)
+QWidget *DiffSidePanel::buildBody(ProviderContainer &container, const ThemeData &theme, const QString &prefix,
+                                  const QString &titleText)
 {
     m_body = new QStackedWidget(this);
-    m_editor = makeMonospaceEditor(theme, 13,
-        i18n::tr(&container, QStringLiteral("document_tools.paste_or_open_hint"),
-            QStringLiteral("Paste text here or click the button above to open a file...")),
-        m_body);
+    m_editor =
+        makeMonospaceEditor(theme, 13,
+                            i18n::tr(&container, QStringLiteral("document_tools.paste_or_open_hint"),
+                                     QStringLiteral("Paste text here or click the button above to open a file...")),
+                            m_body);
     m_editor->setObjectName(prefix + QStringLiteral("_input"));
     m_editor->setAccessibleName(titleText);
     // Unwrapped lines keep the two sides' scroll offsets comparable.
@@ -168,8 +170,10 @@ DiffStatsBar::DiffStatsBar(ProviderContainer &container, const ThemeData &theme,
     {
         const char *icon;
         QColor color;
-    } chips[] = { { "check_circle_outline", status.neutral }, { "add_circle_outline", status.success },
-        { "remove_circle_outline", status.error }, { "edit", status.warning } };
+    } chips[] = {{"check_circle_outline", status.neutral},
+                 {"add_circle_outline", status.success},
+                 {"remove_circle_outline", status.error},
+                 {"edit", status.warning}};
     for (const auto &chip : chips) {
         auto *box = new QFrame(this);
         box->setObjectName(MCPDebugKeys::textDiffStatChip());
@@ -211,21 +215,21 @@ void DiffStatsBar::setResult(const DiffResult &result)
         const char *key;
         const char *fallback;
         int count;
-    } chips[] = { { "document_tools.same_lines", "Same", result.sameLines },
-        { "document_tools.added_lines", "Added", result.addedLines },
-        { "document_tools.removed_lines", "Removed", result.removedLines },
-        { "document_tools.modified_lines", "Modified", result.modifiedLines } };
+    } chips[] = {{"document_tools.same_lines", "Same", result.sameLines},
+                 {"document_tools.added_lines", "Added", result.addedLines},
+                 {"document_tools.removed_lines", "Removed", result.removedLines},
+                 {"document_tools.modified_lines", "Modified", result.modifiedLines}};
     for (qsizetype i = 0; i < m_chipLabels.size(); ++i) {
-        const QString label
-            = i18n::tr(&m_container, QString::fromLatin1(chips[i].key), QString::fromLatin1(chips[i].fallback));
+        const QString label =
+            i18n::tr(&m_container, QString::fromLatin1(chips[i].key), QString::fromLatin1(chips[i].fallback));
         const QString count = i18n::tr(&m_container, QStringLiteral("document_tools.line_count_display"),
-            QStringLiteral("{count} lines"), { { QStringLiteral("count"), chips[i].count } });
+                                       QStringLiteral("{count} lines"), {{QStringLiteral("count"), chips[i].count}});
         m_chipLabels.at(i)->setText(label + QStringLiteral(": ") + count);
     }
     m_similarityColor = similarityColorFor(m_theme, result.similarity);
-    m_similarity->setText(
-        i18n::tr(&m_container, QStringLiteral("document_tools.similarity"), QStringLiteral("Similarity: {value}%"),
-            { { QStringLiteral("value"), QString::number(result.similarity * 100.0, 'f', 1) } }));
+    m_similarity->setText(i18n::tr(&m_container, QStringLiteral("document_tools.similarity"),
+                                   QStringLiteral("Similarity: {value}%"),
+                                   {{QStringLiteral("value"), QString::number(result.similarity * 100.0, 'f', 1)}}));
     applyTextStyle(m_similarity, m_theme.textTheme.bodyMedium, m_similarityColor);
     QFont font = m_similarity->font();
     font.setBold(true);

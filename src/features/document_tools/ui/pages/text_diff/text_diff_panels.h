@@ -51,10 +51,10 @@ Q_SIGNALS:
 private:
     // The icon, title, file name and the open and clear buttons.
     QWidget *buildHeader(ProviderContainer &container, const ThemeData &theme, DiffSide side, const QString &prefix,
-        const QString &titleText);
+                         const QString &titleText);
     // The editor and the block list, one shown at a time.
     QWidget *buildBody(ProviderContainer &container, const ThemeData &theme, const QString &prefix,
-        const QString &titleText);
+                       const QString &titleText);
 
     QPlainTextEdit *m_editor = nullptr;
     QListView *m_list = nullptr;

@@ -13,9 +13,9 @@ const QList<TextTransformInfo> &entries()
     static const QList<TextTransformInfo> table = [] {
         QList<TextTransformInfo> list;
         auto add = [&list](const char *category, const char *key, const char *labelKey, const char *label,
-                       const char *icon) {
-            list.append({ QString::fromLatin1(key), QString::fromLatin1(labelKey), QString::fromUtf8(label),
-                QString::fromLatin1(icon), QString::fromLatin1(category) });
+                           const char *icon) {
+            list.append({QString::fromLatin1(key), QString::fromLatin1(labelKey), QString::fromUtf8(label),
+                         QString::fromLatin1(icon), QString::fromLatin1(category)});
         };
         add("case", "toUpperCase", "document_tools.to_uppercase", "UPPERCASE", "text_fields");
         add("case", "toLowerCase", "document_tools.to_lowercase", "lowercase", "text_fields");
@@ -65,27 +65,27 @@ const QList<TextTransformInfo> &entries()
 
 QString textTransformTabText(TextTransformTab tab)
 {
-    static const char *const names[] = { "caseConvert", "chinese", "pinyin", "width", "clean", "extract", "lines" };
+    static const char *const names[] = {"caseConvert", "chinese", "pinyin", "width", "clean", "extract", "lines"};
     return QStringLiteral("TextTransformTab.") + QString::fromLatin1(names[int(tab)]);
 }
 
 const QList<TextTransformCategory> &TextTransformCatalog::categories()
 {
-    static const QList<TextTransformCategory> list {
-        { TextTransformTab::caseConvert, QStringLiteral("case"), QStringLiteral("document_tools.case_convert_tab"),
-            QStringLiteral("Case") },
-        { TextTransformTab::chinese, QStringLiteral("chinese"), QStringLiteral("document_tools.chinese_convert_tab"),
-            QStringLiteral("Chinese") },
-        { TextTransformTab::pinyin, QStringLiteral("pinyin"), QStringLiteral("document_tools.pinyin_tab"),
-            QStringLiteral("Pinyin") },
-        { TextTransformTab::width, QStringLiteral("width"), QStringLiteral("document_tools.width_tab"),
-            QStringLiteral("Full/Half") },
-        { TextTransformTab::clean, QStringLiteral("clean"), QStringLiteral("document_tools.text_clean_tab"),
-            QStringLiteral("Cleanup") },
-        { TextTransformTab::extract, QStringLiteral("extract"), QStringLiteral("document_tools.extract_tab"),
-            QStringLiteral("Extract") },
-        { TextTransformTab::lines, QStringLiteral("lines"), QStringLiteral("document_tools.line_processing_tab"),
-            QStringLiteral("Lines") },
+    static const QList<TextTransformCategory> list{
+        {TextTransformTab::caseConvert, QStringLiteral("case"), QStringLiteral("document_tools.case_convert_tab"),
+         QStringLiteral("Case")},
+        {TextTransformTab::chinese, QStringLiteral("chinese"), QStringLiteral("document_tools.chinese_convert_tab"),
+         QStringLiteral("Chinese")},
+        {TextTransformTab::pinyin, QStringLiteral("pinyin"), QStringLiteral("document_tools.pinyin_tab"),
+         QStringLiteral("Pinyin")},
+        {TextTransformTab::width, QStringLiteral("width"), QStringLiteral("document_tools.width_tab"),
+         QStringLiteral("Full/Half")},
+        {TextTransformTab::clean, QStringLiteral("clean"), QStringLiteral("document_tools.text_clean_tab"),
+         QStringLiteral("Cleanup")},
+        {TextTransformTab::extract, QStringLiteral("extract"), QStringLiteral("document_tools.extract_tab"),
+         QStringLiteral("Extract")},
+        {TextTransformTab::lines, QStringLiteral("lines"), QStringLiteral("document_tools.line_processing_tab"),
+         QStringLiteral("Lines")},
     };
     return list;
 }
@@ -127,14 +127,14 @@ QList<TextTransformInfo> TextTransformCatalog::transformsOf(const QString &categ
 
 std::optional<TextTransformTab> TextTransformCatalog::tabForTool(const QString &toolId)
 {
-    static const QHash<QString, TextTransformTab> tabs {
-        { QStringLiteral("text_transform"), TextTransformTab::caseConvert },
-        { QStringLiteral("case_convert"), TextTransformTab::caseConvert },
-        { QStringLiteral("pinyin_convert"), TextTransformTab::pinyin },
-        { QStringLiteral("chinese_convert"), TextTransformTab::chinese },
-        { QStringLiteral("text_clean"), TextTransformTab::clean },
-        { QStringLiteral("line_sort"), TextTransformTab::lines },
-        { QStringLiteral("width_convert"), TextTransformTab::width },
+    static const QHash<QString, TextTransformTab> tabs{
+        {QStringLiteral("text_transform"), TextTransformTab::caseConvert},
+        {QStringLiteral("case_convert"), TextTransformTab::caseConvert},
+        {QStringLiteral("pinyin_convert"), TextTransformTab::pinyin},
+        {QStringLiteral("chinese_convert"), TextTransformTab::chinese},
+        {QStringLiteral("text_clean"), TextTransformTab::clean},
+        {QStringLiteral("line_sort"), TextTransformTab::lines},
+        {QStringLiteral("width_convert"), TextTransformTab::width},
     };
     const auto it = tabs.constFind(toolId);
     return it == tabs.cend() ? std::nullopt : std::optional<TextTransformTab>(*it);

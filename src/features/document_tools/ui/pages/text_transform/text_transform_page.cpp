@@ -24,9 +24,9 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtGui/QTextDocument>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QToolButton>
 
@@ -49,10 +49,10 @@ TextTransformPage::TextTransformPage(ProviderContainer &container, TextTransform
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QHBoxLayout *actions = nullptr;
-    column->addWidget(buildDocumentAppBar(
-        m_container, m_theme, t("document_tools.text_transform", "Text Transform"), this, &actions));
-    QToolButton *open = makeIconButton(
-        QStringLiteral("folder_open"), t("document_tools.open_file", "Open File"), scheme.onSurface, this);
+    column->addWidget(buildDocumentAppBar(m_container, m_theme, t("document_tools.text_transform", "Text Transform"),
+                                          this, &actions));
+    QToolButton *open = makeIconButton(QStringLiteral("folder_open"), t("document_tools.open_file", "Open File"),
+                                       scheme.onSurface, this);
     connect(open, &QToolButton::clicked, this, [this] { fireAndForget(loadFile()); });
     actions->addWidget(open);
     m_save = makeIconButton(QStringLiteral("save"), t("document_tools.save", "Save"), scheme.onSurface, this);
@@ -92,8 +92,8 @@ QWidget *TextTransformPage::buildInputPanel()
 {
     const ColorScheme &scheme = m_theme.colorScheme;
     m_input = makeMonospaceEditor(m_theme, 14,
-        i18n::tr(
-            &m_container, QStringLiteral("document_tools.input_hint"), QStringLiteral("Enter or paste text here...")));
+                                  i18n::tr(&m_container, QStringLiteral("document_tools.input_hint"),
+                                           QStringLiteral("Enter or paste text here...")));
     m_input->setObjectName(MCPDebugKeys::textTransformInput());
     connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_settingInput)
@@ -103,21 +103,24 @@ QWidget *TextTransformPage::buildInputPanel()
         setInputSilently(file.text);
         transform();
     });
-    auto *panel = new TextToolPanel(m_theme, QStringLiteral("input"),
+    auto *panel = new TextToolPanel(
+        m_theme, QStringLiteral("input"),
         i18n::tr(&m_container, QStringLiteral("document_tools.input"), QStringLiteral("Input")), m_input);
     panel->header()->addStretch();
-    m_inputCount
-        = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, panel);
+    m_inputCount =
+        makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, panel);
     m_inputCount->setObjectName(MCPDebugKeys::textTransformInputCount());
     panel->header()->addWidget(m_inputCount);
-    QToolButton *paste = makeIconButton(QStringLiteral("content_paste"),
-        i18n::tr(&m_container, QStringLiteral("document_tools.paste"), QStringLiteral("Paste")),
-        scheme.onSurfaceVariant, panel);
+    QToolButton *paste =
+        makeIconButton(QStringLiteral("content_paste"),
+                       i18n::tr(&m_container, QStringLiteral("document_tools.paste"), QStringLiteral("Paste")),
+                       scheme.onSurfaceVariant, panel);
     connect(paste, &QToolButton::clicked, this, [this] { this->paste(); });
     panel->header()->addWidget(paste);
-    QToolButton *clearButton = makeIconButton(QStringLiteral("clear"),
-        i18n::tr(&m_container, QStringLiteral("document_tools.clear"), QStringLiteral("Clear")),
-        scheme.onSurfaceVariant, panel);
+    QToolButton *clearButton =
+        makeIconButton(QStringLiteral("clear"),
+                       i18n::tr(&m_container, QStringLiteral("document_tools.clear"), QStringLiteral("Clear")),
+                       scheme.onSurfaceVariant, panel);
     connect(clearButton, &QToolButton::clicked, this, [this] { clear(); });
     panel->header()->addWidget(clearButton);
     return panel;
@@ -129,14 +132,16 @@ QWidget *TextTransformPage::buildCenterActions()
     m_actionLayout = new QBoxLayout(QBoxLayout::TopToBottom, bar);
     m_actionLayout->setContentsMargins(0, 0, 0, 0);
     m_actionLayout->setSpacing(12);
-    m_apply = makeFilledIconButton(m_theme, QStringLiteral("arrow_forward"),
+    m_apply = makeFilledIconButton(
+        m_theme, QStringLiteral("arrow_forward"),
         i18n::tr(&m_container, QStringLiteral("document_tools.transform"), QStringLiteral("Transform")), bar);
     m_apply->setObjectName(MCPDebugKeys::textTransformApply());
     connect(m_apply, &QToolButton::clicked, this, [this] { transform(); });
     m_actionLayout->addWidget(m_apply, 0, Qt::AlignCenter);
-    QToolButton *swapButton = makeIconButton(QStringLiteral("swap_horiz"),
-        i18n::tr(&m_container, QStringLiteral("document_tools.swap"), QStringLiteral("Swap")),
-        m_theme.colorScheme.primary, bar);
+    QToolButton *swapButton =
+        makeIconButton(QStringLiteral("swap_horiz"),
+                       i18n::tr(&m_container, QStringLiteral("document_tools.swap"), QStringLiteral("Swap")),
+                       m_theme.colorScheme.primary, bar);
     swapButton->setIconSize(QSize(22, 22));
     connect(swapButton, &QToolButton::clicked, this, [this] { swap(); });
     m_actionLayout->addWidget(swapButton, 0, Qt::AlignCenter);
@@ -147,12 +152,13 @@ QWidget *TextTransformPage::buildOutputPanel()
 {
     const ColorScheme &scheme = m_theme.colorScheme;
     m_output = makeMonospaceEditor(m_theme, 14,
-        i18n::tr(&m_container, QStringLiteral("document_tools.output_hint"),
-            QStringLiteral("Transformation result will appear here...")));
+                                   i18n::tr(&m_container, QStringLiteral("document_tools.output_hint"),
+                                            QStringLiteral("Transformation result will appear here...")));
     m_output->setObjectName(MCPDebugKeys::textTransformOutput());
     m_output->setReadOnly(true);
     m_output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    auto *panel = new TextToolPanel(m_theme, QStringLiteral("output"),
+    auto *panel = new TextToolPanel(
+        m_theme, QStringLiteral("output"),
         i18n::tr(&m_container, QStringLiteral("document_tools.output"), QStringLiteral("Output")), m_output);
     m_badge = makeTextLabel({}, m_theme.textTheme.labelSmall, scheme.onPrimaryContainer, panel);
     m_badge->setObjectName(MCPDebugKeys::textTransformBadge());
@@ -160,13 +166,14 @@ QWidget *TextTransformPage::buildOutputPanel()
                                .arg(cssColor(scheme.onPrimaryContainer), cssColor(scheme.primaryContainer)));
     panel->header()->addWidget(m_badge, 0, Qt::AlignVCenter);
     panel->header()->addStretch();
-    m_outputCount
-        = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, panel);
+    m_outputCount =
+        makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, panel);
     m_outputCount->setObjectName(MCPDebugKeys::textTransformOutputCount());
     panel->header()->addWidget(m_outputCount);
-    QToolButton *copyButton = makeIconButton(QStringLiteral("content_copy"),
-        i18n::tr(&m_container, QStringLiteral("document_tools.copy"), QStringLiteral("Copy")), scheme.onSurfaceVariant,
-        panel);
+    QToolButton *copyButton =
+        makeIconButton(QStringLiteral("content_copy"),
+                       i18n::tr(&m_container, QStringLiteral("document_tools.copy"), QStringLiteral("Copy")),
+                       scheme.onSurfaceVariant, panel);
     connect(copyButton, &QToolButton::clicked, this, [this] { copy(); });
     panel->header()->addWidget(copyButton);
     return panel;
@@ -231,8 +238,8 @@ void TextTransformPage::transform()
     } catch (...) {
         m_container.notifier(appFeedbackProvider)
             .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.transform_failed"),
-                QStringLiteral("Transform failed: {error}"),
-                { { QStringLiteral("error"), publicErrorMessage(std::current_exception()) } }));
+                                   QStringLiteral("Transform failed: {error}"),
+                                   {{QStringLiteral("error"), publicErrorMessage(std::current_exception())}}));
     }
     refresh();
 }
@@ -245,8 +252,8 @@ void TextTransformPage::copy()
         return;
     clipboard->setText(output);
     m_container.notifier(appFeedbackProvider)
-        .success(i18n::tr(
-            &m_container, QStringLiteral("document_tools.copied_to_clipboard"), QStringLiteral("Copied to clipboard")));
+        .success(i18n::tr(&m_container, QStringLiteral("document_tools.copied_to_clipboard"),
+                          QStringLiteral("Copied to clipboard")));
 }
 
 void TextTransformPage::paste()
@@ -278,7 +285,8 @@ bool TextTransformPage::hasUnsavedWork() const
 
 void TextTransformPage::confirmLeave(std::function<void()> proceed)
 {
-    LeaveGuards::askDiscard(this, m_container, [this] { clear(); }, std::move(proceed));
+    LeaveGuards::askDiscard(
+        this, m_container, [this] { clear(); }, std::move(proceed));
 }
 
 void TextTransformPage::clear()
@@ -294,7 +302,8 @@ QCoro::Task<> TextTransformPage::saveFile()
     FilePicker *picker = Platform::instance().filePicker.get();
     if (!picker || m_output->toPlainText().isEmpty())
         co_return;
-    SavePathRequest request(QStringLiteral("transformed.txt"), { QStringLiteral("txt") },
+    SavePathRequest request(
+        QStringLiteral("transformed.txt"), {QStringLiteral("txt")},
         i18n::tr(&m_container, QStringLiteral("document_tools.save_file"), QStringLiteral("Save File")));
     auto pick = picker->pickSavePath(request);
     const std::optional<QString> path = co_await pick;
@@ -315,19 +324,22 @@ QCoro::Task<> TextTransformPage::saveFile()
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     if (failure) {
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.save_failed"),
-            QStringLiteral("Save failed: {error}"), { { QStringLiteral("error"), localFailureText(&m_container, failure, target) } }));
+                                       QStringLiteral("Save failed: {error}"),
+                                       {{QStringLiteral("error"), localFailureText(&m_container, failure, target)}}));
         co_return;
     }
     feedback.success(i18n::tr(&m_container, QStringLiteral("document_tools.saved_to"),
-        QStringLiteral("Saved to: {path}"), { { QStringLiteral("path"), QFileInfo(written).fileName() } }));
+                              QStringLiteral("Saved to: {path}"),
+                              {{QStringLiteral("path"), QFileInfo(written).fileName()}}));
 }
 
 QCoro::Task<> TextTransformPage::loadFile()
 {
     QPointer<TextTransformPage> self(this);
-    auto open = openTextFile(this, m_container,
-        { QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("json"), QStringLiteral("xml"),
-            QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("js") });
+    auto open =
+        openTextFile(this, m_container,
+                     {QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("json"), QStringLiteral("xml"),
+                      QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("js")});
     const std::optional<LoadedTextFile> file = co_await open;
     if (!self || !file)
         co_return;
@@ -357,7 +369,7 @@ void TextTransformPage::placePanels()
     m_editorLayout->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_actionLayout->setDirection(stacked ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_apply->setIcon(AppIcons::icon(stacked ? QStringLiteral("arrow_downward") : QStringLiteral("arrow_forward"),
-        m_theme.colorScheme.onPrimary, 22));
+                                    m_theme.colorScheme.onPrimary, 22));
     m_apply->setProperty("arrow", stacked ? QStringLiteral("down") : QStringLiteral("forward"));
 }
 
@@ -365,7 +377,7 @@ void TextTransformPage::refresh()
 {
     auto count = [this](const QString &text) {
         return i18n::tr(&m_container, QStringLiteral("document_tools.char_count_display"),
-            QStringLiteral("{count} chars"), { { QStringLiteral("count"), int(text.size()) } });
+                        QStringLiteral("{count} chars"), {{QStringLiteral("count"), int(text.size())}});
     };
     const QString output = m_output->toPlainText();
     m_inputCount->setText(count(m_input->toPlainText()));

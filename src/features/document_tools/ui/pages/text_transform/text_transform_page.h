@@ -27,7 +27,7 @@ class TextTransformPage final : public QWidget, public LeaveGuard
 
 public:
     explicit TextTransformPage(ProviderContainer &container,
-        TextTransformTab initialTab = TextTransformTab::caseConvert, QWidget *parent = nullptr);
+                               TextTransformTab initialTab = TextTransformTab::caseConvert, QWidget *parent = nullptr);
     ~TextTransformPage() override;
 
     TextTransformTab initialTab() const { return m_initialTab; }

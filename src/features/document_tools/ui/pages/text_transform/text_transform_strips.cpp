@@ -31,7 +31,7 @@ QHBoxLayout *makeStripRow(QScrollArea *area, const ThemeData &theme, const QMarg
                        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
                        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
             .arg(cssColor(withOpacity(theme.colorScheme.outline, 0.35)),
-                cssColor(withOpacity(theme.colorScheme.outline, 0.6))));
+                 cssColor(withOpacity(theme.colorScheme.outline, 0.6))));
     auto *content = new QWidget;
     content->setObjectName(MCPDebugKeys::textTransformStripContent());
     content->setStyleSheet(QStringLiteral("#text_transform_strip_content { background: transparent; }"));
@@ -54,13 +54,13 @@ TextTransformTabStrip::TextTransformTabStrip(ProviderContainer &container, const
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QHBoxLayout *row = makeStripRow(this, theme, QMargins(16, 0, 16, 0), 4);
     const ColorScheme &scheme = theme.colorScheme;
-    const QString style
-        = QStringLiteral("QPushButton { border: none; border-bottom: 2px solid transparent; border-radius: 0; "
-                         "padding: 10px 16px; background: transparent; color: %1; font-size: 14px; }"
-                         "QPushButton:hover { background: %3; }"
-                         "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 600; }")
-              .arg(cssColor(scheme.onSurfaceVariant), cssColor(scheme.primary),
-                  cssColor(withOpacity(scheme.primary, 0.06)));
+    const QString style =
+        QStringLiteral("QPushButton { border: none; border-bottom: 2px solid transparent; border-radius: 0; "
+                       "padding: 10px 16px; background: transparent; color: %1; font-size: 14px; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 600; }")
+            .arg(cssColor(scheme.onSurfaceVariant), cssColor(scheme.primary),
+                 cssColor(withOpacity(scheme.primary, 0.06)));
     const QList<TextTransformCategory> &categories = TextTransformCatalog::categories();
     for (qsizetype i = 0; i < categories.size(); ++i) {
         const TextTransformCategory &category = categories.at(i);
@@ -94,7 +94,7 @@ void TextTransformTabStrip::setCurrentIndex(int index)
 }
 
 TextTransformOptionStrip::TextTransformOptionStrip(ProviderContainer &container, const ThemeData &theme,
-    std::function<void(const QString &)> onChoose, QWidget *parent)
+                                                   std::function<void(const QString &)> onChoose, QWidget *parent)
     : QScrollArea(parent)
 {
     setObjectName(MCPDebugKeys::textTransformOptions());

@@ -45,7 +45,7 @@ class TextTransformOptionStrip final : public QScrollArea
 
 public:
     TextTransformOptionStrip(ProviderContainer &container, const ThemeData &theme,
-        std::function<void(const QString &)> onChoose, QWidget *parent = nullptr);
+                             std::function<void(const QString &)> onChoose, QWidget *parent = nullptr);
     ~TextTransformOptionStrip() override;
 
     // Shows the chips of the category, the selected key checked.

@@ -9,7 +9,8 @@ QString quoted(const QString &text)
 
 BarcodeContentCheck refuse(const QString &message, BarcodeRefusal refusal)
 {
-    return {{}, QString::fromLatin1(BarcodeContentRules::errorTypeName) + QStringLiteral(": ") + message,
+    return {{},
+            QString::fromLatin1(BarcodeContentRules::errorTypeName) + QStringLiteral(": ") + message,
             std::move(refusal)};
 }
 
@@ -28,30 +29,30 @@ QString characterAt(const QString &text, qsizetype i)
 
 BarcodeContentCheck badCharacter(const QString &character, const QString &name)
 {
-    return refuse(QStringLiteral("Unable to encode ") + quoted(character) + QStringLiteral(" to ") + name +
-                      QStringLiteral(" Barcode"),
+    return refuse(QStringLiteral("Unable to encode ") + quoted(character) + QStringLiteral(" to ") + name
+                      + QStringLiteral(" Barcode"),
                   {BarcodeRefusalKind::badCharacter, name, character});
 }
 
 BarcodeContentCheck wrongLength(const QString &content, const QString &name, int digits)
 {
-    return refuse(QStringLiteral("Unable to encode ") + quoted(content) + QStringLiteral(" to ") + name +
-                      QStringLiteral(" Barcode, it is not ") + QString::number(digits) + QStringLiteral(" digits"),
+    return refuse(QStringLiteral("Unable to encode ") + quoted(content) + QStringLiteral(" to ") + name
+                      + QStringLiteral(" Barcode, it is not ") + QString::number(digits) + QStringLiteral(" digits"),
                   {BarcodeRefusalKind::wrongLength, name, {}, digits});
 }
 
 BarcodeContentCheck wrongChecksum(const QString &content, const QString &name, QChar given, int expected)
 {
-    return refuse(QStringLiteral("Unable to encode ") + quoted(content) + QStringLiteral(" to ") + name +
-                      QStringLiteral(" Barcode, checksum ") + quoted(QString(given)) + QStringLiteral(" should be ") +
-                      quoted(QString::number(expected)),
+    return refuse(QStringLiteral("Unable to encode ") + quoted(content) + QStringLiteral(" to ") + name
+                      + QStringLiteral(" Barcode, checksum ") + quoted(QString(given)) + QStringLiteral(" should be ")
+                      + quoted(QString::number(expected)),
                   {BarcodeRefusalKind::wrongChecksum, name, QString(given), expected});
 }
 
 BarcodeContentCheck tooLong(const QString &content, const QString &name, int maximum)
 {
-    return refuse(QStringLiteral("Unable to encode ") + content + QStringLiteral(", maximum length is ") +
-                      QString::number(maximum) + QStringLiteral(" for ") + name + QStringLiteral(" Barcode"),
+    return refuse(QStringLiteral("Unable to encode ") + content + QStringLiteral(", maximum length is ")
+                      + QString::number(maximum) + QStringLiteral(" for ") + name + QStringLiteral(" Barcode"),
                   {BarcodeRefusalKind::tooLong, name, {}, maximum});
 }
 
@@ -117,8 +118,8 @@ BarcodeContentCheck checkUpcE(const QString &content)
         return accept(system + six + QString::number(expected));
     }
     if (length <= 10)
-        return refuse(QStringLiteral("Unable to encode ") + quoted(content) + QStringLiteral(", minimum length is 11 for ") +
-                          name + QStringLiteral(" Barcode"),
+        return refuse(QStringLiteral("Unable to encode ") + quoted(content)
+                          + QStringLiteral(", minimum length is 11 for ") + name + QStringLiteral(" Barcode"),
                       {BarcodeRefusalKind::tooShort, name, {}, 11});
     if (length > 12)
         return wrongLength(content, name, 12);
@@ -130,8 +131,8 @@ BarcodeContentCheck checkUpcE(const QString &content)
         return wrongChecksum(content, name, content.at(11), expected);
     const std::optional<QString> six = BarcodeContentRules::compressUpcA(upcA);
     if (!six || (upcA.at(0) != QLatin1Char('0') && upcA.at(0) != QLatin1Char('1')))
-        return refuse(QStringLiteral("Unable to convert ") + quoted(content) + QStringLiteral(" to ") + name +
-                          QStringLiteral(" Barcode"),
+        return refuse(QStringLiteral("Unable to convert ") + quoted(content) + QStringLiteral(" to ") + name
+                          + QStringLiteral(" Barcode"),
                       {BarcodeRefusalKind::notConvertible, name});
     return accept(upcA.at(0) + *six + QString::number(expected));
 }
@@ -154,14 +155,22 @@ BarcodeContentCheck checkItf(const QString &content)
 QString BarcodeContentRules::symbologyName(BarcodeSymbology symbology)
 {
     switch (symbology) {
-    case BarcodeSymbology::code128: return QStringLiteral("CODE 128");
-    case BarcodeSymbology::code39: return QStringLiteral("CODE 39");
-    case BarcodeSymbology::code93: return QStringLiteral("CODE 93");
-    case BarcodeSymbology::ean13: return QStringLiteral("EAN 13");
-    case BarcodeSymbology::ean8: return QStringLiteral("EAN 8");
-    case BarcodeSymbology::upcA: return QStringLiteral("UPC A");
-    case BarcodeSymbology::upcE: return QStringLiteral("UPC E");
-    case BarcodeSymbology::itf: return QStringLiteral("ITF");
+    case BarcodeSymbology::code128:
+        return QStringLiteral("CODE 128");
+    case BarcodeSymbology::code39:
+        return QStringLiteral("CODE 39");
+    case BarcodeSymbology::code93:
+        return QStringLiteral("CODE 93");
+    case BarcodeSymbology::ean13:
+        return QStringLiteral("EAN 13");
+    case BarcodeSymbology::ean8:
+        return QStringLiteral("EAN 8");
+    case BarcodeSymbology::upcA:
+        return QStringLiteral("UPC A");
+    case BarcodeSymbology::upcE:
+        return QStringLiteral("UPC E");
+    case BarcodeSymbology::itf:
+        return QStringLiteral("ITF");
     }
     return QStringLiteral("CODE 128");
 }
@@ -193,8 +202,8 @@ QString BarcodeContentRules::expandUpcE(QChar numberSystem, const QString &six)
 std::optional<QString> BarcodeContentRules::compressUpcA(const QString &eleven)
 {
     const QString maker = eleven.mid(1, 5), product = eleven.mid(6, 5);
-    if (maker.mid(2) == QLatin1String("000") || maker.mid(2) == QLatin1String("100") ||
-        maker.mid(2) == QLatin1String("200")) {
+    if (maker.mid(2) == QLatin1String("000") || maker.mid(2) == QLatin1String("100")
+        || maker.mid(2) == QLatin1String("200")) {
         if (product.startsWith(QLatin1String("00")))
             return maker.left(2) + product.mid(2) + maker.at(2);
     }
@@ -224,11 +233,16 @@ BarcodeContentCheck BarcodeContentRules::check(BarcodeSymbology symbology, const
             return tooLong(content, name, maxAlphanumericLength);
         return accept(content);
     }
-    case BarcodeSymbology::ean13: return checkGs1(content, name, 12);
-    case BarcodeSymbology::ean8: return checkGs1(content, name, 7);
-    case BarcodeSymbology::upcA: return checkGs1(content, name, 11);
-    case BarcodeSymbology::upcE: return checkUpcE(content);
-    case BarcodeSymbology::itf: return checkItf(content);
+    case BarcodeSymbology::ean13:
+        return checkGs1(content, name, 12);
+    case BarcodeSymbology::ean8:
+        return checkGs1(content, name, 7);
+    case BarcodeSymbology::upcA:
+        return checkGs1(content, name, 11);
+    case BarcodeSymbology::upcE:
+        return checkUpcE(content);
+    case BarcodeSymbology::itf:
+        return checkItf(content);
     }
     return accept(content);
 }

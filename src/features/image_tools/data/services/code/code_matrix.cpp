@@ -20,14 +20,22 @@ namespace {
 ZXing::BarcodeFormat formatOf(BarcodeSymbology symbology)
 {
     switch (symbology) {
-    case BarcodeSymbology::code128: return ZXing::BarcodeFormat::Code128;
-    case BarcodeSymbology::code39: return ZXing::BarcodeFormat::Code39;
-    case BarcodeSymbology::ean13: return ZXing::BarcodeFormat::EAN13;
-    case BarcodeSymbology::ean8: return ZXing::BarcodeFormat::EAN8;
-    case BarcodeSymbology::upcA: return ZXing::BarcodeFormat::UPCA;
-    case BarcodeSymbology::upcE: return ZXing::BarcodeFormat::UPCE;
-    case BarcodeSymbology::itf: return ZXing::BarcodeFormat::ITF;
-    case BarcodeSymbology::code93: return ZXing::BarcodeFormat::Code93;
+    case BarcodeSymbology::code128:
+        return ZXing::BarcodeFormat::Code128;
+    case BarcodeSymbology::code39:
+        return ZXing::BarcodeFormat::Code39;
+    case BarcodeSymbology::ean13:
+        return ZXing::BarcodeFormat::EAN13;
+    case BarcodeSymbology::ean8:
+        return ZXing::BarcodeFormat::EAN8;
+    case BarcodeSymbology::upcA:
+        return ZXing::BarcodeFormat::UPCA;
+    case BarcodeSymbology::upcE:
+        return ZXing::BarcodeFormat::UPCE;
+    case BarcodeSymbology::itf:
+        return ZXing::BarcodeFormat::ITF;
+    case BarcodeSymbology::code93:
+        return ZXing::BarcodeFormat::Code93;
     }
     return ZXing::BarcodeFormat::Code128;
 }
@@ -36,14 +44,18 @@ ZXing::BarcodeFormat formatOf(BarcodeSymbology symbology)
 int eccLevelOf(QChar level)
 {
     switch (level.unicode()) {
-    case 'L': return 2;
-    case 'Q': return 6;
-    case 'H': return 8;
-    default: return 4;
+    case 'L':
+        return 2;
+    case 'Q':
+        return 6;
+    case 'H':
+        return 8;
+    default:
+        return 4;
     }
 }
 
-template<typename Fn>
+template <typename Fn>
 auto libraryCall(Fn fn)
 {
     try {
@@ -139,7 +151,8 @@ QList<QRect> CodeMatrix::linearBars(const QString &data, BarcodeSymbology symbol
 std::optional<QString> CodeMatrix::readQrCode(const uchar *rgba, int width, int height, qsizetype bytesPerLine)
 {
     const ZXing::ImageView view(rgba, width, height, ZXing::ImageFormat::RGBX, int(bytesPerLine));
-    const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    const ZXing::Result result =
+        ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
     if (!result.isValid())
         return std::nullopt;
     return QString::fromStdString(result.text());

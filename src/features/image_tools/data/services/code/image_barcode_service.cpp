@@ -83,7 +83,7 @@ QByteArray ImageBarcodeService::renderBarcode(const QString &data, const QString
     if (showText) {
         const BitmapFont &font = BitmapFont::label14();
         const int left = ImageServiceSupport::roundHalfAway(width / 2.0)
-            - ImageServiceSupport::roundHalfAway(font.measure(data) / 2.0);
+                         - ImageServiceSupport::roundHalfAway(font.measure(data) / 2.0);
         font.draw(picture, left, height + 6, data, foreground);
     }
     if (format == QLatin1String("jpg") || format == QLatin1String("jpeg"))

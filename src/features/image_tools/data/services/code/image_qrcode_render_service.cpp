@@ -115,11 +115,12 @@ QByteArray ImageQrcodeRenderService::renderBytes(const QString &content, int siz
     if (format == QLatin1String("svg")) {
         // Modules as rectangles on the same pixel grid as the raster output;
         // runs of dark modules in a row share one rectangle.
-        QString svg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                                     "width=\"%1\" height=\"%1\" "
-                                     "viewBox=\"0 0 %1 %1\" shape-rendering=\"crispEdges\">\n")
-                          .arg(size);
+        QString svg =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                           "width=\"%1\" height=\"%1\" "
+                           "viewBox=\"0 0 %1 %1\" shape-rendering=\"crispEdges\">\n")
+                .arg(size);
         svg += QStringLiteral("<rect width=\"%1\" height=\"%1\" %2/>\n").arg(size).arg(svgColour(background));
         svg += QStringLiteral("<g %1>\n").arg(svgColour(foreground));
         for (int y = 0; y < matrix.size(); ++y) {

@@ -45,8 +45,7 @@ public:
     // Writes through SafeOutputFile; answers the path written.
     static QString renderFile(const QString &content, int size, const QString &errorCorrectionLevel,
                               const QColor &foregroundColor, const QColor &backgroundColor, const QString &format,
-                              const std::optional<QString> &logoPath, double logoSizeRatio,
-                              const QString &outputPath);
+                              const std::optional<QString> &logoPath, double logoSizeRatio, const QString &outputPath);
 
     // 20 px, at most a third of the side.
     static int marginFor(int size);

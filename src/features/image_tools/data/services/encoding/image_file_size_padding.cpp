@@ -179,10 +179,14 @@ const QByteArray &ImageFileSizePadding::marker()
 int ImageFileSizePadding::minimumAddedBytes(const QString &extension)
 {
     switch (kindOf(extension)) {
-    case Kind::jpeg: return 37;
-    case Kind::png: return 45;
-    case Kind::gif: return 37;
-    case Kind::bmp: return 33;
+    case Kind::jpeg:
+        return 37;
+    case Kind::png:
+        return 45;
+    case Kind::gif:
+        return 37;
+    case Kind::bmp:
+        return 33;
     }
     return 0;
 }
@@ -193,10 +197,14 @@ QByteArray ImageFileSizePadding::pad(const QByteArray &bytes, const QString &ext
         return bytes;
     const qint64 missing = minimumSize - bytes.size();
     switch (kindOf(extension)) {
-    case Kind::jpeg: return padJpeg(bytes, missing);
-    case Kind::png: return padPng(bytes, missing);
-    case Kind::gif: return padGif(bytes, missing);
-    case Kind::bmp: return padBmp(bytes, missing);
+    case Kind::jpeg:
+        return padJpeg(bytes, missing);
+    case Kind::png:
+        return padPng(bytes, missing);
+    case Kind::gif:
+        return padGif(bytes, missing);
+    case Kind::bmp:
+        return padBmp(bytes, missing);
     }
     return bytes;
 }

@@ -36,7 +36,8 @@ QString resolveOutputPath(const QString &extension, const QString &suffix, const
 }
 
 EncodedImageOutput::EncodedImageOutput(QByteArray bytes, QString extension)
-    : m_bytes(std::move(bytes)), m_extension(std::move(extension))
+    : m_bytes(std::move(bytes))
+    , m_extension(std::move(extension))
 {
 }
 
@@ -52,8 +53,8 @@ int ImageOutputEncoder::pngLevelForQuality(int quality)
     return std::clamp(((100 - q) * 9 + 50) / 100, 0, 9);
 }
 
-std::optional<EncodedImageOutput>
-ImageOutputEncoder::asJpeg(QByteArray jpeg, const QString &inputPath, const std::optional<QString> &outputPath)
+std::optional<EncodedImageOutput> ImageOutputEncoder::asJpeg(QByteArray jpeg, const QString &inputPath,
+                                                             const std::optional<QString> &outputPath)
 {
     const QString extension = lowerExtensionOf(outputPath.value_or(inputPath));
     if (extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg"))
@@ -75,7 +76,8 @@ EncodedImageOutput ImageOutputEncoder::encode(const RasterImage &image, const QS
     if (extension == QLatin1String(".png"))
         return {RasterEncoder::png(image.image, pngLevelForQuality(q), icc), extension};
     if (extension == QLatin1String(".gif"))
-        return {image.isAnimated() ? RasterEncoder::gif(image.frames, image.loopCount) : RasterEncoder::gif(image.image),
+        return {image.isAnimated() ? RasterEncoder::gif(image.frames, image.loopCount)
+                                   : RasterEncoder::gif(image.image),
                 extension};
     if (extension == QLatin1String(".bmp"))
         return {RasterEncoder::bmp(image.image), extension};

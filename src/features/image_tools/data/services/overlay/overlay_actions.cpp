@@ -91,7 +91,8 @@ void OverlayActions::composite(QImage &canvas, const QImage &layer, QPoint at)
     if (target.isEmpty())
         return;
     const bool canvasAlpha = canvas.hasAlphaChannel();
-    const QImage source = layer.format() == QImage::Format_ARGB32 ? layer : layer.convertToFormat(QImage::Format_ARGB32);
+    const QImage source = layer.format() == QImage::Format_ARGB32 ? layer
+                                                                  : layer.convertToFormat(QImage::Format_ARGB32);
     for (int y = target.top(); y <= target.bottom(); ++y) {
         const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y - at.y())) + (target.left() - at.x());
         auto *out = reinterpret_cast<QRgb *>(canvas.scanLine(y)) + target.left();
@@ -149,7 +150,8 @@ QString OverlayActions::doOverlay(const QString &decodeFailedMessage, const QStr
         const OverlayImage &layer = layers[i];
         if (!layer.isVisible || layer.opacity <= 0)
             continue;
-        std::optional<RasterImage> picture = RasterDecoder::decode(readWholeFile(layer.path)); // a vanished file ends the run
+        std::optional<RasterImage> picture =
+            RasterDecoder::decode(readWholeFile(layer.path)); // a vanished file ends the run
         if (!picture || picture->image.isNull())
             continue;
         QImage image = layer.opacity < 1.0 ? withOpacity(picture->image, layer.opacity) : std::move(picture->image);

@@ -14,9 +14,9 @@ ImageRotateService &ImageRotateService::instance()
 QCoro::Task<ImageRotateResult> ImageRotateService::transform(ImageRotateRequest request, CancelToken) const
 {
     auto work = runInBackground([request] {
-        return image_tool_operation::thrownOnFailure(transformFile(request.inputPath, request.outputPath,
-                                                                   request.angle, request.flipHorizontal,
-                                                                   request.flipVertical, request.quality));
+        return image_tool_operation::thrownOnFailure(transformFile(request.inputPath, request.outputPath, request.angle,
+                                                                   request.flipHorizontal, request.flipVertical,
+                                                                   request.quality));
     });
     co_return co_await work;
 }
@@ -26,9 +26,7 @@ ImageRotateResult ImageRotateService::transformFile(const QString &inputPath, co
 {
     if (angle != 0 && angle != 90 && angle != 180 && angle != 270)
         return ImageRotateResult::failure(QStringLiteral("仅支持 0、90、180、270 度旋转"));
-    return transformImageFile(inputPath, outputPath, quality, QStringLiteral("_rotated"),
-                              [=](const QImage &image) {
-                                  return RasterTransform::mirror(RasterTransform::rotate(image, angle), flipHorizontal,
-                                                                 flipVertical);
-                              });
+    return transformImageFile(inputPath, outputPath, quality, QStringLiteral("_rotated"), [=](const QImage &image) {
+        return RasterTransform::mirror(RasterTransform::rotate(image, angle), flipHorizontal, flipVertical);
+    });
 }

@@ -20,8 +20,8 @@
 #include <algorithm>
 
 BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const ThemeData &theme,
-                                           const QString &keyPrefix, const QString &inputHint,
-                                           BatchCodeRunner &runner, QWidget *parent)
+                                           const QString &keyPrefix, const QString &inputHint, BatchCodeRunner &runner,
+                                           QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
@@ -45,9 +45,9 @@ BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const T
                         0, 0);
     m_badge = makeTextLabel({}, theme.textTheme.labelMedium, theme.colorScheme.onPrimaryContainer, this);
     m_badge->setObjectName(MCPDebugKeys::batchCodeCount());
-    m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 8px; }")
-                               .arg(cssColor(theme.colorScheme.primaryContainer),
-                                    cssColor(theme.colorScheme.onPrimaryContainer)));
+    m_badge->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 8px; }")
+            .arg(cssColor(theme.colorScheme.primaryContainer), cssColor(theme.colorScheme.onPrimaryContainer)));
     m_header->addWidget(m_badge, 0, 1);
     m_header->setColumnStretch(2, 1);
     m_clear = makeTextButton(qrText(m_container, "image_tools.common.clear", "清空"), QStringLiteral("clear_all"),
@@ -157,11 +157,11 @@ void BatchCodeContentArea::refresh()
     const BatchCodeRunState &state = m_runner.state();
     m_progress->setVisible(state.isGenerating || state.hasOutcome());
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
-    const QColor fill = state.isGenerating      ? status.infoContainer
+    const QColor fill = state.isGenerating       ? status.infoContainer
                         : state.failedCount == 0 ? status.successContainer
                                                  : status.warningContainer;
-    m_progress->setStyleSheet(QStringLiteral("#batch_code_progress { background: %1; border-radius: 8px; }")
-                                  .arg(cssColor(fill)));
+    m_progress->setStyleSheet(
+        QStringLiteral("#batch_code_progress { background: %1; border-radius: 8px; }").arg(cssColor(fill)));
     m_ring->setVisible(state.isGenerating);
     m_cancel->setVisible(state.isGenerating);
     m_statusIcon->setVisible(!state.isGenerating);
@@ -175,11 +175,12 @@ void BatchCodeContentArea::refresh()
         m_statusIcon->setPixmap(AppIcons::icon(clean ? QStringLiteral("check_circle") : QStringLiteral("warning"),
                                                clean ? status.success : status.warning, 18)
                                     .pixmap(18, 18));
-        m_progressText->setText(qrText(m_container, "image_tools.common.completed_count", "完成: 成功 {success}, 失败 {failed}",
+        m_progressText->setText(qrText(m_container, "image_tools.common.completed_count",
+                                       "完成: 成功 {success}, 失败 {failed}",
                                        {{QStringLiteral("success"), QString::number(state.successCount)},
                                         {QStringLiteral("failed"), QString::number(state.failedCount)}}));
-        m_progressText->setStyleSheet(QStringLiteral("color: %1;").arg(
-            cssColor(clean ? status.onSuccessContainer : status.onWarningContainer)));
+        m_progressText->setStyleSheet(
+            QStringLiteral("color: %1;").arg(cssColor(clean ? status.onSuccessContainer : status.onWarningContainer)));
     }
     m_failedText->setVisible(!state.failedItems.isEmpty());
     m_failedText->setText(qrText(m_container, "image_tools.common.failed_items", "失败项: {items}",

@@ -143,13 +143,15 @@ void BatchCodeRunner::finish(const std::optional<QString> &folderError)
     const int written = int(m_state.generatedFiles.size());
     if (folderError) {
         feedback.localFailure(qrText(m_container, "image_tools.qrcode.feedback.save_failed", "保存失败: {error}",
-                              {{QStringLiteral("error"), *folderError}}));
+                                     {{QStringLiteral("error"), *folderError}}));
     } else if (cancelled) {
-        feedback.warning(qrText(m_container, "image_tools.batch_qrcode.cancelled", "已取消批量生成，已生成 {count} 个文件",
+        feedback.warning(qrText(m_container, "image_tools.batch_qrcode.cancelled",
+                                "已取消批量生成，已生成 {count} 个文件",
                                 {{QStringLiteral("count"), QString::number(written)}}));
     } else if (written == 0) {
-        feedback.localFailure(qrText(m_container, "image_tools.batch_qrcode.failed_all", "批量生成失败: {count} 条内容未生成",
-                              {{QStringLiteral("count"), QString::number(m_state.failedCount)}}));
+        feedback.localFailure(qrText(m_container, "image_tools.batch_qrcode.failed_all",
+                                     "批量生成失败: {count} 条内容未生成",
+                                     {{QStringLiteral("count"), QString::number(m_state.failedCount)}}));
     } else {
         const QString message = qrText(m_container, m_texts.completeKey, m_texts.completeFallback,
                                        {{QStringLiteral("success"), QString::number(written)},
@@ -157,7 +159,7 @@ void BatchCodeRunner::finish(const std::optional<QString> &folderError)
         if (m_state.failedCount > 0)
             feedback.warning(message);
         else
-            feedback.success(message, {.title = qrText(m_container, "image_tools.batch_qrcode.complete_title",
-                                                       "批量生成完成")});
+            feedback.success(message,
+                             {.title = qrText(m_container, "image_tools.batch_qrcode.complete_title", "批量生成完成")});
     }
 }

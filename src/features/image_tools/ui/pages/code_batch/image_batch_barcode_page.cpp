@@ -32,21 +32,18 @@ ImageBatchBarcodePage::ImageBatchBarcodePage(ProviderContainer &container, QWidg
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageBatchBarcodePage());
-    m_runner = new BatchCodeRunner(m_container,
-                                   {"image_tools.batch_barcode.complete", "批量生成完成: 成功 {success}, 失败 {failed}",
-                                    "barcode"},
-                                   this);
-    m_content = new BatchCodeContentArea(
-        m_container, m_theme, QStringLiteral("image_tools.batch_barcode."),
-        qrText(m_container, "image_tools.batch_barcode.input_hint",
-               "每行一个内容，将为每行内容生成一个条形码，文件名使用内容命名"),
-        *m_runner);
+    m_runner = new BatchCodeRunner(
+        m_container, {"image_tools.batch_barcode.complete", "批量生成完成: 成功 {success}, 失败 {failed}", "barcode"},
+        this);
+    m_content = new BatchCodeContentArea(m_container, m_theme, QStringLiteral("image_tools.batch_barcode."),
+                                         qrText(m_container, "image_tools.batch_barcode.input_hint",
+                                                "每行一个内容，将为每行内容生成一个条形码，文件名使用内容命名"),
+                                         *m_runner);
     m_content->setPreview(buildPreview());
     connect(m_content, &BatchCodeContentArea::linesChanged, this, &ImageBatchBarcodePage::refresh);
     connect(m_runner, &BatchCodeRunner::changed, this, &ImageBatchBarcodePage::refresh);
 
-    m_settingsWidgets =
-        new BarcodeSettings(m_container, m_theme, QStringLiteral("image_tools.batch_barcode."), this);
+    m_settingsWidgets = new BarcodeSettings(m_container, m_theme, QStringLiteral("image_tools.batch_barcode."), this);
     connect(m_settingsWidgets, &BarcodeSettings::stateEdited, this, [this](const BarcodeSettingsState &state) {
         m_settings = state;
         refresh();
@@ -61,18 +58,19 @@ ImageBatchBarcodePage::ImageBatchBarcodePage(ProviderContainer &container, QWidg
     m_start->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_start->setMinimumHeight(44);
     connect(m_start, &QPushButton::clicked, this, [this] { fireAndForget(generateBatchBarcodes()); });
-    auto *panel = new SettingsPanel(
-        m_theme, qrText(m_container, "image_tools.batch_barcode.settings_title", "条形码设置"),
-        {m_settingsWidgets->typeSection(m_description), m_settingsWidgets->sizeSection(),
-         m_settingsWidgets->styleSection(), m_settingsWidgets->outputSection(m_start)});
+    auto *panel = new SettingsPanel(m_theme,
+                                    qrText(m_container, "image_tools.batch_barcode.settings_title", "条形码设置"),
+                                    {m_settingsWidgets->typeSection(m_description), m_settingsWidgets->sizeSection(),
+                                     m_settingsWidgets->styleSection(), m_settingsWidgets->outputSection(m_start)});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new ImageToolLayout(m_container, m_theme,
-                                          {qrText(m_container, "image_tools.batch_barcode.title", "批量生成条形码"),
-                                           qrText(m_container, "image_tools.batch_barcode.subtitle", "每行内容生成一张条形码图片"),
-                                           QStringLiteral("view_column")},
-                                          m_content, panel, this));
+    column->addWidget(
+        new ImageToolLayout(m_container, m_theme,
+                            {qrText(m_container, "image_tools.batch_barcode.title", "批量生成条形码"),
+                             qrText(m_container, "image_tools.batch_barcode.subtitle", "每行内容生成一张条形码图片"),
+                             QStringLiteral("view_column")},
+                            m_content, panel, this));
     refresh();
 }
 
@@ -127,8 +125,9 @@ void ImageBatchBarcodePage::refresh()
             m_view->setLook({m_settings.type, firstLine, m_settings.foreground, m_settings.background,
                              int(m_settings.width * 0.8), int(m_settings.height * 0.8), m_settings.showText});
         else
-            m_previewError->setText(qrText(m_container, "image_tools.batch_barcode.format_error", "格式错误: {error}",
-                                           {{QStringLiteral("error"), barcodeRefusalText(m_container, *checked.refusal, *checked.error)}}));
+            m_previewError->setText(
+                qrText(m_container, "image_tools.batch_barcode.format_error", "格式错误: {error}",
+                       {{QStringLiteral("error"), barcodeRefusalText(m_container, *checked.refusal, *checked.error)}}));
     }
 
     const BatchCodeRunState &state = m_runner->state();
@@ -137,8 +136,9 @@ void ImageBatchBarcodePage::refresh()
                          ? qrText(m_container, "image_tools.batch_barcode.generating", "生成中...")
                          : qrText(m_container, "image_tools.batch_barcode.generate_batch", "批量生成 ({count})",
                                   {{QStringLiteral("count"), QString::number(lines.size())}}));
-    m_start->setIcon(state.isGenerating ? busyRingIcon(m_theme.colorScheme.onPrimary)
-                                        : AppIcons::icon(QStringLiteral("play_arrow"), m_theme.colorScheme.onPrimary, 18));
+    m_start->setIcon(state.isGenerating
+                         ? busyRingIcon(m_theme.colorScheme.onPrimary)
+                         : AppIcons::icon(QStringLiteral("play_arrow"), m_theme.colorScheme.onPrimary, 18));
 }
 
 QCoro::Task<> ImageBatchBarcodePage::selectOutputDir()
@@ -152,15 +152,17 @@ QCoro::Task<> ImageBatchBarcodePage::selectOutputDir()
 
 QCoro::Task<> ImageBatchBarcodePage::generateBatchBarcodes()
 {
-    auto start = m_runner->start(m_content->lines(), [this] { return selectOutputDir(); }, [this] {
-        const BarcodeSettingsState values = m_settings;
-        const ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
-        auto render = [service, values](QString line, QString path) {
-            return service->writeBarcode({line, values.type, values.width, values.height, values.foreground,
-                                          values.background, values.showText, values.format, path},
-                                         CancelToken());
-        };
-        return BatchCodeRunner::Job{values.outputDir, values.format, render};
-    });
+    auto start = m_runner->start(
+        m_content->lines(), [this] { return selectOutputDir(); },
+        [this] {
+            const BarcodeSettingsState values = m_settings;
+            const ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
+            auto render = [service, values](QString line, QString path) {
+                return service->writeBarcode({line, values.type, values.width, values.height, values.foreground,
+                                              values.background, values.showText, values.format, path},
+                                             CancelToken());
+            };
+            return BatchCodeRunner::Job{values.outputDir, values.format, render};
+        });
     co_await start;
 }

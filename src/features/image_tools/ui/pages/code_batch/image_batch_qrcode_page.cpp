@@ -31,15 +31,13 @@ ImageBatchQrcodePage::ImageBatchQrcodePage(ProviderContainer &container, QWidget
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageBatchQrcodePage());
-    m_runner = new BatchCodeRunner(m_container,
-                                   {"image_tools.batch_qrcode.complete", "批量生成完成: 成功 {success}, 失败 {failed}",
-                                    "qrcode"},
-                                   this);
-    m_content = new BatchCodeContentArea(
-        m_container, m_theme, QStringLiteral("image_tools.batch_qrcode."),
-        qrText(m_container, "image_tools.batch_qrcode.input_hint",
-               "每行一个内容，将为每行内容生成一个二维码，文件名使用内容命名"),
-        *m_runner);
+    m_runner = new BatchCodeRunner(
+        m_container, {"image_tools.batch_qrcode.complete", "批量生成完成: 成功 {success}, 失败 {failed}", "qrcode"},
+        this);
+    m_content = new BatchCodeContentArea(m_container, m_theme, QStringLiteral("image_tools.batch_qrcode."),
+                                         qrText(m_container, "image_tools.batch_qrcode.input_hint",
+                                                "每行一个内容，将为每行内容生成一个二维码，文件名使用内容命名"),
+                                         *m_runner);
     m_content->setClearBelowUnderMedium(true);
     m_content->setPlaceholder(qrText(m_container, "image_tools.batch_qrcode.example_hint",
                                      "示例：\nhttps://example.com\nhttps://example.org/about\n联系电话: 123456789\n"
@@ -77,10 +75,10 @@ ImageBatchQrcodePage::ImageBatchQrcodePage(ProviderContainer &container, QWidget
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_layout = new ImageToolLayout(m_container, m_theme,
-                                   {qrText(m_container, "image_tools.batch_qrcode.title", "批量生成二维码"), {},
-                                    QStringLiteral("qr_code")},
-                                   m_content, panel, this);
+    m_layout = new ImageToolLayout(
+        m_container, m_theme,
+        {qrText(m_container, "image_tools.batch_qrcode.title", "批量生成二维码"), {}, QStringLiteral("qr_code")},
+        m_content, panel, this);
     column->addWidget(m_layout);
     refresh();
 }
@@ -99,13 +97,13 @@ QWidget *ImageBatchQrcodePage::buildOutputSection()
                                        refresh();
                                    });
     m_size->setObjectName(MCPDebugKeys::batchQrcodeSizeTile());
-    m_format = new SelectSettingTile(m_theme, qrText(m_container, "image_tools.batch_qrcode.output_format", "输出格式"),
-                                     {{QStringLiteral("PNG"), QStringLiteral("png"), {}},
-                                      {QStringLiteral("JPG"), QStringLiteral("jpg"), {}}},
-                                     [this](const QString &format) {
-                                         m_settings.outputFormat = format;
-                                         refresh();
-                                     });
+    m_format = new SelectSettingTile(
+        m_theme, qrText(m_container, "image_tools.batch_qrcode.output_format", "输出格式"),
+        {{QStringLiteral("PNG"), QStringLiteral("png"), {}}, {QStringLiteral("JPG"), QStringLiteral("jpg"), {}}},
+        [this](const QString &format) {
+            m_settings.outputFormat = format;
+            refresh();
+        });
     m_format->setObjectName(MCPDebugKeys::batchQrcodeFormatTile());
     m_folder = new OutputFolderRow(m_theme, qrText(m_container, "image_tools.common.select_output_dir", "选择输出目录"),
                                    [this] { fireAndForget(selectOutputDir()); });
@@ -130,7 +128,8 @@ void ImageBatchQrcodePage::refresh()
                                  {{QStringLiteral("index"), QString::number(state.currentIndex)},
                                   {QStringLiteral("total"), QString::number(state.totalCount)}}));
     else if (state.hasOutcome())
-        m_status->setText(qrText(m_container, "image_tools.common.completed_count", "完成: 成功 {success}, 失败 {failed}",
+        m_status->setText(qrText(m_container, "image_tools.common.completed_count",
+                                 "完成: 成功 {success}, 失败 {failed}",
                                  {{QStringLiteral("success"), QString::number(state.successCount)},
                                   {QStringLiteral("failed"), QString::number(state.failedCount)}}));
     else
@@ -179,7 +178,8 @@ QCoro::Task<> ImageBatchQrcodePage::loadLogo(QString path)
 QCoro::Task<> ImageBatchQrcodePage::selectLogo()
 {
     const QPointer<ImageBatchQrcodePage> self(this);
-    auto pick = pickImageFile({QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")});
+    auto pick =
+        pickImageFile({QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")});
     const std::optional<QString> path = co_await pick;
     if (!self || !path)
         co_return;
@@ -197,16 +197,18 @@ QCoro::Task<> ImageBatchQrcodePage::selectOutputDir()
 
 QCoro::Task<> ImageBatchQrcodePage::generateBatchQRCodes()
 {
-    auto start = m_runner->start(m_content->lines(), [this] { return selectOutputDir(); }, [this] {
-        const BatchQrcodeSettings values = m_settings;
-        const ImageQrcodeRenderService *service = m_container.read(imageQrcodeRenderServiceProvider);
-        auto render = [service, values](QString line, QString path) {
-            return service->writeQRCode({line, values.qrSize, values.errorCorrectionLevel, values.foregroundColor,
-                                         values.backgroundColor, values.outputFormat, values.logoPath,
-                                         values.logoSize, path},
-                                        CancelToken());
-        };
-        return BatchCodeRunner::Job{values.outputDir, values.outputFormat, render};
-    });
+    auto start = m_runner->start(
+        m_content->lines(), [this] { return selectOutputDir(); },
+        [this] {
+            const BatchQrcodeSettings values = m_settings;
+            const ImageQrcodeRenderService *service = m_container.read(imageQrcodeRenderServiceProvider);
+            auto render = [service, values](QString line, QString path) {
+                return service->writeQRCode({line, values.qrSize, values.errorCorrectionLevel, values.foregroundColor,
+                                             values.backgroundColor, values.outputFormat, values.logoPath,
+                                             values.logoSize, path},
+                                            CancelToken());
+            };
+            return BatchCodeRunner::Job{values.outputDir, values.outputFormat, render};
+        });
     co_await start;
 }

@@ -32,26 +32,30 @@ BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &
                                        report();
                                    });
     m_type->setObjectName(MCPDebugKeys::barcodeTypeTile());
-    const auto slider = [&](const char *key, const char *fallback, double min, double max, int BarcodeSettingsState::*field) {
-        auto *tile = new SliderSettingTile(theme, {.label = qrText(container, key, fallback), .min = min, .max = max,
-                                                   .valueSuffix = QStringLiteral("px")},
-                                           [this, field](double value) {
-                                               m_state.*field = int(std::trunc(value));
-                                               report();
-                                           });
+    const auto slider = [&](const char *key, const char *fallback, double min, double max,
+                            int BarcodeSettingsState::*field) {
+        auto *tile = new SliderSettingTile(
+            theme,
+            {.label = qrText(container, key, fallback), .min = min, .max = max, .valueSuffix = QStringLiteral("px")},
+            [this, field](double value) {
+                m_state.*field = int(std::trunc(value));
+                report();
+            });
         return tile;
     };
     m_width = slider("image_tools.barcode.width", "宽度", 100, 600, &BarcodeSettingsState::width);
     m_width->setObjectName(MCPDebugKeys::barcodeWidthTile());
     m_height = slider("image_tools.barcode.height", "高度", 50, 200, &BarcodeSettingsState::height);
     m_height->setObjectName(MCPDebugKeys::barcodeHeightTile());
-    m_foreground = new ColorPickerTile(&container, theme, qrText(container, "image_tools.barcode.foreground_color", "前景色"),
+    m_foreground = new ColorPickerTile(&container, theme,
+                                       qrText(container, "image_tools.barcode.foreground_color", "前景色"),
                                        QrcodeStyleSection::foregroundPresets(), [this](const QColor &colour) {
                                            m_state.foreground = colour;
                                            report();
                                        });
     m_foreground->setObjectName(MCPDebugKeys::barcodeForegroundTile());
-    m_background = new ColorPickerTile(&container, theme, qrText(container, "image_tools.barcode.background_color", "背景色"),
+    m_background = new ColorPickerTile(&container, theme,
+                                       qrText(container, "image_tools.barcode.background_color", "背景色"),
                                        QrcodeStyleSection::backgroundPresets(), [this](const QColor &colour) {
                                            m_state.background = colour;
                                            report();
@@ -64,18 +68,17 @@ BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &
                                        report();
                                    });
     m_text->setObjectName(MCPDebugKeys::barcodeTextSwitch());
-    m_format = new SelectSettingTile(theme, qrText(container, "image_tools.batch_qrcode.output_format", "输出格式"),
-                                     {{QStringLiteral("PNG"), QStringLiteral("png"), {}},
-                                      {QStringLiteral("JPG"), QStringLiteral("jpg"), {}}},
-                                     [this](const QString &format) {
-                                         m_state.format = format;
-                                         report();
-                                     });
+    m_format = new SelectSettingTile(
+        theme, qrText(container, "image_tools.batch_qrcode.output_format", "输出格式"),
+        {{QStringLiteral("PNG"), QStringLiteral("png"), {}}, {QStringLiteral("JPG"), QStringLiteral("jpg"), {}}},
+        [this](const QString &format) {
+            m_state.format = format;
+            report();
+        });
     m_format->setObjectName(MCPDebugKeys::barcodeFormatTile());
-    m_folder = new OutputFolderRow(theme, qrText(container, "image_tools.common.select_output_dir_empty", "选择输出目录"),
-                                   [this] {
-                                       Q_EMIT pickFolderRequested();
-                                   });
+    m_folder = new OutputFolderRow(theme,
+                                   qrText(container, "image_tools.common.select_output_dir_empty", "选择输出目录"),
+                                   [this] { Q_EMIT pickFolderRequested(); });
     m_folder->setObjectName(MCPDebugKeys::barcodeFolderRow());
     setState(m_state);
 }

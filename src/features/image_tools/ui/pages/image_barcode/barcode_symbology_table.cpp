@@ -18,12 +18,12 @@ const QList<BarcodeSymbologyEntry> &BarcodeSymbologyTable::entries()
          "1234567890"},
         {"EAN13", "EAN-13", "image_tools.barcode.desc_ean13", "EAN-13: 13位数字，常用于商品",
          "image_tools.barcode.hint_ean13", "输入12或13位数字", "5901234123457"},
-        {"EAN8", "EAN-8", "image_tools.barcode.desc_ean8", "EAN-8: 8位数字，用于小型商品", "image_tools.barcode.hint_ean8",
-         "输入7或8位数字", "96385074"},
+        {"EAN8", "EAN-8", "image_tools.barcode.desc_ean8", "EAN-8: 8位数字，用于小型商品",
+         "image_tools.barcode.hint_ean8", "输入7或8位数字", "96385074"},
         {"UPCA", "UPC-A", "image_tools.barcode.desc_upca", "UPC-A: 12位数字，北美商品条码",
          "image_tools.barcode.hint_upca", "输入11或12位数字", "012345678905"},
-        {"UPCE", "UPC-E", "image_tools.barcode.desc_upce", "UPC-E: 6-8位数字，压缩版UPC", "image_tools.barcode.hint_upce",
-         "输入6-8位数字", "01234565"},
+        {"UPCE", "UPC-E", "image_tools.barcode.desc_upce", "UPC-E: 6-8位数字，压缩版UPC",
+         "image_tools.barcode.hint_upce", "输入6-8位数字", "01234565"},
         {"ITF", "ITF", "image_tools.barcode.desc_itf", "ITF: 交叉25码，必须偶数位", "image_tools.barcode.hint_itf",
          "输入偶数位数字", "1234567890"},
         {"Code93", "Code 93", "image_tools.barcode.desc_code93", "Code 93: 高密度条码", hint128Key, hint128,
@@ -64,14 +64,17 @@ QString BarcodeSymbologyTable::batchHint(ProviderContainer &container, const QSt
         return qrText(container, "image_tools.batch_barcode.hint_ean13",
                       "示例（EAN-13，12-13位数字）：\n5901234123457\n5012345678900\n4006381333931");
     if (id == QLatin1String("EAN8"))
-        return qrText(container, "image_tools.batch_barcode.hint_ean8", "示例（EAN-8，7-8位数字）：\n96385074\n12345670\n55123457");
+        return qrText(container, "image_tools.batch_barcode.hint_ean8",
+                      "示例（EAN-8，7-8位数字）：\n96385074\n12345670\n55123457");
     if (id == QLatin1String("UPCA"))
         return qrText(container, "image_tools.batch_barcode.hint_upca",
                       "示例（UPC-A，11-12位数字）：\n012345678905\n123456789012\n012345678901");
     if (id == QLatin1String("UPCE"))
-        return qrText(container, "image_tools.batch_barcode.hint_upce", "示例（UPC-E，6-8位数字）：\n01234565\n12345670\n01234505");
+        return qrText(container, "image_tools.batch_barcode.hint_upce",
+                      "示例（UPC-E，6-8位数字）：\n01234565\n12345670\n01234505");
     if (id == QLatin1String("ITF"))
         return qrText(container, "image_tools.batch_barcode.hint_itf",
                       "示例（ITF，偶数位数字）：\n1234567890\n12345678\n123456789012");
-    return qrText(container, "image_tools.batch_barcode.hint_code128", "示例：\nPRODUCT001\nPRODUCT002\nITEM-12345\nSKU_ABC_123");
+    return qrText(container, "image_tools.batch_barcode.hint_code128",
+                  "示例：\nPRODUCT001\nPRODUCT002\nITEM-12345\nSKU_ABC_123");
 }

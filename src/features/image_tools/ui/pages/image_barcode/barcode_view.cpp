@@ -27,12 +27,16 @@ BarcodeView::~BarcodeView() = default;
 QStringList BarcodeView::groupsFor(BarcodeSymbology symbology, const QString &normalized)
 {
     switch (symbology) {
-    case BarcodeSymbology::ean13: return {normalized.left(1), normalized.mid(1, 6), normalized.mid(7)};
-    case BarcodeSymbology::ean8: return {normalized.left(4), normalized.mid(4)};
+    case BarcodeSymbology::ean13:
+        return {normalized.left(1), normalized.mid(1, 6), normalized.mid(7)};
+    case BarcodeSymbology::ean8:
+        return {normalized.left(4), normalized.mid(4)};
     case BarcodeSymbology::upcA:
         return {normalized.left(1), normalized.mid(1, 5), normalized.mid(6, 5), normalized.mid(11)};
-    case BarcodeSymbology::upcE: return {normalized.left(1), normalized.mid(1, 6), normalized.mid(7)};
-    default: return {normalized};
+    case BarcodeSymbology::upcE:
+        return {normalized.left(1), normalized.mid(1, 6), normalized.mid(7)};
+    default:
+        return {normalized};
     }
 }
 
@@ -48,8 +52,8 @@ void BarcodeView::setLook(const BarcodeViewLook &look)
     if (!m_error) {
         const int textHeight = look.showText ? fontMetrics().height() + textGap : 0;
         try {
-            m_bars = ImageBarcodeService::barsFor(look.data, symbology, look.width,
-                                                  std::max(1, look.height - textHeight));
+            m_bars =
+                ImageBarcodeService::barsFor(look.data, symbology, look.width, std::max(1, look.height - textHeight));
             m_groups = groupsFor(symbology, checked.normalized);
         } catch (const std::exception &error) {
             m_error = QString::fromUtf8(error.what());

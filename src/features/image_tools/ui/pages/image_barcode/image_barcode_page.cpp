@@ -100,7 +100,8 @@ QWidget *ImageBarcodePage::buildPreview()
     const QColor error = ThemeDataVisualX::statusVisual(m_theme).error;
     m_view = new BarcodeView(error, m_stack);
     connect(m_view, &BarcodeView::refused, this, &ImageBarcodePage::setBarcodeError);
-    m_emptyView = iconAboveText(QStringLiteral("view_week"), ThemeDataVisualX::semantic(m_theme).textSecondary, m_emptyText);
+    m_emptyView =
+        iconAboveText(QStringLiteral("view_week"), ThemeDataVisualX::semantic(m_theme).textSecondary, m_emptyText);
     m_emptyText->setObjectName(MCPDebugKeys::barcodeEmptyText());
     m_emptyText->setText(qrText(m_container, "image_tools.barcode.empty_content", "请输入条形码内容"));
     m_errorView = iconAboveText(QStringLiteral("error"), error, m_errorText);
@@ -110,7 +111,8 @@ QWidget *ImageBarcodePage::buildPreview()
     m_stack->addWidget(m_errorView);
     cardLayout->addWidget(m_stack);
     column->addWidget(m_card, 0, Qt::AlignHCenter);
-    m_sizeLabel = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, inner);
+    m_sizeLabel =
+        makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, inner);
     m_sizeLabel->setObjectName(MCPDebugKeys::barcodeSizeLabel());
     column->addWidget(m_sizeLabel, 0, Qt::AlignHCenter);
     column->addStretch();
@@ -185,7 +187,8 @@ QString ImageBarcodePage::errorMessage(const QString &error) const
         BarcodeContentRules::check(ImageBarcodeService::barcodeForType(m_settings.type), m_data);
     if (checked.refusal && !error.contains(QLatin1String("Invalid")))
         return barcodeRefusalText(m_container, *checked.refusal, error);
-    return qrText(m_container, "image_tools.barcode.invalid_content", "输入内容格式不正确\n请检查是否符合所选条形码类型的要求");
+    return qrText(m_container, "image_tools.barcode.invalid_content",
+                  "输入内容格式不正确\n请检查是否符合所选条形码类型的要求");
 }
 
 QString ImageBarcodePage::outputFileName() const
@@ -222,8 +225,8 @@ void ImageBarcodePage::refresh()
     m_description->setText(BarcodeSymbologyTable::description(m_container, m_settings.type));
     m_description->setVisible(!m_description->text().isEmpty());
     m_content->setPlaceholderText(BarcodeSymbologyTable::hint(m_container, m_settings.type));
-    m_card->setStyleSheet(QStringLiteral("#barcode_card { background: %1; border-radius: 12px; }")
-                              .arg(cssColor(m_settings.background)));
+    m_card->setStyleSheet(
+        QStringLiteral("#barcode_card { background: %1; border-radius: 12px; }").arg(cssColor(m_settings.background)));
     const QSize size(m_settings.width, m_settings.height);
     m_emptyView->setFixedSize(size);
     m_errorView->setFixedSize(size);
@@ -291,7 +294,7 @@ QCoro::Task<> ImageBarcodePage::saveBarcode()
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     if (failure) {
         feedback.localFailure(qrText(m_container, "image_tools.qrcode.feedback.save_failed", "保存失败: {error}",
-                              {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
+                                     {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
     } else {
         feedback.success(qrText(m_container, "image_tools.qrcode.feedback.saved", "已保存到 {file}",
                                 {{QStringLiteral("file"), lastPathSegment(written)}}),

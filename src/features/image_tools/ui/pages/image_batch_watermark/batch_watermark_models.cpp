@@ -94,8 +94,9 @@ QCoro::Task<std::optional<BatchWatermarkFile>> WatermarkActions::loadImageFile(Q
         const QSize upright = image->size();
         auto sizing = runInBackground([path, upright] { return readImageSize(path, upright); });
         const QSize size = co_await sizing;
-        co_return BatchWatermarkFile{path, lastPathSegment(path), size.width(), size.height(),
-                                     BatchWatermarkFile::Status::pending, std::nullopt};
+        co_return BatchWatermarkFile{
+            path,        lastPathSegment(path), size.width(), size.height(), BatchWatermarkFile::Status::pending,
+            std::nullopt};
     } catch (...) {
         error = imageLoadErrorText(std::current_exception());
     }

@@ -37,16 +37,18 @@ ImageBatchWatermarkPage::ImageBatchWatermarkPage(ProviderContainer &container, Q
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageBatchWatermarkPage());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#image_batch_watermark_page { background: %1; }")
-                      .arg(cssColor(m_theme.colorScheme.surface)));
-    m_settings.text = i18n::tr(&m_container, QStringLiteral("image_tools.watermark.default_text"), QStringLiteral("水印"));
+    setStyleSheet(
+        QStringLiteral("#image_batch_watermark_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    m_settings.text =
+        i18n::tr(&m_container, QStringLiteral("image_tools.watermark.default_text"), QStringLiteral("水印"));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QWidget *appBar = ImageToolLayout::buildAppBar(
         m_container, m_theme,
-        {i18n::tr(&m_container, QStringLiteral("image_tools.batch_watermark.title"), QStringLiteral("批量水印")), {},
+        {i18n::tr(&m_container, QStringLiteral("image_tools.batch_watermark.title"), QStringLiteral("批量水印")),
+         {},
          QStringLiteral("layers")},
         this);
     m_clear = ImageToolLayout::addAppBarAction(
@@ -172,7 +174,8 @@ QCoro::Task<> ImageBatchWatermarkPage::addFiles(QStringList paths)
                            [&path](const BatchWatermarkFile &file) { return file.path == path; });
     };
     const auto queued = [&loading](const QString &path) {
-        return std::any_of(loading.cbegin(), loading.cend(), [&path](const auto &entry) { return entry.first == path; });
+        return std::any_of(loading.cbegin(), loading.cend(),
+                           [&path](const auto &entry) { return entry.first == path; });
     };
     while (true) {
         while (self && qsizetype(loading.size()) < ahead && next < paths.size()) {
@@ -325,14 +328,13 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
         auto work = service->addWatermark(WatermarkValues::watermarkRequest(path, output, settings), CancelToken());
         auto ending = image_tool_operation::outcomeOf(std::move(work));
         const auto [result, thrown] = co_await ending;
-        const std::optional<QString> failure =
-            thrown ? std::optional<QString>(imageLoadErrorText(thrown)) : std::nullopt;
+        const std::optional<QString> failure = thrown ? std::optional<QString>(imageLoadErrorText(thrown))
+                                                      : std::nullopt;
         if (!self)
             co_return; // closed: the written file stays, nothing more starts
         // The outcome belongs to the record the run started, found by its path.
-        const auto it = std::find_if(m_files.begin(), m_files.end(), [&path](const BatchWatermarkFile &file) {
-            return file.path == path;
-        });
+        const auto it = std::find_if(m_files.begin(), m_files.end(),
+                                     [&path](const BatchWatermarkFile &file) { return file.path == path; });
         ++m_processed;
         if (result) {
             ++m_succeeded;
@@ -343,9 +345,9 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
             const QString error = failure.value_or(QString());
             const QString name = it != m_files.end() ? it->name : path.section(QLatin1Char('/'), -1);
             m_failedItems << name + QStringLiteral(": ")
-                                 + (error.isEmpty() ? i18n::tr(&m_container,
-                                                               QStringLiteral("image_tools.batch_watermark.process_failed"),
-                                                               QStringLiteral("处理失败"))
+                                 + (error.isEmpty() ? i18n::tr(
+                                        &m_container, QStringLiteral("image_tools.batch_watermark.process_failed"),
+                                        QStringLiteral("处理失败"))
                                                     : error);
             if (it != m_files.end()) {
                 it->status = BatchWatermarkFile::Status::failed;
@@ -371,8 +373,8 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
                                             QStringLiteral("批量水印完成"))});
     } else if (m_failed > 0) {
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.batch_watermark.failed_count"),
-                                QStringLiteral("批量水印失败: {count} 个文件未处理"),
-                                {{QStringLiteral("count"), m_failed}}));
+                                       QStringLiteral("批量水印失败: {count} 个文件未处理"),
+                                       {{QStringLiteral("count"), m_failed}}));
     }
     Q_EMIT runFinished();
 }

@@ -29,9 +29,8 @@ QCoro::Task<> fetchThumbnail(QPointer<WatermarkFileCard> card, QString path,
 } // namespace
 
 WatermarkFileCard::WatermarkFileCard(ProviderContainer &container, const ThemeData &theme, BatchWatermarkFile file,
-                                     int index, std::optional<int> referenceWidth,
-                                     std::optional<int> referenceHeight, bool processing,
-                                     std::function<void(int)> onRemove, QWidget *parent)
+                                     int index, std::optional<int> referenceWidth, std::optional<int> referenceHeight,
+                                     bool processing, std::function<void(int)> onRemove, QWidget *parent)
     : QFrame(parent)
     , m_theme(theme)
     , m_file(std::move(file))
@@ -55,10 +54,10 @@ WatermarkFileCard::WatermarkFileCard(ProviderContainer &container, const ThemeDa
     m_caption = new QWidget(this);
     m_caption->setObjectName(MCPDebugKeys::watermarkCardCaption());
     m_caption->setAttribute(Qt::WA_StyledBackground);
-    m_caption->setStyleSheet(QStringLiteral("#watermark_card_caption { background: %1; }")
-                                 .arg(cssColor(theme.colorScheme.surfaceContainer.isValid()
-                                                   ? theme.colorScheme.surfaceContainer
-                                                   : theme.colorScheme.surface)));
+    m_caption->setStyleSheet(
+        QStringLiteral("#watermark_card_caption { background: %1; }")
+            .arg(cssColor(theme.colorScheme.surfaceContainer.isValid() ? theme.colorScheme.surfaceContainer
+                                                                       : theme.colorScheme.surface)));
     auto *captionColumn = new QVBoxLayout(m_caption);
     captionColumn->setContentsMargins(8, 6, 8, 6);
     captionColumn->setSpacing(2);
@@ -88,15 +87,15 @@ WatermarkFileCard::WatermarkFileCard(ProviderContainer &container, const ThemeDa
         m_badge->setObjectName(ok ? MCPDebugKeys::watermarkCardSuccess() : QStringLiteral("watermark_card_failed"));
         m_badge->setFixedSize(22, 22);
         m_badge->setAlignment(Qt::AlignCenter);
-        m_badge->setStyleSheet(
-            QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(cssColor(ok ? status.success : status.error)));
+        m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
+                                   .arg(cssColor(ok ? status.success : status.error)));
         if (!ok && m_file.error)
             setToolTip(*m_file.error);
     }
     if (!processing && onRemove) {
-        m_remove = makeIconButton(QStringLiteral("close"),
-                                  i18n::tr(&container, QStringLiteral("image_tools.common.remove"), QStringLiteral("删除")),
-                                  Qt::white, this);
+        m_remove = makeIconButton(
+            QStringLiteral("close"),
+            i18n::tr(&container, QStringLiteral("image_tools.common.remove"), QStringLiteral("删除")), Qt::white, this);
         m_remove->setObjectName(MCPDebugKeys::watermarkCardRemove());
         m_remove->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,140); border-radius: 12px; }"));
         m_remove->setFixedSize(24, 24);
@@ -106,9 +105,8 @@ WatermarkFileCard::WatermarkFileCard(ProviderContainer &container, const ThemeDa
     if (const std::optional<QImage> cached = ImageThumbnailCache::cached(m_file.path))
         showThumbnail(cached);
     else
-        fireAndForget(fetchThumbnail(this, m_file.path, [this](const std::optional<QImage> &image) {
-            showThumbnail(image);
-        }));
+        fireAndForget(
+            fetchThumbnail(this, m_file.path, [this](const std::optional<QImage> &image) { showThumbnail(image); }));
 }
 
 WatermarkFileCard::~WatermarkFileCard() = default;
@@ -128,8 +126,8 @@ void WatermarkFileCard::showThumbnail(const std::optional<QImage> &image)
     m_broken = !image;
     m_image = image.value_or(QImage());
     if (m_broken)
-        m_picture->setPixmap(AppIcons::pixmap(QStringLiteral("broken_image"),
-                                              ThemeDataVisualX::statusVisual(m_theme).neutral, 40));
+        m_picture->setPixmap(
+            AppIcons::pixmap(QStringLiteral("broken_image"), ThemeDataVisualX::statusVisual(m_theme).neutral, 40));
     layoutOverlays();
 }
 
@@ -139,9 +137,8 @@ void WatermarkFileCard::layoutOverlays()
         // Scaled to cover the card's width, cut to the picture's area.
         const QSize area = m_picture->size();
         const QImage cover = m_image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        m_picture->setPixmap(QPixmap::fromImage(
-            cover.copy((cover.width() - area.width()) / 2, (cover.height() - area.height()) / 2, area.width(),
-                       area.height())));
+        m_picture->setPixmap(QPixmap::fromImage(cover.copy(
+            (cover.width() - area.width()) / 2, (cover.height() - area.height()) / 2, area.width(), area.height())));
     }
     if (m_shade)
         m_shade->setGeometry(rect());

@@ -79,7 +79,8 @@ void WatermarkSizeBar::setState(bool mismatch, const QString &text, bool removeE
     const QColor colour = mismatch ? status.warning : status.success;
     setStyleSheet(QStringLiteral("#watermark_size_bar { background: %1; }")
                       .arg(cssColor(mismatch ? status.warningContainer : status.successContainer)));
-    m_icon->setPixmap(AppIcons::pixmap(mismatch ? QStringLiteral("warning") : QStringLiteral("check_circle"), colour, 20));
+    m_icon->setPixmap(
+        AppIcons::pixmap(mismatch ? QStringLiteral("warning") : QStringLiteral("check_circle"), colour, 20));
     m_text->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cssColor(colour)));
     // At most three lines.
     m_text->setMaximumHeight(m_text->fontMetrics().lineSpacing() * 3 + 2);
@@ -119,7 +120,8 @@ WatermarkListPanel::WatermarkListPanel(ProviderContainer &container, const Theme
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_sizeBar = new WatermarkSizeBar(m_container, m_theme, [this] { Q_EMIT removeUnmatchedRequested(); }, content);
+    m_sizeBar = new WatermarkSizeBar(
+        m_container, m_theme, [this] { Q_EMIT removeUnmatchedRequested(); }, content);
     m_sizeBar->hide();
     column->addWidget(m_sizeBar);
     m_views = new QStackedWidget(content);
@@ -147,9 +149,7 @@ WatermarkListPanel::~WatermarkListPanel() = default;
 
 QWidget *WatermarkListPanel::buildDropZone()
 {
-    auto *zone = new TappableCard([this] {
-        Q_EMIT selectFilesRequested();
-    });
+    auto *zone = new TappableCard([this] { Q_EMIT selectFilesRequested(); });
     m_dropZone = zone;
     zone->setObjectName(MCPDebugKeys::watermarkDropZone());
     zone->setCursor(Qt::PointingHandCursor);
@@ -177,10 +177,10 @@ QWidget *WatermarkListPanel::buildDropZone()
     m_dropLine->setAlignment(Qt::AlignCenter);
     m_dropLine->setWordWrap(true);
     column->addWidget(m_dropLine);
-    QLabel *hint = makeTextLabel(lookup(m_container, "image_tools.batch_watermark.supported_formats",
-                                    "支持 JPG、PNG、WebP 格式\n批量水印要求所有图片尺寸一致\n支持拖拽文件夹（自动递归扫描）"),
-                                 m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary,
-                                 m_dropBox);
+    QLabel *hint =
+        makeTextLabel(lookup(m_container, "image_tools.batch_watermark.supported_formats",
+                             "支持 JPG、PNG、WebP 格式\n批量水印要求所有图片尺寸一致\n支持拖拽文件夹（自动递归扫描）"),
+                      m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, m_dropBox);
     hint->setObjectName(MCPDebugKeys::watermarkDropHint());
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
@@ -188,8 +188,9 @@ QWidget *WatermarkListPanel::buildDropZone()
     QPushButton *files = makeFilledButton(lookup(m_container, "image_tools.common.select_image", "选择图片"),
                                           QStringLiteral("add_photo_alternate"), m_theme, m_dropBox);
     files->setObjectName(MCPDebugKeys::watermarkDropSelectFiles());
-    QPushButton *folder = makeOutlinedButton(lookup(m_container, "image_tools.batch_watermark.add_folder", "选择文件夹"),
-                                             QStringLiteral("folder_open"), m_theme, m_dropBox);
+    QPushButton *folder =
+        makeOutlinedButton(lookup(m_container, "image_tools.batch_watermark.add_folder", "选择文件夹"),
+                           QStringLiteral("folder_open"), m_theme, m_dropBox);
     folder->setObjectName(MCPDebugKeys::watermarkDropSelectFolder());
     connect(files, &QPushButton::clicked, this, &WatermarkListPanel::selectFilesRequested);
     connect(folder, &QPushButton::clicked, this, &WatermarkListPanel::selectFolderRequested);
@@ -220,12 +221,14 @@ QWidget *WatermarkListPanel::buildGridView()
     QPushButton *add = makeFilledButton(lookup(m_container, "image_tools.batch_watermark.add_image", "添加图片"),
                                         QStringLiteral("add_photo_alternate"), m_theme, toolbar);
     add->setObjectName(MCPDebugKeys::watermarkAddImages());
-    QPushButton *folder = makeOutlinedButton(lookup(m_container, "image_tools.batch_watermark.add_folder", "添加文件夹"),
-                                             QStringLiteral("create_new_folder"), m_theme, toolbar);
+    QPushButton *folder =
+        makeOutlinedButton(lookup(m_container, "image_tools.batch_watermark.add_folder", "添加文件夹"),
+                           QStringLiteral("create_new_folder"), m_theme, toolbar);
     folder->setObjectName(MCPDebugKeys::watermarkAddFolder());
     connect(add, &QPushButton::clicked, this, &WatermarkListPanel::selectFilesRequested);
     connect(folder, &QPushButton::clicked, this, &WatermarkListPanel::selectFolderRequested);
-    m_total = makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary, toolbar);
+    m_total =
+        makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary, toolbar);
     m_total->setObjectName(MCPDebugKeys::watermarkTotal());
     m_total->setMinimumHeight(add->sizeHint().height());
     m_total->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -247,33 +250,33 @@ void WatermarkListPanel::setState(const WatermarkListState &state, bool rebuildC
     m_sizeBar->setVisible(hasReference);
     if (hasReference) {
         const QString size = QStringLiteral("%1 x %2").arg(*state.referenceWidth).arg(*state.referenceHeight);
-        const QString text =
-            state.sizeMismatch
-                ? lookup(m_container, "image_tools.batch_watermark.size_mismatch",
-                     "检测到不同尺寸的图片，批量水印要求所有图片尺寸一致 ({sizes})", {{QStringLiteral("sizes"), size}})
-                : lookup(m_container, "image_tools.batch_watermark.size_info", "图片尺寸: {size}，共 {count} 张",
-                     {{QStringLiteral("size"), size}, {QStringLiteral("count"), state.count}});
+        const QString text = state.sizeMismatch
+                                 ? lookup(m_container, "image_tools.batch_watermark.size_mismatch",
+                                          "检测到不同尺寸的图片，批量水印要求所有图片尺寸一致 ({sizes})",
+                                          {{QStringLiteral("sizes"), size}})
+                                 : lookup(m_container, "image_tools.batch_watermark.size_info",
+                                          "图片尺寸: {size}，共 {count} 张",
+                                          {{QStringLiteral("size"), size}, {QStringLiteral("count"), state.count}});
         m_sizeBar->setState(state.sizeMismatch, text, !state.processing);
     }
     m_views->setCurrentIndex(state.count > 0 ? 1 : 0);
     m_total->setText(lookup(m_container, "image_tools.batch_watermark.total_images", "共 {count} 张图片",
-                        {{QStringLiteral("count"), state.count}}));
+                            {{QStringLiteral("count"), state.count}}));
 
     if (m_styledDragging != state.dragging) {
         m_styledDragging = state.dragging;
         const ColorScheme &scheme = m_theme.colorScheme;
-        m_dropLine->setText(state.dragging
-                                ? lookup(m_container, "image_tools.batch_watermark.release_to_add", "松开以添加文件")
-                                : lookup(m_container, "image_tools.batch_watermark.drop_hint",
-                                         "点击选择图片或拖放图片/文件夹到这里"));
+        m_dropLine->setText(
+            state.dragging
+                ? lookup(m_container, "image_tools.batch_watermark.release_to_add", "松开以添加文件")
+                : lookup(m_container, "image_tools.batch_watermark.drop_hint", "点击选择图片或拖放图片/文件夹到这里"));
         m_dropBox->setStyleSheet(
             QStringLiteral("#watermark_drop_box { border: 2px %1 %2; border-radius: 16px; background: %3; }")
                 .arg(state.dragging ? QStringLiteral("solid") : QStringLiteral("dashed"),
                      cssColor(state.dragging ? scheme.primary : m_theme.divider.color),
                      cssColor(state.dragging ? withOpacity(scheme.primary, 0.08) : QColor(Qt::transparent))));
-        m_dropBadge->setPixmap(AppIcons::pixmap(state.dragging ? QStringLiteral("download")
-                                                               : QStringLiteral("add_photo_alternate"),
-                                                scheme.primary, 36));
+        m_dropBadge->setPixmap(AppIcons::pixmap(
+            state.dragging ? QStringLiteral("download") : QStringLiteral("add_photo_alternate"), scheme.primary, 36));
         m_dropBadge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 36px; }")
                                        .arg(cssColor(withOpacity(scheme.primary, state.dragging ? 0.2 : 0.1))));
     }
@@ -303,7 +306,8 @@ WatermarkBottomBar::WatermarkBottomBar(ProviderContainer &container, const Theme
     m_icon = new QLabel(this);
     m_status = new QLabel(this);
     m_status->setObjectName(MCPDebugKeys::watermarkBottomStatus());
-    m_cancel = makeOutlinedButton(lookup(container, "image_tools.common.cancel", "取消"), QStringLiteral("close"), theme, this);
+    m_cancel = makeOutlinedButton(lookup(container, "image_tools.common.cancel", "取消"), QStringLiteral("close"),
+                                  theme, this);
     m_cancel->setObjectName(MCPDebugKeys::watermarkCancel());
     connect(m_cancel, &QPushButton::clicked, this, [onCancel = std::move(onCancel)] {
         if (onCancel)
@@ -346,12 +350,13 @@ void WatermarkBottomBar::setState(const WatermarkBottomState &state)
     if (state.processing) {
         m_icon->setPixmap(AppIcons::pixmap(QStringLiteral("autorenew"), m_theme.colorScheme.primary, 18));
         m_status->setText(lookup(m_container, "image_tools.common.processing_count", "处理中: {index}/{total}",
-                             {{QStringLiteral("index"), state.processed}, {QStringLiteral("total"), state.total}}));
+                                 {{QStringLiteral("index"), state.processed}, {QStringLiteral("total"), state.total}}));
     } else if (hasCounts) {
         m_icon->setPixmap(state.failed > 0 ? AppIcons::pixmap(QStringLiteral("info"), status.warning, 18)
                                            : AppIcons::pixmap(QStringLiteral("check_circle"), status.success, 18));
-        m_status->setText(lookup(m_container, "image_tools.common.completed_count", "成功: {success}, 失败: {failed}",
-                             {{QStringLiteral("success"), state.succeeded}, {QStringLiteral("failed"), state.failed}}));
+        m_status->setText(
+            lookup(m_container, "image_tools.common.completed_count", "成功: {success}, 失败: {failed}",
+                   {{QStringLiteral("success"), state.succeeded}, {QStringLiteral("failed"), state.failed}}));
     }
     m_icon->setVisible(state.processing || hasCounts);
     m_status->setVisible(state.processing || hasCounts);
@@ -362,7 +367,7 @@ void WatermarkBottomBar::setState(const WatermarkBottomState &state)
     m_failed->setVisible(showFailed);
     if (showFailed) {
         const QString text = lookup(m_container, "image_tools.common.failed_items", "失败项: {items}",
-                                {{QStringLiteral("items"), failedItemsText(state.failedItems)}});
+                                    {{QStringLiteral("items"), failedItemsText(state.failedItems)}});
         m_failed->setToolTip(text);
         m_failed->setText(m_failed->fontMetrics().elidedText(text, Qt::ElideRight, std::max(40, width() - 32)));
         m_failed->setProperty("fullText", text);

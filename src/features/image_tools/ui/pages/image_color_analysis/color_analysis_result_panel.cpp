@@ -88,19 +88,18 @@ QWidget *ColorAnalysisResultPanel::buildLeftPanel()
     countCard->setStyleSheet(analysisCardStyle(countCard->objectName(), m_theme));
     auto *countRow = new QHBoxLayout(countCard);
     countRow->setContentsMargins(16, 10, 16, 10);
-    countRow->addWidget(makeTextLabel(
-                            analysisText(m_container, "image_tools.color_analysis.color_count_label", "提取颜色数量"),
-                            m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, countCard),
-                        1);
+    countRow->addWidget(
+        makeTextLabel(analysisText(m_container, "image_tools.color_analysis.color_count_label", "提取颜色数量"),
+                      m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, countCard),
+        1);
     m_count = new QComboBox(countCard);
     m_count->setObjectName(MCPDebugKeys::colorCount());
     for (int count : colorCounts())
         m_count->addItem(analysisText(m_container, "image_tools.color_analysis.color_count_option", "{count} 色",
                                       {{QStringLiteral("count"), QString::number(count)}}),
                          count);
-    connect(m_count, &QComboBox::activated, this, [this](int index) {
-        Q_EMIT colorCountChosen(m_count->itemData(index).toInt());
-    });
+    connect(m_count, &QComboBox::activated, this,
+            [this](int index) { Q_EMIT colorCountChosen(m_count->itemData(index).toInt()); });
     countRow->addWidget(m_count);
     column->addWidget(countCard);
     return m_left;
@@ -123,19 +122,19 @@ void ColorAnalysisResultPanel::setValues(const ColorAnalysisPanelValues &values)
 void ColorAnalysisResultPanel::rebuildRightPanel(const ColorAnalysisPanelValues &values)
 {
     clearLayout(m_rightColumn);
-    m_rightColumn->addWidget(makeAnalysisSection(
-        m_theme, QStringLiteral("color_dominant_section"), QStringLiteral("palette"),
-        analysisText(m_container, "image_tools.color_analysis.dominant_colors", "主色调"),
-        buildDominantColors(values.colors)));
+    m_rightColumn->addWidget(
+        makeAnalysisSection(m_theme, QStringLiteral("color_dominant_section"), QStringLiteral("palette"),
+                            analysisText(m_container, "image_tools.color_analysis.dominant_colors", "主色调"),
+                            buildDominantColors(values.colors)));
     if (values.stats) {
-        m_rightColumn->addWidget(makeAnalysisSection(
-            m_theme, MCPDebugKeys::colorStatsSection(), QStringLiteral("analytics"),
-            analysisText(m_container, "image_tools.color_analysis.color_stats", "颜色统计"),
-            buildColorStats(*values.stats)));
-        m_rightColumn->addWidget(makeAnalysisSection(
-            m_theme, QStringLiteral("color_distribution_section"), QStringLiteral("pie_chart"),
-            analysisText(m_container, "image_tools.color_analysis.color_distribution", "色彩分布"),
-            buildDistribution(*values.stats)));
+        m_rightColumn->addWidget(
+            makeAnalysisSection(m_theme, MCPDebugKeys::colorStatsSection(), QStringLiteral("analytics"),
+                                analysisText(m_container, "image_tools.color_analysis.color_stats", "颜色统计"),
+                                buildColorStats(*values.stats)));
+        m_rightColumn->addWidget(
+            makeAnalysisSection(m_theme, QStringLiteral("color_distribution_section"), QStringLiteral("pie_chart"),
+                                analysisText(m_container, "image_tools.color_analysis.color_distribution", "色彩分布"),
+                                buildDistribution(*values.stats)));
     }
 }
 
@@ -167,16 +166,14 @@ QWidget *ColorAnalysisResultPanel::buildDominantColors(const QList<ColorInfo> &c
 QWidget *ColorAnalysisResultPanel::colorChip(const ColorInfo &color)
 {
     const QString hex = ColorAnalysisFormat::hex(color.color);
-    auto *chip = new TappableCard([this, hex] {
-        Q_EMIT copyRequested(hex);
-    });
+    auto *chip = new TappableCard([this, hex] { Q_EMIT copyRequested(hex); });
     chip->setObjectName(MCPDebugKeys::colorChip());
     chip->setProperty("hex", hex);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFocusPolicy(Qt::StrongFocus);
-    chip->setStyleSheet(QStringLiteral("#color_chip { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                            .arg(cssColor(ThemeDataVisualX::semantic(m_theme).surfaceMuted),
-                                 cssColor(m_theme.divider.color)));
+    chip->setStyleSheet(
+        QStringLiteral("#color_chip { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(cssColor(ThemeDataVisualX::semantic(m_theme).surfaceMuted), cssColor(m_theme.divider.color)));
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(8);
@@ -201,8 +198,8 @@ QWidget *ColorAnalysisResultPanel::colorChip(const ColorInfo &color)
     share->setObjectName(MCPDebugKeys::colorChipShare());
     texts->addWidget(share);
     row->addLayout(texts);
-    row->addWidget(makeIconLabel(QStringLiteral("content_copy"), ThemeDataVisualX::semantic(m_theme).textSecondary,
-                                 16, chip));
+    row->addWidget(
+        makeIconLabel(QStringLiteral("content_copy"), ThemeDataVisualX::semantic(m_theme).textSecondary, 16, chip));
     return chip;
 }
 
@@ -226,8 +223,8 @@ QWidget *ColorAnalysisResultPanel::buildColorStats(const ColorStats &stats)
          ColorAnalysisFormat::translateName(m_container, stats.tone)}};
     for (const auto &[label, value] : rows) {
         auto *row = new QHBoxLayout;
-        QLabel *name = makeTextLabel(label, m_theme.textTheme.bodyMedium,
-                                     ThemeDataVisualX::semantic(m_theme).textSecondary, box);
+        QLabel *name =
+            makeTextLabel(label, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary, box);
         name->setObjectName(MCPDebugKeys::statLabel());
         row->addWidget(name, 1);
         QLabel *shown = makeTextLabel(value, m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, box);
@@ -247,15 +244,15 @@ QWidget *ColorAnalysisResultPanel::buildDistribution(const ColorStats &stats)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
+    column->addWidget(
+        new ColorDistributionBar(m_theme, analysisText(m_container, "image_tools.color_analysis.warm_color", "暖色"),
+                                 stats.warmRatio, status.warning, box));
+    column->addWidget(
+        new ColorDistributionBar(m_theme, analysisText(m_container, "image_tools.color_analysis.cool_color", "冷色"),
+                                 stats.coolRatio, status.info, box));
     column->addWidget(new ColorDistributionBar(
-        m_theme, analysisText(m_container, "image_tools.color_analysis.warm_color", "暖色"), stats.warmRatio,
-        status.warning, box));
-    column->addWidget(new ColorDistributionBar(
-        m_theme, analysisText(m_container, "image_tools.color_analysis.cool_color", "冷色"), stats.coolRatio,
-        status.info, box));
-    column->addWidget(new ColorDistributionBar(
-        m_theme, analysisText(m_container, "image_tools.color_analysis.neutral_color", "中性色"),
-        stats.neutralRatio, status.neutral, box));
+        m_theme, analysisText(m_container, "image_tools.color_analysis.neutral_color", "中性色"), stats.neutralRatio,
+        status.neutral, box));
     return box;
 }
 

@@ -33,8 +33,7 @@ class ColorAnalysisResultPanel final : public QWidget
     Q_DISABLE_COPY_MOVE(ColorAnalysisResultPanel)
 
 public:
-    ColorAnalysisResultPanel(ProviderContainer &container, const ThemeData &theme,
-                             QWidget *parent = nullptr);
+    ColorAnalysisResultPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~ColorAnalysisResultPanel() override;
 
     static const QList<int> &colorCounts();

@@ -73,13 +73,18 @@ int bandWeight(double ratio)
 
 QString translateName(ProviderContainer &container, const QString &name)
 {
-    static const QList<std::pair<QString, QString>> parts{
-        {QStringLiteral("红色"), QStringLiteral("hue_red")},       {QStringLiteral("橙色"), QStringLiteral("hue_orange")},
-        {QStringLiteral("黄色"), QStringLiteral("hue_yellow")},    {QStringLiteral("绿色"), QStringLiteral("hue_green")},
-        {QStringLiteral("青色"), QStringLiteral("hue_cyan")},      {QStringLiteral("蓝色"), QStringLiteral("hue_blue")},
-        {QStringLiteral("紫色"), QStringLiteral("hue_purple")},    {QStringLiteral("粉色"), QStringLiteral("hue_pink")},
-        {QStringLiteral("中性"), QStringLiteral("hue_neutral")},   {QStringLiteral("暖色调"), QStringLiteral("warm_tone")},
-        {QStringLiteral("冷色调"), QStringLiteral("cool_tone")},   {QStringLiteral("中性色调"), QStringLiteral("neutral_tone")}};
+    static const QList<std::pair<QString, QString>> parts{{QStringLiteral("红色"), QStringLiteral("hue_red")},
+                                                          {QStringLiteral("橙色"), QStringLiteral("hue_orange")},
+                                                          {QStringLiteral("黄色"), QStringLiteral("hue_yellow")},
+                                                          {QStringLiteral("绿色"), QStringLiteral("hue_green")},
+                                                          {QStringLiteral("青色"), QStringLiteral("hue_cyan")},
+                                                          {QStringLiteral("蓝色"), QStringLiteral("hue_blue")},
+                                                          {QStringLiteral("紫色"), QStringLiteral("hue_purple")},
+                                                          {QStringLiteral("粉色"), QStringLiteral("hue_pink")},
+                                                          {QStringLiteral("中性"), QStringLiteral("hue_neutral")},
+                                                          {QStringLiteral("暖色调"), QStringLiteral("warm_tone")},
+                                                          {QStringLiteral("冷色调"), QStringLiteral("cool_tone")},
+                                                          {QStringLiteral("中性色调"), QStringLiteral("neutral_tone")}};
     for (const auto &[known, part] : parts) {
         if (known == name)
             return i18n::tr(&container, QStringLiteral("image_tools.color_analysis.") + part, name);
@@ -136,8 +141,8 @@ ColorDistributionBar::ColorDistributionBar(const ThemeData &theme, const QString
     m_grid->setHorizontalSpacing(12);
     m_grid->setVerticalSpacing(6);
     m_label = makeTextLabel(label, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, this);
-    m_value = makeTextLabel(ColorAnalysisFormat::share(ratio), theme.textTheme.bodyMedium,
-                            theme.colorScheme.onSurface, this);
+    m_value =
+        makeTextLabel(ColorAnalysisFormat::share(ratio), theme.textTheme.bodyMedium, theme.colorScheme.onSurface, this);
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_value->setObjectName(MCPDebugKeys::distributionValue());
     m_track = new DistributionTrack(ratio, tone, ThemeDataVisualX::semantic(theme).surfaceMuted, this);

@@ -41,8 +41,8 @@ ImageColorAnalysisPage::ImageColorAnalysisPage(ProviderContainer &container, QWi
          .clearText = analysisText(m_container, "image_tools.common.clear", "清空"),
          .loadingText = analysisText(m_container, "image_tools.color_analysis.analyzing", "正在分析色彩..."),
          .zone = {.title = analysisText(m_container, "image_tools.color_analysis.select_image", "选择图片进行色彩分析"),
-                  .subtitle = analysisText(m_container, "image_tools.color_analysis.subtitle",
-                                           "提取图片的主色调和颜色分布"),
+                  .subtitle =
+                      analysisText(m_container, "image_tools.color_analysis.subtitle", "提取图片的主色调和颜色分布"),
                   .icon = QStringLiteral("palette"),
                   .supportedFormats = analysisPictureFormats(),
                   .onSelectImage = [this] { fireAndForget(selectFile()); }},
@@ -108,7 +108,7 @@ QCoro::Task<> ImageColorAnalysisPage::analyzeColors()
     if (failure)
         m_container.notifier(appFeedbackProvider)
             .localFailure(analysisText(m_container, "image_tools.color_analysis.failed", "分析失败: {error}",
-                                {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
+                                       {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
     Q_EMIT analysisFinished();
 }
 

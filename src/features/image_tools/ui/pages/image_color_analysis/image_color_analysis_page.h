@@ -25,7 +25,6 @@ public:
     explicit ImageColorAnalysisPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~ImageColorAnalysisPage() override;
 
-
     const std::optional<QString> &path() const { return m_path; }
     const QList<ColorInfo> &colors() const { return m_colors; }
     const std::optional<ColorStats> &stats() const { return m_stats; }

@@ -29,8 +29,8 @@ CompressFile CompressFile::copyWith(const CompressFileChanges &changes) const
 
 CompressFile CompressFile::fresh() const
 {
-    return CompressFile{name, path, size, extension, std::nullopt, CompressStatus::pending, 0, std::nullopt,
-                        std::nullopt};
+    return CompressFile{name, path,         size,        extension, std::nullopt, CompressStatus::pending,
+                        0,    std::nullopt, std::nullopt};
 }
 
 const QStringList &CompressActions::extensions()
@@ -96,8 +96,7 @@ ImageCompressRequest CompressActions::compressRequest(const QString &inputPath, 
 }
 
 std::optional<QString> CompressActions::buildOutputPath(const QString &inputPath,
-                                                        const std::optional<QString> &outputDir,
-                                                        const QString &suffix)
+                                                        const std::optional<QString> &outputDir, const QString &suffix)
 {
     if (!outputDir || outputDir->isEmpty())
         return std::nullopt;

@@ -30,7 +30,9 @@ CompressSettingsPanel::CompressSettingsPanel(ProviderContainer &container, const
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    auto t = [&container](const char *key, const char *fallback) { return compressPanelText(container, key, fallback); };
+    auto t = [&container](const char *key, const char *fallback) {
+        return compressPanelText(container, key, fallback);
+    };
     buildQuality(container);
     buildSizeLimit(container);
     auto *metadataLine = makeTextLabel(t("image_tools.compress.metadata_removed", "当前压缩引擎会移除 EXIF 等元数据。"),
@@ -57,29 +59,32 @@ CompressSettingsPanel::CompressSettingsPanel(ProviderContainer &container, const
 
 void CompressSettingsPanel::buildQuality(ProviderContainer &container)
 {
-    auto t = [&container](const char *key, const char *fallback) { return compressPanelText(container, key, fallback); };
-    m_quality = new SliderSettingTile(
-        m_theme,
-        {.label = t("image_tools.compress.quality_label", "质量"),
-         .min = 10,
-         .max = 100,
-         .divisions = 9,
-         .valueSuffix = QStringLiteral("%"),
-         .presets = {{t("image_tools.compress.quality_low", "低"), 40},
-                     {t("image_tools.compress.quality_medium", "中"), 60},
-                     {t("image_tools.compress.quality_high", "高"), 80},
-                     {t("image_tools.compress.quality_max", "最高"), 100}}},
-        [this](double value) { Q_EMIT qualityChanged(int(std::trunc(value))); });
+    auto t = [&container](const char *key, const char *fallback) {
+        return compressPanelText(container, key, fallback);
+    };
+    m_quality = new SliderSettingTile(m_theme,
+                                      {.label = t("image_tools.compress.quality_label", "质量"),
+                                       .min = 10,
+                                       .max = 100,
+                                       .divisions = 9,
+                                       .valueSuffix = QStringLiteral("%"),
+                                       .presets = {{t("image_tools.compress.quality_low", "低"), 40},
+                                                   {t("image_tools.compress.quality_medium", "中"), 60},
+                                                   {t("image_tools.compress.quality_high", "高"), 80},
+                                                   {t("image_tools.compress.quality_max", "最高"), 100}}},
+                                      [this](double value) { Q_EMIT qualityChanged(int(std::trunc(value))); });
     m_quality->setObjectName(MCPDebugKeys::compressQuality());
 }
 
 void CompressSettingsPanel::buildSizeLimit(ProviderContainer &container)
 {
-    auto t = [&container](const char *key, const char *fallback) { return compressPanelText(container, key, fallback); };
-    m_resize = new SwitchSettingTile(m_theme, t("image_tools.compress.limit_max_size", "限制最大尺寸"),
-                                     t("image_tools.compress.auto_shrink", "自动缩小过大的图片"),
-                                     [this](bool on) { Q_EMIT enableResizeChanged(on); },
-                                     QStringLiteral("photo_size_select_large"));
+    auto t = [&container](const char *key, const char *fallback) {
+        return compressPanelText(container, key, fallback);
+    };
+    m_resize = new SwitchSettingTile(
+        m_theme, t("image_tools.compress.limit_max_size", "限制最大尺寸"),
+        t("image_tools.compress.auto_shrink", "自动缩小过大的图片"),
+        [this](bool on) { Q_EMIT enableResizeChanged(on); }, QStringLiteral("photo_size_select_large"));
     m_resize->setObjectName(MCPDebugKeys::compressEnableResize());
     m_sizeFields = new QWidget;
     m_sizeGrid = new QGridLayout(m_sizeFields);
@@ -103,7 +108,9 @@ void CompressSettingsPanel::buildSizeLimit(ProviderContainer &container)
 
 void CompressSettingsPanel::buildOutput(ProviderContainer &container)
 {
-    auto t = [&container](const char *key, const char *fallback) { return compressPanelText(container, key, fallback); };
+    auto t = [&container](const char *key, const char *fallback) {
+        return compressPanelText(container, key, fallback);
+    };
     m_outputMode = new SelectSettingTile(
         m_theme, t("image_tools.common.output_location", "输出位置"),
         {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), QStringLiteral("folder")},
@@ -138,9 +145,9 @@ void CompressSettingsPanel::setSettings(const CompressSettings &settings)
     m_outputDir->setStyleSheet(
         QStringLiteral("QPushButton { text-align: left; padding: 8px 10px; border: 1px solid %1; border-radius: 8px; "
                        "color: %2; background: transparent; }")
-            .arg(cssColor(m_theme.divider.color), cssColor(settings.outputDir.isEmpty()
-                                                               ? m_theme.inputDecoration.hintColor
-                                                               : m_theme.colorScheme.onSurface)));
+            .arg(cssColor(m_theme.divider.color),
+                 cssColor(settings.outputDir.isEmpty() ? m_theme.inputDecoration.hintColor
+                                                       : m_theme.colorScheme.onSurface)));
     m_suffix->setValue(settings.suffix);
 }
 

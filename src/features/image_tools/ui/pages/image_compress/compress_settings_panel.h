@@ -26,7 +26,6 @@ struct CompressSettings
     bool operator==(const CompressSettings &) const = default;
 };
 
-
 // The compress page's settings; shows what the page sets and reports edits.
 class CompressSettingsPanel final : public QWidget
 {

@@ -1,5 +1,5 @@
-#include "core/debug/keys/image_tools.h"
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/log/log.h"
 #include "core/utils/format_utils.h"
 #include "core/widgets/tools/follow_theme_and_language.h"
@@ -237,7 +237,8 @@ QCoro::Task<> ImageCompressPage::selectFolder()
         if (!self)
             co_return;
         if (found.isEmpty())
-            warn(QStringLiteral("image_tools.common.folder_no_images"), QStringLiteral("文件夹中没有找到支持的图片文件"));
+            warn(QStringLiteral("image_tools.common.folder_no_images"),
+                 QStringLiteral("文件夹中没有找到支持的图片文件"));
         else
             addFiles(found);
     } catch (...) {
@@ -356,10 +357,10 @@ QCoro::Task<> ImageCompressPage::startCompress()
     m_resultsOpacity->setOpacity(0.0);
     refresh();
 
-    const std::optional<QString> runDir =
-        m_settings.outputMode == QLatin1String("custom") && !m_settings.outputDir.isEmpty()
-            ? std::optional<QString>(m_settings.outputDir)
-            : std::nullopt;
+    const std::optional<QString> runDir = m_settings.outputMode == QLatin1String("custom")
+                                                  && !m_settings.outputDir.isEmpty()
+                                              ? std::optional<QString>(m_settings.outputDir)
+                                              : std::nullopt;
     int successes = 0;
     int failures = 0;
     for (int i = 0; i < m_files.size() && !m_cancelRequested; ++i) {
@@ -424,7 +425,7 @@ QCoro::Task<> ImageCompressPage::startCompress()
                                   QStringLiteral("压缩完成！成功 {success} 个，失败 {failed} 个"), counts));
     } else {
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.compress.failed_summary"),
-                                QStringLiteral("批量压缩失败：{failed} 个文件未处理"), counts));
+                                       QStringLiteral("批量压缩失败：{failed} 个文件未处理"), counts));
     }
     Q_EMIT runFinished();
 }
@@ -455,7 +456,7 @@ void ImageCompressPage::reportFolderError(const std::exception_ptr &error)
     }
     m_container.notifier(appFeedbackProvider)
         .localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.common.folder_read_failed"),
-                        QStringLiteral("无法读取文件夹: {error}"), {{QStringLiteral("error"), text}}));
+                               QStringLiteral("无法读取文件夹: {error}"), {{QStringLiteral("error"), text}}));
 }
 
 QWidget *ImageCompressPage::tileFor(const CompressFile &file, bool withProgress)
@@ -571,9 +572,8 @@ void ImageCompressPage::buildResultsView()
         const QString output = *m_files.constFirst().outputPath;
         openFolder = [this, output] { fireAndForget(openOutputFolder(output)); };
     }
-    m_resultsLayout->addWidget(new ProcessResultCard(m_container, m_theme,
-                                                     {int(m_files.size()), completed, original, processed, failed},
-                                                     openFolder));
+    m_resultsLayout->addWidget(new ProcessResultCard(
+        m_container, m_theme, {int(m_files.size()), completed, original, processed, failed}, openFolder));
     if (!m_failedItems.isEmpty()) {
         QString items = m_failedItems.mid(0, 3).join(QStringLiteral(", "));
         if (m_failedItems.size() > 3)
@@ -593,9 +593,9 @@ void ImageCompressPage::buildResultsView()
         tiles << tileFor(file, false);
     grid->setTiles(tiles);
     m_resultsLayout->addWidget(grid);
-    auto *again = makeFilledButton(i18n::tr(&m_container, QStringLiteral("image_tools.compress.continue_compress"),
-                                            QStringLiteral("继续压缩")),
-                                   QStringLiteral("add"), m_theme);
+    auto *again = makeFilledButton(
+        i18n::tr(&m_container, QStringLiteral("image_tools.compress.continue_compress"), QStringLiteral("继续压缩")),
+        QStringLiteral("add"), m_theme);
     again->setObjectName(MCPDebugKeys::compressContinue());
     connect(again, &QPushButton::clicked, this, [this] {
         m_files.clear();

@@ -55,5 +55,3 @@ private:
     std::optional<CropRectF> m_rectAtStart;
     std::optional<CropDragHandle> m_handle;
 };
-
-

@@ -55,12 +55,14 @@ CropSettingsPanel::CropSettingsPanel(ProviderContainer &container, const ThemeDa
         m_chips << chip;
     }
     column->addWidget(chips);
-    m_quality = new QualitySliderRow(theme, t("image_tools.crop.output_quality", "输出质量"),
-                                     [this](int quality) { Q_EMIT qualityChanged(quality); }, content);
+    m_quality = new QualitySliderRow(
+        theme, t("image_tools.crop.output_quality", "输出质量"),
+        [this](int quality) { Q_EMIT qualityChanged(quality); }, content);
     column->addWidget(m_quality);
-    m_output = new OutputLocationRow(container, theme, QStringLiteral("image_tools.crop.select_dir"),
-                                     [this](const QString &mode) { Q_EMIT outputModeChanged(mode); },
-                                     [this] { Q_EMIT chooseFolderRequested(); }, content);
+    m_output = new OutputLocationRow(
+        container, theme, QStringLiteral("image_tools.crop.select_dir"),
+        [this](const QString &mode) { Q_EMIT outputModeChanged(mode); }, [this] { Q_EMIT chooseFolderRequested(); },
+        content);
     column->addWidget(m_output);
     column->addStretch();
     setWidget(content);
@@ -84,8 +86,7 @@ const QList<CropAspectPreset> &CropSettingsPanel::aspectPresets()
 
 void CropSettingsPanel::setState(const CropSettingsState &state)
 {
-    m_original->setValues(
-        {state.fileName, QStringLiteral("%1 × %2").arg(state.imageWidth).arg(state.imageHeight)});
+    m_original->setValues({state.fileName, QStringLiteral("%1 × %2").arg(state.imageWidth).arg(state.imageHeight)});
     const long w = std::lround(state.rect.width() * state.imageWidth);
     const long h = std::lround(state.rect.height() * state.imageHeight);
     const long x = std::lround(state.rect.left * state.imageWidth);

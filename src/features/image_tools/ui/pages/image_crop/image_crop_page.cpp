@@ -90,19 +90,21 @@ ImageCropPage::ImageCropPage(ProviderContainer &container, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QWidget *appBar = ImageToolLayout::buildAppBar(
-        m_container, m_theme, { t("image_tools.crop.title", "裁剪图片"), {}, QStringLiteral("crop") }, this);
+        m_container, m_theme, {t("image_tools.crop.title", "裁剪图片"), {}, QStringLiteral("crop")}, this);
     m_reset = ImageToolLayout::addAppBarAction(appBar, QStringLiteral("refresh"),
-        t("image_tools.crop.reset_crop", "重置裁剪区域"), m_theme.colorScheme.onSurface);
+                                               t("image_tools.crop.reset_crop", "重置裁剪区域"),
+                                               m_theme.colorScheme.onSurface);
     m_reset->setObjectName(MCPDebugKeys::cropReset());
     connect(m_reset, &QToolButton::clicked, this, [this] { resetCrop(); });
     column->addWidget(appBar);
 
     m_body = new QStackedWidget(this);
     auto *dropZone = new ImageDropZone(m_container, m_theme,
-        singleImageDropZoneOptions(
-            t("image_tools.crop.select_image", "选择需要裁剪的图片"),
-            t("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"), QStringLiteral("crop"),
-            [this] { fireAndForget(selectFile()); }, [this](const QString &path) { fireAndForget(loadImage(path)); }));
+                                       singleImageDropZoneOptions(
+                                           t("image_tools.crop.select_image", "选择需要裁剪的图片"),
+                                           t("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
+                                           QStringLiteral("crop"), [this] { fireAndForget(selectFile()); },
+                                           [this](const QString &path) { fireAndForget(loadImage(path)); }));
     m_body->addWidget(withPageMargin(dropZone));
 
     m_area = new CropArea(this, m_theme);
@@ -117,19 +119,18 @@ ImageCropPage::ImageCropPage(ProviderContainer &container, QWidget *parent)
         m_outputMode = mode;
         refresh();
     });
-    connect(m_settings, &CropSettingsPanel::chooseFolderRequested, this,
-            [this] { fireAndForget(selectOutputDir()); });
+    connect(m_settings, &CropSettingsPanel::chooseFolderRequested, this, [this] { fireAndForget(selectOutputDir()); });
     m_body->addWidget(new AdaptiveSidePanelLayout(m_area, m_settings, editorSidePanelOptions()));
     column->addWidget(m_body, 1);
 
     m_bottomBar = makeBottomStrip(m_theme, QStringLiteral("crop_bottom_bar"), this);
     auto *barRow = static_cast<QHBoxLayout *>(m_bottomBar->layout());
-    m_cancel
-        = makeOutlinedButton(t("image_tools.common.cancel", "取消"), QStringLiteral("close"), m_theme, m_bottomBar);
+    m_cancel =
+        makeOutlinedButton(t("image_tools.common.cancel", "取消"), QStringLiteral("close"), m_theme, m_bottomBar);
     m_cancel->setObjectName(MCPDebugKeys::cropCancel());
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
-    m_save
-        = makeFilledButton(t("image_tools.crop.save_crop", "裁剪并保存"), QStringLiteral("crop"), m_theme, m_bottomBar);
+    m_save =
+        makeFilledButton(t("image_tools.crop.save_crop", "裁剪并保存"), QStringLiteral("crop"), m_theme, m_bottomBar);
     m_save->setObjectName(MCPDebugKeys::cropSave());
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(applyCrop()); });
     barRow->addWidget(m_cancel);
@@ -175,7 +176,7 @@ QCoro::Task<> ImageCropPage::selectOutputDir()
 
 void ImageCropPage::resetCrop()
 {
-    m_rect = CropRectF {};
+    m_rect = CropRectF{};
     m_presetKey = QStringLiteral("free");
     m_lockedRatio.reset();
     refresh();
@@ -192,8 +193,8 @@ void ImageCropPage::setAspectRatio(const QString &key)
     m_lockedRatio = ratio;
     if (ratio && m_picture.width > 0 && m_picture.height > 0) {
         const NormalizedCropRect fitted = ImageCropService::applyAspectRatio(
-            m_picture.height, m_picture.width, { m_rect.left, m_rect.top, m_rect.width(), m_rect.height() }, *ratio);
-        m_rect = { fitted.left, fitted.top, fitted.left + fitted.width, fitted.top + fitted.height };
+            m_picture.height, m_picture.width, {m_rect.left, m_rect.top, m_rect.width(), m_rect.height()}, *ratio);
+        m_rect = {fitted.left, fitted.top, fitted.left + fitted.width, fitted.top + fitted.height};
     }
     refresh();
 }
@@ -209,14 +210,15 @@ void ImageCropPage::cancel()
 QCoro::Task<> ImageCropPage::applyCrop()
 {
     QPointer<ImageCropPage> self(this);
-    auto starting = transform_page::startRun(this, m_picture, m_outputMode, m_outputDir, m_processing,
-                                             [this] { return selectOutputDir(); }, [this] { refresh(); });
+    auto starting = transform_page::startRun(
+        this, m_picture, m_outputMode, m_outputDir, m_processing, [this] { return selectOutputDir(); },
+        [this] { refresh(); });
     const std::optional<transform_page::RunTarget> target = co_await starting;
     if (!target)
         co_return;
     const QString output = stemAndExtensionPath(target->folder, target->input, QStringLiteral("_cropped"));
     const int quality = m_quality;
-    const NormalizedCropRect rect { m_rect.left, m_rect.top, m_rect.width(), m_rect.height() };
+    const NormalizedCropRect rect{m_rect.left, m_rect.top, m_rect.width(), m_rect.height()};
     const ImageCropService *service = m_container.read(imageCropServiceProvider);
     auto work = service->crop({target->input, output, quality, rect}, CancelToken());
     auto ending = image_tool_operation::outcomeOf(std::move(work));
@@ -225,13 +227,15 @@ QCoro::Task<> ImageCropPage::applyCrop()
         co_return;
     if (result) {
         transform_page::reportSaved(m_container, result->outputPath,
-            i18n::tr(&m_container, QStringLiteral("image_tools.crop.complete"), QStringLiteral("裁剪完成: {width}x{height}"),
-                { { QStringLiteral("width"), result->width.value_or(0) },
-                    { QStringLiteral("height"), result->height.value_or(0) } }));
+                                    i18n::tr(&m_container, QStringLiteral("image_tools.crop.complete"),
+                                             QStringLiteral("裁剪完成: {width}x{height}"),
+                                             {{QStringLiteral("width"), result->width.value_or(0)},
+                                              {QStringLiteral("height"), result->height.value_or(0)}}));
     } else {
-        m_container.notifier(appFeedbackProvider).localFailure(
-            i18n::tr(&m_container, QStringLiteral("image_tools.crop.failed"), QStringLiteral("裁剪失败: {error}"),
-                { { QStringLiteral("error"), exceptionTextForm(failure) } }));
+        m_container.notifier(appFeedbackProvider)
+            .localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.crop.failed"),
+                                   QStringLiteral("裁剪失败: {error}"),
+                                   {{QStringLiteral("error"), exceptionTextForm(failure)}}));
     }
     m_processing = false;
     refresh();
@@ -245,11 +249,12 @@ void ImageCropPage::refresh()
     m_reset->setVisible(hasImage);
     m_bottomBar->setVisible(hasImage);
     m_save->setEnabled(!m_processing);
-    m_save->setText(m_processing
+    m_save->setText(
+        m_processing
             ? i18n::tr(&m_container, QStringLiteral("image_tools.layout.processing"), QStringLiteral("处理中..."))
             : i18n::tr(&m_container, QStringLiteral("image_tools.crop.save_crop"), QStringLiteral("裁剪并保存")));
-    m_settings->setState(
-        { m_picture.fileName, m_picture.width, m_picture.height, m_rect, m_presetKey, m_quality, m_outputMode, m_outputDir });
+    m_settings->setState({m_picture.fileName, m_picture.width, m_picture.height, m_rect, m_presetKey, m_quality,
+                          m_outputMode, m_outputDir});
     m_area->update();
 }
 
@@ -281,7 +286,7 @@ QRectF CropArea::displayedRect() const
         h = 0.9 * ah;
         w = d * h;
     }
-    return { (aw - w) / 2, (ah - h) / 2, w, h };
+    return {(aw - w) / 2, (ah - h) / 2, w, h};
 }
 
 void CropArea::paintEvent(QPaintEvent *)
@@ -312,14 +317,15 @@ void CropArea::paintEvent(QPaintEvent *)
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.5), 1));
     for (int i = 1; i <= 2; ++i) {
         painter.drawLine(QPointF(frame.left() + frame.width() * i / 3, frame.top()),
-            QPointF(frame.left() + frame.width() * i / 3, frame.bottom()));
+                         QPointF(frame.left() + frame.width() * i / 3, frame.bottom()));
         painter.drawLine(QPointF(frame.left(), frame.top() + frame.height() * i / 3),
-            QPointF(frame.right(), frame.top() + frame.height() * i / 3));
+                         QPointF(frame.right(), frame.top() + frame.height() * i / 3));
     }
     const double cx = frame.center().x();
     const double cy = frame.center().y();
-    const QPointF handles[] = { frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight(),
-        QPointF(cx, frame.top()), QPointF(cx, frame.bottom()), QPointF(frame.left(), cy), QPointF(frame.right(), cy) };
+    const QPointF handles[] = {frame.topLeft(),           frame.topRight(),          frame.bottomLeft(),
+                               frame.bottomRight(),       QPointF(cx, frame.top()),  QPointF(cx, frame.bottom()),
+                               QPointF(frame.left(), cy), QPointF(frame.right(), cy)};
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(m_theme.colorScheme.primary, 2));
     painter.setBrush(Qt::white);
@@ -346,8 +352,8 @@ void CropArea::mouseMoveEvent(QMouseEvent *event)
             cursorFor(detectHandle(m_page->cropRect(), QPointF(local.x() / box.width(), local.y() / box.height()))));
         return;
     }
-    if (const std::optional<CropRectF> next
-        = m_gesture.update(local, box.size(), m_page->lockedRatio(), m_page->imageWidth(), m_page->imageHeight()))
+    if (const std::optional<CropRectF> next =
+            m_gesture.update(local, box.size(), m_page->lockedRatio(), m_page->imageWidth(), m_page->imageHeight()))
         m_page->setCropRect(*next);
 }
 

@@ -46,8 +46,8 @@ QString EffectsActions::outputPathFor(const QString &fileName, const QString &ou
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot < 0 ? fileName : fileName.left(dot);
     const QString extension = dot < 0 ? QStringLiteral(".jpg") : fileName.mid(dot);
-    const QString name = LiteOutputFileTarget::normalizeFileName(extension, QStringLiteral("image"),
-                                                                 stem + suffix + extension);
+    const QString name =
+        LiteOutputFileTarget::normalizeFileName(extension, QStringLiteral("image"), stem + suffix + extension);
     return QDir(outputDir).filePath(name);
 }
 
@@ -74,4 +74,3 @@ ImageEffectParameters EffectsActions::parametersFor(const QString &inputPath, co
             .borderColor = quint32(v.borderColor.rgba()),
             .borderRadius = v.borderRadius};
 }
-

@@ -13,11 +13,11 @@ class ImageEffectService;
 // The effects page's fourteen adjustment values, as the controls hold them.
 struct EffectsAdjustments
 {
-    double brightness = 0;   // -100..100
-    double contrast = 0;     // -100..100
-    double saturation = 0;   // -100..100
-    double hue = 0;          // degrees, -180..180
-    double gamma = 1.0;      // 0.1..3
+    double brightness = 0; // -100..100
+    double contrast = 0;   // -100..100
+    double saturation = 0; // -100..100
+    double hue = 0;        // degrees, -180..180
+    double gamma = 1.0;    // 0.1..3
     QString filter = QStringLiteral("none");
     double filterIntensity = 100; // percent
     double blurAmount = 0;        // percent

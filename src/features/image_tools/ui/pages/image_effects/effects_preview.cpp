@@ -19,9 +19,9 @@ constexpr int kHintAnimationMs = 200;
 
 QColor mix(const QColor &a, const QColor &b, double t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 } // namespace
@@ -37,7 +37,8 @@ void EffectsCheckerboardPainter::paint(QPainter &painter, const QSizeF &size)
     const int rows = int(std::ceil(size.height() / kSquare));
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)
-            painter.fillRect(QRectF(column * kSquare, row * kSquare, kSquare, kSquare), QColor::fromRgba(colorAt(column, row)));
+            painter.fillRect(QRectF(column * kSquare, row * kSquare, kSquare, kSquare),
+                             QColor::fromRgba(colorAt(column, row)));
 }
 
 EffectsPreview::EffectsPreview(const ThemeData &theme, QString viewingOriginal, QString longPressHint, QWidget *parent)

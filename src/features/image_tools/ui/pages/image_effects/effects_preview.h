@@ -45,8 +45,7 @@ class EffectsPreview final : public QWidget
 public:
     enum class Load { loading, ready, failed };
 
-    EffectsPreview(const ThemeData &theme, QString viewingOriginal, QString longPressHint,
-                   QWidget *parent = nullptr);
+    EffectsPreview(const ThemeData &theme, QString viewingOriginal, QString longPressHint, QWidget *parent = nullptr);
     ~EffectsPreview() override;
 
     // The original as decoded and the latest processed frame (same size).

@@ -43,8 +43,8 @@ std::optional<QString> wholeWith(double value, const char *unit)
 
 QLabel *mutedNote(const ThemeData &theme, const QString &text, QWidget *parent)
 {
-    QLabel *label = makeTextLabel(text, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
-                                  parent);
+    QLabel *label =
+        makeTextLabel(text, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -118,7 +118,8 @@ void EffectsSlider::setValue(double value)
     }
     const QSignalBlocker blocker(m_slider);
     const double span = m_max - m_min;
-    m_slider->setValue(span <= 0 ? 0 : int(std::lround((std::clamp(value, m_min, m_max) - m_min) / span * kSliderSteps)));
+    m_slider->setValue(span <= 0 ? 0
+                                 : int(std::lround((std::clamp(value, m_min, m_max) - m_min) / span * kSliderSteps)));
 }
 
 // --- EffectsOutputSettings -------------------------------------------------
@@ -126,7 +127,8 @@ void EffectsSlider::setValue(double value)
 EffectsOutputSettings::EffectsOutputSettings(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
 {
-    m_folder = new OutputFolderRow(theme, effectsText(container, "image_tools.effects.select_output_dir", "点击选择输出目录"),
+    m_folder = new OutputFolderRow(theme,
+                                   effectsText(container, "image_tools.effects.select_output_dir", "点击选择输出目录"),
                                    [this] { Q_EMIT chooseFolderRequested(); });
     m_folder->setObjectName(MCPDebugKeys::effectsOutputFolder());
     m_suffix = new ControlledSettingTextField(
@@ -139,7 +141,8 @@ EffectsOutputSettings::EffectsOutputSettings(ProviderContainer &container, const
     m_suffix->setObjectName(MCPDebugKeys::effectsSuffixField());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new SettingsSection(theme, effectsText(container, "image_tools.effects.output_settings", "输出设置"),
+    column->addWidget(new SettingsSection(theme,
+                                          effectsText(container, "image_tools.effects.output_settings", "输出设置"),
                                           QStringLiteral("folder"), {m_folder, m_suffix}));
 }
 
@@ -227,10 +230,9 @@ ColorAdjustTab::ColorAdjustTab(ProviderContainer &container, const ThemeData &th
         {"image_tools.effects.gamma", "Gamma", "gamma", 0.1, 3, 2, &EffectsAdjustments::gamma}};
     for (int i = 0; i < 5; ++i) {
         const Row row = rows[i];
-        m_sliders[i] = new EffectsSlider(theme, text(row.key, row.fallback), row.min, row.max, row.decimals,
-                                         [this, field = row.field](double value) {
-                                             change([&](EffectsAdjustments &v) { v.*field = value; });
-                                         });
+        m_sliders[i] = new EffectsSlider(
+            theme, text(row.key, row.fallback), row.min, row.max, row.decimals,
+            [this, field = row.field](double value) { change([&](EffectsAdjustments &v) { v.*field = value; }); });
         m_sliders[i]->setObjectName(QStringLiteral("effects_%1").arg(QLatin1String(row.name)));
         addRow(m_sliders[i]);
     }
@@ -281,7 +283,9 @@ void ColorAdjustTab::applyPreset(Preset preset, EffectsAdjustments &v)
         v.contrast = -10;
         v.saturation = -20;
         break;
-    case Preset::vivid: v.saturation = 50; break;
+    case Preset::vivid:
+        v.saturation = 50;
+        break;
     }
 }
 
@@ -363,9 +367,9 @@ void FilterTile::paintEvent(QPaintEvent *)
         painter.setBrush(scheme.surfaceContainerHighest);
         painter.drawRoundedRect(swatch, 8, 8);
         const int iconSize = std::max(12, side / 2);
-        painter.drawPixmap(QPointF(swatch.center().x() - iconSize / 2.0, swatch.center().y() - iconSize / 2.0),
-                           AppIcons::pixmap(QStringLiteral("block"), scheme.onSurfaceVariant, iconSize,
-                                            devicePixelRatioF()));
+        painter.drawPixmap(
+            QPointF(swatch.center().x() - iconSize / 2.0, swatch.center().y() - iconSize / 2.0),
+            AppIcons::pixmap(QStringLiteral("block"), scheme.onSurfaceVariant, iconSize, devicePixelRatioF()));
     }
     painter.setFont(font);
     painter.setPen(m_selected ? accent : scheme.onSurface);
@@ -387,8 +391,8 @@ FilterGrid::FilterGrid(ProviderContainer &container, const ThemeData &theme,
     setSizePolicy(policy);
     for (const FilterOption &option : FiltersTab::options()) {
         const QString id = option.id;
-        m_tiles << new FilterTile(theme, option, FiltersTab::filterLabel(container, option),
-                                  [onPicked, id] { onPicked(id); }, this);
+        m_tiles << new FilterTile(
+            theme, option, FiltersTab::filterLabel(container, option), [onPicked, id] { onPicked(id); }, this);
     }
 }
 
@@ -483,9 +487,8 @@ FiltersTab::FiltersTab(ProviderContainer &container, const ThemeData &theme, QWi
     : EffectsTabView(container, theme, parent)
 {
     setObjectName(MCPDebugKeys::effectsFiltersTab());
-    m_grid = new FilterGrid(container, theme, [this](const QString &id) {
-        change([id](EffectsAdjustments &v) { v.filter = id; });
-    });
+    m_grid = new FilterGrid(container, theme,
+                            [this](const QString &id) { change([id](EffectsAdjustments &v) { v.filter = id; }); });
     addRow(m_grid);
     m_intensity = new SliderSettingTile(
         theme,
@@ -513,7 +516,8 @@ void FiltersTab::setValues(const EffectsAdjustments &values, const QString &outp
 QString BlurSharpenTab::blurTypeDescription(ProviderContainer &container, const QString &type)
 {
     if (type == QLatin1String("gaussian"))
-        return effectsText(container, "image_tools.effects.gaussian_desc", "高斯模糊：均匀柔和的模糊效果，模拟失焦的朦胧感");
+        return effectsText(container, "image_tools.effects.gaussian_desc",
+                           "高斯模糊：均匀柔和的模糊效果，模拟失焦的朦胧感");
     if (type == QLatin1String("motion"))
         return effectsText(container, "image_tools.effects.motion_desc", "运动模糊：模拟物体快速移动时出现的拖影效果");
     if (type == QLatin1String("radial"))
@@ -603,9 +607,8 @@ BorderTab::BorderTab(ProviderContainer &container, const ThemeData &theme, QWidg
 {
     setObjectName(MCPDebugKeys::effectsBorderTab());
     m_switch = new SwitchSettingTile(theme, text("image_tools.effects.add_border", "添加边框"),
-                                     text("image_tools.effects.border_desc", "为图片添加装饰边框"), [this](bool on) {
-                                         change([on](EffectsAdjustments &v) { v.enableBorder = on; });
-                                     });
+                                     text("image_tools.effects.border_desc", "为图片添加装饰边框"),
+                                     [this](bool on) { change([on](EffectsAdjustments &v) { v.enableBorder = on; }); });
     m_switch->setObjectName(MCPDebugKeys::effectsBorderSwitch());
     addRow(m_switch);
     m_width = new SliderSettingTile(
@@ -617,14 +620,12 @@ BorderTab::BorderTab(ProviderContainer &container, const ThemeData &theme, QWidg
         [this](double value) { change([value](EffectsAdjustments &v) { v.borderWidth = int(std::trunc(value)); }); });
     m_width->setObjectName(MCPDebugKeys::effectsBorderWidth());
     addRow(m_width);
-    m_color = new ColorPickerTile(&container, theme, text("image_tools.effects.border_color", "边框颜色"),
-                                  {QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFFFFFF),
-                                   QColor::fromRgba(0xFFF44336), QColor::fromRgba(0xFFFF9800),
-                                   QColor::fromRgba(0xFFFFEB3B), QColor::fromRgba(0xFF4CAF50),
-                                   QColor::fromRgba(0xFF2196F3), QColor::fromRgba(0xFF9C27B0)},
-                                  [this](const QColor &color) {
-                                      change([color](EffectsAdjustments &v) { v.borderColor = color; });
-                                  });
+    m_color = new ColorPickerTile(
+        &container, theme, text("image_tools.effects.border_color", "边框颜色"),
+        {QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFFFFFF), QColor::fromRgba(0xFFF44336),
+         QColor::fromRgba(0xFFFF9800), QColor::fromRgba(0xFFFFEB3B), QColor::fromRgba(0xFF4CAF50),
+         QColor::fromRgba(0xFF2196F3), QColor::fromRgba(0xFF9C27B0)},
+        [this](const QColor &color) { change([color](EffectsAdjustments &v) { v.borderColor = color; }); });
     m_color->setObjectName(MCPDebugKeys::effectsBorderColor());
     addRow(m_color);
     m_radius = new SliderSettingTile(

@@ -61,11 +61,11 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget *appBar = ImageToolLayout::buildAppBar(
-        m_container, m_theme,
-        {t("image_tools.effects.title", "图片效果"), t("image_tools.effects.subtitle", "调色、滤镜、特效"),
-         QStringLiteral("auto_awesome")},
-        this);
+    QWidget *appBar = ImageToolLayout::buildAppBar(m_container, m_theme,
+                                                   {t("image_tools.effects.title", "图片效果"),
+                                                    t("image_tools.effects.subtitle", "调色、滤镜、特效"),
+                                                    QStringLiteral("auto_awesome")},
+                                                   this);
     m_reset = ImageToolLayout::addAppBarAction(appBar, QStringLiteral("refresh"), t("image_tools.common.reset", "重置"),
                                                m_theme.colorScheme.onSurface);
     m_reset->setObjectName(MCPDebugKeys::effectsReset());
@@ -73,13 +73,12 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     column->addWidget(appBar);
 
     m_body = new QStackedWidget(this);
-    m_dropZone = new ImageDropZone(
-        m_container, m_theme,
-        singleImageDropZoneOptions(
-            t("image_tools.effects.select_image", "选择需要编辑的图片"),
-            t("image_tools.effects.edit_hint", "调整颜色、添加滤镜、特效等"), QStringLiteral("auto_awesome"),
-            [this] { fireAndForget(selectFile()); },
-            [this](const QString &path) { fireAndForget(handleDroppedFiles({path})); }));
+    m_dropZone = new ImageDropZone(m_container, m_theme,
+                                   singleImageDropZoneOptions(
+                                       t("image_tools.effects.select_image", "选择需要编辑的图片"),
+                                       t("image_tools.effects.edit_hint", "调整颜色、添加滤镜、特效等"),
+                                       QStringLiteral("auto_awesome"), [this] { fireAndForget(selectFile()); },
+                                       [this](const QString &path) { fireAndForget(handleDroppedFiles({path})); }));
     m_body->addWidget(withPageMargin(m_dropZone));
 
     m_previewArea = new QWidget;
@@ -109,7 +108,8 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
 
     m_settings = new EffectsSettingsArea(m_container, m_theme, initialTab);
     connect(m_settings, &EffectsSettingsArea::adjustmentsChanged, this, &ImageEffectsPage::setAdjustments);
-    connect(m_settings, &EffectsSettingsArea::chooseFolderRequested, this, [this] { fireAndForget(selectOutputDir()); });
+    connect(m_settings, &EffectsSettingsArea::chooseFolderRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
     connect(m_settings, &EffectsSettingsArea::suffixChanged, this, &ImageEffectsPage::setSuffix);
     m_editor = new AdaptiveSidePanelLayout(m_previewArea, m_settings,
                                            {.primaryFlex = 2,
@@ -216,11 +216,11 @@ QCoro::Task<> ImageEffectsPage::loadPicture(QString path)
 EffectsPreviewRequest ImageEffectsPage::currentRequest() const
 {
     const EffectsAdjustments &v = m_values;
-    EffectsPreviewRequest request{
-        .matrix = EffectsFilterUtils::buildColorFilter(v.filter, v.brightness, v.contrast, v.filterIntensity, v.gamma,
-                                                       v.hue, v.saturation, v.sharpenAmount),
-        .blur = EffectsFilterUtils::buildBlurFilter(v.blurType, v.blurAmount),
-        .pixelsPerLogical = devicePixelRatioF()};
+    EffectsPreviewRequest request{.matrix = EffectsFilterUtils::buildColorFilter(v.filter, v.brightness, v.contrast,
+                                                                                 v.filterIntensity, v.gamma, v.hue,
+                                                                                 v.saturation, v.sharpenAmount),
+                                  .blur = EffectsFilterUtils::buildBlurFilter(v.blurType, v.blurAmount),
+                                  .pixelsPerLogical = devicePixelRatioF()};
     const double shown = m_preview->pictureRect().width();
     if (m_renderer && shown > 0)
         request.pixelsPerLogical = m_renderer->source().width() / shown;
@@ -365,16 +365,16 @@ QCoro::Task<> ImageEffectsPage::saveImage()
     if (result) {
         const QString title =
             i18n::tr(&m_container, QStringLiteral("image_tools.effects.save_success"), QStringLiteral("图片保存成功"));
-        const QString message =
-            result->outputPath
-                ? i18n::tr(&m_container, QStringLiteral("image_tools.effects.output_file"),
-                           QStringLiteral("输出文件：{path}"), {{QStringLiteral("path"), *result->outputPath}})
-                : title;
+        const QString message = result->outputPath
+                                    ? i18n::tr(&m_container, QStringLiteral("image_tools.effects.output_file"),
+                                               QStringLiteral("输出文件：{path}"),
+                                               {{QStringLiteral("path"), *result->outputPath}})
+                                    : title;
         feedback.success(message, {.title = title});
     } else {
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.effects.save_failed_with_error"),
-                                QStringLiteral("保存失败: {error}"),
-                                {{QStringLiteral("error"), imageResultErrorText(m_container, failure)}}));
+                                       QStringLiteral("保存失败: {error}"),
+                                       {{QStringLiteral("error"), imageResultErrorText(m_container, failure)}}));
     }
     Q_EMIT saveFinished();
 }
@@ -392,13 +392,14 @@ void ImageEffectsPage::refresh()
                               .borderColor = m_values.borderColor,
                               .radius = m_values.borderRadius});
     m_preview->setShowOriginal(m_showOriginal);
-    const QString label = m_isProcessing ? i18n::tr(&m_container, QStringLiteral("image_tools.layout.processing"),
-                                                    QStringLiteral("处理中..."))
-                                         : i18n::tr(&m_container, QStringLiteral("image_tools.effects.save_image"),
-                                                    QStringLiteral("保存图片"));
+    const QString label =
+        m_isProcessing
+            ? i18n::tr(&m_container, QStringLiteral("image_tools.layout.processing"), QStringLiteral("处理中..."))
+            : i18n::tr(&m_container, QStringLiteral("image_tools.effects.save_image"), QStringLiteral("保存图片"));
     m_bottomBar->setOptions({.label = label,
                              .icon = QStringLiteral("save"),
-                             .onPressed = m_isProcessing ? std::function<void()>()
-                                                         : std::function<void()>([this] { fireAndForget(saveImage()); }),
+                             .onPressed = m_isProcessing ? std::function<void()>() : std::function<void()>([this] {
+                                 fireAndForget(saveImage());
+                             }),
                              .isLoading = m_isProcessing});
 }

@@ -42,9 +42,9 @@ QWidget *centredTexts(const ThemeData &theme, const QString &icon, const QString
     if (!icon.isEmpty())
         column->addWidget(makeIconLabel(icon, muted, 48, box), 0, Qt::AlignHCenter);
     for (int i = 0; i < texts.size(); ++i) {
-        QLabel *label = makeTextLabel(texts[i], i == 0 && !icon.isEmpty() ? theme.textTheme.titleMedium
-                                                                            : theme.textTheme.bodyMedium,
-                                      i == 0 && !icon.isEmpty() ? theme.colorScheme.onSurface : muted, box);
+        QLabel *label = makeTextLabel(
+            texts[i], i == 0 && !icon.isEmpty() ? theme.textTheme.titleMedium : theme.textTheme.bodyMedium,
+            i == 0 && !icon.isEmpty() ? theme.colorScheme.onSurface : muted, box);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         column->addWidget(label);
@@ -91,12 +91,12 @@ ExifDetailView::ExifDetailView(ProviderContainer &container, const ThemeData &th
     column->addWidget(chipScroll);
 
     m_views = new QStackedWidget(this);
-    m_views->addWidget(centredTexts(theme, QStringLiteral("info_outline"),
-                                    {analysisText(container, "image_tools.exif.no_exif", "此图片不包含 EXIF 信息"),
-                                     analysisText(container, "image_tools.exif.no_exif_hint",
-                                                  "EXIF 信息通常只存在于相机拍摄的原始照片中")}));
     m_views->addWidget(centredTexts(
-        theme, {}, {analysisText(container, "image_tools.exif.no_data_category", "此分类下没有数据")}));
+        theme, QStringLiteral("info_outline"),
+        {analysisText(container, "image_tools.exif.no_exif", "此图片不包含 EXIF 信息"),
+         analysisText(container, "image_tools.exif.no_exif_hint", "EXIF 信息通常只存在于相机拍摄的原始照片中")}));
+    m_views->addWidget(
+        centredTexts(theme, {}, {analysisText(container, "image_tools.exif.no_data_category", "此分类下没有数据")}));
     m_listHolder = new QWidget;
     m_listColumn = new QVBoxLayout(m_listHolder);
     m_listColumn->setContentsMargins(0, 0, 8, 0);
@@ -233,9 +233,12 @@ QPushButton *ExifDetailView::chip(const QString &id) const
 QString ExifDetailView::shownView() const
 {
     switch (m_views->currentIndex()) {
-    case 0: return QStringLiteral("no_exif");
-    case 1: return QStringLiteral("empty_category");
-    default: return QStringLiteral("list");
+    case 0:
+        return QStringLiteral("no_exif");
+    case 1:
+        return QStringLiteral("empty_category");
+    default:
+        return QStringLiteral("list");
     }
 }
 

@@ -94,9 +94,8 @@ QString ImageExifPage::mapUrl(const QString &base, double latitude, double longi
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
         return {};
     return trimmed + QStringLiteral("/maps?q=") + shortestNumber(latitude) + QLatin1Char(',')
-        + shortestNumber(longitude);
+           + shortestNumber(longitude);
 }
-
 
 QWidget *ImageExifPage::buildLoadedView()
 {
@@ -127,9 +126,7 @@ QWidget *ImageExifPage::buildLoadedView()
 
     m_detail = new ExifDetailView(
         m_container, m_theme, [this](const QString &id) { selectCategory(id); },
-        [this](const ExifGpsPosition &position) {
-            fireAndForget(openInMaps(position.latitude, position.longitude));
-        });
+        [this](const ExifGpsPosition &position) { fireAndForget(openInMaps(position.latitude, position.longitude)); });
     m_row->addWidget(m_detail, 3);
     return m_loaded;
 }
@@ -137,10 +134,10 @@ QWidget *ImageExifPage::buildLoadedView()
 QCoro::Task<> ImageExifPage::selectFile()
 {
     const QPointer<ImageExifPage> self(this);
-    auto pick = pickImageFile({QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tiff"),
-                               QStringLiteral("tif"), QStringLiteral("png"), QStringLiteral("webp"),
-                               QStringLiteral("dng"), QStringLiteral("cr2"), QStringLiteral("nef"),
-                               QStringLiteral("arw"), QStringLiteral("heic"), QStringLiteral("heif")});
+    auto pick =
+        pickImageFile({QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tiff"), QStringLiteral("tif"),
+                       QStringLiteral("png"), QStringLiteral("webp"), QStringLiteral("dng"), QStringLiteral("cr2"),
+                       QStringLiteral("nef"), QStringLiteral("arw"), QStringLiteral("heic"), QStringLiteral("heif")});
     const std::optional<QString> path = co_await pick;
     if (!self || !path)
         co_return;
@@ -177,7 +174,7 @@ QCoro::Task<> ImageExifPage::loadImage(QString path)
     if (failure)
         m_container.notifier(appFeedbackProvider)
             .localFailure(analysisText(m_container, "image_tools.exif.read_failed", "读取 EXIF 信息失败: {error}",
-                                {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
+                                       {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
     Q_EMIT readFinished();
 }
 

@@ -23,9 +23,9 @@ namespace {
 
 const QStringList &pickerExtensions()
 {
-    static const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                        QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("gif"),
-                                        QStringLiteral("tif"), QStringLiteral("tiff")};
+    static const QStringList extensions{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+                                        QStringLiteral("webp"), QStringLiteral("bmp"),  QStringLiteral("gif"),
+                                        QStringLiteral("tif"),  QStringLiteral("tiff")};
     return extensions;
 }
 
@@ -68,7 +68,6 @@ ImageInfoPage::ImageInfoPage(ProviderContainer &container, QWidget *parent)
 }
 
 ImageInfoPage::~ImageInfoPage() = default;
-
 
 double ImageInfoPage::compactPreviewHeight(double bodyWidth)
 {
@@ -141,7 +140,7 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path)
     if (failure)
         m_container.notifier(appFeedbackProvider)
             .localFailure(analysisText(m_container, "image_tools.info.read_failed", "无法读取图片信息: {error}",
-                                {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
+                                       {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
     Q_EMIT inspectFinished();
 }
 
@@ -191,25 +190,34 @@ void ImageInfoPage::rebuildSections()
         QList<Row> rows;
     };
     const QList<Section> sections{
-        {"info_file_section", "image_tools.info.file_info", "文件信息", "folder_open",
+        {"info_file_section",
+         "image_tools.info.file_info",
+         "文件信息",
+         "folder_open",
          {{"image_tools.info.filename", "文件名", text(facts.name)},
           {"image_tools.info.file_path", "文件路径", text(facts.path)},
           {"image_tools.info.file_size", "文件大小", text(facts.sizeText)},
           {"image_tools.info.modified_time", "修改时间", text(facts.modifiedText)}}},
-        {"info_image_section", "image_tools.info.image_props", "图片属性", "photo",
+        {"info_image_section",
+         "image_tools.info.image_props",
+         "图片属性",
+         "photo",
          {{"image_tools.info.format", "格式", text(facts.format)},
           {"image_tools.info.dimensions", "尺寸", text(facts.dimensions)},
           {"image_tools.info.width", "宽度", number("image_tools.info.pixels_value", "{value} 像素", width)},
           {"image_tools.info.height", "高度", number("image_tools.info.pixels_value", "{value} 像素", height)},
           {"image_tools.info.aspect_ratio", "宽高比", text(facts.aspectRatio)},
           {"image_tools.info.total_pixels", "总像素", text(facts.pixelCount)}}},
-        {"info_color_section", "image_tools.info.color_info", "颜色信息", "palette",
+        {"info_color_section",
+         "image_tools.info.color_info",
+         "颜色信息",
+         "palette",
          {{"image_tools.info.color_depth", "色彩深度",
            m_facts ? number("image_tools.info.bits_value", "{value} 位", facts.bitsPerChannel * facts.channels) : dash},
           {"image_tools.info.color_channels", "颜色通道",
            m_facts ? number("image_tools.info.channels_value", "{value} 通道", facts.channels) : dash},
           {"image_tools.info.has_transparency", "是否透明",
-           !m_facts           ? dash
+           !m_facts         ? dash
            : facts.hasAlpha ? analysisText(m_container, "image_tools.common.yes", "是")
                             : analysisText(m_container, "image_tools.common.no", "否")}}}};
     for (const Section &section : sections) {
@@ -218,12 +226,11 @@ void ImageInfoPage::rebuildSections()
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
         for (const Row &row : section.rows)
-            rows->addWidget(new SelectableInfoRow(m_theme, analysisText(m_container, row.key, row.fallback),
-                                                  row.value, 0.24, 80, 120, content));
-        m_sectionColumn->addWidget(makeAnalysisSection(m_theme, QString::fromLatin1(section.name),
-                                                       QString::fromLatin1(section.icon),
-                                                       analysisText(m_container, section.key, section.fallback),
-                                                       content));
+            rows->addWidget(new SelectableInfoRow(m_theme, analysisText(m_container, row.key, row.fallback), row.value,
+                                                  0.24, 80, 120, content));
+        m_sectionColumn->addWidget(
+            makeAnalysisSection(m_theme, QString::fromLatin1(section.name), QString::fromLatin1(section.icon),
+                                analysisText(m_container, section.key, section.fallback), content));
     }
 }
 
@@ -251,9 +258,9 @@ void ImageInfoPage::arrangeNameRow()
     const bool stacked = m_previewCard->width() < 600;
     m_nameRow->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     if (m_path)
-        m_fileName->setText(m_fileName->fontMetrics().elidedText(lastPathSegment(*m_path), Qt::ElideRight,
-                                                                 std::max(10, m_previewCard->width() - 24
-                                                                                  - (stacked ? 0 : m_replace->width()))));
+        m_fileName->setText(m_fileName->fontMetrics().elidedText(
+            lastPathSegment(*m_path), Qt::ElideRight,
+            std::max(10, m_previewCard->width() - 24 - (stacked ? 0 : m_replace->width()))));
 }
 
 void ImageInfoPage::refresh()

@@ -28,15 +28,15 @@ struct AddedFile
 AddedFile examineFile(const QString &path)
 {
     const QByteArray bytes = readWholeFile(path); // throws FileSystemError
-    return { bytes.size(), ImageMetadataRemovePage::fileHasMetadata(bytes) };
+    return {bytes.size(), ImageMetadataRemovePage::fileHasMetadata(bytes)};
 }
 
 } // namespace metadata_remove
 
 const QStringList &ImageMetadataRemovePage::extensions()
 {
-    static const QStringList list { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-        QStringLiteral("webp") };
+    static const QStringList list{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                  QStringLiteral("webp")};
     return list;
 }
 
@@ -91,8 +91,9 @@ QCoro::Task<> ImageMetadataRemovePage::handleDrop(QStringList paths)
         m_isScanning = false;
         layoutOverlays();
         m_container.notifier(appFeedbackProvider)
-            .localFailure(metadata_remove::Texts { m_container }(
-                "image_tools.common.folder_read_failed", "无法读取文件夹: {error}", { { QStringLiteral("error"), error } }));
+            .localFailure(metadata_remove::Texts{m_container}("image_tools.common.folder_read_failed",
+                                                              "无法读取文件夹: {error}",
+                                                              {{QStringLiteral("error"), error}}));
         Q_EMIT addingFinished();
         co_return;
     }
@@ -129,7 +130,7 @@ QCoro::Task<bool> ImageMetadataRemovePage::addFiles(QStringList paths)
             refresh();
             co_return false;
         }
-        m_files << MetadataFileItem { path, QFileInfo(path).fileName(), added.size, added.hasMetadata };
+        m_files << MetadataFileItem{path, QFileInfo(path).fileName(), added.size, added.hasMetadata};
         m_selected.insert(path);
     }
     refresh();
@@ -226,8 +227,8 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
         const int quality = m_quality;
         const bool keep = m_keepOrientation;
         const QString folder = m_outputMode == QLatin1String("custom") && !m_customOutputDir.isEmpty()
-            ? m_customOutputDir
-            : QFileInfo(path).absolutePath();
+                                   ? m_customOutputDir
+                                   : QFileInfo(path).absolutePath();
         const QString suffix = m_suffix;
         const ImageMetadataRemoveService *service = m_container.read(imageMetadataRemoveServiceProvider);
         auto work = service->remove({path, quality, keep, folder, suffix}, CancelToken());
@@ -259,21 +260,23 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
             break;
         }
     }
-    const metadata_remove::Texts t { m_container };
+    const metadata_remove::Texts t{m_container};
     const QString title = t("image_tools.metadata.complete_title", "元数据清理完成");
-    const QString message = firstOutput
-        ? t("image_tools.metadata.complete_with_first_output", "成功 {success} 个，失败 {failed} 个；首个输出：{path}",
-            { { QStringLiteral("success"), m_successCount }, { QStringLiteral("failed"), m_failedCount },
-                { QStringLiteral("path"), *firstOutput } })
-        : t("image_tools.metadata.complete", "处理完成: 成功 {success}, 失败 {failed}",
-            { { QStringLiteral("success"), m_successCount }, { QStringLiteral("failed"), m_failedCount } });
+    const QString message =
+        firstOutput ? t("image_tools.metadata.complete_with_first_output",
+                        "成功 {success} 个，失败 {failed} 个；首个输出：{path}",
+                        {{QStringLiteral("success"), m_successCount},
+                         {QStringLiteral("failed"), m_failedCount},
+                         {QStringLiteral("path"), *firstOutput}})
+                    : t("image_tools.metadata.complete", "处理完成: 成功 {success}, 失败 {failed}",
+                        {{QStringLiteral("success"), m_successCount}, {QStringLiteral("failed"), m_failedCount}});
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     // The severity follows the outcome: a partial batch warns, a batch that wrote nothing is an error.
     if (m_failedCount == 0)
-        feedback.success(message, { .title = title });
+        feedback.success(message, {.title = title});
     else if (m_successCount > 0)
         feedback.warning(message);
     else
-        feedback.localFailure(message, { .title = title });
+        feedback.localFailure(message, {.title = title});
     Q_EMIT batchFinished();
 }

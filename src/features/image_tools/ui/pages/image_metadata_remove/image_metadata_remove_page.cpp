@@ -42,7 +42,7 @@ class MetadataTile final : public QFrame
 {
 public:
     MetadataTile(const ThemeData &theme, const MetadataFileItem &item, bool selected, bool processing,
-        std::function<void()> onToggle, std::function<void()> onRemove)
+                 std::function<void()> onToggle, std::function<void()> onRemove)
         : m_onToggle(std::move(onToggle))
     {
         setObjectName(MCPDebugKeys::metadataTile());
@@ -53,9 +53,9 @@ public:
         const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
         const QColor card = theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface;
         const QString border = selected ? QStringLiteral("2px solid %1").arg(cssColor(theme.colorScheme.primary))
-            : item.status == MetadataProcessStatus::failed
-            ? QStringLiteral("1px solid %1").arg(cssColor(status.errorBorder))
-            : QStringLiteral("1px solid %1").arg(cssColor(theme.divider.color));
+                               : item.status == MetadataProcessStatus::failed
+                                   ? QStringLiteral("1px solid %1").arg(cssColor(status.errorBorder))
+                                   : QStringLiteral("1px solid %1").arg(cssColor(theme.divider.color));
         setStyleSheet(QStringLiteral("#metadata_tile { border-radius: 12px; border: %1; background: %2; }")
                           .arg(border, cssColor(selected ? theme.colorScheme.primaryContainer : card)));
         auto *column = new QVBoxLayout(this);
@@ -166,8 +166,9 @@ private:
         if (!m_image.isNull() && m_thumbnail->width() > 1 && m_thumbnail->height() > 1) {
             const QSize area = m_thumbnail->size();
             const QImage scaled = m_image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            m_thumbnail->setPixmap(QPixmap::fromImage(scaled.copy((scaled.width() - area.width()) / 2,
-                (scaled.height() - area.height()) / 2, area.width(), area.height())));
+            m_thumbnail->setPixmap(
+                QPixmap::fromImage(scaled.copy((scaled.width() - area.width()) / 2,
+                                               (scaled.height() - area.height()) / 2, area.width(), area.height())));
         }
         m_check->move(6, 6);
         m_check->raise();
@@ -216,13 +217,13 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
     // Built in this order, so the focus moves from the files to the settings.
     QWidget *files = buildFileArea();
     m_content->addWidget(new AdaptiveSidePanelLayout(files, buildSettingsPanel(),
-        { .primaryFlex = 2,
-            .minPrimaryWidth = 560,
-            .minSidePanelWidth = 300,
-            .maxSidePanelWidth = 380,
-            .sidePanelWidthFactor = 0.3,
-            .gap = 0,
-            .stackedSidePanelMaxHeight = 380 }));
+                                                     {.primaryFlex = 2,
+                                                      .minPrimaryWidth = 560,
+                                                      .minSidePanelWidth = 300,
+                                                      .maxSidePanelWidth = 380,
+                                                      .sidePanelWidthFactor = 0.3,
+                                                      .gap = 0,
+                                                      .stackedSidePanelMaxHeight = 380}));
     column->addWidget(m_dropArea, 1);
     buildOverlays();
     refresh();
@@ -231,13 +232,13 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
 // Back, the title, select all and clear.
 QWidget *ImageMetadataRemovePage::buildAppBar()
 {
-    const metadata_remove::Texts t { m_container };
+    const metadata_remove::Texts t{m_container};
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     auto *appBar = new QWidget(this);
     auto *barRow = new QHBoxLayout(appBar);
     barRow->setContentsMargins(8, 8, 8, 8);
-    auto *back = makeIconButton(
-        QStringLiteral("arrow_back"), t("image_tools.common.back", "返回"), m_theme.colorScheme.onSurface, appBar);
+    auto *back = makeIconButton(QStringLiteral("arrow_back"), t("image_tools.common.back", "返回"),
+                                m_theme.colorScheme.onSurface, appBar);
     back->setObjectName(MCPDebugKeys::imageToolBack());
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
@@ -252,13 +253,13 @@ QWidget *ImageMetadataRemovePage::buildAppBar()
     tile->setPixmap(AppIcons::pixmap(QStringLiteral("delete_sweep"), status.warning, 20));
     barRow->addWidget(tile);
     auto *title = makeTextLabel(t("image_tools.metadata.title", "移除元数据"), m_theme.textTheme.titleLarge,
-        m_theme.colorScheme.onSurface, appBar);
+                                m_theme.colorScheme.onSurface, appBar);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     title->setFont(titleFont);
     barRow->addWidget(title, 1);
     m_selectAll = makeIconButton(QStringLiteral("select_all"), t("image_tools.common.select_all", "全选"),
-        m_theme.colorScheme.onSurface, appBar);
+                                 m_theme.colorScheme.onSurface, appBar);
     m_selectAll->setObjectName(MCPDebugKeys::metadataSelectAll());
     connect(m_selectAll, &QToolButton::clicked, this, [this] {
         if (m_selected.size() == m_files.size()) {
@@ -270,8 +271,8 @@ QWidget *ImageMetadataRemovePage::buildAppBar()
         refresh();
     });
     barRow->addWidget(m_selectAll);
-    m_clear = makeIconButton(
-        QStringLiteral("clear_all"), t("image_tools.common.clear", "清空"), m_theme.colorScheme.onSurface, appBar);
+    m_clear = makeIconButton(QStringLiteral("clear_all"), t("image_tools.common.clear", "清空"),
+                             m_theme.colorScheme.onSurface, appBar);
     m_clear->setObjectName(MCPDebugKeys::metadataClear());
     connect(m_clear, &QToolButton::clicked, this, [this] { clearAll(); });
     barRow->addWidget(m_clear);
@@ -301,22 +302,22 @@ void ImageMetadataRemovePage::buildDropArea()
 // What an empty list shows: the drop hint and the picker.
 QWidget *ImageMetadataRemovePage::buildEmptyView()
 {
-    const metadata_remove::Texts t { m_container };
+    const metadata_remove::Texts t{m_container};
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     auto *empty = new QWidget;
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(
-        makeIconLabel(QStringLiteral("delete_sweep"), semantic.border, 80, empty), 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(makeIconLabel(QStringLiteral("delete_sweep"), semantic.border, 80, empty), 0,
+                           Qt::AlignHCenter);
     emptyColumn->addWidget(makeTextLabel(t("image_tools.drop_zone.drag_files_here", "拖拽图片或文件夹到此处"),
-                               m_theme.textTheme.titleMedium, m_theme.colorScheme.onSurface, empty),
-        0, Qt::AlignHCenter);
+                                         m_theme.textTheme.titleMedium, m_theme.colorScheme.onSurface, empty),
+                           0, Qt::AlignHCenter);
     emptyColumn->addWidget(
         makeTextLabel(t("image_tools.metadata.supported_formats", "支持 JPG、PNG、WebP 格式，可批量处理"),
-            m_theme.textTheme.bodyMedium, semantic.textSecondary, empty),
+                      m_theme.textTheme.bodyMedium, semantic.textSecondary, empty),
         0, Qt::AlignHCenter);
-    auto *select
-        = makeFilledButton(t("image_tools.common.select_image", "选择图片"), QStringLiteral("folder"), m_theme, empty);
+    auto *select =
+        makeFilledButton(t("image_tools.common.select_image", "选择图片"), QStringLiteral("folder"), m_theme, empty);
     select->setObjectName(MCPDebugKeys::metadataSelectImage());
     connect(select, &QPushButton::clicked, this, [this] { fireAndForget(pickFiles()); });
     emptyColumn->addWidget(select, 0, Qt::AlignHCenter);
@@ -326,7 +327,7 @@ QWidget *ImageMetadataRemovePage::buildEmptyView()
 // The listed files: counts, the grid and the run's progress.
 QWidget *ImageMetadataRemovePage::buildFileArea()
 {
-    const metadata_remove::Texts t { m_container };
+    const metadata_remove::Texts t{m_container};
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     auto *gridArea = new QWidget;
@@ -334,7 +335,7 @@ QWidget *ImageMetadataRemovePage::buildFileArea()
     gridColumn->setContentsMargins(16, 16, 16, 16);
     auto *headRow = new QHBoxLayout;
     auto *pending = makeTextLabel(t("image_tools.metadata.pending_files", "待处理文件"), m_theme.textTheme.titleSmall,
-        m_theme.colorScheme.onSurface, gridArea);
+                                  m_theme.colorScheme.onSurface, gridArea);
     QFont pendingFont = pending->font();
     pendingFont.setBold(true);
     pending->setFont(pendingFont);
@@ -352,15 +353,15 @@ QWidget *ImageMetadataRemovePage::buildFileArea()
             .arg(cssColor(status.success), cssColor(status.successContainer)));
     headRow->addWidget(m_selectedChip);
     headRow->addStretch();
-    auto *more
-        = makeOutlinedButton(t("image_tools.layout.add_more", "添加更多"), QStringLiteral("add"), m_theme, gridArea);
+    auto *more =
+        makeOutlinedButton(t("image_tools.layout.add_more", "添加更多"), QStringLiteral("add"), m_theme, gridArea);
     more->setObjectName(MCPDebugKeys::metadataAddMore());
     connect(more, &QPushButton::clicked, this, [this] { fireAndForget(pickFiles()); });
     headRow->addWidget(more);
     gridColumn->addLayout(headRow);
-    auto *hint
-        = makeTextLabel(t("image_tools.drop_zone.click_to_deselect", "点击图片可选择/取消选择，只有选中的图片会被处理"),
-            m_theme.textTheme.bodySmall, semantic.textSecondary, gridArea);
+    auto *hint =
+        makeTextLabel(t("image_tools.drop_zone.click_to_deselect", "点击图片可选择/取消选择，只有选中的图片会被处理"),
+                      m_theme.textTheme.bodySmall, semantic.textSecondary, gridArea);
     hint->setStyleSheet(hint->styleSheet() + QStringLiteral(" QLabel { font-size: 12px; }"));
     gridColumn->addWidget(hint);
     auto *gridHolder = new QWidget;
@@ -393,7 +394,7 @@ QWidget *ImageMetadataRemovePage::buildFileArea()
 // The layers over the drop area while dragging and while scanning.
 void ImageMetadataRemovePage::buildOverlays()
 {
-    const metadata_remove::Texts t { m_container };
+    const metadata_remove::Texts t{m_container};
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     m_dragLayer = new QWidget(m_dropArea);
     m_dragLayer->setObjectName(MCPDebugKeys::metadataDragLayer());
@@ -403,14 +404,14 @@ void ImageMetadataRemovePage::buildOverlays()
                                    .arg(cssColor(withOpacity(m_theme.colorScheme.primaryContainer, 0.9))));
     auto *dragColumn = new QVBoxLayout(m_dragLayer);
     dragColumn->setAlignment(Qt::AlignCenter);
-    dragColumn->addWidget(
-        makeIconLabel(QStringLiteral("download"), m_theme.colorScheme.primary, 64, m_dragLayer), 0, Qt::AlignHCenter);
+    dragColumn->addWidget(makeIconLabel(QStringLiteral("download"), m_theme.colorScheme.primary, 64, m_dragLayer), 0,
+                          Qt::AlignHCenter);
     dragColumn->addWidget(makeTextLabel(t("image_tools.drop_zone.release_to_add", "释放以添加图片"),
-                              m_theme.textTheme.titleMedium, m_theme.colorScheme.onSurface, m_dragLayer),
-        0, Qt::AlignHCenter);
+                                        m_theme.textTheme.titleMedium, m_theme.colorScheme.onSurface, m_dragLayer),
+                          0, Qt::AlignHCenter);
     dragColumn->addWidget(
         makeTextLabel(t("image_tools.drop_zone.drag_folder_hint", "支持拖入文件或文件夹（将递归扫描）"),
-            m_theme.textTheme.bodySmall, semantic.textSecondary, m_dragLayer),
+                      m_theme.textTheme.bodySmall, semantic.textSecondary, m_dragLayer),
         0, Qt::AlignHCenter);
     m_scanLayer = new QWidget(m_dropArea);
     m_scanLayer->setObjectName(MCPDebugKeys::metadataScanLayer());
@@ -419,7 +420,7 @@ void ImageMetadataRemovePage::buildOverlays()
     auto *scanColumn = new QVBoxLayout(m_scanLayer);
     scanColumn->setAlignment(Qt::AlignCenter);
     auto *scanCard = makeTextLabel(t("image_tools.drop_zone.scanning_files", "正在扫描文件..."),
-        m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, m_scanLayer);
+                                   m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface, m_scanLayer);
     scanCard->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; padding: 16px; }")
                                 .arg(cssColor(m_theme.colorScheme.surface)));
     scanColumn->addWidget(scanCard, 0, Qt::AlignHCenter);
@@ -429,20 +430,20 @@ ImageMetadataRemovePage::~ImageMetadataRemovePage() = default;
 
 QWidget *ImageMetadataRemovePage::buildSettingsPanel()
 {
-    const metadata_remove::Texts t { m_container };
+    const metadata_remove::Texts t{m_container};
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     auto *description = new QWidget;
     auto *descriptionColumn = new QVBoxLayout(description);
     descriptionColumn->setContentsMargins(0, 0, 0, 0);
     descriptionColumn->addWidget(
         makeTextLabel(t("image_tools.metadata.description_text", "移除图片中的元数据信息，包括："),
-            m_theme.textTheme.bodySmall, m_theme.colorScheme.onSurface));
-    const QList<std::pair<const char *, const char *>> lines { { "image_tools.metadata.remove_exif",
-                                                                   "EXIF 信息（拍摄时间、相机型号等）" },
-        { "image_tools.metadata.remove_gps", "GPS 位置信息" },
-        { "image_tools.metadata.remove_thumbnail", "缩略图数据" },
-        { "image_tools.metadata.remove_software", "软件信息" },
-        { "image_tools.metadata.remove_privacy", "其他隐私数据" } };
+                      m_theme.textTheme.bodySmall, m_theme.colorScheme.onSurface));
+    const QList<std::pair<const char *, const char *>> lines{
+        {"image_tools.metadata.remove_exif", "EXIF 信息（拍摄时间、相机型号等）"},
+        {"image_tools.metadata.remove_gps", "GPS 位置信息"},
+        {"image_tools.metadata.remove_thumbnail", "缩略图数据"},
+        {"image_tools.metadata.remove_software", "软件信息"},
+        {"image_tools.metadata.remove_privacy", "其他隐私数据"}};
     for (const auto &[key, fallback] : lines) {
         auto *row = new QHBoxLayout;
         row->addWidget(makeIconLabel(QStringLiteral("check"), status.success, 14));
@@ -450,43 +451,48 @@ QWidget *ImageMetadataRemovePage::buildSettingsPanel()
         descriptionColumn->addLayout(row);
     }
     m_orientationTile = new SwitchSettingTile(m_theme, t("image_tools.metadata.keep_orientation", "保留图片方向"),
-        t("image_tools.metadata.keep_orientation_hint", "保留 EXIF 中的旋转信息"), [this](bool on) {
-            m_keepOrientation = on;
-            refresh();
-        });
+                                              t("image_tools.metadata.keep_orientation_hint", "保留 EXIF 中的旋转信息"),
+                                              [this](bool on) {
+                                                  m_keepOrientation = on;
+                                                  refresh();
+                                              });
     m_qualityTile = new SliderSettingTile(m_theme,
-        { .label = t("image_tools.metadata.jpeg_quality", "JPEG 输出质量"),
-            .min = 70,
-            .max = 100,
-            .valueSuffix = QStringLiteral("%") },
-        [this](double value) {
-            m_quality = int(std::trunc(value));
-            refresh();
-        });
-    m_outputTile = new SelectSettingTile(m_theme, t("image_tools.common.output_location", "输出位置"),
-        { { t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), QStringLiteral("folder") },
-            { t("image_tools.metadata.custom_dir", "自定义目录"), QStringLiteral("custom"),
-                QStringLiteral("folder_open") } },
+                                          {.label = t("image_tools.metadata.jpeg_quality", "JPEG 输出质量"),
+                                           .min = 70,
+                                           .max = 100,
+                                           .valueSuffix = QStringLiteral("%")},
+                                          [this](double value) {
+                                              m_quality = int(std::trunc(value));
+                                              refresh();
+                                          });
+    m_outputTile = new SelectSettingTile(
+        m_theme, t("image_tools.common.output_location", "输出位置"),
+        {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), QStringLiteral("folder")},
+         {t("image_tools.metadata.custom_dir", "自定义目录"), QStringLiteral("custom"), QStringLiteral("folder_open")}},
         [this](const QString &mode) { setOutputMode(mode); });
     m_outputTile->setObjectName(MCPDebugKeys::metadataOutputMode());
     m_folderRow = new QPushButton;
     m_folderRow->setObjectName(MCPDebugKeys::metadataOutputDir());
     m_folderRow->setIcon(AppIcons::icon(QStringLiteral("folder_open"), m_theme.colorScheme.primary, 18));
     connect(m_folderRow, &QPushButton::clicked, this, [this] { fireAndForget(chooseOutputDir()); });
-    m_suffixField = new ControlledSettingTextField(m_theme, m_suffix,
-        { t("image_tools.metadata.file_suffix", "文件后缀"), t("image_tools.metadata.suffix_hint", "例如: _clean"), {},
-            t("image_tools.metadata.suffix_helper", "添加到原文件名后面；留空时仍会生成不覆盖原文件的安全副本") },
+    m_suffixField = new ControlledSettingTextField(
+        m_theme, m_suffix,
+        {t("image_tools.metadata.file_suffix", "文件后缀"),
+         t("image_tools.metadata.suffix_hint", "例如: _clean"),
+         {},
+         t("image_tools.metadata.suffix_helper", "添加到原文件名后面；留空时仍会生成不覆盖原文件的安全副本")},
         [this](const QString &suffix) { m_suffix = suffix; });
     m_start = makeFilledButton({}, QStringLiteral("play_arrow"), m_theme);
     m_start->setObjectName(MCPDebugKeys::metadataStart());
     connect(m_start, &QPushButton::clicked, this, [this] { fireAndForget(startProcessing()); });
-    return new SettingsPanel(m_theme, t("image_tools.metadata.settings_title", "移除设置"),
-        { new SettingsSection(m_theme, t("image_tools.metadata.description", "功能说明"),
-              QStringLiteral("info_outline"), { description }),
-            new SettingsSection(m_theme, t("image_tools.metadata.options", "处理选项"), QStringLiteral("settings"),
-                { m_orientationTile, m_qualityTile }),
-            new SettingsSection(m_theme, t("image_tools.common.output_settings", "输出设置"), QStringLiteral("output"),
-                { m_outputTile, m_folderRow, m_suffixField, m_start }) });
+    return new SettingsPanel(
+        m_theme, t("image_tools.metadata.settings_title", "移除设置"),
+        {new SettingsSection(m_theme, t("image_tools.metadata.description", "功能说明"), QStringLiteral("info_outline"),
+                             {description}),
+         new SettingsSection(m_theme, t("image_tools.metadata.options", "处理选项"), QStringLiteral("settings"),
+                             {m_orientationTile, m_qualityTile}),
+         new SettingsSection(m_theme, t("image_tools.common.output_settings", "输出设置"), QStringLiteral("output"),
+                             {m_outputTile, m_folderRow, m_suffixField, m_start})});
 }
 
 QString ImageMetadataRemovePage::progressText() const
@@ -528,37 +534,39 @@ void ImageMetadataRemovePage::refreshGrid()
 
 void ImageMetadataRemovePage::refresh()
 {
-    const metadata_remove::Texts t { m_container };
+    const metadata_remove::Texts t{m_container};
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     const bool hasFiles = !m_files.isEmpty();
     m_content->setCurrentIndex(hasFiles ? 1 : 0);
     m_selectAll->setVisible(hasFiles);
     m_clear->setVisible(hasFiles);
     const bool all = hasFiles && m_selected.size() == m_files.size();
-    m_selectAll->setIcon(AppIcons::icon(
-        all ? QStringLiteral("deselect") : QStringLiteral("select_all"), m_theme.colorScheme.onSurface, 20));
-    m_selectAll->setToolTip(
-        all ? t("image_tools.common.deselect_all", "取消全选") : t("image_tools.common.select_all", "全选"));
+    m_selectAll->setIcon(AppIcons::icon(all ? QStringLiteral("deselect") : QStringLiteral("select_all"),
+                                        m_theme.colorScheme.onSurface, 20));
+    m_selectAll->setToolTip(all ? t("image_tools.common.deselect_all", "取消全选")
+                                : t("image_tools.common.select_all", "全选"));
     m_countChip->setText(
-        t("image_tools.metadata.file_count", "{count} 个文件", { { QStringLiteral("count"), int(m_files.size()) } }));
+        t("image_tools.metadata.file_count", "{count} 个文件", {{QStringLiteral("count"), int(m_files.size())}}));
     m_selectedChip->setVisible(!m_selected.isEmpty());
-    m_selectedChip->setText(t("image_tools.metadata.selected_count", "已选 {count}",
-        { { QStringLiteral("count"), int(m_selected.size()) } }));
+    m_selectedChip->setText(
+        t("image_tools.metadata.selected_count", "已选 {count}", {{QStringLiteral("count"), int(m_selected.size())}}));
     refreshGrid();
     const bool showProgress = m_isProcessing || m_processedCount > 0 || m_successCount > 0 || m_failedCount > 0;
     m_progressBox->setVisible(showProgress);
     if (m_isProcessing) {
-        m_progressLabel->setText(t("image_tools.common.processing_count", "处理中: {index}/{total}",
-            { { QStringLiteral("index"), m_processedCount }, { QStringLiteral("total"), m_batchTotal } }));
+        m_progressLabel->setText(
+            t("image_tools.common.processing_count", "处理中: {index}/{total}",
+              {{QStringLiteral("index"), m_processedCount}, {QStringLiteral("total"), m_batchTotal}}));
         m_progressIcon->setPixmap(AppIcons::pixmap(QStringLiteral("autorenew"), m_theme.colorScheme.primary, 18));
         m_progressBox->setStyleSheet(QStringLiteral("#metadata_progress { background: %1; border-radius: 10px; }")
                                          .arg(cssColor(status.infoContainer)));
     } else {
-        m_progressLabel->setText(t("image_tools.common.completed_count", "完成: 成功 {success}, 失败 {failed}",
-            { { QStringLiteral("success"), m_successCount }, { QStringLiteral("failed"), m_failedCount } }));
+        m_progressLabel->setText(
+            t("image_tools.common.completed_count", "完成: 成功 {success}, 失败 {failed}",
+              {{QStringLiteral("success"), m_successCount}, {QStringLiteral("failed"), m_failedCount}}));
         const bool failed = m_failedCount > 0;
         m_progressIcon->setPixmap(AppIcons::pixmap(failed ? QStringLiteral("warning") : QStringLiteral("check_circle"),
-            failed ? status.warning : status.success, 18));
+                                                   failed ? status.warning : status.success, 18));
         m_progressBox->setStyleSheet(QStringLiteral("#metadata_progress { background: %1; border-radius: 10px; }")
                                          .arg(cssColor(failed ? status.warningContainer : status.successContainer)));
     }
@@ -566,12 +574,12 @@ void ImageMetadataRemovePage::refresh()
     m_qualityTile->setValue(m_quality);
     m_outputTile->setValue(m_outputMode);
     m_folderRow->setVisible(m_outputMode == QLatin1String("custom"));
-    m_folderRow->setText(
-        m_customOutputDir.isEmpty() ? t("image_tools.common.select_output_dir", "选择输出目录") : m_customOutputDir);
+    m_folderRow->setText(m_customOutputDir.isEmpty() ? t("image_tools.common.select_output_dir", "选择输出目录")
+                                                     : m_customOutputDir);
     m_suffixField->setValue(m_suffix);
     m_start->setEnabled(!m_selected.isEmpty() && !m_isProcessing);
     m_start->setText(m_isProcessing ? t("image_tools.layout.processing", "处理中...")
                                     : t("image_tools.metadata.start_processing", "开始处理 ({count})",
-                                        { { QStringLiteral("count"), int(m_selected.size()) } }));
+                                        {{QStringLiteral("count"), int(m_selected.size())}}));
     layoutOverlays();
 }

@@ -69,8 +69,8 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
          .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); }});
     m_emptyFrame = withPageMargin(m_dropZone);
     m_emptyFrame->setObjectName(MCPDebugKeys::overlayEmptyFrame());
-    auto *emptyArea = new NestedDropArea(m_emptyFrame,
-                                         NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); }));
+    auto *emptyArea =
+        new NestedDropArea(m_emptyFrame, NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); }));
     emptyArea->setObjectName(MCPDebugKeys::overlayEmptyArea());
     m_views->addWidget(emptyArea);
 
@@ -134,11 +134,11 @@ QWidget *ImageOverlayPage::buildWorkingArea()
     m_splitHost->installEventFilter(this);
     column->addWidget(m_splitHost, 1);
 
-    m_workArea = new NestedDropArea(
-        content, NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); },
-                                                     [this](const QStringList &paths) {
-                                                         fireAndForget(handleDroppedFiles(paths));
-                                                     }));
+    m_workArea =
+        new NestedDropArea(content, NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); },
+                                                                        [this](const QStringList &paths) {
+                                                                            fireAndForget(handleDroppedFiles(paths));
+                                                                        }));
     m_workArea->setObjectName(MCPDebugKeys::overlayWorkArea());
     return m_workArea;
 }
@@ -185,7 +185,8 @@ QCoro::Task<> ImageOverlayPage::addImages()
 
 QCoro::Task<> ImageOverlayPage::addImagesFromFolder()
 {
-    return StitchActions::addFolderImages(m_container, this, [this](QStringList paths) { return addImageFiles(paths); });
+    return StitchActions::addFolderImages(m_container, this,
+                                          [this](QStringList paths) { return addImageFiles(paths); });
 }
 
 QCoro::Task<> ImageOverlayPage::handleDroppedFiles(QStringList paths)
@@ -198,7 +199,8 @@ QCoro::Task<> ImageOverlayPage::addImageFiles(QStringList paths)
 {
     QPointer<ImageOverlayPage> self(this);
     const auto listed = [this](const QString &path) {
-        return std::any_of(m_images.cbegin(), m_images.cend(), [&path](const OverlayImage &l) { return l.path == path; });
+        return std::any_of(m_images.cbegin(), m_images.cend(),
+                           [&path](const OverlayImage &l) { return l.path == path; });
     };
     for (const QString &path : paths) {
         if (listed(path))
@@ -271,8 +273,9 @@ QCoro::Task<> ImageOverlayPage::doOverlay()
         m_isProcessing = false;
         refreshBottomBar();
         m_container.notifier(appFeedbackProvider)
-            .localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.overlay.failed"), QStringLiteral("叠加失败: {error}"),
-                            {{QStringLiteral("error"), imageLoadErrorText(std::current_exception())}}));
+            .localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.overlay.failed"),
+                                   QStringLiteral("叠加失败: {error}"),
+                                   {{QStringLiteral("error"), imageLoadErrorText(std::current_exception())}}));
     }
     Q_EMIT overlayFinished();
 }
@@ -360,7 +363,8 @@ void ImageOverlayPage::refreshBottomBar()
 {
     m_bottomBar->setVisible(m_images.size() >= 2);
     m_bottomInfo->setText(i18n::tr(&m_container, QStringLiteral("image_tools.overlay.layers"),
-                                   QStringLiteral("{count} 个图层"), {{QStringLiteral("count"), int(m_images.size())}}));
+                                   QStringLiteral("{count} 个图层"),
+                                   {{QStringLiteral("count"), int(m_images.size())}}));
     if (m_isProcessing)
         m_bottomBar->setOptions({.label = text("image_tools.layout.processing", "处理中..."),
                                  .icon = QStringLiteral("merge_type"),

@@ -58,8 +58,8 @@ OverlayLayerList::~OverlayLayerList() = default;
 void OverlayLayerList::setDividerEdge(Qt::Edge edge)
 {
     const QString side = edge == Qt::RightEdge ? QStringLiteral("right") : QStringLiteral("bottom");
-    setStyleSheet(QStringLiteral("#overlay_layer_list { border-%1: 1px solid %2; }")
-                      .arg(side, cssColor(m_theme.divider.color)));
+    setStyleSheet(
+        QStringLiteral("#overlay_layer_list { border-%1: 1px solid %2; }").arg(side, cssColor(m_theme.divider.color)));
 }
 
 void OverlayLayerList::setLayers(const QList<OverlayImage> &layers, std::optional<int> selected)
@@ -88,7 +88,10 @@ namespace {
 class LayerItem final : public QWidget
 {
 public:
-    explicit LayerItem(std::function<void()> onTap) : m_onTap(std::move(onTap)) {}
+    explicit LayerItem(std::function<void()> onTap)
+        : m_onTap(std::move(onTap))
+    {
+    }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *) override
@@ -139,12 +142,11 @@ QWidget *OverlayLayerList::buildItem(const OverlayImage &layer, int index, bool 
     auto *lines = new QVBoxLayout(texts);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(0);
-    const QString label = index == 0
-                              ? i18n::tr(&m_container, QStringLiteral("image_tools.overlay.base_image"),
-                                         QStringLiteral("底图"))
-                              : i18n::tr(&m_container, QStringLiteral("image_tools.overlay.layer_n"),
-                                         QStringLiteral("图层 {n}"), {{QStringLiteral("n"), index}});
-    const QColor labelColour = selected          ? m_theme.colorScheme.secondary
+    const QString label =
+        index == 0 ? i18n::tr(&m_container, QStringLiteral("image_tools.overlay.base_image"), QStringLiteral("底图"))
+                   : i18n::tr(&m_container, QStringLiteral("image_tools.overlay.layer_n"), QStringLiteral("图层 {n}"),
+                              {{QStringLiteral("n"), index}});
+    const QColor labelColour = selected           ? m_theme.colorScheme.secondary
                                : !layer.isVisible ? ThemeDataVisualX::statusVisual(m_theme).neutral
                                                   : m_theme.colorScheme.onSurface;
     QLabel *title = makeTextLabel(label, m_theme.textTheme.bodyMedium, labelColour, texts);
@@ -161,9 +163,10 @@ QWidget *OverlayLayerList::buildItem(const OverlayImage &layer, int index, bool 
     lines->addWidget(name);
     row->addWidget(texts, 1);
 
-    QToolButton *remove = makeIconButton(
-        QStringLiteral("close"), i18n::tr(&m_container, QStringLiteral("image_tools.common.remove"), QStringLiteral("删除")),
-        semantic.textSecondary, item);
+    QToolButton *remove =
+        makeIconButton(QStringLiteral("close"),
+                       i18n::tr(&m_container, QStringLiteral("image_tools.common.remove"), QStringLiteral("删除")),
+                       semantic.textSecondary, item);
     remove->setObjectName(MCPDebugKeys::overlayLayerRemove());
     connect(remove, &QToolButton::clicked, item, [this, index] { Q_EMIT removeRequested(index); });
     row->addWidget(remove);

@@ -120,7 +120,8 @@ void OverlayPreview::setContent(const QList<OverlayImage> &layers, const QString
 {
     m_layers = layers;
     m_position = position;
-    const bool anyVisible = std::any_of(layers.cbegin(), layers.cend(), [](const OverlayImage &l) { return l.isVisible; });
+    const bool anyVisible =
+        std::any_of(layers.cbegin(), layers.cend(), [](const OverlayImage &l) { return l.isVisible; });
     m_message->setText(layers.isEmpty()
                            ? i18n::tr(&m_container, QStringLiteral("image_tools.overlay.no_layers_preview"),
                                       QStringLiteral("添加图层后显示预览"))

@@ -14,11 +14,10 @@ namespace {
 
 const QStringList &overlayPositions()
 {
-    static const QStringList positions{QStringLiteral("topLeft"),    QStringLiteral("top"),
-                                       QStringLiteral("topRight"),   QStringLiteral("left"),
-                                       QStringLiteral("center"),     QStringLiteral("right"),
-                                       QStringLiteral("bottomLeft"), QStringLiteral("bottom"),
-                                       QStringLiteral("bottomRight")};
+    static const QStringList positions{
+        QStringLiteral("topLeft"),    QStringLiteral("top"),    QStringLiteral("topRight"),
+        QStringLiteral("left"),       QStringLiteral("center"), QStringLiteral("right"),
+        QStringLiteral("bottomLeft"), QStringLiteral("bottom"), QStringLiteral("bottomRight")};
     return positions;
 }
 
@@ -43,24 +42,23 @@ OverlaySettingsPanel::OverlaySettingsPanel(ProviderContainer &container, const T
     const auto text = [&container](const char *key, const char *fallback) {
         return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
-    m_position = new WatermarkPositionSelector(&container, theme, [this](const QString &key) {
-        Q_EMIT positionChanged(fromSelectorKey(key));
-    });
+    m_position = new WatermarkPositionSelector(
+        &container, theme, [this](const QString &key) { Q_EMIT positionChanged(fromSelectorKey(key)); });
     auto *positionSection = new SettingsSection(theme, text("image_tools.overlay.position", "叠加位置"),
                                                 QStringLiteral("open_with"), {m_position});
 
-    m_opacity = new SliderSettingTile(
-        theme, {.label = text("image_tools.overlay.opacity", "不透明度"), .min = 0, .max = 100, .valueSuffix = QStringLiteral("%")},
-        [this](double value) {
-            Q_EMIT opacityChanged(value);
-        });
+    m_opacity = new SliderSettingTile(theme,
+                                      {.label = text("image_tools.overlay.opacity", "不透明度"),
+                                       .min = 0,
+                                       .max = 100,
+                                       .valueSuffix = QStringLiteral("%")},
+                                      [this](double value) { Q_EMIT opacityChanged(value); });
     m_opacity->setObjectName(MCPDebugKeys::overlayOpacity());
     m_layerSection = new SettingsSection(theme, text("image_tools.overlay.layer_settings", "图层设置"),
                                          QStringLiteral("tune"), {m_opacity});
 
-    m_folder = new OutputFolderRow(theme, text("image_tools.common.select_output_dir", "点击选择输出目录"), [this] {
-        Q_EMIT selectOutputDirRequested();
-    });
+    m_folder = new OutputFolderRow(theme, text("image_tools.common.select_output_dir", "点击选择输出目录"),
+                                   [this] { Q_EMIT selectOutputDirRequested(); });
     m_folder->setObjectName(MCPDebugKeys::overlayOutputDir());
     m_suffix = new ControlledSettingTextField(
         theme, QStringLiteral("_overlay"),

@@ -75,8 +75,8 @@ ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, Q
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(ImageToolLayout::buildAppBar(
-        m_container, m_theme, {qrText(m_container, "image_tools.qrcode.title", "二维码工具"), {}, QStringLiteral("qr_code")},
-        this));
+        m_container, m_theme,
+        {qrText(m_container, "image_tools.qrcode.title", "二维码工具"), {}, QStringLiteral("qr_code")}, this));
 
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName(MCPDebugKeys::qrcodeTabs());
@@ -149,9 +149,8 @@ QChar ImageQRCodePage::effectiveLevel() const
 
 QString ImageQRCodePage::outputFileName() const
 {
-    const QString requested = QStringLiteral("qrcode_%1.%2")
-                                  .arg(m_clock->now().toMSecsSinceEpoch())
-                                  .arg(m_generate.outputFormat);
+    const QString requested =
+        QStringLiteral("qrcode_%1.%2").arg(m_clock->now().toMSecsSinceEpoch()).arg(m_generate.outputFormat);
     return LiteOutputFileTarget::normalizeFileName(m_generate.outputFormat, QStringLiteral("qrcode"), requested);
 }
 
@@ -286,7 +285,7 @@ QCoro::Task<> ImageQRCodePage::saveQRCode()
         co_return; // the file written stays; nobody is left to tell
     if (failure) {
         feedback.localFailure(qrText(m_container, "image_tools.qrcode.feedback.save_failed", "保存失败: {error}",
-                              {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
+                                     {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
     } else {
         feedback.success(qrText(m_container, "image_tools.qrcode.feedback.saved", "已保存到 {file}",
                                 {{QStringLiteral("file"), lastPathSegment(written)}}),

@@ -83,15 +83,13 @@ bool QrcodeDecodeTab::isOpenableLink(const QString &text)
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
+           && !url.host().isEmpty();
 }
 
 QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const ThemeData &theme)
 {
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
-    auto *area = new TappableCard([this] {
-        Q_EMIT pickRequested();
-    });
+    auto *area = new TappableCard([this] { Q_EMIT pickRequested(); });
     m_uploadArea = area;
     area->setObjectName(MCPDebugKeys::qrcodeDecodeUpload());
     area->setCursor(Qt::PointingHandCursor);
@@ -105,14 +103,15 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
     emptyColumn->addStretch();
     emptyColumn->addWidget(makeIconLabel(QStringLiteral("qr_code_scanner"), theme.colorScheme.primary, 56, empty), 0,
                            Qt::AlignHCenter);
-    QLabel *title = makeTextLabel(qrText(container, "image_tools.qrcode.decode_drop_hint", "拖放或选择包含二维码的图片"),
-                                  theme.textTheme.titleMedium, theme.colorScheme.onSurface, empty);
+    QLabel *title =
+        makeTextLabel(qrText(container, "image_tools.qrcode.decode_drop_hint", "拖放或选择包含二维码的图片"),
+                      theme.textTheme.titleMedium, theme.colorScheme.onSurface, empty);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     emptyColumn->addWidget(title);
-    QLabel *formats = makeTextLabel(
-        qrText(container, "image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
-        theme.textTheme.bodySmall, semantic.textSecondary, empty);
+    QLabel *formats =
+        makeTextLabel(qrText(container, "image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
+                      theme.textTheme.bodySmall, semantic.textSecondary, empty);
     formats->setAlignment(Qt::AlignCenter);
     formats->setWordWrap(true);
     emptyColumn->addWidget(formats);
@@ -144,9 +143,8 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
     auto *areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(1, 1, 1, 1);
     areaLayout->addWidget(m_uploadStack);
-    m_dropArea = new NestedDropArea(area, {.onDropped = [this](const QStringList &paths) {
-        Q_EMIT filesDropped(paths);
-    }});
+    m_dropArea =
+        new NestedDropArea(area, {.onDropped = [this](const QStringList &paths) { Q_EMIT filesDropped(paths); }});
     m_dropArea->setObjectName(MCPDebugKeys::qrcodeDecodeDropArea());
     return m_dropArea;
 }
@@ -172,10 +170,9 @@ QWidget *QrcodeDecodeTab::buildResultPanel(ProviderContainer &container, const T
     column->addLayout(header);
 
     m_resultStack = new QStackedWidget(panel);
-    m_resultStack->addWidget(decodeIconOverText(QStringLiteral("info_outline"),
-                                          qrText(container, "image_tools.qrcode.decode_empty_hint",
-                                                 "选择图片后将显示识别结果"),
-                                          theme, m_resultStack));
+    m_resultStack->addWidget(decodeIconOverText(
+        QStringLiteral("info_outline"),
+        qrText(container, "image_tools.qrcode.decode_empty_hint", "选择图片后将显示识别结果"), theme, m_resultStack));
 
     auto *decoding = new QWidget;
     auto *decodingColumn = new QVBoxLayout(decoding);
@@ -254,9 +251,12 @@ void QrcodeDecodeTab::setState(const QrcodeDecodeState &state, const QImage &pic
 QString QrcodeDecodeTab::resultView() const
 {
     switch (m_resultStack->currentIndex()) {
-    case 1: return QStringLiteral("decoding");
-    case 2: return QStringLiteral("content");
-    default: return QStringLiteral("empty");
+    case 1:
+        return QStringLiteral("decoding");
+    case 2:
+        return QStringLiteral("content");
+    default:
+        return QStringLiteral("empty");
     }
 }
 
@@ -282,14 +282,13 @@ void QrcodeDecodeTab::showPicture()
     if (m_pictureLoading) {
         m_pictureLabel->clear();
     } else if (m_picture.isNull()) {
-        m_pictureLabel->setPixmap(AppIcons::pixmap(QStringLiteral("broken_image"),
-                                                   ThemeDataVisualX::statusVisual(m_theme).neutral, 64));
+        m_pictureLabel->setPixmap(
+            AppIcons::pixmap(QStringLiteral("broken_image"), ThemeDataVisualX::statusVisual(m_theme).neutral, 64));
     } else {
         // Cover the square: scale to fill, then cut the overflow at the centre.
-        const QImage scaled =
-            m_picture.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        m_pictureLabel->setPixmap(QPixmap::fromImage(
-            scaled.copy((scaled.width() - side) / 2, (scaled.height() - side) / 2, side, side)));
+        const QImage scaled = m_picture.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        m_pictureLabel->setPixmap(
+            QPixmap::fromImage(scaled.copy((scaled.width() - side) / 2, (scaled.height() - side) / 2, side, side)));
     }
 }
 

@@ -121,8 +121,8 @@ QWidget *QrcodeGeneratePanel::buildContentSection(ProviderContainer &container, 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     const QString label = qrText(container, "image_tools.qrcode.content_label", "内容");
-    column->addWidget(makeTextLabel(label, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
-                                    field));
+    column->addWidget(
+        makeTextLabel(label, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, field));
     m_content = new QPlainTextEdit(field);
     m_content->setObjectName(MCPDebugKeys::qrcodeContentField());
     m_content->setAccessibleName(label);
@@ -133,9 +133,7 @@ QWidget *QrcodeGeneratePanel::buildContentSection(ProviderContainer &container, 
     // Three lines show; longer content scrolls.
     const int lines = m_content->fontMetrics().lineSpacing() * 3;
     m_content->setFixedHeight(lines + 2 * int(m_content->document()->documentMargin()) + 8);
-    connect(m_content, &QPlainTextEdit::textChanged, this, [this] {
-        Q_EMIT contentEdited(m_content->toPlainText());
-    });
+    connect(m_content, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT contentEdited(m_content->toPlainText()); });
     column->addWidget(m_content);
 
     auto *chips = new WrappingRow;
@@ -168,9 +166,7 @@ QWidget *QrcodeGeneratePanel::buildOutputSection(ProviderContainer &container, c
                                     .min = 100,
                                     .max = 1000,
                                     .valueSuffix = QStringLiteral("px")},
-                                   [this](double value) {
-                                       Q_EMIT sizeChanged(int(std::trunc(value)));
-                                   });
+                                   [this](double value) { Q_EMIT sizeChanged(int(std::trunc(value))); });
     m_size->setObjectName(MCPDebugKeys::qrcodeSizeTile());
     m_format = new SelectSettingTile(theme, qrText(container, "image_tools.batch_qrcode.output_format", "输出格式"),
                                      {{QStringLiteral("PNG"), QStringLiteral("png"), {}},

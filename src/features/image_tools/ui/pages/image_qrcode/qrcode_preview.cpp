@@ -65,10 +65,10 @@ QrCodeView::QrCodeView(ProviderContainer &container, const ThemeData &theme, QWi
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::qrcodeCodeView());
     const QColor error = ThemeDataVisualX::statusVisual(theme).error;
-    m_errorView = iconOverText(QStringLiteral("error_outline"),
-                               i18n::tr(&container, QStringLiteral("image_tools.qrcode.invalid_content"),
-                                        QStringLiteral("内容过长或无效")),
-                               error, theme, this);
+    m_errorView = iconOverText(
+        QStringLiteral("error_outline"),
+        i18n::tr(&container, QStringLiteral("image_tools.qrcode.invalid_content"), QStringLiteral("内容过长或无效")),
+        error, theme, this);
     m_errorView->setObjectName(MCPDebugKeys::qrcodeInvalidView());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kQuietMargin, kQuietMargin, kQuietMargin, kQuietMargin);
@@ -177,10 +177,10 @@ QrPreviewArea::QrPreviewArea(ProviderContainer &container, const ThemeData &them
     auto *cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     m_stack = new QStackedWidget(m_card);
-    m_stack->addWidget(iconOverText(QStringLiteral("qr_code_2"),
-                                    i18n::tr(&container, QStringLiteral("image_tools.qrcode.empty_content"),
-                                             QStringLiteral("请输入内容")),
-                                    ThemeDataVisualX::semantic(theme).textSecondary, theme, m_stack));
+    m_stack->addWidget(iconOverText(
+        QStringLiteral("qr_code_2"),
+        i18n::tr(&container, QStringLiteral("image_tools.qrcode.empty_content"), QStringLiteral("请输入内容")),
+        ThemeDataVisualX::semantic(theme).textSecondary, theme, m_stack));
     m_view = new QrCodeView(container, theme, m_stack);
     m_stack->addWidget(m_view);
     cardLayout->addWidget(m_stack);

@@ -32,15 +32,17 @@ QrcodeStyleSection::QrcodeStyleSection(ProviderContainer &container, const Theme
     : QWidget(parent)
 {
     setObjectName(MCPDebugKeys::qrcodeStyleSection());
-    m_foreground = new ColorPickerTile(&container, theme, qrText(container, "image_tools.qrcode.foreground_color", "前景色"),
+    m_foreground = new ColorPickerTile(&container, theme,
+                                       qrText(container, "image_tools.qrcode.foreground_color", "前景色"),
                                        foregroundPresets(), std::move(onForeground));
     m_foreground->setObjectName(MCPDebugKeys::qrcodeForegroundTile());
-    m_background = new ColorPickerTile(&container, theme, qrText(container, "image_tools.qrcode.background_color", "背景色"),
+    m_background = new ColorPickerTile(&container, theme,
+                                       qrText(container, "image_tools.qrcode.background_color", "背景色"),
                                        backgroundPresets(), std::move(onBackground));
     m_background->setObjectName(MCPDebugKeys::qrcodeBackgroundTile());
-    bareColumn(this)->addWidget(new SettingsSection(theme, qrText(container, "image_tools.qrcode.style_settings", "样式设置"),
-                                                    QStringLiteral("palette"), {m_foreground, m_background}, {},
-                                                    false, true, this));
+    bareColumn(this)->addWidget(
+        new SettingsSection(theme, qrText(container, "image_tools.qrcode.style_settings", "样式设置"),
+                            QStringLiteral("palette"), {m_foreground, m_background}, {}, false, true, this));
 }
 
 QrcodeStyleSection::~QrcodeStyleSection() = default;
@@ -112,10 +114,13 @@ void QrcodeLevelSection::rebuild()
                                       {QStringLiteral("M (15%)"), QStringLiteral("M"), {}},
                                       {QStringLiteral("Q (25%)"), QStringLiteral("Q"), {}},
                                       {QStringLiteral("H (30%)"), QStringLiteral("H"), {}}};
-    m_tile = new SelectSettingTile(m_theme, label, options, [this](const QString &value) {
-        if (!m_withLogo && m_onLevel)
-            m_onLevel(value);
-    }, true);
+    m_tile = new SelectSettingTile(
+        m_theme, label, options,
+        [this](const QString &value) {
+            if (!m_withLogo && m_onLevel)
+                m_onLevel(value);
+        },
+        true);
     m_tile->setObjectName(MCPDebugKeys::qrcodeLevelTile());
     QList<QWidget *> children{m_tile};
     m_note = nullptr;
@@ -126,7 +131,7 @@ void QrcodeLevelSection::rebuild()
         m_tile->setGraphicsEffect(dim);
         m_tile->setEnabled(false);
         m_note = makeTextLabel(qrText(m_container, "image_tools.qrcode.error_correction_logo_hint",
-                                  "添加 Logo 后自动使用最高纠错级别以确保可扫描"),
+                                      "添加 Logo 后自动使用最高纠错级别以确保可扫描"),
                                m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary);
         m_note->setObjectName(MCPDebugKeys::qrcodeLevelLogoNote());
         QFont font = m_note->font();
@@ -135,10 +140,9 @@ void QrcodeLevelSection::rebuild()
         m_note->setWordWrap(true);
         children << m_note;
     }
-    const QString subtitle = m_withLogo ? qrText(m_container, "image_tools.qrcode.error_correction_hint",
-                                             "使用 Logo 时自动设为最高级别 H")
-                                        : qrText(m_container, "image_tools.qrcode.error_correction_desc",
-                                             "级别越高，容错能力越强");
+    const QString subtitle =
+        m_withLogo ? qrText(m_container, "image_tools.qrcode.error_correction_hint", "使用 Logo 时自动设为最高级别 H")
+                   : qrText(m_container, "image_tools.qrcode.error_correction_desc", "级别越高，容错能力越强");
     m_section = new SettingsSection(m_theme, label, QStringLiteral("security"), children, subtitle, false, true, this);
     m_subtitle = nullptr;
     for (QLabel *candidate : m_section->findChildren<QLabel *>()) {
@@ -148,9 +152,9 @@ void QrcodeLevelSection::rebuild()
     m_holder->addWidget(m_section);
 }
 
-QrcodeLogoSection::QrcodeLogoSection(ProviderContainer &container, const ThemeData &theme,
-                                     std::function<void()> onPick, std::function<void()> onRemove,
-                                     std::function<void(double)> onSizeChanged, QWidget *parent)
+QrcodeLogoSection::QrcodeLogoSection(ProviderContainer &container, const ThemeData &theme, std::function<void()> onPick,
+                                     std::function<void()> onRemove, std::function<void(double)> onSizeChanged,
+                                     QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
 {
@@ -175,10 +179,10 @@ QrcodeLogoSection::QrcodeLogoSection(ProviderContainer &container, const ThemeDa
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setSpacing(4);
     emptyColumn->addStretch();
-    emptyColumn->addWidget(makeIconLabel(QStringLiteral("add_photo_alternate"), semantic.textSecondary, 28, m_empty),
-                           0, Qt::AlignHCenter);
-    QLabel *add = makeTextLabel(qrText(container, "image_tools.qrcode.add_logo", "添加 Logo"), theme.textTheme.bodySmall,
-                                semantic.textSecondary, m_empty);
+    emptyColumn->addWidget(makeIconLabel(QStringLiteral("add_photo_alternate"), semantic.textSecondary, 28, m_empty), 0,
+                           Qt::AlignHCenter);
+    QLabel *add = makeTextLabel(qrText(container, "image_tools.qrcode.add_logo", "添加 Logo"),
+                                theme.textTheme.bodySmall, semantic.textSecondary, m_empty);
     add->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(add);
     emptyColumn->addStretch();
@@ -238,8 +242,8 @@ void QrcodeLogoSection::setLogo(const std::optional<QString> &path, const QImage
     if (!path || loading) {
         m_thumbnail->clear();
     } else if (m_broken) {
-        m_thumbnail->setPixmap(AppIcons::pixmap(QStringLiteral("broken_image"),
-                                                ThemeDataVisualX::statusVisual(m_theme).neutral, 80));
+        m_thumbnail->setPixmap(
+            AppIcons::pixmap(QStringLiteral("broken_image"), ThemeDataVisualX::statusVisual(m_theme).neutral, 80));
     } else {
         m_thumbnail->setPixmap(
             QPixmap::fromImage(thumbnail.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)));

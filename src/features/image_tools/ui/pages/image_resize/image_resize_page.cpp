@@ -199,14 +199,14 @@ QWidget *ImageResizePage::buildPreview()
     infoRow->addLayout(names, 1);
     m_outputBadge = new QLabel(info);
     m_outputBadge->setObjectName(MCPDebugKeys::resizeOutputBadge());
-    m_outputBadge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 8px; }")
-                                     .arg(cssColor(m_theme.colorScheme.primaryContainer),
-                                          cssColor(m_theme.colorScheme.onPrimaryContainer)));
+    m_outputBadge->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 8px; }")
+            .arg(cssColor(m_theme.colorScheme.primaryContainer), cssColor(m_theme.colorScheme.onPrimaryContainer)));
     infoRow->addWidget(m_outputBadge);
-    auto *remove = makeIconButton(QStringLiteral("close"),
-                                  i18n::tr(&m_container, QStringLiteral("image_tools.resize.tooltip_delete"),
-                                           QStringLiteral("删除")),
-                                  status.error, info);
+    auto *remove = makeIconButton(
+        QStringLiteral("close"),
+        i18n::tr(&m_container, QStringLiteral("image_tools.resize.tooltip_delete"), QStringLiteral("删除")),
+        status.error, info);
     remove->setObjectName(MCPDebugKeys::resizeDelete());
     connect(remove, &QToolButton::clicked, this, [this] { clearSelection(); });
     infoRow->addWidget(remove);
@@ -238,11 +238,10 @@ QWidget *ImageResizePage::buildSettingsPanel()
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
-    m_unitTile = new SelectSettingTile(
-        m_theme, t("image_tools.resize.unit", "单位"),
-        {{t("image_tools.resize.pixels", "像素"), QStringLiteral("px"), {}},
-         {t("image_tools.resize.percent", "百分比"), QStringLiteral("%"), {}}},
-        [this](const QString &unit) { setUnit(unit); });
+    m_unitTile = new SelectSettingTile(m_theme, t("image_tools.resize.unit", "单位"),
+                                       {{t("image_tools.resize.pixels", "像素"), QStringLiteral("px"), {}},
+                                        {t("image_tools.resize.percent", "百分比"), QStringLiteral("%"), {}}},
+                                       [this](const QString &unit) { setUnit(unit); });
 
     m_pixelFields = new QWidget;
     auto *pixelRow = new QHBoxLayout(m_pixelFields);
@@ -257,7 +256,8 @@ QWidget *ImageResizePage::buildSettingsPanel()
     m_lockButton->setObjectName(MCPDebugKeys::resizeAspectLock());
     m_lockButton->setAutoRaise(true);
     connect(m_lockButton, &QToolButton::clicked, this, [this] { toggleAspectLock(); });
-    pixelRow->addWidget(labelled(m_theme, t("image_tools.resize.width", "宽度"), m_widthField, QStringLiteral("px")), 1);
+    pixelRow->addWidget(labelled(m_theme, t("image_tools.resize.width", "宽度"), m_widthField, QStringLiteral("px")),
+                        1);
     pixelRow->addWidget(m_lockButton, 0, Qt::AlignBottom);
     pixelRow->addWidget(labelled(m_theme, t("image_tools.resize.height", "高度"), m_heightField, QStringLiteral("px")),
                         1);
@@ -290,14 +290,16 @@ QWidget *ImageResizePage::buildSettingsPanel()
     for (qsizetype i = 0; i < presets.size(); ++i) {
         const QString id = presets[i].first;
         const ImageResizeDimensions size = ImageResizeParameters::fromPreset(id);
-        auto *chip = new QPushButton(QStringLiteral("%1\n%2×%3").arg(presets[i].second).arg(size.width).arg(size.height));
+        auto *chip =
+            new QPushButton(QStringLiteral("%1\n%2×%3").arg(presets[i].second).arg(size.width).arg(size.height));
         chip->setObjectName(QStringLiteral("resize_preset_") + id);
         chip->setCheckable(true);
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 4px; "
                                            "background: transparent; color: %2; }"
                                            "QPushButton:checked { background: %3; border-color: %4; color: %5; }")
                                 .arg(cssColor(m_theme.divider.color), cssColor(m_theme.colorScheme.onSurface),
-                                     cssColor(m_theme.colorScheme.primaryContainer), cssColor(m_theme.colorScheme.primary),
+                                     cssColor(m_theme.colorScheme.primaryContainer),
+                                     cssColor(m_theme.colorScheme.primary),
                                      cssColor(m_theme.colorScheme.onPrimaryContainer)));
         connect(chip, &QPushButton::clicked, this, [this, id] { choosePreset(id); });
         presetLayout->addWidget(chip);
@@ -316,7 +318,8 @@ QWidget *ImageResizePage::buildSettingsPanel()
         },
         true, t("image_tools.resize.mode_hint", "如何处理比例不匹配"));
     m_qualityTile = new SliderSettingTile(
-        m_theme, {.label = t("image_tools.resize.quality", "质量"), .min = 10, .max = 100, .valueSuffix = QStringLiteral("%")},
+        m_theme,
+        {.label = t("image_tools.resize.quality", "质量"), .min = 10, .max = 100, .valueSuffix = QStringLiteral("%")},
         [this](double value) {
             m_quality = int(std::trunc(value));
             refresh();
@@ -341,14 +344,14 @@ QWidget *ImageResizePage::buildSettingsPanel()
     limitRow->addWidget(labelled(m_theme, t("image_tools.resize.maximum_file_size", "最大体积"), m_maximumField,
                                  QStringLiteral("KiB")));
 
-    m_outputTile = new SelectSettingTile(
-        m_theme, t("image_tools.common.output_location", "输出位置"),
-        {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), {}},
-         {t("image_tools.common.custom", "自定义"), QStringLiteral("custom"), {}}},
-        [this](const QString &mode) {
-            m_outputLocation = mode;
-            refresh();
-        });
+    m_outputTile =
+        new SelectSettingTile(m_theme, t("image_tools.common.output_location", "输出位置"),
+                              {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), {}},
+                               {t("image_tools.common.custom", "自定义"), QStringLiteral("custom"), {}}},
+                              [this](const QString &mode) {
+                                  m_outputLocation = mode;
+                                  refresh();
+                              });
     m_outputTile->setObjectName(MCPDebugKeys::resizeOutputMode());
     m_folderRow = new QPushButton;
     m_folderRow->setObjectName(MCPDebugKeys::resizeOutputDir());
@@ -367,11 +370,12 @@ QWidget *ImageResizePage::buildSettingsPanel()
                              {m_pixelFields, m_percentSlider, presetTitle, presetGrid}),
          new SettingsSection(m_theme, t("image_tools.resize.scale_mode", "缩放模式"), QStringLiteral("fit_screen"),
                              {m_modeTile}),
-         new SettingsSection(m_theme, t("image_tools.common.output_quality", "输出质量"), QStringLiteral("high_quality"),
-                             {m_qualityTile, m_limitSwitch, m_limitFields}),
-         new SettingsSection(m_theme, t("image_tools.common.output_settings", "输出设置"), QStringLiteral("folder"),
-                             {m_outputTile, m_folderRow,
-                              labelled(m_theme, t("image_tools.effects.file_suffix", "文件名后缀"), m_suffixField, {})})});
+         new SettingsSection(m_theme, t("image_tools.common.output_quality", "输出质量"),
+                             QStringLiteral("high_quality"), {m_qualityTile, m_limitSwitch, m_limitFields}),
+         new SettingsSection(
+             m_theme, t("image_tools.common.output_settings", "输出设置"), QStringLiteral("folder"),
+             {m_outputTile, m_folderRow,
+              labelled(m_theme, t("image_tools.effects.file_suffix", "文件名后缀"), m_suffixField, {})})});
 }
 
 QString ImageResizePage::scaleBadgeText() const
@@ -416,7 +420,8 @@ QCoro::Task<> ImageResizePage::handleDroppedPaths(QStringList paths)
         if (ImageFolderScanner::isDirectory(path)) {
             QStringList found;
             try {
-                auto scan = runInBackground([path] { return ImageFolderScanner::scan(path, resizeExtensions(), false); });
+                auto scan =
+                    runInBackground([path] { return ImageFolderScanner::scan(path, resizeExtensions(), false); });
                 found = co_await scan;
             } catch (const std::exception &) {
                 found.clear(); // an unreadable folder is passed over like an empty one
@@ -589,8 +594,9 @@ QCoro::Task<> ImageResizePage::apply()
     }
     request.mode = resizeModeFromSetting(m_mode);
     if (m_outputLocation == QLatin1String("custom") && !m_customFolder.isEmpty())
-        request.outputPath = QDir(m_customFolder).filePath(
-            LiteOutputFileTarget::fileNameFromInput(std::nullopt, m_selectedPath, m_suffix));
+        request.outputPath =
+            QDir(m_customFolder)
+                .filePath(LiteOutputFileTarget::fileNameFromInput(std::nullopt, m_selectedPath, m_suffix));
     request.quality = m_quality;
     request.height = m_targetHeight;
     request.width = m_targetWidth;
@@ -618,7 +624,7 @@ QCoro::Task<> ImageResizePage::apply()
             error = i18n::tr(&m_container, QStringLiteral("image_tools.common.decode_failed"),
                              QStringLiteral("无法解析图片"));
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.resize.process_failed"),
-                                QStringLiteral("处理失败: {error}"), {{QStringLiteral("error"), error}}));
+                                       QStringLiteral("处理失败: {error}"), {{QStringLiteral("error"), error}}));
     }
     Q_EMIT applyFinished();
 }
@@ -629,9 +635,9 @@ void ImageResizePage::refresh()
     const bool selected = !m_selectedPath.isEmpty();
     m_body->setCurrentIndex(selected ? 1 : 0);
     m_nameLabel->setText(m_selectedName.isEmpty() ? QStringLiteral("image.jpg") : m_selectedName);
-    m_originalLabel->setText(i18n::tr(&m_container, QStringLiteral("image_tools.resize.original_size"),
-                                      QStringLiteral("原始尺寸: {width}x{height}"),
-                                      {{QStringLiteral("width"), m_sourceWidth}, {QStringLiteral("height"), m_sourceHeight}}));
+    m_originalLabel->setText(i18n::tr(
+        &m_container, QStringLiteral("image_tools.resize.original_size"), QStringLiteral("原始尺寸: {width}x{height}"),
+        {{QStringLiteral("width"), m_sourceWidth}, {QStringLiteral("height"), m_sourceHeight}}));
     const QString target = QStringLiteral("%1 × %2").arg(m_targetWidth).arg(m_targetHeight);
     m_outputBadge->setText(QStringLiteral("→ ") + target);
     m_targetLabel->setText(target);
@@ -651,10 +657,11 @@ void ImageResizePage::refresh()
     m_percentSlider->setValue(m_scalePercent);
     m_lockButton->setIcon(AppIcons::icon(m_aspectLocked ? QStringLiteral("link") : QStringLiteral("link_off"),
                                          m_aspectLocked ? m_theme.colorScheme.primary : status.neutral, 20));
-    m_lockButton->setToolTip(m_aspectLocked ? i18n::tr(&m_container, QStringLiteral("image_tools.resize.tooltip_unlock_ratio"),
-                                                       QStringLiteral("解锁比例"))
-                                            : i18n::tr(&m_container, QStringLiteral("image_tools.resize.tooltip_lock_ratio"),
-                                                       QStringLiteral("锁定比例")));
+    m_lockButton->setToolTip(m_aspectLocked
+                                 ? i18n::tr(&m_container, QStringLiteral("image_tools.resize.tooltip_unlock_ratio"),
+                                            QStringLiteral("解锁比例"))
+                                 : i18n::tr(&m_container, QStringLiteral("image_tools.resize.tooltip_lock_ratio"),
+                                            QStringLiteral("锁定比例")));
     for (qsizetype i = 0; i < m_presetChips.size(); ++i) {
         const ImageResizeDimensions size = ImageResizeParameters::fromPreset(m_presetIds[i]);
         m_presetChips[i]->setChecked(size.width == m_targetWidth && size.height == m_targetHeight);

@@ -53,7 +53,7 @@ QString optionStyle(const ThemeData &theme)
                           "transparent; color: %2; }"
                           "QPushButton:checked { border: 2px solid %3; background: %4; color: %3; font-weight: bold; }")
         .arg(cssColor(theme.divider.color), cssColor(theme.colorScheme.onSurface), cssColor(theme.colorScheme.primary),
-            cssColor(theme.colorScheme.primaryContainer));
+             cssColor(theme.colorScheme.primaryContainer));
 }
 
 QIcon turnedIcon(const QString &name, const QColor &colour, int degrees)
@@ -95,10 +95,11 @@ QString ImageRotatePage::text(const char *key, const char *fallback) const
 // The title with the reset action.
 QWidget *ImageRotatePage::buildAppBar()
 {
-    QWidget *appBar = ImageToolLayout::buildAppBar(m_container, m_theme,
-        { text("image_tools.rotate.title", "旋转与翻转"), {}, QStringLiteral("rotate_right") }, this);
-    m_reset = ImageToolLayout::addAppBarAction(
-        appBar, QStringLiteral("refresh"), text("image_tools.common.reset", "重置"), m_theme.colorScheme.onSurface);
+    QWidget *appBar = ImageToolLayout::buildAppBar(
+        m_container, m_theme, {text("image_tools.rotate.title", "旋转与翻转"), {}, QStringLiteral("rotate_right")},
+        this);
+    m_reset = ImageToolLayout::addAppBarAction(appBar, QStringLiteral("refresh"),
+                                               text("image_tools.common.reset", "重置"), m_theme.colorScheme.onSurface);
     m_reset->setObjectName(MCPDebugKeys::rotateReset());
     connect(m_reset, &QToolButton::clicked, this, [this] { resetTransform(); });
     return appBar;
@@ -107,10 +108,11 @@ QWidget *ImageRotatePage::buildAppBar()
 QWidget *ImageRotatePage::buildDropZone()
 {
     auto *dropZone = new ImageDropZone(m_container, m_theme,
-        singleImageDropZoneOptions(
-            text("image_tools.rotate.select_image", "选择需要旋转或翻转的图片"),
-            text("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"), QStringLiteral("rotate_right"),
-            [this] { fireAndForget(selectFile()); }, [this](const QString &path) { fireAndForget(loadImage(path)); }));
+                                       singleImageDropZoneOptions(
+                                           text("image_tools.rotate.select_image", "选择需要旋转或翻转的图片"),
+                                           text("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
+                                           QStringLiteral("rotate_right"), [this] { fireAndForget(selectFile()); },
+                                           [this](const QString &path) { fireAndForget(loadImage(path)); }));
     return withPageMargin(dropZone);
 }
 
@@ -140,14 +142,14 @@ QWidget *ImageRotatePage::buildPreviewArea()
         QString name, icon, label;
         int turn;
     };
-    const QList<Quick> actions { { QStringLiteral("rotate_left"), QStringLiteral("rotate_left"),
-                                     text("image_tools.rotate.left_90", "左转90°"), 0 },
-        { QStringLiteral("rotate_right"), QStringLiteral("rotate_right"), text("image_tools.rotate.right_90", "右转90°"),
-            0 },
-        { QStringLiteral("flip_horizontal"), QStringLiteral("flip"),
-            text("image_tools.rotate.flip_horizontal", "水平翻转"), 0 },
-        { QStringLiteral("flip_vertical"), QStringLiteral("flip"), text("image_tools.rotate.flip_vertical", "垂直翻转"),
-            90 } };
+    const QList<Quick> actions{{QStringLiteral("rotate_left"), QStringLiteral("rotate_left"),
+                                text("image_tools.rotate.left_90", "左转90°"), 0},
+                               {QStringLiteral("rotate_right"), QStringLiteral("rotate_right"),
+                                text("image_tools.rotate.right_90", "右转90°"), 0},
+                               {QStringLiteral("flip_horizontal"), QStringLiteral("flip"),
+                                text("image_tools.rotate.flip_horizontal", "水平翻转"), 0},
+                               {QStringLiteral("flip_vertical"), QStringLiteral("flip"),
+                                text("image_tools.rotate.flip_vertical", "垂直翻转"), 90}};
     for (const Quick &action : actions) {
         auto *button = new QPushButton(action.label, quick);
         button->setObjectName(QStringLiteral("rotate_quick_") + action.name);
@@ -183,21 +185,23 @@ QWidget *ImageRotatePage::buildSettingsPanel()
     auto *settings = new QVBoxLayout(content);
     settings->setContentsMargins(16, 16, 16, 16);
     settings->setSpacing(16);
-    m_originalCard = new ImageInfoCard(m_theme, text("image_tools.rotate.original", "原始图片"),
-        { text("image_tools.common.file", "文件"), text("image_tools.common.dimensions", "尺寸") });
+    m_originalCard =
+        new ImageInfoCard(m_theme, text("image_tools.rotate.original", "原始图片"),
+                          {text("image_tools.common.file", "文件"), text("image_tools.common.dimensions", "尺寸")});
     settings->addWidget(m_originalCard);
-    m_outputCard = new ImageInfoCard(m_theme, text("image_tools.rotate.output_info", "输出信息"),
-        { text("image_tools.common.dimensions", "尺寸"), text("image_tools.rotate.rotation", "旋转"),
-            text("image_tools.rotate.horizontal", "水平翻转"), text("image_tools.rotate.vertical", "垂直翻转") });
+    m_outputCard = new ImageInfoCard(
+        m_theme, text("image_tools.rotate.output_info", "输出信息"),
+        {text("image_tools.common.dimensions", "尺寸"), text("image_tools.rotate.rotation", "旋转"),
+         text("image_tools.rotate.horizontal", "水平翻转"), text("image_tools.rotate.vertical", "垂直翻转")});
     m_outputCard->setObjectName(MCPDebugKeys::rotateOutputCard());
     settings->addWidget(m_outputCard);
-    settings->addWidget(makeTextLabel(text("image_tools.rotate.rotation_angle", "旋转角度"), m_theme.textTheme.titleSmall,
-        m_theme.colorScheme.onSurface));
+    settings->addWidget(makeTextLabel(text("image_tools.rotate.rotation_angle", "旋转角度"),
+                                      m_theme.textTheme.titleSmall, m_theme.colorScheme.onSurface));
     // Angle and flip choices wrap onto further rows when the panel is narrow.
     auto *anglesBox = new QWidget;
     auto *angles = new WrapLayout(anglesBox, 8, 8);
     angles->setContentsMargins(0, 0, 0, 0);
-    for (int option : { 0, 90, 180, 270 }) {
+    for (int option : {0, 90, 180, 270}) {
         auto *button = new QPushButton(QStringLiteral("%1°").arg(option));
         button->setObjectName(QStringLiteral("rotate_angle_%1").arg(option));
         button->setCheckable(true);
@@ -208,8 +212,8 @@ QWidget *ImageRotatePage::buildSettingsPanel()
         m_rotationOptions << button;
     }
     settings->addWidget(anglesBox);
-    settings->addWidget(makeTextLabel(
-        text("image_tools.rotate.flip", "翻转"), m_theme.textTheme.titleSmall, m_theme.colorScheme.onSurface));
+    settings->addWidget(makeTextLabel(text("image_tools.rotate.flip", "翻转"), m_theme.textTheme.titleSmall,
+                                      m_theme.colorScheme.onSurface));
     auto *flipsBox = new QWidget;
     auto *flips = new WrapLayout(flipsBox, 12, 8);
     flips->setContentsMargins(0, 0, 0, 0);
@@ -219,7 +223,7 @@ QWidget *ImageRotatePage::buildSettingsPanel()
     m_flipVerticalTile = new QPushButton(text("image_tools.rotate.flip_vertical", "垂直翻转"));
     m_flipVerticalTile->setObjectName(MCPDebugKeys::rotateFlipVertical());
     m_flipVerticalTile->setIcon(turnedIcon(QStringLiteral("flip"), m_theme.colorScheme.primary, 90));
-    for (QPushButton *tile : { m_flipHorizontalTile, m_flipVerticalTile }) {
+    for (QPushButton *tile : {m_flipHorizontalTile, m_flipVerticalTile}) {
         tile->setCheckable(true);
         tile->setStyleSheet(optionStyle(m_theme));
         flips->addWidget(tile);
@@ -227,11 +231,11 @@ QWidget *ImageRotatePage::buildSettingsPanel()
     connect(m_flipHorizontalTile, &QPushButton::clicked, this, [this] { toggleFlip(true); });
     connect(m_flipVerticalTile, &QPushButton::clicked, this, [this] { toggleFlip(false); });
     settings->addWidget(flipsBox);
-    m_qualityRow
-        = new QualitySliderRow(m_theme, text("image_tools.common.output_quality", "输出质量"), [this](int quality) {
-              m_quality = quality;
-              refresh();
-          });
+    m_qualityRow =
+        new QualitySliderRow(m_theme, text("image_tools.common.output_quality", "输出质量"), [this](int quality) {
+            m_quality = quality;
+            refresh();
+        });
     settings->addWidget(m_qualityRow);
     m_outputRow = new OutputLocationRow(
         m_container, m_theme, QStringLiteral("image_tools.rotate.select_dir"),
@@ -250,8 +254,8 @@ QWidget *ImageRotatePage::buildBottomBar()
 {
     m_bottomBar = makeBottomStrip(m_theme, QStringLiteral("rotate_bottom_bar"), this);
     auto *barRow = static_cast<QHBoxLayout *>(m_bottomBar->layout());
-    m_cancel
-        = makeOutlinedButton(text("image_tools.common.cancel", "取消"), QStringLiteral("close"), m_theme, m_bottomBar);
+    m_cancel =
+        makeOutlinedButton(text("image_tools.common.cancel", "取消"), QStringLiteral("close"), m_theme, m_bottomBar);
     m_cancel->setObjectName(MCPDebugKeys::rotateCancel());
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
     m_status = new QLabel(m_bottomBar);
@@ -286,10 +290,10 @@ QString ImageRotatePage::transformDescription() const
     QStringList parts;
     if (m_angle != 0)
         parts << i18n::tr(&m_container, QStringLiteral("image_tools.rotate.rotation_degrees"),
-            QStringLiteral("旋转{angle}°"), { { QStringLiteral("angle"), m_angle } });
+                          QStringLiteral("旋转{angle}°"), {{QStringLiteral("angle"), m_angle}});
     if (m_flipHorizontal)
-        parts << i18n::tr(
-            &m_container, QStringLiteral("image_tools.rotate.flip_horizontal"), QStringLiteral("水平翻转"));
+        parts << i18n::tr(&m_container, QStringLiteral("image_tools.rotate.flip_horizontal"),
+                          QStringLiteral("水平翻转"));
     if (m_flipVertical)
         parts << i18n::tr(&m_container, QStringLiteral("image_tools.rotate.flip_vertical"), QStringLiteral("垂直翻转"));
     return parts.join(QStringLiteral(" + "));
@@ -299,7 +303,7 @@ QString ImageRotatePage::statusText() const
 {
     return hasChange() ? transformDescription()
                        : i18n::tr(&m_container, QStringLiteral("image_tools.rotate.select_operation"),
-                           QStringLiteral("请选择旋转或翻转操作"));
+                                  QStringLiteral("请选择旋转或翻转操作"));
 }
 
 QPushButton *ImageRotatePage::quickAction(const QString &name) const
@@ -395,8 +399,9 @@ QCoro::Task<> ImageRotatePage::applyTransform()
     // Only once the picture has loaded.
     if (!m_loaded)
         co_return;
-    auto starting = transform_page::startRun(this, m_picture, m_outputMode, m_outputDir, m_processing,
-                                             [this] { return selectOutputDir(); }, [this] { refresh(); });
+    auto starting = transform_page::startRun(
+        this, m_picture, m_outputMode, m_outputDir, m_processing, [this] { return selectOutputDir(); },
+        [this] { refresh(); });
     const std::optional<transform_page::RunTarget> target = co_await starting;
     if (!target)
         co_return;
@@ -415,9 +420,10 @@ QCoro::Task<> ImageRotatePage::applyTransform()
     if (result) {
         transform_page::reportSaved(m_container, result->outputPath, description);
     } else {
-        m_container.notifier(appFeedbackProvider).localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.rotate.failed_with_error"),
-            QStringLiteral("处理失败: {error}"),
-            { { QStringLiteral("error"), exceptionTextForm(failure) } }));
+        m_container.notifier(appFeedbackProvider)
+            .localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.rotate.failed_with_error"),
+                                   QStringLiteral("处理失败: {error}"),
+                                   {{QStringLiteral("error"), exceptionTextForm(failure)}}));
     }
     m_processing = false;
     refresh();
@@ -447,13 +453,15 @@ void ImageRotatePage::refresh()
     m_quickActions[2]->setChecked(m_flipHorizontal);
     m_quickActions[3]->setChecked(m_flipVertical);
     const bool swapped = m_angle == 90 || m_angle == 270;
-    m_originalCard->setValues({ m_picture.fileName, QStringLiteral("%1 × %2").arg(m_picture.width).arg(m_picture.height) });
+    m_originalCard->setValues(
+        {m_picture.fileName, QStringLiteral("%1 × %2").arg(m_picture.width).arg(m_picture.height)});
     const QString yes = text("image_tools.common.yes", "是");
     const QString no = text("image_tools.common.no", "否");
-    m_outputCard->setValues({ QStringLiteral("%1 × %2")
-                                  .arg(swapped ? m_picture.height : m_picture.width)
-                                  .arg(swapped ? m_picture.width : m_picture.height),
-        QStringLiteral("%1°").arg(m_angle), m_flipHorizontal ? yes : no, m_flipVertical ? yes : no });
+    m_outputCard->setValues({QStringLiteral("%1 × %2")
+                                 .arg(swapped ? m_picture.height : m_picture.width)
+                                 .arg(swapped ? m_picture.width : m_picture.height),
+                             QStringLiteral("%1°").arg(m_angle), m_flipHorizontal ? yes : no,
+                             m_flipVertical ? yes : no});
     for (qsizetype i = 0; i < m_rotationOptions.size(); ++i)
         m_rotationOptions[i]->setChecked(int(i) * 90 == m_angle);
     m_flipHorizontalTile->setChecked(m_flipHorizontal);
@@ -465,6 +473,6 @@ void ImageRotatePage::refresh()
         QStringLiteral("QLabel { font-size: 13px; color: %1; }")
             .arg(cssColor(hasChange() ? m_theme.colorScheme.onSurface : m_theme.inputDecoration.hintColor)));
     m_save->setEnabled(hasChange() && !m_processing);
-    m_save->setText(
-        m_processing ? text("image_tools.layout.processing", "处理中...") : text("image_tools.common.save", "保存"));
+    m_save->setText(m_processing ? text("image_tools.layout.processing", "处理中...")
+                                 : text("image_tools.common.save", "保存"));
 }

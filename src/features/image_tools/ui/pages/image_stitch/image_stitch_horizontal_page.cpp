@@ -63,7 +63,8 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
     m_dropZone = new ImageDropZone(
         m_container, m_theme,
         {.title = text("image_tools.stitch.select_images", "选择需要拼接的图片"),
-         .subtitle = text("image_tools.stitch.drop_hint", "选择多张图片，将按照设定的方向拼接成一张\n支持拖拽文件或文件夹"),
+         .subtitle =
+             text("image_tools.stitch.drop_hint", "选择多张图片，将按照设定的方向拼接成一张\n支持拖拽文件或文件夹"),
          .icon = QStringLiteral("add_photo_alternate"),
          .supportedFormats = StitchActions::supportedFormats(),
          .onSelectImage = [this] { fireAndForget(addImages()); },
@@ -71,8 +72,8 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
          .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); }});
     m_emptyFrame = withPageMargin(m_dropZone);
     m_emptyFrame->setObjectName(MCPDebugKeys::stitchEmptyFrame());
-    m_emptyArea = new NestedDropArea(m_emptyFrame,
-                                      NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); }));
+    m_emptyArea =
+        new NestedDropArea(m_emptyFrame, NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); }));
     m_emptyArea->setObjectName(MCPDebugKeys::stitchEmptyArea());
     m_views->addWidget(m_emptyArea);
 
@@ -164,11 +165,11 @@ QWidget *ImageStitchHorizontalPage::buildWorkingArea()
     m_previewBar = new StitchPreviewBar(m_container, m_theme, [this] { showFullscreenPreview(); });
     column->addWidget(m_previewBar);
 
-    m_workArea = new NestedDropArea(
-        content, NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); },
-                                                     [this](const QStringList &paths) {
-                                                         fireAndForget(handleDroppedFiles(paths));
-                                                     }));
+    m_workArea =
+        new NestedDropArea(content, NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); },
+                                                                        [this](const QStringList &paths) {
+                                                                            fireAndForget(handleDroppedFiles(paths));
+                                                                        }));
     m_workArea->setObjectName(MCPDebugKeys::stitchWorkArea());
     m_workArea->installEventFilter(this);
     return m_workArea;
@@ -195,7 +196,8 @@ QCoro::Task<> ImageStitchHorizontalPage::addImages()
 
 QCoro::Task<> ImageStitchHorizontalPage::addImagesFromFolder()
 {
-    return StitchActions::addFolderImages(m_container, this, [this](QStringList paths) { return addImageFiles(paths); });
+    return StitchActions::addFolderImages(m_container, this,
+                                          [this](QStringList paths) { return addImageFiles(paths); });
 }
 
 QCoro::Task<> ImageStitchHorizontalPage::handleDroppedFiles(QStringList paths)
@@ -279,7 +281,7 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
         if (!result.outputPath) {
             const QString unknown = text("image_tools.stitch.unknown_error", "未知错误");
             feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
-                                    QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), unknown}}));
+                                           QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), unknown}}));
         } else {
             transform_page::reportSaved(m_container, result.outputPath,
                                         text("image_tools.stitch.complete", "拼接完成！"));
@@ -293,7 +295,7 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
         if (error.isEmpty())
             error = text("image_tools.stitch.unknown_error", "未知错误");
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
-                                QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), error}}));
+                                       QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), error}}));
     }
     Q_EMIT stitchFinished();
 }

@@ -13,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-
 class ProviderContainer;
 
 // What the stitch and overlay pages ask of pickers, files and the stitch

@@ -81,20 +81,21 @@ QWidget *StitchFullscreenPreviewDialog::buildTitleBar(ProviderContainer &contain
     QString title;
     if (m_settings.direction == QLatin1String("grid")) {
         title = i18n::tr(&container, QStringLiteral("image_tools.stitch.fullscreen_title_grid"),
-                         QStringLiteral("拼接预览 - 网格({columns}列)"), {{QStringLiteral("columns"), m_settings.columns}});
+                         QStringLiteral("拼接预览 - 网格({columns}列)"),
+                         {{QStringLiteral("columns"), m_settings.columns}});
     } else {
-        const QString direction = m_settings.direction == QLatin1String("horizontal")
-                                      ? i18n::tr(&container, QStringLiteral("image_tools.stitch.direction_horizontal"),
-                                                 QStringLiteral("横向"))
-                                      : i18n::tr(&container, QStringLiteral("image_tools.stitch.direction_vertical"),
-                                                 QStringLiteral("纵向"));
+        const QString direction =
+            m_settings.direction == QLatin1String("horizontal")
+                ? i18n::tr(&container, QStringLiteral("image_tools.stitch.direction_horizontal"),
+                           QStringLiteral("横向"))
+                : i18n::tr(&container, QStringLiteral("image_tools.stitch.direction_vertical"), QStringLiteral("纵向"));
         title = i18n::tr(&container, QStringLiteral("image_tools.stitch.fullscreen_title"),
                          QStringLiteral("拼接预览 - {direction}"), {{QStringLiteral("direction"), direction}});
     }
     m_title = new QLabel(title, m_titleBar);
     m_title->setObjectName(MCPDebugKeys::stitchFullscreenTitle());
-    m_title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; font-size: 16px; }")
-                               .arg(cssColor(tone.primary)));
+    m_title->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-weight: bold; font-size: 16px; }").arg(cssColor(tone.primary)));
     header->addWidget(m_title);
     m_count = new QLabel(i18n::tr(&container, QStringLiteral("image_tools.stitch.fullscreen_count"),
                                   QStringLiteral("{count} 张图片"), {{QStringLiteral("count"), int(m_images.size())}}),
@@ -119,9 +120,9 @@ QWidget *StitchFullscreenPreviewDialog::buildContent(ProviderContainer &containe
     auto *inset = new QVBoxLayout(content);
     inset->setContentsMargins(kFullscreenInset, kFullscreenInset, kFullscreenInset, kFullscreenInset);
     if (m_images.isEmpty()) {
-        m_empty = new QLabel(i18n::tr(&container, QStringLiteral("image_tools.stitch.no_selected"),
-                                      QStringLiteral("没有选中的图片")),
-                             content);
+        m_empty = new QLabel(
+            i18n::tr(&container, QStringLiteral("image_tools.stitch.no_selected"), QStringLiteral("没有选中的图片")),
+            content);
         m_empty->setObjectName(MCPDebugKeys::stitchFullscreenEmpty());
         m_empty->setAlignment(Qt::AlignCenter);
         m_empty->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cssColor(tone.secondary)));
@@ -191,8 +192,7 @@ bool StitchFullscreenPreviewDialog::eventFilter(QObject *watched, QEvent *event)
         arrange();
     if (watched == m_window && event->type() == QEvent::Resize) {
         resize(sizeForWindow(m_window->size()));
-        move(m_window->mapToGlobal(
-            QPoint((m_window->width() - width()) / 2, (m_window->height() - height()) / 2)));
+        move(m_window->mapToGlobal(QPoint((m_window->width() - width()) / 2, (m_window->height() - height()) / 2)));
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -213,8 +213,9 @@ void StitchFullscreenPreviewDialog::paintEvent(QPaintEvent *)
     if (m_settings.backgroundColor) {
         painter.fillRect(rect(), *m_settings.backgroundColor);
     } else {
-        painter.fillRect(rect(), m_theme.colorScheme.surfaceContainerLow.isValid() ? m_theme.colorScheme.surfaceContainerLow
-                                                                                    : m_theme.colorScheme.surface);
+        painter.fillRect(rect(), m_theme.colorScheme.surfaceContainerLow.isValid()
+                                     ? m_theme.colorScheme.surfaceContainerLow
+                                     : m_theme.colorScheme.surface);
         CheckerboardWidget::paintCheckerboard(painter, QRectF(rect()));
         // The light tone needs a darker band to stay readable over the squares.
         painter.fillRect(m_titleBar->geometry(), QColor(0, 0, 0, 115));
@@ -229,6 +230,6 @@ void StitchFullscreenPreviewDialog::arrange()
 {
     if (!m_scroll || !m_block)
         return;
-    m_scale
-        = placeStitchTiles(m_pictures, m_block, m_layout, m_settings.direction, m_scroll->size(), kFullscreenMaxLine);
+    m_scale =
+        placeStitchTiles(m_pictures, m_block, m_layout, m_settings.direction, m_scroll->size(), kFullscreenMaxLine);
 }

@@ -69,11 +69,11 @@ StitchImageTile::StitchImageTile(const ThemeData &theme, const StitchImageItem &
     m_badgeLabel->setObjectName(MCPDebugKeys::stitchTileBadge());
     m_badgeLabel->setAlignment(Qt::AlignCenter);
     m_badgeLabel->setMinimumSize(24, 24);
-    m_badgeLabel->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; "
-                                               "font-weight: bold; padding: 0 6px; }")
-                                    .arg(cssColor(accent), cssColor(theme.colorScheme.onTertiary.isValid()
-                                                                        ? theme.colorScheme.onTertiary
-                                                                        : QColor(Qt::white))));
+    m_badgeLabel->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; "
+                       "font-weight: bold; padding: 0 6px; }")
+            .arg(cssColor(accent),
+                 cssColor(theme.colorScheme.onTertiary.isValid() ? theme.colorScheme.onTertiary : QColor(Qt::white))));
     m_badgeLabel->setVisible(m_selected && badge.has_value());
 
     m_sizeLabel = new QLabel(QStringLiteral("%1×%2").arg(item.width).arg(item.height), this);
@@ -86,11 +86,9 @@ StitchImageTile::StitchImageTile(const ThemeData &theme, const StitchImageItem &
     m_remove->setObjectName(MCPDebugKeys::stitchTileRemove());
     m_remove->setFixedSize(24, 24);
     m_remove->setIconSize(QSize(16, 16));
-    m_remove->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }")
-                                .arg(cssColor(danger)));
-    connect(m_remove, &QToolButton::clicked, this, [this] {
-        Q_EMIT removeRequested(m_index);
-    });
+    m_remove->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }").arg(cssColor(danger)));
+    connect(m_remove, &QToolButton::clicked, this, [this] { Q_EMIT removeRequested(m_index); });
 }
 
 StitchImageTile::~StitchImageTile() = default;
@@ -181,8 +179,8 @@ void StitchImageTile::startDrag()
     auto *mime = new QMimeData;
     mime->setData(mimeType(), QByteArray::number(m_index));
     // An 80 × 80 raised copy of the picture follows the pointer.
-    const QPixmap picture = m_picture->grab().scaled(kDragSide, kDragSide, Qt::KeepAspectRatioByExpanding,
-                                                     Qt::SmoothTransformation);
+    const QPixmap picture =
+        m_picture->grab().scaled(kDragSide, kDragSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     QPixmap copy(kDragSide, kDragSide);
     copy.fill(Qt::transparent);
     {

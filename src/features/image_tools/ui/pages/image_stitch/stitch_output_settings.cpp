@@ -16,15 +16,13 @@
 
 QWidget *StitchSettingsPanel::buildOutputSection()
 {
-    QLabel *caption = makeTextLabel(text("image_tools.stitch.output_format", "输出格式"),
-                                    m_theme.textTheme.bodyMedium, m_theme.colorScheme.onSurface);
+    QLabel *caption = makeTextLabel(text("image_tools.stitch.output_format", "输出格式"), m_theme.textTheme.bodyMedium,
+                                    m_theme.colorScheme.onSurface);
     auto *formats = new QWidget;
     auto *row = new QHBoxLayout(formats);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    const auto onTap = [this](const QString &code) {
-        Q_EMIT formatChanged(code);
-    };
+    const auto onTap = [this](const QString &code) { Q_EMIT formatChanged(code); };
     m_formatTiles << optionTile(QStringLiteral("JPG"), {}, QStringLiteral("jpg"), false, onTap)
                   << optionTile(QStringLiteral("PNG"), {}, QStringLiteral("png"), false, onTap);
     for (QToolButton *tile : m_formatTiles)
@@ -35,21 +33,19 @@ QWidget *StitchSettingsPanel::buildOutputSection()
                                        .min = 10,
                                        .max = 100,
                                        .valueSuffix = QStringLiteral("%")},
-                                      [this](double value) {
-                                          Q_EMIT qualityChanged(int(std::trunc(value)));
-                                      });
+                                      [this](double value) { Q_EMIT qualityChanged(int(std::trunc(value))); });
     m_quality->setObjectName(MCPDebugKeys::stitchQuality());
 
-    m_folder = new OutputFolderRow(m_theme, text("image_tools.common.select_output_dir", "点击选择输出目录"), [this] {
-        Q_EMIT selectOutputDirRequested();
-    });
+    m_folder = new OutputFolderRow(m_theme, text("image_tools.common.select_output_dir", "点击选择输出目录"),
+                                   [this] { Q_EMIT selectOutputDirRequested(); });
     m_folder->setObjectName(MCPDebugKeys::stitchOutputDir());
 
-    m_suffix = new ControlledSettingTextField(m_theme, QStringLiteral("_stitched"),
-                                              {.label = text("image_tools.stitch.file_suffix", "文件后缀"),
-                                               .hint = QStringLiteral("_stitched"),
-                                               .helper = text("image_tools.stitch.helper_text", "留空时将使用默认后缀")},
-                                              {});
+    m_suffix =
+        new ControlledSettingTextField(m_theme, QStringLiteral("_stitched"),
+                                       {.label = text("image_tools.stitch.file_suffix", "文件后缀"),
+                                        .hint = QStringLiteral("_stitched"),
+                                        .helper = text("image_tools.stitch.helper_text", "留空时将使用默认后缀")},
+                                       {});
     m_suffix->setObjectName(MCPDebugKeys::stitchSuffix());
 
     return new SettingsSection(m_theme, text("image_tools.common.output_settings", "输出设置"),

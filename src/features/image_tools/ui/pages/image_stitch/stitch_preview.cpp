@@ -38,10 +38,11 @@ StitchPreviewWidget::StitchPreviewWidget(ProviderContainer &container, const QLi
     column->setContentsMargins(0, 0, 0, 0);
     const StitchTone tone = stitchToneFor(settings.backgroundColor);
     if (m_selected.isEmpty()) {
-        m_hint = new QLabel(images.isEmpty() ? i18n::tr(&container, QStringLiteral("image_tools.stitch.empty_preview"),
-                                                        QStringLiteral("添加图片后显示拼接预览"))
-                                             : i18n::tr(&container, QStringLiteral("image_tools.stitch.select_to_preview"),
-                                                        QStringLiteral("请选择要拼接的图片")),
+        m_hint = new QLabel(images.isEmpty()
+                                ? i18n::tr(&container, QStringLiteral("image_tools.stitch.empty_preview"),
+                                           QStringLiteral("添加图片后显示拼接预览"))
+                                : i18n::tr(&container, QStringLiteral("image_tools.stitch.select_to_preview"),
+                                           QStringLiteral("请选择要拼接的图片")),
                             this);
         m_hint->setObjectName(MCPDebugKeys::stitchPreviewHint());
         m_hint->setAlignment(Qt::AlignCenter);
@@ -60,7 +61,8 @@ StitchPreviewWidget::StitchPreviewWidget(ProviderContainer &container, const QLi
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
     m_scroll->setAlignment(Qt::AlignCenter);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     const bool row = settings.direction == QLatin1String("horizontal");
     m_scroll->setVerticalScrollBarPolicy(row ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     m_scroll->setHorizontalScrollBarPolicy(row ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -118,21 +120,19 @@ StitchPreviewBar::StitchPreviewBar(ProviderContainer &container, const ThemeData
     column->setSpacing(8);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    m_title = new QLabel(i18n::tr(&container, QStringLiteral("image_tools.stitch.preview_title"),
-                                  QStringLiteral("拼接预览")),
-                         this);
+    m_title = new QLabel(
+        i18n::tr(&container, QStringLiteral("image_tools.stitch.preview_title"), QStringLiteral("拼接预览")), this);
     m_title->setObjectName(MCPDebugKeys::stitchPreviewTitle());
     m_title->setMinimumWidth(40);
     header->addWidget(m_title, 0);
-    m_scrollHint = new QLabel(i18n::tr(&container, QStringLiteral("image_tools.stitch.scroll_hint"),
-                                       QStringLiteral("可滚动查看")),
-                              this);
+    m_scrollHint = new QLabel(
+        i18n::tr(&container, QStringLiteral("image_tools.stitch.scroll_hint"), QStringLiteral("可滚动查看")), this);
     m_scrollHint->setObjectName(MCPDebugKeys::stitchPreviewScrollHint());
     header->addWidget(m_scrollHint);
     header->addStretch(1);
-    m_fullscreen = new QPushButton(i18n::tr(&container, QStringLiteral("image_tools.stitch.fullscreen_preview"),
-                                            QStringLiteral("大屏预览")),
-                                   this);
+    m_fullscreen = new QPushButton(
+        i18n::tr(&container, QStringLiteral("image_tools.stitch.fullscreen_preview"), QStringLiteral("大屏预览")),
+        this);
     m_fullscreen->setObjectName(MCPDebugKeys::stitchFullscreenButton());
     m_fullscreen->setCursor(Qt::PointingHandCursor);
     connect(m_fullscreen, &QPushButton::clicked, this, [this] {
@@ -186,8 +186,8 @@ void StitchPreviewBar::setContent(const QList<StitchImageItem> &images, const St
 
 void StitchPreviewBar::fitToArea(const QSize &area)
 {
-    setFixedHeight(int(stitchPreviewBarHeight(area.height() > 0 ? std::optional<double>(area.height()) : std::nullopt,
-                                              area.width())));
+    setFixedHeight(int(
+        stitchPreviewBarHeight(area.height() > 0 ? std::optional<double>(area.height()) : std::nullopt, area.width())));
 }
 
 void StitchPreviewBar::paintEvent(QPaintEvent *event)

@@ -81,13 +81,11 @@ QWidget *StitchSettingsPanel::buildDirectionSection()
     auto *tiles = new QWidget;
     auto *flow = new WrapLayout(tiles, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    const auto onTap = [this](const QString &code) {
-        Q_EMIT directionChanged(code);
-    };
+    const auto onTap = [this](const QString &code) { Q_EMIT directionChanged(code); };
     m_directionTiles << optionTile(text("image_tools.stitch.direction_horizontal", "横向"),
                                    QStringLiteral("view_column"), QStringLiteral("horizontal"), true, onTap)
-                     << optionTile(text("image_tools.stitch.direction_vertical", "纵向"),
-                                   QStringLiteral("view_stream"), QStringLiteral("vertical"), true, onTap)
+                     << optionTile(text("image_tools.stitch.direction_vertical", "纵向"), QStringLiteral("view_stream"),
+                                   QStringLiteral("vertical"), true, onTap)
                      << optionTile(text("image_tools.stitch.direction_grid", "网格"), QStringLiteral("grid_view"),
                                    QStringLiteral("grid"), true, onTap);
     for (QToolButton *tile : m_directionTiles) {
@@ -95,14 +93,9 @@ QWidget *StitchSettingsPanel::buildDirectionSection()
         tile->setMinimumWidth(84);
         flow->addWidget(tile);
     }
-    m_columns = new SliderSettingTile(m_theme,
-                                      {.label = text("image_tools.stitch.columns", "列数"),
-                                       .min = 2,
-                                       .max = 5,
-                                       .divisions = 3},
-                                      [this](double value) {
-                                          Q_EMIT columnsChanged(int(std::trunc(value)));
-                                      });
+    m_columns = new SliderSettingTile(
+        m_theme, {.label = text("image_tools.stitch.columns", "列数"), .min = 2, .max = 5, .divisions = 3},
+        [this](double value) { Q_EMIT columnsChanged(int(std::trunc(value))); });
     m_columns->setObjectName(MCPDebugKeys::stitchColumns());
     return new SettingsSection(m_theme, text("image_tools.stitch.direction", "拼接方向"), QStringLiteral("grid_on"),
                                {tiles, m_columns});
@@ -115,9 +108,7 @@ QWidget *StitchSettingsPanel::buildSpacingSection()
                                        .min = 0,
                                        .max = 50,
                                        .valueSuffix = QStringLiteral("px")},
-                                      [this](double value) {
-                                          Q_EMIT spacingChanged(int(std::trunc(value)));
-                                      });
+                                      [this](double value) { Q_EMIT spacingChanged(int(std::trunc(value))); });
     m_spacing->setObjectName(MCPDebugKeys::stitchSpacing());
     return new SettingsSection(m_theme, text("image_tools.stitch.spacing_settings", "间距设置"),
                                QStringLiteral("space_bar"), {m_spacing});
@@ -144,21 +135,17 @@ QWidget *StitchSettingsPanel::buildBackgroundSection()
     m_transparentCheck->setObjectName(MCPDebugKeys::stitchTransparentCheck());
     m_transparentCheck->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_transparentCheck);
-    connect(m_transparent, &QPushButton::clicked, this, [this] {
-        Q_EMIT backgroundColorChanged(std::nullopt);
-    });
+    connect(m_transparent, &QPushButton::clicked, this, [this] { Q_EMIT backgroundColorChanged(std::nullopt); });
 
     m_color = new ColorPickerTile(&m_container, m_theme, text("image_tools.stitch.select_bg_color", "选择背景色"),
                                   {QColor(0xFF000000), QColor(0xFFFFFFFF), QColor(0xFFF44336), QColor(0xFFFF9800),
                                    QColor(0xFFFFEB3B), QColor(0xFF4CAF50), QColor(0xFF2196F3), QColor(0xFF9C27B0)},
-                                  [this](const QColor &colour) {
-                                      Q_EMIT backgroundColorChanged(colour);
-                                  });
+                                  [this](const QColor &colour) { Q_EMIT backgroundColorChanged(colour); });
     m_color->setObjectName(MCPDebugKeys::stitchBackgroundColor());
     // JPG keeps no transparency: the written file is white where the pictures leave room.
-    m_transparentJpgNote = makeTextLabel(text("image_tools.stitch.transparent_jpg_note",
-                                              "JPG 不支持透明，空白处将以白色填充；需要透明请选择 PNG"),
-                                         m_theme.textTheme.bodySmall, m_theme.colorScheme.onSurfaceVariant);
+    m_transparentJpgNote = makeTextLabel(
+        text("image_tools.stitch.transparent_jpg_note", "JPG 不支持透明，空白处将以白色填充；需要透明请选择 PNG"),
+        m_theme.textTheme.bodySmall, m_theme.colorScheme.onSurfaceVariant);
     m_transparentJpgNote->setObjectName(MCPDebugKeys::stitchTransparentJpgNote());
     m_transparentJpgNote->setWordWrap(true);
     m_transparentJpgNote->hide();
@@ -195,29 +182,25 @@ QWidget *StitchSettingsPanel::buildSizeSection()
         line->addWidget(dropdown, 1);
         return holder;
     };
-    m_widthMode = sizeDropdown([this](const QString &code) {
-        Q_EMIT widthModeChanged(code);
-    });
+    m_widthMode = sizeDropdown([this](const QString &code) { Q_EMIT widthModeChanged(code); });
     m_widthMode->setObjectName(MCPDebugKeys::stitchWidthMode());
-    m_heightMode = sizeDropdown([this](const QString &code) {
-        Q_EMIT heightModeChanged(code);
-    });
+    m_heightMode = sizeDropdown([this](const QString &code) { Q_EMIT heightModeChanged(code); });
     m_heightMode->setObjectName(MCPDebugKeys::stitchHeightMode());
 
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     auto *stats = new QFrame;
     m_stats = stats;
     stats->setObjectName(MCPDebugKeys::stitchSizeStats());
-    stats->setStyleSheet(QStringLiteral("#stitch_size_stats { background: %1; border: 1px solid %2; "
-                                        "border-radius: 10px; }")
-                             .arg(cssColor(semantic.surfaceSubtle.isValid() ? semantic.surfaceSubtle
-                                                                            : m_theme.colorScheme.surface),
-                                  cssColor(m_theme.divider.color)));
+    stats->setStyleSheet(
+        QStringLiteral("#stitch_size_stats { background: %1; border: 1px solid %2; "
+                       "border-radius: 10px; }")
+            .arg(cssColor(semantic.surfaceSubtle.isValid() ? semantic.surfaceSubtle : m_theme.colorScheme.surface),
+                 cssColor(m_theme.divider.color)));
     auto *column = new QVBoxLayout(stats);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
-    QLabel *heading = makeTextLabel(text("image_tools.stitch.size_stats", "图片尺寸统计"),
-                                    m_theme.textTheme.labelLarge, m_theme.colorScheme.onSurface, stats);
+    QLabel *heading = makeTextLabel(text("image_tools.stitch.size_stats", "图片尺寸统计"), m_theme.textTheme.labelLarge,
+                                    m_theme.colorScheme.onSurface, stats);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);

@@ -20,7 +20,8 @@ StitchToolbar::StitchToolbar(ProviderContainer &container, const ThemeData &them
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::stitchToolbar());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#stitch_toolbar { border-bottom: 1px solid %1; }").arg(cssColor(theme.divider.color)));
+    setStyleSheet(
+        QStringLiteral("#stitch_toolbar { border-bottom: 1px solid %1; }").arg(cssColor(theme.divider.color)));
     m_grid = new QGridLayout(this);
     m_grid->setContentsMargins(16, 10, 16, 10);
     m_grid->setSpacing(8);
@@ -70,10 +71,9 @@ void StitchToolbar::setCounts(int total, int selected)
                  + QLatin1Char(')');
     m_count->setText(count);
     const bool all = total > 0 && selected == total;
-    m_selectAll->setText(all ? i18n::tr(&m_container, QStringLiteral("image_tools.common.deselect_all"),
-                                        QStringLiteral("取消全选"))
-                             : i18n::tr(&m_container, QStringLiteral("image_tools.common.select_all"),
-                                        QStringLiteral("全选")));
+    m_selectAll->setText(
+        all ? i18n::tr(&m_container, QStringLiteral("image_tools.common.deselect_all"), QStringLiteral("取消全选"))
+            : i18n::tr(&m_container, QStringLiteral("image_tools.common.select_all"), QStringLiteral("全选")));
     m_selectAll->setIcon(AppIcons::icon(all ? QStringLiteral("deselect") : QStringLiteral("select_all"),
                                         m_theme.colorScheme.primary, 18));
 }

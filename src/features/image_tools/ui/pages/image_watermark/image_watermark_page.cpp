@@ -304,13 +304,14 @@ void ImageWatermarkPage::handleResult(bool success, const std::optional<QString>
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     if (success) {
         feedback.success(i18n::tr(&m_container, QStringLiteral("image_tools.effects.output_file"),
-                                  QStringLiteral("输出文件：{path}"), {{QStringLiteral("path"), path.value_or(QString())}}),
+                                  QStringLiteral("输出文件：{path}"),
+                                  {{QStringLiteral("path"), path.value_or(QString())}}),
                          {.title = i18n::tr(&m_container, QStringLiteral("image_tools.watermark.complete"),
                                             QStringLiteral("水印添加完成！"))});
     } else {
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.watermark.failed"),
-                                QStringLiteral("处理失败: {error}"),
-                                {{QStringLiteral("error"), error.value_or(QString())}}));
+                                       QStringLiteral("处理失败: {error}"),
+                                       {{QStringLiteral("error"), error.value_or(QString())}}));
     }
     Q_EMIT applyFinished();
 }
@@ -336,16 +337,14 @@ void ImageWatermarkPage::refresh()
     m_layout->setBottomBar(hasImage ? m_bottomBar : nullptr);
     if (!hasImage)
         return;
-    const QString label = m_isProcessing
-                              ? i18n::tr(&m_container, QStringLiteral("image_tools.layout.processing"),
-                                         QStringLiteral("处理中..."))
-                              : i18n::tr(&m_container, QStringLiteral("image_tools.full.quick_watermark"),
-                                         QStringLiteral("添加水印"));
+    const QString label =
+        m_isProcessing
+            ? i18n::tr(&m_container, QStringLiteral("image_tools.layout.processing"), QStringLiteral("处理中..."))
+            : i18n::tr(&m_container, QStringLiteral("image_tools.full.quick_watermark"), QStringLiteral("添加水印"));
     m_bottomBar->setOptions({.label = label,
                              .icon = QStringLiteral("add"),
-                             .onPressed = m_isProcessing ? std::function<void()>()
-                                                         : std::function<void()>([this] {
-                                                               fireAndForget(applyWatermark());
-                                                           }),
+                             .onPressed = m_isProcessing ? std::function<void()>() : std::function<void()>([this] {
+                                 fireAndForget(applyWatermark());
+                             }),
                              .isLoading = m_isProcessing});
 }

@@ -125,14 +125,14 @@ void WatermarkPositionSelector::restyle()
         cell->setIcon(AppIcons::icon(iconFor(i), selected ? scheme.primary : neutral, 20));
         cell->setIconSize(QSize(20, 20));
         cell->setProperty("selected", selected);
-        cell->setStyleSheet(selected ? QStringLiteral("QToolButton { background: %1; border: 2px solid %2; "
-                                                      "border-radius: 8px; }")
-                                           .arg(cssColor(withOpacity(scheme.primary, 0.15)), cssColor(scheme.primary))
-                                     : QStringLiteral("QToolButton { background: %1; border: 1px solid %2; "
-                                                      "border-radius: 8px; } QToolButton:hover { border-color: %3; }")
-                                           .arg(cssColor(scheme.surfaceContainerHighest.isValid()
-                                                             ? scheme.surfaceContainerHighest
-                                                             : scheme.surface),
-                                                cssColor(m_theme.divider.color), cssColor(scheme.primary)));
+        cell->setStyleSheet(
+            selected ? QStringLiteral("QToolButton { background: %1; border: 2px solid %2; "
+                                      "border-radius: 8px; }")
+                           .arg(cssColor(withOpacity(scheme.primary, 0.15)), cssColor(scheme.primary))
+                     : QStringLiteral("QToolButton { background: %1; border: 1px solid %2; "
+                                      "border-radius: 8px; } QToolButton:hover { border-color: %3; }")
+                           .arg(cssColor(scheme.surfaceContainerHighest.isValid() ? scheme.surfaceContainerHighest
+                                                                                  : scheme.surface),
+                                cssColor(m_theme.divider.color), cssColor(scheme.primary)));
     }
 }

@@ -112,12 +112,13 @@ QRectF WatermarkPreview::markRect() const
     const WatermarkPosition position = WatermarkLayout::parseKey(m_settings.position);
     const int mx = m_settings.marginX, my = m_settings.marginY;
     const auto placed = [&](QSize mark) {
-        const WatermarkOffset at =
-            WatermarkLayout::offsetFor(picture.width(), picture.height(), mark.width(), mark.height(), mx, my, position);
+        const WatermarkOffset at = WatermarkLayout::offsetFor(picture.width(), picture.height(), mark.width(),
+                                                              mark.height(), mx, my, position);
         return QRectF(display.topLeft() + QPointF(at.x, at.y) * scale, QSizeF(mark) * scale);
     };
     if (!m_settings.isImageMode())
-        return placed(ImageWatermarkService::textMarkSize(m_settings.text, WatermarkValues::wholeFontSize(m_settings.fontSize)));
+        return placed(
+            ImageWatermarkService::textMarkSize(m_settings.text, WatermarkValues::wholeFontSize(m_settings.fontSize)));
     if (!m_settings.watermarkImage)
         return {};
     if (m_markState == Load::failed) {
@@ -157,7 +158,8 @@ void WatermarkPreview::paintEvent(QPaintEvent *)
         painter.drawImage(display, m_picture);
     } else {
         const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
-        painter.fillRect(display, status.neutralContainer.isValid() ? status.neutralContainer : QColor(0x42, 0x42, 0x42));
+        painter.fillRect(display,
+                         status.neutralContainer.isValid() ? status.neutralContainer : QColor(0x42, 0x42, 0x42));
         const QPixmap icon = AppIcons::pixmap(QStringLiteral("broken_image"), status.neutral, 48);
         painter.drawPixmap(display.center() - QPointF(24, 24), icon);
     }

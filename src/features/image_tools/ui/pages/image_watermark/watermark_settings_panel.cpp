@@ -159,8 +159,7 @@ QWidget *WatermarkSettingsPanel::buildTextSection()
     m_text = new ControlledSettingTextField(
         m_theme, m_settings.text,
         {.label = text("image_tools.watermark.text_content", "image_tools.batch_watermark.text_content", "水印内容"),
-         .hint = text("image_tools.watermark.text_hint", "image_tools.batch_watermark.text_hint",
-                      "输入水印文字"),
+         .hint = text("image_tools.watermark.text_hint", "image_tools.batch_watermark.text_hint", "输入水印文字"),
          .suffix = {},
          .helper = text("image_tools.watermark.text_limit_hint", "image_tools.batch_watermark.text_limit_hint",
                         "提示：中文等字符用系统中文字体绘制，无法绘制的字符（如表情）不会写入")},
@@ -177,9 +176,8 @@ SliderSettingTile *WatermarkSettingsPanel::makeOpacityTile()
     SliderSettingTile *tile = nullptr;
     if (m_kind == WatermarkPanelKind::single) {
         tile = new SliderSettingTile(
-            m_theme, {.label = label, .min = 10, .max = 100, .valueFormatter = [](double v) {
-                          return roundedPercent(v / 100);
-                      }},
+            m_theme,
+            {.label = label, .min = 10, .max = 100, .valueFormatter = [](double v) { return roundedPercent(v / 100); }},
             [this](double value) { change([value](WatermarkSettings &s) { s.opacity = value / 100; }); });
     } else {
         tile = new SliderSettingTile(
@@ -228,9 +226,7 @@ QWidget *WatermarkSettingsPanel::buildStyleSection()
 QWidget *WatermarkSettingsPanel::buildImageSection()
 {
     const bool single = m_kind == WatermarkPanelKind::single;
-    m_imageBox = new TappableCard([this] {
-        Q_EMIT pickWatermarkImageRequested();
-    });
+    m_imageBox = new TappableCard([this] { Q_EMIT pickWatermarkImageRequested(); });
     m_imageBox->setObjectName(MCPDebugKeys::watermarkImageBox());
     m_imageBox->setCursor(Qt::PointingHandCursor);
     m_imageBox->setStyleSheet(QStringLiteral("#watermark_image_box { border: 1px solid %1; border-radius: 12px; }")
@@ -246,10 +242,10 @@ QWidget *WatermarkSettingsPanel::buildImageSection()
     m_imageIcon = makeIconLabel(QStringLiteral("add_photo_alternate"), secondary, 32, m_imageBox);
     m_imageIcon->setAlignment(Qt::AlignCenter);
     column->addWidget(m_imageIcon);
-    m_imageText = makeTextLabel(single ? text("image_tools.watermark.select_watermark_image_btn", "", "选择水印图片")
-                                       : text("", "image_tools.batch_watermark.watermark_image_select",
-                                              "点击选择水印图片"),
-                                m_theme.textTheme.bodySmall, secondary, m_imageBox);
+    m_imageText =
+        makeTextLabel(single ? text("image_tools.watermark.select_watermark_image_btn", "", "选择水印图片")
+                             : text("", "image_tools.batch_watermark.watermark_image_select", "点击选择水印图片"),
+                      m_theme.textTheme.bodySmall, secondary, m_imageBox);
     m_imageText->setObjectName(MCPDebugKeys::watermarkImageHint());
     m_imageText->setAlignment(Qt::AlignCenter);
     m_imageText->setWordWrap(true);
@@ -269,21 +265,19 @@ QWidget *WatermarkSettingsPanel::buildImageSection()
         text("image_tools.watermark.watermark_size", "image_tools.batch_watermark.watermark_size", "水印大小");
     if (single) {
         m_scale = new SliderSettingTile(
-            m_theme, {.label = label, .min = 5, .max = 50, .valueFormatter = [](double v) {
-                          return roundedPercent(v / 100);
-                      }},
+            m_theme,
+            {.label = label, .min = 5, .max = 50, .valueFormatter = [](double v) { return roundedPercent(v / 100); }},
             [this](double value) { change([value](WatermarkSettings &s) { s.scale = value / 100; }); });
     } else {
-        m_scale = new SliderSettingTile(m_theme,
-                                        {.label = label,
-                                         .min = 0.05,
-                                         .max = 0.5,
-                                         .divisions = 9,
-                                         .valueFormatter = roundedPercent,
-                                         .presets = {{QStringLiteral("10%"), 0.1},
-                                                     {QStringLiteral("20%"), 0.2},
-                                                     {QStringLiteral("30%"), 0.3}}},
-                                        [this](double value) { change([value](WatermarkSettings &s) { s.scale = value; }); });
+        m_scale = new SliderSettingTile(
+            m_theme,
+            {.label = label,
+             .min = 0.05,
+             .max = 0.5,
+             .divisions = 9,
+             .valueFormatter = roundedPercent,
+             .presets = {{QStringLiteral("10%"), 0.1}, {QStringLiteral("20%"), 0.2}, {QStringLiteral("30%"), 0.3}}},
+            [this](double value) { change([value](WatermarkSettings &s) { s.scale = value; }); });
     }
     m_scale->setObjectName(MCPDebugKeys::watermarkScaleTile());
     QList<QWidget *> children{m_imageBox, m_scale};
@@ -292,7 +286,8 @@ QWidget *WatermarkSettingsPanel::buildImageSection()
         children << m_opacity;
     }
     return new SettingsSection(
-        m_theme, text("image_tools.watermark.watermark_image", "image_tools.batch_watermark.watermark_image", "水印图片"),
+        m_theme,
+        text("image_tools.watermark.watermark_image", "image_tools.batch_watermark.watermark_image", "水印图片"),
         QStringLiteral("image"), children);
 }
 
@@ -305,19 +300,18 @@ QWidget *WatermarkSettingsPanel::buildOpacitySection()
 
 QWidget *WatermarkSettingsPanel::buildPositionSection()
 {
-    m_position = new WatermarkPositionSelector(
-        &m_container, m_theme, [this](const QString &key) { change([key](WatermarkSettings &s) { s.position = key; }); });
+    m_position = new WatermarkPositionSelector(&m_container, m_theme, [this](const QString &key) {
+        change([key](WatermarkSettings &s) { s.position = key; });
+    });
     m_margins = new QWidget;
     m_marginRow = new QBoxLayout(QBoxLayout::TopToBottom, m_margins);
     m_marginRow->setContentsMargins(0, 0, 0, 0);
     m_marginRow->setSpacing(12);
     auto field = [this](bool horizontal) {
-        const QString label =
-            horizontal
-                ? text("image_tools.watermark.horizontal_margin", "image_tools.batch_watermark.horizontal_margin",
-                       "水平边距")
-                : text("image_tools.watermark.vertical_margin", "image_tools.batch_watermark.vertical_margin",
-                       "垂直边距");
+        const QString label = horizontal ? text("image_tools.watermark.horizontal_margin",
+                                                "image_tools.batch_watermark.horizontal_margin", "水平边距")
+                                         : text("image_tools.watermark.vertical_margin",
+                                                "image_tools.batch_watermark.vertical_margin", "垂直边距");
         auto *edit = new ControlledSettingTextField(
             m_theme, QString::number(horizontal ? m_settings.marginX : m_settings.marginY),
             {.label = label, .hint = {}, .suffix = QStringLiteral("px"), .helper = {}},
@@ -333,8 +327,7 @@ QWidget *WatermarkSettingsPanel::buildPositionSection()
     m_marginX = field(true);
     m_marginY = field(false);
     return new SettingsSection(
-        m_theme,
-        text("image_tools.watermark.watermark_position", "image_tools.batch_watermark.position", "水印位置"),
+        m_theme, text("image_tools.watermark.watermark_position", "image_tools.batch_watermark.position", "水印位置"),
         QStringLiteral("place"), {m_position, m_margins});
 }
 
@@ -343,20 +336,20 @@ QWidget *WatermarkSettingsPanel::buildOutputSection()
     m_output = new OutputLocationRow(
         m_container, m_theme, QStringLiteral("image_tools.common.select_output_dir_empty"),
         [this](const QString &mode) { change([mode](WatermarkSettings &s) { s.outputMode = mode; }); },
-        [this] {
-            Q_EMIT pickOutputFolderRequested();
-        });
+        [this] { Q_EMIT pickOutputFolderRequested(); });
     m_output->setObjectName(MCPDebugKeys::watermarkOutputRow());
     m_suffix = new ControlledSettingTextField(
         m_theme, m_settings.suffix,
-        {.label = i18n::tr(&m_container, QStringLiteral("image_tools.effects.file_suffix"), QStringLiteral("文件名后缀")),
+        {.label =
+             i18n::tr(&m_container, QStringLiteral("image_tools.effects.file_suffix"), QStringLiteral("文件名后缀")),
          .hint = QStringLiteral("_watermarked"),
          .suffix = {},
          .helper = {}},
         [this](const QString &value) { change([value](WatermarkSettings &s) { s.suffix = value; }); });
     m_suffix->setObjectName(MCPDebugKeys::watermarkSuffixField());
     return new SettingsSection(
-        m_theme, i18n::tr(&m_container, QStringLiteral("image_tools.common.output_settings"), QStringLiteral("输出设置")),
+        m_theme,
+        i18n::tr(&m_container, QStringLiteral("image_tools.common.output_settings"), QStringLiteral("输出设置")),
         QStringLiteral("folder_open"), {m_output, m_suffix});
 }
 
@@ -395,7 +388,7 @@ void WatermarkSettingsPanel::refreshImageBox()
     m_imageText->setVisible(!chosen);
     if (!chosen) {
         m_imageIcon->setPixmap(AppIcons::pixmap(QStringLiteral("add_photo_alternate"),
-                                              ThemeDataVisualX::semantic(m_theme).textSecondary, 32));
+                                                ThemeDataVisualX::semantic(m_theme).textSecondary, 32));
         m_imageIcon->show();
         m_imagePicture->hide();
         m_thumbnailPath.reset();
@@ -417,9 +410,7 @@ void WatermarkSettingsPanel::refreshImageBox()
     m_imagePicture->clear();
     const QString path = *m_thumbnailPath;
     QPointer<WatermarkSettingsPanel> self(this);
-    fireAndForget(loadThumbnail(m_imagePicture, path, [self, path] {
-        return self && self->m_thumbnailPath == path;
-    }));
+    fireAndForget(loadThumbnail(m_imagePicture, path, [self, path] { return self && self->m_thumbnailPath == path; }));
 }
 
 void WatermarkSettingsPanel::arrangeMargins()
@@ -429,8 +420,8 @@ void WatermarkSettingsPanel::arrangeMargins()
     // Side by side from 600 wide, one above the other below that; the panel's
     // list has 16 on each side.
     const int room = std::max(0, width() - 32);
-    const QBoxLayout::Direction direction =
-        AppLayoutConstraints::isCompact(room) ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    const QBoxLayout::Direction direction = AppLayoutConstraints::isCompact(room) ? QBoxLayout::TopToBottom
+                                                                                  : QBoxLayout::LeftToRight;
     if (m_marginRow->direction() != direction)
         m_marginRow->setDirection(direction);
     if (m_imageBox && room > 0)

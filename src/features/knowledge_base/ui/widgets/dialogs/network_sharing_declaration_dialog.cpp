@@ -103,8 +103,8 @@ QCoro::Task<std::optional<NetworkSharingDeclaration>> showNetworkSharingDeclarat
     QPointer<QPushButton> approveButton(approve);
     for (std::size_t i = 0; i < kStatements.size(); ++i) {
         const Statement &statement = kStatements.at(i);
-        auto *check = new DeclarationCheck(QString::fromLatin1(statement.key), tr(statement.textKey, statement.fallback),
-                                           body);
+        auto *check =
+            new DeclarationCheck(QString::fromLatin1(statement.key), tr(statement.textKey, statement.fallback), body);
         QObject::connect(check, &DeclarationCheck::approvedChanged, check, [checked, i, approveButton](bool value) {
             (*checked)[i] = value;
             if (approveButton)

@@ -16,9 +16,9 @@
 
 void styleSmallText(QLabel *label, const QColor &color, bool strong)
 {
-    label->setStyleSheet(QStringLiteral("font-size: 12px; %1 color: %2;")
-                             .arg(strong ? QStringLiteral("font-weight: 600;") : QString(),
-                                  ThemeContextX::cssColor(color)));
+    label->setStyleSheet(
+        QStringLiteral("font-size: 12px; %1 color: %2;")
+            .arg(strong ? QStringLiteral("font-weight: 600;") : QString(), ThemeContextX::cssColor(color)));
 }
 
 FormTextField::FormTextField(const QString &key, int lines, QWidget *parent)
@@ -107,7 +107,8 @@ void FormTextField::applyTheme()
 }
 
 FormNoticeBox::FormNoticeBox(const QString &key, const QString &icon, QWidget *parent)
-    : QFrame(parent), m_icon(icon)
+    : QFrame(parent)
+    , m_icon(icon)
 {
     setObjectName(key);
     auto *row = new QHBoxLayout(this);
@@ -141,11 +142,11 @@ void FormNoticeBox::setLines(const QList<Line> &lines)
             continue;
         const Line &line = lines.at(i);
         label->setText(line.text);
-        label->setStyleSheet(QStringLiteral("%1 %2 color: %3;")
-                                 .arg(line.strong ? QStringLiteral("font-weight: 600;") : QString(),
-                                      line.small ? QStringLiteral("font-size: 12px;") : QString(),
-                                      ThemeContextX::cssColor(line.strong ? semantic.textPrimary
-                                                                          : semantic.textSecondary)));
+        label->setStyleSheet(
+            QStringLiteral("%1 %2 color: %3;")
+                .arg(line.strong ? QStringLiteral("font-weight: 600;") : QString(),
+                     line.small ? QStringLiteral("font-size: 12px;") : QString(),
+                     ThemeContextX::cssColor(line.strong ? semantic.textPrimary : semantic.textSecondary)));
     }
 }
 
@@ -169,7 +170,9 @@ void FormNoticeBox::applyTheme()
 }
 
 FormSectionTitle::FormSectionTitle(const QString &icon, ColorOf color, QWidget *parent)
-    : QWidget(parent), m_icon(icon), m_color(std::move(color))
+    : QWidget(parent)
+    , m_icon(icon)
+    , m_color(std::move(color))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -320,10 +320,10 @@ void KnowledgeBaseFormDialog::refreshEmbeddingLockedNotice()
                     line = provider.displayLabel();
             }
             if (config.dimensions >= 1)
-                line += QStringLiteral(" (") +
-                        text(QStringLiteral("kb.dimensions"), QStringLiteral("{count}维"),
-                             {{QStringLiteral("count"), config.dimensions}}) +
-                        QLatin1Char(')');
+                line += QStringLiteral(" (")
+                        + text(QStringLiteral("kb.dimensions"), QStringLiteral("{count}维"),
+                               {{QStringLiteral("count"), config.dimensions}})
+                        + QLatin1Char(')');
         } else {
             line = text(QStringLiteral("kb.loading_provider_info"), QStringLiteral("加载提供商信息..."));
         }
@@ -341,19 +341,21 @@ void KnowledgeBaseFormDialog::refreshAnalysisEngineSection()
         const AnalysisEngineConfig stored = lockedAnalysisEngineConfig(*m_knowledgeBase);
         QString detail = stored.profileId;
         if (stored.mode == AnalysisEngineMode::ai)
-            detail = stored.aiProviderId + QStringLiteral(" · ") +
-                     (stored.aiModelId.isEmpty() ? stored.aiModelName : stored.aiModelId);
+            detail = stored.aiProviderId + QStringLiteral(" · ")
+                     + (stored.aiModelId.isEmpty() ? stored.aiModelName : stored.aiModelId);
         m_analysisLocked->setLines(
             {{text(QStringLiteral("kb.analysis.locked_title"), QStringLiteral("{name} 已锁定"),
                    {{QStringLiteral("name"), knowledge_base_form::analysisModeName(stored.mode)}}),
               true},
              {detail},
-             {text(QStringLiteral("kb.analysis.locked_hint"), QStringLiteral("知识库已有 {count} 个文档，修改需重新分析或创建新版本"),
+             {text(QStringLiteral("kb.analysis.locked_hint"),
+                   QStringLiteral("知识库已有 {count} 个文档，修改需重新分析或创建新版本"),
                    {{QStringLiteral("count"), m_knowledgeBase->documentCount}})}});
     } else {
-        m_analysisMode->setSegmentLabel(QStringLiteral("disabled"), text(QStringLiteral("common.close"), QStringLiteral("关闭")));
-        m_analysisMode->setSegmentLabel(QStringLiteral("spacy"),
-                                        text(QStringLiteral("kb.analysis.local_basic"), QStringLiteral("本地基础分析")));
+        m_analysisMode->setSegmentLabel(QStringLiteral("disabled"),
+                                        text(QStringLiteral("common.close"), QStringLiteral("关闭")));
+        m_analysisMode->setSegmentLabel(
+            QStringLiteral("spacy"), text(QStringLiteral("kb.analysis.local_basic"), QStringLiteral("本地基础分析")));
         m_analysisMode->setSegmentLabel(QStringLiteral("ai"),
                                         text(QStringLiteral("kb.analysis.ai_deep"), QStringLiteral("AI 深度分析")));
         m_analysisMode->setSelected(analysisModeValue(m_fields.analysisEngineMode));
@@ -371,15 +373,20 @@ void KnowledgeBaseFormDialog::refreshAnalysisEngineSection()
         }
     }
     m_costHeading->setText(text(QStringLiteral("kb.analysis.cost_policy"), QStringLiteral("成本策略")));
-    m_costPolicy->setSegmentLabel(QStringLiteral("minimizeCost"), text(QStringLiteral("kb.analysis.cost.minimize"), QStringLiteral("省钱")));
-    m_costPolicy->setSegmentLabel(QStringLiteral("balanced"), text(QStringLiteral("kb.analysis.cost.balanced"), QStringLiteral("平衡")));
-    m_costPolicy->setSegmentLabel(QStringLiteral("preferQuality"), text(QStringLiteral("kb.analysis.cost.quality"), QStringLiteral("质量")));
-    m_costPolicy->setSegmentLabel(QStringLiteral("localOnly"), text(QStringLiteral("kb.analysis.cost.local_only"), QStringLiteral("仅本机")));
+    m_costPolicy->setSegmentLabel(QStringLiteral("minimizeCost"),
+                                  text(QStringLiteral("kb.analysis.cost.minimize"), QStringLiteral("省钱")));
+    m_costPolicy->setSegmentLabel(QStringLiteral("balanced"),
+                                  text(QStringLiteral("kb.analysis.cost.balanced"), QStringLiteral("平衡")));
+    m_costPolicy->setSegmentLabel(QStringLiteral("preferQuality"),
+                                  text(QStringLiteral("kb.analysis.cost.quality"), QStringLiteral("质量")));
+    m_costPolicy->setSegmentLabel(QStringLiteral("localOnly"),
+                                  text(QStringLiteral("kb.analysis.cost.local_only"), QStringLiteral("仅本机")));
     m_costPolicy->setSelected(costValue(m_fields.analysisCostPolicy));
     m_costDescription->setText(costPolicyDescription(m_fields.analysisCostPolicy));
     m_conflictLabel->setText(text(QStringLiteral("kb.analysis.conflict_policy"), QStringLiteral("远端结果冲突策略")));
     for (int i = 0; i < m_conflictPolicy->count(); ++i)
-        m_conflictPolicy->setItemText(i, conflictPolicyLabel(AnalysisResultConflictPolicy(m_conflictPolicy->itemData(i).toInt())));
+        m_conflictPolicy->setItemText(
+            i, conflictPolicyLabel(AnalysisResultConflictPolicy(m_conflictPolicy->itemData(i).toInt())));
     m_conflictPolicy->setCurrentIndex(m_conflictPolicy->findData(int(m_fields.analysisResultConflictPolicy)));
 }
 
@@ -399,9 +406,12 @@ void KnowledgeBaseFormDialog::refreshAnalysisAIModelDetails()
     const bool withList = !m_llmProviders.hasError();
     const QString notSpecified = text(QStringLiteral("kb.not_specified"), QStringLiteral("未指定"));
     const auto shown = [&](const QString &value) { return withList && value.isEmpty() ? notSpecified : value; };
-    m_analysisDetailsFlow->addWidget(formInfoChip(QStringLiteral("provider"), m_fields.analysisAIProviderId, m_analysisDetails));
-    m_analysisDetailsFlow->addWidget(formInfoChip(QStringLiteral("model_id"), shown(m_fields.analysisAIModelId), m_analysisDetails));
-    m_analysisDetailsFlow->addWidget(formInfoChip(QStringLiteral("model_name"), shown(m_fields.analysisAIModelName), m_analysisDetails));
+    m_analysisDetailsFlow->addWidget(
+        formInfoChip(QStringLiteral("provider"), m_fields.analysisAIProviderId, m_analysisDetails));
+    m_analysisDetailsFlow->addWidget(
+        formInfoChip(QStringLiteral("model_id"), shown(m_fields.analysisAIModelId), m_analysisDetails));
+    m_analysisDetailsFlow->addWidget(
+        formInfoChip(QStringLiteral("model_name"), shown(m_fields.analysisAIModelName), m_analysisDetails));
     m_analysisDetailsFlow->addWidget(formInfoChip(
         QStringLiteral("model_size"),
         knowledge_base_form::formatModelSize(m_fields.analysisAIModelSizeBytes,

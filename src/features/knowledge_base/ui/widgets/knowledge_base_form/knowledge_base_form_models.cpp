@@ -47,8 +47,8 @@ void KnowledgeBaseFormDialog::refreshEmbeddingSection()
 void KnowledgeBaseFormDialog::buildOCRSection(QVBoxLayout *column, QWidget *page)
 {
     m_ocrTitle = new FormSectionTitle(
-        QStringLiteral("document_scanner"),
-        [](const QWidget *w) { return ThemeContextX::of(w).colorScheme.tertiary; }, page);
+        QStringLiteral("document_scanner"), [](const QWidget *w) { return ThemeContextX::of(w).colorScheme.tertiary; },
+        page);
     column->addWidget(m_ocrTitle);
     column->addSpacing(8);
     QWidget *row = formSwitchRow(page, MCPDebugKeys::knowledgeBaseFormOcrEnabled(), &m_ocrSwitchTitle,
@@ -82,13 +82,16 @@ void KnowledgeBaseFormDialog::refreshOCRSection()
 {
     m_ocrTitle->setTitle(text(QStringLiteral("kb.section.ocr"), QStringLiteral("图片文字识别")));
     m_ocrSwitchTitle->setText(text(QStringLiteral("kb.ocr.enable"), QStringLiteral("识别图片中的文字")));
-    m_ocrSwitchSubtitle->setText(text(QStringLiteral("kb.ocr.enable_desc"), QStringLiteral("对图片和扫描 PDF 进行文字识别")));
+    m_ocrSwitchSubtitle->setText(
+        text(QStringLiteral("kb.ocr.enable_desc"), QStringLiteral("对图片和扫描 PDF 进行文字识别")));
     {
         const QSignalBlocker block(m_ocrSwitch);
         m_ocrSwitch->setChecked(m_fields.ocrEnabled);
     }
-    m_ocrType->setSegmentLabel(QStringLiteral("local"), text(QStringLiteral("kb.ocr.local"), QStringLiteral("在本机识别")));
-    m_ocrType->setSegmentLabel(QStringLiteral("vlm"), text(QStringLiteral("kb.ocr.ai"), QStringLiteral("使用 AI 识别")));
+    m_ocrType->setSegmentLabel(QStringLiteral("local"),
+                               text(QStringLiteral("kb.ocr.local"), QStringLiteral("在本机识别")));
+    m_ocrType->setSegmentLabel(QStringLiteral("vlm"),
+                               text(QStringLiteral("kb.ocr.ai"), QStringLiteral("使用 AI 识别")));
     switch (m_fields.ocrType) {
     case OCRType::local:
         m_ocrType->setSelected(QStringLiteral("local"));
@@ -103,7 +106,8 @@ void KnowledgeBaseFormDialog::refreshOCRSection()
     const bool on = m_fields.ocrEnabled;
     m_ocrType->setVisible(on);
     m_ocrLocalHint->setVisible(on && m_fields.ocrType == OCRType::local);
-    m_ocrLocalHint->setLines({{text(QStringLiteral("kb.ocr.local_hint"), QStringLiteral("文件内容留在本机，无需选择远端服务"))}});
+    m_ocrLocalHint->setLines(
+        {{text(QStringLiteral("kb.ocr.local_hint"), QStringLiteral("文件内容留在本机，无需选择远端服务"))}});
     const bool vlm = on && m_fields.ocrType == OCRType::vlm;
     m_vlmProvider->setVisible(vlm);
     if (vlm) {

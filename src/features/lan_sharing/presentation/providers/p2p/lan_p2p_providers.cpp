@@ -18,12 +18,11 @@ const Provider<AsyncValue<SpaceCapabilityPolicy>> activeSpacePolicyProvider{
     [](Ref &ref) { return ref.watch(spacePolicyProvider(ref.watch(activeSpaceIdProvider))); },
     {.dependencies = {&activeSpaceIdProvider, &spacePolicyProvider}}};
 
-const FutureProvider<QList<P2PEndpoint>> p2pRelayEndpointsProvider{
-    [](Ref &ref) -> QCoro::Task<QList<P2PEndpoint>> {
-        P2PEndpointGrpcService *service = ref.read(p2pEndpointServiceProvider);
-        auto call = service->listEndpoints();
-        co_return co_await call;
-    }};
+const FutureProvider<QList<P2PEndpoint>> p2pRelayEndpointsProvider{[](Ref &ref) -> QCoro::Task<QList<P2PEndpoint>> {
+    P2PEndpointGrpcService *service = ref.read(p2pEndpointServiceProvider);
+    auto call = service->listEndpoints();
+    co_return co_await call;
+}};
 
 const FutureProviderFamily<P2PSpacePolicy, QString> p2pSpacePolicyProvider{
     [](Ref &ref, const QString &spaceId) -> QCoro::Task<P2PSpacePolicy> {

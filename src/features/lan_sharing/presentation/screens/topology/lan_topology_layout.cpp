@@ -50,6 +50,6 @@ QList<QPair<double, double>> lanTopologyAntDashes(double length, double t)
 bool lanPeerHasProductCapability(const LanPeerInfo &peer)
 {
     return peer.hasServiceCapability(LanServiceCapabilityType::fileSharing)
-        || peer.hasServiceCapability(LanServiceCapabilityType::kbSearch)
-        || peer.hasServiceCapability(LanServiceCapabilityType::analysisAssetSync);
+           || peer.hasServiceCapability(LanServiceCapabilityType::kbSearch)
+           || peer.hasServiceCapability(LanServiceCapabilityType::analysisAssetSync);
 }

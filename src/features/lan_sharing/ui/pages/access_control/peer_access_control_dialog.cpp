@@ -45,7 +45,10 @@ QLabel *fieldLabel(const QString &text, QWidget *parent)
 PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, ResponsiveDialog *dialog,
                                                  QString peerName, std::optional<PeerAccessControlRecord> record,
                                                  QString initialNodeId)
-    : QWidget(nullptr), m_container(container), m_dialog(dialog), m_record(std::move(record))
+    : QWidget(nullptr)
+    , m_container(container)
+    , m_dialog(dialog)
+    , m_record(std::move(record))
 {
     setObjectName(MCPDebugKeys::accessControlForm());
     const ThemeData &theme = ThemeContextX::of(dialog);
@@ -66,7 +69,8 @@ PeerAccessControlDialog::PeerAccessControlDialog(ProviderContainer *container, R
         name->setObjectName(MCPDebugKeys::accessControlPeerName());
         name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
-        name->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(ThemeContextX::cssColor(theme.colorScheme.onSurface)));
+        name->setStyleSheet(
+            QStringLiteral("font-weight: 600; color: %1;").arg(ThemeContextX::cssColor(theme.colorScheme.onSurface)));
         limitLabelLines(name, 2);
         column->addWidget(name);
         column->addSpacing(6);
@@ -123,8 +127,9 @@ void PeerAccessControlDialog::buildModeChoice(QVBoxLayout *column, QWidget *form
                        QStringLiteral("access-control-mode-deny"));
     m_mode->addSegment(QStringLiteral("allow"), lanTr(m_container, "lan.whitelist", "白名单"),
                        MCPDebugKeys::accessControlModeAllow());
-    for (const auto &[value, icon, color] : {std::tuple{QStringLiteral("deny"), QStringLiteral("block"), status.error},
-                                             std::tuple{QStringLiteral("allow"), QStringLiteral("verified_user"), status.success}}) {
+    for (const auto &[value, icon, color] :
+         {std::tuple{QStringLiteral("deny"), QStringLiteral("block"), status.error},
+          std::tuple{QStringLiteral("allow"), QStringLiteral("verified_user"), status.success}}) {
         QToolButton *segment = m_mode->segment(value);
         segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         segment->setIconSize(QSize(18, 18));
@@ -238,7 +243,7 @@ QCoro::Task<> PeerAccessControlDialog::submit()
         co_return;
     if (failure) {
         ScaffoldMessengerX::showError(*container, lanTr(container, "lan.access_control_failed", "设置失败：{error}",
-                                                      {{QStringLiteral("error"), exceptionTextForm(failure)}}));
+                                                        {{QStringLiteral("error"), exceptionTextForm(failure)}}));
         setSaving(false);
         co_return;
     }

@@ -56,7 +56,10 @@ class AccessModeAvatar final : public QWidget
 {
 public:
     AccessModeAvatar(PeerAccessMode mode, QColor color, bool compact, QWidget *parent)
-        : QWidget(parent), m_mode(mode), m_color(std::move(color)), m_compact(compact)
+        : QWidget(parent)
+        , m_mode(mode)
+        , m_color(std::move(color))
+        , m_compact(compact)
     {
         const int side = compact ? 36 : 40;
         setFixedSize(side, side);
@@ -81,9 +84,9 @@ protected:
             return;
         }
         const int side = m_compact ? 20 : 22;
-        const QPixmap icon = AppIcons::pixmap(m_mode == PeerAccessMode::deny ? QStringLiteral("block")
-                                                                             : QStringLiteral("check"),
-                                              Qt::white, side, devicePixelRatioF());
+        const QPixmap icon =
+            AppIcons::pixmap(m_mode == PeerAccessMode::deny ? QStringLiteral("block") : QStringLiteral("check"),
+                             Qt::white, side, devicePixelRatioF());
         painter.drawPixmap(QPointF((width() - side) / 2.0, (height() - side) / 2.0), icon);
     }
 
@@ -96,7 +99,9 @@ private:
 } // namespace
 
 PeerAccessControlListPage::PeerAccessControlListPage(ProviderContainer &container, QWidget *parent)
-    : LanPushedPage(parent), m_container(container), m_watcher(container, this)
+    : LanPushedPage(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::accessControlPage());
     auto *column = new QVBoxLayout(this);
@@ -108,15 +113,16 @@ PeerAccessControlListPage::PeerAccessControlListPage(ProviderContainer &containe
     QToolButton *add = m_bar->addAction(MCPDebugKeys::accessControlAdd(), QStringLiteral("add"),
                                         t("lan.add_access_control", "添加访问规则"));
     connect(add, &QToolButton::clicked, this, [this] { openEditor(); });
-    QToolButton *refresh = m_bar->addAction(MCPDebugKeys::accessControlRefresh(), QStringLiteral("refresh"),
-                                            t("lan.refresh", "刷新"));
+    QToolButton *refresh =
+        m_bar->addAction(MCPDebugKeys::accessControlRefresh(), QStringLiteral("refresh"), t("lan.refresh", "刷新"));
     connect(refresh, &QToolButton::clicked, this, [this] { m_container.invalidate(peerAccessControlListProvider); });
     column->addWidget(m_bar);
     m_bodyHost = new QWidget(this);
     new QVBoxLayout(m_bodyHost);
     m_bodyHost->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_bodyHost, 1);
-    m_watcher.watch(peerAccessControlListProvider, [this](const AsyncValue<QList<PeerAccessControlRecord>> &) { render(); });
+    m_watcher.watch(peerAccessControlListProvider,
+                    [this](const AsyncValue<QList<PeerAccessControlRecord>> &) { render(); });
 }
 
 PeerAccessControlListPage::~PeerAccessControlListPage() = default;
@@ -135,8 +141,8 @@ void PeerAccessControlListPage::render()
     QWidget *body = nullptr;
     if (value.hasError() && !value.isLoading()) {
         m_bodyState = QStringLiteral("error");
-        auto *retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), scheme.onPrimary, 18),
-                                      t("lan.retry", "重试"));
+        auto *retry =
+            new QPushButton(AppIcons::icon(QStringLiteral("refresh"), scheme.onPrimary, 18), t("lan.retry", "重试"));
         retry->setObjectName(MCPDebugKeys::accessControlRetry());
         retry->setProperty("variant", QStringLiteral("filled"));
         connect(retry, &QPushButton::clicked, this, [this] { m_container.invalidate(peerAccessControlListProvider); });
@@ -161,7 +167,8 @@ void PeerAccessControlListPage::render()
         }
     } else {
         m_bodyState = QStringLiteral("skeleton");
-        body = lanPlaceholders(QStringLiteral("access-control-skeleton"), [] { return new ShimmerCardTile(80); }, 5, 16);
+        body = lanPlaceholders(
+            QStringLiteral("access-control-skeleton"), [] { return new ShimmerCardTile(80); }, 5, 16);
     }
     replaceLanContent(m_bodyHost, body);
 }
@@ -196,14 +203,14 @@ QWidget *PeerAccessControlListPage::buildList(const QList<PeerAccessControlRecor
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(textLabel(deny ? t("lan.blacklist", "黑名单") : t("lan.whitelist", "白名单"),
-                                   QStringLiteral("font-weight: bold; font-size: 15px; color: %1;")
-                                       .arg(ThemeContextX::cssColor(color)),
-                                   1, header));
-        texts->addWidget(textLabel(t("lan.rule_count", "{count} 条规则", {{QStringLiteral("count"), ofMode.size()}}),
-                                   QStringLiteral("font-size: 12px; color: %1;")
-                                       .arg(ThemeContextX::cssColor(accessListWithAlpha(color, 0.7))),
-                                   1, header));
+        texts->addWidget(textLabel(
+            deny ? t("lan.blacklist", "黑名单") : t("lan.whitelist", "白名单"),
+            QStringLiteral("font-weight: bold; font-size: 15px; color: %1;").arg(ThemeContextX::cssColor(color)), 1,
+            header));
+        texts->addWidget(textLabel(
+            t("lan.rule_count", "{count} 条规则", {{QStringLiteral("count"), ofMode.size()}}),
+            QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(accessListWithAlpha(color, 0.7))),
+            1, header));
         row->addLayout(texts, 1);
         column->addWidget(header);
         for (const PeerAccessControlRecord &rule : ofMode)
@@ -231,10 +238,11 @@ QWidget *PeerAccessControlListPage::buildCard(const PeerAccessControlRecord &rul
     const QColor tint = deny ? status.errorContainer : status.successContainer;
     auto *card = new QFrame;
     card->setObjectName(MCPDebugKeys::accessControlCard());
-    card->setStyleSheet(QStringLiteral("#access-control-card { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                                       " #access-control-card QLabel { background: transparent; border: none; }")
-                            .arg(ThemeContextX::cssColor(tint.isValid() ? tint : accessListWithAlpha(color, 0.12)),
-                                 ThemeContextX::cssColor(accessListWithAlpha(color, 0.3))));
+    card->setStyleSheet(
+        QStringLiteral("#access-control-card { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                       " #access-control-card QLabel { background: transparent; border: none; }")
+            .arg(ThemeContextX::cssColor(tint.isValid() ? tint : accessListWithAlpha(color, 0.12)),
+                 ThemeContextX::cssColor(accessListWithAlpha(color, 0.3))));
     auto *outer = new QVBoxLayout;
     auto *row = new QHBoxLayout(card);
     if (compact)
@@ -273,9 +281,9 @@ QWidget *PeerAccessControlListPage::buildCard(const PeerAccessControlRecord &rul
     if (rule.updatedAt) {
         const LanRelativeTime relative = lanRelativeTime(*rule.updatedAt, m_container.read(clockProvider)->now());
         const QString time = relative.label.key.isEmpty()
-            ? relative.date
-            : i18n::tr(&m_container, relative.label.key, relative.label.fallback,
-                       {{QStringLiteral("count"), relative.count}});
+                                 ? relative.date
+                                 : i18n::tr(&m_container, relative.label.key, relative.label.fallback,
+                                            {{QStringLiteral("count"), relative.count}});
         auto *updated = textLabel(t("lan.updated_at", "更新：{time}", {{QStringLiteral("time"), time}}),
                                   QStringLiteral("font-size: 11px; color: %1;")
                                       .arg(ThemeContextX::cssColor(accessListWithAlpha(semantic.textPrimary, 0.6))),
@@ -323,10 +331,11 @@ QCoro::Task<> PeerAccessControlListPage::removeRule(PeerAccessControlRecord reco
     QPointer<PeerAccessControlListPage> self(this);
     ProviderContainer *container = &m_container;
     AsyncResult<bool> answer;
-    AppDialog::confirmDanger(this, t("lan.remove_access_control", "移除访问控制"),
-                             t("lan.remove_access_control_message", "确定要移除 {name} 的访问控制吗？",
-                               {{QStringLiteral("name"), record.primaryLabel()}}),
-                             [answer](std::optional<bool> confirmed) mutable { answer.resolve(confirmed.value_or(false)); });
+    AppDialog::confirmDanger(
+        this, t("lan.remove_access_control", "移除访问控制"),
+        t("lan.remove_access_control_message", "确定要移除 {name} 的访问控制吗？",
+          {{QStringLiteral("name"), record.primaryLabel()}}),
+        [answer](std::optional<bool> confirmed) mutable { answer.resolve(confirmed.value_or(false)); });
     const bool confirmed = co_await answer;
     if (!confirmed || !self)
         co_return;
@@ -349,4 +358,3 @@ QCoro::Task<> PeerAccessControlListPage::removeRule(PeerAccessControlRecord reco
         ScaffoldMessengerX::showSuccess(*container, i18n::tr(container, QStringLiteral("lan.access_control_removed"),
                                                              QStringLiteral("访问控制已移除")));
 }
-

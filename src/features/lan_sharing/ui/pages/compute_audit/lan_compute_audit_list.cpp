@@ -29,9 +29,10 @@ int signatureOf(const LanComputeReceiptAuditRecord &record)
 
 QString subtitleOf(const LanComputeReceiptAuditRecord &record)
 {
-    return computeAuditShortId(record.consumerNodeId) + QStringLiteral(" → ") + computeAuditShortId(record.providerNodeId)
-           + QLatin1Char('\n') + computeAuditTileTime(record.completedAtUnixMs) + QStringLiteral(" · ")
-           + computeAuditDuration(record) + QStringLiteral(" · ") + formatBytes(record.requestBytes) + QStringLiteral(" / ")
+    return computeAuditShortId(record.consumerNodeId) + QStringLiteral(" → ")
+           + computeAuditShortId(record.providerNodeId) + QLatin1Char('\n')
+           + computeAuditTileTime(record.completedAtUnixMs) + QStringLiteral(" · ") + computeAuditDuration(record)
+           + QStringLiteral(" · ") + formatBytes(record.requestBytes) + QStringLiteral(" / ")
            + formatBytes(record.responseBytes);
 }
 
@@ -157,7 +158,8 @@ bool LanComputeAuditFilterModel::filterAcceptsRow(int sourceRow, const QModelInd
 }
 
 LanComputeAuditTileDelegate::LanComputeAuditTileDelegate(Text text, QObject *parent)
-    : QStyledItemDelegate(parent), m_text(std::move(text))
+    : QStyledItemDelegate(parent)
+    , m_text(std::move(text))
 {
 }
 
@@ -223,9 +225,10 @@ void LanComputeAuditTileDelegate::paint(QPainter *painter, const QStyleOptionVie
     painter->setFont(titleFont);
     painter->setPen(c.onSurface);
     const QFontMetrics titleMetrics(titleFont);
-    const QString title = titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, texts.width());
-    painter->drawText(QRect(texts.left(), texts.top(), texts.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      title);
+    const QString title =
+        titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, texts.width());
+    painter->drawText(QRect(texts.left(), texts.top(), texts.width(), titleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, title);
     QFont subtitleFont = option.font;
     subtitleFont.setPixelSize(int(theme.textTheme.bodySmall.size));
     painter->setFont(subtitleFont);
@@ -234,19 +237,20 @@ void LanComputeAuditTileDelegate::paint(QPainter *painter, const QStyleOptionVie
     const QStringList lines = index.data(LanComputeAuditRecordModel::SubtitleRole).toString().split(QLatin1Char('\n'));
     int y = texts.top() + titleMetrics.height() + 2;
     for (const QString &line : lines) {
-        painter->drawText(QRect(texts.left(), y, texts.width(), subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRect(texts.left(), y, texts.width(), subtitleMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
                           subtitleMetrics.elidedText(line, Qt::ElideRight, texts.width()));
         y += subtitleMetrics.height();
     }
     painter->restore();
 }
 
-bool LanComputeAuditTileDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                                            const QModelIndex &index)
+bool LanComputeAuditTileDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                            const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() == QEvent::ToolTip && shieldRect(option).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), signatureTooltip(index.data(LanComputeAuditRecordModel::SignatureRole).toInt()),
-                           view);
+        QToolTip::showText(event->globalPos(),
+                           signatureTooltip(index.data(LanComputeAuditRecordModel::SignatureRole).toInt()), view);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

@@ -44,7 +44,9 @@ void announce(QWidget *widget)
 } // namespace
 
 LanComputeAuditPage::LanComputeAuditPage(ProviderContainer &container, QWidget *parent)
-    : LanPushedPage(parent), m_container(container), m_watcher(container, this)
+    : LanPushedPage(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::lanComputeAuditPage());
     auto *column = new QVBoxLayout(this);
@@ -52,7 +54,8 @@ LanComputeAuditPage::LanComputeAuditPage(ProviderContainer &container, QWidget *
     column->setSpacing(0);
     m_bar = new LanPageAppBar(QStringLiteral("lan_compute_audit_bar"), this);
     m_refresh = m_bar->addAction(MCPDebugKeys::lanComputeAuditRefresh(), QStringLiteral("refresh"), QString());
-    connect(m_refresh, &QToolButton::clicked, this, [this] { m_container.notifier(lanComputeAuditProvider).refresh(); });
+    connect(m_refresh, &QToolButton::clicked, this,
+            [this] { m_container.notifier(lanComputeAuditProvider).refresh(); });
     column->addWidget(m_bar);
     m_body = new QStackedWidget(this);
     column->addWidget(m_body, 1);
@@ -155,8 +158,8 @@ void LanComputeAuditPage::buildRecordList(QWidget *pane, QVBoxLayout *paneColumn
     m_model = new LanComputeAuditRecordModel(this);
     m_filter = new LanComputeAuditFilterModel(this);
     m_filter->setSourceModel(m_model);
-    m_delegate = new LanComputeAuditTileDelegate([this](const char *key, const char *fallback) { return t(key, fallback); },
-                                                 this);
+    m_delegate = new LanComputeAuditTileDelegate(
+        [this](const char *key, const char *fallback) { return t(key, fallback); }, this);
     m_content = new QStackedWidget(pane);
     m_list = new QListView;
     m_list->setObjectName(MCPDebugKeys::lanComputeAuditList());
@@ -202,7 +205,8 @@ void LanComputeAuditPage::buildFooter(QWidget *pane, QVBoxLayout *paneColumn)
     m_loadMore = new QPushButton(m_footer);
     m_loadMore->setObjectName(MCPDebugKeys::lanComputeAuditLoadMore());
     m_loadMore->setProperty("variant", QStringLiteral("outlined"));
-    connect(m_loadMore, &QPushButton::clicked, this, [this] { m_container.notifier(lanComputeAuditProvider).loadMore(); });
+    connect(m_loadMore, &QPushButton::clicked, this,
+            [this] { m_container.notifier(lanComputeAuditProvider).loadMore(); });
     footer->addWidget(m_loadMore, 0, Qt::AlignCenter);
     paneColumn->addWidget(m_footer);
 }
@@ -288,8 +292,9 @@ void LanComputeAuditPage::render()
     m_searchIcon->setIcon(AppIcons::icon(QStringLiteral("search"), c.onSurfaceVariant, 18));
     m_clear->setIcon(AppIcons::icon(QStringLiteral("clear"), c.onSurfaceVariant, 18));
     m_loadMore->setIcon(AppIcons::icon(QStringLiteral("expand_more"), c.primary, 18));
-    m_side->setStyleSheet(QStringLiteral("#lan_compute_audit_side { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                              .arg(ThemeContextX::cssColor(c.surfaceContainerLow), ThemeContextX::cssColor(c.outlineVariant)));
+    m_side->setStyleSheet(
+        QStringLiteral("#lan_compute_audit_side { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(ThemeContextX::cssColor(c.surfaceContainerLow), ThemeContextX::cssColor(c.outlineVariant)));
     applyLayout();
     showLoaded();
     m_list->viewport()->update();
@@ -346,7 +351,8 @@ void LanComputeAuditPage::updateFooter(const LanComputeAuditState &state)
     m_footerError->setVisible(offer && !state.loadMoreError.isEmpty());
     m_footerError->setText(state.loadMoreError);
     m_loadMore->setVisible(offer);
-    m_loadMore->setText(state.loadMoreError.isEmpty() ? t("lan.compute_audit.load_more", "加载更多") : t("lan.retry", "重试"));
+    m_loadMore->setText(state.loadMoreError.isEmpty() ? t("lan.compute_audit.load_more", "加载更多")
+                                                      : t("lan.retry", "重试"));
     m_footer->setProperty("offersMore", state.hasMore || !state.loadMoreError.isEmpty());
 }
 

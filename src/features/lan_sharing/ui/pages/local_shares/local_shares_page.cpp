@@ -45,19 +45,19 @@ constexpr int kGap = 12;
 
 } // namespace
 
-LocalShareTile::LocalShareTile(ProviderContainer *container, const SharedPathInfo &share, bool compact,
-                               QWidget *parent)
-    : QFrame(parent), m_share(share)
+LocalShareTile::LocalShareTile(ProviderContainer *container, const SharedPathInfo &share, bool compact, QWidget *parent)
+    : QFrame(parent)
+    , m_share(share)
 {
     setObjectName(MCPDebugKeys::localShareTile());
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
     const SemanticColors semantic = ThemeContextX::semantic(this);
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
-    setStyleSheet(QStringLiteral("#local_share_tile { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                                 " #local_share_tile QLabel { background: transparent; border: none; }")
-                      .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow),
-                           ThemeContextX::cssColor(scheme.outlineVariant)));
+    setStyleSheet(
+        QStringLiteral("#local_share_tile { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                       " #local_share_tile QLabel { background: transparent; border: none; }")
+            .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), ThemeContextX::cssColor(scheme.outlineVariant)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 8, 10);
     row->setSpacing(12);
@@ -117,10 +117,12 @@ LocalShareSheetEntry::LocalShareSheetEntry(const QString &icon, const QString &t
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name = new QLabel(title, this);
-    name->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(ThemeContextX::cssColor(semantic.textPrimary)));
+    name->setStyleSheet(
+        QStringLiteral("font-size: 14px; color: %1;").arg(ThemeContextX::cssColor(semantic.textPrimary)));
     auto *sub = new QLabel(subtitle, this);
     sub->setWordWrap(true);
-    sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
+    sub->setStyleSheet(
+        QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
     for (QLabel *label : {name, sub}) {
         label->setTextFormat(Qt::PlainText);
         texts->addWidget(label);
@@ -172,7 +174,9 @@ void LocalShareSheetEntry::paintEvent(QPaintEvent *)
 }
 
 LocalSharesPage::LocalSharesPage(ProviderContainer &container, QWidget *parent)
-    : LanPushedPage(parent), m_container(container), m_watcher(container, this)
+    : LanPushedPage(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::localSharesPage());
     auto *column = new QVBoxLayout(this);
@@ -232,17 +236,17 @@ void LocalSharesPage::render()
     QWidget *body = nullptr;
     if (value.hasError() && !value.isLoading()) {
         m_bodyState = QStringLiteral("error");
-        m_bodyMessage = t("lan.load_failed", "加载失败: {error}", {{QStringLiteral("error"), exceptionTextForm(value.error())}});
+        m_bodyMessage =
+            t("lan.load_failed", "加载失败: {error}", {{QStringLiteral("error"), exceptionTextForm(value.error())}});
         body = new LanPeerStateNotice(QStringLiteral("error_outline"), status.error, 48, m_bodyMessage,
                                       semantic.textPrimary, QString(), semantic.textSecondary, nullptr);
     } else if (const QList<SharedPathInfo> *shares = value.valueOrNull(); shares && !value.isLoading()) {
         if (shares->isEmpty()) {
             m_bodyState = QStringLiteral("empty");
             m_bodyMessage = t("lan.no_shares_configured", "暂未配置共享");
-            body = new LanPeerStateNotice(QStringLiteral("folder_off"), semantic.textTertiary, 56, m_bodyMessage,
-                                          semantic.textSecondary,
-                                          t("lan.no_shares_hint", "点击右下角按钮添加想要共享的文件或目录"),
-                                          semantic.textTertiary, nullptr);
+            body = new LanPeerStateNotice(
+                QStringLiteral("folder_off"), semantic.textTertiary, 56, m_bodyMessage, semantic.textSecondary,
+                t("lan.no_shares_hint", "点击右下角按钮添加想要共享的文件或目录"), semantic.textTertiary, nullptr);
         } else {
             const bool grid = AppLayoutConstraints::isMediumOrWider(w);
             m_bodyState = grid ? QStringLiteral("grid") : QStringLiteral("list");
@@ -261,7 +265,8 @@ void LocalSharesPage::render()
                     auto *tile = new LocalShareTile(&m_container, shares->at(i), compact, content);
                     tile->setFixedSize(tileWidth, kGridTileHeight);
                     const SharedPathInfo share = shares->at(i);
-                    connect(tile, &LocalShareTile::removeRequested, this, [this, share] { fireAndForget(confirmRemove(share)); });
+                    connect(tile, &LocalShareTile::removeRequested, this,
+                            [this, share] { fireAndForget(confirmRemove(share)); });
                     layout->addWidget(tile, i / columns, i % columns, Qt::AlignLeft | Qt::AlignTop);
                 }
                 layout->setRowStretch(int((shares->size() + columns - 1) / columns), 1);
@@ -272,7 +277,8 @@ void LocalSharesPage::render()
                 layout->setSpacing(8);
                 for (const SharedPathInfo &share : *shares) {
                     auto *tile = new LocalShareTile(&m_container, share, compact, content);
-                    connect(tile, &LocalShareTile::removeRequested, this, [this, share] { fireAndForget(confirmRemove(share)); });
+                    connect(tile, &LocalShareTile::removeRequested, this,
+                            [this, share] { fireAndForget(confirmRemove(share)); });
                     layout->addWidget(tile);
                 }
                 layout->addStretch();
@@ -283,7 +289,8 @@ void LocalSharesPage::render()
     } else {
         m_bodyState = QStringLiteral("skeleton");
         m_bodyMessage.clear();
-        body = lanPlaceholders(QStringLiteral("local_shares_skeleton"), [] { return new ShimmerCardTile(72); }, 6, margin);
+        body = lanPlaceholders(
+            QStringLiteral("local_shares_skeleton"), [] { return new ShimmerCardTile(72); }, 6, margin);
     }
     replaceLanContent(m_bodyHost, body);
     placeAddButton();
@@ -301,7 +308,8 @@ void LocalSharesPage::placeAddButton()
         m_add->setToolTip(QString());
         m_add->setMinimumSize(0, 0);
         m_add->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        m_add->setStyleSheet(QStringLiteral("QPushButton#local_shares_add { border-radius: 16px; padding: 0 20px; min-height: 56px; }"));
+        m_add->setStyleSheet(
+            QStringLiteral("QPushButton#local_shares_add { border-radius: 16px; padding: 0 20px; min-height: 56px; }"));
         m_add->adjustSize();
         m_add->setFixedHeight(56);
     } else {
@@ -419,8 +427,8 @@ QCoro::Task<> LocalSharesPage::addDirectory()
     auto add = container->notifier(localSharePathsProvider).addPath(*name, *folder, false, QString());
     const std::optional<QString> failure = co_await add;
     if (failure && self)
-        ScaffoldMessengerX::showError(*container, lanTr(container, "lan.add_failed", "添加失败: {error}",
-                                                      {{QStringLiteral("error"), *failure}}));
+        ScaffoldMessengerX::showError(
+            *container, lanTr(container, "lan.add_failed", "添加失败: {error}", {{QStringLiteral("error"), *failure}}));
 }
 
 QCoro::Task<> LocalSharesPage::addFiles()
@@ -446,13 +454,14 @@ QCoro::Task<> LocalSharesPage::addFiles()
     if (!self)
         co_return;
     if (!failures.isEmpty())
-        ScaffoldMessengerX::showError(*container, lanTr(container, "lan.add_partial_success", "成功 {success} 个，失败 {failed} 个: {error}",
-                                                      {{QStringLiteral("success"), success},
-                                                       {QStringLiteral("failed"), failures.size()},
-                                                       {QStringLiteral("error"), failures.first()}}));
+        ScaffoldMessengerX::showError(*container, lanTr(container, "lan.add_partial_success",
+                                                        "成功 {success} 个，失败 {failed} 个: {error}",
+                                                        {{QStringLiteral("success"), success},
+                                                         {QStringLiteral("failed"), failures.size()},
+                                                         {QStringLiteral("error"), failures.first()}}));
     else
         ScaffoldMessengerX::showSuccess(*container, lanTr(container, "lan.files_added", "已添加 {count} 个文件共享",
-                                                        {{QStringLiteral("count"), files.size()}}));
+                                                          {{QStringLiteral("count"), files.size()}}));
 }
 
 QCoro::Task<> LocalSharesPage::confirmRemove(SharedPathInfo share)
@@ -460,12 +469,12 @@ QCoro::Task<> LocalSharesPage::confirmRemove(SharedPathInfo share)
     QPointer<LocalSharesPage> self(this);
     ProviderContainer *container = &m_container;
     AsyncResult<bool> answer;
-    AppDialog::confirmDanger(this, t("lan.remove_share_title", "移除共享"),
-                             t("lan.remove_share_message", "确定要移除共享「{name}」吗？\n\n这不会删除本地文件，仅停止共享。",
-                               {{QStringLiteral("name"), share.name}}),
-                             [answer](std::optional<bool> confirmed) mutable { answer.resolve(confirmed.value_or(false)); },
-                             t("common.delete", "删除"), t("common.cancel", "取消"),
-                             MCPDebugKeys::localShareRemoveConfirm());
+    AppDialog::confirmDanger(
+        this, t("lan.remove_share_title", "移除共享"),
+        t("lan.remove_share_message", "确定要移除共享「{name}」吗？\n\n这不会删除本地文件，仅停止共享。",
+          {{QStringLiteral("name"), share.name}}),
+        [answer](std::optional<bool> confirmed) mutable { answer.resolve(confirmed.value_or(false)); },
+        t("common.delete", "删除"), t("common.cancel", "取消"), MCPDebugKeys::localShareRemoveConfirm());
     const bool confirmed = co_await answer;
     if (!confirmed || !self)
         co_return;
@@ -473,7 +482,7 @@ QCoro::Task<> LocalSharesPage::confirmRemove(SharedPathInfo share)
     const std::optional<QString> failure = co_await remove;
     if (failure && self)
         ScaffoldMessengerX::showError(*container, lanTr(container, "lan.remove_failed", "移除失败: {error}",
-                                                      {{QStringLiteral("error"), *failure}}));
+                                                        {{QStringLiteral("error"), *failure}}));
 }
 
 void LocalSharesPage::resizeEvent(QResizeEvent *event)
@@ -481,4 +490,3 @@ void LocalSharesPage::resizeEvent(QResizeEvent *event)
     LanPushedPage::resizeEvent(event);
     render();
 }
-

@@ -16,7 +16,8 @@
 #include <algorithm>
 
 LanCapabilityMetric::LanCapabilityMetric(QString icon, QWidget *parent)
-    : QAbstractButton(parent), m_icon(std::move(icon))
+    : QAbstractButton(parent)
+    , m_icon(std::move(icon))
 {
     setCheckable(true);
     setAutoExclusive(false);

@@ -72,7 +72,8 @@ QWidget *infoRow(const QString &label, const QString &value, bool compact, QWidg
     auto *text = plainLabel(value, row);
     text->setObjectName(MCPDebugKeys::lanPeerInfoValue());
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(semantic.textPrimary)));
+    text->setStyleSheet(
+        QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(semantic.textPrimary)));
     layout->addWidget(text, 1);
     return row;
 }
@@ -99,8 +100,8 @@ QWidget *kbInfoTile(const LanKBInfo &kb, QWidget *parent)
     column->addWidget(name);
     if (!kb.description.isEmpty()) {
         auto *description = plainLabel(kb.description, tile);
-        description->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;")
-                                       .arg(ThemeContextX::cssColor(semantic.textSecondary)));
+        description->setStyleSheet(
+            QStringLiteral("font-size: 11px; color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
         limitLabelLines(description, 2);
         column->addWidget(description);
     }
@@ -143,13 +144,15 @@ QPushButton *dialogButton(const QString &text, const QString &key, const char *v
 std::vector<ContextMenuEntry> lanPeerContextMenuEntries(ProviderContainer *container, const LanPeerInfo &peer)
 {
     std::vector<ContextMenuEntry> entries;
-    entries.push_back({lanTr(container, "lan.set_nickname", "设置备注"), QStringLiteral("nickname"), QStringLiteral("edit")});
+    entries.push_back(
+        {lanTr(container, "lan.set_nickname", "设置备注"), QStringLiteral("nickname"), QStringLiteral("edit")});
     entries.push_back({lanTr(container, "lan.peers.access_control", "访问控制"), QStringLiteral("access_control"),
                        QStringLiteral("shield")});
     if (peer.online)
         entries.push_back({lanTr(container, "lan.browse_files", "浏览文件"), QStringLiteral("browse"),
                            QStringLiteral("folder_open")});
-    entries.push_back({lanTr(container, "lan.node_info", "节点信息"), QStringLiteral("info"), QStringLiteral("info_outline")});
+    entries.push_back(
+        {lanTr(container, "lan.node_info", "节点信息"), QStringLiteral("info"), QStringLiteral("info_outline")});
     return entries;
 }
 
@@ -192,7 +195,8 @@ ResponsiveDialog *showLanPeerInfoDialog(ProviderContainer *container, QWidget *p
     const auto add = [&](const char *key, const char *fallback, const QString &value) {
         column->addWidget(infoRow(lanTr(container, key, fallback), value, compact, rows));
     };
-    add("lan.status", "状态", peer.online ? lanTr(container, "lan.online", "在线") : lanTr(container, "lan.offline", "离线"));
+    add("lan.status", "状态",
+        peer.online ? lanTr(container, "lan.online", "在线") : lanTr(container, "lan.offline", "离线"));
     if (!peer.nickname.isEmpty())
         add("lan.nickname_label", "备注名", peer.nickname);
     add("lan.original_name", "原始名称", peer.name.isEmpty() ? lanTr(container, "lan.unknown", "未知") : peer.name);
@@ -203,7 +207,8 @@ ResponsiveDialog *showLanPeerInfoDialog(ProviderContainer *container, QWidget *p
     const QString capabilities = lanServiceCapabilitiesText(
         peer, [container](const LanLabel &label) { return i18n::tr(container, label.key, label.fallback); });
     if (!capabilities.isEmpty())
-        add("lan.channel_capabilities", "通道能力", QString(capabilities).replace(QStringLiteral(" · "), QStringLiteral("、")));
+        add("lan.channel_capabilities", "通道能力",
+            QString(capabilities).replace(QStringLiteral(" · "), QStringLiteral("、")));
     if (!peer.sharedKnowledgeBases.isEmpty()) {
         column->addSpacing(8);
         auto *divider = new QFrame(rows);
@@ -216,7 +221,7 @@ ResponsiveDialog *showLanPeerInfoDialog(ProviderContainer *container, QWidget *p
         auto *heading = new ElidedLabel(rows);
         heading->setObjectName(MCPDebugKeys::lanPeerInfoKbs());
         heading->setText(lanTr(container, "lan.shared_kbs_title", "共享知识库 ({count})",
-                             {{QStringLiteral("count"), QString::number(peer.sharedKnowledgeBases.size())}}));
+                               {{QStringLiteral("count"), QString::number(peer.sharedKnowledgeBases.size())}}));
         heading->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
                                    .arg(ThemeContextX::cssColor(semantic.textPrimary)));
         column->addWidget(heading);
@@ -247,7 +252,8 @@ ResponsiveDialog *showLanNicknameDialog(ProviderContainer *container, QWidget *p
     dialog->setTitle(lanTr(container, "lan.set_node_nickname", "设置节点备注"));
     const SemanticColors semantic = ThemeContextX::semantic(dialog);
     const StatusVisualTheme status = ThemeContextX::statusVisual(dialog);
-    const QString secondary = QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary));
+    const QString secondary =
+        QStringLiteral("font-size: 12px; color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary));
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -255,7 +261,7 @@ ResponsiveDialog *showLanNicknameDialog(ProviderContainer *container, QWidget *p
     column->setSpacing(4);
     auto *original = plainLabel(
         lanTr(container, "lan.original_name_label", "原始名称：{name}",
-            {{QStringLiteral("name"), peer.name.isEmpty() ? lanTr(container, "lan.unknown", "未知") : peer.name}}),
+              {{QStringLiteral("name"), peer.name.isEmpty() ? lanTr(container, "lan.unknown", "未知") : peer.name}}),
         content);
     original->setObjectName(MCPDebugKeys::lanNicknameOriginal());
     original->setStyleSheet(secondary);
@@ -282,7 +288,8 @@ ResponsiveDialog *showLanNicknameDialog(ProviderContainer *container, QWidget *p
         *result = std::move(text);
         dialog->accept();
     };
-    auto *cancel = dialogButton(lanTr(container, "lan.cancel", "取消"), QStringLiteral("lan_nickname_cancel"), "text", dialog);
+    auto *cancel =
+        dialogButton(lanTr(container, "lan.cancel", "取消"), QStringLiteral("lan_nickname_cancel"), "text", dialog);
     QObject::connect(cancel, &QPushButton::clicked, dialog, [closeWith] { closeWith(std::nullopt); });
     dialog->addAction(cancel);
     if (!peer.nickname.isEmpty()) {
@@ -292,10 +299,12 @@ ResponsiveDialog *showLanNicknameDialog(ProviderContainer *container, QWidget *p
         QObject::connect(clear, &QPushButton::clicked, dialog, [closeWith] { closeWith(QString()); });
         dialog->addAction(clear);
     }
-    auto *confirm = dialogButton(lanTr(container, "lan.confirm", "确定"), QStringLiteral("lan_nickname_confirm"), "filled",
-                                 dialog);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, [closeWith, field] { closeWith(field->text().trimmed()); });
-    QObject::connect(field, &QLineEdit::returnPressed, dialog, [closeWith, field] { closeWith(field->text().trimmed()); });
+    auto *confirm =
+        dialogButton(lanTr(container, "lan.confirm", "确定"), QStringLiteral("lan_nickname_confirm"), "filled", dialog);
+    QObject::connect(confirm, &QPushButton::clicked, dialog,
+                     [closeWith, field] { closeWith(field->text().trimmed()); });
+    QObject::connect(field, &QLineEdit::returnPressed, dialog,
+                     [closeWith, field] { closeWith(field->text().trimmed()); });
     dialog->addAction(confirm);
     QObject::connect(dialog, &QDialog::finished, dialog, [result, done = std::move(done)] {
         if (done)

@@ -9,12 +9,12 @@
 #include "core/widgets/cards/shimmer.h"
 #include "core/widgets/icons/app_icons.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
-#include <QtCore/QTimer>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
@@ -48,7 +48,11 @@ class PeerStatusAvatar final : public QWidget
 {
 public:
     PeerStatusAvatar(bool online, double radius, int iconSize, bool withDot, QWidget *parent)
-        : QWidget(parent), m_online(online), m_radius(radius), m_iconSize(iconSize), m_withDot(withDot)
+        : QWidget(parent)
+        , m_online(online)
+        , m_radius(radius)
+        , m_iconSize(iconSize)
+        , m_withDot(withDot)
     {
         setFixedSize(int(2 * radius + 2), int(2 * radius + 2));
     }
@@ -136,7 +140,8 @@ QToolButton *rowButton(const QString &key, const QString &icon, const QString &t
 
 // ---- elided label ----
 
-ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
+ElidedLabel::ElidedLabel(QWidget *parent)
+    : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     // Its natural width when there is room, down to nothing when there is not.
@@ -189,9 +194,9 @@ void replaceLanContent(QWidget *host, QWidget *content)
 
 // ---- notices ----
 
-LanPeerStateNotice::LanPeerStateNotice(const QString &icon, const QColor &iconColor, int iconSize,
-                                       const QString &title, const QColor &titleColor, const QString &message,
-                                       const QColor &messageColor, QPushButton *action, QWidget *parent)
+LanPeerStateNotice::LanPeerStateNotice(const QString &icon, const QColor &iconColor, int iconSize, const QString &title,
+                                       const QColor &titleColor, const QString &message, const QColor &messageColor,
+                                       QPushButton *action, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(MCPDebugKeys::lanPeerState());
@@ -241,7 +246,8 @@ QString LanPeerStateNotice::message() const
     return m_message->text();
 }
 
-LanPeersSkeleton::LanPeersSkeleton(QWidget *parent) : QWidget(parent)
+LanPeersSkeleton::LanPeersSkeleton(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(MCPDebugKeys::lanPeersSkeleton());
     auto *inner = new QWidget;
@@ -303,8 +309,8 @@ LanPeerQueryError::LanPeerQueryError(const QString &title, const QString &messag
     m_message->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
     column->addWidget(m_message);
     column->addSpacing(16);
-    auto *button = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18), retry,
-                                   this);
+    auto *button =
+        new QPushButton(AppIcons::icon(QStringLiteral("refresh"), theme.colorScheme.onPrimary, 18), retry, this);
     button->setObjectName(MCPDebugKeys::lanPeerQueryRetry());
     button->setProperty("variant", QStringLiteral("filled"));
     connect(button, &QPushButton::clicked, this, &LanPeerQueryError::retryRequested);
@@ -340,9 +346,10 @@ void LanPeerListView::buildDirectory(ProviderContainer *container, const LanPeer
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     auto *box = new QFrame(this);
     box->setObjectName(MCPDebugKeys::lanPeerDirectory());
-    box->setStyleSheet(QStringLiteral("#lan_peer_directory { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                           .arg(ThemeContextX::cssColor(scheme.surface),
-                                ThemeContextX::cssColor(peerWithAlpha(scheme.outlineVariant, 70))));
+    box->setStyleSheet(
+        QStringLiteral("#lan_peer_directory { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(ThemeContextX::cssColor(scheme.surface),
+                 ThemeContextX::cssColor(peerWithAlpha(scheme.outlineVariant, 70))));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(1, 1, 1, 1);
     auto *scroll = new QScrollArea(box);
@@ -453,16 +460,18 @@ void LanPeerListView::setScrollPosition(int position)
 
 LanPeerDirectoryTile::LanPeerDirectoryTile(ProviderContainer *container, const LanPeerListItem &item,
                                            bool showSpaceBadge, bool primaryBrowse, bool compact, QWidget *parent)
-    : QFrame(parent), m_item(item), m_primaryBrowse(primaryBrowse)
+    : QFrame(parent)
+    , m_item(item)
+    , m_primaryBrowse(primaryBrowse)
 {
     setObjectName(MCPDebugKeys::lanPeerRow());
     const LanPeerInfo &peer = item.peer;
     const QString capabilities = lanServiceCapabilitiesText(
         peer, [container](const LanLabel &label) { return i18n::tr(container, label.key, label.fallback); });
     const bool isCapability = !capabilities.isEmpty();
-    const QString detail = isCapability ? capabilities
-        : !peer.address.isEmpty()        ? peer.address
-                                         : tr_(container, "lan.no_open_capabilities", "暂无开放能力");
+    const QString detail = isCapability              ? capabilities
+                           : !peer.address.isEmpty() ? peer.address
+                                                     : tr_(container, "lan.no_open_capabilities", "暂无开放能力");
     setMinimumHeight(62);
     setCursor(Qt::PointingHandCursor);
     const QString status = peer.online ? tr_(container, "lan.online", "在线") : tr_(container, "lan.offline", "离线");
@@ -504,8 +513,8 @@ void LanPeerDirectoryTile::buildTexts(ProviderContainer *container, QHBoxLayout 
     auto *detailLabel = new ElidedLabel(this);
     detailLabel->setObjectName(MCPDebugKeys::lanPeerDetail());
     detailLabel->setText(detail);
-    detailLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall,
-                                                      isCapability ? theme.colorScheme.primary : semantic.textTertiary));
+    detailLabel->setStyleSheet(ThemeContextX::textCss(
+        theme.textTheme.labelSmall, isCapability ? theme.colorScheme.primary : semantic.textTertiary));
     texts->addWidget(detailLabel);
     row->addLayout(texts, 1);
 }
@@ -583,7 +592,7 @@ LanSummaryChip::LanSummaryChip(const QString &icon, std::optional<QColor> dot, s
         row->addWidget(mark);
     } else {
         row->addWidget(peerIconLabel(icon.isEmpty() ? QStringLiteral("info_outline") : icon,
-                                 tone.value_or(status.neutral), 16, this));
+                                     tone.value_or(status.neutral), 16, this));
     }
     m_label = new ElidedLabel(this);
     static_cast<ElidedLabel *>(m_label)->setText(label);
@@ -599,9 +608,9 @@ QString LanSummaryChip::text() const
     return static_cast<ElidedLabel *>(m_label)->text();
 }
 
-
 LanPeerSearchCard::LanPeerSearchCard(ProviderContainer *container, const LanPeerInfo &peer, QWidget *parent)
-    : QFrame(parent), m_peer(peer)
+    : QFrame(parent)
+    , m_peer(peer)
 {
     setObjectName(MCPDebugKeys::lanSearchResult());
     const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
@@ -632,7 +641,8 @@ LanPeerSearchCard::LanPeerSearchCard(ProviderContainer *container, const LanPeer
     auto *id = new QLabel(QStringLiteral("ID ") + peer.nodeId, this);
     id->setTextFormat(Qt::PlainText);
     id->setWordWrap(true);
-    id->setStyleSheet(QStringLiteral("font-size: 11px; color: %1; border: none;").arg(ThemeContextX::cssColor(status.neutral)));
+    id->setStyleSheet(
+        QStringLiteral("font-size: 11px; color: %1; border: none;").arg(ThemeContextX::cssColor(status.neutral)));
     texts->addWidget(id);
     const QString capabilities = lanServiceCapabilitiesText(
         peer, [container](const LanLabel &label) { return i18n::tr(container, label.key, label.fallback); });

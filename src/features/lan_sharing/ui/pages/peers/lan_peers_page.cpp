@@ -82,7 +82,9 @@ QWidget *statusRow(QWidget *parent, QLabel *&icon, QLabel *&label, QWidget *trai
 // ---- page ----
 
 LanPeersPage::LanPeersPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::lanPeersPage());
     auto *column = new QVBoxLayout(this);
@@ -444,9 +446,9 @@ void LanPeersPage::syncQueries()
     // both stay cached.
     std::vector<Subscription> next;
     for (const LanPeerQuery &query : queries)
-        next.push_back(m_container.listen(
-            lanPeerQueryProvider(query),
-            [this](const AsyncValue<LanPeerQueryResult> *, const AsyncValue<LanPeerQueryResult> &) { scheduleRender(); }));
+        next.push_back(m_container.listen(lanPeerQueryProvider(query),
+                                          [this](const AsyncValue<LanPeerQueryResult> *,
+                                                 const AsyncValue<LanPeerQueryResult> &) { scheduleRender(); }));
     m_querySubscriptions.swap(next);
     m_queries = queries;
     next.clear();
@@ -586,8 +588,9 @@ void LanPeersPage::applyTheme()
         b.button->setToolTip(t(QString::fromLatin1(b.key), QString::fromUtf8(b.fallback)));
     }
     const QString divider = ThemeContextX::cssColor(lan_peers_page_parts::withAlpha(scheme.outlineVariant, 60));
-    m_overview->setStyleSheet(QStringLiteral("#lan_capability_overview { background: %1; border-bottom: 1px solid %2; }")
-                                  .arg(ThemeContextX::cssColor(scheme.surface), divider));
+    m_overview->setStyleSheet(
+        QStringLiteral("#lan_capability_overview { background: %1; border-bottom: 1px solid %2; }")
+            .arg(ThemeContextX::cssColor(scheme.surface), divider));
     m_searchBar->setStyleSheet(QStringLiteral("#lan_search_bar { background: %1; border-bottom: 1px solid %2; }")
                                    .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), divider));
     m_searchModeLabel->setText(t(QStringLiteral("lan.search_mode_label"), QStringLiteral("搜索模式：")));
@@ -712,10 +715,11 @@ QCoro::Task<> LanPeersPage::showAccessControlDialog(LanPeerInfo peer)
     }
     if (!self)
         co_return;
-    showPeerAccessControlDialog(container, this, peer.displayNameWithAddress(), rule,
-                                [self](bool saved) {
-                                    if (saved && self)
-                                        self->refreshPeers();
-                                },
-                                peer.nodeId);
+    showPeerAccessControlDialog(
+        container, this, peer.displayNameWithAddress(), rule,
+        [self](bool saved) {
+            if (saved && self)
+                self->refreshPeers();
+        },
+        peer.nodeId);
 }

@@ -27,17 +27,17 @@ struct TileDefinition
 };
 
 inline const TileDefinition kTiles[] = {
-    {LanPeerView::all, LanServiceCapabilityType::channel, MCPDebugKeys::text::lanCapabilityChannel, "hub", "lan.capability.channel",
-     "LAN 通道", "", ""},
+    {LanPeerView::all, LanServiceCapabilityType::channel, MCPDebugKeys::text::lanCapabilityChannel, "hub",
+     "lan.capability.channel", "LAN 通道", "", ""},
     {LanPeerView::fileSharing, LanServiceCapabilityType::fileSharing, "lan_capability_file_sharing", "folder_shared",
      "lan.capability.file_sharing", "文件共享", "lan.capability.file_sharing_detail", "远端目录浏览与文件传输"},
     {LanPeerView::compute, LanServiceCapabilityType::compute, "lan_capability_compute", "memory",
      "lan.capability.compute", "模型算力", "lan.capability.compute_detail", "仅调度已运行的 LAN 模型"},
     {LanPeerView::kbSearch, LanServiceCapabilityType::kbSearch, "lan_capability_kb_search", "plagiarism",
      "lan.capability.kb_search", "知识检索", "lan.capability.kb_search_detail", "节点授权后开放检索能力"},
-    {LanPeerView::analysisAssetSync, LanServiceCapabilityType::analysisAssetSync,
-     "lan_capability_analysis_asset_sync", "sync", "lan.capability.analysis_asset_sync", "分析资产同步",
-     "lan.capability.analysis_asset_sync_detail", "词典、实体、关系与依存规则资产"},
+    {LanPeerView::analysisAssetSync, LanServiceCapabilityType::analysisAssetSync, "lan_capability_analysis_asset_sync",
+     "sync", "lan.capability.analysis_asset_sync", "分析资产同步", "lan.capability.analysis_asset_sync_detail",
+     "词典、实体、关系与依存规则资产"},
 };
 
 } // namespace lan_peers_page_parts

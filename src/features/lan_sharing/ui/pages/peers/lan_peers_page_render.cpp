@@ -80,7 +80,8 @@ void LanPeersPage::scheduleRender()
     if (m_renderQueued)
         return;
     m_renderQueued = true;
-    QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { render(); }, Qt::QueuedConnection);
 }
 
 void LanPeersPage::render()
@@ -128,10 +129,10 @@ void LanPeersPage::renderStatusBar(const AsyncValue<LanGlobalConfig> &config, co
         live = m_statusErrorLabel;
         text = t(QStringLiteral("lan.status.error"), QStringLiteral("无法读取网络状态，当前执行策略未改变"));
         background = ThemeContextX::cssColor(status.errorContainer);
-        m_statusErrorIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), status.error, 20,
-                                                      devicePixelRatioF()));
-        m_statusErrorLabel->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;")
-                                              .arg(ThemeContextX::cssColor(status.onErrorContainer)));
+        m_statusErrorIcon->setPixmap(
+            AppIcons::pixmap(QStringLiteral("error_outline"), status.error, 20, devicePixelRatioF()));
+        m_statusErrorLabel->setStyleSheet(
+            QStringLiteral("font-size: 13px; color: %1;").arg(ThemeContextX::cssColor(status.onErrorContainer)));
         m_statusRetry->setText(t(QStringLiteral("lan.retry"), QStringLiteral("重试")));
     } else if (record) {
         const bool open = record->enabled;
@@ -141,9 +142,9 @@ void LanPeersPage::renderStatusBar(const AsyncValue<LanGlobalConfig> &config, co
                         {{QStringLiteral("count"), QString::number(online)}})
                     : t(QStringLiteral("lan.channel_disabled"), QStringLiteral("LAN 通道已关闭"));
         const QColor tone = open ? status.success : status.neutral;
-        m_statusIcon->setPixmap(AppIcons::pixmap(open ? QStringLiteral("wifi_tethering")
-                                                      : QStringLiteral("portable_wifi_off"),
-                                                 tone, 20, devicePixelRatioF()));
+        m_statusIcon->setPixmap(
+            AppIcons::pixmap(open ? QStringLiteral("wifi_tethering") : QStringLiteral("portable_wifi_off"), tone, 20,
+                             devicePixelRatioF()));
         m_statusLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 500; color: %1;")
                                          .arg(ThemeContextX::cssColor(open ? status.success : semantic.textSecondary)));
         {
@@ -186,10 +187,10 @@ void LanPeersPage::renderOverview(const AsyncValue<LanGlobalConfig> &config, con
             active = open;
             value = open ? t(QStringLiteral("lan.capability.enabled"), QStringLiteral("已开启"))
                          : t(QStringLiteral("lan.capability.disabled"), QStringLiteral("未开启"));
-            caption = open ? t(QStringLiteral("lan.capability.online_nodes"), QStringLiteral("{count} 个在线节点"),
-                               {{QStringLiteral("count"), QString::number(online.size())}})
-                           : t(QStringLiteral("lan.capability.enable_to_discover"),
-                               QStringLiteral("开启后可发现和连接节点"));
+            caption =
+                open ? t(QStringLiteral("lan.capability.online_nodes"), QStringLiteral("{count} 个在线节点"),
+                         {{QStringLiteral("count"), QString::number(online.size())}})
+                     : t(QStringLiteral("lan.capability.enable_to_discover"), QStringLiteral("开启后可发现和连接节点"));
             accent = open ? status.success : status.neutral;
             if (open)
                 icon = QStringLiteral("hub_outlined");
@@ -219,7 +220,8 @@ void LanPeersPage::renderOverview(const AsyncValue<LanGlobalConfig> &config, con
         LanCapabilityMetric *tile = m_tiles.at(i);
         tile->setChecked(m_view == tileDef.view);
         tile->setContent(icon, title, value, caption, accent, active,
-                         t(QStringLiteral("lan.capability.metric_semantics"), QStringLiteral("{label}，{value}，{detail}"),
+                         t(QStringLiteral("lan.capability.metric_semantics"),
+                           QStringLiteral("{label}，{value}，{detail}"),
                            {{QStringLiteral("label"), title},
                             {QStringLiteral("value"), value},
                             {QStringLiteral("detail"), caption}}));
@@ -245,8 +247,7 @@ void LanPeersPage::updateHeaderHeight()
     // The tiles wrap, so the content's height depends on the width it gets.
     QWidget *inner = m_header->widget();
     const int available = width();
-    const int content =
-        inner->hasHeightForWidth() ? inner->heightForWidth(available) : inner->sizeHint().height();
+    const int content = inner->hasHeightForWidth() ? inner->heightForWidth(available) : inner->sizeHint().height();
     const int wanted = limit ? std::min(content, int(*limit)) : content;
     // A bar that shows up while everything fits would narrow the tiles into
     // another row.
@@ -269,9 +270,9 @@ void LanPeersPage::renderSearchBar()
     m_searchField->setPlaceholderText(
         network ? t(QStringLiteral("lan.search_hint_network"), QStringLiteral("输入 IP:Port（如 192.168.1.100:50051）"))
                 : t(QStringLiteral("lan.search_hint_local"), QStringLiteral("输入节点 ID 或 IP 地址（本地缓存搜索）")));
-    m_searchLeading->setIcon(AppIcons::icon(state.isSearching ? QStringLiteral("hourglass_top")
-                                                              : QStringLiteral("manage_search"),
-                                            semantic.textSecondary, 20));
+    m_searchLeading->setIcon(
+        AppIcons::icon(state.isSearching ? QStringLiteral("hourglass_top") : QStringLiteral("manage_search"),
+                       semantic.textSecondary, 20));
     m_searchField->setProperty("searching", state.isSearching);
     if (state.errorMsg) {
         const bool notFound = *state.errorMsg == PeerSearchState::kNotFound;
@@ -293,8 +294,9 @@ void LanPeersPage::renderSearchResults()
     const PeerSearchState state = m_container.read(peerSearchProvider);
     m_lowerState = QStringLiteral("search");
     if (state.results->isEmpty()) {
-        setLowerContent(EmptyState::search(t(QStringLiteral("lan.not_found"), QStringLiteral("未找到匹配节点")),
-                                           t(QStringLiteral("lan.try_other_keywords"), QStringLiteral("请尝试其他关键词"))));
+        setLowerContent(
+            EmptyState::search(t(QStringLiteral("lan.not_found"), QStringLiteral("未找到匹配节点")),
+                               t(QStringLiteral("lan.try_other_keywords"), QStringLiteral("请尝试其他关键词"))));
         return;
     }
     auto *scroll = new QScrollArea;
@@ -307,7 +309,8 @@ void LanPeersPage::renderSearchResults()
     column->setSpacing(8);
     for (const LanPeerInfo &peer : *state.results) {
         auto *card = new LanPeerSearchCard(&m_container, peer, content);
-        connect(card, &LanPeerSearchCard::openRequested, this, [this](const LanPeerInfo &found) { showPeerInfoDialog(found); });
+        connect(card, &LanPeerSearchCard::openRequested, this,
+                [this](const LanPeerInfo &found) { showPeerInfoDialog(found); });
         column->addWidget(card);
     }
     column->addStretch();
@@ -333,14 +336,14 @@ QWidget *LanPeersPage::makeNotice(const QString &icon, const QColor &iconColor, 
     return new LanPeerStateNotice(icon, iconColor, iconSize, title, titleColor, message, messageColor, action);
 }
 
-void LanPeersPage::renderPeerList(const AsyncValue<LanGlobalConfig> &config, const AsyncValue<QList<LanPeerInfo>> &peers)
+void LanPeersPage::renderPeerList(const AsyncValue<LanGlobalConfig> &config,
+                                  const AsyncValue<QList<LanPeerInfo>> &peers)
 {
     const SemanticColors semantic = ThemeContextX::semantic(this);
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     const auto refreshButton = [this](const QString &key, const QString &text) {
-        auto *button = new QPushButton(AppIcons::icon(QStringLiteral("refresh"),
-                                                      ThemeContextX::of(this).colorScheme.onPrimary, 18),
-                                       text);
+        auto *button = new QPushButton(
+            AppIcons::icon(QStringLiteral("refresh"), ThemeContextX::of(this).colorScheme.onPrimary, 18), text);
         button->setObjectName(key);
         button->setProperty("variant", QStringLiteral("filled"));
         connect(button, &QPushButton::clicked, this, [this] { refreshPeers(); });
@@ -395,19 +398,19 @@ void LanPeersPage::renderPeerList(const AsyncValue<LanGlobalConfig> &config, con
         return;
     m_lowerState = state;
     if (state == QStringLiteral("closed")) {
-        setLowerContent(makeNotice(QStringLiteral("portable_wifi_off"), semantic.textTertiary, 64,
-                                   t(QStringLiteral("lan.channel_not_enabled"), QStringLiteral("LAN 通道未开启")),
-                                   semantic.textSecondary,
-                                   t(QStringLiteral("lan.channel_enable_hint"), QStringLiteral("请先开启顶部的 LAN 通道开关")),
-                                   semantic.textTertiary, nullptr));
+        setLowerContent(makeNotice(
+            QStringLiteral("portable_wifi_off"), semantic.textTertiary, 64,
+            t(QStringLiteral("lan.channel_not_enabled"), QStringLiteral("LAN 通道未开启")), semantic.textSecondary,
+            t(QStringLiteral("lan.channel_enable_hint"), QStringLiteral("请先开启顶部的 LAN 通道开关")),
+            semantic.textTertiary, nullptr));
     } else if (state == QStringLiteral("skeleton")) {
         setLowerContent(new LanPeersSkeleton);
     } else if (state == QStringLiteral("peers_failed")) {
-        setLowerContent(makeNotice(QStringLiteral("error_outline"), status.error, 48,
-                                   t(QStringLiteral("lan.load_peers_failed"), QStringLiteral("加载节点列表失败")),
-                                   status.error, publicErrorMessage(peers.error()), status.neutral,
-                                   refreshButton(QStringLiteral("lan_peers_retry"),
-                                                 t(QStringLiteral("lan.retry"), QStringLiteral("重试")))));
+        setLowerContent(makeNotice(
+            QStringLiteral("error_outline"), status.error, 48,
+            t(QStringLiteral("lan.load_peers_failed"), QStringLiteral("加载节点列表失败")), status.error,
+            publicErrorMessage(peers.error()), status.neutral,
+            refreshButton(QStringLiteral("lan_peers_retry"), t(QStringLiteral("lan.retry"), QStringLiteral("重试")))));
     } else {
         setLowerContent(makeNotice(
             QStringLiteral("devices"), semantic.textTertiary, 64,
@@ -502,10 +505,12 @@ void LanPeersPage::renderSummary(const QList<LanPeerInfo> &peers, qint64 total)
     for (const LanPeerInfo &peer : peers)
         kbs += peer.sharedKnowledgeBases.size();
     const QString count = total == peers.size()
-        ? t(QStringLiteral("lan.peer_count_total"), QStringLiteral("共 {count} 个节点"),
-            {{QStringLiteral("count"), QString::number(total)}})
-        : t(QStringLiteral("lan.peer_count_displaying"), QStringLiteral("显示 {shown}/{total} 个节点"),
-            {{QStringLiteral("shown"), QString::number(peers.size())}, {QStringLiteral("total"), QString::number(total)}});
+                              ? t(QStringLiteral("lan.peer_count_total"), QStringLiteral("共 {count} 个节点"),
+                                  {{QStringLiteral("count"), QString::number(total)}})
+                              : t(QStringLiteral("lan.peer_count_displaying"),
+                                  QStringLiteral("显示 {shown}/{total} 个节点"),
+                                  {{QStringLiteral("shown"), QString::number(peers.size())},
+                                   {QStringLiteral("total"), QString::number(total)}});
     auto *first = new LanSummaryChip(QStringLiteral("hub"), std::nullopt, std::nullopt, count, true);
     first->setObjectName(MCPDebugKeys::lanPeerSummaryTotal());
     wrap->addWidget(first);

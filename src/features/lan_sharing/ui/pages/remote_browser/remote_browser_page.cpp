@@ -48,7 +48,8 @@ QColor folderColor(const ColorScheme &scheme)
 
 RemoteEntryTile::RemoteEntryTile(ProviderContainer *container, const RemoteEntry &entry, bool selectionMode,
                                  bool selected, bool compact, QWidget *parent)
-    : QFrame(parent), m_entry(entry)
+    : QFrame(parent)
+    , m_entry(entry)
 {
     setObjectName(MCPDebugKeys::remoteEntryTile());
     const ThemeData &theme = ThemeContextX::of(this);
@@ -138,14 +139,14 @@ void RemoteEntryTile::buildDownload(ProviderContainer *container, QHBoxLayout *r
         download->setIconSize(QSize(20, 20));
         download->setIcon(AppIcons::icon(QStringLiteral("download"), scheme.primary, 20));
         download->setToolTip(m_entry.isDirectory ? lanTr(container, "lan.download_folder", "下载文件夹")
-                                               : lanTr(container, "lan.download", "下载"));
+                                                 : lanTr(container, "lan.download", "下载"));
         connect(download, &QToolButton::clicked, this, [this] { Q_EMIT downloadRequested(); });
         row->addWidget(download);
         if (m_entry.isDirectory && !compact) {
             auto *chevron = new QLabel(this);
             chevron->setFixedSize(20, 20);
-            chevron->setPixmap(AppIcons::pixmap(QStringLiteral("chevron_right"), semantic.textTertiary, 20,
-                                                devicePixelRatioF()));
+            chevron->setPixmap(
+                AppIcons::pixmap(QStringLiteral("chevron_right"), semantic.textTertiary, 20, devicePixelRatioF()));
             row->addWidget(chevron);
         }
     }
@@ -181,7 +182,10 @@ void RemoteEntryTile::mouseReleaseEvent(QMouseEvent *event)
 // ---- page ----
 
 RemoteBrowserPage::RemoteBrowserPage(ProviderContainer &container, QString peerId, QString peerName, QWidget *parent)
-    : LanPushedPage(parent), m_container(container), m_peerId(std::move(peerId)), m_peerName(std::move(peerName))
+    : LanPushedPage(parent)
+    , m_container(container)
+    , m_peerId(std::move(peerId))
+    , m_peerName(std::move(peerName))
 {
     setObjectName(MCPDebugKeys::remoteBrowserPage());
     auto *column = new QVBoxLayout(this);
@@ -311,8 +315,10 @@ void RemoteBrowserPage::renderBar()
     m_refresh->setVisible(!m_selectionMode);
     m_selectAll->setVisible(m_selectionMode);
     m_downloadSelected->setVisible(m_selectionMode);
-    m_selectAll->setToolTip(listing && allSelected ? t("lan.clear_selection", "清空选择") : t("lan.select_all", "全选"));
-    m_bar->setActionIcon(m_selectAll, listing && allSelected ? QStringLiteral("deselect") : QStringLiteral("select_all"));
+    m_selectAll->setToolTip(listing && allSelected ? t("lan.clear_selection", "清空选择")
+                                                   : t("lan.select_all", "全选"));
+    m_bar->setActionIcon(m_selectAll,
+                         listing && allSelected ? QStringLiteral("deselect") : QStringLiteral("select_all"));
     m_downloadSelected->setEnabled(!m_selectedPaths.isEmpty() && listing.has_value());
 }
 
@@ -340,10 +346,11 @@ void RemoteBrowserPage::renderBreadcrumbs()
         const QFontMetrics metrics(button->font());
         button->setText(metrics.elidedText(text, Qt::ElideRight, maxChip - 20));
         button->setToolTip(text);
-        button->setStyleSheet(last ? QStringLiteral("QPushButton { font-weight: bold; color: %1; border: none; padding: 4px 8px; }")
-                                         .arg(ThemeContextX::cssColor(theme.colorScheme.primary))
-                                   : QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }")
-                                         .arg(ThemeContextX::cssColor(semantic.textSecondary)));
+        button->setStyleSheet(
+            last ? QStringLiteral("QPushButton { font-weight: bold; color: %1; border: none; padding: 4px 8px; }")
+                       .arg(ThemeContextX::cssColor(theme.colorScheme.primary))
+                 : QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }")
+                       .arg(ThemeContextX::cssColor(semantic.textSecondary)));
         if (last)
             button->setEnabled(false);
         else
@@ -354,8 +361,8 @@ void RemoteBrowserPage::renderBreadcrumbs()
     for (int i = 0; i < m_breadcrumbs.size(); ++i) {
         auto *chevron = new QLabel(content);
         chevron->setFixedSize(16, 16);
-        chevron->setPixmap(AppIcons::pixmap(QStringLiteral("chevron_right"), semantic.textTertiary, 16,
-                                            devicePixelRatioF()));
+        chevron->setPixmap(
+            AppIcons::pixmap(QStringLiteral("chevron_right"), semantic.textTertiary, 16, devicePixelRatioF()));
         row->addWidget(chevron);
         chip(m_breadcrumbs.at(i).name, i, i == m_breadcrumbs.size() - 1);
     }
@@ -373,7 +380,8 @@ void RemoteBrowserPage::renderBody()
     QWidget *body = nullptr;
     if (value.hasError() && !value.isLoading()) {
         m_bodyState = QStringLiteral("error");
-        m_bodyMessage = t("lan.load_failed", "加载失败: {error}", {{QStringLiteral("error"), exceptionTextForm(value.error())}});
+        m_bodyMessage =
+            t("lan.load_failed", "加载失败: {error}", {{QStringLiteral("error"), exceptionTextForm(value.error())}});
         auto *retry = new QPushButton(t("common.retry", "重试"));
         retry->setObjectName(MCPDebugKeys::remoteBrowserRetry());
         retry->setProperty("variant", QStringLiteral("filled"));
@@ -423,8 +431,8 @@ void RemoteBrowserPage::renderBody()
     } else {
         m_bodyState = QStringLiteral("skeleton");
         m_bodyMessage.clear();
-        body = lanPlaceholders(QStringLiteral("remote_browser_skeleton"),
-                               [] { return new ShimmerListTile(40, 180, 120); }, 10, 8);
+        body = lanPlaceholders(
+            QStringLiteral("remote_browser_skeleton"), [] { return new ShimmerListTile(40, 180, 120); }, 10, 8);
     }
     replaceLanContent(m_bodyHost, body);
 }
@@ -514,8 +522,9 @@ QCoro::Task<> RemoteBrowserPage::startDownload(RemoteEntry entry)
     // A peer's name must not lead the file outside the chosen folder.
     if (!isSafeRemoteEntry(entry)) {
         ScaffoldMessengerX::showError(
-            *container, lanTr(container, "lan.create_download_failed", "创建下载任务失败: {error}",
-                            {{QStringLiteral("error"), lanTr(container, "lan.unsafe_remote_name", "对方提供的名称不安全")}}));
+            *container,
+            lanTr(container, "lan.create_download_failed", "创建下载任务失败: {error}",
+                  {{QStringLiteral("error"), lanTr(container, "lan.unsafe_remote_name", "对方提供的名称不安全")}}));
         co_return;
     }
     FolderPickRequest request(t("lan.select_save_location", "选择保存位置"));
@@ -530,15 +539,17 @@ QCoro::Task<> RemoteBrowserPage::startDownload(RemoteEntry entry)
         co_await call;
     } catch (...) {
         if (self)
-            ScaffoldMessengerX::showError(*container, lanTr(container, "lan.create_download_failed", "创建下载任务失败: {error}",
-                                                          {{QStringLiteral("error"), publicErrorMessage(std::current_exception())}}));
+            ScaffoldMessengerX::showError(
+                *container, lanTr(container, "lan.create_download_failed", "创建下载任务失败: {error}",
+                                  {{QStringLiteral("error"), publicErrorMessage(std::current_exception())}}));
         co_return;
     }
     if (!self)
         co_return;
     QPointer<Navigator> navigator = Navigator::of(this);
     ScaffoldMessengerX::showInfo(
-        *container, lanTr(container, "lan.download_task_created", "已创建下载任务：{name}", {{QStringLiteral("name"), entry.name}}),
+        *container,
+        lanTr(container, "lan.download_task_created", "已创建下载任务：{name}", {{QStringLiteral("name"), entry.name}}),
         FeedbackAction{lanTr(container, "lan.view_progress", "查看进度"), [navigator] {
                            if (navigator)
                                Q_EMIT navigator->locationRequested(QStringLiteral("/task-monitor"));
@@ -585,8 +596,7 @@ QCoro::Task<> RemoteBrowserPage::startBatchDownload(RemoteDirectoryResult listin
     }
     if (!self)
         co_return;
-    ScaffoldMessengerX::showInfo(*container, lanTr(container, "lan.download_tasks_created", "已创建 {success} / {total} 个下载任务",
-                                                 {{QStringLiteral("success"), success},
-                                                  {QStringLiteral("total"), chosen.size()}}));
+    ScaffoldMessengerX::showInfo(
+        *container, lanTr(container, "lan.download_tasks_created", "已创建 {success} / {total} 个下载任务",
+                          {{QStringLiteral("success"), success}, {QStringLiteral("total"), chosen.size()}}));
 }
-

@@ -41,7 +41,8 @@ constexpr double kCanvasInset = 24;
 class TopologySkeleton final : public QWidget
 {
 public:
-    explicit TopologySkeleton(QWidget *parent = nullptr) : QWidget(parent)
+    explicit TopologySkeleton(QWidget *parent = nullptr)
+        : QWidget(parent)
     {
         m_local = new QWidget(this);
         auto *column = new QVBoxLayout(m_local);
@@ -136,12 +137,13 @@ QToolButton *zoomButton(const QString &key, QWidget *parent)
 // ---- viewer ----
 
 LanTopologyViewer::LanTopologyViewer(ProviderContainer *container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+    : QWidget(parent)
+    , m_container(container)
 {
     setObjectName(MCPDebugKeys::lanTopologyViewer());
     m_graph = new LanTopologyGraph(container, this);
-    m_graph->setContentBox(QRectF(kCanvasInset, kCanvasInset, kCanvasMinWidth - 2 * kCanvasInset,
-                                  kCanvasMinHeight - 2 * kCanvasInset));
+    m_graph->setContentBox(
+        QRectF(kCanvasInset, kCanvasInset, kCanvasMinWidth - 2 * kCanvasInset, kCanvasMinHeight - 2 * kCanvasInset));
     m_controls = new QFrame(this);
     m_controls->setObjectName(MCPDebugKeys::lanTopologyZoomControls());
     auto *shadow = new QGraphicsDropShadowEffect(m_controls);
@@ -198,8 +200,8 @@ void LanTopologyViewer::applyScale(double delta)
 
 QTransform LanTopologyViewer::fitTransform(QSizeF canvas, QSizeF viewport)
 {
-    const double s = std::clamp(std::min(viewport.width() / canvas.width(), viewport.height() / canvas.height()),
-                                kMinScale, 1.0);
+    const double s =
+        std::clamp(std::min(viewport.width() / canvas.width(), viewport.height() / canvas.height()), kMinScale, 1.0);
     QTransform transform;
     transform.translate((viewport.width() - canvas.width() * s) / 2, (viewport.height() - canvas.height() * s) / 2);
     transform.scale(s, s);
@@ -246,8 +248,8 @@ void LanTopologyViewer::placeControls()
 QTransform LanTopologyViewer::clampedPan(const QTransform &candidate) const
 {
     const QSizeF canvas = canvasSize();
-    const QRectF boundary = candidate.mapRect(QRectF(QPointF(-kBoundaryMargin, -kBoundaryMargin),
-                                                     canvas + QSizeF(2 * kBoundaryMargin, 2 * kBoundaryMargin)));
+    const QRectF boundary = candidate.mapRect(
+        QRectF(QPointF(-kBoundaryMargin, -kBoundaryMargin), canvas + QSizeF(2 * kBoundaryMargin, 2 * kBoundaryMargin)));
     double dx = 0;
     double dy = 0;
     if (boundary.width() >= width()) {
@@ -338,7 +340,9 @@ void LanTopologyViewer::applyTheme()
 // ---- page ----
 
 LanTopologyPage::LanTopologyPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::lanTopologyPage());
     auto *column = new QVBoxLayout(this);

@@ -73,18 +73,23 @@ QString computeModelChipText(const ComputeModelPoolInfo &entry, const ComputeTex
     const QString cost = entry.isPaidRemote()
                              ? text("lan.compute_cost_domain.paid_remote", QStringLiteral("付费远端"), {})
                              : text("lan.compute_cost_domain.free_lan", QStringLiteral("免费 LAN"), {});
-    return QStringLiteral("%1 · %2 (%3/%4)").arg(cost, entry.modelId).arg(entry.runningReplicas).arg(entry.totalReplicas);
+    return QStringLiteral("%1 · %2 (%3/%4)")
+        .arg(cost, entry.modelId)
+        .arg(entry.runningReplicas)
+        .arg(entry.totalReplicas);
 }
 
 QString computeModelTooltip(const ComputeModelPoolInfo &entry, const ComputeText &text)
 {
-    QString tooltip = text("lan.compute_model_tooltip", QStringLiteral("{model}\n{running}/{total} 个副本运行中\n点击查看调度解释"),
+    QString tooltip = text("lan.compute_model_tooltip",
+                           QStringLiteral("{model}\n{running}/{total} 个副本运行中\n点击查看调度解释"),
                            {{QStringLiteral("model"), entry.modelId},
                             {QStringLiteral("running"), entry.runningReplicas},
                             {QStringLiteral("total"), entry.totalReplicas}});
     for (const ComputeModelReplicaInfo &replica : entry.replicas) {
-        tooltip += QLatin1Char('\n') + replica.replicaId + QStringLiteral(": ") +
-                   (replica.devices.isEmpty() ? QStringLiteral("unknown") : replica.devices.join(QStringLiteral(", ")));
+        tooltip +=
+            QLatin1Char('\n') + replica.replicaId + QStringLiteral(": ")
+            + (replica.devices.isEmpty() ? QStringLiteral("unknown") : replica.devices.join(QStringLiteral(", ")));
     }
     return tooltip;
 }
@@ -93,15 +98,17 @@ QString computeReplicaDevicesLine(const ComputeModelPoolInfo &entry, const Compu
 {
     QStringList parts;
     for (const ComputeModelReplicaInfo &replica : entry.replicas) {
-        parts << replica.replicaId + QStringLiteral(": ") +
-                     (replica.devices.isEmpty() ? text("lan.compute_device_unknown", QStringLiteral("设备未知"), {})
-                                                : replica.devices.join(QStringLiteral(", ")));
+        parts << replica.replicaId + QStringLiteral(": ")
+                     + (replica.devices.isEmpty() ? text("lan.compute_device_unknown", QStringLiteral("设备未知"), {})
+                                                  : replica.devices.join(QStringLiteral(", ")));
     }
     return parts.join(QStringLiteral(" · "));
 }
 
 ComputeModelPoolSummary::ComputeModelPoolSummary(ProviderContainer &container, ComputeText text, QWidget *parent)
-    : QWidget(parent), m_container(container), m_text(std::move(text))
+    : QWidget(parent)
+    , m_container(container)
+    , m_text(std::move(text))
 {
     setObjectName(MCPDebugKeys::lanComputeModelPool());
     m_column = new QVBoxLayout(this);
@@ -115,8 +122,9 @@ void ComputeModelPoolSummary::setPool(const QList<ComputeModelPoolInfo> &pool, b
 {
     m_pool = pool;
     m_compact = compact;
-    if (m_selected && std::none_of(pool.cbegin(), pool.cend(),
-                                   [this](const ComputeModelPoolInfo &e) { return e.sameEntry(*m_selected); })) {
+    if (m_selected && std::none_of(pool.cbegin(), pool.cend(), [this](const ComputeModelPoolInfo &e) {
+            return e.sameEntry(*m_selected);
+        })) {
         m_selected.reset();
         ++m_generation;
     }
@@ -209,8 +217,8 @@ void ComputeModelPoolSummary::render()
     };
     if (m_selected) {
         if (!m_selected->replicas.isEmpty())
-            line(MCPDebugKeys::text::lanComputeReplicaLine, QStringLiteral("memory"), computeReplicaDevicesLine(*m_selected, m_text),
-                 semantic.textTertiary);
+            line(MCPDebugKeys::text::lanComputeReplicaLine, QStringLiteral("memory"),
+                 computeReplicaDevicesLine(*m_selected, m_text), semantic.textTertiary);
         if (m_answer == Answer::pending) {
             line(MCPDebugKeys::text::lanComputeExplanationLine, QStringLiteral("pending"),
                  m_text("lan.compute_schedule_checking", QStringLiteral("正在检查 {model} 的调度状态"),
@@ -218,11 +226,13 @@ void ComputeModelPoolSummary::render()
                  semantic.textTertiary);
         } else if (m_answer == Answer::failed) {
             line(MCPDebugKeys::text::lanComputeExplanationLine, QStringLiteral("info"),
-                 m_text("lan.compute_schedule_unavailable", QStringLiteral("调度解释暂不可用"), {}), semantic.textTertiary);
+                 m_text("lan.compute_schedule_unavailable", QStringLiteral("调度解释暂不可用"), {}),
+                 semantic.textTertiary);
         } else {
             const QString reasons = computeReasonCounts(m_explanation, m_text);
             const bool accepted = m_explanation.acceptedCount() >= 1;
-            line(MCPDebugKeys::text::lanComputeExplanationLine, accepted ? QStringLiteral("check_circle") : QStringLiteral("warning"),
+            line(MCPDebugKeys::text::lanComputeExplanationLine,
+                 accepted ? QStringLiteral("check_circle") : QStringLiteral("warning"),
                  m_text("lan.compute_schedule_summary", QStringLiteral("可调度 {accepted}，过滤 {rejected}{reasons}"),
                         {{QStringLiteral("accepted"), m_explanation.acceptedCount()},
                          {QStringLiteral("rejected"), m_explanation.rejectedCount()},

@@ -33,8 +33,8 @@ constexpr int kCompactWidth = 600;
 
 QString gigabytes(qint64 usedMb, qint64 totalMb)
 {
-    return QString::number(double(usedMb) / 1024.0, 'f', 1) + QLatin1Char('/') +
-           QString::number(double(totalMb) / 1024.0, 'f', 0) + QLatin1Char('G');
+    return QString::number(double(usedMb) / 1024.0, 'f', 1) + QLatin1Char('/')
+           + QString::number(double(totalMb) / 1024.0, 'f', 0) + QLatin1Char('G');
 }
 
 QColor barColor(const std::optional<double> &fraction, const SemanticColors &semantic, const StatusVisualTheme &status)
@@ -189,13 +189,16 @@ void ComputePulsingDot::paintEvent(QPaintEvent *)
 }
 
 ComputeStatusPanel::ComputeStatusPanel(ProviderContainer &container, QWidget *parent)
-    : QFrame(parent), m_container(container), m_watcher(container, this)
+    : QFrame(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::lanComputePanel());
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 4, 16, 4);
     m_pool = new ComputeModelPoolSummary(
-        container, [this](const char *key, const QString &fallback, const TrArgs &args) { return text(key, fallback, args); },
+        container,
+        [this](const char *key, const QString &fallback, const TrArgs &args) { return text(key, fallback, args); },
         this);
     m_pool->hide();
     m_watcher.watch(computeStatusProvider, [this](const AsyncValue<ComputeStatus> &) { scheduleRender(); });
@@ -252,8 +255,7 @@ void ComputeStatusPanel::render()
     const AsyncValue<ComputeStatus> state = m_container.read(computeStatusProvider);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     const ThemeData &theme = ThemeContextX::of(this);
-    if (state.hasValue() && !state.isLoading() &&
-        (state.value().enabled || state.value().localNode)) {
+    if (state.hasValue() && !state.isLoading() && (state.value().enabled || state.value().localNode)) {
         renderContent(state.value());
         return;
     }
@@ -375,7 +377,8 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
         field->setPlaceholderText(text("lan.compute_search_hint", QStringLiteral("搜索节点 / IP / 模型")));
         field->setFixedHeight(34);
         field->setClearButtonEnabled(true);
-        field->addAction(AppIcons::icon(QStringLiteral("search"), semantic.textTertiary, 16), QLineEdit::LeadingPosition);
+        field->addAction(AppIcons::icon(QStringLiteral("search"), semantic.textTertiary, 16),
+                         QLineEdit::LeadingPosition);
         field->setText(m_query);
         connect(field, &QLineEdit::textChanged, this, [this](const QString &query) {
             m_query = query;
@@ -400,7 +403,8 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
     audit->setIcon(AppIcons::icon(QStringLiteral("receipt_long"), semantic.textSecondary, 18));
     audit->setToolTip(text("lan.compute_audit.open", QStringLiteral("查看算力执行记录")));
     audit->setAccessibleName(audit->toolTip());
-    connect(audit, &QToolButton::clicked, this, [this] { Navigator::pushFrom(this, new LanComputeAuditPage(m_container)); });
+    connect(audit, &QToolButton::clicked, this,
+            [this] { Navigator::pushFrom(this, new LanComputeAuditPage(m_container)); });
     header->addWidget(audit);
     if (status.enabled) {
         auto *sync = computeIconLabel(QStringLiteral("sync"), semantic.textTertiary, 14, body);
@@ -432,7 +436,8 @@ void ComputeStatusPanel::renderContent(const ComputeStatus &status)
         for (const ComputeNodeInfo &node : matching)
             column->addWidget(nodeTile(node, false, computeNodeDisplayLabel(node, peers), compact));
         if (matching.isEmpty())
-            emptyRow(QStringLiteral("search_off"), text("lan.compute_no_matching_nodes", QStringLiteral("未找到匹配算力节点")));
+            emptyRow(QStringLiteral("search_off"),
+                     text("lan.compute_no_matching_nodes", QStringLiteral("未找到匹配算力节点")));
     } else if (status.enabled) {
         emptyRow(QStringLiteral("search"), text("lan.no_compute_nodes", QStringLiteral("暂未发现其他算力节点")));
     }
@@ -471,8 +476,8 @@ QWidget *ComputeStatusPanel::nodeTile(const ComputeNodeInfo &node, bool local, c
     const QColor fill = local ? scheme.primaryContainer : scheme.secondaryContainer;
     const QColor ink = local ? scheme.onPrimaryContainer : scheme.onSecondaryContainer;
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(ThemeContextX::cssColor(fill)));
-    icon->setPixmap(AppIcons::pixmap(local ? QStringLiteral("computer") : QStringLiteral("devices"), ink, 16,
-                                     devicePixelRatioF()));
+    icon->setPixmap(
+        AppIcons::pixmap(local ? QStringLiteral("computer") : QStringLiteral("devices"), ink, 16, devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
@@ -527,7 +532,8 @@ QWidget *ComputeStatusPanel::nodeTile(const ComputeNodeInfo &node, bool local, c
         ComputeMetric metric;
     } strips[] = {
         {QStringLiteral("cpu"), QStringLiteral("CPU"), computeCpuMetric(node.resources, unknown)},
-        {QStringLiteral("memory"), text("lan.memory", QStringLiteral("内存")), computeMemoryMetric(node.resources, unknown)},
+        {QStringLiteral("memory"), text("lan.memory", QStringLiteral("内存")),
+         computeMemoryMetric(node.resources, unknown)},
         {QStringLiteral("gpu"), QStringLiteral("GPU"),
          computeGpuMetric(node.resources.gpu, text("lan.inactive", QStringLiteral("未启用")))},
     };

@@ -48,8 +48,8 @@ public:
         m_rows->addWidget(heading);
         auto *divider = new QFrame(card);
         divider->setFixedHeight(1);
-        divider->setStyleSheet(
-            QStringLiteral("background: %1; border: none;").arg(ThemeContextX::cssColor(ThemeContextX::semantic(parent).divider)));
+        divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                   .arg(ThemeContextX::cssColor(ThemeContextX::semantic(parent).divider)));
         m_rows->addWidget(divider);
         into->addWidget(card);
         into->addSpacing(12);
@@ -85,8 +85,8 @@ ComputeAuditDetailRow::ComputeAuditDetailRow(const QString &label, const QString
     m_value->setTextFormat(Qt::PlainText);
     m_value->setWordWrap(true);
     m_value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_value->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall,
-                                                  valueColor.isValid() ? valueColor : theme.colorScheme.onSurface, 1.0, 500));
+    m_value->setStyleSheet(ThemeContextX::textCss(
+        theme.textTheme.bodySmall, valueColor.isValid() ? valueColor : theme.colorScheme.onSurface, 1.0, 500));
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Digests have no break points; let them wrap anywhere.
     m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -112,9 +112,18 @@ ComputeAuditDetailRow::ComputeAuditDetailRow(const QString &label, const QString
 
 ComputeAuditDetailRow::~ComputeAuditDetailRow() = default;
 
-QString ComputeAuditDetailRow::label() const { return m_label->text(); }
-QString ComputeAuditDetailRow::valueText() const { return m_value->text(); }
-bool ComputeAuditDetailRow::isStacked() const { return m_texts->direction() == QBoxLayout::TopToBottom; }
+QString ComputeAuditDetailRow::label() const
+{
+    return m_label->text();
+}
+QString ComputeAuditDetailRow::valueText() const
+{
+    return m_value->text();
+}
+bool ComputeAuditDetailRow::isStacked() const
+{
+    return m_texts->direction() == QBoxLayout::TopToBottom;
+}
 
 void ComputeAuditDetailRow::resizeEvent(QResizeEvent *event)
 {
@@ -130,7 +139,10 @@ void ComputeAuditDetailRow::resizeEvent(QResizeEvent *event)
 
 LanComputeAuditDetail::LanComputeAuditDetail(ProviderContainer &container, LanComputeReceiptAuditRecord record,
                                              QWidget *parent)
-    : LanPushedPage(parent), m_container(container), m_watcher(container, this), m_record(std::move(record))
+    : LanPushedPage(parent)
+    , m_container(container)
+    , m_watcher(container, this)
+    , m_record(std::move(record))
 {
     setObjectName(MCPDebugKeys::lanComputeAuditDetail());
     auto *column = new QVBoxLayout(this);
@@ -177,7 +189,8 @@ void LanComputeAuditDetail::render()
     avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
                               .arg(ThemeContextX::cssColor(r.succeeded ? c.primaryContainer : c.errorContainer)));
     avatar->setPixmap(AppIcons::pixmap(r.succeeded ? QStringLiteral("check") : QStringLiteral("close"),
-                                       r.succeeded ? c.onPrimaryContainer : c.onErrorContainer, 22, devicePixelRatioF()));
+                                       r.succeeded ? c.onPrimaryContainer : c.onErrorContainer, 22,
+                                       devicePixelRatioF()));
     header->addWidget(avatar, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -197,12 +210,14 @@ void LanComputeAuditDetail::render()
     column->addLayout(header);
     column->addSpacing(12);
 
-    const auto plain = [&](DetailSection &section, const QString &label, const QString &value, const QColor &colour = {}) {
+    const auto plain = [&](DetailSection &section, const QString &label, const QString &value,
+                           const QColor &colour = {}) {
         section.add(new ComputeAuditDetailRow(label, value, colour, QString(), QString(), section.card()));
     };
     const auto copyable = [&](DetailSection &section, const QString &label, const QString &value, const char *key) {
-        section.add(new ComputeAuditDetailRow(label, value, QColor(), QStringLiteral("lan_compute_audit_copy_") +
-                                                                          QString::fromLatin1(key), copy, section.card()));
+        section.add(new ComputeAuditDetailRow(label, value, QColor(),
+                                              QStringLiteral("lan_compute_audit_copy_") + QString::fromLatin1(key),
+                                              copy, section.card()));
     };
 
     DetailSection result(t("lan.compute_audit.result_section", "执行结果"), column, body);
@@ -262,8 +277,8 @@ void LanComputeAuditDetail::render()
     copyable(integrity, t("lan.compute_audit.response_digest", "响应 SHA-256"), computeAuditHex(r.responseSha256),
              "response_sha256");
     if (!r.modelArtifactSha256.isEmpty())
-        copyable(integrity, t("lan.compute_audit.model_digest", "模型制品 SHA-256"), computeAuditHex(r.modelArtifactSha256),
-                 "model_sha256");
+        copyable(integrity, t("lan.compute_audit.model_digest", "模型制品 SHA-256"),
+                 computeAuditHex(r.modelArtifactSha256), "model_sha256");
 
     column->addSpacing(8);
     auto *summary = new QPushButton(t("lan.compute_audit.copy_diagnostics", "复制诊断摘要"), body);
@@ -292,7 +307,9 @@ void LanComputeAuditDetail::copyDiagnosticSummary()
 
 LanComputeAuditDetailPage::LanComputeAuditDetailPage(ProviderContainer &container, LanComputeReceiptAuditRecord record,
                                                      QWidget *parent)
-    : LanPushedPage(parent), m_container(container), m_watcher(container, this)
+    : LanPushedPage(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::lanComputeAuditDetailPage());
     auto *column = new QVBoxLayout(this);

@@ -21,8 +21,8 @@ class ComputeAuditDetailRow final : public QWidget
 public:
     // copyKey: when given, a copy button (that objectName) puts exactly the
     // value on the clipboard; it is disabled for an empty value.
-    ComputeAuditDetailRow(const QString &label, const QString &value, const QColor &valueColor,
-                          const QString &copyKey, const QString &copyTooltip, QWidget *parent = nullptr);
+    ComputeAuditDetailRow(const QString &label, const QString &value, const QColor &valueColor, const QString &copyKey,
+                          const QString &copyTooltip, QWidget *parent = nullptr);
     ~ComputeAuditDetailRow() override;
 
     QString label() const;
@@ -75,7 +75,8 @@ class LanComputeAuditDetailPage final : public LanPushedPage
     Q_DISABLE_COPY_MOVE(LanComputeAuditDetailPage)
 
 public:
-    LanComputeAuditDetailPage(ProviderContainer &container, LanComputeReceiptAuditRecord record, QWidget *parent = nullptr);
+    LanComputeAuditDetailPage(ProviderContainer &container, LanComputeReceiptAuditRecord record,
+                              QWidget *parent = nullptr);
     ~LanComputeAuditDetailPage() override;
 
     LanComputeAuditDetail *detail() const { return m_detail; }

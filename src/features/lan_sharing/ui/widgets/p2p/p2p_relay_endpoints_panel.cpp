@@ -64,7 +64,9 @@ void limitLines(QLabel *label, int lines)
 } // namespace
 
 P2PSpacePolicySection::P2PSpacePolicySection(ProviderContainer &container, QWidget *parent)
-    : QFrame(parent), m_container(container), m_watcher(container, this)
+    : QFrame(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::p2pSpacePolicy());
     auto *column = new QVBoxLayout(this);
@@ -156,7 +158,8 @@ void P2PSpacePolicySection::flip(bool publish, bool enabled)
     m_writing = true;
     m_publish->setEnabled(false);
     m_remote->setEnabled(false);
-    fireAndForget(write(publish ? m_policy->copyWith(enabled, std::nullopt) : m_policy->copyWith(std::nullopt, enabled)));
+    fireAndForget(
+        write(publish ? m_policy->copyWith(enabled, std::nullopt) : m_policy->copyWith(std::nullopt, enabled)));
 }
 
 QCoro::Task<> P2PSpacePolicySection::write(P2PSpacePolicy policy)
@@ -177,7 +180,9 @@ QCoro::Task<> P2PSpacePolicySection::write(P2PSpacePolicy policy)
 }
 
 P2PRelayEndpointsPanel::P2PRelayEndpointsPanel(ProviderContainer &container, QWidget *parent)
-    : QFrame(parent), m_container(container), m_watcher(container, this)
+    : QFrame(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::p2pRelayPanel());
     auto *column = new QVBoxLayout(this);
@@ -240,7 +245,8 @@ void P2PRelayEndpointsPanel::render()
         m_body->addWidget(label);
     };
     if (!state.hasValue()) {
-        line(lanText(&m_container, "lan.relay_load_failed"), theme.colorScheme.error, QStringLiteral("p2p_relay_error"));
+        line(lanText(&m_container, "lan.relay_load_failed"), theme.colorScheme.error,
+             QStringLiteral("p2p_relay_error"));
         return;
     }
     if (state.value().isEmpty()) {
@@ -268,31 +274,33 @@ QWidget *P2PRelayEndpointsPanel::endpointTile(const P2PEndpoint &endpoint, bool 
         toggle->setChecked(!checked);
         toggle->setEnabled(false);
         QPointer<ToggleSwitch> guard(toggle);
-        fireAndForget([](ProviderContainer *container, QString id, bool checked,
-                         QPointer<ToggleSwitch> guard) -> QCoro::Task<> {
-            try {
-                auto call = setRelayEndpointEnabled(*container, id, checked);
-                co_await std::move(call);
-            } catch (...) {
-                Log::w(QStringLiteral("中继端点开关未能保存"), LogError(std::current_exception()));
-            }
-            if (guard)
-                guard->setEnabled(true);
-        }(container, id, checked, guard));
+        fireAndForget(
+            [](ProviderContainer *container, QString id, bool checked, QPointer<ToggleSwitch> guard) -> QCoro::Task<> {
+                try {
+                    auto call = setRelayEndpointEnabled(*container, id, checked);
+                    co_await std::move(call);
+                } catch (...) {
+                    Log::w(QStringLiteral("中继端点开关未能保存"), LogError(std::current_exception()));
+                }
+                if (guard)
+                    guard->setEnabled(true);
+            }(container, id, checked, guard));
     });
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    auto *source = new QLabel(endpoint.source == P2PEndpointSource::server ? lanText(container, "lan.relay_source_server")
-                                                                            : lanText(container, "lan.relay_source_local"),
+    auto *source = new QLabel(endpoint.source == P2PEndpointSource::server
+                                  ? lanText(container, "lan.relay_source_server")
+                                  : lanText(container, "lan.relay_source_local"),
                               tile);
     source->setObjectName(MCPDebugKeys::p2pRelaySource());
     source->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 1px 6px;")
                               .arg(ThemeContextX::cssColor(theme.colorScheme.primaryContainer),
                                    ThemeContextX::cssColor(theme.colorScheme.onPrimaryContainer)));
     chips->addWidget(source);
-    auto *state = new QLabel(endpoint.enabled ? lanText(container, "common.enabled") : lanText(container, "common.disabled"), tile);
+    auto *state = new QLabel(
+        endpoint.enabled ? lanText(container, "common.enabled") : lanText(container, "common.disabled"), tile);
     state->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall,
                                                 endpoint.enabled ? theme.colorScheme.primary : semantic.textSecondary));
     chips->addWidget(state);
@@ -343,7 +351,7 @@ void P2PRelayEndpointsPanel::confirmDelete(const P2PEndpoint &endpoint)
     ResponsiveDialog *dialog = AppDialog::confirmDanger(
         this, lanText(container, "lan.relay_delete_title", QStringLiteral("删除 Relay")),
         lanText(container, "lan.relay_delete_message", QStringLiteral("确定要删除这个 Relay 节点吗？\n\n{address}"),
-           {{QStringLiteral("address"), endpoint.multiaddr}}),
+                {{QStringLiteral("address"), endpoint.multiaddr}}),
         [container, id](std::optional<bool> confirmed) {
             if (!confirmed.value_or(false))
                 return;
@@ -386,7 +394,8 @@ ResponsiveDialog *P2PRelayEndpointsPanel::showAddRelayDialog()
     column->addWidget(field);
     auto *error = new QLabel(content);
     error->setObjectName(MCPDebugKeys::p2pRelayAddressError());
-    error->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(ThemeContextX::of(this).colorScheme.error)));
+    error->setStyleSheet(
+        QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(ThemeContextX::of(this).colorScheme.error)));
     error->hide();
     column->addWidget(error);
     const double screenHeight = screen() ? screen()->availableGeometry().height() : 800;
@@ -428,9 +437,9 @@ ResponsiveDialog *P2PRelayEndpointsPanel::showAddRelayDialog()
                 co_return;
             }
             if (guard)
-                ScaffoldMessengerX::showError(*container, lanText(container, "lan.relay_save_failed",
-                                                             QStringLiteral("保存 Relay 失败：{error}"),
-                                                             {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+                ScaffoldMessengerX::showError(
+                    *container, lanText(container, "lan.relay_save_failed", QStringLiteral("保存 Relay 失败：{error}"),
+                                        {{QStringLiteral("error"), publicErrorMessage(failure)}}));
             if (save) {
                 save->setEnabled(true);
                 save->setIcon({});

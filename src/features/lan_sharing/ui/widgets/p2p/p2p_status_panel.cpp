@@ -26,7 +26,7 @@ QFont monospaceFont(const QFont &base)
 
 // "label value", the value semi-bold and in its colour when given.
 QWidget *metricItem(const QString &icon, const QString &label, const QString &value, const QColor &valueColor,
-                QWidget *parent)
+                    QWidget *parent)
 {
     const ThemeData &theme = ThemeContextX::of(parent);
     const SemanticColors semantic = ThemeContextX::semantic(parent);
@@ -42,9 +42,10 @@ QWidget *metricItem(const QString &icon, const QString &label, const QString &va
     auto *text = new QLabel(item);
     text->setTextFormat(Qt::RichText);
     const QColor shown = valueColor.isValid() ? valueColor : theme.colorScheme.onSurface;
-    text->setText(QStringLiteral("<span style=\"color:%1\">%2 </span><span style=\"color:%3; font-weight:600\">%4</span>")
-                      .arg(ThemeContextX::cssColor(semantic.textSecondary), label.toHtmlEscaped(),
-                           ThemeContextX::cssColor(shown), value.toHtmlEscaped()));
+    text->setText(
+        QStringLiteral("<span style=\"color:%1\">%2 </span><span style=\"color:%3; font-weight:600\">%4</span>")
+            .arg(ThemeContextX::cssColor(semantic.textSecondary), label.toHtmlEscaped(), ThemeContextX::cssColor(shown),
+                 value.toHtmlEscaped()));
     text->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
     text->setAccessibleName(label + QLatin1Char(' ') + value);
     row->addWidget(text);
@@ -95,7 +96,8 @@ QWidget *diagnosticLine(const DHTDiagnosticLine &line, QWidget *parent)
 
 } // namespace
 
-LanExpandableSection::LanExpandableSection(const QString &key, QWidget *parent) : QFrame(parent)
+LanExpandableSection::LanExpandableSection(const QString &key, QWidget *parent)
+    : QFrame(parent)
 {
     setObjectName(key);
     auto *column = new QVBoxLayout(this);
@@ -217,7 +219,9 @@ DHTOperationalStatusPanel::DHTOperationalStatusPanel(const QList<DHTSpaceOperati
 DHTOperationalStatusPanel::~DHTOperationalStatusPanel() = default;
 
 P2PStatusPanel::P2PStatusPanel(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::p2pStatusPanel());
     auto *column = new QVBoxLayout(this);
@@ -309,32 +313,34 @@ void P2PStatusPanel::showStatus(const P2PStatus &status)
     auto *wrap = new WrapLayout(metrics, 16, 6);
     wrap->setContentsMargins(0, 0, 0, 0);
     wrap->addWidget(metricItem(QStringLiteral("lan"), tr("lan.connected"),
-                           tr("lan.node_count_value", {}, {{QStringLiteral("count"), status.connectedPeers}}), {},
-                           metrics));
+                               tr("lan.node_count_value", {}, {{QStringLiteral("count"), status.connectedPeers}}), {},
+                               metrics));
     wrap->addWidget(metricItem(QStringLiteral("route"), tr("lan.routing_table"),
-                           tr("lan.routing_entries", {}, {{QStringLiteral("count"), status.routingTableSize}}), {},
-                           metrics));
+                               tr("lan.routing_entries", {}, {{QStringLiteral("count"), status.routingTableSize}}), {},
+                               metrics));
     wrap->addWidget(metricItem(QStringLiteral("swap_horiz"), tr("lan.relay"), status.relayStatus,
-                           status.relayActive ? visual.success : semantic.textSecondary, metrics));
+                               status.relayActive ? visual.success : semantic.textSecondary, metrics));
     if (status.relayActive && status.assistedConnectionsTotal > 0)
-        wrap->addWidget(metricItem(QStringLiteral("call_split"), QStringLiteral("辅助连接"),
-                               QStringLiteral("%1 / %2").arg(status.assistedConnections).arg(status.assistedConnectionsTotal),
+        wrap->addWidget(
+            metricItem(QStringLiteral("call_split"), QStringLiteral("辅助连接"),
+                       QStringLiteral("%1 / %2").arg(status.assistedConnections).arg(status.assistedConnectionsTotal),
+                       {}, metrics));
+    wrap->addWidget(metricItem(QStringLiteral("upload"), tr("lan.send"), formatBytes(status.bytesSent, kP2PByteSizes),
                                {}, metrics));
-    wrap->addWidget(metricItem(QStringLiteral("upload"), tr("lan.send"), formatBytes(status.bytesSent, kP2PByteSizes), {}, metrics));
-    wrap->addWidget(
-        metricItem(QStringLiteral("download"), tr("lan.receive"), formatBytes(status.bytesReceived, kP2PByteSizes), {}, metrics));
+    wrap->addWidget(metricItem(QStringLiteral("download"), tr("lan.receive"),
+                               formatBytes(status.bytesReceived, kP2PByteSizes), {}, metrics));
     recordColumn->addWidget(metrics);
 
     if (!status.peerId.isEmpty() || !status.dhtSpaces.isEmpty()) {
         auto *advanced = new LanExpandableSection(MCPDebugKeys::p2pAdvancedDiagnostics(), m_recordPart);
-        advanced->setHeader({}, {}, tr("lan.advanced_network_diagnostics", QStringLiteral("高级网络诊断")),
-                            tr("lan.advanced_network_diagnostics.desc",
-                               QStringLiteral("仅排查连接问题时需要，普通使用无需关注。")),
-                            {});
+        advanced->setHeader(
+            {}, {}, tr("lan.advanced_network_diagnostics", QStringLiteral("高级网络诊断")),
+            tr("lan.advanced_network_diagnostics.desc", QStringLiteral("仅排查连接问题时需要，普通使用无需关注。")),
+            {});
         if (!status.peerId.isEmpty()) {
-            auto *peer = new QLabel(tr("lan.p2p_peer_id", QStringLiteral("本机共享标识：{id}"),
-                                       {{QStringLiteral("id"), status.peerId}}),
-                                    advanced);
+            auto *peer = new QLabel(
+                tr("lan.p2p_peer_id", QStringLiteral("本机共享标识：{id}"), {{QStringLiteral("id"), status.peerId}}),
+                advanced);
             peer->setObjectName(MCPDebugKeys::p2pPeerId());
             peer->setTextFormat(Qt::PlainText);
             peer->setFont(monospaceFont(peer->font()));

@@ -35,7 +35,8 @@ constexpr SwitchRow kSwitches[] = {
     {"lan.capability.channel", "lan", MCPDebugKeys::text::lanSpacePolicyLanSwitch, SpaceCapability::lan},
     {"lan.capability.p2p", "hub", MCPDebugKeys::text::lanSpacePolicyP2pSwitch, SpaceCapability::p2p},
     {"lan.capability.file_sharing", "folder_shared", "lan_space_policy_file_share_switch", SpaceCapability::fileShare},
-    {"lan.capability.compute", "memory", MCPDebugKeys::text::lanSpacePolicyComputeSwitch, SpaceCapability::computeShare},
+    {"lan.capability.compute", "memory", MCPDebugKeys::text::lanSpacePolicyComputeSwitch,
+     SpaceCapability::computeShare},
     {"lan.capability.kb_search", "manage_search", "lan_space_policy_kb_search_switch", SpaceCapability::kbSearch},
     {"lan.capability.analysis_asset_sync", "sync", "lan_space_policy_analysis_sync_switch",
      SpaceCapability::analysisAssetSync},
@@ -56,7 +57,9 @@ QString workspaceName(const QList<WorkspaceItem> &workspaces, const QString &spa
 } // namespace
 
 SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(ProviderContainer &container, QWidget *parent)
-    : QFrame(parent), m_container(container), m_watcher(container, this)
+    : QFrame(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::lanSpacePolicyCard());
     auto *outer = new QVBoxLayout(this);
@@ -306,7 +309,8 @@ void SpaceCapabilityPolicyPanel::applyTheme()
     for (qsizetype i = 0; i < m_tiles.size(); ++i) {
         const bool on = m_switches[i]->isChecked();
         m_tiles[i]->setStyleSheet(
-            QStringLiteral("QFrame#lan_space_policy_tile { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            QStringLiteral(
+                "QFrame#lan_space_policy_tile { background: %1; border: 1px solid %2; border-radius: 10px; }")
                 .arg(ThemeContextX::cssColor(on ? scheme.primaryContainer : scheme.surfaceContainerLow),
                      ThemeContextX::cssColor(on ? scheme.primary : scheme.outlineVariant)));
         m_tileIcons[i]->setPixmap(AppIcons::pixmap(QLatin1String(kSwitches[i].icon),

@@ -13,9 +13,9 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
-#include <QtGui/QPixmap>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPixmap>
 #include <QtGui/QRadialGradient>
 
 #include <algorithm>
@@ -59,7 +59,8 @@ LanTopologyLinkStyle lanTopologyLinkStyle(const LanPeerInfo &peer, const QWidget
 }
 
 LanTopologyGraph::LanTopologyGraph(ProviderContainer *container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+    : QWidget(parent)
+    , m_container(container)
 {
     setObjectName(MCPDebugKeys::lanTopologyGraph());
     setMouseTracking(false);
@@ -143,8 +144,8 @@ void LanTopologyGraph::relayout()
                        .elidedText(peer.displayNameWithAddress(), Qt::ElideRight, 2 * m_layout.peerRadius);
     }
     const QString label = m_localLabel.trimmed().isEmpty()
-        ? i18n::tr(m_container, QStringLiteral("lan.local_machine"), QStringLiteral("本机"))
-        : m_localLabel;
+                              ? i18n::tr(m_container, QStringLiteral("lan.local_machine"), QStringLiteral("本机"))
+                              : m_localLabel;
     m_selfLabel = label;
     m_offlineText = i18n::tr(m_container, QStringLiteral("lan.offline"), QStringLiteral("离线"));
     m_nodeLayerDirty = true;
@@ -350,7 +351,8 @@ void LanTopologyGraph::paintPeer(QPainter &painter, int index) const
     if (!peer.online) {
         painter.setFont(offlineFont);
         painter.setPen(scheme.outline);
-        painter.drawText(QRectF(nameRect.left(), nameRect.bottom(), side, offlineHeight), Qt::AlignHCenter | Qt::AlignTop,
+        painter.drawText(QRectF(nameRect.left(), nameRect.bottom(), side, offlineHeight),
+                         Qt::AlignHCenter | Qt::AlignTop,
                          QFontMetricsF(offlineFont).elidedText(m_offlineText, Qt::ElideRight, side));
     }
 }

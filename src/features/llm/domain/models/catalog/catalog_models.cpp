@@ -3,11 +3,16 @@
 QString enumName(RunReasoningEffort value)
 {
     switch (value) {
-    case RunReasoningEffort::automatic: return QStringLiteral("RunReasoningEffort.automatic");
-    case RunReasoningEffort::disabled: return QStringLiteral("RunReasoningEffort.disabled");
-    case RunReasoningEffort::low: return QStringLiteral("RunReasoningEffort.low");
-    case RunReasoningEffort::medium: return QStringLiteral("RunReasoningEffort.medium");
-    case RunReasoningEffort::high: return QStringLiteral("RunReasoningEffort.high");
+    case RunReasoningEffort::automatic:
+        return QStringLiteral("RunReasoningEffort.automatic");
+    case RunReasoningEffort::disabled:
+        return QStringLiteral("RunReasoningEffort.disabled");
+    case RunReasoningEffort::low:
+        return QStringLiteral("RunReasoningEffort.low");
+    case RunReasoningEffort::medium:
+        return QStringLiteral("RunReasoningEffort.medium");
+    case RunReasoningEffort::high:
+        return QStringLiteral("RunReasoningEffort.high");
     }
     return {};
 }
@@ -31,11 +36,16 @@ QString enumName(ProviderCapability value)
 QString enumName(RepoSyncStatus value)
 {
     switch (value) {
-    case RepoSyncStatus::idle: return QStringLiteral("RepoSyncStatus.idle");
-    case RepoSyncStatus::cloning: return QStringLiteral("RepoSyncStatus.cloning");
-    case RepoSyncStatus::pulling: return QStringLiteral("RepoSyncStatus.pulling");
-    case RepoSyncStatus::done: return QStringLiteral("RepoSyncStatus.done");
-    case RepoSyncStatus::failed: return QStringLiteral("RepoSyncStatus.failed");
+    case RepoSyncStatus::idle:
+        return QStringLiteral("RepoSyncStatus.idle");
+    case RepoSyncStatus::cloning:
+        return QStringLiteral("RepoSyncStatus.cloning");
+    case RepoSyncStatus::pulling:
+        return QStringLiteral("RepoSyncStatus.pulling");
+    case RepoSyncStatus::done:
+        return QStringLiteral("RepoSyncStatus.done");
+    case RepoSyncStatus::failed:
+        return QStringLiteral("RepoSyncStatus.failed");
     }
     return {};
 }
@@ -61,9 +71,12 @@ QString enumName(MCPFeatureFailure value)
 QString enumName(RunGuidanceRuntimeStatus value)
 {
     switch (value) {
-    case RunGuidanceRuntimeStatus::pending: return QStringLiteral("RunGuidanceRuntimeStatus.pending");
-    case RunGuidanceRuntimeStatus::applied: return QStringLiteral("RunGuidanceRuntimeStatus.applied");
-    case RunGuidanceRuntimeStatus::cancelled: return QStringLiteral("RunGuidanceRuntimeStatus.cancelled");
+    case RunGuidanceRuntimeStatus::pending:
+        return QStringLiteral("RunGuidanceRuntimeStatus.pending");
+    case RunGuidanceRuntimeStatus::applied:
+        return QStringLiteral("RunGuidanceRuntimeStatus.applied");
+    case RunGuidanceRuntimeStatus::cancelled:
+        return QStringLiteral("RunGuidanceRuntimeStatus.cancelled");
     }
     return {};
 }
@@ -71,10 +84,14 @@ QString enumName(RunGuidanceRuntimeStatus value)
 QString enumName(RunGuidanceRuntimeMode value)
 {
     switch (value) {
-    case RunGuidanceRuntimeMode::nextSafeBoundary: return QStringLiteral("RunGuidanceRuntimeMode.nextSafeBoundary");
-    case RunGuidanceRuntimeMode::afterCurrentStep: return QStringLiteral("RunGuidanceRuntimeMode.afterCurrentStep");
-    case RunGuidanceRuntimeMode::stopAfterStep: return QStringLiteral("RunGuidanceRuntimeMode.stopAfterStep");
-    case RunGuidanceRuntimeMode::queueNextRun: return QStringLiteral("RunGuidanceRuntimeMode.queueNextRun");
+    case RunGuidanceRuntimeMode::nextSafeBoundary:
+        return QStringLiteral("RunGuidanceRuntimeMode.nextSafeBoundary");
+    case RunGuidanceRuntimeMode::afterCurrentStep:
+        return QStringLiteral("RunGuidanceRuntimeMode.afterCurrentStep");
+    case RunGuidanceRuntimeMode::stopAfterStep:
+        return QStringLiteral("RunGuidanceRuntimeMode.stopAfterStep");
+    case RunGuidanceRuntimeMode::queueNextRun:
+        return QStringLiteral("RunGuidanceRuntimeMode.queueNextRun");
     }
     return {};
 }

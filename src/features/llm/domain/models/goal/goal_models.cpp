@@ -5,10 +5,14 @@
 QString enumName(GoalPermissionProfileKind value)
 {
     switch (value) {
-    case GoalPermissionProfileKind::restricted: return QStringLiteral("GoalPermissionProfileKind.restricted");
-    case GoalPermissionProfileKind::standard: return QStringLiteral("GoalPermissionProfileKind.standard");
-    case GoalPermissionProfileKind::autonomous: return QStringLiteral("GoalPermissionProfileKind.autonomous");
-    case GoalPermissionProfileKind::configured: return QStringLiteral("GoalPermissionProfileKind.configured");
+    case GoalPermissionProfileKind::restricted:
+        return QStringLiteral("GoalPermissionProfileKind.restricted");
+    case GoalPermissionProfileKind::standard:
+        return QStringLiteral("GoalPermissionProfileKind.standard");
+    case GoalPermissionProfileKind::autonomous:
+        return QStringLiteral("GoalPermissionProfileKind.autonomous");
+    case GoalPermissionProfileKind::configured:
+        return QStringLiteral("GoalPermissionProfileKind.configured");
     }
     return {};
 }

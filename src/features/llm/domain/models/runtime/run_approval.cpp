@@ -59,10 +59,10 @@ QString enumName(RunApprovalRiskLevel value)
 
 QString enumName(UserInputKind value)
 {
-    return qualifiedEnumText("UserInputKind",
-                             {"unspecified", "text", "secret", "boolean", "integer", "number", "singleChoice",
-                              "multipleChoice"},
-                             static_cast<int>(value));
+    return qualifiedEnumText(
+        "UserInputKind",
+        {"unspecified", "text", "secret", "boolean", "integer", "number", "singleChoice", "multipleChoice"},
+        static_cast<int>(value));
 }
 
 QString enumName(RunLifecycleHookEventKind value)
@@ -73,12 +73,18 @@ QString enumName(RunLifecycleHookEventKind value)
 QString lifecycleHookEventName(RunLifecycleHookEventKind value)
 {
     switch (value) {
-    case RunLifecycleHookEventKind::unspecified: return QStringLiteral("unspecified");
-    case RunLifecycleHookEventKind::sessionStart: return QStringLiteral("sessionStart");
-    case RunLifecycleHookEventKind::preToolUse: return QStringLiteral("preToolUse");
-    case RunLifecycleHookEventKind::postToolUse: return QStringLiteral("postToolUse");
-    case RunLifecycleHookEventKind::stop: return QStringLiteral("stop");
-    case RunLifecycleHookEventKind::sessionEnd: return QStringLiteral("sessionEnd");
+    case RunLifecycleHookEventKind::unspecified:
+        return QStringLiteral("unspecified");
+    case RunLifecycleHookEventKind::sessionStart:
+        return QStringLiteral("sessionStart");
+    case RunLifecycleHookEventKind::preToolUse:
+        return QStringLiteral("preToolUse");
+    case RunLifecycleHookEventKind::postToolUse:
+        return QStringLiteral("postToolUse");
+    case RunLifecycleHookEventKind::stop:
+        return QStringLiteral("stop");
+    case RunLifecycleHookEventKind::sessionEnd:
+        return QStringLiteral("sessionEnd");
     }
     return QStringLiteral("unknown");
 }
@@ -118,7 +124,6 @@ bool RunApprovalHistoryEvidence::isTrustedProjection() const
 bool RunApprovalReview::isTrustedProjection() const
 {
     return reviewerKind != RunApprovalReviewerKind::unspecified
-        && recommendation != RunApprovalReviewRecommendation::unspecified && readOnly && isolated && parameterSafety
-        && parameterSafety->isTrustedProjection() && history && history->isTrustedProjection();
+           && recommendation != RunApprovalReviewRecommendation::unspecified && readOnly && isolated && parameterSafety
+           && parameterSafety->isTrustedProjection() && history && history->isTrustedProjection();
 }
-

@@ -35,6 +35,8 @@ QString enumName(RunInstructionTrustLevel value)
 
 QString enumName(RunPlanRevisionAuthorKind value)
 {
-    return qualifiedEnumText("RunPlanRevisionAuthorKind", {"user", "currentAgent", "parentAgent", "childAgent", "collaborator", "hostPolicy", "recovery", "unspecified"},
-                             static_cast<int>(value));
+    return qualifiedEnumText(
+        "RunPlanRevisionAuthorKind",
+        {"user", "currentAgent", "parentAgent", "childAgent", "collaborator", "hostPolicy", "recovery", "unspecified"},
+        static_cast<int>(value));
 }

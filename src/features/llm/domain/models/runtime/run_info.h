@@ -27,7 +27,16 @@ QString enumName(RunInstructionSourceKind value);
 enum class RunInstructionTrustLevel { unspecified, platform, userConfigured };
 QString enumName(RunInstructionTrustLevel value);
 
-enum class RunPlanRevisionAuthorKind { user, currentAgent, parentAgent, childAgent, collaborator, hostPolicy, recovery, unspecified };
+enum class RunPlanRevisionAuthorKind {
+    user,
+    currentAgent,
+    parentAgent,
+    childAgent,
+    collaborator,
+    hostPolicy,
+    recovery,
+    unspecified
+};
 QString enumName(RunPlanRevisionAuthorKind value);
 
 // One instruction source that shaped a run.

@@ -4,9 +4,10 @@
 
 QString enumName(AgentFailureOrigin value)
 {
-    return qualifiedEnumText("AgentFailureOrigin",
-                             {"orchestration", "modelProvider", "network", "hostStorage", "toolSource", "configuration"},
-                             static_cast<int>(value));
+    return qualifiedEnumText(
+        "AgentFailureOrigin",
+        {"orchestration", "modelProvider", "network", "hostStorage", "toolSource", "configuration"},
+        static_cast<int>(value));
 }
 
 QString enumName(FileChangeAction value)
@@ -19,8 +20,7 @@ QString enumName(AgentRecoveryAction value)
 {
     return qualifiedEnumText("AgentRecoveryAction",
                              {"retryRun", "checkProviderSettings", "updateCredentials", "checkPermissions",
-                              "checkNetwork", "freeStorage", "checkToolSettings", "restartNodeAgent",
-                              "contactSupport"},
+                              "checkNetwork", "freeStorage", "checkToolSettings", "restartNodeAgent", "contactSupport"},
                              static_cast<int>(value));
 }
 
@@ -34,8 +34,8 @@ QString enumName(AgentPlanStepStatus value)
 QString enumName(RunCancellationReason value)
 {
     return qualifiedEnumText("RunCancellationReason",
-                             {"unspecified", "userRequested", "approvalRejected", "approvalCancelled",
-                              "budgetDeclined", "dataProcessingDeclined", "superseded"},
+                             {"unspecified", "userRequested", "approvalRejected", "approvalCancelled", "budgetDeclined",
+                              "dataProcessingDeclined", "superseded"},
                              static_cast<int>(value));
 }
 

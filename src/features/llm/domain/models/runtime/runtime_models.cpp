@@ -19,7 +19,10 @@ QString enumName(ArtifactStorageKind value)
 
 QString enumName(RunCostSettlementState value)
 {
-    return qualifiedEnumText("RunCostSettlementState", {"noChargeFinal", "pending", "settled", "released", "partial", "uncollected", "unspecified"}, static_cast<int>(value));
+    return qualifiedEnumText(
+        "RunCostSettlementState",
+        {"noChargeFinal", "pending", "settled", "released", "partial", "uncollected", "unspecified"},
+        static_cast<int>(value));
 }
 
 QString enumName(RunPlanRevisionSource value)
@@ -81,8 +84,7 @@ QString enumName(ProjectMemoryStatus value)
 
 QString enumName(SkillCategory value)
 {
-    return qualifiedEnumText("SkillCategory",
-                             {"other", "role", "domain", "workflow", "coding"},
+    return qualifiedEnumText("SkillCategory", {"other", "role", "domain", "workflow", "coding"},
                              static_cast<int>(value));
 }
 
@@ -146,14 +148,14 @@ bool RunInputBinding::isValid() const
     if (origin == RunInputOrigin::text)
         return mediaSessionId.isEmpty() && mediaSessionGeneration.isEmpty() && inputTurnId.isEmpty();
     return isValidBindingId(mediaSessionId, 128) && isValidBindingId(inputTurnId, 128)
-        && isValidBindingId(mediaSessionGeneration, 64);
+           && isValidBindingId(mediaSessionGeneration, 64);
 }
 
 bool RunWorkspace::hasActivity() const
 {
     const bool runActivity = run && (!run->instructionSources.isEmpty() || run->executionTiming.has_value());
     return runActivity || contextWindow.has_value() || !toolCalls.isEmpty() || !subAgents.isEmpty()
-        || !artifacts.isEmpty() || !approvals.isEmpty();
+           || !artifacts.isEmpty() || !approvals.isEmpty();
 }
 
 QList<RunApproval> RunWorkspace::pendingApprovals() const

@@ -302,8 +302,16 @@ enum class RunPlanNodeStatus {
 };
 QString enumName(RunPlanNodeStatus value);
 
-enum class RunPlanAssigneeKind { currentAgent, childAgent, collaborator, localCapability, lanCapability,
-                                 cloudCapability, user, unspecified };
+enum class RunPlanAssigneeKind {
+    currentAgent,
+    childAgent,
+    collaborator,
+    localCapability,
+    lanCapability,
+    cloudCapability,
+    user,
+    unspecified
+};
 QString enumName(RunPlanAssigneeKind value);
 
 enum class RunPlanAttemptOutcome { unspecified, running, succeeded, failed, cancelled, skipped };

@@ -2,8 +2,9 @@
 
 QString enumName(VoiceSessionPhase phase)
 {
-    static const char *const names[] = {"idle", "creating", "negotiating", "connected", "listening", "processing",
-                                        "speaking", "interrupting", "closing", "closed", "failed"};
+    static const char *const names[] = {"idle",      "creating",   "negotiating", "connected",
+                                        "listening", "processing", "speaking",    "interrupting",
+                                        "closing",   "closed",     "failed"};
     return QStringLiteral("VoiceSessionPhase.") + QString::fromLatin1(names[static_cast<int>(phase)]);
 }
 

@@ -28,7 +28,7 @@ std::optional<ConversationRecoveryAuthority> currentAuthority(ProviderContainer 
     const qint64 revision = container.read(activeSpaceRevisionProvider);
     if (!isCanonical(spaceId) || revision <= 0)
         return std::nullopt;
-    return ConversationRecoveryAuthority { scope->generation, scope->profileId, spaceId, revision };
+    return ConversationRecoveryAuthority{scope->generation, scope->profileId, spaceId, revision};
 }
 
 using InFlight = QList<std::pair<ConversationRecoveryAuthority, AsyncResult<void>>>;
@@ -58,7 +58,7 @@ QCoro::Task<> runRecovery(ProviderContainer &container, std::shared_ptr<InFlight
         }
     }
     const AsyncResult<void> result;
-    inFlight->append({ *authority, result });
+    inFlight->append({*authority, result});
     std::exception_ptr failure;
     try {
         auto run = recover(container, *authority);
@@ -82,8 +82,8 @@ QCoro::Task<> runRecovery(ProviderContainer &container, std::shared_ptr<InFlight
 
 } // namespace
 
-const Provider<ConversationRecovery> conversationRecoveryProvider { [](Ref &ref) -> ConversationRecovery {
+const Provider<ConversationRecovery> conversationRecoveryProvider{[](Ref &ref) -> ConversationRecovery {
     ProviderContainer *container = &ref.container();
     auto inFlight = std::make_shared<InFlight>();
     return [container, inFlight]() { return runRecovery(*container, inFlight); };
-} };
+}};

@@ -6,7 +6,7 @@
 bool isCompletedVisibleAssistantAnswer(const ChatMessage &message)
 {
     return message.role == MessageRole::assistant && message.status == MessageStatus::completed && !message.isStreaming
-        && !message.content.trimmed().isEmpty();
+           && !message.content.trimmed().isEmpty();
 }
 
 bool CurrentMessageSnapshot::hasCompletedAssistantAnswer() const
@@ -24,7 +24,7 @@ QList<ChatMessage> CurrentMessageSnapshot::exportableMessages() const
     return exportable;
 }
 
-const Provider<std::optional<CurrentMessageSnapshot>> currentMessageSnapshotProvider {
+const Provider<std::optional<CurrentMessageSnapshot>> currentMessageSnapshotProvider{
     [](Ref &ref) -> std::optional<CurrentMessageSnapshot> {
         const AsyncValue<std::optional<ChatProject>> current = ref.watch(currentProjectProvider);
         const AsyncValue<QList<ChatMessage>> list = ref.watch(messageListProvider);
@@ -36,7 +36,6 @@ const Provider<std::optional<CurrentMessageSnapshot>> currentMessageSnapshotProv
         const std::optional<MessageListScope> loaded = ref.notifier(messageListProvider).loadedScope();
         if (!loaded || loaded->projectId != project.id || loaded->threadId != project.threadId)
             return std::nullopt;
-        return CurrentMessageSnapshot { project.id, project.threadId, *list.valueOrNull() };
+        return CurrentMessageSnapshot{project.id, project.threadId, *list.valueOrNull()};
     },
-    { .dependencies = { &currentProjectProvider, &messageListProvider } }
-};
+    {.dependencies = {&currentProjectProvider, &messageListProvider}}};

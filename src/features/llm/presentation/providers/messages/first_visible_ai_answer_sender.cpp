@@ -5,12 +5,13 @@
 
 QString enumName(FirstVisibleAiAnswerDecision value)
 {
-    static const char *const names[] = { "eligible", "sendNotCompleted", "sessionNotOwned", "finalAnswerNotSaveable" };
+    static const char *const names[] = {"eligible", "sendNotCompleted", "sessionNotOwned", "finalAnswerNotSaveable"};
     return QStringLiteral("FirstVisibleAiAnswerDecision.") + QLatin1String(names[int(value)]);
 }
 
 FirstVisibleAiAnswerDecision decideFirstVisibleAiAnswer(const FirstVisibleAiAnswerAttempt &attempt,
-    const std::optional<CurrentMessageSnapshot> &snapshot, MessageSendOutcome outcome)
+                                                        const std::optional<CurrentMessageSnapshot> &snapshot,
+                                                        MessageSendOutcome outcome)
 {
     if (outcome != MessageSendOutcome::completed)
         return FirstVisibleAiAnswerDecision::sendNotCompleted;
@@ -28,18 +29,21 @@ FirstVisibleAiAnswerDecision decideFirstVisibleAiAnswer(const FirstVisibleAiAnsw
 
 FirstVisibleAiAnswerSender::FirstVisibleAiAnswerSender(ProviderContainer &container)
     : m_container(container)
-{ }
+{
+}
 
 QCoro::Task<MessageSendOutcome> FirstVisibleAiAnswerSender::send(QString text, QString projectId,
-    std::optional<QList<llmpb::Attachment>> attachments, QList<SkillSecretInputFields> skillSecretInputs)
+                                                                 std::optional<QList<llmpb::Attachment>> attachments,
+                                                                 QList<SkillSecretInputFields> skillSecretInputs)
 {
-    auto run = sendWith(std::move(text), RunInputBinding {}, std::move(projectId), std::move(attachments),
-        std::move(skillSecretInputs));
+    auto run = sendWith(std::move(text), RunInputBinding{}, std::move(projectId), std::move(attachments),
+                        std::move(skillSecretInputs));
     co_return co_await run;
 }
 
-QCoro::Task<MessageSendOutcome> FirstVisibleAiAnswerSender::sendVoice(
-    QString text, RunInputBinding inputBinding, QString projectId, QList<SkillSecretInputFields> skillSecretInputs)
+QCoro::Task<MessageSendOutcome> FirstVisibleAiAnswerSender::sendVoice(QString text, RunInputBinding inputBinding,
+                                                                      QString projectId,
+                                                                      QList<SkillSecretInputFields> skillSecretInputs)
 {
     if (inputBinding.origin != RunInputOrigin::voice || !inputBinding.isValid()) {
         for (const SkillSecretInputFields &secret : skillSecretInputs) {
@@ -48,13 +52,14 @@ QCoro::Task<MessageSendOutcome> FirstVisibleAiAnswerSender::sendVoice(
         }
         throw ArgumentError(QStringLiteral("inputBinding"));
     }
-    auto run = sendWith(
-        std::move(text), std::move(inputBinding), std::move(projectId), std::nullopt, std::move(skillSecretInputs));
+    auto run = sendWith(std::move(text), std::move(inputBinding), std::move(projectId), std::nullopt,
+                        std::move(skillSecretInputs));
     co_return co_await run;
 }
 
-QCoro::Task<MessageSendOutcome> FirstVisibleAiAnswerSender::sendWith(QString text, RunInputBinding binding,
-    QString projectId, std::optional<QList<llmpb::Attachment>> attachments, QList<SkillSecretInputFields> secrets)
+QCoro::Task<MessageSendOutcome> FirstVisibleAiAnswerSender::sendWith(
+    QString text, RunInputBinding binding, QString projectId, std::optional<QList<llmpb::Attachment>> attachments,
+    QList<SkillSecretInputFields> secrets)
 {
     ProviderContainer &container = m_container;
     const std::optional<CurrentMessageSnapshot> before = container.read(currentMessageSnapshotProvider);
@@ -65,7 +70,7 @@ QCoro::Task<MessageSendOutcome> FirstVisibleAiAnswerSender::sendWith(QString tex
         }
         co_return MessageSendOutcome::notStarted;
     }
-    FirstVisibleAiAnswerAttempt attempt { projectId, {} };
+    FirstVisibleAiAnswerAttempt attempt{projectId, {}};
     for (const ChatMessage &message : before->messages) {
         if (message.role == MessageRole::assistant)
             attempt.existingAssistantIds.insert(message.id);
@@ -92,7 +97,6 @@ QCoro::Task<MessageSendOutcome> FirstVisibleAiAnswerSender::sendWith(QString tex
     co_return outcome;
 }
 
-const Provider<std::shared_ptr<FirstVisibleAiAnswerSender>> firstVisibleAiAnswerSenderProvider {
+const Provider<std::shared_ptr<FirstVisibleAiAnswerSender>> firstVisibleAiAnswerSenderProvider{
     [](Ref &ref) { return std::make_shared<FirstVisibleAiAnswerSender>(ref.container()); },
-    { .dependencies = { &currentMessageSnapshotProvider, &messageListProvider, &firstTaskProgressControllerProvider } }
-};
+    {.dependencies = {&currentMessageSnapshotProvider, &messageListProvider, &firstTaskProgressControllerProvider}}};

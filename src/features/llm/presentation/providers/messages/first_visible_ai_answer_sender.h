@@ -19,7 +19,8 @@ enum class FirstVisibleAiAnswerDecision { eligible, sendNotCompleted, sessionNot
 QString enumName(FirstVisibleAiAnswerDecision value);
 
 FirstVisibleAiAnswerDecision decideFirstVisibleAiAnswer(const FirstVisibleAiAnswerAttempt &attempt,
-    const std::optional<CurrentMessageSnapshot> &snapshot, MessageSendOutcome outcome);
+                                                        const std::optional<CurrentMessageSnapshot> &snapshot,
+                                                        MessageSendOutcome outcome);
 
 // The composer's way to send: a completed, visible new answer in the project
 // it was sent for marks the onboarding step of the first AI answer.
@@ -29,15 +30,16 @@ public:
     explicit FirstVisibleAiAnswerSender(ProviderContainer &container);
 
     QCoro::Task<MessageSendOutcome> send(QString text, QString projectId,
-        std::optional<QList<llmpb::Attachment>> attachments = std::nullopt,
-        QList<SkillSecretInputFields> skillSecretInputs = {});
+                                         std::optional<QList<llmpb::Attachment>> attachments = std::nullopt,
+                                         QList<SkillSecretInputFields> skillSecretInputs = {});
     // ArgumentError "inputBinding" unless the binding is a valid voice binding.
     QCoro::Task<MessageSendOutcome> sendVoice(QString text, RunInputBinding inputBinding, QString projectId,
-        QList<SkillSecretInputFields> skillSecretInputs = {});
+                                              QList<SkillSecretInputFields> skillSecretInputs = {});
 
 private:
     QCoro::Task<MessageSendOutcome> sendWith(QString text, RunInputBinding binding, QString projectId,
-        std::optional<QList<llmpb::Attachment>> attachments, QList<SkillSecretInputFields> secrets);
+                                             std::optional<QList<llmpb::Attachment>> attachments,
+                                             QList<SkillSecretInputFields> secrets);
 
     ProviderContainer &m_container;
 };

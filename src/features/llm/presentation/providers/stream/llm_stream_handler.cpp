@@ -316,9 +316,9 @@ ChatMessage resetMessage(const ChatMessage &message)
 ChatMessage completion(const Fold &f)
 {
     const StreamEvent &e = f.event;
-    const QString finalText = !e.finalContent.isEmpty() ? e.finalContent
-        : !f.state.contentBuffer().isEmpty()             ? f.state.contentBuffer()
-                                                       : e.contentDelta;
+    const QString finalText = !e.finalContent.isEmpty()            ? e.finalContent
+                              : !f.state.contentBuffer().isEmpty() ? f.state.contentBuffer()
+                                                                   : e.contentDelta;
     // The buffered text is already sanitised as it grew; only another text is done afresh.
     const bool buffered = !f.state.contentBuffer().isEmpty() && finalText == f.state.contentBuffer();
     const QString content = buffered ? f.visibleBuffered() : MessageSanitizer::visibleContent(finalText);
@@ -327,9 +327,9 @@ ChatMessage completion(const Fold &f)
                                     .arg(f.state.contentBuffer().size())
                                     .arg(e.contentDelta.size()));
     }
-    const QString thinking = !e.finalThinkingContent.isEmpty() ? e.finalThinkingContent
-        : !f.state.thinkingBuffer().isEmpty()                    ? f.state.thinkingBuffer()
-                                                               : f.message.thinkingContent;
+    const QString thinking = !e.finalThinkingContent.isEmpty()     ? e.finalThinkingContent
+                             : !f.state.thinkingBuffer().isEmpty() ? f.state.thinkingBuffer()
+                                                                   : f.message.thinkingContent;
     const std::optional<UsageInfo> usage = valueOr(e.usage, f.message.usage);
     Clearable<int> promptTokens;
     Clearable<int> completionTokens;
@@ -515,8 +515,9 @@ ChatMessage applyTreatment(const Fold &f)
                            .subAgentTraces = f.currentTraces(),
                            .fileChangeset = e.fileChangeset});
     case StreamPhase::ragUnavailable:
-        return m.copyWith({.errorMessage = e.contentDelta.isEmpty() ? QStringLiteral("RAG 不可用：请配置 Embedding 模型")
-                                                                    : e.contentDelta,
+        return m.copyWith({.errorMessage = e.contentDelta.isEmpty()
+                                               ? QStringLiteral("RAG 不可用：请配置 Embedding 模型")
+                                               : e.contentDelta,
                            .currentPhase = e.phase});
     case StreamPhase::subAgentCompleted:
         return m.copyWith({.content = f.contentOrKept(),

@@ -3,7 +3,8 @@
 StreamUiUpdateScheduler::StreamUiUpdateScheduler(TimerFactory &timers, std::chrono::milliseconds interval)
     : m_timers(timers)
     , m_interval(interval)
-{ }
+{
+}
 
 void StreamUiUpdateScheduler::schedule(ChatMessage message, Action action)
 {
@@ -46,11 +47,11 @@ void StreamUiUpdateScheduler::cancel()
 
 ChatMessage buildStreamErrorMessage(const ChatMessage &message, const QString &errorText)
 {
-    return message.copyWith({ .isStreaming = false,
-        .status = MessageStatus::error,
-        .errorMessage = errorText,
-        .currentPhase = StreamPhase::error,
-        .currentStep = std::nullopt,
-        .subAgentInfo = std::nullopt,
-        .userQuestion = std::nullopt });
+    return message.copyWith({.isStreaming = false,
+                             .status = MessageStatus::error,
+                             .errorMessage = errorText,
+                             .currentPhase = StreamPhase::error,
+                             .currentStep = std::nullopt,
+                             .subAgentInfo = std::nullopt,
+                             .userQuestion = std::nullopt});
 }

@@ -18,8 +18,8 @@ class StreamUiUpdateScheduler final
 public:
     using Action = std::function<void(const ChatMessage &)>;
 
-    explicit StreamUiUpdateScheduler(
-        TimerFactory &timers, std::chrono::milliseconds interval = std::chrono::milliseconds(33));
+    explicit StreamUiUpdateScheduler(TimerFactory &timers,
+                                     std::chrono::milliseconds interval = std::chrono::milliseconds(33));
 
     void schedule(ChatMessage message, Action action);
     void flushNow(const ChatMessage &message, const Action &action);

@@ -154,8 +154,8 @@ QCoro::Task<> SpeechInputController::startTranscription(TranscriptFn callback,
     m_lastPhase.reset();
     m_error.reset();
     notify();
-    const speechpb::VoiceRealtimePurpose purpose
-        = target ? speechpb::VOICE_REALTIME_PURPOSE_VOICE_ASSISTANT : speechpb::VOICE_REALTIME_PURPOSE_ASR;
+    const speechpb::VoiceRealtimePurpose purpose = target ? speechpb::VOICE_REALTIME_PURPOSE_VOICE_ASSISTANT
+                                                          : speechpb::VOICE_REALTIME_PURPOSE_ASR;
 
     std::exception_ptr failure;
     try {
@@ -174,10 +174,10 @@ QCoro::Task<> SpeechInputController::startTranscription(TranscriptFn callback,
             const auto &authority = snapshot.authority();
             const auto &workspace = snapshot.workspace();
             bound = !QString::fromStdString(authority.user_id()).trimmed().isEmpty()
-                && QString::fromStdString(authority.space_id()) == target->spaceId
-                && QString::fromStdString(workspace.project_id()) == target->projectId
-                && QString::fromStdString(workspace.thread_id()) == target->threadId
-                && QString::fromStdString(workspace.space_id()) == target->spaceId;
+                    && QString::fromStdString(authority.space_id()) == target->spaceId
+                    && QString::fromStdString(workspace.project_id()) == target->projectId
+                    && QString::fromStdString(workspace.thread_id()) == target->threadId
+                    && QString::fromStdString(workspace.space_id()) == target->spaceId;
         }
         if (!bound)
             throw StateError(QStringLiteral("Node 返回的语音工作区绑定与请求目标不一致"));
@@ -267,7 +267,8 @@ void SpeechInputController::acceptSessionState(const VoiceSessionState &state)
     if (!m_authority || state.finalTranscripts.isEmpty())
         return;
     const VoiceFinalTranscript last = state.finalTranscripts.last();
-    const bool accepted = state.snapshot && (!m_authority->profile || m_identity() == m_authority->profile)
+    const bool accepted =
+        state.snapshot && (!m_authority->profile || m_identity() == m_authority->profile)
         && QString::fromStdString(state.snapshot->session_id()) == m_authority->sessionId
         && QString::fromStdString(state.snapshot->session_generation()) == m_authority->sessionGeneration
         && last.sessionId == m_authority->sessionId && last.sessionGeneration == m_authority->sessionGeneration;

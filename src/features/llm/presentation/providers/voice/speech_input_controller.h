@@ -36,7 +36,10 @@ public:
 class PreferencesSpeechInputSettingsStore final : public SpeechInputSettingsStore
 {
 public:
-    explicit PreferencesSpeechInputSettingsStore(PreferenceStore *store) : m_store(store) { }
+    explicit PreferencesSpeechInputSettingsStore(PreferenceStore *store)
+        : m_store(store)
+    {
+    }
     SpeechInputSettings load() const override;
 
 private:
@@ -58,8 +61,8 @@ struct SpeechTranscriptionAuthority
 class SpeechInputController final : public std::enable_shared_from_this<SpeechInputController>
 {
 public:
-    using SessionStarter = std::function<QCoro::Task<VoiceSessionState>(
-        speechpb::VoiceRealtimePurpose, std::optional<SpeechSessionTarget>, bool)>;
+    using SessionStarter = std::function<QCoro::Task<VoiceSessionState>(speechpb::VoiceRealtimePurpose,
+                                                                        std::optional<SpeechSessionTarget>, bool)>;
     using SessionCloser = std::function<QCoro::Task<>(std::exception_ptr)>;
     using IdentityReader = std::function<std::optional<ProfileIdentityScope>()>;
     using TranscriptFn = std::function<void(const QString &)>;

@@ -7,7 +7,7 @@ namespace speechpb = tessaramundelion::facade::speech;
 
 SpeechOutputFailure::SpeechOutputFailure(SpeechOutputFailureKind kind)
     : AppException(kind == SpeechOutputFailureKind::cancelled ? QStringLiteral("语音播报已取消")
-                                                               : QStringLiteral("语音播报失败"))
+                                                              : QStringLiteral("语音播报失败"))
     , m_kind(kind)
 {
 }
@@ -64,8 +64,8 @@ void SpeechOutputWaiter::accept(std::exception_ptr error,
         return;
     }
     const bool terminal = outputState == speechpb::VOICE_REALTIME_OUTPUT_STATE_COMPLETED
-        || outputState == speechpb::VOICE_REALTIME_OUTPUT_STATE_CANCELLED
-        || outputState == speechpb::VOICE_REALTIME_OUTPUT_STATE_FAILED;
+                          || outputState == speechpb::VOICE_REALTIME_OUTPUT_STATE_CANCELLED
+                          || outputState == speechpb::VOICE_REALTIME_OUTPUT_STATE_FAILED;
     if (!terminal || m_outputTurnId.isEmpty() || turnId != m_outputTurnId || m_startedSequence >= sequence)
         return;
     m_finishedSequence = sequence;

@@ -17,8 +17,7 @@ std::optional<SystemTTSPlaybackTarget> computeSystemTTSPlaybackTarget(Ref &ref)
 {
     const QString spaceId = ref.watch(activeSpaceIdProvider).trimmed();
     const auto project = ref.watch(currentProjectProvider);
-    const QString threadId =
-        project.valueOrNull() && project.value() ? project.value()->threadId.trimmed() : QString();
+    const QString threadId = project.valueOrNull() && project.value() ? project.value()->threadId.trimmed() : QString();
     const VoiceSessionState session = ref.watch(voiceSessionProvider);
     if (spaceId.isEmpty() || threadId.isEmpty() || !session.ready() || !session.snapshot)
         return std::nullopt;
@@ -61,7 +60,7 @@ bool SystemTTSNotifier::modelDownloading() const
         return false;
     const auto stage = readEnum(m_progress->stage());
     return stage != speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED
-        && stage != speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED;
+           && stage != speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED;
 }
 
 bool SystemTTSNotifier::publishReply(quint64 sequence, const speechpb::SystemTTSState &state)
@@ -279,10 +278,10 @@ QCoro::Task<> SystemTTSNotifier::downloadModel(QString modelId)
             failure = std::current_exception();
         }
     }
-    const auto stage
-        = m_progress ? readEnum(m_progress->stage()) : speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_UNSPECIFIED;
+    const auto stage = m_progress ? readEnum(m_progress->stage())
+                                  : speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_UNSPECIFIED;
     const bool keep = stage == speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_COMPLETED
-        || (failure && stage == speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED);
+                      || (failure && stage == speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED);
     if (!keep)
         m_progress.reset();
     if (failure)

@@ -52,8 +52,8 @@ QCoro::Task<VoiceDeviceState> VoiceDeviceController::refresh()
         if (!mounted() || run != m_refreshCounter)
             co_return VoiceDeviceState(state());
         const quint64 generation = static_cast<quint64>(std::max<qint64>(topology.generation, 0));
-        const auto request = topologyReportRequest(
-            QUuid::createUuid().toString(QUuid::WithoutBraces), generation, localAudioDevices(topology));
+        const auto request = topologyReportRequest(QUuid::createUuid().toString(QUuid::WithoutBraces), generation,
+                                                   localAudioDevices(topology));
         auto reporting = m_gateway->reportTopology(request);
         const auto reply = co_await reporting;
         if (!mounted() || run != m_refreshCounter)

@@ -280,8 +280,8 @@ const speechpb::VoiceRealtimeSessionSnapshot &VoiceSessionController::requireSna
 
 QCoro::Task<> VoiceSessionController::answerStep(quint64 epoch, QString answerSdp)
 {
-    const auto request
-        = submitAnswerRequest(m_negotiationGeneration, voiceSessionRequestId(), answerSdp, requireSnapshot());
+    const auto request =
+        submitAnswerRequest(m_negotiationGeneration, voiceSessionRequestId(), answerSdp, requireSnapshot());
     auto submitting = m_gateway->submitAnswer(request);
     const auto snapshot = co_await submitting;
     acceptSnapshot(snapshot, epoch);
@@ -336,8 +336,8 @@ QCoro::Task<> VoiceSessionController::candidateStep(quint64 epoch, speechpb::Voi
 
 QCoro::Task<> VoiceSessionController::readyStep(quint64 epoch, AudioEndpointEvidence evidence)
 {
-    const auto request
-        = buildVoiceEndpointReadyReport(evidence, m_negotiationGeneration, voiceSessionRequestId(), requireSnapshot());
+    const auto request =
+        buildVoiceEndpointReadyReport(evidence, m_negotiationGeneration, voiceSessionRequestId(), requireSnapshot());
     auto reporting = m_gateway->reportEndpoint(request);
     const auto snapshot = co_await reporting;
     acceptSnapshot(snapshot, epoch);
@@ -396,14 +396,14 @@ void VoiceSessionController::startWatch(const speechpb::VoiceRealtimeSessionSnap
     auto stream = m_gateway->watch(voiceSessionWatchRequest(snapshot));
     AsyncResult<void> chain;
     m_watchChain = chain;
-    m_watch = stream.subscribe(
-        [this, epoch](const speechpb::VoiceRealtimeSessionEvent &event) { applyEvent(epoch, event); },
-        [this, epoch, chain](std::exception_ptr error) mutable {
-            chain.resolve();
-            if (isCurrent(epoch))
-                closeLater(error);
-        },
-        [chain]() mutable { chain.resolve(); });
+    m_watch =
+        stream.subscribe([this, epoch](const speechpb::VoiceRealtimeSessionEvent &event) { applyEvent(epoch, event); },
+                         [this, epoch, chain](std::exception_ptr error) mutable {
+                             chain.resolve();
+                             if (isCurrent(epoch))
+                                 closeLater(error);
+                         },
+                         [chain]() mutable { chain.resolve(); });
 }
 
 void VoiceSessionController::applyEvent(quint64 epoch, const speechpb::VoiceRealtimeSessionEvent &event)

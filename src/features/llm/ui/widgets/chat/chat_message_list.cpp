@@ -463,8 +463,9 @@ void ChatMessageList::buildFailurePanel()
     m_retry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const ColorScheme &c = ThemeContextX::of(this).colorScheme;
     m_retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), c.onPrimary, 18));
-    m_retry->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 18px; padding: 8px 18px; }")
-                               .arg(c.primary.name(), c.onPrimary.name()));
+    m_retry->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 18px; padding: 8px 18px; }")
+            .arg(c.primary.name(), c.onPrimary.name()));
     inner->addWidget(m_retry, 0, Qt::AlignHCenter);
     connect(m_retry, &QToolButton::clicked, this, [this] { m_container.invalidate(messageListProvider); });
     auto *row = new QHBoxLayout;
@@ -507,7 +508,8 @@ void ChatMessageList::buildStartPanel()
     bold.setPixelSize(18);
     title->setFont(bold);
     inner->addWidget(title);
-    auto *desc = new QLabel(messageListText(m_container, "llm.messages.empty.desc", "选择一个建议，或者直接输入你的问题"), column);
+    auto *desc = new QLabel(
+        messageListText(m_container, "llm.messages.empty.desc", "选择一个建议，或者直接输入你的问题"), column);
     desc->setObjectName(MCPDebugKeys::llmMessagesEmptyDesc());
     desc->setAlignment(Qt::AlignCenter);
     desc->setWordWrap(true);
@@ -534,8 +536,9 @@ void ChatMessageList::buildStartPanel()
         chip->setText(chip->fontMetrics().elidedText(label, Qt::ElideRight, chipWidth - 40));
         chip->setToolTip(label);
         chip->setMaximumWidth(chipWidth);
-        chip->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 16px; padding: 6px 12px; }")
-                                .arg(c.outlineVariant.name()));
+        chip->setStyleSheet(
+            QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 16px; padding: 6px 12px; }")
+                .arg(c.outlineVariant.name()));
         connect(chip, &QToolButton::clicked, this, [this, label] { sendQuickPrompt(label); });
         chipRow->addWidget(chip, 0, Qt::AlignHCenter);
     }
@@ -717,8 +720,7 @@ void ChatMessageList::afterNextFrame(std::function<void()> callback)
 
 bool ChatMessageList::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Paint && !m_afterFrame.empty()
-        && !m_frameRunQueued) {
+    if (watched == m_view->viewport() && event->type() == QEvent::Paint && !m_afterFrame.empty() && !m_frameRunQueued) {
         // The turn of the event loop after this paint.
         m_frameRunQueued = true;
         QMetaObject::invokeMethod(this, &ChatMessageList::runFrameCallbacks, Qt::QueuedConnection);

@@ -41,8 +41,7 @@ QCoro::Task<bool> confirmFork(QWidget *view, ProviderContainer *container)
         branchActionText(*container, "llm.thread_branch.confirm_message"),
         branchActionText(*container, "llm.thread_branch.confirm_action"),
         [answer](std::optional<bool> value) { *answer = value; }, branchActionText(*container, "common.cancel"),
-        MCPDebugKeys::llmThreadBranchConfirm(),
-        MCPDebugKeys::llmThreadBranchCancel());
+        MCPDebugKeys::llmThreadBranchConfirm(), MCPDebugKeys::llmThreadBranchCancel());
     if (dialog && dialog->isVisible()) {
         // Kept until the wait has seen the end; deleted below.
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -82,7 +81,7 @@ QCoro::Task<std::optional<llmpb::Thread>> pickThread(QWidget *view, ProviderCont
         radio->setChecked(id == currentThreadId);
         rowLayout->addWidget(radio);
         auto *count = new QLabel(branchActionText(*container, "llm.thread_branch.message_count",
-                                    {{QStringLiteral("count"), thread.message_count()}}),
+                                                  {{QStringLiteral("count"), thread.message_count()}}),
                                  row);
         count->setContentsMargins(24, 0, 0, 0);
         rowLayout->addWidget(count);

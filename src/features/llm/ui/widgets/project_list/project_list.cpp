@@ -32,15 +32,15 @@
 #include <QtCore/QUuid>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QAccessible>
-#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 using project_list_parts::i18nOf;
@@ -56,7 +56,8 @@ ProjectList::ProjectList(ProviderContainer &container, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new ThreadLifecycleReconciliationBanner(container, QStringLiteral("sidebar"), std::nullopt, this));
+    column->addWidget(
+        new ThreadLifecycleReconciliationBanner(container, QStringLiteral("sidebar"), std::nullopt, this));
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(MCPDebugKeys::llmTaskSidebarScroll());
     m_scroll->setFocusPolicy(Qt::NoFocus);
@@ -65,9 +66,12 @@ ProjectList::ProjectList(ProviderContainer &container, QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_scroll, 1);
     m_watcher.watch(projectListProvider, [this](const AsyncValue<QList<ChatProject>> &) { scheduleRebuild(); });
-    m_watcher.watch(threadSidebarProjectionProvider, [this](const AsyncValue<ThreadSidebarProjection> &) { scheduleRebuild(); });
-    m_watcher.watch(currentProjectProvider, [this](const AsyncValue<std::optional<ChatProject>> &) { scheduleRebuild(); });
-    m_watcher.watch(backgroundRunRegistryProvider, [this](const QMap<QString, BackgroundRunBinding> &) { syncWatches(); });
+    m_watcher.watch(threadSidebarProjectionProvider,
+                    [this](const AsyncValue<ThreadSidebarProjection> &) { scheduleRebuild(); });
+    m_watcher.watch(currentProjectProvider,
+                    [this](const AsyncValue<std::optional<ChatProject>> &) { scheduleRebuild(); });
+    m_watcher.watch(backgroundRunRegistryProvider,
+                    [this](const QMap<QString, BackgroundRunBinding> &) { syncWatches(); });
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { scheduleRebuild(); });
     rebuild();
 }
@@ -131,7 +135,7 @@ void ProjectList::syncWatches()
                 lists.emplace(p.id, std::move(found->second));
             else
                 lists.emplace(p.id, m_container.listen(projectTaskListProvider(p.id),
-                                                      [this](const auto *, const auto &) { scheduleRebuild(); }));
+                                                       [this](const auto *, const auto &) { scheduleRebuild(); }));
         }
     m_taskLists = std::move(lists);
 }
@@ -161,7 +165,8 @@ void ProjectList::rebuild()
         auto *layout = new QVBoxLayout(failure);
         layout->setAlignment(Qt::AlignCenter);
         auto *icon = new QLabel(failure);
-        icon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), theme.colorScheme.error, 32, devicePixelRatioF()));
+        icon->setPixmap(
+            AppIcons::pixmap(QStringLiteral("error_outline"), theme.colorScheme.error, 32, devicePixelRatioF()));
         icon->setAlignment(Qt::AlignCenter);
         layout->addWidget(icon);
         layout->addSpacing(8);
@@ -212,7 +217,7 @@ void ProjectList::rebuild()
         // After the next frame, when the tree is laid out.
         QTimer::singleShot(0, this, [this, projectId] {
             auto *row = m_body ? m_body->findChild<ProjectSidebarProjectRow *>(QStringLiteral("llm_project_row_")
-                                                                              + MCPDebugKeys::slug(projectId))
+                                                                               + MCPDebugKeys::slug(projectId))
                                : nullptr;
             if (row && row->isVisible()) {
                 row->setFocus();
@@ -236,7 +241,8 @@ QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
     const std::optional<ChatProject> *currentValue = current.valueOrNull();
     const QString currentId = currentValue && *currentValue ? (*currentValue)->id : QString();
     const QString currentThread = currentValue && *currentValue ? (*currentValue)->threadId : QString();
-    const task_sidebar::SectionsPlan plan = task_sidebar::planSections(m_container.read(threadSidebarProjectionProvider));
+    const task_sidebar::SectionsPlan plan =
+        task_sidebar::planSections(m_container.read(threadSidebarProjectionProvider));
     const ThemeData &theme = ThemeContextX::of(this);
 
     auto heading = [&](const QString &id, const QString &label) {
@@ -266,7 +272,8 @@ QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
         retry->setObjectName(MCPDebugKeys::llmSidebarProjectionRetry());
         retry->setAutoRaise(true);
         retry->setText(project_list_parts::text(m_container, "common.retry", "重试"));
-        connect(retry, &QToolButton::clicked, this, [this] { m_container.invalidate(threadSidebarProjectionProvider); });
+        connect(retry, &QToolButton::clicked, this,
+                [this] { m_container.invalidate(threadSidebarProjectionProvider); });
         QWidget *row = project_list_parts::noticeRow(
             QStringLiteral("error_outline"), theme.colorScheme.error,
             project_list_parts::text(m_container, "llm.sidebar.projection_load_failed", "任务列表暂时无法加载"), retry,
@@ -341,7 +348,8 @@ QWidget *ProjectList::projectItem(const ChatProject &project, const QString &cur
     const QString id = project.id;
     const bool expanded = input.expanded;
     auto *row = new ProjectSidebarProjectRow(m_container, input, item);
-    connect(row, &ProjectSidebarProjectRow::toggleRequested, this, [this, id, expanded] { toggleProject(id, expanded); });
+    connect(row, &ProjectSidebarProjectRow::toggleRequested, this,
+            [this, id, expanded] { toggleProject(id, expanded); });
     connect(row, &ProjectSidebarProjectRow::actionRequested, this,
             [this, project](const QString &value) { handleProjectAction(project, value); });
     connect(row, &ProjectSidebarProjectRow::expandIntoRequested, this, [this, id, expanded] {
@@ -421,11 +429,11 @@ void ProjectList::showRenameDialog(const ChatProject &project)
     field->setPlaceholderText(project_list_parts::text(m_container, "project.rename.hint", "输入项目名称"));
     field->setMinimumWidth(ResponsiveDialog::contentWidthFor(window()));
     dialog->setContent(field);
-    QPushButton *cancel = project_list_parts::dialogButton(
-        dialog, project_list_parts::text(m_container, "common.cancel", "取消"), false);
-    QPushButton *confirm
-        = project_list_parts::dialogButton(dialog, project_list_parts::text(m_container, "common.confirm", "确定"),
-                                           true, MCPDebugKeys::llmProjectRenameConfirm());
+    QPushButton *cancel =
+        project_list_parts::dialogButton(dialog, project_list_parts::text(m_container, "common.cancel", "取消"), false);
+    QPushButton *confirm =
+        project_list_parts::dialogButton(dialog, project_list_parts::text(m_container, "common.confirm", "确定"), true,
+                                         MCPDebugKeys::llmProjectRenameConfirm());
     dialog->addAction(cancel);
     dialog->addAction(confirm);
     QPointer<ProjectList> self(this);
@@ -508,12 +516,12 @@ QCoro::Task<> ProjectList::confirmDelete(ChatProject project)
     QPointer<ProjectList> self(this);
     ProviderContainer &container = m_container;
     if (container.read(isGeneratingProvider)) {
-        auto closed
-            = co_await project_list_parts::awaitAnswer<bool>([&](std::function<void(std::optional<bool>)> done) {
-                  AppDialog::info(this, project_list_parts::text(container, "project.delete.active_title"),
-                                  project_list_parts::text(container, "project.delete.active_message"), std::move(done),
-                                  project_list_parts::text(container, "common.confirm", "确定"));
-              });
+        auto closed =
+            co_await project_list_parts::awaitAnswer<bool>([&](std::function<void(std::optional<bool>)> done) {
+                AppDialog::info(this, project_list_parts::text(container, "project.delete.active_title"),
+                                project_list_parts::text(container, "project.delete.active_message"), std::move(done),
+                                project_list_parts::text(container, "common.confirm", "确定"));
+            });
         Q_UNUSED(closed);
         co_return;
     }

@@ -32,15 +32,15 @@
 #include <QtCore/QUuid>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QAccessible>
-#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 using project_list_parts::i18nOf;
@@ -66,13 +66,13 @@ ResponsiveDialog *ThreadPurgeDialog::show(QWidget *parent, ProviderContainer &co
     subtree->setObjectName(MCPDebugKeys::llmThreadLifecycleAction(id, QStringLiteral("purge_subtree")));
     column->addWidget(current);
     column->addWidget(subtree);
-    auto *warning
-        = project_list_parts::wrapped(project_list_parts::text(container, "llm.thread_purge.subtree_warning"), content);
+    auto *warning =
+        project_list_parts::wrapped(project_list_parts::text(container, "llm.thread_purge.subtree_warning"), content);
     warning->setContentsMargins(24, 0, 0, 0);
     column->addWidget(warning);
     dialog->setContent(content);
-    QPushButton *cancel
-        = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.cancel", "取消"), false);
+    QPushButton *cancel =
+        project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.cancel", "取消"), false);
     QPushButton *confirm = project_list_parts::dialogButton(
         dialog, project_list_parts::text(container, "llm.thread_purge.confirm_current"), true,
         MCPDebugKeys::llmThreadLifecycleAction(id, QStringLiteral("purge_confirm")));
@@ -129,11 +129,11 @@ ResponsiveDialog *ProjectDeletionDispositionDialog::show(
         column->addWidget(retained);
     }
     dialog->setContent(content);
-    QPushButton *cancel
-        = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.cancel", "取消"), false);
-    QPushButton *execute
-        = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "project.delete.execute_keep"),
-                                           true, MCPDebugKeys::llmProjectDeleteExecute(project.id));
+    QPushButton *cancel =
+        project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.cancel", "取消"), false);
+    QPushButton *execute =
+        project_list_parts::dialogButton(dialog, project_list_parts::text(container, "project.delete.execute_keep"),
+                                         true, MCPDebugKeys::llmProjectDeleteExecute(project.id));
     dialog->addAction(cancel);
     dialog->addAction(execute);
     if (managed)
@@ -175,15 +175,15 @@ ResponsiveDialog *ProjectPurgeResultDialog::show(QWidget *parent, ProviderContai
     }
     dialog->setContent(content);
     auto retry = std::make_shared<bool>(false);
-    QPushButton *close
-        = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.close", "关闭"), false,
-                                           MCPDebugKeys::llmProjectPurgeClose());
+    QPushButton *close = project_list_parts::dialogButton(dialog,
+                                                          project_list_parts::text(container, "common.close", "关闭"),
+                                                          false, MCPDebugKeys::llmProjectPurgeClose());
     dialog->addAction(close);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     if (report.retry_allowed()) {
-        QPushButton *again
-            = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.retry", "重试"),
-                                               true, MCPDebugKeys::llmProjectPurgeRetry());
+        QPushButton *again =
+            project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.retry", "重试"), true,
+                                             MCPDebugKeys::llmProjectPurgeRetry());
         dialog->addAction(again);
         QObject::connect(again, &QPushButton::clicked, dialog, [dialog, retry] {
             *retry = true;
@@ -203,16 +203,16 @@ QCoro::Task<> mutateSidebarTask(QWidget *context, ProviderContainer &container, 
     QPointer<QWidget> screen(context);
     if (action == llmpb::THREAD_LIFECYCLE_ACTION_DELETE) {
         const QString id = QString::fromStdString(thread.thread_id());
-        auto confirmed
-            = co_await project_list_parts::awaitAnswer<bool>([&](std::function<void(std::optional<bool>)> done) {
-                  AppDialog::confirmDanger(
-                      context, project_list_parts::text(container, "llm.sidebar.delete_title", "删除任务？"),
-                      project_list_parts::text(container, "llm.sidebar.delete_message",
-                                               "任务将移入最近删除，并可在任务管理中恢复。"),
-                      std::move(done), project_list_parts::text(container, "llm.thread_lifecycle.delete"),
-                      project_list_parts::text(container, "common.cancel", "取消"),
-                      MCPDebugKeys::llmThreadLifecycleAction(id, QStringLiteral("delete_confirm")));
-              });
+        auto confirmed =
+            co_await project_list_parts::awaitAnswer<bool>([&](std::function<void(std::optional<bool>)> done) {
+                AppDialog::confirmDanger(
+                    context, project_list_parts::text(container, "llm.sidebar.delete_title", "删除任务？"),
+                    project_list_parts::text(container, "llm.sidebar.delete_message",
+                                             "任务将移入最近删除，并可在任务管理中恢复。"),
+                    std::move(done), project_list_parts::text(container, "llm.thread_lifecycle.delete"),
+                    project_list_parts::text(container, "common.cancel", "取消"),
+                    MCPDebugKeys::llmThreadLifecycleAction(id, QStringLiteral("delete_confirm")));
+            });
         if (!screen || confirmed.value_or(false) == false)
             co_return;
     }
@@ -237,41 +237,41 @@ QCoro::Task<> mutateSidebarTask(QWidget *context, ProviderContainer &container, 
 QCoro::Task<> renameSidebarTask(QWidget *context, ProviderContainer &container, llmpb::Thread thread)
 {
     QPointer<QWidget> screen(context);
-    auto answer
-        = co_await project_list_parts::awaitAnswer<QString>([&](std::function<void(std::optional<QString>)> done) {
-              auto *dialog = new ResponsiveDialog(context, true);
-              dialog->setAttribute(Qt::WA_DeleteOnClose);
-              dialog->setObjectName(MCPDebugKeys::llmThreadRenameDialog());
-              dialog->setTitle(project_list_parts::text(container, "llm.thread_tree.rename", "重命名任务"));
-              auto *content = new QWidget(dialog);
-              auto *column = new QVBoxLayout(content);
-              column->setContentsMargins(0, 0, 0, 0);
-              column->addWidget(new QLabel(project_list_parts::text(container, "common.name", "名称"), content));
-              auto *field = new QLineEdit(QString::fromStdString(thread.title()), content);
-              field->setObjectName(MCPDebugKeys::llmThreadRenameField());
-              field->setMaxLength(120);
-              column->addWidget(field);
-              dialog->setContent(content);
-              QPushButton *cancel = project_list_parts::dialogButton(
-                  dialog, project_list_parts::text(container, "common.cancel", "取消"), false);
-              QPushButton *save
-                  = project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.save", "保存"),
-                                                     true, QStringLiteral("llm_thread_rename_save"));
-              save->setAutoDefault(false);
-              cancel->setAutoDefault(false);
-              dialog->addAction(cancel);
-              dialog->addAction(save);
-              auto result = std::make_shared<std::optional<QString>>();
-              QObject::connect(save, &QPushButton::clicked, dialog, [dialog, field, result] {
-                  *result = field->text();
-                  dialog->accept();
-              });
-              QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-              QObject::connect(dialog, &QDialog::finished, dialog,
-                               [result, done = std::move(done)](int) { done(*result); });
-              dialog->open();
-              field->setFocus();
-          });
+    auto answer =
+        co_await project_list_parts::awaitAnswer<QString>([&](std::function<void(std::optional<QString>)> done) {
+            auto *dialog = new ResponsiveDialog(context, true);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setObjectName(MCPDebugKeys::llmThreadRenameDialog());
+            dialog->setTitle(project_list_parts::text(container, "llm.thread_tree.rename", "重命名任务"));
+            auto *content = new QWidget(dialog);
+            auto *column = new QVBoxLayout(content);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(new QLabel(project_list_parts::text(container, "common.name", "名称"), content));
+            auto *field = new QLineEdit(QString::fromStdString(thread.title()), content);
+            field->setObjectName(MCPDebugKeys::llmThreadRenameField());
+            field->setMaxLength(120);
+            column->addWidget(field);
+            dialog->setContent(content);
+            QPushButton *cancel = project_list_parts::dialogButton(
+                dialog, project_list_parts::text(container, "common.cancel", "取消"), false);
+            QPushButton *save =
+                project_list_parts::dialogButton(dialog, project_list_parts::text(container, "common.save", "保存"),
+                                                 true, QStringLiteral("llm_thread_rename_save"));
+            save->setAutoDefault(false);
+            cancel->setAutoDefault(false);
+            dialog->addAction(cancel);
+            dialog->addAction(save);
+            auto result = std::make_shared<std::optional<QString>>();
+            QObject::connect(save, &QPushButton::clicked, dialog, [dialog, field, result] {
+                *result = field->text();
+                dialog->accept();
+            });
+            QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+            QObject::connect(dialog, &QDialog::finished, dialog,
+                             [result, done = std::move(done)](int) { done(*result); });
+            dialog->open();
+            field->setFocus();
+        });
     if (!answer || !screen)
         co_return;
     try {

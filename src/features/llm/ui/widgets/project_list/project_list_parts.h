@@ -67,7 +67,7 @@ inline QProgressBar *busyBar(QWidget *parent)
 
 // An icon, a text taking the free width, an optional trailing control.
 inline QWidget *noticeRow(const QString &icon, const QColor &colour, const QString &message, QWidget *trailing,
-                   const QMargins &margins, const QString &key, QWidget *parent)
+                          const QMargins &margins, const QString &key, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(key);
@@ -110,6 +110,5 @@ inline QString projectName(const ChatProject &project)
 {
     return chat_screens::workspaceDisplayName(project);
 }
-
 
 } // namespace project_list_parts

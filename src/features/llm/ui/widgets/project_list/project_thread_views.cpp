@@ -32,15 +32,15 @@
 #include <QtCore/QUuid>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QAccessible>
-#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 // ---- banner
@@ -58,7 +58,8 @@ ThreadLifecycleReconciliationBanner::ThreadLifecycleReconciliationBanner(Provide
     setAttribute(Qt::WA_StyledBackground);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(8, 8, 8, 8);
-    m_watcher.watch(threadLifecyclePendingReconciliationsProvider, [this](const ThreadLifecyclePendingMap &) { rebuild(); });
+    m_watcher.watch(threadLifecyclePendingReconciliationsProvider,
+                    [this](const ThreadLifecyclePendingMap &) { rebuild(); });
 }
 
 ThreadLifecycleReconciliationBanner::~ThreadLifecycleReconciliationBanner() = default;
@@ -68,7 +69,8 @@ void ThreadLifecycleReconciliationBanner::rebuild()
     // A retry redraws from inside its button's click: let the button finish first.
     clearLayout(m_column);
     QList<ThreadLifecyclePendingReconciliation> items;
-    for (const ThreadLifecyclePendingReconciliation &item : m_container.read(threadLifecyclePendingReconciliationsProvider))
+    for (const ThreadLifecyclePendingReconciliation &item :
+         m_container.read(threadLifecyclePendingReconciliationsProvider))
         if (!m_projectFilter || QString::fromStdString(item.thread.project_id()) == *m_projectFilter)
             items.append(item);
     setVisible(!items.isEmpty());
@@ -87,7 +89,8 @@ void ThreadLifecycleReconciliationBanner::rebuild()
             project_list_parts::noticeRow(QStringLiteral("sync_problem"), theme.colorScheme.onTertiaryContainer,
                                           message, nullptr, {}, QStringLiteral("llm_thread_lifecycle_pending"), block));
         auto *button = new QToolButton(block);
-        button->setObjectName(MCPDebugKeys::llmThreadLifecycleRetry(m_surface, QString::fromStdString(item.thread.thread_id())));
+        button->setObjectName(
+            MCPDebugKeys::llmThreadLifecycleRetry(m_surface, QString::fromStdString(item.thread.thread_id())));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
         button->setMinimumHeight(48);
@@ -223,10 +226,10 @@ void ProjectThreadTree::rebuild()
         const QString projectId = m_project.id;
         connect(retry, &QToolButton::clicked, this,
                 [this, projectId] { m_container.invalidate(projectTaskListProvider(projectId)); });
-        QWidget *row
-            = project_list_parts::noticeRow(QStringLiteral("error_outline"), theme.colorScheme.error,
-                                            project_list_parts::text(m_container, "llm.thread_tree.load_failed"), retry,
-                                            QMargins(24, 4, 8, 4), QStringLiteral("llm_thread_tree_failure"), this);
+        QWidget *row =
+            project_list_parts::noticeRow(QStringLiteral("error_outline"), theme.colorScheme.error,
+                                          project_list_parts::text(m_container, "llm.thread_tree.load_failed"), retry,
+                                          QMargins(24, 4, 8, 4), QStringLiteral("llm_thread_tree_failure"), this);
         m_column->addWidget(row);
         project_list_parts::announce(row);
         return;
@@ -238,19 +241,21 @@ void ProjectThreadTree::rebuild()
     rows->setSpacing(0);
     const QString section = QStringLiteral("project_") + m_project.id;
     const QString name = project_list_parts::projectName(m_project);
-    for (const llmpb::Thread &thread : task_sidebar::treeThreads(tasks.valueOrNull() ? *tasks.valueOrNull() : ThreadList{},
-                                                                  m_project.id)) {
+    for (const llmpb::Thread &thread :
+         task_sidebar::treeThreads(tasks.valueOrNull() ? *tasks.valueOrNull() : ThreadList{}, m_project.id)) {
         const QString projectId = m_project.id;
         auto *row = new TaskSidebarThreadRow(m_container, section, name, thread,
-                                             QString::fromStdString(thread.thread_id()) == m_project.threadId, 32, tree);
+                                             QString::fromStdString(thread.thread_id()) == m_project.threadId, 32,
+                                             tree);
         connect(row, &TaskSidebarThreadRow::selectRequested, this, [this, projectId, thread] {
             m_container.notifier(threadBranchControllerProvider).selectThread(projectId, thread);
         });
         connect(row, &TaskSidebarThreadRow::renameRequested, this,
                 [this, thread] { fireAndForget(renameSidebarTask(this, m_container, thread)); });
-        connect(row, &TaskSidebarThreadRow::lifecycleRequested, this, [this, thread](llmpb::ThreadLifecycleAction action) {
-            fireAndForget(mutateSidebarTask(this, m_container, thread, action));
-        });
+        connect(row, &TaskSidebarThreadRow::lifecycleRequested, this,
+                [this, thread](llmpb::ThreadLifecycleAction action) {
+                    fireAndForget(mutateSidebarTask(this, m_container, thread, action));
+                });
         connect(row, &TaskSidebarThreadRow::focusParentRequested, this, &ProjectThreadTree::focusParentRequested);
         row->setObjectName(QStringLiteral("llm_thread_tree_node_")
                            + MCPDebugKeys::slug(QString::fromStdString(thread.thread_id())));

@@ -73,10 +73,7 @@ public:
         return s;
     }
 
-    QStringList actionNames() const override
-    {
-        return QStringList{pressAction()} + row()->accessibleActionNames();
-    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + row()->accessibleActionNames(); }
     QString localizedActionName(const QString &name) const override { return name; }
     QString localizedActionDescription(const QString &name) const override { return name; }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
@@ -116,7 +113,7 @@ QString iconFor(task_sidebar::StatusIcon icon)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 void installTaskSidebarAccessibility()
 {
@@ -199,7 +196,8 @@ void TaskSidebarRow::finishLayout(QToolButton *actions)
     m_actions->setFocusPolicy(Qt::NoFocus);
     m_actions->setAutoRaise(true);
     m_actions->setFixedSize(48, 48);
-    m_actions->setIcon(AppIcons::icon(QStringLiteral("more_horiz"), ThemeContextX::of(this).colorScheme.onSurfaceVariant, 20));
+    m_actions->setIcon(
+        AppIcons::icon(QStringLiteral("more_horiz"), ThemeContextX::of(this).colorScheme.onSurfaceVariant, 20));
     m_opacity = new QGraphicsOpacityEffect(m_actions);
     m_opacity->setOpacity(0);
     m_actions->setGraphicsEffect(m_opacity);
@@ -380,8 +378,7 @@ bool TaskSidebarRow::eventFilter(QObject *watched, QEvent *event)
 // ---- task row
 
 TaskSidebarThreadRow::TaskSidebarThreadRow(ProviderContainer &container, QString sectionId, QString projectName,
-                                           llmpb::Thread thread, bool selected, int indent,
-                                           QWidget *parent)
+                                           llmpb::Thread thread, bool selected, int indent, QWidget *parent)
     : TaskSidebarRow(container, parent)
     , m_sectionId(std::move(sectionId))
     , m_projectName(std::move(projectName))
@@ -424,13 +421,13 @@ TaskSidebarThreadRow::TaskSidebarThreadRow(ProviderContainer &container, QString
 
     // Only the yes-or-no answer for this task redraws the row.
     m_watcher.watch(backgroundRunRegistryProvider.select([threadId](const QMap<QString, BackgroundRunBinding> &runs) {
-                        return runs.contains(threadId);
-                    }),
+        return runs.contains(threadId);
+    }),
                     [this](const bool &) { refresh(); });
     m_watcher.watch(currentProjectProvider.select([threadId](const AsyncValue<std::optional<ChatProject>> &current) {
-                        const std::optional<ChatProject> *project = current.valueOrNull();
-                        return project && *project && (*project)->threadId == threadId;
-                    }),
+        const std::optional<ChatProject> *project = current.valueOrNull();
+        return project && *project && (*project)->threadId == threadId;
+    }),
                     [this](const bool &) { refresh(); });
     m_watcher.watch(activeExecutionRunIdProvider, [this](const auto &) { refresh(); });
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { refresh(); });
@@ -570,8 +567,7 @@ void TaskSidebarThreadRow::keyPressEvent(QKeyEvent *event)
 
 // ---- project row
 
-ProjectSidebarProjectRow::ProjectSidebarProjectRow(ProviderContainer &container, ProjectRowInput input,
-                                                   QWidget *parent)
+ProjectSidebarProjectRow::ProjectSidebarProjectRow(ProviderContainer &container, ProjectRowInput input, QWidget *parent)
     : TaskSidebarRow(container, parent)
     , m_input(std::move(input))
 {
@@ -593,10 +589,13 @@ ProjectSidebarProjectRow::ProjectSidebarProjectRow(ProviderContainer &container,
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawPixmap(10, 2, AppIcons::pixmap(m_input.expanded ? QStringLiteral("folder_open") : QStringLiteral("folder"),
-                                                   theme.colorScheme.onSurfaceVariant, 22, dpr));
-        painter.drawPixmap(0, 6, AppIcons::pixmap(m_input.expanded ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"),
-                                                  theme.colorScheme.onSurfaceVariant, 14, dpr));
+        painter.drawPixmap(10, 2,
+                           AppIcons::pixmap(m_input.expanded ? QStringLiteral("folder_open") : QStringLiteral("folder"),
+                                            theme.colorScheme.onSurfaceVariant, 22, dpr));
+        painter.drawPixmap(
+            0, 6,
+            AppIcons::pixmap(m_input.expanded ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"),
+                             theme.colorScheme.onSurfaceVariant, 14, dpr));
         if (m_input.current) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(theme.colorScheme.primary);
@@ -670,10 +669,11 @@ QString ProjectSidebarProjectRow::accessibleLabel() const
 
 QList<TaskSidebarRow::MenuItem> ProjectSidebarProjectRow::menuItems() const
 {
-    return {{QStringLiteral("rename"), tr("project.rename_action"), false, {}},
-            {QStringLiteral("ai_rename"), tr("project.ai_rename"), false, {}},
-            {{}, {}, false, {}},
-            {QStringLiteral("delete"), tr("common.delete"), true, MCPDebugKeys::llmProjectDeleteAction(m_input.projectId)}};
+    return {
+        {QStringLiteral("rename"), tr("project.rename_action"), false, {}},
+        {QStringLiteral("ai_rename"), tr("project.ai_rename"), false, {}},
+        {{}, {}, false, {}},
+        {QStringLiteral("delete"), tr("common.delete"), true, MCPDebugKeys::llmProjectDeleteAction(m_input.projectId)}};
 }
 
 QStringList ProjectSidebarProjectRow::accessibleActionNames() const

@@ -19,10 +19,10 @@
 #include <QtCharts/QLineSeries>
 #include <QtCore/QEasingCurve>
 #include <QtGui/QAccessible>
-#include <QtWidgets/QGraphicsLayout>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QGraphicsLayout>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 
@@ -263,8 +263,8 @@ QWidget *metricTile(const QString &icon, qint64 value, const QString &label, QWi
     auto *iconLabel = new QLabel(tile);
     iconLabel->setPixmap(AppIcons::icon(icon, theme.colorScheme.primary, 20).pixmap(20, 20));
     column->addWidget(iconLabel);
-    QLabel *number = usageStyledLabel(QString::number(value), theme.textTheme.titleLarge, theme.colorScheme.onSurface,
-                                      tile, false);
+    QLabel *number =
+        usageStyledLabel(QString::number(value), theme.textTheme.titleLarge, theme.colorScheme.onSurface, tile, false);
     number->setObjectName(MCPDebugKeys::llmUsageMetricValue());
     column->addWidget(number);
     column->addWidget(usageStyledLabel(label, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, tile));
@@ -297,8 +297,8 @@ QWidget *activityRow(const QString &name, const QString &icon, const QString &ti
     texts->addWidget(titleLabel);
     texts->addWidget(usageStyledLabel(subtitle, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, row));
     layout->addLayout(texts, 1);
-    QLabel *number
-        = usageStyledLabel(QString::number(count), theme.textTheme.titleSmall, theme.colorScheme.onSurface, row, false);
+    QLabel *number =
+        usageStyledLabel(QString::number(count), theme.textTheme.titleSmall, theme.colorScheme.onSurface, row, false);
     layout->addWidget(number, 0, Qt::AlignVCenter);
     return row;
 }
@@ -381,11 +381,11 @@ void UsageAnalyticsBody::buildScope(ProviderContainer &container, const UsageAna
     heading->setObjectName(MCPDebugKeys::llmUsageScope());
     column->addWidget(heading);
     column->addSpacing(4);
-    QLabel *range
-        = usageStyledLabel(usageText(container, "llm.usage.range",
-                                     {{QStringLiteral("start"), usage_analytics::utcTime(analytics.windowStart)},
-                                      {QStringLiteral("end"), usage_analytics::utcTime(analytics.windowEnd)}}),
-                           theme.textTheme.bodyMedium, theme.colorScheme.onSurface, content);
+    QLabel *range =
+        usageStyledLabel(usageText(container, "llm.usage.range",
+                                   {{QStringLiteral("start"), usage_analytics::utcTime(analytics.windowStart)},
+                                    {QStringLiteral("end"), usage_analytics::utcTime(analytics.windowEnd)}}),
+                         theme.textTheme.bodyMedium, theme.colorScheme.onSurface, content);
     range->setObjectName(MCPDebugKeys::llmUsageWindow());
     column->addWidget(range);
     for (const char *note : {"llm.usage.window_note", "llm.usage.not_bill", "llm.usage.definitions"})
@@ -442,7 +442,9 @@ void UsageAnalyticsBody::buildTokenTrend(ProviderContainer &container, const Usa
         column->addWidget(emptyText(usageText(container, "llm.usage.no_nonzero_tokens"), 240,
                                     QStringLiteral("llm_usage_trend_empty"), content));
         break;
-    case usage_analytics::TrendContent::chart: column->addWidget(lineChart(analytics.daily, animated, content)); break;
+    case usage_analytics::TrendContent::chart:
+        column->addWidget(lineChart(analytics.daily, animated, content));
+        break;
     }
     QStringList dailyRows;
     for (const DailyTokenUsage &day : analytics.daily)
@@ -500,11 +502,11 @@ void UsageAnalyticsBody::buildActivity(ProviderContainer &container, const Usage
     const QList<ToolCallUsage> tools = usage_analytics::listedTools(analytics.tools);
     for (const ToolCallUsage &tool : tools) {
         const QString subtitle = QString::number(tool.completedCalls) + QLatin1Char(' ')
-            + usageText(container, "llm.usage.completed") + QStringLiteral(" · ")
-            + QString::number(tool.calls - tool.completedCalls) + QLatin1Char(' ')
-            + usageText(container, "llm.usage.not_completed");
-        toolRows.append(activityRow(MCPDebugKeys::llmUsageToolRow(), QStringLiteral("build"), tool.toolName,
-                                    subtitle, tool.calls, content));
+                                 + usageText(container, "llm.usage.completed") + QStringLiteral(" · ")
+                                 + QString::number(tool.calls - tool.completedCalls) + QLatin1Char(' ')
+                                 + usageText(container, "llm.usage.not_completed");
+        toolRows.append(activityRow(MCPDebugKeys::llmUsageToolRow(), QStringLiteral("build"), tool.toolName, subtitle,
+                                    tool.calls, content));
     }
     QList<QWidget *> skillRows;
     const QList<SkillRunUsage> skills = usage_analytics::listedSkills(analytics.skills);

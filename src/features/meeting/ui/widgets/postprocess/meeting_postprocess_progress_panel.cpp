@@ -69,11 +69,14 @@ QString errorDetailOf(const QString &code, ProviderContainer *c)
     if (code == QLatin1String("qwen_asr_failed"))
         return postprocessText(c, "meeting.postprocess.error_qwen", QStringLiteral("高精度识别失败，可恢复或重新开始"));
     if (code == QLatin1String("llm_correction_failed"))
-        return postprocessText(c, "meeting.postprocess.error_llm", QStringLiteral("文字校正失败，可恢复或关闭校正后重启"));
+        return postprocessText(c, "meeting.postprocess.error_llm",
+                               QStringLiteral("文字校正失败，可恢复或关闭校正后重启"));
     if (code == QLatin1String("recording_invalid"))
-        return postprocessText(c, "meeting.postprocess.error_recording", QStringLiteral("录音文件不可读取或尚未完整恢复"));
+        return postprocessText(c, "meeting.postprocess.error_recording",
+                               QStringLiteral("录音文件不可读取或尚未完整恢复"));
     if (code == QLatin1String("process_interrupted"))
-        return postprocessText(c, "meeting.postprocess.error_interrupted", QStringLiteral("进程曾中断，可从当前进度继续"));
+        return postprocessText(c, "meeting.postprocess.error_interrupted",
+                               QStringLiteral("进程曾中断，可从当前进度继续"));
     return postprocessText(c, "meeting.postprocess.error_generic", QStringLiteral("精修暂时失败，可恢复或重新开始"));
 }
 
@@ -82,14 +85,13 @@ QList<Control> controlsOf(meetingpb::MeetingPostprocessState state)
     switch (state) {
     case meetingpb::MEETING_POSTPROCESS_STATE_WAITING:
     case meetingpb::MEETING_POSTPROCESS_STATE_RUNNING:
-        return { meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_PAUSE,
-            meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_CANCEL };
+        return {meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_PAUSE, meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_CANCEL};
     case meetingpb::MEETING_POSTPROCESS_STATE_PAUSED:
-        return { meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESUME,
-            meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESTART, meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_CANCEL };
+        return {meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESUME, meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESTART,
+                meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_CANCEL};
     case meetingpb::MEETING_POSTPROCESS_STATE_FAILED:
     case meetingpb::MEETING_POSTPROCESS_STATE_CANCELLED:
-        return { meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESTART };
+        return {meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESTART};
     default:
         return {};
     }
@@ -106,14 +108,14 @@ ControlLook lookOf(Control control, ProviderContainer *c)
 {
     switch (control) {
     case meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_PAUSE:
-        return { "meeting_postprocess_pause_button", "pause", QStringLiteral("暂停精修") };
+        return {"meeting_postprocess_pause_button", "pause", QStringLiteral("暂停精修")};
     case meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESUME:
-        return { "meeting_postprocess_resume_button", "play_arrow", QStringLiteral("继续精修") };
+        return {"meeting_postprocess_resume_button", "play_arrow", QStringLiteral("继续精修")};
     case meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_RESTART:
-        return { "meeting_postprocess_restart_button", "restart_alt", QStringLiteral("重新开始") };
+        return {"meeting_postprocess_restart_button", "restart_alt", QStringLiteral("重新开始")};
     default:
-        return { "meeting_postprocess_cancel_button", "close",
-            postprocessText(c, "meeting.postprocess.cancel", QStringLiteral("取消精修")) };
+        return {"meeting_postprocess_cancel_button", "close",
+                postprocessText(c, "meeting.postprocess.cancel", QStringLiteral("取消精修"))};
     }
 }
 
@@ -124,8 +126,8 @@ QString MeetingPostprocessView::accessibleName() const
     return QStringLiteral("Qwen ASR %1 %2%").arg(stage).arg(percent);
 }
 
-MeetingPostprocessView meetingPostprocessViewOf(
-    const meetingpb::MeetingPostprocessSnapshot &snapshot, ProviderContainer *container)
+MeetingPostprocessView meetingPostprocessViewOf(const meetingpb::MeetingPostprocessSnapshot &snapshot,
+                                                ProviderContainer *container)
 {
     MeetingPostprocessView view;
     const meetingpb::MeetingPostprocessProgress &progress = snapshot.progress();
@@ -135,9 +137,10 @@ MeetingPostprocessView meetingPostprocessViewOf(
     view.status = statusOf(snapshot.state(), container);
     view.stage = stageOf(progress.stage(), container);
     const QString code = QString::fromStdString(snapshot.error_code());
-    view.detail = code.isEmpty()
-        ? QStringLiteral("%1 · %2/%3").arg(view.stage).arg(progress.completed_chunks()).arg(progress.total_chunks())
-        : errorDetailOf(code, container);
+    view.detail =
+        code.isEmpty()
+            ? QStringLiteral("%1 · %2/%3").arg(view.stage).arg(progress.completed_chunks()).arg(progress.total_chunks())
+            : errorDetailOf(code, container);
     view.controls = controlsOf(snapshot.state());
     return view;
 }
@@ -178,7 +181,8 @@ MeetingPostprocessProgressPanel::MeetingPostprocessProgressPanel(ProviderContain
     applyTheme();
     hide();
     m_watcher = std::make_unique<ProviderWatcher>(m_container, this);
-    m_watcher->watch(meetingPostprocessProvider,
+    m_watcher->watch(
+        meetingPostprocessProvider,
         [this](const std::optional<meetingpb::MeetingPostprocessSnapshot> &snapshot) { render(snapshot); });
 }
 

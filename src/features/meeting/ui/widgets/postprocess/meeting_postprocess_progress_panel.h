@@ -31,8 +31,8 @@ struct MeetingPostprocessView
     // "Qwen ASR <stage> <percent>%", what assistive technology reads.
     QString accessibleName() const;
 };
-MeetingPostprocessView meetingPostprocessViewOf(
-    const meetingpb::MeetingPostprocessSnapshot &snapshot, ProviderContainer *container);
+MeetingPostprocessView meetingPostprocessViewOf(const meetingpb::MeetingPostprocessSnapshot &snapshot,
+                                                ProviderContainer *container);
 
 // The latest snapshot of the meeting's post-processing inside the recording
 // bar: status and percentage, a bar, the stage or error line and the

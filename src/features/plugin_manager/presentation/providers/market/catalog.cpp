@@ -11,7 +11,7 @@ using tessaramundelion::client::plugins::management::ListMarketPluginsResponse;
 using tessaramundelion::client::plugins::management::MarketPluginInfo;
 
 QCoro::Task<QList<MarketPluginInfo>> collectMarketPluginPages(MarketPageFetcher fetchPage,
-                                                             MarketResponseInspector inspect)
+                                                              MarketResponseInspector inspect)
 {
     QList<MarketPluginInfo> entries;
     QHash<QString, qsizetype> indexById;
@@ -21,8 +21,8 @@ QCoro::Task<QList<MarketPluginInfo>> collectMarketPluginPages(MarketPageFetcher 
         auto fetch = fetchPage(page, kMarketPageSize);
         const ListMarketPluginsResponse response = co_await std::move(fetch);
         inspect(response);
-        if (response.page() != page || response.page_size() <= 0 || response.total() < 0 ||
-            !response.has_catalog_status())
+        if (response.page() != page || response.page_size() <= 0 || response.total() < 0
+            || !response.has_catalog_status())
             throw StateError(QStringLiteral("插件市场分页元数据无效"));
         if (!expectedTotal)
             expectedTotal = response.total();

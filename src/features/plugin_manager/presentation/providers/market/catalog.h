@@ -9,7 +9,7 @@
 
 using MarketPageFetcher =
     std::function<QCoro::Task<tessaramundelion::client::plugins::management::ListMarketPluginsResponse>(int page,
-                                                                                                       int pageSize)>;
+                                                                                                        int pageSize)>;
 // Looks at each response and throws to reject it.
 using MarketResponseInspector =
     std::function<void(const tessaramundelion::client::plugins::management::ListMarketPluginsResponse &)>;
@@ -18,5 +18,5 @@ inline constexpr int kMarketPageSize = 100;
 
 // The whole market as one consistent catalogue, page after page from 1: a
 // catalogue that changes under the paging fails as a whole (StateError).
-QCoro::Task<QList<tessaramundelion::client::plugins::management::MarketPluginInfo>>
-collectMarketPluginPages(MarketPageFetcher fetchPage, MarketResponseInspector inspect);
+QCoro::Task<QList<tessaramundelion::client::plugins::management::MarketPluginInfo>> collectMarketPluginPages(
+    MarketPageFetcher fetchPage, MarketResponseInspector inspect);

@@ -45,7 +45,8 @@ QCoro::Task<bool> confirmUpdate(QWidget *parent, QString title, QString message,
 QCoro::Task<> showInfo(QWidget *parent, QString title, QString message, QString close)
 {
     AsyncResult<void> closed;
-    AppDialog::info(parent, title, message, [closed](std::optional<bool>) mutable { closed.resolve(); }, close);
+    AppDialog::info(
+        parent, title, message, [closed](std::optional<bool>) mutable { closed.resolve(); }, close);
     co_await closed;
 }
 
@@ -58,13 +59,15 @@ void SettingsPage::buildAboutSection()
     m_versionTile = new SettingsTile(m_about->card());
     m_versionTile->setObjectName(MCPDebugKeys::settingsVersion());
     m_versionTile->setLeadingIcon(QStringLiteral("info_outline"));
-    m_scopeTile = forwardTile(m_about->card(), QStringLiteral("fact_check"), QStringLiteral("settings_version_scope_entry"));
+    m_scopeTile =
+        forwardTile(m_about->card(), QStringLiteral("fact_check"), QStringLiteral("settings_version_scope_entry"));
     m_scopeTile->setTappable(true);
     connect(m_scopeTile, &SettingsTile::tapped, this, &SettingsPage::openVersionScope);
     m_logsTile = forwardTile(m_about->card(), QStringLiteral("receipt_long"), QStringLiteral("settings_logs_entry"));
     m_logsTile->setTappable(true);
     connect(m_logsTile, &SettingsTile::tapped, this, &SettingsPage::openLogSettings);
-    m_updateTile = forwardTile(m_about->card(), QStringLiteral("system_update"), QStringLiteral("settings_check_update"));
+    m_updateTile =
+        forwardTile(m_about->card(), QStringLiteral("system_update"), QStringLiteral("settings_check_update"));
     m_updateRing = new ProgressRing(QColor(), 18, 2);
     m_updateRing->setObjectName(MCPDebugKeys::settingsCheckUpdateProgress());
     m_updateTile->setTrailing(m_updateRing);
@@ -87,8 +90,8 @@ void SettingsPage::renderAbout()
     m_logsTile->setTitle(text(QStringLiteral("settings.logs.entry")));
     m_logsTile->setSubtitle(text(QStringLiteral("settings.logs.entry.desc")));
     m_updateTile->setTitle(text(QStringLiteral("settings.about.check_update")));
-    m_updateTile->setSubtitle(text(QStringLiteral("settings.about.node_version")) + QStringLiteral(": ") +
-                              m_nodeAgentVersion.value_or(QString::fromLatin1(ClientUpdateService::uiVersion)));
+    m_updateTile->setSubtitle(text(QStringLiteral("settings.about.node_version")) + QStringLiteral(": ")
+                              + m_nodeAgentVersion.value_or(QString::fromLatin1(ClientUpdateService::uiVersion)));
     m_licenseTile->setTitle(text(QStringLiteral("settings.about.license")));
 }
 
@@ -161,10 +164,10 @@ QCoro::Task<> SettingsPage::checkForUpdates()
             const bool node = c.component == ClientComponent::nodeAgent;
             const QString label = text(node ? QStringLiteral("settings.about.node_component")
                                             : QStringLiteral("settings.about.ui_component"));
-            const QString message = label + QLatin1Char(' ') + c.currentVersion + QStringLiteral(" → ") + c.version +
-                                    QLatin1Char('\n') + c.releaseId;
-            const QString key = QStringLiteral("settings_apply_update_") +
-                                MCPDebugKeys::slug(node ? QStringLiteral("nodeAgent") : QStringLiteral("ui"));
+            const QString message = label + QLatin1Char(' ') + c.currentVersion + QStringLiteral(" → ") + c.version
+                                    + QLatin1Char('\n') + c.releaseId;
+            const QString key = QStringLiteral("settings_apply_update_")
+                                + MCPDebugKeys::slug(node ? QStringLiteral("nodeAgent") : QStringLiteral("ui"));
             QCoro::Task<bool> ask = confirmUpdate(this, text(QStringLiteral("settings.about.update_title")), message,
                                                   text(QStringLiteral("settings.about.update_apply")),
                                                   text(QStringLiteral("settings.about.update_cancel")), key);

@@ -59,8 +59,8 @@ SettingsTile *SettingsPage::accountActionTile(const QColor &color, const QString
     mark->setFixedSize(36, 36);
     mark->setAlignment(Qt::AlignCenter);
     mark->setPixmap(AppIcons::icon(icon, color, 20).pixmap(20, 20));
-    mark->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; }")
-                            .arg(ThemeContextX::cssColor(color, 0.1)));
+    mark->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 8px; }").arg(ThemeContextX::cssColor(color, 0.1)));
     tile->setLeading(mark);
     tile->setTitle(title);
     tile->setSubtitle(subtitle);
@@ -106,8 +106,8 @@ void SettingsPage::renderAccount()
     m_accountHeader->setTitleColor(scheme.onSurface, 700);
     m_verifiedBadge = nullptr;
     const AsyncValue<RealNameStatusResult> realName = m_container.read(realNameStatusProvider);
-    if (!realName.isLoading() && !realName.hasError() && realName.valueOrNull() &&
-        realName.valueOrNull()->status == RealNameVerificationStatus::verified) {
+    if (!realName.isLoading() && !realName.hasError() && realName.valueOrNull()
+        && realName.valueOrNull()->status == RealNameVerificationStatus::verified) {
         m_verifiedBadge = new QLabel;
         m_verifiedBadge->setObjectName(MCPDebugKeys::settingsAccountVerified());
         m_verifiedBadge->setPixmap(AppIcons::icon(QStringLiteral("verified"), status.success, 18).pixmap(18, 18));
@@ -121,9 +121,9 @@ void SettingsPage::renderAccount()
 
     if (!loggedIn) {
         SettingsTile *login = accountActionTile(
-            status.info, QStringLiteral("login"),
-            [this] { fireAndForget(showAuthLoginDialog(m_container, this)); }, text(QStringLiteral("auth.login_hint")),
-            text(QStringLiteral("auth.login_register")), QStringLiteral("settings_account_login"));
+            status.info, QStringLiteral("login"), [this] { fireAndForget(showAuthLoginDialog(m_container, this)); },
+            text(QStringLiteral("auth.login_hint")), text(QStringLiteral("auth.login_register")),
+            QStringLiteral("settings_account_login"));
         column->addWidget(login);
         return;
     }
@@ -137,13 +137,15 @@ void SettingsPage::renderAccount()
         [this] { Navigator::go(this, QStringLiteral("/settings/spaces")); },
         text(QStringLiteral("space_management.entry.desc")), text(QStringLiteral("space_management.title")),
         QStringLiteral("settings_account_spaces"), true);
-    m_refreshTile = accountActionTile(status.info, QStringLiteral("sync"), {}, text(QStringLiteral("auth.sync_cert.desc")),
-                                      text(QStringLiteral("auth.sync_cert")), QStringLiteral("settings_refresh_authorization"));
+    m_refreshTile =
+        accountActionTile(status.info, QStringLiteral("sync"), {}, text(QStringLiteral("auth.sync_cert.desc")),
+                          text(QStringLiteral("auth.sync_cert")), QStringLiteral("settings_refresh_authorization"));
     connect(m_refreshTile, &SettingsTile::tapped, this,
             [this] { fireAndForget(refreshAuthorization(QPointer<QObject>(this), m_container)); });
     tiles << m_refreshTile;
-    SettingsTile *logout = accountActionTile(status.error, QStringLiteral("logout"), [this] { confirmLogout(); }, {},
-                                             text(QStringLiteral("auth.logout")), QStringLiteral("settings_account_logout"));
+    SettingsTile *logout = accountActionTile(
+        status.error, QStringLiteral("logout"), [this] { confirmLogout(); }, {}, text(QStringLiteral("auth.logout")),
+        QStringLiteral("settings_account_logout"));
     logout->setTitleColor(status.error, 600);
     tiles << logout;
     for (int i = 0; i < tiles.size(); ++i) {
@@ -159,7 +161,8 @@ void SettingsPage::renderRefreshTile()
     if (!m_refreshTile)
         return;
     const bool running = m_container.read(authorizationRefreshProvider) == AuthorizationRefreshPhase::running;
-    m_refreshTile->setTitle(text(running ? QStringLiteral("auth.syncing_certificates") : QStringLiteral("auth.sync_cert")));
+    m_refreshTile->setTitle(
+        text(running ? QStringLiteral("auth.syncing_certificates") : QStringLiteral("auth.sync_cert")));
     const bool enabled = !running && m_container.read(profileIdentityScopeProvider).has_value();
     m_refreshTile->setTappable(enabled);
 }
@@ -191,7 +194,8 @@ void SettingsPage::confirmLogout()
     auto *cancel = new QPushButton(text(QStringLiteral("common.cancel"), QStringLiteral("取消")), dialog);
     cancel->setObjectName(MCPDebugKeys::settingsLogoutCancel());
     cancel->setProperty("variant", QStringLiteral("text"));
-    auto *confirm = new QPushButton(text(QStringLiteral("auth.logout_confirm_btn"), QStringLiteral("Sign Out")), dialog);
+    auto *confirm =
+        new QPushButton(text(QStringLiteral("auth.logout_confirm_btn"), QStringLiteral("Sign Out")), dialog);
     confirm->setObjectName(MCPDebugKeys::settingsLogoutConfirm());
     confirm->setProperty("variant", QStringLiteral("danger"));
     dialog->addAction(cancel);
@@ -217,10 +221,11 @@ QCoro::Task<> SettingsPage::runLogout(bool removeCerts)
     if (!self)
         co_return;
     if (ok) {
-        ScaffoldMessengerX::showSuccess(container, text(QStringLiteral("auth.logged_out"), QStringLiteral("Signed out")));
+        ScaffoldMessengerX::showSuccess(container,
+                                        text(QStringLiteral("auth.logged_out"), QStringLiteral("Signed out")));
         co_return;
     }
     const std::optional<QString> error = container.read(authNotifierProvider).error;
-    ScaffoldMessengerX::showError(container, error ? *error
-                                                   : text(QStringLiteral("auth.logout_failed"), QStringLiteral("退出失败，请重试")));
+    ScaffoldMessengerX::showError(
+        container, error ? *error : text(QStringLiteral("auth.logout_failed"), QStringLiteral("退出失败，请重试")));
 }

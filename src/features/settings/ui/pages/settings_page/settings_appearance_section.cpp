@@ -72,9 +72,10 @@ void AiCoreThemePreview::applyTheme()
     const QScopedValueRollback guard(m_applyingTheme, true);
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
-    setStyleSheet(QStringLiteral("QFrame#settings_ai_core_preview { background: %1; border: 1px solid %2;"
-                                 " border-radius: 12px; }")
-                      .arg(ThemeContextX::cssColor(scheme.surfaceContainer), ThemeContextX::cssColor(scheme.outlineVariant)));
+    setStyleSheet(
+        QStringLiteral("QFrame#settings_ai_core_preview { background: %1; border: 1px solid %2;"
+                       " border-radius: 12px; }")
+            .arg(ThemeContextX::cssColor(scheme.surfaceContainer), ThemeContextX::cssColor(scheme.outlineVariant)));
     m_name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, scheme.onSurface, 1.0, 600));
 }
 
@@ -97,8 +98,8 @@ void SettingsPage::buildAppearanceSection()
     });
     familyColumn->addWidget(m_familyTile);
 
-    m_modeTile = SettingsSectionBuilder::buildDropdownSetting(card, {}, {}, {}, {},
-                                                              MCPDebugKeys::settingsThemeModeDropdown());
+    m_modeTile =
+        SettingsSectionBuilder::buildDropdownSetting(card, {}, {}, {}, {}, MCPDebugKeys::settingsThemeModeDropdown());
     connect(m_modeTile, &SettingsTile::controlChanged, this, [this](const QVariant &value) {
         if (value.isValid())
             fireAndForget(m_container.notifier(themeModeProvider).set(ThemeMode(value.toInt())));
@@ -116,7 +117,8 @@ void SettingsPage::buildAppearanceSection()
     m_experimentalTile = SettingsSectionBuilder::buildSwitchSetting(card, {}, {}, false, false);
     connect(m_experimentalTile, &SettingsTile::controlChanged, this,
             [this](const QVariant &on) { fireAndForget(toggleExperimentalFeatures(on.toBool())); });
-    SettingsSectionBuilder::switchOf(m_experimentalTile)->setObjectName(MCPDebugKeys::settingsExperimentalFeaturesSwitch());
+    SettingsSectionBuilder::switchOf(m_experimentalTile)
+        ->setObjectName(MCPDebugKeys::settingsExperimentalFeaturesSwitch());
     const QList<QWidget *> entries{m_familyEntry, m_modeTile, m_languageTile, m_developerTile, m_experimentalTile};
     for (int i = 0; i < entries.size(); ++i) {
         if (i > 0)
@@ -139,7 +141,8 @@ void SettingsPage::renderThemeFamily()
         {{int(AppThemeFamily::minimal), text(QStringLiteral("settings.theme_family.minimal"))},
          {int(AppThemeFamily::aiCore), text(QStringLiteral("settings.theme_family.ai_core"))}},
         int(family));
-    const QString label = text(QStringLiteral("settings.appearance.ai_core_preview"), QStringLiteral("AI Core 主题预览，空闲状态"));
+    const QString label =
+        text(QStringLiteral("settings.appearance.ai_core_preview"), QStringLiteral("AI Core 主题预览，空闲状态"));
     if (family == AppThemeFamily::aiCore && !m_aiCorePreview) {
         auto *holder = new QWidget(m_familyEntry);
         auto *inset = new QVBoxLayout(holder);

@@ -27,7 +27,9 @@ const CentredPageColumn kSettingsColumn{.compactMaxWidth = 1040, .maxWidth = 880
 } // namespace
 
 SettingsPage::SettingsPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::settingsPage());
     auto *outer = new QVBoxLayout(this);
@@ -61,8 +63,8 @@ SettingsPage::SettingsPage(ProviderContainer &container, QWidget *parent)
     buildAccountSection();
     buildAppearanceSection();
     buildAboutSection();
-    for (QWidget *section : {static_cast<QWidget *>(m_account), static_cast<QWidget *>(m_appearance),
-                             static_cast<QWidget *>(m_about)})
+    for (QWidget *section :
+         {static_cast<QWidget *>(m_account), static_cast<QWidget *>(m_appearance), static_cast<QWidget *>(m_about)})
         column->addWidget(section);
     column->addStretch(1);
 

@@ -117,7 +117,10 @@ std::optional<QString> VersionScopeAndDataPage::trimmedPath(const std::optional<
 
 VersionScopeAndDataPage::VersionScopeAndDataPage(ProviderContainer &container, std::optional<QString> appDataPath,
                                                  QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this), m_appDataPath(trimmedPath(appDataPath))
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
+    , m_appDataPath(trimmedPath(appDataPath))
 {
     setObjectName(MCPDebugKeys::versionScopePage());
     auto *outer = new QVBoxLayout(this);
@@ -155,17 +158,18 @@ void VersionScopeAndDataPage::buildScopePair(QVBoxLayout *column)
     m_pair = new QBoxLayout(QBoxLayout::TopToBottom, pairBox);
     m_pair->setContentsMargins(0, 0, 0, 0);
     m_pair->setSpacing(16);
-    m_pair->addWidget(scopeCard(QStringLiteral("version_scope_core_card"), QStringLiteral("home_work"),
-                                QStringLiteral("settings.scope.core.title"),
-                                {scopeLine(QStringLiteral("settings.scope.core.lite.local"), QStringLiteral("check_circle")),
-                                 scopeLine(QStringLiteral("settings.scope.core.lite.output"), QStringLiteral("check_circle")),
-                                 scopeLine(QStringLiteral("settings.scope.core.lite.backend"), QStringLiteral("check_circle"))}),
-                      1);
-    m_pair->addWidget(scopeCard(QStringLiteral("version_scope_remote_card"), QStringLiteral("toll"),
-                                QStringLiteral("settings.scope.remote.title"),
-                                {scopeLine(QStringLiteral("settings.scope.remote.lite.local_only"),
-                                           QStringLiteral("check_circle"))}),
-                      1);
+    m_pair->addWidget(
+        scopeCard(QStringLiteral("version_scope_core_card"), QStringLiteral("home_work"),
+                  QStringLiteral("settings.scope.core.title"),
+                  {scopeLine(QStringLiteral("settings.scope.core.lite.local"), QStringLiteral("check_circle")),
+                   scopeLine(QStringLiteral("settings.scope.core.lite.output"), QStringLiteral("check_circle")),
+                   scopeLine(QStringLiteral("settings.scope.core.lite.backend"), QStringLiteral("check_circle"))}),
+        1);
+    m_pair->addWidget(
+        scopeCard(QStringLiteral("version_scope_remote_card"), QStringLiteral("toll"),
+                  QStringLiteral("settings.scope.remote.title"),
+                  {scopeLine(QStringLiteral("settings.scope.remote.lite.local_only"), QStringLiteral("check_circle"))}),
+        1);
     column->addWidget(pairBox);
 }
 
@@ -177,20 +181,32 @@ void VersionScopeAndDataPage::buildProcessingCard(QVBoxLayout *column)
         QStringList lines;
     };
     const QList<Route> routes{
-        {"version_scope_processing_local", "laptop", "settings.scope.processing.local.title",
+        {"version_scope_processing_local",
+         "laptop",
+         "settings.scope.processing.local.title",
          "settings.scope.processing.local.state",
-         {QStringLiteral("settings.scope.processing.local.lite.primary"), QStringLiteral("settings.scope.processing.local.lite.node")}},
-        {MCPDebugKeys::text::versionScopeProcessingLan, "lan", "settings.scope.processing.lan.title",
+         {QStringLiteral("settings.scope.processing.local.lite.primary"),
+          QStringLiteral("settings.scope.processing.local.lite.node")}},
+        {MCPDebugKeys::text::versionScopeProcessingLan,
+         "lan",
+         "settings.scope.processing.lan.title",
          "settings.scope.processing.state.unavailable",
-         {QStringLiteral("settings.scope.processing.lan.transfer"), QStringLiteral("settings.scope.processing.lan.direct_search"),
+         {QStringLiteral("settings.scope.processing.lan.transfer"),
+          QStringLiteral("settings.scope.processing.lan.direct_search"),
           QStringLiteral("settings.scope.processing.lan.control")}},
-        {"version_scope_processing_dht", "public", "settings.scope.processing.dht.title",
+        {"version_scope_processing_dht",
+         "public",
+         "settings.scope.processing.dht.title",
          "settings.scope.processing.state.unavailable",
-         {QStringLiteral("settings.scope.processing.dht.transfer"), QStringLiteral("settings.scope.processing.dht.background"),
+         {QStringLiteral("settings.scope.processing.dht.transfer"),
+          QStringLiteral("settings.scope.processing.dht.background"),
           QStringLiteral("settings.scope.processing.dht.file"), QStringLiteral("settings.scope.processing.dht.relay")}},
-        {"version_scope_processing_cloud", "cloud", "settings.scope.processing.cloud.title",
+        {"version_scope_processing_cloud",
+         "cloud",
+         "settings.scope.processing.cloud.title",
          "settings.scope.processing.state.unavailable",
-         {QStringLiteral("settings.scope.processing.cloud.transfer"), QStringLiteral("settings.scope.processing.cloud.proxy")}},
+         {QStringLiteral("settings.scope.processing.cloud.transfer"),
+          QStringLiteral("settings.scope.processing.cloud.proxy")}},
     };
     QList<QWidget *> routeTiles;
     for (const Route &route : routes) {
@@ -203,11 +219,11 @@ void VersionScopeAndDataPage::buildProcessingCard(QVBoxLayout *column)
         m_stateTiles << tile;
         routeTiles << tile;
     }
-    column->addWidget(scopeCard(QStringLiteral("version_scope_processing_card"), QStringLiteral("route"),
-                                QStringLiteral("settings.scope.processing.title"),
-                                {keyed(wrapped(m_column, "secondary"), QStringLiteral("settings.scope.processing.description")),
-                                 withDividers(routeTiles, m_column),
-                                 noticePanel(QStringLiteral("settings.scope.processing.authorization"))}));
+    column->addWidget(scopeCard(
+        QStringLiteral("version_scope_processing_card"), QStringLiteral("route"),
+        QStringLiteral("settings.scope.processing.title"),
+        {keyed(wrapped(m_column, "secondary"), QStringLiteral("settings.scope.processing.description")),
+         withDividers(routeTiles, m_column), noticePanel(QStringLiteral("settings.scope.processing.authorization"))}));
 }
 
 void VersionScopeAndDataPage::buildExperimentalCard(QVBoxLayout *column)
@@ -225,30 +241,34 @@ void VersionScopeAndDataPage::buildExperimentalCard(QVBoxLayout *column)
     column->addWidget(scopeCard(
         QStringLiteral("version_scope_experimental_card"), QStringLiteral("science"),
         QStringLiteral("settings.scope.experimental.title"),
-        {withDividers({scopeLine(QStringLiteral("settings.scope.experimental.lite_unavailable"), QStringLiteral("block")),
-                       experiment("version_scope_dht_notice", "public", "settings.scope.experimental.dht.title",
-                                  "settings.scope.experimental.dht.desc", "settings.scope.experimental.dht.control"),
-                       experiment("version_scope_mcp_notice", "extension", "settings.scope.experimental.mcp.title",
-                                  "settings.scope.experimental.mcp.desc", "settings.scope.experimental.state.unavailable")},
-                      m_column)}));
+        {withDividers(
+            {scopeLine(QStringLiteral("settings.scope.experimental.lite_unavailable"), QStringLiteral("block")),
+             experiment("version_scope_dht_notice", "public", "settings.scope.experimental.dht.title",
+                        "settings.scope.experimental.dht.desc", "settings.scope.experimental.dht.control"),
+             experiment("version_scope_mcp_notice", "extension", "settings.scope.experimental.mcp.title",
+                        "settings.scope.experimental.mcp.desc", "settings.scope.experimental.state.unavailable")},
+            m_column)}));
 }
 
 void VersionScopeAndDataPage::buildLimitsCard(QVBoxLayout *column)
 {
-    column->addWidget(scopeCard(QStringLiteral("version_scope_known_limits_card"), QStringLiteral("info_outline"),
-                                QStringLiteral("settings.scope.limits.title"),
-                                {scopeLine(QStringLiteral("settings.scope.limits.experimental"), QStringLiteral("check_circle")),
-                                 scopeLine(QStringLiteral("settings.scope.limits.market"), QStringLiteral("check_circle")),
-                                 scopeLine(QStringLiteral("settings.scope.limits.enterprise"), QStringLiteral("check_circle")),
-                                 scopeLine(QStringLiteral("settings.scope.limits.remote"), QStringLiteral("check_circle"))}));
+    column->addWidget(
+        scopeCard(QStringLiteral("version_scope_known_limits_card"), QStringLiteral("info_outline"),
+                  QStringLiteral("settings.scope.limits.title"),
+                  {scopeLine(QStringLiteral("settings.scope.limits.experimental"), QStringLiteral("check_circle")),
+                   scopeLine(QStringLiteral("settings.scope.limits.market"), QStringLiteral("check_circle")),
+                   scopeLine(QStringLiteral("settings.scope.limits.enterprise"), QStringLiteral("check_circle")),
+                   scopeLine(QStringLiteral("settings.scope.limits.remote"), QStringLiteral("check_circle"))}));
 }
 
 void VersionScopeAndDataPage::buildDataCard(QVBoxLayout *column)
 {
     column->addWidget(scopeCard(
-        QStringLiteral("version_scope_data_card"), QStringLiteral("folder_copy"), QStringLiteral("settings.scope.data.title"),
+        QStringLiteral("version_scope_data_card"), QStringLiteral("folder_copy"),
+        QStringLiteral("settings.scope.data.title"),
         {keyed(wrapped(m_column, "secondary"), QStringLiteral("settings.scope.data.description")),
-         withDividers({dataPathTile(QStringLiteral("version_scope_app_data_path"), QStringLiteral("settings.scope.data.app_root"),
+         withDividers({dataPathTile(QStringLiteral("version_scope_app_data_path"),
+                                    QStringLiteral("settings.scope.data.app_root"),
                                     QStringLiteral("settings.scope.data.app_root.desc"),
                                     m_appDataPath ? QString() : QStringLiteral("settings.scope.data.path.unavailable"),
                                     m_appDataPath.value_or(QString())),
@@ -339,8 +359,9 @@ QWidget *VersionScopeAndDataPage::noticePanel(const QString &textKey)
     return panel;
 }
 
-QWidget *VersionScopeAndDataPage::dataPathTile(const QString &key, const QString &titleKey, const QString &descriptionKey,
-                                               const QString &valueKey, const QString &value)
+QWidget *VersionScopeAndDataPage::dataPathTile(const QString &key, const QString &titleKey,
+                                               const QString &descriptionKey, const QString &valueKey,
+                                               const QString &value)
 {
     auto *tile = new QWidget(m_column);
     tile->setObjectName(key);
@@ -414,15 +435,18 @@ void VersionScopeAndDataPage::applyTheme()
     const auto labelRule = [&](const char *role, const QString &labelCss) { return rule(role, labelCss); };
     QStringList rules;
     rules << rule("card", QStringLiteral("background: %1; border: 1px solid %2; border-radius: 16px;")
-                              .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), ThemeContextX::cssColor(scheme.outlineVariant)));
-    rules << rule("divider", QStringLiteral("background: %1; border: none;").arg(ThemeContextX::cssColor(scheme.outlineVariant)));
+                              .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow),
+                                   ThemeContextX::cssColor(scheme.outlineVariant)));
+    rules << rule("divider",
+                  QStringLiteral("background: %1; border: none;").arg(ThemeContextX::cssColor(scheme.outlineVariant)));
     rules << rule("notice", QStringLiteral("background: %1; border: none; border-radius: 12px;")
                                 .arg(ThemeContextX::cssColor(scheme.secondaryContainer)));
     rules << labelRule("noticeText", css(text.bodyMedium, scheme.onSecondaryContainer, 400));
-    rules << rule("chip", QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 10px; font-size: %3px;")
-                              .arg(ThemeContextX::cssColor(scheme.surfaceContainerHighest),
-                                   ThemeContextX::cssColor(scheme.onSurfaceVariant))
-                              .arg(text.labelMedium.size));
+    rules << rule("chip",
+                  QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 10px; font-size: %3px;")
+                      .arg(ThemeContextX::cssColor(scheme.surfaceContainerHighest),
+                           ThemeContextX::cssColor(scheme.onSurfaceVariant))
+                      .arg(text.labelMedium.size));
     rules << labelRule("large", css(text.titleLarge, scheme.onSurface, 700));
     rules << labelRule("cardTitle", css(text.titleMedium, scheme.onSurface, 600));
     rules << labelRule("tileTitle", css(text.titleSmall, scheme.onSurface, 600));

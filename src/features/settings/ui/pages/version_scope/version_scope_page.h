@@ -21,7 +21,8 @@ class VersionScopeAndDataPage final : public QWidget
     Q_DISABLE_COPY_MOVE(VersionScopeAndDataPage)
 
 public:
-    VersionScopeAndDataPage(ProviderContainer &container, std::optional<QString> appDataPath, QWidget *parent = nullptr);
+    VersionScopeAndDataPage(ProviderContainer &container, std::optional<QString> appDataPath,
+                            QWidget *parent = nullptr);
     ~VersionScopeAndDataPage() override;
 
     // The path without surrounding blanks; none when nothing is left.
@@ -41,7 +42,8 @@ private:
     void buildLimitsCard(QVBoxLayout *column);
     void buildDataCard(QVBoxLayout *column);
     QLabel *keyed(QLabel *label, const QString &key);
-    QWidget *scopeCard(const QString &key, const QString &icon, const QString &titleKey, const QList<QWidget *> &children);
+    QWidget *scopeCard(const QString &key, const QString &icon, const QString &titleKey,
+                       const QList<QWidget *> &children);
     QWidget *scopeLine(const QString &textKey, const QString &icon);
     QWidget *noticePanel(const QString &textKey);
     QWidget *dataPathTile(const QString &key, const QString &titleKey, const QString &descriptionKey,

@@ -63,16 +63,14 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
     auto *areaColumn = new QVBoxLayout(m_listArea);
     areaColumn->setContentsMargins(16, 16, 16, 16);
     areaColumn->setSpacing(12);
-    m_listHint = makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary,
-                               m_listArea);
+    m_listHint =
+        makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary, m_listArea);
     m_listHint->setObjectName(MCPDebugKeys::batchImageListHint());
     m_listHint->setAlignment(Qt::AlignCenter);
     areaColumn->addWidget(m_listHint);
     m_grid = new BatchImageFileGrid(
         m_theme, m_model,
-        [this](const QString &path) {
-            fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(path));
-        },
+        [this](const QString &path) { fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(path)); },
         m_listArea);
     areaColumn->addWidget(m_grid);
     column->addWidget(m_listFrame);
@@ -90,20 +88,19 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
     actions->addWidget(m_cancel);
     column->addLayout(actions);
-    m_summary = makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary,
-                              content);
+    m_summary =
+        makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, content);
     m_summary->setObjectName(MCPDebugKeys::batchImageSummary());
     column->addWidget(m_summary);
 
-    m_settings = createBatchImageSettingsPanel(
-        m_theme, m_policy.imageOutputFormats(), m_policy.batchImageHint(),
-        {.onTargetSelected = [this](const QString &label) { changeTargetFormat(label); },
-         .onQualityChanged = [this](int quality) { setQuality(quality); },
-         .onLosslessChanged = [this](bool on) { setLossless(on); }});
+    m_settings =
+        createBatchImageSettingsPanel(m_theme, m_policy.imageOutputFormats(), m_policy.batchImageHint(),
+                                      {.onTargetSelected = [this](const QString &label) { changeTargetFormat(label); },
+                                       .onQualityChanged = [this](int quality) { setQuality(quality); },
+                                       .onLosslessChanged = [this](bool on) { setLossless(on); }});
 
-    QWidget *appBar = ImageToolLayout::buildAppBar(m_container, m_theme,
-                                                   {QStringLiteral("批量图片转换"), {}, QStringLiteral("burst_mode")},
-                                                   this);
+    QWidget *appBar = ImageToolLayout::buildAppBar(
+        m_container, m_theme, {QStringLiteral("批量图片转换"), {}, QStringLiteral("burst_mode")}, this);
     m_clear = makeTextButton(QStringLiteral("清空"), QStringLiteral("clear_all"), scheme.primary, appBar);
     m_clear->setObjectName(MCPDebugKeys::batchImageClear());
     connect(m_clear, &QPushButton::clicked, this, [this] { clear(); });
@@ -274,8 +271,8 @@ QCoro::Task<> BatchImageConvertPage::start()
             BatchImageFile entry = m_model->files().at(row);
             // Each file reads the settings as they are when it starts.
             const QString input = entry.path;
-            const QString output =
-                QDir(folder).filePath(LiteOutputFileTarget::fileNameFromInput(extension, input, QStringLiteral("_converted")));
+            const QString output = QDir(folder).filePath(
+                LiteOutputFileTarget::fileNameFromInput(extension, input, QStringLiteral("_converted")));
             const bool lossless = m_lossless;
             const int quality = m_quality;
             const QString target = m_target;
@@ -284,8 +281,8 @@ QCoro::Task<> BatchImageConvertPage::start()
             Q_EMIT fileStarted(row);
             if (!self)
                 co_return;
-            auto work
-                = coordinator->convert(ImageConvertRequest{input, lossless, output, quality, target}, CancelToken());
+            auto work =
+                coordinator->convert(ImageConvertRequest{input, lossless, output, quality, target}, CancelToken());
             const ImageConvertResult result = co_await work;
             if (!self)
                 co_return;
@@ -316,7 +313,7 @@ QCoro::Task<> BatchImageConvertPage::start()
                                   QStringLiteral("批量转换完成：成功 {completed} 个，失败 {failed} 个"), counts));
     } else {
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("feedback.batch_failed"),
-                                QStringLiteral("批量转换失败，请检查文件格式")));
+                                       QStringLiteral("批量转换失败，请检查文件格式")));
     }
     m_converting = false;
     refresh();
@@ -349,10 +346,11 @@ void BatchImageConvertPage::refresh()
     m_clear->setEnabled(!m_converting);
     m_header->setState(m_model->rowCount(), m_outputFolder, m_converting);
     m_listFrame->setStyleSheet(
-        m_listHover ? QStringLiteral("#batch_image_list_frame { border: 2px solid %1; background: %2; border-radius: 16px; }")
-                          .arg(cssColor(scheme.primary), cssColor(withOpacity(scheme.primaryContainer, 0.18)))
-                    : QStringLiteral("#batch_image_list_frame { border: 1px solid %1; border-radius: 16px; }")
-                          .arg(cssColor(withOpacity(m_theme.divider.color, 0.25))));
+        m_listHover
+            ? QStringLiteral("#batch_image_list_frame { border: 2px solid %1; background: %2; border-radius: 16px; }")
+                  .arg(cssColor(scheme.primary), cssColor(withOpacity(scheme.primaryContainer, 0.18)))
+            : QStringLiteral("#batch_image_list_frame { border: 1px solid %1; border-radius: 16px; }")
+                  .arg(cssColor(withOpacity(m_theme.divider.color, 0.25))));
     m_listHint->setVisible(empty);
     m_listHint->setText(m_listHover ? QStringLiteral("松开以添加文件") : QStringLiteral("拖拽图片文件到这里"));
     m_start->setEnabled(!empty && !m_converting);

@@ -122,8 +122,8 @@ public:
             return false;
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QString openable = index.data(BatchImageListModel::OpenablePathRole).toString();
-        if (mouse->button() != Qt::LeftButton || openable.isEmpty() ||
-            !openRectIn(tileRect(option.rect)).contains(mouse->position().toPoint()))
+        if (mouse->button() != Qt::LeftButton || openable.isEmpty()
+            || !openRectIn(tileRect(option.rect)).contains(mouse->position().toPoint()))
             return false;
         if (m_onOpen)
             m_onOpen(openable);
@@ -133,9 +133,8 @@ public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override
     {
-        if (event->type() == QEvent::ToolTip &&
-            !index.data(BatchImageListModel::OpenablePathRole).toString().isEmpty() &&
-            openRectIn(tileRect(option.rect)).contains(event->pos())) {
+        if (event->type() == QEvent::ToolTip && !index.data(BatchImageListModel::OpenablePathRole).toString().isEmpty()
+            && openRectIn(tileRect(option.rect)).contains(event->pos())) {
             QToolTip::showText(event->globalPos(), QStringLiteral("打开输出文件"), view);
             return true;
         }
@@ -196,13 +195,14 @@ BatchImageHeaderCard::BatchImageHeaderCard(const ThemeData &theme, std::function
         std::function<void()> run;
     };
     const QList<Action> actions{
-        {"扫描文件夹", "folder_open", MCPDebugKeys::text::convertLiteBatchPickFolder, "outlined", std::move(onScanFolder)},
+        {"扫描文件夹", "folder_open", MCPDebugKeys::text::convertLiteBatchPickFolder, "outlined",
+         std::move(onScanFolder)},
         {"选择文件", "folder_open", MCPDebugKeys::text::convertLiteBatchPickFiles, "tonal", std::move(onPickFiles)},
         {"输出目录", "drive_folder_upload", "convert_lite_batch_pick_output_dir", "outlined",
          std::move(onPickOutputFolder)}};
     for (const Action &action : actions) {
-        QPushButton *button = makeOutlinedButton(QString::fromUtf8(action.text), QString::fromLatin1(action.icon), theme,
-                                                 this);
+        QPushButton *button =
+            makeOutlinedButton(QString::fromUtf8(action.text), QString::fromLatin1(action.icon), theme, this);
         button->setProperty("variant", QString::fromLatin1(action.variant));
         button->setObjectName(QString::fromLatin1(action.key));
         std::function<void()> run = action.run;
@@ -247,7 +247,8 @@ void BatchImageHeaderCard::resizeEvent(QResizeEvent *event)
 
 void BatchImageHeaderCard::elideOutput()
 {
-    m_output->setText(m_output->fontMetrics().elidedText(m_outputText, Qt::ElideMiddle, std::max(40, m_output->width())));
+    m_output->setText(
+        m_output->fontMetrics().elidedText(m_outputText, Qt::ElideMiddle, std::max(40, m_output->width())));
 }
 
 BatchImageFileGrid::BatchImageFileGrid(const ThemeData &theme, BatchImageListModel *model,

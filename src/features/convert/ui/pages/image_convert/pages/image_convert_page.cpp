@@ -60,8 +60,8 @@ QWidget *headerCard(const ThemeData &theme, const QString &title, const QString 
     font.setBold(true);
     heading->setFont(font);
     texts->addWidget(heading);
-    texts->addWidget(makeTextLabel(subtitle, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary,
-                                   card));
+    texts->addWidget(
+        makeTextLabel(subtitle, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, card));
     row->addLayout(texts, 1);
     return card;
 }
@@ -101,11 +101,12 @@ ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent
     fileColumn->setSpacing(12);
     m_preview = new ImageConvertFilePreview(m_theme, m_fileSection);
     fileColumn->addWidget(m_preview);
-    m_folderCard = new OutputFolderCard(m_theme, MCPDebugKeys::convertLitePickImageOutputDir(),
-                                        [this] { fireAndForget(pickOutputFolder()); }, m_fileSection);
+    m_folderCard = new OutputFolderCard(
+        m_theme, MCPDebugKeys::convertLitePickImageOutputDir(), [this] { fireAndForget(pickOutputFolder()); },
+        m_fileSection);
     fileColumn->addWidget(m_folderCard);
-    m_nameCard = new OutputFileNameCard(m_theme, QStringLiteral("convert_lite_image_output_file_name"),
-                                        [this] { refresh(); }, m_fileSection);
+    m_nameCard = new OutputFileNameCard(
+        m_theme, QStringLiteral("convert_lite_image_output_file_name"), [this] { refresh(); }, m_fileSection);
     fileColumn->addWidget(m_nameCard);
     m_start = makeFilledButton(QStringLiteral("开始转换"), QStringLiteral("play_arrow"), m_theme, m_fileSection);
     m_start->setObjectName(MCPDebugKeys::convertLiteStartImageConvert());
@@ -127,9 +128,8 @@ ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent
          .onQualityChanged = [this](int quality) { setQuality(quality); },
          .onLosslessChanged = [this](bool on) { setLossless(on); }});
 
-    QWidget *appBar = ImageToolLayout::buildAppBar(m_container, m_theme, {QStringLiteral("图片转换"), {},
-                                                                          QStringLiteral("swap_horiz")},
-                                                   this);
+    QWidget *appBar = ImageToolLayout::buildAppBar(
+        m_container, m_theme, {QStringLiteral("图片转换"), {}, QStringLiteral("swap_horiz")}, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new ConvertToolLayout(m_theme, appBar, content, m_settings, this));
@@ -267,9 +267,9 @@ QCoro::Task<> ImageConvertPage::start()
                                       QStringLiteral("图片转换完成")));
         } else {
             feedback.localFailure(result.errorMessage.value_or(QString()).isEmpty()
-                               ? i18n::tr(&m_container, QStringLiteral("feedback.image_convert_failed"),
-                                          QStringLiteral("图片转换失败"))
-                               : *result.errorMessage);
+                                      ? i18n::tr(&m_container, QStringLiteral("feedback.image_convert_failed"),
+                                                 QStringLiteral("图片转换失败"))
+                                      : *result.errorMessage);
         }
     } catch (...) {
         if (self) {

@@ -24,8 +24,8 @@ QList<PendingChatAttachment> attachmentsFor(const QStringList &paths, bool image
     QList<PendingChatAttachment> attachments;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        attachments.append({info.fileName(), path, info.size(), guessAttachmentMimeType(info.fileName()), images,
-                            false});
+        attachments.append(
+            {info.fileName(), path, info.size(), guessAttachmentMimeType(info.fileName()), images, false});
     }
     return attachments;
 }
@@ -41,10 +41,10 @@ QCoro::Task<QList<PendingChatAttachment>> pickChatFiles()
 
 QCoro::Task<QList<PendingChatAttachment>> pickChatImages()
 {
-    auto pick = Platform::instance().filePicker->pickFiles(FilePickRequest(
-        {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif"),
-         QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("heic"), QStringLiteral("heif"),
-         QStringLiteral("tif"), QStringLiteral("tiff")}));
+    auto pick = Platform::instance().filePicker->pickFiles(
+        FilePickRequest({QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif"),
+                         QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("heic"), QStringLiteral("heif"),
+                         QStringLiteral("tif"), QStringLiteral("tiff")}));
     const QStringList paths = co_await pick;
     co_return attachmentsFor(paths, true);
 }

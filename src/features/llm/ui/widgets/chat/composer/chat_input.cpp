@@ -259,7 +259,8 @@ void ChatInput::followState()
         m_contextBar->setProject(value ? *value : std::nullopt);
         refresh();
     });
-    m_watcher.watch(currentMessageSnapshotProvider, [this](const std::optional<CurrentMessageSnapshot> &) { refresh(); });
+    m_watcher.watch(currentMessageSnapshotProvider,
+                    [this](const std::optional<CurrentMessageSnapshot> &) { refresh(); });
     m_watcher.watch(effectiveI18nProvider, [this](const std::optional<I18nService> &) { applyTexts(); });
 }
 
@@ -267,8 +268,9 @@ void ChatInput::applyTheme()
 {
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
-    m_box->setStyleSheet(QStringLiteral("#llm_composer_box { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                             .arg(scheme.surfaceContainerLow.name(), scheme.outlineVariant.name()));
+    m_box->setStyleSheet(
+        QStringLiteral("#llm_composer_box { background: %1; border: 1px solid %2; border-radius: 16px; }")
+            .arg(scheme.surfaceContainerLow.name(), scheme.outlineVariant.name()));
     m_generatingRing->setColor(scheme.primary);
     m_steerRing->setColor(scheme.onSecondaryContainer);
     const QString disabled = ThemeContextX::cssColor(scheme.onSurface, 0.12);
@@ -280,8 +282,8 @@ void ChatInput::applyTheme()
                                           "QToolButton:disabled { background: %2; }")
                                .arg(scheme.secondaryContainer.name(), disabled));
     m_stop->setIcon(AppIcons::icon(QStringLiteral("stop"), scheme.onError, 18));
-    m_stop->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }")
-                              .arg(scheme.error.name()));
+    m_stop->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }").arg(scheme.error.name()));
     m_disclaimer->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, scheme.onSurfaceVariant));
 }
 
@@ -329,8 +331,8 @@ void ChatInput::refresh()
 {
     const bool generating = m_container.read(isGeneratingProvider);
     const bool activeRun = composer_rules::hasActiveRun(m_container.read(activeExecutionRunIdProvider));
-    const bool canSend = composer_rules::canSend(draft(), int(m_attachments.size()), generating, activeRun,
-                                                 snapshotLoaded());
+    const bool canSend =
+        composer_rules::canSend(draft(), int(m_attachments.size()), generating, activeRun, snapshotLoaded());
     m_field->setPlaceholderText(generating ? chat_input_parts::text(m_container, "chat.input.guidance_hint")
                                            : chat_input_parts::text(m_container, "chat.input.hint"));
     m_field->setAccessibleDescription(generating

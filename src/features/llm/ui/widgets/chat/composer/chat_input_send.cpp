@@ -43,7 +43,8 @@ class SendingMark final
 {
 public:
     SendingMark(QPointer<ChatInput> owner, bool *flag)
-        : m_owner(std::move(owner)), m_flag(flag)
+        : m_owner(std::move(owner))
+        , m_flag(flag)
     {
         *m_flag = true;
     }
@@ -213,8 +214,8 @@ QCoro::Task<> ChatInput::sendMessage(RunInputBinding inputBinding, bool requireC
     const QList<PendingChatAttachment> sentAttachments = m_attachments;
     clearComposer();
     sending.release();
-    const QString message
-        = content.isEmpty() ? chat_input_parts::text(*container, "chat.input.attachment_only", "请查看附件") : content;
+    const QString message =
+        content.isEmpty() ? chat_input_parts::text(*container, "chat.input.attachment_only", "请查看附件") : content;
     const std::shared_ptr<FirstVisibleAiAnswerSender> sender = container->read(firstVisibleAiAnswerSenderProvider);
     MessageSendOutcome outcome = MessageSendOutcome::notStarted;
     std::exception_ptr error;
@@ -245,8 +246,8 @@ QCoro::Task<> ChatInput::sendMessage(RunInputBinding inputBinding, bool requireC
                     co_return;
                 }
                 AppFeedbackActionOptions options;
-                options.actionLabel
-                    = chat_input_parts::text(*container, "chat.input.provider_not_ready_action", "Open Settings");
+                options.actionLabel =
+                    chat_input_parts::text(*container, "chat.input.provider_not_ready_action", "Open Settings");
                 QPointer<ChatInput> target = self;
                 options.onAction = [target] {
                     if (target)
@@ -345,8 +346,8 @@ QCoro::Task<> ChatInput::sendGuidance()
         auto build = buildAttachments(project->id);
         const QList<llmpb::Attachment> attachments = co_await std::move(build);
         const QString content = untrimmed.trimmed().isEmpty()
-            ? chat_input_parts::text(*container, "chat.input.attachment_only", "请查看附件")
-            : untrimmed.trimmed();
+                                    ? chat_input_parts::text(*container, "chat.input.attachment_only", "请查看附件")
+                                    : untrimmed.trimmed();
         std::optional<QList<llmpb::Attachment>> attached;
         if (!attachments.isEmpty())
             attached = attachments;

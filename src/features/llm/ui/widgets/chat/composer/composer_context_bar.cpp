@@ -40,7 +40,7 @@ QToolButton *iconToggle(const QString &name, QWidget *parent)
 }
 
 // A light haptic tap on a change of a run option; desktops have none.
-void hapticTap() { }
+void hapticTap() {}
 
 struct ModeLook
 {
@@ -62,8 +62,7 @@ ModeLook modeLook(RunCollaborationMode mode)
     case RunCollaborationMode::execute:
         break;
     }
-    return {"play_arrow", "chat.input.collaboration_execute", "chat.input.collaboration_execute_label", "执行",
-            false};
+    return {"play_arrow", "chat.input.collaboration_execute", "chat.input.collaboration_execute_label", "执行", false};
 }
 
 } // namespace
@@ -95,10 +94,9 @@ void ContextActionButton::restyle()
     setAccessibleName(m_label);
     setCheckable(true);
     setChecked(m_active);
-    const QString activeCss =
-        QStringLiteral("background: %1; border: 1px solid %2;")
-            .arg(ThemeContextX::cssColor(theme.colorScheme.primary, 0.12),
-                 ThemeContextX::cssColor(theme.colorScheme.primary, 0.5));
+    const QString activeCss = QStringLiteral("background: %1; border: 1px solid %2;")
+                                  .arg(ThemeContextX::cssColor(theme.colorScheme.primary, 0.12),
+                                       ThemeContextX::cssColor(theme.colorScheme.primary, 0.5));
     const QString idleCss = QStringLiteral("background: transparent; border: 1px solid transparent;");
     if (m_compact) {
         setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -107,8 +105,8 @@ void ContextActionButton::restyle()
         setText(QString());
         setMinimumSize(34, 34);
         setMaximumWidth(QWIDGETSIZE_MAX);
-        setStyleSheet(QStringLiteral("QToolButton { %1 border-radius: 8px; padding: 0; }")
-                          .arg(m_active ? activeCss : idleCss));
+        setStyleSheet(
+            QStringLiteral("QToolButton { %1 border-radius: 8px; padding: 0; }").arg(m_active ? activeCss : idleCss));
         return;
     }
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -194,8 +192,8 @@ void ComposerContextBar::buildCollaborationToggle()
     m_collaborationMode = iconToggle(MCPDebugKeys::llmCollaborationMode(), this);
     auto *modeMenu = new QMenu(m_collaborationMode);
     modeMenu->setObjectName(MCPDebugKeys::llmCollaborationModeMenu());
-    for (RunCollaborationMode mode : {RunCollaborationMode::execute, RunCollaborationMode::plan,
-                                      RunCollaborationMode::review}) {
+    for (RunCollaborationMode mode :
+         {RunCollaborationMode::execute, RunCollaborationMode::plan, RunCollaborationMode::review}) {
         const QString name = enumName(mode).section(QLatin1Char('.'), 1);
         QAction *entry = modeMenu->addAction(QString());
         entry->setObjectName(QStringLiteral("llm-collaboration-mode-") + name);
@@ -288,12 +286,11 @@ void ComposerContextBar::watchCollaboration()
     m_collaborationWatched = true;
     m_collaborationThread = thread;
     QPointer<ComposerContextBar> self(this);
-    m_collaboration = m_container.listen(
-        runCollaborationModeProvider(thread),
-        [self](const RunCollaborationMode *, const RunCollaborationMode &) {
-            if (self)
-                self->rebuild();
-        });
+    m_collaboration = m_container.listen(runCollaborationModeProvider(thread),
+                                         [self](const RunCollaborationMode *, const RunCollaborationMode &) {
+                                             if (self)
+                                                 self->rebuild();
+                                         });
 }
 
 void ComposerContextBar::rebuild()
@@ -310,13 +307,13 @@ void ComposerContextBar::rebuild()
 
     m_attachments->setState(m_compact, contextBarText(m_container, "chat.input.attachment", "附件"), m_panelOpen);
     const int knowledgeBases = composer_rules::knowledgeBaseCount(m_project);
-    m_knowledgeBases->setState(
-        m_compact,
-        knowledgeBases == 0 ? contextBarText(m_container, "chat.input.knowledge_base", "知识库")
-                            : i18n::tr(&m_container, QStringLiteral("chat.input.knowledge_base_count"),
-                                       QStringLiteral("知识库 {count}"),
-                                       {{QStringLiteral("count"), QString::number(knowledgeBases)}}),
-        knowledgeBases > 0);
+    m_knowledgeBases->setState(m_compact,
+                               knowledgeBases == 0
+                                   ? contextBarText(m_container, "chat.input.knowledge_base", "知识库")
+                                   : i18n::tr(&m_container, QStringLiteral("chat.input.knowledge_base_count"),
+                                              QStringLiteral("知识库 {count}"),
+                                              {{QStringLiteral("count"), QString::number(knowledgeBases)}}),
+                               knowledgeBases > 0);
     const int skills = composer_rules::skillCount(m_project);
     m_skills->setState(m_compact,
                        skills == 0 ? contextBarText(m_container, "chat.input.skill", "技能")
@@ -343,9 +340,9 @@ void ComposerContextBar::rebuild()
     m_collaborationMode->setVisible(agent);
     const QString thread = m_project ? m_project->threadId : QString();
     const ModeLook look = modeLook(m_container.read(runCollaborationModeProvider(thread)));
-    m_collaborationMode->setIcon(AppIcons::icon(
-        QString::fromLatin1(look.icon), look.primary ? theme.colorScheme.primary : theme.colorScheme.onSurfaceVariant,
-        18));
+    m_collaborationMode->setIcon(
+        AppIcons::icon(QString::fromLatin1(look.icon),
+                       look.primary ? theme.colorScheme.primary : theme.colorScheme.onSurfaceVariant, 18));
     m_collaborationMode->setToolTip(contextBarText(m_container, look.tooltipKey));
     m_collaborationMode->setAccessibleName(m_collaborationMode->toolTip());
     const QList<QAction *> modeEntries = m_collaborationMode->menu()->actions();

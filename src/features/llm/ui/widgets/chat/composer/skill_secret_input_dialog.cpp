@@ -40,8 +40,10 @@ SkillSecretInputForm::SkillSecretInputForm(ProviderContainer &container,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *description = new QLabel(secretDialogText(container, "llm.skill_secret.description",
-        "These values are sent directly to the Node Agent, never to the model or chat history, and can be consumed once only."),
+    auto *description = new QLabel(
+        secretDialogText(
+            container, "llm.skill_secret.description",
+            "These values are sent directly to the Node Agent, never to the model or chat history, and can be consumed once only."),
         this);
     description->setWordWrap(true);
     description->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant));
@@ -74,8 +76,8 @@ SkillSecretInputForm::SkillSecretInputForm(ProviderContainer &container,
             line->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
             block->addWidget(line);
         }
-        auto *digest = new QLabel(QStringLiteral("SHA-256: ") + skill_secret_rules::digestText(requirement.consumerSha256),
-                                  this);
+        auto *digest =
+            new QLabel(QStringLiteral("SHA-256: ") + skill_secret_rules::digestText(requirement.consumerSha256), this);
         digest->setObjectName(MCPDebugKeys::llmSkillSecretDigest());
         digest->setWordWrap(true);
         digest->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -84,9 +86,10 @@ SkillSecretInputForm::SkillSecretInputForm(ProviderContainer &container,
         block->addWidget(digest);
         column->addLayout(block);
     }
-    m_confirm = new QCheckBox(secretDialogText(container, "llm.skill_secret.confirm_exact_script",
-                                   "Authorize one execution by the exact scripts and SHA-256 digests shown above."),
-                              this);
+    m_confirm =
+        new QCheckBox(secretDialogText(container, "llm.skill_secret.confirm_exact_script",
+                                       "Authorize one execution by the exact scripts and SHA-256 digests shown above."),
+                      this);
     m_confirm->setObjectName(MCPDebugKeys::llmSkillSecretConfirm());
     connect(m_confirm, &QCheckBox::toggled, this, [this] { update(); });
     column->addWidget(m_confirm);

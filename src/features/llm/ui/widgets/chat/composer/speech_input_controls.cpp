@@ -25,11 +25,10 @@ SpeechInputControls::SpeechInputControls(ProviderContainer &container, QWidget *
     setCursor(Qt::PointingHandCursor);
     m_controller = sharedSpeechInput(container);
     QPointer<SpeechInputControls> self(this);
-    m_transcriptListener = std::make_shared<std::function<void(const QString &)>>(
-        [self](const QString &transcript) {
-            if (self)
-                Q_EMIT self->transcribed(transcript);
-        });
+    m_transcriptListener = std::make_shared<std::function<void(const QString &)>>([self](const QString &transcript) {
+        if (self)
+            Q_EMIT self->transcribed(transcript);
+    });
     if (m_controller) {
         m_controllerListener = m_controller->addListener([self] {
             if (self)
@@ -72,9 +71,9 @@ void SpeechInputControls::refresh()
         colour.setAlphaF(0.38);
     }
     setIcon(AppIcons::icon(transcribing ? QStringLiteral("stop") : QStringLiteral("mic_none"), colour, 18));
-    setToolTip(transcribing ? i18n::tr(&m_container, QStringLiteral("chat.input.speech.stop"), QStringLiteral("停止语音输入"))
-                            : i18n::tr(&m_container, QStringLiteral("chat.input.speech.start"),
-                                       QStringLiteral("开始语音输入")));
+    setToolTip(transcribing
+                   ? i18n::tr(&m_container, QStringLiteral("chat.input.speech.stop"), QStringLiteral("停止语音输入"))
+                   : i18n::tr(&m_container, QStringLiteral("chat.input.speech.start"), QStringLiteral("开始语音输入")));
     setAccessibleName(toolTip());
     setEnabled(m_enabled);
     setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 18px; }")

@@ -9,7 +9,10 @@
 #include <QtGui/QPainter>
 
 FileDiffLineModel::FileDiffLineModel(Mode mode, QStringList lines, int rowCount, QObject *parent)
-    : QAbstractListModel(parent), m_mode(mode), m_lines(std::move(lines)), m_rows(rowCount)
+    : QAbstractListModel(parent)
+    , m_mode(mode)
+    , m_lines(std::move(lines))
+    , m_rows(rowCount)
 {
 }
 
@@ -37,7 +40,9 @@ QVariant FileDiffLineModel::data(const QModelIndex &index, int role) const
 }
 
 FileDiffLineDelegate::FileDiffLineDelegate(QObject *parent)
-    : QStyledItemDelegate(parent), m_mono(monospaceFont(12)), m_number(monospaceFont(10))
+    : QStyledItemDelegate(parent)
+    , m_mono(monospaceFont(12))
+    , m_number(monospaceFont(10))
 {
 }
 

@@ -118,11 +118,11 @@ QWidget *column(QWidget *parent, const QString &objectName)
 
 QString truncatedLinesText(const I18nService &i18n)
 {
-    return i18n.tr(QStringLiteral("file.review.content_truncated_lines"), QStringLiteral("文件过大，仅展示前 {count} 行"),
-                   {{QStringLiteral("count"), lineLimit}});
+    return i18n.tr(QStringLiteral("file.review.content_truncated_lines"),
+                   QStringLiteral("文件过大，仅展示前 {count} 行"), {{QStringLiteral("count"), lineLimit}});
 }
 
-}  // namespace
+} // namespace
 
 ElidingLabel *elidedLine(const QString &text, QWidget *parent)
 {
@@ -219,7 +219,8 @@ QWidget *truncationBanner(const QString &text, QWidget *parent)
     const StatusVisualTheme status = ThemeContextX::statusVisual(parent);
     auto *strip = new QFrame(parent);
     strip->setObjectName(MCPDebugKeys::fileReviewTruncated());
-    strip->setStyleSheet(QStringLiteral("#file_review_truncated { background: %1; }").arg(css(status.warningContainer)));
+    strip->setStyleSheet(
+        QStringLiteral("#file_review_truncated { background: %1; }").arg(css(status.warningContainer)));
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(6);
@@ -240,9 +241,9 @@ QWidget *buildUnifiedDiff(const I18nService &i18n, const FileChangeItem &change,
                           bool wholeNewContent, QWidget *parent)
 {
     if (diff.isEmpty())
-        return buildSingleContentView(i18n, ThemeContextX::statusVisual(parent).neutral, QString(),
-                                      i18n.tr(QStringLiteral("file.review.no_diff_content"), QStringLiteral("（无差异内容）")),
-                                      parent);
+        return buildSingleContentView(
+            i18n, ThemeContextX::statusVisual(parent).neutral, QString(),
+            i18n.tr(QStringLiteral("file.review.no_diff_content"), QStringLiteral("（无差异内容）")), parent);
     const UnifiedRows rows = unifiedRows(diff);
     QWidget *box = column(parent, QStringLiteral("file_review_unified"));
     auto *layout = static_cast<QVBoxLayout *>(box->layout());
@@ -251,10 +252,10 @@ QWidget *buildUnifiedDiff(const I18nService &i18n, const FileChangeItem &change,
                               : i18n.tr(QStringLiteral("file.review.unified"), QStringLiteral("Unified Diff"));
     layout->addWidget(diffToolbar(i18n, title, change, box));
     if (rows.truncated)
-        layout->addWidget(truncationBanner(
-            i18n.tr(QStringLiteral("file.review.diff_truncated_chars"), QStringLiteral("内容过大，仅展示前 {count}K 字符"),
-                    {{QStringLiteral("count"), unifiedCharLimit / 1000}}),
-            box));
+        layout->addWidget(truncationBanner(i18n.tr(QStringLiteral("file.review.diff_truncated_chars"),
+                                                   QStringLiteral("内容过大，仅展示前 {count}K 字符"),
+                                                   {{QStringLiteral("count"), unifiedCharLimit / 1000}}),
+                                           box));
     const int count = int(rows.rows.size());
     auto *list = new FileDiffLineView(FileDiffLineModel::Mode::unified, rows.rows, count, box);
     list->setObjectName(MCPDebugKeys::fileReviewUnifiedList());
@@ -291,9 +292,9 @@ QWidget *buildSideBySide(const I18nService &i18n, const FileChangeItem &change, 
                                       i18n.tr(QStringLiteral("file.review.deleted_file"), QStringLiteral("将被删除")),
                                       parent);
     if (change.originalContent.isEmpty())
-        return buildSingleContentView(i18n, status.success, change.modifiedContent,
-                                      i18n.tr(QStringLiteral("file.review.new_file_content"), QStringLiteral("新文件内容")),
-                                      parent);
+        return buildSingleContentView(
+            i18n, status.success, change.modifiedContent,
+            i18n.tr(QStringLiteral("file.review.new_file_content"), QStringLiteral("新文件内容")), parent);
     const QStringList before = safeSplit(change.originalContent);
     const QStringList after = safeSplit(change.modifiedContent);
     const LineListing listing = lineListing(std::max(before.size(), after.size()));
@@ -317,7 +318,8 @@ QWidget *buildSideBySide(const I18nService &i18n, const FileChangeItem &change, 
     auto *divider = new QFrame(box);
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(ThemeContextX::semantic(box).divider)));
+    divider->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(css(ThemeContextX::semantic(box).divider)));
     columns->addWidget(divider);
     columns->addWidget(side(i18n.tr(QStringLiteral("file.review.modified_content"), QStringLiteral("修改后内容")),
                             status.success, after, MCPDebugKeys::text::fileReviewRight),
@@ -332,8 +334,9 @@ QWidget *buildGitLogView(const I18nService &i18n, const QString &gitLog, QWidget
     const ColorScheme &c = ThemeContextX::of(parent).colorScheme;
     if (gitLog.isEmpty()) {
         return centred(parent, [&](QVBoxLayout *layout) {
-            auto *empty = centredText(i18n.tr(QStringLiteral("file.review.git_log_empty"), QStringLiteral("暂无 Git 历史")),
-                                      status.neutral, 2, parent);
+            auto *empty =
+                centredText(i18n.tr(QStringLiteral("file.review.git_log_empty"), QStringLiteral("暂无 Git 历史")),
+                            status.neutral, 2, parent);
             empty->setObjectName(MCPDebugKeys::fileReviewGitEmpty());
             layout->addWidget(empty);
         });
@@ -346,9 +349,10 @@ QWidget *buildGitLogView(const I18nService &i18n, const QString &gitLog, QWidget
     headerRow->setContentsMargins(12, 8, 12, 8);
     headerRow->setSpacing(8);
     headerRow->addWidget(iconLabel(QStringLiteral("history"), c.primary, 18, header));
-    auto *title = elidedLine(i18n.tr(QStringLiteral("file.review.git_log_title"), QStringLiteral("沙箱 Git 操作历史（{count} 次提交）"),
-                                         {{QStringLiteral("count"), entries.size()}}),
-                                 header);
+    auto *title = elidedLine(i18n.tr(QStringLiteral("file.review.git_log_title"),
+                                     QStringLiteral("沙箱 Git 操作历史（{count} 次提交）"),
+                                     {{QStringLiteral("count"), entries.size()}}),
+                             header);
     title->setObjectName(MCPDebugKeys::fileReviewGitTitle());
     title->setFont(pixelFont(title->font(), 13, true));
     headerRow->addWidget(title, 1);
@@ -400,8 +404,8 @@ QWidget *buildMkdirPlaceholder(const I18nService &i18n, const FileChangeItem &ch
     const StatusVisualTheme status = ThemeContextX::statusVisual(parent);
     QWidget *box = centred(parent, [&](QVBoxLayout *layout) {
         layout->addWidget(iconLabel(QStringLiteral("create_new_folder"), status.info, 48, parent), 0, Qt::AlignHCenter);
-        auto *text = centredText(i18n.tr(QStringLiteral("file.review.create_directory"), QStringLiteral("创建目录: {path}"),
-                                         {{QStringLiteral("path"), change.path}}),
+        auto *text = centredText(i18n.tr(QStringLiteral("file.review.create_directory"),
+                                         QStringLiteral("创建目录: {path}"), {{QStringLiteral("path"), change.path}}),
                                  ThemeContextX::of(parent).colorScheme.onSurface, 3, parent);
         text->setObjectName(MCPDebugKeys::fileReviewMkdirText());
         layout->addWidget(text);
@@ -414,9 +418,11 @@ QWidget *buildBinaryPlaceholder(const I18nService &i18n, const FileChangeItem &c
 {
     const StatusVisualTheme status = ThemeContextX::statusVisual(parent);
     QWidget *box = centred(parent, [&](QVBoxLayout *layout) {
-        layout->addWidget(iconLabel(QStringLiteral("insert_drive_file"), status.neutral, 48, parent), 0, Qt::AlignHCenter);
-        layout->addWidget(centredText(i18n.tr(QStringLiteral("file.review.binary_unpreviewable"), QStringLiteral("二进制文件，无法预览")),
-                                      ThemeContextX::of(parent).colorScheme.onSurface, 2, parent));
+        layout->addWidget(iconLabel(QStringLiteral("insert_drive_file"), status.neutral, 48, parent), 0,
+                          Qt::AlignHCenter);
+        layout->addWidget(centredText(
+            i18n.tr(QStringLiteral("file.review.binary_unpreviewable"), QStringLiteral("二进制文件，无法预览")),
+            ThemeContextX::of(parent).colorScheme.onSurface, 2, parent));
         auto *sizes = centredText(formatBytes(change.originalSize, byte_sizes::tenthsToMega) + QStringLiteral(" → ")
                                       + formatBytes(change.modifiedSize, byte_sizes::tenthsToMega),
                                   status.neutral, 1, parent);
@@ -427,4 +433,4 @@ QWidget *buildBinaryPlaceholder(const I18nService &i18n, const FileChangeItem &c
     return box;
 }
 
-}  // namespace file_changes
+} // namespace file_changes

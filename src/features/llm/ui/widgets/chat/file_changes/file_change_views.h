@@ -40,4 +40,4 @@ QWidget *buildGitLogView(const I18nService &i18n, const QString &gitLog, QWidget
 QWidget *buildMkdirPlaceholder(const I18nService &i18n, const FileChangeItem &change, QWidget *parent);
 QWidget *buildBinaryPlaceholder(const I18nService &i18n, const FileChangeItem &change, QWidget *parent);
 
-}  // namespace file_changes
+} // namespace file_changes

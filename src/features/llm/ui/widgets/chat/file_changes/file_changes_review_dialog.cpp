@@ -48,7 +48,8 @@ public:
     enum Role { pathRole = Qt::UserRole + 1, actionRole, selectedRole };
 
     FileChangeListModel(const QList<FileChangeItem> &changes, QObject *parent)
-        : QAbstractListModel(parent), m_changes(changes)
+        : QAbstractListModel(parent)
+        , m_changes(changes)
     {
     }
 
@@ -75,7 +76,8 @@ public:
             return {};
         const FileChangeItem &change = m_changes.at(m_rows.at(index.row()));
         switch (role) {
-        case Qt::DisplayRole: return file_changes::fileName(change.path);
+        case Qt::DisplayRole:
+            return file_changes::fileName(change.path);
         case Qt::ToolTipRole:
         case pathRole:
             return change.path;
@@ -114,7 +116,10 @@ QFrame *reviewDialogDivider(QWidget *parent, Qt::Orientation orientation = Qt::H
 class FileChangeRowDelegate final : public QStyledItemDelegate
 {
 public:
-    FileChangeRowDelegate(const I18nService &i18n, QWidget *view) : QStyledItemDelegate(view), m_i18n(i18n), m_view(view)
+    FileChangeRowDelegate(const I18nService &i18n, QWidget *view)
+        : QStyledItemDelegate(view)
+        , m_i18n(i18n)
+        , m_view(view)
     {
     }
 
@@ -168,8 +173,9 @@ public:
         const int top = text.top() + (text.height() - block) / 2;
         painter->setFont(titleFont);
         painter->setPen(selected ? c.onPrimaryContainer : c.onSurface);
-        painter->drawText(QRect(text.left(), top, text.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+        painter->drawText(
+            QRect(text.left(), top, text.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
         painter->setFont(pathFont);
         painter->setPen(semantic.textSecondary);
         painter->drawText(QRect(text.left(), top + titleMetrics.height() + 2, text.width(), pathMetrics.height() + 2),
@@ -200,7 +206,7 @@ QLabel *iconOnly(const QString &name, const QColor &colour, int size, QWidget *p
     return label;
 }
 
-}  // namespace
+} // namespace
 
 QCoro::Task<std::optional<bool>> FileChangesReviewDialog::show(QWidget *context, ProviderContainer &container,
                                                                FileChangeset changeset)
@@ -350,7 +356,8 @@ QWidget *FileChangesReviewDialog::buildViewModeTabs()
                              m_i18n.tr(QStringLiteral("file.review.side_by_side"), QStringLiteral("并排对比")),
                              QStringLiteral("vertical_split")));
     if (!m_changeset.gitLog.isEmpty())
-        row->addWidget(tabButton(ViewMode::gitLog, m_i18n.tr(QStringLiteral("file.review.git_log"), QStringLiteral("Git 历史")),
+        row->addWidget(tabButton(ViewMode::gitLog,
+                                 m_i18n.tr(QStringLiteral("file.review.git_log"), QStringLiteral("Git 历史")),
                                  QStringLiteral("history")));
     row->addStretch(1);
     for (const auto &tab : std::as_const(m_tabs))
@@ -376,7 +383,8 @@ QWidget *FileChangesReviewDialog::buildActions()
     auto *noticeRow = new QHBoxLayout(notice);
     noticeRow->setContentsMargins(0, 0, 0, 0);
     noticeRow->setSpacing(6);
-    noticeRow->addWidget(iconOnly(QStringLiteral("info_outline"), semantic.textSecondary, 16, notice), 0, Qt::AlignVCenter);
+    noticeRow->addWidget(iconOnly(QStringLiteral("info_outline"), semantic.textSecondary, 16, notice), 0,
+                         Qt::AlignVCenter);
     auto *text = new QLabel(m_i18n.tr(QStringLiteral("file.review.sandbox_notice"),
                                       QStringLiteral("变更仅存在于沙箱中，批准后才会应用到实际文件")),
                             notice);
@@ -393,7 +401,8 @@ QWidget *FileChangesReviewDialog::buildActions()
                                    m_i18n.tr(QStringLiteral("file.review.reject"), QStringLiteral("全部拒绝")), bar);
     reject->setObjectName(MCPDebugKeys::fileReviewReject());
     reject->setProperty("variant", QStringLiteral("outlined"));
-    reject->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(ThemeContextX::cssColor(status.error)));
+    reject->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(ThemeContextX::cssColor(status.error)));
     connect(reject, &QPushButton::clicked, this, &FileChangesReviewDialog::confirmReject);
     buttons->addWidget(reject);
     const ColorScheme &c = ThemeContextX::of(this).colorScheme;
@@ -412,8 +421,7 @@ void FileChangesReviewDialog::confirmApprove()
 {
     QPointer<FileChangesReviewDialog> self(this);
     AppDialog::confirm(
-        m_dialog,
-        m_i18n.tr(QStringLiteral("file.review.confirm_approve_title"), QStringLiteral("确认批准")),
+        m_dialog, m_i18n.tr(QStringLiteral("file.review.confirm_approve_title"), QStringLiteral("确认批准")),
         m_i18n.tr(QStringLiteral("file.review.confirm_approve_message"),
                   QStringLiteral("批准后所有变更将立即应用到工作区文件。\n此操作不可撤销，确定继续吗？")),
         m_i18n.tr(QStringLiteral("file.review.confirm_approve_action"), QStringLiteral("确认批准")),
@@ -421,16 +429,15 @@ void FileChangesReviewDialog::confirmApprove()
             if (answer.value_or(false) && self && self->m_dialog)
                 self->m_dialog->done(approved);
         },
-        m_i18n.tr(QStringLiteral("common.cancel"), QStringLiteral("取消")), QStringLiteral("file_review_confirm_approve"),
-        QStringLiteral("file_review_confirm_cancel"));
+        m_i18n.tr(QStringLiteral("common.cancel"), QStringLiteral("取消")),
+        QStringLiteral("file_review_confirm_approve"), QStringLiteral("file_review_confirm_cancel"));
 }
 
 void FileChangesReviewDialog::confirmReject()
 {
     QPointer<FileChangesReviewDialog> self(this);
     AppDialog::confirmDanger(
-        m_dialog,
-        m_i18n.tr(QStringLiteral("file.review.confirm_reject_title"), QStringLiteral("确认拒绝")),
+        m_dialog, m_i18n.tr(QStringLiteral("file.review.confirm_reject_title"), QStringLiteral("确认拒绝")),
         m_i18n.tr(QStringLiteral("file.review.confirm_reject_message"),
                   QStringLiteral("拒绝后所有暂存的变更将被丢弃。\n此操作不可撤销，确定继续吗？")),
         [self](std::optional<bool> answer) {
@@ -438,7 +445,8 @@ void FileChangesReviewDialog::confirmReject()
                 self->m_dialog->done(rejected);
         },
         m_i18n.tr(QStringLiteral("file.review.confirm_reject_action"), QStringLiteral("确认拒绝")),
-        m_i18n.tr(QStringLiteral("common.cancel"), QStringLiteral("取消")), QStringLiteral("file_review_confirm_reject"));
+        m_i18n.tr(QStringLiteral("common.cancel"), QStringLiteral("取消")),
+        QStringLiteral("file_review_confirm_reject"));
 }
 
 void FileChangesReviewDialog::setViewMode(ViewMode mode)
@@ -464,7 +472,8 @@ void FileChangesReviewDialog::selectRow(int position)
 
 QLabel *FileChangesReviewDialog::noChangesLabel(QWidget *parent) const
 {
-    auto *empty = new QLabel(m_i18n.tr(QStringLiteral("file.review.no_changes"), QStringLiteral("没有文件变更")), parent);
+    auto *empty =
+        new QLabel(m_i18n.tr(QStringLiteral("file.review.no_changes"), QStringLiteral("没有文件变更")), parent);
     empty->setObjectName(MCPDebugKeys::fileReviewNoChanges());
     empty->setAlignment(Qt::AlignCenter);
     return empty;
@@ -506,7 +515,8 @@ void FileChangesReviewDialog::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const bool compact = AppLayoutConstraints::isCompact(width());
-    if (auto *layout = m_actionsNotice ? qobject_cast<QBoxLayout *>(m_actionsNotice->parentWidget()->layout()) : nullptr) {
+    if (auto *layout = m_actionsNotice ? qobject_cast<QBoxLayout *>(m_actionsNotice->parentWidget()->layout())
+                                       : nullptr) {
         layout->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
         m_compact = compact;
     }
@@ -576,7 +586,8 @@ QWidget *FileChangesReviewDialog::buildFileSelector(QWidget *parent)
     if (m_changeset.changes.size() > file_changes::filterThreshold) {
         m_filter = new QLineEdit(box);
         m_filter->setObjectName(MCPDebugKeys::fileReviewFilter());
-        m_filter->setPlaceholderText(m_i18n.tr(QStringLiteral("file.review.filter_files_hint"), QStringLiteral("筛选文件...")));
+        m_filter->setPlaceholderText(
+            m_i18n.tr(QStringLiteral("file.review.filter_files_hint"), QStringLiteral("筛选文件...")));
         m_filter->addAction(AppIcons::icon(QStringLiteral("search"), ThemeContextX::semantic(box).textSecondary, 16),
                             QLineEdit::LeadingPosition);
         m_filter->setText(m_filterQuery);
@@ -643,7 +654,8 @@ QWidget *FileChangesReviewDialog::unifiedFor(int changeIndex, QWidget *parent)
     busy->setObjectName(MCPDebugKeys::fileReviewDiffBusy());
     auto *column = new QVBoxLayout(busy);
     column->addStretch(1);
-    column->addWidget(new ProgressRing(ThemeContextX::of(parent).colorScheme.primary, 28, 3, busy), 0, Qt::AlignHCenter);
+    column->addWidget(new ProgressRing(ThemeContextX::of(parent).colorScheme.primary, 28, 3, busy), 0,
+                      Qt::AlignHCenter);
     column->addStretch(1);
     return busy;
 }
@@ -659,7 +671,7 @@ QCoro::Task<> FileChangesReviewDialog::computeFallback(int changeIndex)
     m_pendingFallbacks.remove(changeIndex);
     m_fallbacks.insert(changeIndex, made);
     const bool shown = m_viewMode == ViewMode::unified && m_selectedIndex >= 0 && m_selectedIndex < m_filtered.size()
-                    && m_filtered.at(m_selectedIndex) == changeIndex;
+                       && m_filtered.at(m_selectedIndex) == changeIndex;
     if (shown)
         refreshDiffPanel();
 }

@@ -58,7 +58,7 @@ run_workspace::ExpandableEntry *previewTile(const QString &title, const QString 
     return tile;
 }
 
-}  // namespace
+} // namespace
 
 QWidget *buildDiffPreview(const QString &text, int maxHeight, QWidget *parent)
 {
@@ -92,8 +92,9 @@ FileChangesSection::FileChangesSection(ProviderContainer &container, FileChanges
     setObjectName(MCPDebugKeys::llmFileChangesSection());
     const I18nService i18n = chatI18n(container);
     const StatusVisualTheme status = ThemeContextX::statusVisual(parent);
-    setStyleSheet(QStringLiteral("#llm_file_changes_section { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                      .arg(ThemeContextX::cssColor(status.warningContainer), ThemeContextX::cssColor(status.warningBorder)));
+    setStyleSheet(
+        QStringLiteral("#llm_file_changes_section { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(ThemeContextX::cssColor(status.warningContainer), ThemeContextX::cssColor(status.warningBorder)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
@@ -156,7 +157,8 @@ void FileChangesSection::buildChangeRows(QVBoxLayout *column, const I18nService 
         auto *path = file_changes::elidedLine(file_changes::cardRowPath(change), rowWidget);
         path->setObjectName(MCPDebugKeys::llmFileChangesPath());
         path->setFont(monospaceFont(11));
-        path->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(ThemeContextX::of(this).colorScheme.onSurface)));
+        path->setStyleSheet(
+            QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(ThemeContextX::of(this).colorScheme.onSurface)));
         row->addWidget(path, 1);
         auto *label = new QLabel(rowWidget);
         label->setObjectName(MCPDebugKeys::llmFileChangesAction());
@@ -170,10 +172,10 @@ void FileChangesSection::buildChangeRows(QVBoxLayout *column, const I18nService 
         column->addWidget(rowWidget);
     }
     if (m_changeset.changes.size() > file_changes::cardRows) {
-        auto *more = new QLabel(
-            i18n.tr(QStringLiteral("llm.file_changes.more_files"), QStringLiteral("...还有 {count} 个文件"),
-                    {{QStringLiteral("count"), m_changeset.changes.size() - file_changes::cardRows}}),
-            this);
+        auto *more =
+            new QLabel(i18n.tr(QStringLiteral("llm.file_changes.more_files"), QStringLiteral("...还有 {count} 个文件"),
+                               {{QStringLiteral("count"), m_changeset.changes.size() - file_changes::cardRows}}),
+                       this);
         more->setObjectName(MCPDebugKeys::llmFileChangesMore());
         more->setFont(file_changes::pixelFont(more->font(), 10));
         more->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(status.neutral)));
@@ -184,17 +186,16 @@ void FileChangesSection::buildChangeRows(QVBoxLayout *column, const I18nService 
 void FileChangesSection::buildPreviews(QVBoxLayout *column, const I18nService &i18n)
 {
     if (!m_changeset.diff.isEmpty()) {
-        auto *tile = previewTile(i18n.tr(QStringLiteral("llm.file_changes.diff_preview"), QStringLiteral("差异预览")),
-                                 m_changeset.diff, 220,
-                                 QStringLiteral("file-changes-diff-") + QString::number(qHash(m_changeset.diff)), m_storage, this);
+        auto *tile = previewTile(
+            i18n.tr(QStringLiteral("llm.file_changes.diff_preview"), QStringLiteral("差异预览")), m_changeset.diff, 220,
+            QStringLiteral("file-changes-diff-") + QString::number(qHash(m_changeset.diff)), m_storage, this);
         tile->setObjectName(MCPDebugKeys::llmFileChangesDiff());
         column->addWidget(tile);
     }
     if (!m_changeset.gitLog.isEmpty()) {
-        auto *tile = previewTile(i18n.tr(QStringLiteral("llm.file_changes.operation_log"), QStringLiteral("操作记录")),
-                                 m_changeset.gitLog, 120,
-                                 QStringLiteral("file-changes-log-") + QString::number(qHash(m_changeset.gitLog)), m_storage,
-                                 this);
+        auto *tile = previewTile(
+            i18n.tr(QStringLiteral("llm.file_changes.operation_log"), QStringLiteral("操作记录")), m_changeset.gitLog,
+            120, QStringLiteral("file-changes-log-") + QString::number(qHash(m_changeset.gitLog)), m_storage, this);
         tile->setObjectName(MCPDebugKeys::llmFileChangesLog());
         column->addWidget(tile);
     }
@@ -250,7 +251,8 @@ QCoro::Task<> FileChangesSection::showReviewDialog()
         co_return;
     const I18nService i18n = chatI18n(container);
     if (failure)
-        ScaffoldMessengerX::showError(container, i18n.tr(QStringLiteral("llm.feedback.operation_failed"), QStringLiteral("操作失败: {error}"),
+        ScaffoldMessengerX::showError(container, i18n.tr(QStringLiteral("llm.feedback.operation_failed"),
+                                                         QStringLiteral("操作失败: {error}"),
                                                          {{QStringLiteral("error"), publicErrorMessage(failure)}}));
     else if (*decision)
         ScaffoldMessengerX::showSuccess(container, i18n.tr(QStringLiteral("llm.feedback.file_changes_applied"),

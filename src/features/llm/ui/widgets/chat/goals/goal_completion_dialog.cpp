@@ -52,10 +52,10 @@ public:
             changed();
         });
 
-        const QString evidenceLabel
-            = run_workspace::text(container, "llm.goal.criterion_evidence", "该验收项的独立证据");
-        const QString confirmLabel
-            = run_workspace::text(container, "llm.goal.confirm_criterion", "确认此验收项及其验证来源");
+        const QString evidenceLabel =
+            run_workspace::text(container, "llm.goal.criterion_evidence", "该验收项的独立证据");
+        const QString confirmLabel =
+            run_workspace::text(container, "llm.goal.confirm_criterion", "确认此验收项及其验证来源");
         for (int i = 0; i < m_goal.criteria.size(); ++i) {
             const GoalRuntimeCriterion &criterion = m_goal.criteria[i];
             QFrame *card = run_workspace::workspaceCard(this, MCPDebugKeys::llmGoalCriterion(criterion.criterionId));
@@ -64,14 +64,13 @@ public:
             cardColumn->setSpacing(6);
             auto *description = new QLabel(criterion.description, card);
             description->setWordWrap(true);
-            description->setStyleSheet(
-                ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface));
+            description->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface));
             cardColumn->addWidget(description);
-            QLabel *verification
-                = goal_dialogs::caption(goal_dialogs::systemSettled(criterion)
-                                            ? run_workspace::text(container, "llm.goal.verification.system", "系统验证")
-                                            : run_workspace::text(container, "llm.goal.verification.user", "用户确认"),
-                                        card);
+            QLabel *verification =
+                goal_dialogs::caption(goal_dialogs::systemSettled(criterion)
+                                          ? run_workspace::text(container, "llm.goal.verification.system", "系统验证")
+                                          : run_workspace::text(container, "llm.goal.verification.user", "用户确认"),
+                                      card);
             verification->setObjectName(MCPDebugKeys::llmGoalCriterionVerification());
             cardColumn->addWidget(verification);
             QLabel *evidenceCaption = goal_dialogs::caption(evidenceLabel, card);

@@ -44,7 +44,7 @@ QVBoxLayout *labelled(QVBoxLayout *column, const QString &label, QWidget *field)
 }
 
 // The choices in their order; a stored value that is not offered stays as a last entry.
-template<typename Value, typename Label>
+template <typename Value, typename Label>
 QComboBox *choiceBox(const QList<Value> &offered, Value current, Label label, const QString &name, QWidget *parent)
 {
     auto *box = new QComboBox(parent);
@@ -96,8 +96,8 @@ public:
             QStringLiteral("llm_goal_priority"), this);
         labelled(column, run_workspace::text(container, "llm.goal.priority", "优先级"), priority);
         connect(priority, &QComboBox::currentIndexChanged, this, [this, priority](int index) {
-            m_draft.priority =
-                index < 0 ? llmpb::GOAL_PRIORITY_NORMAL : llmpb::GoalPriority(priority->itemData(index).toInt());
+            m_draft.priority = index < 0 ? llmpb::GOAL_PRIORITY_NORMAL
+                                         : llmpb::GoalPriority(priority->itemData(index).toInt());
         });
 
         auto *kind = choiceBox(
@@ -152,8 +152,8 @@ public:
                                                      "llm_goal_max_no_progress"};
         for (int i = 0; i < 5; ++i) {
             const QString label = budgetLabels[i].second
-                ? run_workspace::text(container, budgetLabels[i].first, budgetLabels[i].second)
-                : i18n.tr(QLatin1String(budgetLabels[i].first));
+                                      ? run_workspace::text(container, budgetLabels[i].first, budgetLabels[i].second)
+                                      : i18n.tr(QLatin1String(budgetLabels[i].first));
             budgetField(column, label, QLatin1String(budgetKeys[i]), i);
         }
 
@@ -244,7 +244,8 @@ private:
         select->setIcon(AppIcons::icon(QStringLiteral("calendar_today"), iconColour, 20));
         select->setToolTip(run_workspace::text(m_container, "common.select", "选择"));
         select->setAccessibleName(select->toolTip());
-        connect(select, &QToolButton::clicked, this, [this] { fireAndForget(selectDeadline(QPointer<GoalEditorBody>(this))); });
+        connect(select, &QToolButton::clicked, this,
+                [this] { fireAndForget(selectDeadline(QPointer<GoalEditorBody>(this))); });
         layout->addWidget(select);
         showDeadline();
         return row;

@@ -3,9 +3,9 @@
 #include "core/theme/theme_data.h"
 
 #include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QPaintEvent>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>

@@ -121,8 +121,8 @@ private:
     qsizetype m_stableEnd = 0; // m_text[0, m_stableEnd) has been scanned
     Scan m_scan;
     bool m_scannedOpenLine = false; // the scan took a last line without its line end
-    qsizetype m_openStart = 0; // start of the scanned text not yet sealed into a part
-    QString m_openPrefix;      // the fence's opening line when the open text continues a cut block
+    qsizetype m_openStart = 0;      // start of the scanned text not yet sealed into a part
+    QString m_openPrefix;           // the fence's opening line when the open text continues a cut block
     std::vector<std::unique_ptr<ChatMarkdownPart>> m_parts;
     std::unique_ptr<ChatMarkdownPart> m_tail;
     int m_partsBuilt = 0;

@@ -12,10 +12,10 @@
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
 #include "features/llm/presentation/screens/message_view_rules.h"
+#include "features/llm/ui/widgets/chat/composer/skill_secret_input_dialog.h"
 #include "features/llm/ui/widgets/chat/file_changes/file_changes_section.h"
 #include "features/llm/ui/widgets/chat/message_blocks/chat_markdown.h"
 #include "features/llm/ui/widgets/chat/message_blocks/message_sources.h"
-#include "features/llm/ui/widgets/chat/composer/skill_secret_input_dialog.h"
 #include "features/llm/ui/widgets/chat/thread_branch_actions.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
@@ -92,7 +92,8 @@ QCoro::Task<> resumeWatch(ProviderContainer *container, QPointer<QWidget> block)
     const bool prevented = co_await std::move(task);
     if (!prevented || !block)
         co_return;
-    showPageNotice(block, bubbleText(*container, "stream.start_prevented", "原请求未启动，已阻止迟到执行。现在可以重新发送。"));
+    showPageNotice(
+        block, bubbleText(*container, "stream.start_prevented", "原请求未启动，已阻止迟到执行。现在可以重新发送。"));
 }
 
 // Children added to a shown widget appear only on a later pass; the height
@@ -137,7 +138,8 @@ void copyMessageToClipboard(ProviderContainer &container, const QString &value)
 {
     if (Clipboard *clipboard = Platform::instance().clipboard.get())
         clipboard->setText(value);
-    container.notifier(appFeedbackProvider).info(bubbleText(container, "llm.feedback.copied_clipboard", "已复制到剪贴板"));
+    container.notifier(appFeedbackProvider)
+        .info(bubbleText(container, "llm.feedback.copied_clipboard", "已复制到剪贴板"));
 }
 
 MessageActionButton::MessageActionButton(const QString &icon, const QString &label, const QColor &color,
@@ -170,7 +172,7 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
     const bool interrupted = message.status == MessageStatus::connectionInterrupted;
     const QString body = interrupted
                              ? bubbleText(container, "stream.watch_stopped",
-                                    "监听已停止，执行状态尚未确认。请检查连接或登录状态后恢复监听。")
+                                          "监听已停止，执行状态尚未确认。请检查连接或登录状态后恢复监听。")
                              : chat_screens::localizedStreamFailureMessage(chatI18n(container), message.failure);
     auto *label = new QLabel(body, box);
     label->setObjectName(MCPDebugKeys::llmStreamFailureMessage());
@@ -184,8 +186,8 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
     ProviderContainer *scope = &container;
     if (interrupted) {
         QPointer<QWidget> guard(box);
-        auto *resume = new MessageActionButton(QStringLiteral("sync"), bubbleText(container, "stream.resume_watch", "恢复监听"),
-                                               status.error, box);
+        auto *resume = new MessageActionButton(
+            QStringLiteral("sync"), bubbleText(container, "stream.resume_watch", "恢复监听"), status.error, box);
         QObject::connect(resume, &QToolButton::clicked, resume,
                          [scope, guard] { fireAndForget(resumeWatch(scope, guard)); });
         resume->setObjectName(MCPDebugKeys::llmResumeWatch());
@@ -201,8 +203,7 @@ QWidget *buildStreamErrorBlock(ProviderContainer &container, const ChatMessage &
         retry->setFixedSize(24, 24);
         retry->setAutoRaise(true);
         retry->setToolTip(bubbleText(container, "common.retry", "重试"));
-        QObject::connect(retry, &QToolButton::clicked, box,
-                         [scope, box, id] { regenerateFromView(*scope, box, id); });
+        QObject::connect(retry, &QToolButton::clicked, box, [scope, box, id] { regenerateFromView(*scope, box, id); });
         row->addWidget(retry, 0, Qt::AlignTop);
     }
     return box;
@@ -213,8 +214,9 @@ QWidget *buildCancellationBlock(ProviderContainer &container, RunCancellationRea
     const StatusVisualTheme status = ThemeContextX::statusVisual(parent);
     auto *box = new QFrame(parent);
     box->setObjectName(MCPDebugKeys::llmRunCancelledBlock());
-    box->setStyleSheet(QStringLiteral("#llm_run_cancelled_block { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                           .arg(ThemeContextX::cssColor(status.neutral, 0.08), ThemeContextX::cssColor(status.neutral, 0.24)));
+    box->setStyleSheet(
+        QStringLiteral("#llm_run_cancelled_block { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(ThemeContextX::cssColor(status.neutral, 0.08), ThemeContextX::cssColor(status.neutral, 0.24)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(8);
@@ -349,12 +351,13 @@ void ChatMessageBubble::rebuildBlocks()
         if (m_message.hasReferences())
             layout->addWidget(new RAGReferencesWidget(m_container, m_message, m_blocks));
         if (m_message.hasWebSearchResults())
-            layout->addWidget(new WebSearchResultsSection(m_container, *m_message.webSearchResult, m_storage, m_blocks));
+            layout->addWidget(
+                new WebSearchResultsSection(m_container, *m_message.webSearchResult, m_storage, m_blocks));
         if (m_message.hasFileChanges()) {
             const QString projectId = m_shape ? m_shape->projectId : QString();
             if (!projectId.isEmpty())
-                layout->addWidget(new FileChangesSection(m_container, *m_message.fileChangeset, projectId, m_storage,
-                                                         m_blocks));
+                layout->addWidget(
+                    new FileChangesSection(m_container, *m_message.fileChangeset, projectId, m_storage, m_blocks));
         }
         if (m_message.status == MessageStatus::error || m_message.status == MessageStatus::connectionInterrupted)
             layout->addWidget(buildStreamErrorBlock(m_container, m_message, m_blocks));
@@ -389,8 +392,8 @@ void ChatMessageBubble::rebuildActions()
         row->setSpacing(4);
         row->addStretch(1);
         if (!m_message.content.isEmpty()) {
-            auto *copy = new MessageActionButton(QStringLiteral("content_copy"), bubbleText(m_container, "common.copy", "复制"),
-                                                 c.onPrimary, m_actions);
+            auto *copy = new MessageActionButton(
+                QStringLiteral("content_copy"), bubbleText(m_container, "common.copy", "复制"), c.onPrimary, m_actions);
             connect(copy, &QToolButton::clicked, copy, [scope, shown] { copyMessageToClipboard(*scope, shown); });
             copy->setObjectName(MCPDebugKeys::llmMessageCopy());
             row->addWidget(copy);
@@ -416,14 +419,13 @@ void ChatMessageBubble::rebuildActions()
         tokens->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
         row->addWidget(tokens);
     }
-    auto *copy = new MessageActionButton(QStringLiteral("content_copy"), bubbleText(m_container, "common.copy", "复制"), muted,
-                                         m_actions);
+    auto *copy = new MessageActionButton(QStringLiteral("content_copy"), bubbleText(m_container, "common.copy", "复制"),
+                                         muted, m_actions);
     connect(copy, &QToolButton::clicked, copy, [scope, shown] { copyMessageToClipboard(*scope, shown); });
     copy->setObjectName(MCPDebugKeys::llmMessageCopy());
     row->addWidget(copy);
-    auto *regenerate = new MessageActionButton(QStringLiteral("refresh"),
-                                               bubbleText(m_container, "chat.action.regenerate", "重新生成"), muted,
-                                               m_actions);
+    auto *regenerate = new MessageActionButton(
+        QStringLiteral("refresh"), bubbleText(m_container, "chat.action.regenerate", "重新生成"), muted, m_actions);
     connect(regenerate, &QToolButton::clicked, regenerate, [scope, id, this] { regenerateFromView(*scope, this, id); });
     regenerate->setObjectName(MCPDebugKeys::llmMessageRegenerate());
     row->addWidget(regenerate);
@@ -433,8 +435,8 @@ void ChatMessageBubble::rebuildActions()
     const std::optional<int> rating = m_message.rating;
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     auto *like = new MessageActionButton(rating == 1 ? QStringLiteral("thumb_up") : QStringLiteral("thumb_up_off_alt"),
-                                         bubbleText(m_container, "chat.action.like", "点赞"), rating == 1 ? c.primary : muted,
-                                         m_actions);
+                                         bubbleText(m_container, "chat.action.like", "点赞"),
+                                         rating == 1 ? c.primary : muted, m_actions);
     connect(like, &QToolButton::clicked, like, [scope, id, rating] {
         fireAndForget(scope->notifier(messageListProvider).rateMessage(id, chat_screens::likePressRating(rating)));
     });

@@ -204,7 +204,7 @@ WebSearchResultsSection::WebSearchResultsSection(ProviderContainer &container, W
     headerRow->setSpacing(8);
     headerRow->addWidget(messageIconLabel(QStringLiteral("travel_explore"), c.secondary, 16, header));
     auto *count = new QLabel(sourcesText(container, "llm.web_search.references", "网络搜索引用 ({count})",
-                                {{QStringLiteral("count"), m_result.results.size()}}),
+                                         {{QStringLiteral("count"), m_result.results.size()}}),
                              header);
     count->setObjectName(MCPDebugKeys::llmWebSearchCount());
     count->setFont(pixelFont(count->font(), 12, true));
@@ -347,9 +347,10 @@ RAGReferencesWidget::RAGReferencesWidget(ProviderContainer &container, const Cha
     }
     auto *frame = new QFrame(this);
     frame->setObjectName(MCPDebugKeys::ragReferencesFrame());
-    frame->setStyleSheet(QStringLiteral("#rag_references_frame { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                             .arg(ThemeContextX::cssColor(c.surfaceContainerHighest, 0.5),
-                                  ThemeContextX::cssColor(semantic.divider, 0.3)));
+    frame->setStyleSheet(
+        QStringLiteral("#rag_references_frame { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(ThemeContextX::cssColor(c.surfaceContainerHighest, 0.5),
+                 ThemeContextX::cssColor(semantic.divider, 0.3)));
     outer->addWidget(frame);
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(12, 12, 12, 4);
@@ -358,7 +359,7 @@ RAGReferencesWidget::RAGReferencesWidget(ProviderContainer &container, const Cha
     header->setSpacing(6);
     header->addWidget(messageIconLabel(QStringLiteral("format_quote"), c.outline, 16, frame));
     auto *title = new QLabel(sourcesText(container, "rag.references", "引用来源 ({count})",
-                                {{QStringLiteral("count"), m_references.size()}}),
+                                         {{QStringLiteral("count"), m_references.size()}}),
                              frame);
     title->setObjectName(MCPDebugKeys::ragReferencesTitle());
     title->setFont(pixelFont(title->font(), 13, true));
@@ -435,8 +436,9 @@ QWidget *RAGReferencesWidget::buildItem(const ReferenceChunk &reference, bool co
         chips->addWidget(chip);
     }
     if (const std::optional<int> percent = chat_screens::relevancePercent(reference.score)) {
-        auto *chip = chipLabel(sourcesText(m_container, "rag.score", "相关度 {score}%", {{QStringLiteral("score"), *percent}}),
-                               c.outline, c.surfaceContainerHighest, 88, chipMax, item);
+        auto *chip =
+            chipLabel(sourcesText(m_container, "rag.score", "相关度 {score}%", {{QStringLiteral("score"), *percent}}),
+                      c.outline, c.surfaceContainerHighest, 88, chipMax, item);
         chip->setObjectName(MCPDebugKeys::ragReferenceScore());
         chips->addWidget(chip);
     }
@@ -551,8 +553,8 @@ QCoro::Task<> RAGReferenceFileAction::startDownload()
             redraw();
             co_return;
         }
-        m_machine.approved(transferConsent(m_machine.hold().transferId(), chat_screens::p2pReferenceFile(m_file),
-                                           *declaration));
+        m_machine.approved(
+            transferConsent(m_machine.hold().transferId(), chat_screens::p2pReferenceFile(m_file), *declaration));
     }
     const P2PReferenceFile wire = chat_screens::p2pReferenceFile(m_file);
     P2PDownloadInput input;
@@ -604,12 +606,13 @@ void RAGReferenceFileAction::finishFailed(const QString &error)
     m_machine.failed();
     redraw();
     m_container.notifier(appFeedbackProvider)
-        .error(sourcesText(m_container, "rag.file_download_failed", "文件下载失败：{error}", {{QStringLiteral("error"), error}}));
+        .error(sourcesText(m_container, "rag.file_download_failed", "文件下载失败：{error}",
+                           {{QStringLiteral("error"), error}}));
 }
 
 QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUseDialog(QWidget *parent,
-                                                                                          ProviderContainer *container,
-                                                                                          QString fileName)
+                                                                                        ProviderContainer *container,
+                                                                                        QString fileName)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(parent, false);
     dialog->setObjectName(MCPDebugKeys::ragP2pLawfulUseDialog());
@@ -619,10 +622,11 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto *intro = new QLabel(sourcesText(*container, "rag.p2p_lawful_use.introduction",
-                                "你将从Lumivast共享网络下载“{file}”的原文件。请选择你的合法使用依据，并逐项确认。",
-                                {{QStringLiteral("file"), fileName}}),
-                             content);
+    auto *intro =
+        new QLabel(sourcesText(*container, "rag.p2p_lawful_use.introduction",
+                               "你将从Lumivast共享网络下载“{file}”的原文件。请选择你的合法使用依据，并逐项确认。",
+                               {{QStringLiteral("file"), fileName}}),
+                   content);
     intro->setWordWrap(true);
     intro->setTextFormat(Qt::PlainText);
     column->addWidget(intro);
@@ -642,7 +646,8 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
         {lan::P2P_FILE_LAWFUL_USE_BASIS_LICENSED, "rag.p2p_lawful_use.basis_licensed", "我已取得许可"},
         {lan::P2P_FILE_LAWFUL_USE_BASIS_PUBLIC_DOMAIN, "rag.p2p_lawful_use.basis_public_domain", "属于公有领域"},
         {lan::P2P_FILE_LAWFUL_USE_BASIS_LEGAL_EXCEPTION, "rag.p2p_lawful_use.basis_legal_exception", "适用法定例外"},
-        {lan::P2P_FILE_LAWFUL_USE_BASIS_ENTERPRISE_AUTHORIZATION, "rag.p2p_lawful_use.basis_enterprise", "已获组织授权"},
+        {lan::P2P_FILE_LAWFUL_USE_BASIS_ENTERPRISE_AUTHORIZATION, "rag.p2p_lawful_use.basis_enterprise",
+         "已获组织授权"},
     };
     for (const auto &entry : bases)
         basis->addItem(sourcesText(*container, entry.key, entry.fallback), int(entry.value));
@@ -653,9 +658,12 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
         const char *key;
         const char *fallback;
     } checks[] = {
-        {"rag-p2p-lawful-access-confirmation", "rag.p2p_lawful_use.lawful_access", "我确认对该文件具有合法访问或使用依据。"},
-        {"rag-p2p-no-redistribution-confirmation", "rag.p2p_lawful_use.no_redistribution", "我不会将该文件用于未经授权的传播。"},
-        {"rag-p2p-cross-node-confirmation", "rag.p2p_lawful_use.cross_node", "我了解跨节点传输可能受所在地法规和组织策略约束。"},
+        {"rag-p2p-lawful-access-confirmation", "rag.p2p_lawful_use.lawful_access",
+         "我确认对该文件具有合法访问或使用依据。"},
+        {"rag-p2p-no-redistribution-confirmation", "rag.p2p_lawful_use.no_redistribution",
+         "我不会将该文件用于未经授权的传播。"},
+        {"rag-p2p-cross-node-confirmation", "rag.p2p_lawful_use.cross_node",
+         "我了解跨节点传输可能受所在地法规和组织策略约束。"},
         {"rag-p2p-audit-confirmation", "rag.p2p_lawful_use.audit", "我了解本次声明和传输结果会写入本地审计记录。"},
     };
     QList<QCheckBox *> boxes;
@@ -665,7 +673,8 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
         boxes.append(box);
         column->addWidget(box);
     }
-    auto *notice = new QLabel(sourcesText(*container, "rag.p2p_lawful_use.notice", "本声明不替代版权许可、权限审批、跨境检查或内容下架要求。"),
+    auto *notice = new QLabel(sourcesText(*container, "rag.p2p_lawful_use.notice",
+                                          "本声明不替代版权许可、权限审批、跨境检查或内容下架要求。"),
                               content);
     notice->setWordWrap(true);
     QFont small = notice->font();
@@ -691,8 +700,7 @@ QCoro::Task<std::optional<lan::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUs
     for (QCheckBox *box : boxes)
         QObject::connect(box, &QCheckBox::toggled, approve, update);
     auto declaration = std::make_shared<std::optional<lan::P2PFileLawfulUseDeclaration>>();
-    const QString locale = AppLanguage::locale(chatI18n(*container).language())
-                               .bcp47Name();
+    const QString locale = AppLanguage::locale(chatI18n(*container).language()).bcp47Name();
     QObject::connect(reject, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(approve, &QPushButton::clicked, dialog, [dialog, basis, declaration, locale] {
         *declaration = lawfulUseDeclaration(lan::P2PFileLawfulUseBasis(basis->currentData().toInt()), locale,

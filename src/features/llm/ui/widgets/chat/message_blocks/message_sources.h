@@ -112,10 +112,10 @@ private:
 };
 
 // The declaration dialog; none when the user declines.
-QCoro::Task<std::optional<tessaramundelion::facade::lan_share::P2PFileLawfulUseDeclaration>>
-showP2PFileLawfulUseDialog(QWidget *parent, ProviderContainer *container, QString fileName);
+QCoro::Task<std::optional<tessaramundelion::facade::lan_share::P2PFileLawfulUseDeclaration>> showP2PFileLawfulUseDialog(
+    QWidget *parent, ProviderContainer *container, QString fileName);
 // Seam for tests: replaces the dialog above.
-using LawfulUseDialogFn = std::function<
-    QCoro::Task<std::optional<tessaramundelion::facade::lan_share::P2PFileLawfulUseDeclaration>>(
+using LawfulUseDialogFn =
+    std::function<QCoro::Task<std::optional<tessaramundelion::facade::lan_share::P2PFileLawfulUseDeclaration>>(
         QWidget *, ProviderContainer *, QString)>;
 extern const Provider<LawfulUseDialogFn> lawfulUseDialogProvider;

@@ -22,6 +22,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QStandardItemModel>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
@@ -30,7 +31,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSlider>
-#include <QtGui/QStandardItemModel>
 
 namespace {
 
@@ -78,7 +78,7 @@ void fillNumberBox(QComboBox *box, const QList<int> &choices, int current, const
     box->setCurrentIndex(box->findData(current));
 }
 
-}  // namespace
+} // namespace
 
 CodingSettingTile::CodingSettingTile(ProviderContainer &container, bool value, QWidget *parent)
     : QWidget(parent)
@@ -142,22 +142,24 @@ void ChatSettingsDialog::buildPromptSetting(QVBoxLayout *column)
     prompt->setTabChangesFocus(true);
     // Three lines and a little: the dialog scrolls, the field need not grow.
     prompt->setFixedHeight(prompt->fontMetrics().lineSpacing() * 4 + 16);
-    connect(prompt, &QPlainTextEdit::textChanged, this, [this, prompt] { m_draft.systemPrompt = prompt->toPlainText(); });
+    connect(prompt, &QPlainTextEdit::textChanged, this,
+            [this, prompt] { m_draft.systemPrompt = prompt->toPlainText(); });
     promptBlock->addWidget(prompt);
     column->addLayout(promptBlock);
 }
 
 void ChatSettingsDialog::buildSamplingSettings(QVBoxLayout *column)
 {
-    const QString customToken = project_config::text(m_container, "llm.settings.custom_token_value", "自定义 ({value})");
+    const QString customToken =
+        project_config::text(m_container, "llm.settings.custom_token_value", "自定义 ({value})");
     column->addWidget(buildSliderSetting(
         20, QStringLiteral("Temperature"), &m_draft.temperature,
-        project_config::text(m_container, "llm.settings.temperature_desc", "控制回复的创造性（0=确定性，1=高随机性）"), 1,
-        MCPDebugKeys::llmSettingsTemperature()));
-    column->addWidget(buildTokenDropdownSetting(
-        project_config::kMaxTokenChoices, QStringLiteral("Max Tokens"), &m_draft.maxTokens,
-        project_config::text(m_container, "llm.settings.max_tokens_desc", "最大回复长度"),
-        MCPDebugKeys::llmSettingsMaxTokens(), customToken, project_config::tokenChoiceLabel));
+        project_config::text(m_container, "llm.settings.temperature_desc", "控制回复的创造性（0=确定性，1=高随机性）"),
+        1, MCPDebugKeys::llmSettingsTemperature()));
+    column->addWidget(
+        buildTokenDropdownSetting(project_config::kMaxTokenChoices, QStringLiteral("Max Tokens"), &m_draft.maxTokens,
+                                  project_config::text(m_container, "llm.settings.max_tokens_desc", "最大回复长度"),
+                                  MCPDebugKeys::llmSettingsMaxTokens(), customToken, project_config::tokenChoiceLabel));
     column->addWidget(buildSliderSetting(20, QStringLiteral("Top P"), &m_draft.topP,
                                          project_config::text(m_container, "llm.settings.top_p_desc", "核采样概率阈值"),
                                          1, QStringLiteral("llm_settings_top_p")));
@@ -243,7 +245,8 @@ void ChatSettingsDialog::buildDialogFrame(ResponsiveDialog *dialog, const QWidge
 
 void ChatSettingsDialog::followReviewer()
 {
-    m_watch.watch(llmProviderListProvider, [this](const AsyncValue<QList<ProviderDetail>> &) { refreshReviewerEntries(); });
+    m_watch.watch(llmProviderListProvider,
+                  [this](const AsyncValue<QList<ProviderDetail>> &) { refreshReviewerEntries(); });
     if (!m_draft.approvalReviewerProviderId.isEmpty()) {
         // After the first frame, without a notice: the stored reviewer's state.
         QPointer<ChatSettingsDialog> self(this);
@@ -559,10 +562,9 @@ QCoro::Task<bool> ChatSettingsDialog::validateApprovalReviewerSelection(bool sho
         m_compatibility = llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_UNAVAILABLE;
         refreshReviewerLine();
         if (showFeedback)
-            ScaffoldMessengerX::showWarning(container,
-                                            project_config::text(container,
-                                                                 "llm.settings.approval_reviewer_probe_unavailable",
-                                                                 "The reviewer compatibility check is unavailable."));
+            ScaffoldMessengerX::showWarning(
+                container, project_config::text(container, "llm.settings.approval_reviewer_probe_unavailable",
+                                                "The reviewer compatibility check is unavailable."));
         co_return false;
     }
     m_compatibility = answer;
@@ -570,10 +572,9 @@ QCoro::Task<bool> ChatSettingsDialog::validateApprovalReviewerSelection(bool sho
     const bool compatible = answer == llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_COMPATIBLE;
     if (!compatible && showFeedback)
         ScaffoldMessengerX::showWarning(
-            container,
-            project_config::text(container, "llm.settings.approval_reviewer_incompatible",
-                                 "This model cannot produce the strict reviewer response and "
-                                 "will not be saved."));
+            container, project_config::text(container, "llm.settings.approval_reviewer_incompatible",
+                                            "This model cannot produce the strict reviewer response and "
+                                            "will not be saved."));
     co_return compatible;
 }
 

@@ -59,7 +59,7 @@ QString actionFallback(GoalAction action)
     return QStringLiteral("清除选择");
 }
 
-}  // namespace
+} // namespace
 
 GoalComposerControl::GoalComposerControl(ProviderContainer &container, bool compact, QWidget *parent)
     : QWidget(parent)
@@ -187,7 +187,8 @@ void GoalComposerControl::rebuildMenu(const GoalRuntime &goal)
         action->setObjectName(QStringLiteral("llm_goal_action_") + key.section(QLatin1Char('.'), 2));
         action->setEnabled(item.enabled);
         const GoalAction chosen = item.action;
-        connect(action, &QAction::triggered, this, [this, goal, chosen] { fireAndForget(handleGoalAction(goal, chosen)); });
+        connect(action, &QAction::triggered, this,
+                [this, goal, chosen] { fireAndForget(handleGoalAction(goal, chosen)); });
     }
 }
 

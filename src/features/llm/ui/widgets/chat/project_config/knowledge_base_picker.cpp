@@ -36,8 +36,8 @@ QCoro::Task<> storeKnowledgeBases(ProviderContainer &container, ChatProject proj
 class KnowledgeBasePickerContent final : public QWidget
 {
 public:
-    KnowledgeBasePickerContent(ProviderContainer &container, const QList<KnowledgeBaseChoice> &listed, QStringList selection,
-                               project_config::PickerTitle *title, QWidget *parent)
+    KnowledgeBasePickerContent(ProviderContainer &container, const QList<KnowledgeBaseChoice> &listed,
+                               QStringList selection, project_config::PickerTitle *title, QWidget *parent)
         : QWidget(parent)
         , m_container(container)
         , m_selection(std::move(selection))
@@ -56,7 +56,8 @@ public:
             empty->setFullText(project_config::text(container, "llm.kb_picker.empty", "暂无知识库，请先创建"));
             empty->setAlignment(Qt::AlignCenter);
             empty->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            empty->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant));
+            empty->setStyleSheet(
+                ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant));
             outer->addWidget(empty, 1);
         } else {
             auto *scroll = new QScrollArea(this);
@@ -185,7 +186,7 @@ private:
     QHash<QString, QPointer<QCheckBox>> m_checks;
 };
 
-}  // namespace
+} // namespace
 
 QCoro::Task<> updateProjectKnowledgeBases(ProviderContainer &container, ChatProject project, QStringList chosenIds)
 {
@@ -228,15 +229,14 @@ ResponsiveDialog *showKnowledgeBasePicker(QWidget *context, ProviderContainer &c
             container,
             project_config::text(container, "llm.feedback.kb_load_failed", "知识库加载失败: {error}",
                                  {{QStringLiteral("error"), publicErrorMessage(listed.error())}}),
-            FeedbackAction{project_config::text(container, "common.retry", "重试"),
-                           [scope, source] {
+            FeedbackAction{project_config::text(container, "common.retry", "重试"), [scope, source] {
                                if (source)
                                    scope->invalidate(*source);
                            }});
         return nullptr;
     }
-    const QList<KnowledgeBaseChoice> knowledgeBases =
-        listed.valueOrNull() ? *listed.valueOrNull() : QList<KnowledgeBaseChoice>();
+    const QList<KnowledgeBaseChoice> knowledgeBases = listed.valueOrNull() ? *listed.valueOrNull()
+                                                                           : QList<KnowledgeBaseChoice>();
 
     auto *dialog = new ResponsiveDialog(context, true);
     dialog->setObjectName(MCPDebugKeys::llmKbPicker());

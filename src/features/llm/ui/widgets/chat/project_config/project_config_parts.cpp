@@ -71,4 +71,4 @@ QLabel *chipLabel(const QString &text, int maxWidth, QWidget *parent)
     return chip;
 }
 
-}  // namespace project_config
+} // namespace project_config

@@ -40,4 +40,4 @@ QLabel *iconLabel(const QString &icon, const QColor &color, int size, QWidget *p
 // A small rounded label at most maxWidth wide, cut with an ellipsis.
 QLabel *chipLabel(const QString &text, int maxWidth, QWidget *parent);
 
-}  // namespace project_config
+} // namespace project_config

@@ -144,8 +144,9 @@ public:
         m_search->setAccessibleName(m_search->placeholderText());
         m_search->addAction(AppIcons::icon(QStringLiteral("search"), theme.colorScheme.onSurfaceVariant, 18),
                             QLineEdit::LeadingPosition);
-        m_clearSearch = m_search->addAction(
-            AppIcons::icon(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, 18), QLineEdit::TrailingPosition);
+        m_clearSearch =
+            m_search->addAction(AppIcons::icon(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, 18),
+                                QLineEdit::TrailingPosition);
         m_clearSearch->setObjectName(MCPDebugKeys::llmSkillPickerClearSearch());
         m_clearSearch->setToolTip(project_config::text(container, "skill.picker.clear_search", "清除搜索"));
         m_clearSearch->setVisible(false);
@@ -188,8 +189,8 @@ public:
         m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_body->addWidget(m_listScroll);
 
-        auto *noMatch
-            = new QLabel(project_config::text(container, "skill.picker.search_empty", "没有匹配的技能"), m_body);
+        auto *noMatch =
+            new QLabel(project_config::text(container, "skill.picker.search_empty", "没有匹配的技能"), m_body);
         noMatch->setObjectName(MCPDebugKeys::llmSkillPickerNoMatch());
         noMatch->setAlignment(Qt::AlignCenter);
         noMatch->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant));
@@ -296,15 +297,14 @@ private:
                                                 {{QStringLiteral("count"), QString::number(m_selection.size())}}));
 
         const QSet<QString> chosen(m_selection.cbegin(), m_selection.cend());
-        const project_config::TokenBudgetView budget =
-            project_config::tokenBudgetView(m_state.totalTokens(chosen));
+        const project_config::TokenBudgetView budget = project_config::tokenBudgetView(m_state.totalTokens(chosen));
         m_budget->setVisible(m_initialised && !m_selection.isEmpty());
         const QColor tone = budget.overBudget ? ThemeContextX::statusVisual(this).warning : theme.colorScheme.primary;
         const TrArgs args{{QStringLiteral("used"), QString::number(budget.used)},
                           {QStringLiteral("max"), QString::number(budget.maximum)}};
-        m_budgetIcon->setPixmap(AppIcons::icon(budget.overBudget ? QStringLiteral("warning") : QStringLiteral("data_usage"),
-                                               tone, 16)
-                                    .pixmap(16, 16));
+        m_budgetIcon->setPixmap(
+            AppIcons::icon(budget.overBudget ? QStringLiteral("warning") : QStringLiteral("data_usage"), tone, 16)
+                .pixmap(16, 16));
         m_budgetIcon->setAccessibleName(
             budget.overBudget
                 ? project_config::text(m_container, "skill.picker.token_warning_semantics", "警告：超出 Token 预算")
@@ -399,9 +399,8 @@ private:
         name->setMaximumLines(2);
         name->setFullText(skill.name);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        name->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, selectable
-                                                                                 ? theme.colorScheme.onSurface
-                                                                                 : theme.colorScheme.onSurfaceVariant));
+        name->setStyleSheet(ThemeContextX::textCss(
+            theme.textTheme.bodyMedium, selectable ? theme.colorScheme.onSurface : theme.colorScheme.onSurfaceVariant));
         texts->addWidget(name);
         // The dialog is always narrower than 600: the metadata stands below the name.
         auto *meta = new QHBoxLayout;
@@ -517,7 +516,7 @@ private:
     QHash<QString, QPointer<QCheckBox>> m_checks;
 };
 
-}  // namespace
+} // namespace
 
 ResponsiveDialog *showSkillPicker(QWidget *context, ProviderContainer &container)
 {

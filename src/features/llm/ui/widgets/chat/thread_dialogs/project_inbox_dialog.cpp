@@ -45,7 +45,8 @@ struct KindChip
 const KindChip kKindChips[] = {
     {std::nullopt, "llm.project_inbox.filter.all", "llm_project_inbox_filter_all"},
     {llmpb::PROJECT_INBOX_ITEM_KIND_GOAL, "llm.project_inbox.kind.goal", "llm_project_inbox_filter_goal"},
-    {llmpb::PROJECT_INBOX_ITEM_KIND_SUB_AGENT, "llm.project_inbox.kind.sub_agent", "llm_project_inbox_filter_sub_agent"},
+    {llmpb::PROJECT_INBOX_ITEM_KIND_SUB_AGENT, "llm.project_inbox.kind.sub_agent",
+     "llm_project_inbox_filter_sub_agent"},
     {llmpb::PROJECT_INBOX_ITEM_KIND_COLLABORATION, "llm.project_inbox.kind.collaboration",
      "llm_project_inbox_filter_collaboration"},
 };
@@ -150,7 +151,8 @@ void InboxView::buildTitle()
     text->setFont(font);
     row->addWidget(text);
     auto *icon = new QLabel(title);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("inbox"), theme.colorScheme.onSurfaceVariant, 20, devicePixelRatioF()));
+    icon->setPixmap(
+        AppIcons::pixmap(QStringLiteral("inbox"), theme.colorScheme.onSurfaceVariant, 20, devicePixelRatioF()));
     row->addWidget(icon);
     m_badge = new QLabel(title);
     m_badge->setObjectName(MCPDebugKeys::llmProjectInboxUnreadCount());
@@ -214,9 +216,14 @@ QWidget *InboxView::tile(const llmpb::ProjectInboxItem &item)
     line->setSpacing(10);
     QString iconName = QStringLiteral("forum");
     switch (readEnum(item.kind())) {
-    case llmpb::PROJECT_INBOX_ITEM_KIND_GOAL: iconName = QStringLiteral("flag"); break;
-    case llmpb::PROJECT_INBOX_ITEM_KIND_SUB_AGENT: iconName = QStringLiteral("smart_toy"); break;
-    default: break;
+    case llmpb::PROJECT_INBOX_ITEM_KIND_GOAL:
+        iconName = QStringLiteral("flag");
+        break;
+    case llmpb::PROJECT_INBOX_ITEM_KIND_SUB_AGENT:
+        iconName = QStringLiteral("smart_toy");
+        break;
+    default:
+        break;
     }
     auto *icon = new QLabel(row);
     icon->setObjectName(MCPDebugKeys::llmProjectInboxKindIcon());
@@ -251,10 +258,10 @@ QWidget *InboxView::tile(const llmpb::ProjectInboxItem &item)
         line->addWidget(mark, 0, Qt::AlignTop);
     }
     if (thread_dialogs::inboxOffersOpen(item)) {
-        QToolButton *openButton = thread_dialogs::iconButton(
-            row, QStringLiteral("open_in_new"),
-            thread_dialogs::localized(m_container, QStringLiteral("llm.project_inbox.open")),
-            MCPDebugKeys::llmProjectInboxOpen(id));
+        QToolButton *openButton =
+            thread_dialogs::iconButton(row, QStringLiteral("open_in_new"),
+                                       thread_dialogs::localized(m_container, QStringLiteral("llm.project_inbox.open")),
+                                       MCPDebugKeys::llmProjectInboxOpen(id));
         connect(openButton, &QToolButton::clicked, this, [this, item] { fireAndForget(open(item)); });
         line->addWidget(openButton, 0, Qt::AlignTop);
     }

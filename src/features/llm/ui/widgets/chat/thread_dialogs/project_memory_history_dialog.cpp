@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/project_memory_history_dialog.h"
 
+#include "base/errors.h"
 #include "core/async/background.h"
 #include "core/async/clock.h"
 #include "core/async/uncaught_error.h"
@@ -7,9 +8,9 @@
 #include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/state/provider_watcher.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
-#include "base/errors.h"
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/progress_ring.h"
@@ -23,7 +24,6 @@
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
-#include "core/state/provider_watcher.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -186,9 +186,9 @@ QWidget *MemoryHistoryView::item(const ProjectMemory &memory)
     auto *wrap = new WrapLayout(head, 8, 4);
     wrap->setContentsMargins(0, 0, 0, 0);
     const thread_dialogs::MemoryHistoryState state = thread_dialogs::memoryHistoryState(memory, systemClock().now());
-    const QColor dot = state == thread_dialogs::MemoryHistoryState::revoked ? status.warning
-        : state == thread_dialogs::MemoryHistoryState::expired              ? theme.colorScheme.outline
-                                                                            : status.success;
+    const QColor dot = state == thread_dialogs::MemoryHistoryState::revoked   ? status.warning
+                       : state == thread_dialogs::MemoryHistoryState::expired ? theme.colorScheme.outline
+                                                                              : status.success;
     QWidget *stateChip = thread_dialogs::chip(
         thread_dialogs::localized(m_container, thread_dialogs::memoryHistoryStateKey(state)), head, dot);
     stateChip->setObjectName(MCPDebugKeys::llmProjectMemoryHistoryState());
@@ -284,13 +284,13 @@ QCoro::Task<> MemoryHistoryView::importBundle()
         if (!self)
             co_return;
         const ProjectMemoryImportPlan &plan = preview.plan;
-        const QString message
-            = thread_dialogs::localized(container, QStringLiteral("llm.memory_import.confirm_message"), {},
-                                        {{QStringLiteral("total"), plan.totalCount},
-                                         {QStringLiteral("new"), plan.newCount},
-                                         {QStringLiteral("duplicate"), plan.duplicateCount},
-                                         {QStringLiteral("digest"), plan.digest},
-                                         {QStringLiteral("days"), plan.retentionDays}});
+        const QString message = thread_dialogs::localized(container,
+                                                          QStringLiteral("llm.memory_import.confirm_message"), {},
+                                                          {{QStringLiteral("total"), plan.totalCount},
+                                                           {QStringLiteral("new"), plan.newCount},
+                                                           {QStringLiteral("duplicate"), plan.duplicateCount},
+                                                           {QStringLiteral("digest"), plan.digest},
+                                                           {QStringLiteral("days"), plan.retentionDays}});
         auto ask = thread_dialogs::askConfirmation(this, container, QStringLiteral("llm.memory_import.confirm_title"),
                                                    message, QStringLiteral("llm.memory_import.confirm"),
                                                    MCPDebugKeys::llmProjectMemoryImportConfirm());
@@ -339,7 +339,8 @@ QCoro::Task<> MemoryHistoryView::rebuild()
 QCoro::Task<> ProjectMemoryHistoryDialog::show(QWidget *context, ProviderContainer &container, QString projectId)
 {
     LLMGrpcService *service = container.read(projectMemoryReviewServiceProvider);
-    auto run = show(context, container, std::move(projectId), std::make_shared<ServiceProjectMemoryImportGateway>(*service),
+    auto run = show(context, container, std::move(projectId),
+                    std::make_shared<ServiceProjectMemoryImportGateway>(*service),
                     std::make_shared<FilePickerProjectMemoryImportSource>());
     co_await run;
 }
@@ -351,8 +352,8 @@ QCoro::Task<> ProjectMemoryHistoryDialog::show(QWidget *context, ProviderContain
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(context, true);
     dialog->setObjectName(MCPDebugKeys::llmProjectMemoryHistoryDialog());
     dialog->setTitle(thread_dialogs::localized(container, QStringLiteral("llm.memory_history.title")));
-    auto *view = new MemoryHistoryView(container, std::move(projectId), std::move(importGateway), std::move(fileSource),
-                                       dialog);
+    auto *view =
+        new MemoryHistoryView(container, std::move(projectId), std::move(importGateway), std::move(fileSource), dialog);
     dialog->setContent(view);
     view->setFixedWidth(std::min(620, view->width()));
     QToolButton *rebuildButton = thread_dialogs::textButton(

@@ -166,9 +166,9 @@ QWidget *CheckpointView::card(const llmpb::ThreadCheckpoint &checkpoint)
     wrap->addWidget(thread_dialogs::chip(
         thread_dialogs::localized(m_container, thread_dialogs::checkpointTriggerKey(checkpoint.trigger())), head));
     if (active) {
-        QWidget *activeChip
-            = thread_dialogs::chip(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.active")),
-                                   head, ThemeContextX::statusVisual(this).success);
+        QWidget *activeChip =
+            thread_dialogs::chip(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.active")), head,
+                                 ThemeContextX::statusVisual(this).success);
         activeChip->setObjectName(MCPDebugKeys::llmCheckpointActiveChip());
         wrap->addWidget(activeChip);
     }
@@ -360,8 +360,8 @@ QCoro::Task<int> CheckpointView::showPreview(const llmpb::ThreadCheckpointRestor
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
     if (eligible) {
-        auto *restoreButton
-            = new QPushButton(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.restore")), dialog);
+        auto *restoreButton =
+            new QPushButton(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.restore")), dialog);
         restoreButton->setObjectName(MCPDebugKeys::llmCheckpointRestore(fromWire(checkpoint.checkpoint_id())));
         restoreButton->setDefault(true);
         restoreButton->setProperty("variant", QStringLiteral("filled"));
@@ -380,8 +380,9 @@ QCoro::Task<> CheckpointView::restore(QPointer<ResponsiveDialog> previewDialog,
     const QString checkpointId = fromWire(preview.checkpoint().checkpoint_id());
     const QString requestId = requestIdFor(m_restoreRequestIds, checkpointId);
     try {
-        auto call = gateway().restoreThreadCheckpoint(checkpointId, preview.history_revision(), preview.thread_version(),
-                                                      requestId, fromWire(preview.checkpoint().thread_id()));
+        auto call = gateway().restoreThreadCheckpoint(checkpointId, preview.history_revision(),
+                                                      preview.thread_version(), requestId,
+                                                      fromWire(preview.checkpoint().thread_id()));
         co_await call;
     } catch (const std::exception &) {
         if (self)
@@ -412,7 +413,8 @@ QCoro::Task<> CheckpointView::retry(llmpb::ThreadCheckpoint checkpoint)
     m_busy = checkpointId;
     render();
     try {
-        auto call = gateway().retryThreadCheckpoint(thread.version(), checkpointId, requestId, fromWire(thread.thread_id()));
+        auto call =
+            gateway().retryThreadCheckpoint(thread.version(), checkpointId, requestId, fromWire(thread.thread_id()));
         co_await call;
         if (self) {
             m_retryRequestIds.remove(checkpointId);

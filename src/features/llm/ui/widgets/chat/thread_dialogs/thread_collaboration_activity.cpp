@@ -398,8 +398,8 @@ QWidget *ThreadCollaborationActivity::row(const llmpb::AgentMessage &message)
         iconName = QStringLiteral("warning");
     else if (iconKind == thread_dialogs::ActivityIcon::unread)
         iconName = QStringLiteral("mark_email_unread");
-    const QColor iconColor
-        = iconKind == thread_dialogs::ActivityIcon::attention ? theme.colorScheme.error : theme.colorScheme.onSurface;
+    const QColor iconColor = iconKind == thread_dialogs::ActivityIcon::attention ? theme.colorScheme.error
+                                                                                 : theme.colorScheme.onSurface;
     auto *icon = new QLabel(item);
     icon->setObjectName(MCPDebugKeys::llmThreadCollaborationIcon());
     icon->setProperty("iconName", iconName);
@@ -409,8 +409,8 @@ QWidget *ThreadCollaborationActivity::row(const llmpb::AgentMessage &message)
     line->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title
-        = new QLabel(thread_dialogs::activityTitle(run_workspace::i18nOf(m_container), message, outgoing), item);
+    auto *title =
+        new QLabel(thread_dialogs::activityTitle(run_workspace::i18nOf(m_container), message, outgoing), item);
     title->setObjectName(MCPDebugKeys::llmThreadCollaborationTitle());
     title->setWordWrap(true);
     texts->addWidget(title);

@@ -42,9 +42,9 @@ namespace {
 constexpr int kMessageMaxLength = 16384;
 
 const QList<llmpb::AgentMessageKind> kKinds{
-    llmpb::AGENT_MESSAGE_KIND_DELEGATION, llmpb::AGENT_MESSAGE_KIND_FOLLOW_UP,
-    llmpb::AGENT_MESSAGE_KIND_PROGRESS,   llmpb::AGENT_MESSAGE_KIND_RESULT,
-    llmpb::AGENT_MESSAGE_KIND_BLOCKED,    llmpb::AGENT_MESSAGE_KIND_CANCEL_REQUEST,
+    llmpb::AGENT_MESSAGE_KIND_DELEGATION,   llmpb::AGENT_MESSAGE_KIND_FOLLOW_UP,
+    llmpb::AGENT_MESSAGE_KIND_PROGRESS,     llmpb::AGENT_MESSAGE_KIND_RESULT,
+    llmpb::AGENT_MESSAGE_KIND_BLOCKED,      llmpb::AGENT_MESSAGE_KIND_CANCEL_REQUEST,
     llmpb::AGENT_MESSAGE_KIND_USER_GUIDANCE};
 
 QString kindSlug(llmpb::AgentMessageKind kind)
@@ -154,8 +154,8 @@ void CollaborationForm::build()
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(10);
 
-    auto *description
-        = new QLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.description")), body);
+    auto *description =
+        new QLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.description")), body);
     description->setWordWrap(true);
     column->addWidget(description);
 
@@ -278,10 +278,10 @@ void CollaborationForm::build()
     auto *triggerRow = new QHBoxLayout;
     auto *triggerTexts = new QVBoxLayout;
     triggerTexts->setSpacing(2);
-    auto *triggerTitle
-        = new QLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.trigger_turn"),
-                                               QStringLiteral("唤醒并继续目标会话")),
-                     body);
+    auto *triggerTitle =
+        new QLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.trigger_turn"),
+                                             QStringLiteral("唤醒并继续目标会话")),
+                   body);
     triggerTitle->setWordWrap(true);
     triggerTexts->addWidget(triggerTitle);
     triggerTexts->addWidget(run_workspace::smallLabel(
@@ -361,7 +361,8 @@ QCoro::Task<> CollaborationForm::loadTargets()
             m_targetBox->addItem(m_targetBox->fontMetrics().elidedText(label, Qt::ElideRight, 440), id);
             const int index = m_targetBox->count() - 1;
             m_targetBox->setItemData(index, label, Qt::ToolTipRole);
-            m_targetBox->setItemData(index, QStringLiteral("llm_thread_target_") + MCPDebugKeys::slug(id), Qt::UserRole + 1);
+            m_targetBox->setItemData(index, QStringLiteral("llm_thread_target_") + MCPDebugKeys::slug(id),
+                                     Qt::UserRole + 1);
         }
     }
     m_targetBox->setCurrentIndex(-1);
@@ -446,9 +447,8 @@ QCoro::Task<> CollaborationForm::send()
     if (!self)
         co_return;
     container.notifier(appFeedbackProvider)
-        .success(thread_dialogs::localized(container,
-                                           triggerTurn ? QStringLiteral("llm.collaboration.sent_and_started")
-                                                       : QStringLiteral("llm.collaboration.sent")));
+        .success(thread_dialogs::localized(container, triggerTurn ? QStringLiteral("llm.collaboration.sent_and_started")
+                                                                  : QStringLiteral("llm.collaboration.sent")));
     if (m_dialog)
         m_dialog->accept();
 }

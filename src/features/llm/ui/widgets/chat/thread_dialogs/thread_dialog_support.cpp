@@ -81,7 +81,8 @@ QLabel *centredNote(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::of(parent).colorScheme.onSurfaceVariant.name()));
+    label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(ThemeContextX::of(parent).colorScheme.onSurfaceVariant.name()));
     return label;
 }
 

@@ -18,14 +18,14 @@ class ResponsiveDialog;
 // What the checkpoint, collaboration, inbox and memory history dialogs share.
 namespace thread_dialogs {
 
-QString localized(ProviderContainer &container, const QString &key, const QString &fallback = {}, const TrArgs &args = {});
+QString localized(ProviderContainer &container, const QString &key, const QString &fallback = {},
+                  const TrArgs &args = {});
 // Opens the dialog and waits until it closes, then deletes it. Delete-on-close
 // is turned off: a dialog gone before its queued finished never resumes the wait.
 QCoro::Task<int> runDialog(QPointer<ResponsiveDialog> dialog);
 // AppDialog's confirm (or its danger form), awaited: true only for a confirm.
-QCoro::Task<bool> askConfirmation(QWidget *parent, ProviderContainer &container, QString titleKey,
-                                  QString message, QString confirmKey, QString confirmObjectName,
-                                  bool danger = false);
+QCoro::Task<bool> askConfirmation(QWidget *parent, ProviderContainer &container, QString titleKey, QString message,
+                                  QString confirmKey, QString confirmObjectName, bool danger = false);
 // A flat button with text beside its icon in the primary colour.
 QToolButton *textButton(QWidget *parent, const QString &text, const QString &icon, const QString &objectName);
 // An icon-only button with a tooltip.

@@ -20,7 +20,7 @@
 using toolbar_dialogs::uiText;
 
 QCoro::Task<std::optional<DiagnosticExportOptions>> DiagnosticExportDialog::show(QWidget *parent,
-                                                                                  ProviderContainer &container)
+                                                                                 ProviderContainer &container)
 {
     QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(parent, false);
     dialog->setObjectName(MCPDebugKeys::diagnosticExportDialog());
@@ -61,16 +61,17 @@ QCoro::Task<std::optional<DiagnosticExportOptions>> DiagnosticExportDialog::show
         &DiagnosticExportOptions::includeVisibleMessages);
     row("diagnostic-export-execution-state", "llm.diagnostic_export.execution",
         &DiagnosticExportOptions::includeExecutionState);
-    row("diagnostic-export-internal-trace", "llm.diagnostic_export.trace", &DiagnosticExportOptions::includeInternalTrace,
-        "llm.diagnostic_export.trace_desc");
+    row("diagnostic-export-internal-trace", "llm.diagnostic_export.trace",
+        &DiagnosticExportOptions::includeInternalTrace, "llm.diagnostic_export.trace_desc");
 
     const StatusVisualTheme status = ThemeContextX::statusVisual(content);
     auto *warning = new QLabel(uiText(container, "llm.diagnostic_export.warning_redacted"), content);
     warning->setObjectName(MCPDebugKeys::diagnosticExportWarning());
     warning->setWordWrap(true);
     warning->setContentsMargins(12, 10, 12, 10);
-    warning->setStyleSheet(QStringLiteral("QLabel#diagnostic-export-warning { background: %1; color: %2; border-radius: 8px; }")
-                               .arg(status.warningContainer.name(), status.onWarningContainer.name()));
+    warning->setStyleSheet(
+        QStringLiteral("QLabel#diagnostic-export-warning { background: %1; color: %2; border-radius: 8px; }")
+            .arg(status.warningContainer.name(), status.onWarningContainer.name()));
     column->addSpacing(8);
     column->addWidget(warning);
 

@@ -3,6 +3,7 @@
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/llm.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
@@ -26,7 +27,6 @@
 #include "features/llm/ui/widgets/chat/toolbar/diagnostic_export_dialog.h"
 #include "features/llm/ui/widgets/chat/toolbar/thread_lifecycle_dialog.h"
 #include "features/llm/ui/widgets/chat/toolbar/toolbar_dialog_support.h"
-#include "core/debug/mcp_debug_keys.h"
 #include "protocol/llm/permission_rules.h"
 #include "protocol/llm/wire_text.h"
 #include "protocol/wire/enum_read.h"
@@ -99,7 +99,7 @@ QCoro::Task<std::optional<int>> chooseFromList(QWidget *parent, QString dialogKe
     co_return result;
 }
 
-}  // namespace
+} // namespace
 
 LLMToolbarMenu::LLMToolbarMenu(ProviderContainer &container, QWidget *parent)
     : QToolButton(parent)
@@ -138,8 +138,9 @@ void LLMToolbarMenu::applyTexts()
     for (const toolbar_screens::MenuEntry &entry : toolbar_screens::menuEntries()) {
         if (index++ == toolbar_screens::kMenuDividerAfter)
             m_menu->addSeparator();
-        QAction *action = m_menu->addAction(AppIcons::icon(QString::fromLatin1(entry.icon), scheme.onSurfaceVariant, 20),
-                                            uiText(m_container, entry.labelKey));
+        QAction *action =
+            m_menu->addAction(AppIcons::icon(QString::fromLatin1(entry.icon), scheme.onSurfaceVariant, 20),
+                              uiText(m_container, entry.labelKey));
         const QString value = QString::fromLatin1(entry.value);
         action->setData(value);
         action->setObjectName(QString::fromLatin1(entry.automationKey));
@@ -293,9 +294,9 @@ QCoro::Task<std::optional<QString>> LLMToolbarMenu::chooseToolApproval(ChatProje
     const std::optional<int> chosen = co_await std::move(picking);
     if (!chosen || !self || *chosen == current)
         co_return std::nullopt;
-    auto setting = container.read(threadGatewayProvider)
-                       ->setThreadToolApprovalPolicy(thread.version(), policies[size_t(*chosen)].policy,
-                                                     project.threadId);
+    auto setting =
+        container.read(threadGatewayProvider)
+            ->setThreadToolApprovalPolicy(thread.version(), policies[size_t(*chosen)].policy, project.threadId);
     co_await std::move(setting);
     co_return uiText(container, "llm.tool_approval.updated");
 }
@@ -315,9 +316,10 @@ QCoro::Task<std::optional<QString>> LLMToolbarMenu::choosePermissionProfile(Chat
     for (const toolbar_screens::BuiltInProfileChoice &builtIn : toolbar_screens::builtInProfileChoices()) {
         const QString key = QStringLiteral("llm.permission_profile.") + QString::fromLatin1(builtIn.name);
         refs.append(builtInProfileRef(builtIn.profile));
-        choices.append({i18n.tr(key), i18n.tr(key + QStringLiteral("_description")) + QLatin1Char('\n')
-                                          + toolbar_screens::speechCapabilitySummary(
-                                              i18n, toolbar_screens::builtInSpeechDecisions(builtIn.profile)),
+        choices.append({i18n.tr(key),
+                        i18n.tr(key + QStringLiteral("_description")) + QLatin1Char('\n')
+                            + toolbar_screens::speechCapabilitySummary(
+                                i18n, toolbar_screens::builtInSpeechDecisions(builtIn.profile)),
                         QStringLiteral("llm_permission_profile_choice_") + QString::fromLatin1(builtIn.name)});
     }
     for (const llmpb::AgentConfiguredPermissionProfile &profile : toolbar_screens::uniqueConfiguredProfiles(listed)) {
@@ -370,8 +372,8 @@ QCoro::Task<std::optional<QString>> LLMToolbarMenu::switchThreadMemory(ChatProje
     QPushButton *cancel = toolbar_dialogs::dialogButton(dialog, uiText(container, "common.cancel", "取消"), false,
                                                         QStringLiteral("llm_thread_memory_cancel"));
     QPushButton *flip = toolbar_dialogs::dialogButton(
-        dialog, on ? uiText(container, "llm.thread_memory.disable") : uiText(container, "llm.thread_memory.enable"), true,
-        MCPDebugKeys::llmThreadMemorySwitch());
+        dialog, on ? uiText(container, "llm.thread_memory.disable") : uiText(container, "llm.thread_memory.enable"),
+        true, MCPDebugKeys::llmThreadMemorySwitch());
     dialog->addAction(cancel);
     dialog->addAction(flip);
     auto wanted = std::make_shared<std::optional<bool>>();
@@ -386,11 +388,11 @@ QCoro::Task<std::optional<QString>> LLMToolbarMenu::switchThreadMemory(ChatProje
     if (!*wanted || !self)
         co_return std::nullopt;
     const bool enable = **wanted;
-    auto setting = container.read(threadGatewayProvider)
-                       ->setThreadMemoryMode(thread.version(),
-                                             enable ? llmpb::THREAD_MEMORY_MODE_ENABLED
-                                                    : llmpb::THREAD_MEMORY_MODE_DISABLED,
-                                             project.threadId);
+    auto setting =
+        container.read(threadGatewayProvider)
+            ->setThreadMemoryMode(thread.version(),
+                                  enable ? llmpb::THREAD_MEMORY_MODE_ENABLED : llmpb::THREAD_MEMORY_MODE_DISABLED,
+                                  project.threadId);
     co_await std::move(setting);
     co_return enable ? uiText(container, "llm.thread_memory.enabled") : uiText(container, "llm.thread_memory.disabled");
 }

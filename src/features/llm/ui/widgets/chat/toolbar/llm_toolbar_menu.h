@@ -45,8 +45,8 @@ private:
     QCoro::Task<> clearMessages();
     // A change of the current thread: its success text, or none when it
     // stopped on the way (a choice left open, the menu gone).
-    using ThreadChange =
-        QCoro::Task<std::optional<QString>> (LLMToolbarMenu::*)(ChatProject project, llmpb::Thread thread);
+    using ThreadChange = QCoro::Task<std::optional<QString>> (LLMToolbarMenu::*)(ChatProject project,
+                                                                                 llmpb::Thread thread);
     // Finds the current thread and runs the change on it; any failure on the
     // way shows failedKey's text.
     QCoro::Task<> changeCurrentThread(const char *failedKey, ThreadChange change);

@@ -107,8 +107,9 @@ void SystemTTSButton::rebuildMenu()
             label = uiText(m_container, "llm.system_tts.disable");
             break;
         case SpeechAction::download:
-            label = uiText(m_container, "llm.system_tts.download_model", "",
-                         {{QStringLiteral("name"), fromWire(toolbar_screens::downloadableModel(*state)->display_name())}});
+            label = uiText(
+                m_container, "llm.system_tts.download_model", "",
+                {{QStringLiteral("name"), fromWire(toolbar_screens::downloadableModel(*state)->display_name())}});
             break;
         case SpeechAction::pause:
             label = uiText(m_container, "llm.system_tts.pause");
@@ -161,8 +162,8 @@ QCoro::Task<> SystemTTSButton::perform(SpeechAction action)
     }
     case SpeechAction::download: {
         const std::optional<speechpb::SystemTTSState> state = current();
-        const std::optional<speechpb::SystemTTSModel> model =
-            state ? toolbar_screens::downloadableModel(*state) : std::nullopt;
+        const std::optional<speechpb::SystemTTSModel> model = state ? toolbar_screens::downloadableModel(*state)
+                                                                    : std::nullopt;
         if (!model || !self || !isVisible())
             co_return;
         auto dialog = SystemTTSModelDownloadDialog::show(this, container, *model);
@@ -202,11 +203,12 @@ private:
     std::function<bool()> m_closable;
 };
 
-const char *const kStageKeys[] = {"llm.system_tts.download_stage.downloading", "llm.system_tts.download_stage.verifying",
-                                  "llm.system_tts.download_stage.installing", "llm.system_tts.download_stage.completed"};
+const char *const kStageKeys[] = {"llm.system_tts.download_stage.downloading",
+                                  "llm.system_tts.download_stage.verifying", "llm.system_tts.download_stage.installing",
+                                  "llm.system_tts.download_stage.completed"};
 const char *const kStageIcons[] = {"download", "verified", "install_desktop", "check_circle_outline"};
 
-}  // namespace
+} // namespace
 
 QCoro::Task<> SystemTTSModelDownloadDialog::show(QWidget *parent, ProviderContainer &container,
                                                  speechpb::SystemTTSModel model)
@@ -218,9 +220,9 @@ QCoro::Task<> SystemTTSModelDownloadDialog::show(QWidget *parent, ProviderContai
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto *description = new QLabel(
-        uiText(container, "llm.system_tts.download_description", "", {{QStringLiteral("name"), fromWire(model.display_name())}}),
-        content);
+    auto *description = new QLabel(uiText(container, "llm.system_tts.download_description", "",
+                                          {{QStringLiteral("name"), fromWire(model.display_name())}}),
+                                   content);
     description->setWordWrap(true);
     column->addWidget(description);
     auto *stages = new QWidget(content);
@@ -275,7 +277,7 @@ QCoro::Task<> SystemTTSModelDownloadDialog::show(QWidget *parent, ProviderContai
     const auto closable = [&container, callEnded] {
         const auto &progress = container.notifier(systemTTSProvider).downloadProgress();
         return toolbar_screens::downloadFinished(progress)
-            || (*callEnded && !container.notifier(systemTTSProvider).modelDownloading());
+               || (*callEnded && !container.notifier(systemTTSProvider).modelDownloading());
     };
     dialog->installEventFilter(new DismissGuard(dialog, closable));
     const auto update = [&container, rows, bar, bytes, failed, close, closable, content] {
@@ -301,13 +303,13 @@ QCoro::Task<> SystemTTSModelDownloadDialog::show(QWidget *parent, ProviderContai
         bytes->setVisible(fraction.has_value());
         if (fraction) {
             bar->setValue(int(*fraction * 1000.0 + 0.5));
-            bytes->setText(uiText(container, "llm.system_tts.download_bytes", "",
-                                {{QStringLiteral("downloaded"), toolbar_screens::formatMiB(progress->downloaded_bytes())},
-                                 {QStringLiteral("total"), toolbar_screens::formatMiB(progress->total_bytes())},
-                                 {QStringLiteral("percent"), QString::number(int(*fraction * 100.0))}}));
+            bytes->setText(
+                uiText(container, "llm.system_tts.download_bytes", "",
+                       {{QStringLiteral("downloaded"), toolbar_screens::formatMiB(progress->downloaded_bytes())},
+                        {QStringLiteral("total"), toolbar_screens::formatMiB(progress->total_bytes())},
+                        {QStringLiteral("percent"), QString::number(int(*fraction * 100.0))}}));
         }
-        failed->setVisible(progress
-                           && progress->stage() == speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED);
+        failed->setVisible(progress && progress->stage() == speechpb::SYSTEM_TTS_MODEL_DOWNLOAD_STAGE_FAILED);
         failed->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.error.name()));
         close->setVisible(closable());
     };

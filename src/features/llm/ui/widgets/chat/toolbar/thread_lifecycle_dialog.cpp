@@ -61,7 +61,8 @@ ThreadLifecycleView::ThreadLifecycleView(ProviderContainer &container, ChatProje
     }
     chipRow->addStretch(1);
     column->addWidget(chips);
-    column->addWidget(new ThreadLifecycleReconciliationBanner(m_container, QStringLiteral("dialog"), m_project.id, this));
+    column->addWidget(
+        new ThreadLifecycleReconciliationBanner(m_container, QStringLiteral("dialog"), m_project.id, this));
     column->addSpacing(4);
 
     auto *bodyHolder = new QWidget(this);
@@ -154,8 +155,9 @@ QCoro::Task<> ThreadLifecycleView::mutate(llmpb::Thread thread, llmpb::ThreadLif
     m_busyThreadId = id;
     rebuild();
     try {
-        auto mutation = container.notifier(threadBranchControllerProvider)
-                            .mutateLifecycle(thread, action, uiText(container, "llm.sidebar.new_task_default", "新任务"));
+        auto mutation =
+            container.notifier(threadBranchControllerProvider)
+                .mutateLifecycle(thread, action, uiText(container, "llm.sidebar.new_task_default", "新任务"));
         const std::optional<ThreadLifecycleMutationResult> result = co_await std::move(mutation);
         if (result && self) {
             if (result->reconciliation == ThreadLifecycleReconciliation::pending)
@@ -269,10 +271,9 @@ QWidget *ThreadLifecycleView::tile(const llmpb::Thread &thread)
     titleLabel->setObjectName(MCPDebugKeys::llmThreadLifecycleTitle());
     titleLabel->setFullText(title);
     texts->addWidget(titleLabel);
-    const QString subtitle = id == m_project.threadId
-                                 ? uiText(m_container, "llm.thread_lifecycle.current")
-                                 : uiText(m_container, "llm.thread_branch.message_count", "",
-                                        {{QStringLiteral("count"), thread.message_count()}});
+    const QString subtitle = id == m_project.threadId ? uiText(m_container, "llm.thread_lifecycle.current")
+                                                      : uiText(m_container, "llm.thread_branch.message_count", "",
+                                                               {{QStringLiteral("count"), thread.message_count()}});
     auto *subtitleLabel = new ElidingLabel(row);
     subtitleLabel->setObjectName(MCPDebugKeys::llmThreadLifecycleSubtitle());
     subtitleLabel->setFullText(subtitle);
@@ -296,13 +297,12 @@ QWidget *ThreadLifecycleView::tile(const llmpb::Thread &thread)
         const bool purge = action.name == QStringLiteral("purge");
         const QString tip = purge ? uiText(m_container, "llm.thread_purge.action")
                                   : i18n::tr(&m_container, QStringLiteral("llm.thread_lifecycle.") + action.name);
-        QToolButton *button = iconToolButton(row, MCPDebugKeys::llmThreadLifecycleAction(id, action.name),
-                                             icons.value(action.name), tip);
+        QToolButton *button =
+            iconToolButton(row, MCPDebugKeys::llmThreadLifecycleAction(id, action.name), icons.value(action.name), tip);
         const llmpb::Thread copy = thread;
         const llmpb::ThreadLifecycleAction lifecycle = action.action;
-        connect(button, &QToolButton::clicked, this, [this, copy, lifecycle, purge] {
-            fireAndForget(purge ? this->purge(copy) : mutate(copy, lifecycle));
-        });
+        connect(button, &QToolButton::clicked, this,
+                [this, copy, lifecycle, purge] { fireAndForget(purge ? this->purge(copy) : mutate(copy, lifecycle)); });
         layout->addWidget(button);
     }
     return row;

@@ -61,8 +61,8 @@ FullPageFrame fullPageFrame(QWidget *page, ProviderContainer &container, const Q
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 12, 8);
     bar->setSpacing(4);
-    QToolButton *back = iconToolButton(page, backKey, QStringLiteral("arrow_back"),
-                                       uiText(container, "common.back", "返回"), 22);
+    QToolButton *back =
+        iconToolButton(page, backKey, QStringLiteral("arrow_back"), uiText(container, "common.back", "返回"), 22);
     QObject::connect(back, &QToolButton::clicked, page, [page] {
         if (Navigator *navigator = Navigator::of(page))
             navigator->pop();
@@ -71,11 +71,11 @@ FullPageFrame fullPageFrame(QWidget *page, ProviderContainer &container, const Q
     auto *heading = new QLabel(title, page);
     heading->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleMedium, scheme.onSurface, 1.0, 600));
     bar->addWidget(heading, 1);
-    QToolButton *refresh = iconToolButton(page, refreshKey, QStringLiteral("refresh"),
-                                          uiText(container, "common.refresh", "刷新"));
+    QToolButton *refresh =
+        iconToolButton(page, refreshKey, QStringLiteral("refresh"), uiText(container, "common.refresh", "刷新"));
     bar->addWidget(refresh);
     outer->addLayout(bar);
     return {outer, refresh};
 }
 
-}  // namespace toolbar_dialogs
+} // namespace toolbar_dialogs

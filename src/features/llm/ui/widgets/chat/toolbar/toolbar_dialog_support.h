@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/state/providers.h"
 #include "core/i18n/i18n_service.h"
+#include "core/state/providers.h"
 #include "core/widgets/dialogs/app_dialog.h"
 
 #include <QCoro/QCoroTask>
@@ -22,7 +22,6 @@ namespace toolbar_dialogs {
 QString uiText(ProviderContainer &container, const char *key, const char *fallback = "", const TrArgs &args = {});
 I18nService i18nOf(ProviderContainer &container);
 
-
 // Opens one of AppDialog's questions and waits: true only for an explicit confirm.
 QCoro::Task<bool> confirmed(std::function<ResponsiveDialog *(AppDialog::Done)> open);
 
@@ -38,4 +37,4 @@ struct FullPageFrame
 FullPageFrame fullPageFrame(QWidget *page, ProviderContainer &container, const QString &pageKey, const QString &title,
                             const QString &backKey, const QString &refreshKey);
 
-}  // namespace toolbar_dialogs
+} // namespace toolbar_dialogs

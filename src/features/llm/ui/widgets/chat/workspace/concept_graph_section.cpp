@@ -88,4 +88,4 @@ QList<ConceptEdgeTile *> ConceptGraphSection::edgeTiles() const
     return findChildren<ConceptEdgeTile *>();
 }
 
-}  // namespace run_workspace
+} // namespace run_workspace

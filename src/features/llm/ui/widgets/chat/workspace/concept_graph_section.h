@@ -54,4 +54,4 @@ private:
     ExpandableEntry *m_entry = nullptr;
 };
 
-}  // namespace run_workspace
+} // namespace run_workspace

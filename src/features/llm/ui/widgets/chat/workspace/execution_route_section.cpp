@@ -77,9 +77,9 @@ ExecutionRouteSection::ExecutionRouteSection(const I18nService &i18n, const Exec
     bold.setBold(true);
     titleLabel->setFont(bold);
     header->addWidget(titleLabel, 1);
-    QToolButton *refresh = iconToolButton(this, MCPDebugKeys::llmExecutionRoutesRetry(), QStringLiteral("refresh"),
-                                          i18n.tr(QStringLiteral("llm.execution_routes.reconcile"), QStringLiteral("重新对账")),
-                                          18);
+    QToolButton *refresh =
+        iconToolButton(this, MCPDebugKeys::llmExecutionRoutesRetry(), QStringLiteral("refresh"),
+                       i18n.tr(QStringLiteral("llm.execution_routes.reconcile"), QStringLiteral("重新对账")), 18);
     refresh->setEnabled(state.phase != ExecutionRoutePhase::loading);
     connect(refresh, &QToolButton::clicked, this, &ExecutionRouteSection::reloadRequested);
     header->addWidget(refresh);
@@ -115,4 +115,4 @@ QList<ExecutionRouteReceiptTile *> ExecutionRouteSection::receiptTiles() const
     return findChildren<ExecutionRouteReceiptTile *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-}  // namespace run_workspace
+} // namespace run_workspace

@@ -51,4 +51,4 @@ Q_SIGNALS:
 
 QString routeKindIcon(ExecutionRouteKind kind);
 
-}  // namespace run_workspace
+} // namespace run_workspace

@@ -18,6 +18,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include "core/widgets/cards/wrap_layout.h"
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -25,12 +26,10 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
-#include "core/widgets/cards/wrap_layout.h"
 
 #include <memory>
 
-const Provider<LLMGrpcService *> projectMemoryReviewServiceProvider{
-    [](Ref &) { return &LLMGrpcService::instance(); }};
+const Provider<LLMGrpcService *> projectMemoryReviewServiceProvider{[](Ref &) { return &LLMGrpcService::instance(); }};
 
 ProjectMemoryReviewSection::ProjectMemoryReviewSection(ProviderContainer &container, QList<ProjectMemory> memories,
                                                        QWidget *parent)
@@ -93,9 +92,10 @@ void ProjectMemoryReviewSection::rebuild()
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             button->setAutoRaise(!filled);
             button->setEnabled(!busy);
-            button->setIcon(filled && busy ? busyRingIcon(theme.colorScheme.onPrimary, 16)
-                                           : AppIcons::icon(icon, filled ? theme.colorScheme.onPrimary
-                                                                         : theme.colorScheme.primary, 18));
+            button->setIcon(
+                filled && busy
+                    ? busyRingIcon(theme.colorScheme.onPrimary, 16)
+                    : AppIcons::icon(icon, filled ? theme.colorScheme.onPrimary : theme.colorScheme.primary, 18));
             if (filled)
                 button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 6px;"
                                                      " padding: 3px 10px; } QToolButton:disabled { background: %3; }")
@@ -212,8 +212,8 @@ QCoro::Task<std::optional<QString>> showProjectMemoryCorrectionDialog(QWidget *c
     cancel->setObjectName(MCPDebugKeys::llmProjectMemoryCorrectionCancel());
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
-    auto *submit = new QPushButton(
-        run_workspace::text(container, "llm.run_workspace.memory_correct_submit", "保存更正"), dialog);
+    auto *submit =
+        new QPushButton(run_workspace::text(container, "llm.run_workspace.memory_correct_submit", "保存更正"), dialog);
     submit->setObjectName(MCPDebugKeys::llmProjectMemoryCorrectionSubmit());
     submit->setDefault(true);
     auto result = std::make_shared<std::optional<QString>>();

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kBarSteps = 1000;
 
-}  // namespace
+} // namespace
 
 QProgressBar *shareBar(QWidget *parent, double fraction)
 {
@@ -45,10 +45,10 @@ RunWorkspaceContextWindow::RunWorkspaceContextWindow(const I18nService &i18n, co
     , m_facts(contextWindowFacts(i18n, info))
 {
     setObjectName(MCPDebugKeys::llmRunContextWindow());
-    m_entry = new ExpandableEntry(QStringLiteral("data_usage"),
-                                  i18n.tr(QStringLiteral("llm.run_workspace.context_window.title"),
-                                          QStringLiteral("上下文窗口")),
-                                  smallText(nullptr, m_summary), this);
+    m_entry = new ExpandableEntry(
+        QStringLiteral("data_usage"),
+        i18n.tr(QStringLiteral("llm.run_workspace.context_window.title"), QStringLiteral("上下文窗口")),
+        smallText(nullptr, m_summary), this);
     m_bar = shareBar(m_entry, clampedFraction(info.usedTokens, info.limitTokens));
     m_entry->body()->addWidget(m_bar);
     m_entry->body()->addWidget(smallText(m_entry, m_facts));
@@ -80,11 +80,12 @@ RunWorkspaceExecutionTiming::RunWorkspaceExecutionTiming(const I18nService &i18n
     , m_lines(timingLines(i18n, timing))
 {
     setObjectName(MCPDebugKeys::llmRunExecutionTiming());
-    m_entry = new ExpandableEntry(
-        QStringLiteral("timer"), i18n.tr(QStringLiteral("llm.run_workspace.timing.title"), QStringLiteral("执行耗时")),
-        smallText(nullptr, m_summary), this);
+    m_entry = new ExpandableEntry(QStringLiteral("timer"),
+                                  i18n.tr(QStringLiteral("llm.run_workspace.timing.title"), QStringLiteral("执行耗时")),
+                                  smallText(nullptr, m_summary), this);
     for (const TimingPhase &phase : timingPhases(i18n, timing))
-        m_entry->body()->addWidget(new TimingPhaseRow(phase.label, phase.milliseconds, timing.totalDurationMs, m_entry));
+        m_entry->body()->addWidget(
+            new TimingPhaseRow(phase.label, phase.milliseconds, timing.totalDurationMs, m_entry));
     for (const QString &line : m_lines)
         m_entry->body()->addWidget(smallText(m_entry, line));
     plainColumn(this)->addWidget(m_entry);
@@ -140,4 +141,4 @@ QList<InstructionSourceTile *> RunWorkspaceInstructionSources::tiles() const
     return findChildren<InstructionSourceTile *>();
 }
 
-}  // namespace run_workspace
+} // namespace run_workspace

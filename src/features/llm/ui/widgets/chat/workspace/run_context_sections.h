@@ -104,4 +104,4 @@ private:
 QProgressBar *shareBar(QWidget *parent, double fraction);
 double barFraction(const QProgressBar *bar);
 
-}  // namespace run_workspace
+} // namespace run_workspace

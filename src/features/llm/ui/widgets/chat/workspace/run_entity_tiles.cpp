@@ -45,10 +45,10 @@ RunWorkspaceRuntimeMetricsSummary::RunWorkspaceRuntimeMetricsSummary(const I18nS
     , m_lines(runtimeMetricsLines(i18n, summary))
 {
     setObjectName(MCPDebugKeys::llmRunRuntimeMetrics());
-    m_entry = new ExpandableEntry(QStringLiteral("monitor_heart"),
-                                  i18n.tr(QStringLiteral("llm.run_workspace.runtime_metrics.title"),
-                                          QStringLiteral("项目运行健康")),
-                                  smallText(nullptr, m_subtitle), this);
+    m_entry = new ExpandableEntry(
+        QStringLiteral("monitor_heart"),
+        i18n.tr(QStringLiteral("llm.run_workspace.runtime_metrics.title"), QStringLiteral("项目运行健康")),
+        smallText(nullptr, m_subtitle), this);
     for (const QString &line : m_lines) {
         QLabel *label = smallText(m_entry, line);
         label->setAlignment(Qt::AlignLeft);
@@ -57,4 +57,4 @@ RunWorkspaceRuntimeMetricsSummary::RunWorkspaceRuntimeMetricsSummary(const I18nS
     plainColumn(this)->addWidget(m_entry);
 }
 
-}  // namespace run_workspace
+} // namespace run_workspace

@@ -48,4 +48,4 @@ private:
     QStringList m_lines;
 };
 
-}  // namespace run_workspace
+} // namespace run_workspace

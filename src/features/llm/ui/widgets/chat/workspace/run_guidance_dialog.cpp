@@ -1,16 +1,16 @@
 #include "features/llm/ui/widgets/chat/workspace/run_guidance_dialog.h"
 
+#include "base/errors.h"
 #include "core/async/async_result.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_notifier.h"
-#include "base/errors.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
-#include "core/theme/theme_context_x.h"
-#include "core/theme/theme_data.h"
 #include "features/llm/presentation/providers/chat_attachment_messages.h"
 #include "features/llm/presentation/providers/llm_goal_providers.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
@@ -75,8 +75,7 @@ public:
         // A caption that stays above the field, also once text is typed.
         auto *caption = new QLabel(run_workspace::text(container, "llm.guidance.content", "补充说明"), this);
         caption->setObjectName(MCPDebugKeys::llmGuideRunInputLabel());
-        caption->setStyleSheet(
-            ThemeContextX::textCss(theme.textTheme.labelMedium, theme.colorScheme.onSurfaceVariant));
+        caption->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelMedium, theme.colorScheme.onSurfaceVariant));
         auto *field = new QVBoxLayout;
         field->setSpacing(4);
         field->addWidget(caption);
@@ -94,7 +93,8 @@ public:
         m_attach->setObjectName(MCPDebugKeys::llmGuideRunAttach());
         m_attach->setAutoRaise(true);
         m_attach->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        m_attach->setIcon(AppIcons::icon(QStringLiteral("attach_file"), ThemeContextX::of(parent).colorScheme.primary, 18));
+        m_attach->setIcon(
+            AppIcons::icon(QStringLiteral("attach_file"), ThemeContextX::of(parent).colorScheme.primary, 18));
         m_attach->setText(run_workspace::text(container, "chat.input.attachment_add", "添加附件"));
         connect(m_attach, &QToolButton::clicked, this, [this] {
             m_draft->panelOpen = !m_draft->panelOpen;
@@ -114,9 +114,8 @@ public:
                         int(RunGuidanceRuntimeMode::stopAfterStep));
         m_mode->addItem(run_workspace::text(container, "llm.guidance.queue_next_run", "留给下一次运行"),
                         int(RunGuidanceRuntimeMode::queueNextRun));
-        connect(m_mode, &QComboBox::currentIndexChanged, this, [this](int index) {
-            m_draft->mode = RunGuidanceRuntimeMode(m_mode->itemData(index).toInt());
-        });
+        connect(m_mode, &QComboBox::currentIndexChanged, this,
+                [this](int index) { m_draft->mode = RunGuidanceRuntimeMode(m_mode->itemData(index).toInt()); });
         column->addWidget(m_mode);
     }
 
@@ -128,11 +127,14 @@ public:
         if (!m_draft->panelOpen)
             return;
         QPointer<GuidanceDialogBody> self(this);
-        auto *panel = new ChatAttachmentPanel(m_container, m_draft->attachments, m_draft->sameMachine.value_or(false),
-                                              this);
-        connect(panel, &ChatAttachmentPanel::pickFilesRequested, this, [self] { fireAndForget(pickInto(self, false)); });
-        connect(panel, &ChatAttachmentPanel::pickImagesRequested, this, [self] { fireAndForget(pickInto(self, true)); });
-        connect(panel, &ChatAttachmentPanel::pickFolderRequested, this, [self] { fireAndForget(pickFolderInto(self)); });
+        auto *panel =
+            new ChatAttachmentPanel(m_container, m_draft->attachments, m_draft->sameMachine.value_or(false), this);
+        connect(panel, &ChatAttachmentPanel::pickFilesRequested, this,
+                [self] { fireAndForget(pickInto(self, false)); });
+        connect(panel, &ChatAttachmentPanel::pickImagesRequested, this,
+                [self] { fireAndForget(pickInto(self, true)); });
+        connect(panel, &ChatAttachmentPanel::pickFolderRequested, this,
+                [self] { fireAndForget(pickFolderInto(self)); });
         connect(panel, &ChatAttachmentPanel::closeRequested, this, [this] {
             m_draft->attachments.clear();
             m_draft->panelOpen = false;
@@ -153,7 +155,8 @@ private:
     {
         QPointer<GuidanceDialogBody> self(this);
         QMetaObject::invokeMethod(
-            this, [self] {
+            this,
+            [self] {
                 if (self)
                     self->rebuildPanel();
             },

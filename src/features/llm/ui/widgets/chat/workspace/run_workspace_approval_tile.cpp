@@ -55,8 +55,7 @@ void wipeField(QWidget *field)
 
 } // namespace
 
-RunWorkspaceApprovalTile::RunWorkspaceApprovalTile(ProviderContainer &container, RunApproval approval,
-                                                   QWidget *parent)
+RunWorkspaceApprovalTile::RunWorkspaceApprovalTile(ProviderContainer &container, RunApproval approval, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_approval(std::move(approval))
@@ -81,7 +80,7 @@ void RunWorkspaceApprovalTile::setApproval(RunApproval approval)
 {
     const bool sameId = approval.id == m_approval.id;
     const bool restart = !sameId || approval.autoResolutionTimeout != m_approval.autoResolutionTimeout
-        || approval.status != m_approval.status;
+                         || approval.status != m_approval.status;
     if (approval == m_approval)
         return;
     m_approval = std::move(approval);
@@ -157,11 +156,11 @@ void RunWorkspaceApprovalTile::watchAutoApproval()
     if (m_approval.runId.isEmpty())
         return;
     QPointer<RunWorkspaceApprovalTile> self(this);
-    m_autoWatch.emplace(m_container.listen(runAutoApprovalProvider(m_approval.runId),
-                                           [self](const bool *, const bool &) {
-                                               if (self)
-                                                   self->maybeScheduleAutoApproval();
-                                           }));
+    m_autoWatch.emplace(
+        m_container.listen(runAutoApprovalProvider(m_approval.runId), [self](const bool *, const bool &) {
+            if (self)
+                self->maybeScheduleAutoApproval();
+        }));
 }
 
 void RunWorkspaceApprovalTile::maybeScheduleAutoApproval()
@@ -200,7 +199,8 @@ void RunWorkspaceApprovalTile::clearAnswers()
 void RunWorkspaceApprovalTile::wipeSecretFields()
 {
     for (const QPointer<QWidget> &field : std::as_const(m_fields)) {
-        if (field && qobject_cast<QLineEdit *>(field) && static_cast<QLineEdit *>(field.data())->echoMode() != QLineEdit::Normal)
+        if (field && qobject_cast<QLineEdit *>(field)
+            && static_cast<QLineEdit *>(field.data())->echoMode() != QLineEdit::Normal)
             wipeField(field);
     }
 }
@@ -233,12 +233,13 @@ void RunWorkspaceApprovalTile::rebuild()
                                                : theme.colorScheme.primary,
                                            18));
         if (QString::fromLatin1(kind) == QLatin1String("filled"))
-            action->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
-                                                 "6px; padding: 4px 12px; } QPushButton:disabled { background: %3; "
-                                                 "color: %4; }")
-                                      .arg(theme.colorScheme.primary.name(), theme.colorScheme.onPrimary.name(),
-                                           ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.12),
-                                           ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.38)));
+            action->setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
+                               "6px; padding: 4px 12px; } QPushButton:disabled { background: %3; "
+                               "color: %4; }")
+                    .arg(theme.colorScheme.primary.name(), theme.colorScheme.onPrimary.name(),
+                         ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.12),
+                         ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.38)));
         else if (QString::fromLatin1(kind) == QLatin1String("outlined"))
             action->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid "
                                                  "%2; border-radius: 6px; padding: 4px 12px; } QPushButton:disabled "
@@ -246,10 +247,10 @@ void RunWorkspaceApprovalTile::rebuild()
                                       .arg(theme.colorScheme.primary.name(), theme.colorScheme.outline.name(),
                                            ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.38)));
         else
-            action->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
-                                                 "padding: 4px 8px; } QPushButton:disabled { color: %2; }")
-                                      .arg(theme.colorScheme.primary.name(),
-                                           ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.38)));
+            action->setStyleSheet(
+                QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
+                               "padding: 4px 8px; } QPushButton:disabled { color: %2; }")
+                    .arg(theme.colorScheme.primary.name(), ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.38)));
         action->setEnabled(!m_busy);
         return action;
     };
@@ -283,8 +284,8 @@ void RunWorkspaceApprovalTile::rebuild()
             break;
         }
         case run_approval::Control::dataProcessingReject: {
-            QPushButton *b = button(QStringLiteral("reject"), "llm.approval.data_processing_reject", "不发送", nullptr,
-                                    "text");
+            QPushButton *b =
+                button(QStringLiteral("reject"), "llm.approval.data_processing_reject", "不发送", nullptr, "text");
             decide(b, RunApprovalDecision::reject);
             actions << b;
             break;
@@ -303,7 +304,8 @@ void RunWorkspaceApprovalTile::rebuild()
             actions << b;
             break;
         }
-        case run_approval::Control::questions: break;
+        case run_approval::Control::questions:
+            break;
         case run_approval::Control::cancel:
         case run_approval::Control::submitAnswer: {
             if (!answerRow) {
@@ -319,8 +321,8 @@ void RunWorkspaceApprovalTile::rebuild()
                 row->addWidget(b);
                 row->addStretch(1);
             } else {
-                QPushButton *b = button(QStringLiteral("answer"), "llm.approval.submit_answer", "提交回答", "send",
-                                        "filled");
+                QPushButton *b =
+                    button(QStringLiteral("answer"), "llm.approval.submit_answer", "提交回答", "send", "filled");
                 connect(b, &QPushButton::clicked, this, [this] {
                     if (!m_busy)
                         fireAndForget(answer());
@@ -345,11 +347,11 @@ void RunWorkspaceApprovalTile::rebuild()
         }
     }
 
-    m_tile = new RunWorkspaceTile(
-        i18n, QStringLiteral("llm_run_approval_tile"), QStringLiteral("priority_high"),
-        run_approval::approvalTitle(i18n, m_approval),
-        run_approval::approvalSummary(i18n, m_approval, m_now, m_container.read(languageProvider)),
-        run_approval::riskLabel(i18n, m_approval.riskLevel), actions, this);
+    m_tile =
+        new RunWorkspaceTile(i18n, QStringLiteral("llm_run_approval_tile"), QStringLiteral("priority_high"),
+                             run_approval::approvalTitle(i18n, m_approval),
+                             run_approval::approvalSummary(i18n, m_approval, m_now, m_container.read(languageProvider)),
+                             run_approval::riskLabel(i18n, m_approval.riskLevel), actions, this);
     // What is bound is the point of the tile: it is not cut to two lines.
     m_tile->setDetailLineLimits(24, 24);
     if (controls.contains(run_approval::Control::questions))

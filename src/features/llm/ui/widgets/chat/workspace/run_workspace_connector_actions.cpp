@@ -108,9 +108,10 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
     head->addWidget(title, 1);
     auto *chip = new QLabel(run_approval::connectorStateLabel(i18n, action.state()), card);
     chip->setObjectName(MCPDebugKeys::connectorActionState());
-    chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; padding: 1px 6px; %2 }")
-                            .arg(theme.colorScheme.outlineVariant.name(),
-                                 ThemeContextX::textCss(theme.textTheme.labelSmall, theme.colorScheme.onSurfaceVariant)));
+    chip->setStyleSheet(
+        QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; padding: 1px 6px; %2 }")
+            .arg(theme.colorScheme.outlineVariant.name(),
+                 ThemeContextX::textCss(theme.textTheme.labelSmall, theme.colorScheme.onSurfaceVariant)));
     head->addWidget(chip, 0, Qt::AlignTop);
     column->addLayout(head);
 
@@ -135,14 +136,15 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(6);
     if (run_approval::connectorOffersStart(record)) {
-        auto *start = new QPushButton(AppIcons::icon(QStringLiteral("play_arrow"), theme.colorScheme.onSecondaryContainer, 18),
-                                      i18n.tr(QStringLiteral("connector.actions.start")), card);
+        auto *start =
+            new QPushButton(AppIcons::icon(QStringLiteral("play_arrow"), theme.colorScheme.onSecondaryContainer, 18),
+                            i18n.tr(QStringLiteral("connector.actions.start")), card);
         start->setObjectName(QStringLiteral("connector-action-start-") + id);
-        start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; "
-                                            "padding: 4px 12px; } QPushButton:disabled { color: %3; }")
-                                 .arg(theme.colorScheme.secondaryContainer.name(),
-                                      theme.colorScheme.onSecondaryContainer.name(),
-                                      ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.38)));
+        start->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; "
+                           "padding: 4px 12px; } QPushButton:disabled { color: %3; }")
+                .arg(theme.colorScheme.secondaryContainer.name(), theme.colorScheme.onSecondaryContainer.name(),
+                     ThemeContextX::cssColor(theme.colorScheme.onSurface, 0.38)));
         start->setEnabled(!busy);
         connect(start, &QPushButton::clicked, this, [this, action] {
             if (!m_inFlight.contains(wire(action.action_id())))
@@ -184,8 +186,8 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
     digest->setFullText(i18n.tr(
         QStringLiteral("connector.actions.digest"), {},
         {{QStringLiteral("digest"), run_approval::hexText(QByteArray::fromStdString(action.action_sha256()))}}));
-    auto *events = new run_workspace::ExpandableEntry(QString(), i18n.tr(QStringLiteral("connector.actions.audit")),
-                                                      digest, card);
+    auto *events =
+        new run_workspace::ExpandableEntry(QString(), i18n.tr(QStringLiteral("connector.actions.audit")), digest, card);
     events->setObjectName(QStringLiteral("connector-action-events-") + id);
     for (const llmpb::ConnectorActionAuditEvent &event : record.events())
         events->body()->addWidget(eventTile(event, events));
@@ -207,10 +209,10 @@ QWidget *RunWorkspaceConnectorActions::eventTile(const llmpb::ConnectorActionAud
     badge->setObjectName(MCPDebugKeys::connectorActionEventSequence());
     badge->setAlignment(Qt::AlignCenter);
     badge->setMinimumSize(22, 22);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 11px; padding: 0 4px; %3 }")
-                             .arg(theme.colorScheme.secondaryContainer.name(),
-                                  theme.colorScheme.onSecondaryContainer.name(),
-                                  ThemeContextX::textCss(theme.textTheme.labelSmall, theme.colorScheme.onSecondaryContainer)));
+    badge->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 11px; padding: 0 4px; %3 }")
+            .arg(theme.colorScheme.secondaryContainer.name(), theme.colorScheme.onSecondaryContainer.name(),
+                 ThemeContextX::textCss(theme.textTheme.labelSmall, theme.colorScheme.onSecondaryContainer)));
     layout->addWidget(badge, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);

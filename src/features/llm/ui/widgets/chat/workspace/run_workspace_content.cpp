@@ -53,22 +53,38 @@ constexpr run_workspace::ContentEntry kEntryOrder[] = {
 const char *entryName(run_workspace::ContentEntry entry)
 {
     switch (entry) {
-    case run_workspace::ContentEntry::metrics: return "metrics";
-    case run_workspace::ContentEntry::executionRoute: return "execution_route";
-    case run_workspace::ContentEntry::plan: return "plan";
-    case run_workspace::ContentEntry::instructionSources: return "instruction_sources";
-    case run_workspace::ContentEntry::contextWindow: return "context_window";
-    case run_workspace::ContentEntry::executionTiming: return "execution_timing";
-    case run_workspace::ContentEntry::runtimeMetrics: return "runtime_metrics";
-    case run_workspace::ContentEntry::memoryReview: return "memory_review";
-    case run_workspace::ContentEntry::cost: return "cost";
-    case run_workspace::ContentEntry::conceptGraph: return "concept_graph";
-    case run_workspace::ContentEntry::pendingApprovals: return "pending_approvals";
-    case run_workspace::ContentEntry::connectorActions: return "connector_actions";
-    case run_workspace::ContentEntry::connectorFailure: return "connector_failure";
-    case run_workspace::ContentEntry::subAgents: return "sub_agents";
-    case run_workspace::ContentEntry::technicalDetails: return "technical_details";
-    case run_workspace::ContentEntry::artifacts: return "artifacts";
+    case run_workspace::ContentEntry::metrics:
+        return "metrics";
+    case run_workspace::ContentEntry::executionRoute:
+        return "execution_route";
+    case run_workspace::ContentEntry::plan:
+        return "plan";
+    case run_workspace::ContentEntry::instructionSources:
+        return "instruction_sources";
+    case run_workspace::ContentEntry::contextWindow:
+        return "context_window";
+    case run_workspace::ContentEntry::executionTiming:
+        return "execution_timing";
+    case run_workspace::ContentEntry::runtimeMetrics:
+        return "runtime_metrics";
+    case run_workspace::ContentEntry::memoryReview:
+        return "memory_review";
+    case run_workspace::ContentEntry::cost:
+        return "cost";
+    case run_workspace::ContentEntry::conceptGraph:
+        return "concept_graph";
+    case run_workspace::ContentEntry::pendingApprovals:
+        return "pending_approvals";
+    case run_workspace::ContentEntry::connectorActions:
+        return "connector_actions";
+    case run_workspace::ContentEntry::connectorFailure:
+        return "connector_failure";
+    case run_workspace::ContentEntry::subAgents:
+        return "sub_agents";
+    case run_workspace::ContentEntry::technicalDetails:
+        return "technical_details";
+    case run_workspace::ContentEntry::artifacts:
+        return "artifacts";
     }
     return "entry";
 }
@@ -158,7 +174,8 @@ RunWorkspaceContent::RunWorkspaceContent(ProviderContainer &container, QWidget *
     header->setContentsMargins(12, 8, 8, 8);
     header->setSpacing(8);
     auto *glyph = new QLabel(this);
-    glyph->setPixmap(AppIcons::pixmap(QStringLiteral("account_tree"), theme.colorScheme.primary, 20, devicePixelRatioF()));
+    glyph->setPixmap(
+        AppIcons::pixmap(QStringLiteral("account_tree"), theme.colorScheme.primary, 20, devicePixelRatioF()));
     header->addWidget(glyph);
     auto *title = new ElidingLabel(this);
     title->setObjectName(MCPDebugKeys::llmRunWorkspaceTitle());
@@ -308,8 +325,8 @@ void RunWorkspaceContent::placeSections()
                return new run_workspace::RunWorkspaceInstructionSources(i18n, run.instructionSources, place);
            });
 
-    const RunContextWindowInfo window
-        = run_workspace::contextWindowInfoOf(s.workspace.contextWindow.value_or(RunContextWindow{}));
+    const RunContextWindowInfo window =
+        run_workspace::contextWindowInfoOf(s.workspace.contextWindow.value_or(RunContextWindow{}));
     refill(slot(run_workspace::ContentEntry::contextWindow), placed(run_workspace::ContentEntry::contextWindow),
            shownIf(has(run_workspace::ContentEntry::contextWindow), window),
            [&](QWidget *place) { return new run_workspace::RunWorkspaceContextWindow(i18n, window, place); });
@@ -330,10 +347,9 @@ void RunWorkspaceContent::placeSections()
 
     refill(slot(run_workspace::ContentEntry::technicalDetails), placed(run_workspace::ContentEntry::technicalDetails),
            shownIf(has(run_workspace::ContentEntry::technicalDetails), s.workspace.toolCalls), [&](QWidget *place) {
-               auto *subtitle
-                   = run_workspace::smallText(place,
-                                              i18n.tr(QStringLiteral("llm.run_workspace.technical_details_description"),
-                                                      QStringLiteral("工具执行明细默认隐藏，仅用于诊断和审计")));
+               auto *subtitle = run_workspace::smallText(
+                   place, i18n.tr(QStringLiteral("llm.run_workspace.technical_details_description"),
+                                  QStringLiteral("工具执行明细默认隐藏，仅用于诊断和审计")));
                auto *entry = new run_workspace::ExpandableEntry(
                    QStringLiteral("build"),
                    i18n.tr(QStringLiteral("llm.run_workspace.technical_details"), QStringLiteral("技术详情")), subtitle,
@@ -403,8 +419,9 @@ void RunWorkspaceContent::rebuildMetrics()
     for (int i = 0; i < 6; ++i) {
         auto *chip = new QFrame(row);
         chip->setObjectName(MCPDebugKeys::llmRunWorkspaceMetricChip());
-        chip->setStyleSheet(QStringLiteral("#llm_run_workspace_metric_chip { border: 1px solid %1; border-radius: 6px; }")
-                                .arg(theme.colorScheme.outlineVariant.name()));
+        chip->setStyleSheet(
+            QStringLiteral("#llm_run_workspace_metric_chip { border: 1px solid %1; border-radius: 6px; }")
+                .arg(theme.colorScheme.outlineVariant.name()));
         auto *layout = new QHBoxLayout(chip);
         layout->setContentsMargins(6, 2, 8, 2);
         layout->setSpacing(4);
@@ -445,8 +462,8 @@ void RunWorkspaceContent::rebuildConnectorFailure()
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
     // No fallback: the key shows where no table has it.
-    auto *title
-        = new QLabel(run_workspace::i18nOf(m_container).tr(QStringLiteral("connector.actions.load_failed")), card);
+    auto *title =
+        new QLabel(run_workspace::i18nOf(m_container).tr(QStringLiteral("connector.actions.load_failed")), card);
     title->setWordWrap(true);
     column->addWidget(title);
     QLabel *message = run_workspace::smallLabel(*m_inputs.connectorError, theme.colorScheme.onSurfaceVariant, card);

@@ -13,8 +13,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 
-RunWorkspaceCostSection::RunWorkspaceCostSection(ProviderContainer &container, RunCostSummary summary,
-                                                 QWidget *parent)
+RunWorkspaceCostSection::RunWorkspaceCostSection(ProviderContainer &container, RunCostSummary summary, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_watcher(container, this)
@@ -49,10 +48,10 @@ void RunWorkspaceCostSection::rebuild()
         run_workspace::sectionTitle(QStringLiteral("account_balance_wallet"),
                                     run_workspace::text(m_container, "llm.run_workspace.cost", "费用明细"), this));
     const RunCostSummary &s = m_summary;
-    QLabel *line
-        = run_workspace::smallLabel(run_workspace::settlementLine(s.settlement, s.reservedAmount, s.settledAmount,
-                                                                  s.releasedAmount, s.uncollectedAmount),
-                                    run_workspace::costSummaryAlert(s) ? error : muted, this);
+    QLabel *line =
+        run_workspace::smallLabel(run_workspace::settlementLine(s.settlement, s.reservedAmount, s.settledAmount,
+                                                                s.releasedAmount, s.uncollectedAmount),
+                                  run_workspace::costSummaryAlert(s) ? error : muted, this);
     line->setObjectName(MCPDebugKeys::runCostSettlement());
     m_layout->addWidget(line);
     if (s.uncollectedAmount > 0) {

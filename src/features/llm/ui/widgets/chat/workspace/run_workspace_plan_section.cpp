@@ -147,10 +147,10 @@ private:
             return;
         }
         const QList<RunPlanRevisionSummary> summaries = value.valueOrNull() ? *value.valueOrNull()
-                                                                              : QList<RunPlanRevisionSummary>{};
+                                                                            : QList<RunPlanRevisionSummary>{};
         if (summaries.isEmpty()) {
-            auto *label
-                = new QLabel(run_workspace::text(m_container, "llm.run_plan.history_empty", "暂无计划修订记录"), this);
+            auto *label =
+                new QLabel(run_workspace::text(m_container, "llm.run_plan.history_empty", "暂无计划修订记录"), this);
             label->setObjectName(MCPDebugKeys::llmRunPlanHistoryEmpty());
             centred(label);
             return;
@@ -197,7 +197,8 @@ RunWorkspacePlanSection::RunWorkspacePlanSection(ProviderContainer &container, R
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
     auto *glyph = new QLabel(this);
-    glyph->setPixmap(AppIcons::pixmap(QStringLiteral("account_tree"), theme.colorScheme.primary, 20, devicePixelRatioF()));
+    glyph->setPixmap(
+        AppIcons::pixmap(QStringLiteral("account_tree"), theme.colorScheme.primary, 20, devicePixelRatioF()));
     head->addWidget(glyph, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
@@ -268,8 +269,8 @@ void RunWorkspacePlanSection::rebuild()
     const QHash<QString, RunPlanAttempt> attempts = run_workspace::latestAttempts(m_plan.attempts);
     for (const RunPlanNode &node : m_plan.steps) {
         const auto found = attempts.constFind(node.id);
-        const std::optional<RunPlanAttempt> attempt =
-            found == attempts.cend() ? std::nullopt : std::optional<RunPlanAttempt>(*found);
+        const std::optional<RunPlanAttempt> attempt = found == attempts.cend() ? std::nullopt
+                                                                               : std::optional<RunPlanAttempt>(*found);
         m_rows->addWidget(planNodeTile(m_container, node, attempt, m_body));
     }
     if (m_plan.runId.isEmpty())

@@ -55,8 +55,8 @@ private:
 
 } // namespace
 
-RunWorkspaceSubAgentTile::RunWorkspaceSubAgentTile(ProviderContainer &container, RunSubAgent agent,
-                                                   qint64 runVersion, QWidget *parent)
+RunWorkspaceSubAgentTile::RunWorkspaceSubAgentTile(ProviderContainer &container, RunSubAgent agent, qint64 runVersion,
+                                                   QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_agent(std::move(agent))
@@ -100,8 +100,8 @@ void RunWorkspaceSubAgentTile::rebuild()
         return action;
     };
     if (run_workspace::subAgentCanGuide(m_agent, m_runVersion)) {
-        QToolButton *guideButton = button(MCPDebugKeys::llmGuideSubAgent(m_agent.id), "llm.run_workspace.guide_sub_agent",
-                                          "追加引导", "add_comment", m_guiding);
+        QToolButton *guideButton = button(MCPDebugKeys::llmGuideSubAgent(m_agent.id),
+                                          "llm.run_workspace.guide_sub_agent", "追加引导", "add_comment", m_guiding);
         connect(guideButton, &QToolButton::clicked, this, [this] {
             if (!m_guiding)
                 fireAndForget(guide());

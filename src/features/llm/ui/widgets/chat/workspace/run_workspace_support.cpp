@@ -1,13 +1,13 @@
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_support.h"
 
-#include "core/i18n/language_providers.h"
 #include "core/async/next_pass.h"
+#include "core/i18n/language_providers.h"
 #include "core/state/provider_awaiters.h"
-#include "features/llm/presentation/providers/llm_project_provider.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/icons/app_icons.h"
+#include "features/llm/presentation/providers/llm_project_provider.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>

@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include <QtGui/QColor>
 #include <QtCore/QString>
+#include <QtGui/QColor>
 
 class QLabel;
 class QWidget;

@@ -70,7 +70,8 @@ int LineLimitedLabel::heightForWidth(int width) const
     const QString shown = elidedFor(width);
     const int count = shown.isEmpty() ? 1 : int(shown.count(QLatin1Char('\n'))) + 1;
     // Glyphs of a fallback font (Han in a Latin font) make lines taller.
-    const int drawn = fontMetrics().boundingRect(QRect(0, 0, qMax(width, 1), QWIDGETSIZE_MAX), Qt::AlignLeft, shown).height();
+    const int drawn =
+        fontMetrics().boundingRect(QRect(0, 0, qMax(width, 1), QWIDGETSIZE_MAX), Qt::AlignLeft, shown).height();
     return qMax(count * fontMetrics().lineSpacing(), drawn);
 }
 
@@ -95,8 +96,9 @@ void LineLimitedLabel::resizeEvent(QResizeEvent *event)
     }
 }
 
-RunWorkspaceTile::RunWorkspaceTile(ProviderContainer &container, const QString &icon, const QString &title, const QString &detail,
-                                   const QString &status, QList<QWidget *> actions, QWidget *parent)
+RunWorkspaceTile::RunWorkspaceTile(ProviderContainer &container, const QString &icon, const QString &title,
+                                   const QString &detail, const QString &status, QList<QWidget *> actions,
+                                   QWidget *parent)
     : RunWorkspaceTile(run_workspace::i18nOf(container), QStringLiteral("run_workspace_tile"), icon, title, detail,
                        status, std::move(actions), parent)
 {
@@ -132,8 +134,7 @@ RunWorkspaceTile::RunWorkspaceTile(const I18nService &i18n, const QString &objec
     if (!detail.isEmpty()) {
         m_detail = new LineLimitedLabel(detail, 2, this);
         m_detail->setObjectName(MCPDebugKeys::runWorkspaceTileDetail());
-        m_detail->setStyleSheet(
-            ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
+        m_detail->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant));
         m_column->addWidget(m_detail);
     }
     if (!actions.isEmpty()) {

@@ -21,13 +21,12 @@ class RunWorkspaceTile : public QFrame
     Q_DISABLE_COPY_MOVE(RunWorkspaceTile)
 
 public:
-    RunWorkspaceTile(ProviderContainer &container, const QString &icon, const QString &title, const QString &detail, const QString &status,
-                     QList<QWidget *> actions, QWidget *parent = nullptr);
+    RunWorkspaceTile(ProviderContainer &container, const QString &icon, const QString &title, const QString &detail,
+                     const QString &status, QList<QWidget *> actions, QWidget *parent = nullptr);
     // A tile of its own automation key, named for assistive technology by
     // its title, status and detail.
     RunWorkspaceTile(const I18nService &i18n, const QString &objectName, const QString &icon, const QString &title,
-                     const QString &detail, const QString &status, QList<QWidget *> actions,
-                     QWidget *parent = nullptr);
+                     const QString &detail, const QString &status, QList<QWidget *> actions, QWidget *parent = nullptr);
     ~RunWorkspaceTile() override;
 
     QString iconName() const { return m_icon; }

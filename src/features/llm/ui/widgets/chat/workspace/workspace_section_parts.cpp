@@ -19,9 +19,9 @@ QFrame *workspaceCard(QWidget *parent, const QString &objectName)
     const ThemeData &theme = ThemeContextX::of(parent);
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; background: %3; }")
-                            .arg(objectName, theme.colorScheme.outlineVariant.name(),
-                                 theme.colorScheme.surfaceContainerLow.name()));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; background: %3; }")
+            .arg(objectName, theme.colorScheme.outlineVariant.name(), theme.colorScheme.surfaceContainerLow.name()));
     return card;
 }
 
@@ -244,4 +244,4 @@ void ExpandableEntry::setExpanded(bool expanded)
                                           theme.colorScheme.onSurfaceVariant, 18, devicePixelRatioF()));
 }
 
-}  // namespace run_workspace
+} // namespace run_workspace

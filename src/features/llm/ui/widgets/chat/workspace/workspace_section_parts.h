@@ -102,4 +102,4 @@ private:
     QVBoxLayout *m_bodyLayout = nullptr;
 };
 
-}  // namespace run_workspace
+} // namespace run_workspace

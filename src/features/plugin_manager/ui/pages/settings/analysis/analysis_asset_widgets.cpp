@@ -19,19 +19,20 @@
 using analysis_view::text;
 
 AnalysisAssetToolbar::AnalysisAssetToolbar(ProviderContainer &container, const QString &title, int count,
-    QWidget *parent)
+                                           QWidget *parent)
     : QWidget(parent)
 {
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_text = new QLabel(this);
     const ThemeData &theme = ThemeContextX::of(this);
-    m_text->setText(QStringLiteral("%1 <span style=\"color:%2\">· %3</span>")
-                        .arg(title.toHtmlEscaped(), ThemeContextX::cssColor(ThemeContextX::semantic(this).textSecondary))
-                        .arg(count));
+    m_text->setText(
+        QStringLiteral("%1 <span style=\"color:%2\">· %3</span>")
+            .arg(title.toHtmlEscaped(), ThemeContextX::cssColor(ThemeContextX::semantic(this).textSecondary))
+            .arg(count));
     m_text->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleSmall, theme.colorScheme.onSurface));
     m_add = analysis_view::button(this, text(container, "plugin_manager.analysis.add", QStringLiteral("添加")),
-        QStringLiteral("add"), "filled");
+                                  QStringLiteral("add"), "filled");
     m_add->setObjectName(MCPDebugKeys::analysisAssetAddButton());
     connect(m_add, &QPushButton::clicked, this, &AnalysisAssetToolbar::addRequested);
     m_layout->addWidget(m_text);
@@ -74,7 +75,7 @@ AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const Analysi
     const SemanticColors semantic = ThemeContextX::semantic(this);
     setStyleSheet(QStringLiteral("#analysis-asset-tile { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow),
-                          ThemeContextX::cssColor(semantic.border)));
+                           ThemeContextX::cssColor(semantic.border)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 8, 12);
     auto *column = new QVBoxLayout;
@@ -90,7 +91,7 @@ AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const Analysi
     auto *factsBox = new QWidget(this);
     auto *wrap = new WrapLayout(factsBox, 12, 4);
     for (const QString &fact :
-        factsFor(asset, text(container, "plugin_manager.analysis.entries", QStringLiteral("条目")))) {
+         factsFor(asset, text(container, "plugin_manager.analysis.entries", QStringLiteral("条目")))) {
         auto *label = new QLabel(fact, factsBox);
         label->setObjectName(MCPDebugKeys::analysisAssetFact());
         label->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodySmall, semantic.textSecondary));
@@ -98,11 +99,12 @@ AnalysisAssetTile::AnalysisAssetTile(ProviderContainer &container, const Analysi
     }
     column->addWidget(factsBox);
     row->addLayout(column, 1);
-    QToolButton *edit = analysis_view::iconButton(this, QStringLiteral("edit"),
-        text(container, "plugin_manager.analysis.edit", QStringLiteral("编辑")));
+    QToolButton *edit = analysis_view::iconButton(
+        this, QStringLiteral("edit"), text(container, "plugin_manager.analysis.edit", QStringLiteral("编辑")));
     edit->setObjectName(MCPDebugKeys::analysisAssetEditButton());
-    QToolButton *remove = analysis_view::iconButton(this, QStringLiteral("delete_outline"),
-        text(container, "plugin_manager.analysis.delete", QStringLiteral("删除")), true);
+    QToolButton *remove =
+        analysis_view::iconButton(this, QStringLiteral("delete_outline"),
+                                  text(container, "plugin_manager.analysis.delete", QStringLiteral("删除")), true);
     remove->setObjectName(MCPDebugKeys::analysisAssetDeleteButton());
     connect(edit, &QToolButton::clicked, this, &AnalysisAssetTile::editRequested);
     connect(remove, &QToolButton::clicked, this, &AnalysisAssetTile::deleteRequested);
@@ -130,15 +132,19 @@ RuleAssetIdentityFields::RuleAssetIdentityFields(ProviderContainer &container, b
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    QWidget *idBox = analysis_view::captioned(this, text(container, "plugin_manager.analysis.rule_id", QStringLiteral("规则标识")), assetId);
-    QWidget *nameBox = analysis_view::captioned(this, text(container, "plugin_manager.analysis.name", QStringLiteral("名称")), name);
+    QWidget *idBox = analysis_view::captioned(
+        this, text(container, "plugin_manager.analysis.rule_id", QStringLiteral("规则标识")), assetId);
+    QWidget *nameBox =
+        analysis_view::captioned(this, text(container, "plugin_manager.analysis.name", QStringLiteral("名称")), name);
     analysis_view::addPair(column, compact, idBox, nameBox);
-    column->addWidget(analysis_view::captioned(this, text(container, "plugin_manager.analysis.file_name", QStringLiteral("文件名")), fileName));
+    column->addWidget(analysis_view::captioned(
+        this, text(container, "plugin_manager.analysis.file_name", QStringLiteral("文件名")), fileName));
 }
 
-RuleFormFieldsView::RuleFormFieldsView(ProviderContainer &container, AnalysisRuleAssetKind kind,
-    RuleFormFields *fields, const AnalysisRuleFormOptions &options, QWidget *parent)
-    : QWidget(parent), m_container(container)
+RuleFormFieldsView::RuleFormFieldsView(ProviderContainer &container, AnalysisRuleAssetKind kind, RuleFormFields *fields,
+                                       const AnalysisRuleFormOptions &options, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -147,40 +153,42 @@ RuleFormFieldsView::RuleFormFieldsView(ProviderContainer &container, AnalysisRul
     const auto t = [&](const char *key, const char *zh) { return text(container, key, QString::fromUtf8(zh)); };
     switch (kind) {
     case AnalysisRuleAssetKind::entityPhrase:
-        addSelect(&fields->entityLabel, "analysis-rule-entity-type-select", t("plugin_manager.analysis.entity_type", "实体类型"),
-            options.optionsFor(G::entityType));
+        addSelect(&fields->entityLabel, "analysis-rule-entity-type-select",
+                  t("plugin_manager.analysis.entity_type", "实体类型"), options.optionsFor(G::entityType));
         addText(&fields->phrases, t("plugin_manager.analysis.phrases", "短语"),
-            t("plugin_manager.analysis.phrases_hint", "一行一个短语"), 4);
+                t("plugin_manager.analysis.phrases_hint", "一行一个短语"), 4);
         addText(&fields->normalized, t("plugin_manager.analysis.normalized", "标准名称"),
-            t("plugin_manager.analysis.normalized_hint", "留空时使用短语文本"), 1);
+                t("plugin_manager.analysis.normalized_hint", "留空时使用短语文本"), 1);
         break;
     case AnalysisRuleAssetKind::relationWindow:
     case AnalysisRuleAssetKind::dependencyMatch:
-        addSelect(&fields->predicate, "analysis-rule-predicate-select", t("plugin_manager.analysis.predicate", "关系类型"),
-            options.optionsFor(G::relationPredicate));
+        addSelect(&fields->predicate, "analysis-rule-predicate-select",
+                  t("plugin_manager.analysis.predicate", "关系类型"), options.optionsFor(G::relationPredicate));
         addSelect(&fields->subjectType, "analysis-rule-subject-type-select",
-            t("plugin_manager.analysis.subject_type", "主体类型"), options.optionsFor(G::entityType));
+                  t("plugin_manager.analysis.subject_type", "主体类型"), options.optionsFor(G::entityType));
         addSelect(&fields->objectType, "analysis-rule-object-type-select",
-            t("plugin_manager.analysis.object_type", "客体类型"), options.optionsFor(G::entityType));
+                  t("plugin_manager.analysis.object_type", "客体类型"), options.optionsFor(G::entityType));
         if (kind == AnalysisRuleAssetKind::relationWindow) {
             addText(&fields->triggers, t("plugin_manager.analysis.triggers", "线索词"),
-                t("plugin_manager.analysis.triggers_hint", "一行一个线索词"), 3);
+                    t("plugin_manager.analysis.triggers_hint", "一行一个线索词"), 3);
             addSelect(&fields->windowTokens, "analysis-rule-window-token-select",
-                t("plugin_manager.analysis.window_tokens", "匹配范围"), options.optionsFor(G::windowTokens));
+                      t("plugin_manager.analysis.window_tokens", "匹配范围"), options.optionsFor(G::windowTokens));
         } else {
             addSelect(&fields->subjectRole, "analysis-rule-subject-role-select",
-                t("plugin_manager.analysis.subject_role", "主体在句中的角色"), options.optionsFor(G::dependencyRole));
+                      t("plugin_manager.analysis.subject_role", "主体在句中的角色"),
+                      options.optionsFor(G::dependencyRole));
             addSelect(&fields->objectRole, "analysis-rule-object-role-select",
-                t("plugin_manager.analysis.object_role", "客体在句中的角色"), options.optionsFor(G::dependencyRole));
+                      t("plugin_manager.analysis.object_role", "客体在句中的角色"),
+                      options.optionsFor(G::dependencyRole));
             addSelect(&fields->verbPos, "analysis-rule-verb-pos-select",
-                t("plugin_manager.analysis.verb_pos", "触发词类型"), options.optionsFor(G::tokenPos));
+                      t("plugin_manager.analysis.verb_pos", "触发词类型"), options.optionsFor(G::tokenPos));
         }
         break;
     }
 }
 
 void RuleFormFieldsView::addSelect(QString *field, const char *key, const QString &label,
-    const QList<RuleFormOption> &options)
+                                   const QList<RuleFormOption> &options)
 {
     auto *combo = new QComboBox;
     combo->setObjectName(QString::fromLatin1(key));
@@ -200,7 +208,8 @@ void RuleFormFieldsView::addSelect(QString *field, const char *key, const QStrin
         if (caption.isEmpty())
             caption = text(m_container, "plugin_manager.analysis.not_set", QStringLiteral("未设置"));
         if (!options.isEmpty())
-            caption += QStringLiteral(" ") + text(m_container, "plugin_manager.analysis.stored_value", QStringLiteral("（当前值）"));
+            caption += QStringLiteral(" ")
+                       + text(m_container, "plugin_manager.analysis.stored_value", QStringLiteral("（当前值）"));
         combo->insertItem(0, caption, *field);
         QFont italic = combo->font();
         italic.setItalic(true);

@@ -78,7 +78,7 @@ class RuleFormFieldsView final : public QWidget
 
 public:
     RuleFormFieldsView(ProviderContainer &container, AnalysisRuleAssetKind kind, RuleFormFields *fields,
-        const AnalysisRuleFormOptions &options, QWidget *parent = nullptr);
+                       const AnalysisRuleFormOptions &options, QWidget *parent = nullptr);
 
 private:
     void addSelect(QString *field, const char *key, const QString &label, const QList<RuleFormOption> &options);

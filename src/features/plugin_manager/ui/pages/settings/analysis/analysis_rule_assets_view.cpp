@@ -24,8 +24,12 @@ using analysis_view::text;
 using tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern;
 
 AnalysisRuleAssetsView::AnalysisRuleAssetsView(ProviderContainer &container, AnalysisAssetViewConfig config,
-    AnalysisRuleAssetKind kind, QWidget *parent)
-    : QWidget(parent), m_container(container), m_config(std::move(config)), m_kind(kind), m_watcher(container, this)
+                                               AnalysisRuleAssetKind kind, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_config(std::move(config))
+    , m_kind(kind)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::analysisRuleAssetsView());
     m_layout = new QVBoxLayout(this);
@@ -35,17 +39,18 @@ AnalysisRuleAssetsView::AnalysisRuleAssetsView(ProviderContainer &container, Ana
         render();
     });
     m_watcher.watch(analysisTextAssetsProvider(AnalysisAssetListKey{m_config.assetType, m_config.language, {}}),
-        [this](const AsyncValue<QList<AnalysisTextAsset>> &value) {
-            m_assets = value;
-            render();
-        });
+                    [this](const AsyncValue<QList<AnalysisTextAsset>> &value) {
+                        m_assets = value;
+                        render();
+                    });
 }
 
 AnalysisRuleAssetsView::~AnalysisRuleAssetsView() = default;
 
 QWidget *AnalysisRuleAssetsView::errorState(const char *key, const QString &fallback)
 {
-    return new EmptyState(QStringLiteral("error_outline"), text(m_container, key, fallback),
+    return new EmptyState(
+        QStringLiteral("error_outline"), text(m_container, key, fallback),
         text(m_container, "plugin_manager.analysis.check_network", QStringLiteral("请检查网络连接后重试")));
 }
 
@@ -55,7 +60,8 @@ void AnalysisRuleAssetsView::render()
         m_options,
         [this](const AnalysisRuleFormOptions &options) {
             return AsyncValueShimmerX::whenShimmer<QList<AnalysisTextAsset>>(
-                m_assets, [this, options](const QList<AnalysisTextAsset> &assets) { return buildData(options, assets); },
+                m_assets,
+                [this, options](const QList<AnalysisTextAsset> &assets) { return buildData(options, assets); },
                 [this](std::exception_ptr) {
                     return errorState("plugin_manager.assets.load_failed", QStringLiteral("加载失败"));
                 },
@@ -69,7 +75,7 @@ void AnalysisRuleAssetsView::render()
 }
 
 QWidget *AnalysisRuleAssetsView::buildData(const AnalysisRuleFormOptions &options,
-    const QList<AnalysisTextAsset> &assets)
+                                           const QList<AnalysisTextAsset> &assets)
 {
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
@@ -77,15 +83,17 @@ QWidget *AnalysisRuleAssetsView::buildData(const AnalysisRuleFormOptions &option
     column->setSpacing(12);
     auto *toolbar = new AnalysisAssetToolbar(m_container, m_config.label, int(assets.size()), box);
     connect(toolbar, &AnalysisAssetToolbar::addRequested, this,
-        [this, options] { showRuleDialog(options, std::nullopt, nullptr); });
+            [this, options] { showRuleDialog(options, std::nullopt, nullptr); });
     column->addWidget(toolbar);
     if (assets.isEmpty()) {
         auto *add = analysis_view::button(box, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")),
-            QStringLiteral("add"), "filled");
+                                          QStringLiteral("add"), "filled");
         add->setObjectName(MCPDebugKeys::analysisRuleAdd(analysisRuleAssetKindName(m_kind)));
         connect(add, &QPushButton::clicked, this, [this, options] { showRuleDialog(options, std::nullopt, nullptr); });
-        column->addWidget(EmptyState::list(
-            text(m_container, "plugin_manager.analysis.none", QStringLiteral("暂无")) + m_config.label, add, box), 1);
+        column->addWidget(
+            EmptyState::list(text(m_container, "plugin_manager.analysis.none", QStringLiteral("暂无")) + m_config.label,
+                             add, box),
+            1);
         return box;
     }
     QPointer<AnalysisRuleAssetsView> self(this);
@@ -99,7 +107,7 @@ QWidget *AnalysisRuleAssetsView::buildData(const AnalysisRuleFormOptions &option
                               if (self)
                                   confirmDeleteAnalysisAsset(self, self->m_container, asset);
                           }),
-        1);
+                      1);
     return box;
 }
 
@@ -108,7 +116,7 @@ QCoro::Task<> AnalysisRuleAssetsView::loadAndEditRuleAsset(AnalysisRuleFormOptio
     QPointer<AnalysisRuleAssetsView> self(this);
     ProviderContainer &container = m_container;
     const AnalysisAssetContentKey key{asset.assetId, m_config.assetType, m_config.language,
-        readActiveAnalysisSpaceIdFromWidget(container)};
+                                      readActiveAnalysisSpaceIdFromWidget(container)};
     SettledValue<tessaramundelion::facade::analysis::FacadeAnalysisAssetContentPayload> settled(
         container, analysisAssetPayloadProvider(key));
     auto payload = co_await std::move(settled);
@@ -123,13 +131,14 @@ QCoro::Task<> AnalysisRuleAssetsView::loadAndEditRuleAsset(AnalysisRuleFormOptio
 }
 
 ResponsiveDialog *AnalysisRuleAssetsView::showRuleDialog(const AnalysisRuleFormOptions &options,
-    const std::optional<AnalysisTextAsset> &asset, const AnalysisExtractionRulePattern *pattern)
+                                                         const std::optional<AnalysisTextAsset> &asset,
+                                                         const AnalysisExtractionRulePattern *pattern)
 {
     auto *dialog = new ResponsiveDialog(this);
     dialog->setObjectName(MCPDebugKeys::analysisRuleDialog());
     dialog->setTitle((asset ? text(m_container, "plugin_manager.analysis.edit", QStringLiteral("编辑"))
-                            : text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加"))) +
-                     QStringLiteral(" ") + m_config.label);
+                            : text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")))
+                     + QStringLiteral(" ") + m_config.label);
     // Owned by the dialog's lambdas, so it lives exactly as long as the dialog.
     auto fields = std::make_shared<RuleFormFields>(RuleFormFields::fromPattern(m_kind, pattern, options));
     auto *scroll = new QScrollArea(dialog);
@@ -150,9 +159,11 @@ ResponsiveDialog *AnalysisRuleAssetsView::showRuleDialog(const AnalysisRuleFormO
     scroll->setWidget(body);
     scroll->setMinimumHeight(std::min(480, body->sizeHint().height() + 8));
     dialog->setContent(scroll);
-    auto *cancel = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *save = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.save", QStringLiteral("保存")),
-        QStringLiteral("save"), "filled");
+    auto *cancel = analysis_view::button(
+        dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
+    auto *save = analysis_view::button(dialog,
+                                       text(m_container, "plugin_manager.analysis.save", QStringLiteral("保存")),
+                                       QStringLiteral("save"), "filled");
     save->setObjectName(MCPDebugKeys::analysisRuleSave(analysisRuleAssetKindName(m_kind)));
     dialog->addAction(cancel);
     dialog->addAction(save);
@@ -166,8 +177,9 @@ ResponsiveDialog *AnalysisRuleAssetsView::showRuleDialog(const AnalysisRuleFormO
         const QString file = fileName->text().trimmed();
         const AnalysisExtractionRulePattern rule = fields->toPattern(m_kind);
         dialog->accept();
-        fireAndForget(m_container.notifier(analysisOperationProvider)
-                          .saveAnalysisRuleAsset(assetId, m_config.assetType, displayName, file, m_config.language, rule));
+        fireAndForget(
+            m_container.notifier(analysisOperationProvider)
+                .saveAnalysisRuleAsset(assetId, m_config.assetType, displayName, file, m_config.language, rule));
     });
     dialog->open();
     return dialog;

@@ -18,12 +18,12 @@ class AnalysisRuleAssetsView final : public QWidget
 
 public:
     AnalysisRuleAssetsView(ProviderContainer &container, AnalysisAssetViewConfig config, AnalysisRuleAssetKind kind,
-        QWidget *parent = nullptr);
+                           QWidget *parent = nullptr);
     ~AnalysisRuleAssetsView() override;
 
     QCoro::Task<> loadAndEditRuleAsset(AnalysisRuleFormOptions options, AnalysisTextAsset asset);
-    ResponsiveDialog *showRuleDialog(const AnalysisRuleFormOptions &options,
-        const std::optional<AnalysisTextAsset> &asset,
+    ResponsiveDialog *showRuleDialog(
+        const AnalysisRuleFormOptions &options, const std::optional<AnalysisTextAsset> &asset,
         const tessaramundelion::client::plugins::analysis::AnalysisExtractionRulePattern *pattern);
 
 private:

@@ -26,8 +26,8 @@
 using analysis_view::text;
 
 QWidget *analysisAssetTileList(ProviderContainer &container, const QList<AnalysisTextAsset> &assets,
-    const std::function<void(const AnalysisTextAsset &)> &onEdit,
-    const std::function<void(const AnalysisTextAsset &)> &onDelete)
+                               const std::function<void(const AnalysisTextAsset &)> &onEdit,
+                               const std::function<void(const AnalysisTextAsset &)> &onDelete)
 {
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -48,18 +48,20 @@ QWidget *analysisAssetTileList(ProviderContainer &container, const QList<Analysi
 }
 
 ResponsiveDialog *confirmDeleteAnalysisAsset(QWidget *parent, ProviderContainer &container,
-    const AnalysisTextAsset &asset)
+                                             const AnalysisTextAsset &asset)
 {
     auto *dialog = new ResponsiveDialog(parent);
     dialog->setObjectName(MCPDebugKeys::analysisAssetDeleteDialog());
-    dialog->setTitle(text(container, "plugin_manager.analysis.delete", QStringLiteral("删除")) + QStringLiteral(" ") +
-                     asset.displayName);
+    dialog->setTitle(text(container, "plugin_manager.analysis.delete", QStringLiteral("删除")) + QStringLiteral(" ")
+                     + asset.displayName);
     auto *label = new QLabel(asset.assetId, dialog);
     label->setWordWrap(true);
     dialog->setContent(label);
-    auto *cancel = analysis_view::button(dialog, text(container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *remove = analysis_view::button(dialog, text(container, "plugin_manager.analysis.delete", QStringLiteral("删除")),
-        QStringLiteral("delete_outline"), "filled");
+    auto *cancel = analysis_view::button(
+        dialog, text(container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
+    auto *remove = analysis_view::button(dialog,
+                                         text(container, "plugin_manager.analysis.delete", QStringLiteral("删除")),
+                                         QStringLiteral("delete_outline"), "filled");
     remove->setObjectName(MCPDebugKeys::analysisAssetDeleteConfirm());
     dialog->addAction(cancel);
     dialog->addAction(remove);
@@ -74,15 +76,18 @@ ResponsiveDialog *confirmDeleteAnalysisAsset(QWidget *parent, ProviderContainer 
 }
 
 AnalysisTextAssetsView::AnalysisTextAssetsView(ProviderContainer &container, AnalysisAssetViewConfig config,
-    QWidget *parent)
-    : QWidget(parent), m_container(container), m_config(std::move(config)), m_watcher(container, this)
+                                               QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_config(std::move(config))
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::analysisTextAssetsView());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(12);
     m_watcher.watch(analysisTextAssetsProvider(AnalysisAssetListKey{m_config.assetType, m_config.language, {}}),
-        [this](const AsyncValue<QList<AnalysisTextAsset>> &value) { render(value); });
+                    [this](const AsyncValue<QList<AnalysisTextAsset>> &value) { render(value); });
 }
 
 AnalysisTextAssetsView::~AnalysisTextAssetsView() = default;
@@ -92,7 +97,8 @@ void AnalysisTextAssetsView::render(const AsyncValue<QList<AnalysisTextAsset>> &
     QWidget *next = AsyncValueShimmerX::whenShimmer<QList<AnalysisTextAsset>>(
         value, [this](const QList<AnalysisTextAsset> &assets) { return buildData(assets); },
         [this](std::exception_ptr) -> QWidget * {
-            return EmptyState::error(text(m_container, "plugin_manager.assets.load_failed", QStringLiteral("加载失败")));
+            return EmptyState::error(
+                text(m_container, "plugin_manager.assets.load_failed", QStringLiteral("加载失败")));
         },
         [] { return analysis_view::listPlaceholders(); }, 1);
     analysis_view::replaceBody(m_layout, m_body, next);
@@ -106,15 +112,17 @@ QWidget *AnalysisTextAssetsView::buildData(const QList<AnalysisTextAsset> &asset
     column->setSpacing(12);
     auto *toolbar = new AnalysisAssetToolbar(m_container, m_config.label, int(assets.size()), box);
     connect(toolbar, &AnalysisAssetToolbar::addRequested, this,
-        [this] { showAssetDialog(std::nullopt, m_config.defaultContent); });
+            [this] { showAssetDialog(std::nullopt, m_config.defaultContent); });
     column->addWidget(toolbar);
     if (assets.isEmpty()) {
         auto *add = analysis_view::button(box, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")),
-            QStringLiteral("add"), "filled");
+                                          QStringLiteral("add"), "filled");
         add->setObjectName(MCPDebugKeys::analysisAssetEmptyAddButton());
         connect(add, &QPushButton::clicked, this, [this] { showAssetDialog(std::nullopt, m_config.defaultContent); });
-        column->addWidget(EmptyState::list(
-            text(m_container, "plugin_manager.analysis.none", QStringLiteral("暂无")) + m_config.label, add, box), 1);
+        column->addWidget(
+            EmptyState::list(text(m_container, "plugin_manager.analysis.none", QStringLiteral("暂无")) + m_config.label,
+                             add, box),
+            1);
         return box;
     }
     QPointer<AnalysisTextAssetsView> self(this);
@@ -128,7 +136,7 @@ QWidget *AnalysisTextAssetsView::buildData(const QList<AnalysisTextAsset> &asset
                               if (self)
                                   confirmDeleteAnalysisAsset(self, self->m_container, asset);
                           }),
-        1);
+                      1);
     return box;
 }
 
@@ -137,7 +145,7 @@ QCoro::Task<> AnalysisTextAssetsView::loadAndEditAsset(AnalysisTextAsset asset)
     QPointer<AnalysisTextAssetsView> self(this);
     ProviderContainer &container = m_container;
     const AnalysisAssetContentKey key{asset.assetId, m_config.assetType, m_config.language,
-        readActiveAnalysisSpaceIdFromWidget(container)};
+                                      readActiveAnalysisSpaceIdFromWidget(container)};
     SettledValue<QString> settled(container, analysisTextAssetContentProvider(key));
     AsyncValue<QString> content = co_await std::move(settled);
     if (!self)
@@ -151,13 +159,13 @@ QCoro::Task<> AnalysisTextAssetsView::loadAndEditAsset(AnalysisTextAsset asset)
 }
 
 ResponsiveDialog *AnalysisTextAssetsView::showAssetDialog(const std::optional<AnalysisTextAsset> &asset,
-    const QString &content)
+                                                          const QString &content)
 {
     auto *dialog = new ResponsiveDialog(this);
     dialog->setObjectName(MCPDebugKeys::analysisAssetDialog());
     dialog->setTitle((asset ? text(m_container, "plugin_manager.analysis.edit", QStringLiteral("编辑"))
-                            : text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加"))) +
-                     QStringLiteral(" ") + m_config.label);
+                            : text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")))
+                     + QStringLiteral(" ") + m_config.label);
     const bool compact = AppLayoutConstraints::isCompact(window()->width());
     auto *body = new QWidget(dialog);
     auto *column = new QVBoxLayout(body);
@@ -179,14 +187,19 @@ ResponsiveDialog *AnalysisTextAssetsView::showAssetDialog(const std::optional<An
     editor->setMinimumHeight(lineHeight * (compact ? 16 : 24) + 12);
     editor->setMaximumHeight(lineHeight * (compact ? 24 : 36) + 12);
     QWidget *idBox = analysis_view::captioned(body, QStringLiteral("Asset ID"), id);
-    QWidget *nameBox = analysis_view::captioned(body, text(m_container, "plugin_manager.analysis.name", QStringLiteral("名称")), name);
+    QWidget *nameBox =
+        analysis_view::captioned(body, text(m_container, "plugin_manager.analysis.name", QStringLiteral("名称")), name);
     analysis_view::addPair(column, compact, idBox, nameBox);
-    column->addWidget(analysis_view::captioned(body, text(m_container, "plugin_manager.analysis.file_name", QStringLiteral("文件名")), fileName));
-    column->addWidget(analysis_view::captioned(body, text(m_container, "plugin_manager.analysis.content", QStringLiteral("内容")), editor));
+    column->addWidget(analysis_view::captioned(
+        body, text(m_container, "plugin_manager.analysis.file_name", QStringLiteral("文件名")), fileName));
+    column->addWidget(analysis_view::captioned(
+        body, text(m_container, "plugin_manager.analysis.content", QStringLiteral("内容")), editor));
     dialog->setContent(body);
-    auto *cancel = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *save = analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.save", QStringLiteral("保存")),
-        QStringLiteral("save"), "filled");
+    auto *cancel = analysis_view::button(
+        dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
+    auto *save = analysis_view::button(dialog,
+                                       text(m_container, "plugin_manager.analysis.save", QStringLiteral("保存")),
+                                       QStringLiteral("save"), "filled");
     save->setObjectName(MCPDebugKeys::analysisAssetSaveButton());
     dialog->addAction(cancel);
     dialog->addAction(save);
@@ -199,8 +212,9 @@ ResponsiveDialog *AnalysisTextAssetsView::showAssetDialog(const std::optional<An
         const QString typed = editor->toPlainText();
         const QString file = fileName->text().trimmed();
         dialog->accept();
-        fireAndForget(m_container.notifier(analysisOperationProvider)
-                          .saveAnalysisTextAsset(assetId, m_config.assetType, typed, displayName, file, m_config.language));
+        fireAndForget(
+            m_container.notifier(analysisOperationProvider)
+                .saveAnalysisTextAsset(assetId, m_config.assetType, typed, displayName, file, m_config.language));
     });
     dialog->open();
     return dialog;

@@ -17,7 +17,7 @@ class QVBoxLayout;
 struct AnalysisAssetViewConfig
 {
     QString language;
-    AnalysisAssetType assetType {};
+    AnalysisAssetType assetType{};
     QString label;
     QString defaultAssetId;
     QString defaultFileName;
@@ -26,7 +26,7 @@ struct AnalysisAssetViewConfig
 
 // The delete confirmation of an asset; deletes with the asset's own type and language.
 ResponsiveDialog *confirmDeleteAnalysisAsset(QWidget *parent, ProviderContainer &container,
-    const AnalysisTextAsset &asset);
+                                             const AnalysisTextAsset &asset);
 
 // The text-line assets of one type and language: list, add, edit, delete.
 class AnalysisTextAssetsView final : public QWidget
@@ -54,5 +54,5 @@ private:
 
 // A scrolling column of tiles, 8 apart.
 QWidget *analysisAssetTileList(ProviderContainer &container, const QList<AnalysisTextAsset> &assets,
-    const std::function<void(const AnalysisTextAsset &)> &onEdit,
-    const std::function<void(const AnalysisTextAsset &)> &onDelete);
+                               const std::function<void(const AnalysisTextAsset &)> &onEdit,
+                               const std::function<void(const AnalysisTextAsset &)> &onDelete);

@@ -1,5 +1,6 @@
 #include "features/plugin_manager/ui/pages/settings/analysis/analysis_view_support.h"
 
+#include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/feedback/async_value_shimmer_x.h"
 #include "core/feedback/scaffold_messenger_x.h"
@@ -7,7 +8,6 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/shimmer.h"
-#include "core/async/uncaught_error.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/icons/app_icons.h"
 #include "platform/file_picker.h"
@@ -101,10 +101,11 @@ QLineEdit *addImportFileRow(ProviderContainer &container, QWidget *content, QVBo
     path->setObjectName(prefix + QStringLiteral("-path"));
     path->setReadOnly(true);
     path->setPlaceholderText(text(container, "plugin_manager.analysis.no_file", QStringLiteral("未选择文件")));
-    row->addWidget(captioned(content, text(container, "plugin_manager.analysis.import_file", QStringLiteral("导入文件")), path),
+    row->addWidget(
+        captioned(content, text(container, "plugin_manager.analysis.import_file", QStringLiteral("导入文件")), path),
         1);
     auto *pick = button(content, text(container, "plugin_manager.analysis.select_file", QStringLiteral("Select file")),
-        QStringLiteral("attach_file"), "outlined");
+                        QStringLiteral("attach_file"), "outlined");
     pick->setObjectName(prefix + QStringLiteral("-pick"));
     row->addWidget(pick, 0, Qt::AlignBottom);
     column->addLayout(row);
@@ -124,7 +125,7 @@ QLineEdit *addImportFileRow(ProviderContainer &container, QWidget *content, QVBo
 }
 
 QLabel *styledLabel(const QString &value, const TextStyle &style, const QColor &color, QWidget *parent,
-    const QString &extraCss)
+                    const QString &extraCss)
 {
     auto *label = new QLabel(value, parent);
     label->setStyleSheet(ThemeContextX::textCss(style, color) + extraCss);
@@ -136,14 +137,14 @@ QLabel *hint(QWidget *parent, const QString &message)
     auto *label = new QLabel(message, parent);
     label->setWordWrap(true);
     label->setStyleSheet(ThemeContextX::textCss(ThemeContextX::of(parent).textTheme.bodySmall,
-        ThemeContextX::semantic(parent).textSecondary));
+                                                ThemeContextX::semantic(parent).textSecondary));
     return label;
 }
 
 void warnImportFileRequired(ProviderContainer &container)
 {
-    ScaffoldMessengerX::showWarning(container,
-        text(container, "plugin_manager.dictionary.import_file_required", QStringLiteral("请选择要导入的文件")));
+    ScaffoldMessengerX::showWarning(container, text(container, "plugin_manager.dictionary.import_file_required",
+                                                    QStringLiteral("请选择要导入的文件")));
 }
 
 ResponsiveDialog *newDialog(QWidget *parent, const QString &name, const QString &title, bool barrierDismissible)
@@ -155,9 +156,10 @@ ResponsiveDialog *newDialog(QWidget *parent, const QString &name, const QString 
 }
 
 QPushButton *addDialogButtons(ProviderContainer &container, ResponsiveDialog *dialog, const QString &confirmLabel,
-    const QString &confirmName)
+                              const QString &confirmName)
 {
-    auto *cancel = button(dialog, text(container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
+    auto *cancel =
+        button(dialog, text(container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
     auto *confirm = button(dialog, confirmLabel, {}, "filled");
     confirm->setObjectName(confirmName);
     dialog->addAction(cancel);
@@ -167,10 +169,10 @@ QPushButton *addDialogButtons(ProviderContainer &container, ResponsiveDialog *di
 }
 
 void addImportButtons(ProviderContainer &container, ResponsiveDialog *dialog, QLineEdit *path,
-    const QString &confirmName, std::function<void(const QString &path)> onImport)
+                      const QString &confirmName, std::function<void(const QString &path)> onImport)
 {
-    QPushButton *confirm = addDialogButtons(container,
-        dialog, text(container, "plugin_manager.analysis.import", QStringLiteral("Import")), confirmName);
+    QPushButton *confirm = addDialogButtons(
+        container, dialog, text(container, "plugin_manager.analysis.import", QStringLiteral("Import")), confirmName);
     ProviderContainer *c = &container;
     QObject::connect(confirm, &QPushButton::clicked, dialog, [c, dialog, path, onImport = std::move(onImport)] {
         const QString chosen = path->text();
@@ -185,10 +187,11 @@ void addImportButtons(ProviderContainer &container, ResponsiveDialog *dialog, QL
 }
 
 ResponsiveDialog *confirmDelete(QWidget *parent, ProviderContainer &container, const QString &title,
-    const QString &message, const QString &confirmName, std::function<void()> onConfirmed)
+                                const QString &message, const QString &confirmName, std::function<void()> onConfirmed)
 {
     QPointer<QWidget> guard(parent);
-    return AppDialog::confirmDanger(parent, title, message,
+    return AppDialog::confirmDanger(
+        parent, title, message,
         [guard, onConfirmed = std::move(onConfirmed)](std::optional<bool> confirmed) {
             if (guard && confirmed.value_or(false))
                 onConfirmed();

@@ -43,7 +43,8 @@ class WatcherHolder final : public QObject
 {
 public:
     WatcherHolder(ProviderContainer &container, QWidget *widget)
-        : QObject(widget), watcher(container, widget)
+        : QObject(widget)
+        , watcher(container, widget)
     {
     }
     ProviderWatcher watcher;
@@ -58,7 +59,8 @@ std::optional<QString> absentWhenEmpty(const QString &value)
 
 ResponsiveDialog *CustomDictionaryView::showCreateDictionaryDialog()
 {
-    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-dictionary-create-dialog"),
+    ResponsiveDialog *dialog = analysis_view::newDialog(
+        this, QStringLiteral("analysis-dictionary-create-dialog"),
         text(m_container, "plugin_manager.analysis.create_dictionary", QStringLiteral("创建词典")));
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
@@ -69,25 +71,27 @@ ResponsiveDialog *CustomDictionaryView::showCreateDictionaryDialog()
     description->setObjectName(MCPDebugKeys::analysisDictionaryDescriptionInput());
     description->setTabChangesFocus(true);
     description->setFixedHeight(description->fontMetrics().lineSpacing() * 2 + 16);
-    column->addWidget(analysis_view::captioned(content,
-        text(m_container, "plugin_manager.analysis.dictionary_name", QStringLiteral("词典名称")), name));
-    column->addWidget(analysis_view::captioned(content,
-        text(m_container, "plugin_manager.analysis.description_optional", QStringLiteral("描述（可选）")), description));
+    column->addWidget(analysis_view::captioned(
+        content, text(m_container, "plugin_manager.analysis.dictionary_name", QStringLiteral("词典名称")), name));
+    column->addWidget(analysis_view::captioned(
+        content, text(m_container, "plugin_manager.analysis.description_optional", QStringLiteral("描述（可选）")),
+        description));
     dialog->setContent(content);
-    QPushButton *confirm = analysis_view::addDialogButtons(m_container, dialog,
-        text(m_container, "plugin_manager.analysis.create", QStringLiteral("创建")), QStringLiteral("analysis-dictionary-create-confirm"));
+    QPushButton *confirm = analysis_view::addDialogButtons(
+        m_container, dialog, text(m_container, "plugin_manager.analysis.create", QStringLiteral("创建")),
+        QStringLiteral("analysis-dictionary-create-confirm"));
     connect(confirm, &QPushButton::clicked, dialog, [this, dialog, name, description] {
         // Only an empty name is refused; a name of spaces is the user's choice.
         if (name->text().isEmpty()) {
-            ScaffoldMessengerX::showWarning(m_container,
-                text(m_container, "plugin_manager.dictionary.name_required", QStringLiteral("请输入词典名称")));
+            ScaffoldMessengerX::showWarning(m_container, text(m_container, "plugin_manager.dictionary.name_required",
+                                                              QStringLiteral("请输入词典名称")));
             return;
         }
         const QString typedName = name->text();
         const std::optional<QString> typedDescription = absentWhenEmpty(description->toPlainText());
         dialog->accept();
-        fireAndForget(m_container.notifier(analysisOperationProvider)
-                          .createDictionary(typedDescription, m_language, typedName));
+        fireAndForget(
+            m_container.notifier(analysisOperationProvider).createDictionary(typedDescription, m_language, typedName));
     });
     dialog->open();
     name->setFocus();
@@ -97,11 +101,11 @@ ResponsiveDialog *CustomDictionaryView::showCreateDictionaryDialog()
 ResponsiveDialog *CustomDictionaryView::showDeleteDictionaryDialog(const DictionaryInfo &dictionary)
 {
     const QString message = text(m_container, "plugin_manager.analysis.delete_dictionary_message",
-        QStringLiteral("确定要删除词典 \"{name}\" 吗？此操作不可恢复。"))
+                                 QStringLiteral("确定要删除词典 \"{name}\" 吗？此操作不可恢复。"))
                                 .replace(QStringLiteral("{name}"), dictionary.name);
-    return analysis_view::confirmDelete(this, m_container,
-        text(m_container, "plugin_manager.analysis.delete_dictionary", QStringLiteral("删除词典")), message,
-        QStringLiteral("analysis-dictionary-delete-confirm"), [this, id = dictionary.id] {
+    return analysis_view::confirmDelete(
+        this, m_container, text(m_container, "plugin_manager.analysis.delete_dictionary", QStringLiteral("删除词典")),
+        message, QStringLiteral("analysis-dictionary-delete-confirm"), [this, id = dictionary.id] {
             fireAndForget(m_container.notifier(analysisOperationProvider).deleteDictionary(id, m_language));
         });
 }
@@ -121,7 +125,8 @@ ResponsiveDialog *CustomDictionaryView::showEntryDialog(const std::optional<Dict
 {
     const bool editing = entry.has_value();
     auto *dialog = new ResponsiveDialog(this);
-    dialog->setObjectName(editing ? MCPDebugKeys::analysisEntryEditDialog() : QStringLiteral("analysis-entry-add-dialog"));
+    dialog->setObjectName(editing ? MCPDebugKeys::analysisEntryEditDialog()
+                                  : QStringLiteral("analysis-entry-add-dialog"));
     dialog->setTitle(editing ? text(m_container, "plugin_manager.analysis.edit_entry", QStringLiteral("编辑词条"))
                              : text(m_container, "plugin_manager.analysis.add_entry", QStringLiteral("添加词条")));
     auto *content = new QWidget(dialog);
@@ -143,16 +148,20 @@ ResponsiveDialog *CustomDictionaryView::showEntryDialog(const std::optional<Dict
     } else {
         weight->setText(QStringLiteral("1.0"));
     }
-    column->addWidget(analysis_view::captioned(content,
+    column->addWidget(analysis_view::captioned(
+        content,
         editing ? text(m_container, "plugin_manager.analysis.entry_word", QStringLiteral("词条"))
                 : text(m_container, "plugin_manager.analysis.entry_word_required", QStringLiteral("词条 *")),
         word));
-    analysis_view::addPair(column, false,
-        analysis_view::captioned(content, text(m_container, "plugin_manager.analysis.entry_pos", QStringLiteral("词性")), pos),
+    analysis_view::addPair(
+        column, false,
         analysis_view::captioned(content,
-            text(m_container, "plugin_manager.analysis.entry_weight", QStringLiteral("权重")), weight));
+                                 text(m_container, "plugin_manager.analysis.entry_pos", QStringLiteral("词性")), pos),
+        analysis_view::captioned(
+            content, text(m_container, "plugin_manager.analysis.entry_weight", QStringLiteral("权重")), weight));
     dialog->setContent(content);
-    QPushButton *confirm = analysis_view::addDialogButtons(m_container, dialog,
+    QPushButton *confirm = analysis_view::addDialogButtons(
+        m_container, dialog,
         editing ? text(m_container, "plugin_manager.analysis.save", QStringLiteral("保存"))
                 : text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")),
         QStringLiteral("analysis-entry-confirm"));
@@ -160,8 +169,8 @@ ResponsiveDialog *CustomDictionaryView::showEntryDialog(const std::optional<Dict
         if (!m_selectedId)
             return;
         if (!editing && word->text().isEmpty()) {
-            ScaffoldMessengerX::showWarning(m_container,
-                text(m_container, "plugin_manager.dictionary.entry_required", QStringLiteral("请输入词条")));
+            ScaffoldMessengerX::showWarning(m_container, text(m_container, "plugin_manager.dictionary.entry_required",
+                                                              QStringLiteral("请输入词条")));
             return;
         }
         const QString id = *m_selectedId;
@@ -183,31 +192,33 @@ ResponsiveDialog *CustomDictionaryView::showEntryDialog(const std::optional<Dict
 
 ResponsiveDialog *CustomDictionaryView::showBatchAddDialog()
 {
-    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-entry-batch-dialog"),
+    ResponsiveDialog *dialog = analysis_view::newDialog(
+        this, QStringLiteral("analysis-entry-batch-dialog"),
         text(m_container, "plugin_manager.analysis.batch_add_entries", QStringLiteral("批量添加词条")));
     auto *content = new QWidget(dialog);
     content->setMinimumWidth(ResponsiveDialog::contentWidthFor(window()));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(analysis_view::hint(content, text(m_container, "plugin_manager.analysis.batch_hint",
-                                                       QStringLiteral("每行一个词条，空行和 # 开头的注释会被忽略"))));
+                                                        QStringLiteral("每行一个词条，空行和 # 开头的注释会被忽略"))));
     auto *field = new QPlainTextEdit(content);
     field->setObjectName(MCPDebugKeys::analysisEntryBatchInput());
     field->setTabChangesFocus(true);
     field->setFixedHeight(field->fontMetrics().lineSpacing() * 10 + 16);
     field->setPlaceholderText(text(m_container, "plugin_manager.analysis.batch_placeholder",
-        QStringLiteral("# 机器学习相关术语\n机器学习\n深度学习\n人工智能")));
+                                   QStringLiteral("# 机器学习相关术语\n机器学习\n深度学习\n人工智能")));
     column->addWidget(field);
     dialog->setContent(content);
-    QPushButton *confirm = analysis_view::addDialogButtons(m_container, dialog,
-        text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")), QStringLiteral("analysis-entry-batch-confirm"));
+    QPushButton *confirm = analysis_view::addDialogButtons(
+        m_container, dialog, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")),
+        QStringLiteral("analysis-entry-batch-confirm"));
     connect(confirm, &QPushButton::clicked, dialog, [this, dialog, field] {
         if (!m_selectedId)
             return;
         const QString typed = field->toPlainText();
         if (typed.isEmpty()) {
-            ScaffoldMessengerX::showWarning(m_container,
-                text(m_container, "plugin_manager.dictionary.content_required", QStringLiteral("请输入词条内容")));
+            ScaffoldMessengerX::showWarning(m_container, text(m_container, "plugin_manager.dictionary.content_required",
+                                                              QStringLiteral("请输入词条内容")));
             return;
         }
         const QString id = *m_selectedId;
@@ -221,37 +232,39 @@ ResponsiveDialog *CustomDictionaryView::showBatchAddDialog()
 
 ResponsiveDialog *CustomDictionaryView::showImportDictionaryDialog()
 {
-    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-dictionary-import-dialog"),
+    ResponsiveDialog *dialog = analysis_view::newDialog(
+        this, QStringLiteral("analysis-dictionary-import-dialog"),
         text(m_container, "plugin_manager.analysis.import_dictionary", QStringLiteral("导入词典")));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     auto *name = new QLineEdit;
     name->setObjectName(MCPDebugKeys::analysisDictionaryImportName());
-    column->addWidget(analysis_view::captioned(content,
-        text(m_container, "plugin_manager.analysis.import_name",
-            QStringLiteral("新词典名称（留空则导入到现有词典）")),
+    column->addWidget(analysis_view::captioned(
+        content,
+        text(m_container, "plugin_manager.analysis.import_name", QStringLiteral("新词典名称（留空则导入到现有词典）")),
         name));
     QLineEdit *path =
         analysis_view::addImportFileRow(m_container, content, column, QStringLiteral("analysis-dictionary-import"));
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     auto *info = new QFrame(content);
     info->setObjectName(MCPDebugKeys::analysisDictionaryImportInfo());
-    info->setStyleSheet(QStringLiteral("#analysis-dictionary-import-info { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                                       " QLabel { color: %3; }")
-                            .arg(ThemeContextX::cssColor(status.infoContainer), ThemeContextX::cssColor(status.infoBorder),
-                                ThemeContextX::cssColor(status.onInfoContainer)));
+    info->setStyleSheet(
+        QStringLiteral("#analysis-dictionary-import-info { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                       " QLabel { color: %3; }")
+            .arg(ThemeContextX::cssColor(status.infoContainer), ThemeContextX::cssColor(status.infoBorder),
+                 ThemeContextX::cssColor(status.onInfoContainer)));
     auto *infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(12, 10, 12, 10);
     auto *icon = new QLabel(info);
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("info_outline"), status.info, 20, devicePixelRatioF()));
     infoRow->addWidget(icon, 0, Qt::AlignTop);
     auto *lines = new QLabel(text(m_container, "plugin_manager.analysis.import_format_line1",
-                                 QStringLiteral("格式要求：纯文本文件，每行一个单词。")) +
-                                 QLatin1Char('\n') +
-                                 text(m_container, "plugin_manager.analysis.import_format_line2",
-                                     QStringLiteral("空行和 # 开头的注释行会被忽略。")),
-        info);
+                                  QStringLiteral("格式要求：纯文本文件，每行一个单词。"))
+                                 + QLatin1Char('\n')
+                                 + text(m_container, "plugin_manager.analysis.import_format_line2",
+                                        QStringLiteral("空行和 # 开头的注释行会被忽略。")),
+                             info);
     lines->setWordWrap(true);
     infoRow->addWidget(lines, 1);
     column->addWidget(info);
@@ -266,35 +279,38 @@ ResponsiveDialog *CustomDictionaryView::showImportDictionaryDialog()
     scroll->setMinimumHeight(std::min(content->sizeHint().height() + 4, 420));
     dialog->setContent(scroll);
     analysis_view::addImportButtons(m_container, dialog, path, QStringLiteral("analysis-dictionary-import-confirm"),
-        [this, name](const QString &chosen) {
-            fireAndForget(m_container.notifier(analysisOperationProvider)
-                              .importDictionary(chosen, m_language, DictionaryType::user, absentWhenEmpty(name->text())));
-        });
+                                    [this, name](const QString &chosen) {
+                                        fireAndForget(m_container.notifier(analysisOperationProvider)
+                                                          .importDictionary(chosen, m_language, DictionaryType::user,
+                                                                            absentWhenEmpty(name->text())));
+                                    });
     dialog->open();
     return dialog;
 }
 
 ResponsiveDialog *CustomDictionaryView::showExportDialog(const DictionaryInfo &dictionary)
 {
-    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-dictionary-export-dialog"),
+    ResponsiveDialog *dialog = analysis_view::newDialog(
+        this, QStringLiteral("analysis-dictionary-export-dialog"),
         text(m_container, "plugin_manager.analysis.export_dictionary", QStringLiteral("导出词典")));
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     auto *message = new QLabel(text(m_container, "plugin_manager.analysis.export_message",
-                                   QStringLiteral("将词典 \"{name}\" 导出为纯文本格式（每行一个词）。"))
+                                    QStringLiteral("将词典 \"{name}\" 导出为纯文本格式（每行一个词）。"))
                                    .replace(QStringLiteral("{name}"), dictionary.name),
-        content);
+                               content);
     message->setWordWrap(true);
     column->addWidget(message);
-    auto *count = analysis_view::hint(content,
-        text(m_container, "plugin_manager.analysis.entry_count_label", QStringLiteral("词条数：")) +
-            QString::number(dictionary.entryCount));
+    auto *count = analysis_view::hint(
+        content, text(m_container, "plugin_manager.analysis.entry_count_label", QStringLiteral("词条数："))
+                     + QString::number(dictionary.entryCount));
     count->setObjectName(MCPDebugKeys::analysisDictionaryExportCount());
     column->addWidget(count);
     dialog->setContent(content);
-    QPushButton *confirm = analysis_view::addDialogButtons(m_container, dialog,
-        text(m_container, "plugin_manager.analysis.export", QStringLiteral("Export")), QStringLiteral("analysis-dictionary-export-confirm"));
+    QPushButton *confirm = analysis_view::addDialogButtons(
+        m_container, dialog, text(m_container, "plugin_manager.analysis.export", QStringLiteral("Export")),
+        QStringLiteral("analysis-dictionary-export-confirm"));
     connect(confirm, &QPushButton::clicked, dialog, [this, dialog, dictionary] {
         dialog->accept();
         fireAndForget(exportTo(dictionary));
@@ -309,20 +325,22 @@ QCoro::Task<> CustomDictionaryView::exportTo(DictionaryInfo dictionary)
     if (!picker)
         co_return;
     QPointer<CustomDictionaryView> self(this);
-    const SavePathRequest request(dictionary.name + QStringLiteral(".txt"), {QStringLiteral("txt")},
+    const SavePathRequest request(
+        dictionary.name + QStringLiteral(".txt"), {QStringLiteral("txt")},
         text(m_container, "plugin_manager.analysis.export_save_title", QStringLiteral("导出词典 - 选择保存位置")));
     auto pick = picker->pickSavePath(request);
     std::optional<QString> chosen = co_await pick;
     if (!self || !chosen || chosen->trimmed().isEmpty())
         co_return;
     // The path as returned, untrimmed.
-    fireAndForget(
-        self->m_container.notifier(analysisOperationProvider).exportDictionary(dictionary.id, self->m_language, *chosen));
+    fireAndForget(self->m_container.notifier(analysisOperationProvider)
+                      .exportDictionary(dictionary.id, self->m_language, *chosen));
 }
 
 ResponsiveDialog *CustomDictionaryView::showImportTemplateDialog()
 {
-    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-dictionary-template-dialog"),
+    ResponsiveDialog *dialog = analysis_view::newDialog(
+        this, QStringLiteral("analysis-dictionary-template-dialog"),
         text(m_container, "plugin_manager.analysis.import_format_title", QStringLiteral("导入格式说明")));
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
@@ -331,8 +349,8 @@ ResponsiveDialog *CustomDictionaryView::showImportTemplateDialog()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(styledLabel(text(m_container, "plugin_manager.analysis.import_format_heading",
-                                      QStringLiteral("词典导入格式：纯文本（TXT）")),
-        theme.textTheme.titleMedium, theme.colorScheme.onSurface, content));
+                                       QStringLiteral("词典导入格式：纯文本（TXT）")),
+                                  theme.textTheme.titleMedium, theme.colorScheme.onSurface, content));
     const std::pair<const char *, QString> rules[] = {
         {"plugin_manager.analysis.rule_one_word", QStringLiteral("• 每行一个单词")},
         {"plugin_manager.analysis.rule_blank_lines", QStringLiteral("• 空行会被自动忽略")},
@@ -340,15 +358,16 @@ ResponsiveDialog *CustomDictionaryView::showImportTemplateDialog()
         {"plugin_manager.analysis.rule_duplicates", QStringLiteral("• 自动去除重复词条")},
     };
     for (const auto &[key, fallback] : rules)
-        column->addWidget(styledLabel(text(m_container, key, fallback), theme.textTheme.bodyMedium, semantic.textSecondary,
-            content));
+        column->addWidget(
+            styledLabel(text(m_container, key, fallback), theme.textTheme.bodyMedium, semantic.textSecondary, content));
     column->addSpacing(4);
     column->addWidget(new QLabel(
         text(m_container, "plugin_manager.analysis.template_caption", QStringLiteral("模板文件内容：")), content));
     auto *box = new QFrame(content);
     box->setObjectName(MCPDebugKeys::analysisTemplateBox());
-    box->setStyleSheet(QStringLiteral("#analysis-template-box { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                           .arg(ThemeContextX::cssColor(theme.colorScheme.surface), ThemeContextX::cssColor(semantic.border)));
+    box->setStyleSheet(
+        QStringLiteral("#analysis-template-box { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(ThemeContextX::cssColor(theme.colorScheme.surface), ThemeContextX::cssColor(semantic.border)));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 10, 12, 10);
     column->addWidget(box);
@@ -361,45 +380,46 @@ ResponsiveDialog *CustomDictionaryView::showImportTemplateDialog()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content->setFixedWidth(width - 12);
     dialog->setContent(scroll);
-    auto *close =
-        analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.close", QStringLiteral("关闭")), {}, "filled");
+    auto *close = analysis_view::button(
+        dialog, text(m_container, "plugin_manager.analysis.close", QStringLiteral("关闭")), {}, "filled");
     close->setObjectName(MCPDebugKeys::analysisTemplateClose());
     dialog->addAction(close);
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     auto body = std::make_shared<QWidget *>(nullptr);
     auto *holder = new WatcherHolder(m_container, box);
-    holder->watcher.watch(importTemplateProvider(ImportFormat::txt),
-        [this, boxLayout, body, scroll, content](const AsyncValue<QString> &value) {
-            const ThemeData &t = ThemeContextX::of(this);
-            QWidget *next = AsyncValueShimmerX::whenShimmer<QString>(
-                value,
-                [this, &t](const QString &templ) -> QWidget * {
-                    auto *label = new QLabel;
-                    label->setObjectName(MCPDebugKeys::analysisTemplateText());
-                    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-                    QFont mono(QStringLiteral("monospace"));
-                    mono.setStyleHint(QFont::Monospace);
-                    mono.setPixelSize(12);
-                    label->setFont(mono);
-                    label->setText(templ.isEmpty() ? text(m_container, "plugin_manager.analysis.template_load_failed",
-                                                         QStringLiteral("（模板加载失败）"))
-                                                   : templ);
-                    label->setWordWrap(true);
-                    label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(t.colorScheme.onSurface)));
-                    return label;
-                },
-                [this](std::exception_ptr) -> QWidget * {
-                    auto *label = new QLabel(
-                        text(m_container, "plugin_manager.analysis.load_failed_plain", QStringLiteral("Load failed")));
-                    label->setStyleSheet(QStringLiteral("color: %1;")
-                                             .arg(ThemeContextX::cssColor(ThemeContextX::statusVisual(this).error)));
-                    return label;
-                },
-                [] { return new ShimmerBox(std::nullopt, 14); }, 2, false);
-            analysis_view::replaceBody(boxLayout, *body, next);
-            content->adjustSize();
-            scroll->setMinimumHeight(std::clamp(content->heightForWidth(content->width()) + 8, 320, 480));
-        });
+    holder->watcher.watch(importTemplateProvider(ImportFormat::txt), [this, boxLayout, body, scroll,
+                                                                      content](const AsyncValue<QString> &value) {
+        const ThemeData &t = ThemeContextX::of(this);
+        QWidget *next = AsyncValueShimmerX::whenShimmer<QString>(
+            value,
+            [this, &t](const QString &templ) -> QWidget * {
+                auto *label = new QLabel;
+                label->setObjectName(MCPDebugKeys::analysisTemplateText());
+                label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                QFont mono(QStringLiteral("monospace"));
+                mono.setStyleHint(QFont::Monospace);
+                mono.setPixelSize(12);
+                label->setFont(mono);
+                label->setText(templ.isEmpty() ? text(m_container, "plugin_manager.analysis.template_load_failed",
+                                                      QStringLiteral("（模板加载失败）"))
+                                               : templ);
+                label->setWordWrap(true);
+                label->setStyleSheet(
+                    QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(t.colorScheme.onSurface)));
+                return label;
+            },
+            [this](std::exception_ptr) -> QWidget * {
+                auto *label = new QLabel(
+                    text(m_container, "plugin_manager.analysis.load_failed_plain", QStringLiteral("Load failed")));
+                label->setStyleSheet(
+                    QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(ThemeContextX::statusVisual(this).error)));
+                return label;
+            },
+            [] { return new ShimmerBox(std::nullopt, 14); }, 2, false);
+        analysis_view::replaceBody(boxLayout, *body, next);
+        content->adjustSize();
+        scroll->setMinimumHeight(std::clamp(content->heightForWidth(content->width()) + 8, 320, 480));
+    });
     dialog->open();
     return dialog;
 }

@@ -45,20 +45,20 @@ QFrame *card(QWidget *parent, const QString &name)
     const ThemeData &theme = ThemeContextX::of(parent);
     frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                              .arg(name, ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow),
-                                 ThemeContextX::cssColor(ThemeContextX::semantic(parent).border)));
+                                  ThemeContextX::cssColor(ThemeContextX::semantic(parent).border)));
     return frame;
 }
 
 QWidget *loadFailed(ProviderContainer &container, const QString &name)
 {
-    auto *label = new QLabel(text(container, "plugin_manager.analysis.load_failed_plain", QStringLiteral("Load failed")));
+    auto *label =
+        new QLabel(text(container, "plugin_manager.analysis.load_failed_plain", QStringLiteral("Load failed")));
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
 } // namespace
-
 
 QString CustomDictionaryView::weightText(double weight)
 {
@@ -68,8 +68,11 @@ QString CustomDictionaryView::weightText(double weight)
 }
 
 CustomDictionaryView::CustomDictionaryView(ProviderContainer &container, QString language, QWidget *parent)
-    : QWidget(parent), m_container(container), m_language(std::move(language)), m_listWatcher(container, this),
-      m_entriesWatcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_language(std::move(language))
+    , m_listWatcher(container, this)
+    , m_entriesWatcher(container, this)
 {
     setObjectName(MCPDebugKeys::analysisCustomDictionaryView());
     m_layout = new QVBoxLayout(this);
@@ -134,8 +137,9 @@ QWidget *CustomDictionaryView::buildEmpty()
         AppIcons::pixmap(QStringLiteral("menu_book"), theme.colorScheme.onSurfaceVariant, 64, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    auto *title = styledLabel(text(m_container, "plugin_manager.analysis.no_dictionaries", QStringLiteral("暂无自定义词典")),
-        theme.textTheme.titleMedium, theme.colorScheme.onSurface, box);
+    auto *title =
+        styledLabel(text(m_container, "plugin_manager.analysis.no_dictionaries", QStringLiteral("暂无自定义词典")),
+                    theme.textTheme.titleMedium, theme.colorScheme.onSurface, box);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     auto *subtitle = styledLabel(
@@ -143,12 +147,12 @@ QWidget *CustomDictionaryView::buildEmpty()
         theme.textTheme.bodyMedium, ThemeContextX::semantic(this).textSecondary, box);
     subtitle->setAlignment(Qt::AlignCenter);
     column->addWidget(subtitle);
-    auto *create = analysis_view::button(box,
-        text(m_container, "plugin_manager.analysis.create_dictionary", QStringLiteral("创建词典")), QStringLiteral("add"),
-        "filled");
+    auto *create = analysis_view::button(
+        box, text(m_container, "plugin_manager.analysis.create_dictionary", QStringLiteral("创建词典")),
+        QStringLiteral("add"), "filled");
     create->setObjectName(MCPDebugKeys::analysisDictionaryCreateButton());
-    auto *import = analysis_view::button(box,
-        text(m_container, "plugin_manager.analysis.import_dictionary", QStringLiteral("导入词典")),
+    auto *import = analysis_view::button(
+        box, text(m_container, "plugin_manager.analysis.import_dictionary", QStringLiteral("导入词典")),
         QStringLiteral("upload"), "outlined");
     import->setObjectName(MCPDebugKeys::analysisDictionaryImportButton());
     connect(create, &QPushButton::clicked, this, [this] { showCreateDictionaryDialog(); });
@@ -175,16 +179,17 @@ QWidget *CustomDictionaryView::buildList(const QList<DictionaryInfo> &dictionari
     QFrame *toolbar = card(content, MCPDebugKeys::analysisDictionaryToolbar());
     auto *row = new QHBoxLayout(toolbar);
     row->setContentsMargins(12, 10, 12, 10);
-    auto *create = analysis_view::button(toolbar,
-        text(m_container, "plugin_manager.analysis.new_dictionary", QStringLiteral("新建词典")), QStringLiteral("add"),
-        "filled");
+    auto *create = analysis_view::button(
+        toolbar, text(m_container, "plugin_manager.analysis.new_dictionary", QStringLiteral("新建词典")),
+        QStringLiteral("add"), "filled");
     create->setObjectName(MCPDebugKeys::analysisDictionaryCreateButton());
     auto *import = analysis_view::button(toolbar,
-        text(m_container, "plugin_manager.analysis.import", QStringLiteral("Import")), QStringLiteral("upload"), "tonal");
+                                         text(m_container, "plugin_manager.analysis.import", QStringLiteral("Import")),
+                                         QStringLiteral("upload"), "tonal");
     import->setObjectName(MCPDebugKeys::analysisDictionaryImportButton());
     auto *templ = analysis_view::button(toolbar,
-        text(m_container, "plugin_manager.analysis.template", QStringLiteral("模板")), QStringLiteral("description"),
-        "outlined");
+                                        text(m_container, "plugin_manager.analysis.template", QStringLiteral("模板")),
+                                        QStringLiteral("description"), "outlined");
     templ->setObjectName(MCPDebugKeys::analysisDictionaryTemplateButton());
     connect(create, &QPushButton::clicked, this, [this] { showCreateDictionaryDialog(); });
     connect(import, &QPushButton::clicked, this, [this] { showImportDictionaryDialog(); });
@@ -206,7 +211,8 @@ class DictionaryCard final : public QFrame
 {
 public:
     DictionaryCard(std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent), m_onTap(std::move(onTap))
+        : QFrame(parent)
+        , m_onTap(std::move(onTap))
     {
         setCursor(Qt::PointingHandCursor);
     }
@@ -226,17 +232,20 @@ private:
 QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidget *parent)
 {
     QPointer<CustomDictionaryView> self(this);
-    auto *frame = new DictionaryCard([self, id = dictionary.id] {
-        if (self)
-            self->selectDictionary(id);
-    }, parent);
+    auto *frame = new DictionaryCard(
+        [self, id = dictionary.id] {
+            if (self)
+                self->selectDictionary(id);
+        },
+        parent);
     frame->setObjectName(MCPDebugKeys::analysisDictionaryCard());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
-    frame->setStyleSheet(QStringLiteral("#analysis-dictionary-card { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow),
-                                 ThemeContextX::cssColor(semantic.border)));
+    frame->setStyleSheet(
+        QStringLiteral("#analysis-dictionary-card { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow),
+                 ThemeContextX::cssColor(semantic.border)));
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(12, 10, 8, 10);
     row->setSpacing(12);
@@ -255,10 +264,12 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
     name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px;"));
     titleRow->addWidget(name);
     if (!dictionary.enabled) {
-        auto *badge = new QLabel(text(m_container, "plugin_manager.analysis.disabled", QStringLiteral("已禁用")), frame);
+        auto *badge =
+            new QLabel(text(m_container, "plugin_manager.analysis.disabled", QStringLiteral("已禁用")), frame);
         badge->setObjectName(MCPDebugKeys::analysisDictionaryDisabledBadge());
-        badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 1px 6px; font-size: 11px;")
-                                 .arg(ThemeContextX::cssColor(status.neutral), ThemeContextX::cssColor(status.neutral, 0.2)));
+        badge->setStyleSheet(
+            QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 1px 6px; font-size: 11px;")
+                .arg(ThemeContextX::cssColor(status.neutral), ThemeContextX::cssColor(status.neutral, 0.2)));
         titleRow->addWidget(badge);
     }
     titleRow->addStretch(1);
@@ -271,10 +282,11 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
         description->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
         texts->addWidget(description);
     }
-    auto *facts = new QLabel(QString::number(dictionary.entryCount) +
-                                 text(m_container, "plugin_manager.analysis.entries_suffix", QStringLiteral(" 个词条 · ")) +
-                                 dictionary.formattedSize(),
-        frame);
+    auto *facts =
+        new QLabel(QString::number(dictionary.entryCount)
+                       + text(m_container, "plugin_manager.analysis.entries_suffix", QStringLiteral(" 个词条 · "))
+                       + dictionary.formattedSize(),
+                   frame);
     facts->setObjectName(MCPDebugKeys::analysisDictionaryFacts());
     facts->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
     texts->addWidget(facts);
@@ -288,14 +300,16 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
     });
     row->addWidget(toggle);
     auto *more = analysis_view::iconButton(frame, QStringLiteral("more_vert"),
-        text(m_container, "plugin_manager.analysis.more", QStringLiteral("更多")));
+                                           text(m_container, "plugin_manager.analysis.more", QStringLiteral("更多")));
     more->setObjectName(MCPDebugKeys::analysisDictionaryMenu());
     auto *menu = new QMenu(more);
-    QAction *exportAction = menu->addAction(AppIcons::icon(QStringLiteral("download"), theme.colorScheme.onSurface, 18),
-        text(m_container, "plugin_manager.analysis.export", QStringLiteral("Export")));
+    QAction *exportAction =
+        menu->addAction(AppIcons::icon(QStringLiteral("download"), theme.colorScheme.onSurface, 18),
+                        text(m_container, "plugin_manager.analysis.export", QStringLiteral("Export")));
     exportAction->setObjectName(MCPDebugKeys::analysisDictionaryExportAction());
-    QAction *deleteAction = menu->addAction(AppIcons::icon(QStringLiteral("delete_outline"), status.error, 18),
-        text(m_container, "plugin_manager.analysis.delete", QStringLiteral("删除")));
+    QAction *deleteAction =
+        menu->addAction(AppIcons::icon(QStringLiteral("delete_outline"), status.error, 18),
+                        text(m_container, "plugin_manager.analysis.delete", QStringLiteral("删除")));
     deleteAction->setObjectName(MCPDebugKeys::analysisDictionaryDeleteAction());
     connect(exportAction, &QAction::triggered, this, [this, dictionary] { showExportDialog(dictionary); });
     connect(deleteAction, &QAction::triggered, this, [this, dictionary] { showDeleteDictionaryDialog(dictionary); });
@@ -344,7 +358,7 @@ void CustomDictionaryView::buildEditor()
     column->setSpacing(8);
     auto *header = new QHBoxLayout;
     auto *back = analysis_view::iconButton(m_editor, QStringLiteral("arrow_back"),
-        text(m_container, "plugin_manager.analysis.back", QStringLiteral("返回")));
+                                           text(m_container, "plugin_manager.analysis.back", QStringLiteral("返回")));
     back->setObjectName(MCPDebugKeys::analysisDictionaryBack());
     connect(back, &QToolButton::clicked, this, &CustomDictionaryView::backToList);
     header->addWidget(back);
@@ -360,12 +374,13 @@ void CustomDictionaryView::buildEditor()
     titles->addWidget(m_editorName);
     titles->addWidget(m_editorCount);
     header->addLayout(titles, 1);
-    auto *add = analysis_view::button(m_editor,
-        text(m_container, "plugin_manager.analysis.add_entry", QStringLiteral("添加词条")), QStringLiteral("add"), "tonal");
+    auto *add = analysis_view::button(
+        m_editor, text(m_container, "plugin_manager.analysis.add_entry", QStringLiteral("添加词条")),
+        QStringLiteral("add"), "tonal");
     add->setObjectName(MCPDebugKeys::analysisEntryAddButton());
-    auto *batch = analysis_view::button(m_editor,
-        text(m_container, "plugin_manager.analysis.batch_add", QStringLiteral("批量添加")), QStringLiteral("playlist_add"),
-        "outlined");
+    auto *batch = analysis_view::button(
+        m_editor, text(m_container, "plugin_manager.analysis.batch_add", QStringLiteral("批量添加")),
+        QStringLiteral("playlist_add"), "outlined");
     batch->setObjectName(MCPDebugKeys::analysisEntryBatchButton());
     connect(add, &QPushButton::clicked, this, [this] { showAddEntryDialog(); });
     connect(batch, &QPushButton::clicked, this, [this] { showBatchAddDialog(); });
@@ -374,8 +389,10 @@ void CustomDictionaryView::buildEditor()
     column->addLayout(header);
     m_search = new QLineEdit(m_editor);
     m_search->setObjectName(MCPDebugKeys::analysisEntrySearch());
-    m_search->setPlaceholderText(text(m_container, "plugin_manager.analysis.search_entries", QStringLiteral("搜索词条...")));
-    m_search->addAction(AppIcons::icon(QStringLiteral("search"), ThemeContextX::of(this).colorScheme.onSurfaceVariant, 18),
+    m_search->setPlaceholderText(
+        text(m_container, "plugin_manager.analysis.search_entries", QStringLiteral("搜索词条...")));
+    m_search->addAction(
+        AppIcons::icon(QStringLiteral("search"), ThemeContextX::of(this).colorScheme.onSurfaceVariant, 18),
         QLineEdit::LeadingPosition);
     // Only a submission searches, with the text as typed.
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
@@ -394,8 +411,9 @@ void CustomDictionaryView::updateEditor(const DictionaryInfo &dictionary)
     const bool sameDictionary = m_shown && m_shown->id == dictionary.id;
     m_shown = dictionary;
     m_editorName->setText(dictionary.name);
-    m_editorCount->setText(QString::number(dictionary.entryCount) +
-                           text(m_container, "plugin_manager.analysis.entries_count_suffix", QStringLiteral(" 个词条")));
+    m_editorCount->setText(
+        QString::number(dictionary.entryCount)
+        + text(m_container, "plugin_manager.analysis.entries_count_suffix", QStringLiteral(" 个词条")));
     if (!sameDictionary)
         watchEntries();
 }
@@ -407,7 +425,7 @@ void CustomDictionaryView::watchEntries()
     m_entriesWatcher.clear();
     const DictionaryEntriesKey key{*m_selectedId, m_query, kPageSize, m_page * kPageSize};
     m_entriesWatcher.watch(dictionaryEntriesProvider(key),
-        [this](const AsyncValue<DictionaryEntriesResult> &value) { renderEntries(value); });
+                           [this](const AsyncValue<DictionaryEntriesResult> &value) { renderEntries(value); });
 }
 
 void CustomDictionaryView::renderEntries(const AsyncValue<DictionaryEntriesResult> &value)
@@ -422,13 +440,12 @@ void CustomDictionaryView::renderEntries(const AsyncValue<DictionaryEntriesResul
 QWidget *CustomDictionaryView::buildEntries(const DictionaryEntriesResult &result)
 {
     if (result.entries.isEmpty()) {
-        const QString title = m_query.isEmpty()
-                                  ? text(m_container, "plugin_manager.analysis.no_entries",
-                                        QStringLiteral("暂无词条，点击\"添加词条\"开始"))
-                                  : text(m_container, "plugin_manager.analysis.no_matching_entries",
-                                        QStringLiteral("未找到匹配的词条"));
-        EmptyState *empty = EmptyState::search(title,
-            text(m_container, "plugin_manager.analysis.try_other_keywords", QStringLiteral("请尝试其他关键词")));
+        const QString title = m_query.isEmpty() ? text(m_container, "plugin_manager.analysis.no_entries",
+                                                       QStringLiteral("暂无词条，点击\"添加词条\"开始"))
+                                                : text(m_container, "plugin_manager.analysis.no_matching_entries",
+                                                       QStringLiteral("未找到匹配的词条"));
+        EmptyState *empty = EmptyState::search(
+            title, text(m_container, "plugin_manager.analysis.try_other_keywords", QStringLiteral("请尝试其他关键词")));
         empty->setObjectName(MCPDebugKeys::analysisEntriesEmpty());
         return empty;
     }
@@ -438,9 +455,9 @@ QWidget *CustomDictionaryView::buildEntries(const DictionaryEntriesResult &resul
     auto *table = new QTableWidget(int(result.entries.size()), 4, box);
     table->setObjectName(MCPDebugKeys::analysisEntriesTable());
     table->setHorizontalHeaderLabels({text(m_container, "plugin_manager.analysis.entry_word", QStringLiteral("词条")),
-        text(m_container, "plugin_manager.analysis.entry_pos", QStringLiteral("词性")),
-        text(m_container, "plugin_manager.analysis.entry_weight", QStringLiteral("权重")),
-        text(m_container, "plugin_manager.analysis.actions", QStringLiteral("操作"))});
+                                      text(m_container, "plugin_manager.analysis.entry_pos", QStringLiteral("词性")),
+                                      text(m_container, "plugin_manager.analysis.entry_weight", QStringLiteral("权重")),
+                                      text(m_container, "plugin_manager.analysis.actions", QStringLiteral("操作"))});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -462,10 +479,11 @@ QWidget *CustomDictionaryView::buildEntries(const DictionaryEntriesResult &resul
         auto *actions = new QWidget(table);
         auto *row = new QHBoxLayout(actions);
         row->setContentsMargins(0, 0, 24, 0);
-        auto *edit = analysis_view::iconButton(actions, QStringLiteral("edit"),
-            text(m_container, "plugin_manager.analysis.edit", QStringLiteral("编辑")));
+        auto *edit = analysis_view::iconButton(
+            actions, QStringLiteral("edit"), text(m_container, "plugin_manager.analysis.edit", QStringLiteral("编辑")));
         edit->setObjectName(MCPDebugKeys::analysisEntryEditButton());
-        auto *remove = analysis_view::iconButton(actions, QStringLiteral("delete_outline"),
+        auto *remove = analysis_view::iconButton(
+            actions, QStringLiteral("delete_outline"),
             text(m_container, "plugin_manager.analysis.delete", QStringLiteral("删除")), true);
         remove->setObjectName(MCPDebugKeys::analysisEntryDeleteButton());
         connect(edit, &QToolButton::clicked, this, [this, entry] { showEditEntryDialog(entry); });
@@ -482,22 +500,24 @@ QWidget *CustomDictionaryView::buildEntries(const DictionaryEntriesResult &resul
     }
     column->addWidget(table, 1);
     auto *footer = new QHBoxLayout;
-    auto *summary = new QLabel(text(m_container, "plugin_manager.analysis.entries_page_summary",
-                                   QStringLiteral("共 {total} 条，第 {page} 页"))
-                                   .replace(QStringLiteral("{total}"), QString::number(result.total))
-                                   .replace(QStringLiteral("{page}"), QString::number(m_page + 1)),
+    auto *summary = new QLabel(
+        text(m_container, "plugin_manager.analysis.entries_page_summary", QStringLiteral("共 {total} 条，第 {page} 页"))
+            .replace(QStringLiteral("{total}"), QString::number(result.total))
+            .replace(QStringLiteral("{page}"), QString::number(m_page + 1)),
         box);
     summary->setObjectName(MCPDebugKeys::analysisEntriesSummary());
     footer->addWidget(summary, 1);
-    auto *previous = analysis_view::iconButton(box, QStringLiteral("chevron_left"),
-        text(m_container, "plugin_manager.analysis.previous_page", QStringLiteral("上一页")));
+    auto *previous =
+        analysis_view::iconButton(box, QStringLiteral("chevron_left"),
+                                  text(m_container, "plugin_manager.analysis.previous_page", QStringLiteral("上一页")));
     previous->setObjectName(MCPDebugKeys::analysisEntriesPrevious());
     previous->setEnabled(m_page > 0);
     const int pages = int((qint64(result.total) + kPageSize - 1) / kPageSize);
     auto *pageLabel = new QLabel(QStringLiteral("%1 / %2").arg(m_page + 1).arg(pages), box);
     pageLabel->setObjectName(MCPDebugKeys::analysisEntriesPage());
-    auto *nextButton = analysis_view::iconButton(box, QStringLiteral("chevron_right"),
-        text(m_container, "plugin_manager.analysis.next_page", QStringLiteral("下一页")));
+    auto *nextButton =
+        analysis_view::iconButton(box, QStringLiteral("chevron_right"),
+                                  text(m_container, "plugin_manager.analysis.next_page", QStringLiteral("下一页")));
     nextButton->setObjectName(MCPDebugKeys::analysisEntriesNext());
     nextButton->setEnabled(qint64(m_page + 1) * kPageSize < result.total);
     connect(previous, &QToolButton::clicked, this, [this] { setPage(m_page - 1); });

@@ -37,31 +37,33 @@ struct AssetTab
 
 const AssetTab kAssetTabs[] = {
     {"plugin_manager.dictionary_tab.entity_dictionary", "实体词典", pb::ANALYSIS_ASSET_TYPE_ENTITY_DICTIONARY,
-        "entity-dictionary-default", "entity-dictionary-default.txt",
-        "ORG\tOpenAI\topenai\nPERSON\t张三\tperson:zhangsan\n", std::nullopt},
+     "entity-dictionary-default", "entity-dictionary-default.txt",
+     "ORG\tOpenAI\topenai\nPERSON\t张三\tperson:zhangsan\n", std::nullopt},
     {"plugin_manager.dictionary_tab.entity_aliases", "实体别名", pb::ANALYSIS_ASSET_TYPE_ENTITY_ALIASES,
-        "entity-aliases-default", "entity-aliases-default.txt", "OpenAI\tOpenAI Inc.\t开放人工智能\nCodex CLI\tCodex\n",
-        std::nullopt},
+     "entity-aliases-default", "entity-aliases-default.txt", "OpenAI\tOpenAI Inc.\t开放人工智能\nCodex CLI\tCodex\n",
+     std::nullopt},
     {"plugin_manager.dictionary_tab.relation_predicates", "关系谓词", pb::ANALYSIS_ASSET_TYPE_RELATION_PREDICATES,
-        "relation-predicates-default", "relation-predicates-default.txt",
-        "works_for\temployed by\t任职于\ncreated\tbuilt\t创建\n", std::nullopt},
+     "relation-predicates-default", "relation-predicates-default.txt",
+     "works_for\temployed by\t任职于\ncreated\tbuilt\t创建\n", std::nullopt},
     {"plugin_manager.dictionary_tab.entity_rules", "实体规则", pb::ANALYSIS_ASSET_TYPE_ENTITY_EXTRACTION_RULES,
-        "entity-rules-default", "entity-rules-default.pb", "", AnalysisRuleAssetKind::entityPhrase},
+     "entity-rules-default", "entity-rules-default.pb", "", AnalysisRuleAssetKind::entityPhrase},
     {"plugin_manager.dictionary_tab.relation_rules", "关系规则", pb::ANALYSIS_ASSET_TYPE_RELATION_EXTRACTION_RULES,
-        "relation-rules-default", "relation-rules-default.pb", "", AnalysisRuleAssetKind::relationWindow},
+     "relation-rules-default", "relation-rules-default.pb", "", AnalysisRuleAssetKind::relationWindow},
     {"plugin_manager.dictionary_tab.dependency_rules", "依存规则", pb::ANALYSIS_ASSET_TYPE_DEPENDENCY_EXTRACTION_RULES,
-        "dependency-rules-default", "dependency-rules-default.pb", "", AnalysisRuleAssetKind::dependencyMatch},
+     "dependency-rules-default", "dependency-rules-default.pb", "", AnalysisRuleAssetKind::dependencyMatch},
     {"plugin_manager.dictionary_tab.kg_schema", "KG Schema", pb::ANALYSIS_ASSET_TYPE_KG_SCHEMA, "kg-schema-default",
-        "kg-schema-default.txt", "entity\tPERSON\nentity\tORG\nrelation\tworks_for\tPERSON\tORG\n", std::nullopt},
+     "kg-schema-default.txt", "entity\tPERSON\nentity\tORG\nrelation\tworks_for\tPERSON\tORG\n", std::nullopt},
     {"plugin_manager.dictionary_tab.model_profile", "模型配置", pb::ANALYSIS_ASSET_TYPE_MODEL_PROFILE,
-        "model-profile-default", "model-profile-default.txt",
-        "supports_ner\ttrue\nsupports_parser\ttrue\nsupports_relation_rules\tfalse\n", std::nullopt},
+     "model-profile-default", "model-profile-default.txt",
+     "supports_ner\ttrue\nsupports_parser\ttrue\nsupports_relation_rules\tfalse\n", std::nullopt},
 };
 
 } // namespace
 
 DictionaryManagementTab::DictionaryManagementTab(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::dictionaryManagementTab());
     auto *column = new QVBoxLayout(this);
@@ -71,9 +73,11 @@ DictionaryManagementTab::DictionaryManagementTab(ProviderContainer &container, Q
     m_header->setSpacing(8);
     const ThemeData &theme = ThemeContextX::of(this);
     auto *icon = new QLabel(this);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("language"), theme.colorScheme.onSurfaceVariant, 20, devicePixelRatioF()));
+    icon->setPixmap(
+        AppIcons::pixmap(QStringLiteral("language"), theme.colorScheme.onSurfaceVariant, 20, devicePixelRatioF()));
     m_header->addWidget(icon);
-    m_header->addWidget(new QLabel(text(m_container, "plugin_manager.dictionary_tab.language", QStringLiteral("语言：")), this));
+    m_header->addWidget(
+        new QLabel(text(m_container, "plugin_manager.dictionary_tab.language", QStringLiteral("语言：")), this));
     m_header->addStretch(1);
     column->addLayout(m_header);
     m_tabs = new QTabWidget(this);
@@ -81,13 +85,15 @@ DictionaryManagementTab::DictionaryManagementTab(ProviderContainer &container, Q
     m_tabs->setUsesScrollButtons(true);
     m_tabs->tabBar()->setExpanding(false);
     m_tabs->tabBar()->setElideMode(Qt::ElideNone);
-    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { color: %1; }").arg(ThemeContextX::cssColor(theme.colorScheme.primary)));
+    m_tabs->setStyleSheet(
+        QStringLiteral("QTabBar::tab { color: %1; }").arg(ThemeContextX::cssColor(theme.colorScheme.primary)));
     column->addWidget(m_tabs, 1);
     m_watcher.watch(selectedLanguageProvider, [this](const QString &language) {
         rebuildViews(language);
         renderLanguages();
     });
-    m_watcher.watch(dictionaryLanguagesProvider, [this](const AsyncValue<QList<SupportedLanguage>> &) { renderLanguages(); });
+    m_watcher.watch(dictionaryLanguagesProvider,
+                    [this](const AsyncValue<QList<SupportedLanguage>> &) { renderLanguages(); });
 }
 
 DictionaryManagementTab::~DictionaryManagementTab() = default;
@@ -97,7 +103,8 @@ void DictionaryManagementTab::renderLanguages()
     const AsyncValue<QList<SupportedLanguage>> value = m_container.read(dictionaryLanguagesProvider);
     QWidget *next = nullptr;
     if (value.hasError() && !value.isLoading()) {
-        auto *label = new QLabel(text(m_container, "plugin_manager.dictionary_tab.load_failed", QStringLiteral("加载失败")));
+        auto *label =
+            new QLabel(text(m_container, "plugin_manager.dictionary_tab.load_failed", QStringLiteral("加载失败")));
         label->setObjectName(MCPDebugKeys::dictionaryLanguageError());
         next = label;
     } else if (const QList<SupportedLanguage> *languages = value.valueOrNull()) {
@@ -141,15 +148,19 @@ void DictionaryManagementTab::rebuildViews(const QString &language)
         page->deleteLater();
     }
     m_tabs->addTab(new CustomDictionaryView(m_container, language),
-        text(m_container, "plugin_manager.dictionary_tab.custom", QStringLiteral("自定义词典")));
+                   text(m_container, "plugin_manager.dictionary_tab.custom", QStringLiteral("自定义词典")));
     m_tabs->addTab(new StopwordsView(m_container, language),
-        text(m_container, "plugin_manager.dictionary_tab.stopwords", QStringLiteral("停用词")));
+                   text(m_container, "plugin_manager.dictionary_tab.stopwords", QStringLiteral("停用词")));
     m_tabs->addTab(new SynonymsView(m_container, language),
-        text(m_container, "plugin_manager.dictionary_tab.synonyms", QStringLiteral("同义词")));
+                   text(m_container, "plugin_manager.dictionary_tab.synonyms", QStringLiteral("同义词")));
     for (const AssetTab &tab : kAssetTabs) {
         const QString label = text(m_container, tab.key, QString::fromUtf8(tab.label));
-        AnalysisAssetViewConfig config{language, tab.type, label, QString::fromLatin1(tab.assetId),
-            QString::fromLatin1(tab.fileName), QString::fromUtf8(tab.sample)};
+        AnalysisAssetViewConfig config{language,
+                                       tab.type,
+                                       label,
+                                       QString::fromLatin1(tab.assetId),
+                                       QString::fromLatin1(tab.fileName),
+                                       QString::fromUtf8(tab.sample)};
         QWidget *view = tab.rule ? static_cast<QWidget *>(new AnalysisRuleAssetsView(m_container, config, *tab.rule))
                                  : new AnalysisTextAssetsView(m_container, config);
         m_tabs->addTab(view, label);

@@ -91,8 +91,8 @@ QVariant StopwordRowsModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
-QList<StopwordChipDelegate::ChipGeometry> StopwordChipDelegate::layoutChips(const QRect &rect,
-    const QStringList &words, const QFontMetrics &metrics)
+QList<StopwordChipDelegate::ChipGeometry> StopwordChipDelegate::layoutChips(const QRect &rect, const QStringList &words,
+                                                                            const QFontMetrics &metrics)
 {
     QList<ChipGeometry> chips;
     int x = rect.left();
@@ -105,15 +105,14 @@ QList<StopwordChipDelegate::ChipGeometry> StopwordChipDelegate::layoutChips(cons
         }
         const QRect chip(x, y, width, kChipHeight);
         const QRect close(chip.right() - kChipPaddingX / 2 - kCloseSize, chip.top() + (kChipHeight - kCloseSize) / 2,
-            kCloseSize, kCloseSize);
+                          kCloseSize, kCloseSize);
         chips.append({chip, close});
         x += width + kChipSpacing;
     }
     return chips;
 }
 
-void StopwordChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-    const QModelIndex &index) const
+void StopwordChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QStringList words = index.data(StopwordRowsModel::WordsRole).toStringList();
     const ThemeData &theme = ThemeContextX::of(option.widget);
@@ -123,7 +122,8 @@ void StopwordChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setFont(option.font);
     const QList<ChipGeometry> chips = layoutChips(option.rect, words, option.fontMetrics);
     const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
-    const QPixmap close = AppIcons::pixmap(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, kCloseSize, dpr);
+    const QPixmap close =
+        AppIcons::pixmap(QStringLiteral("close"), theme.colorScheme.onSurfaceVariant, kCloseSize, dpr);
     for (int i = 0; i < chips.size(); ++i) {
         const ChipGeometry &g = chips.at(i);
         QPainterPath path;
@@ -133,7 +133,7 @@ void StopwordChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->drawPath(path);
         painter->setPen(theme.colorScheme.onSurface);
         const QRect textRect(g.chip.left() + kChipPaddingX, g.chip.top(),
-            g.close.left() - 6 - g.chip.left() - kChipPaddingX, g.chip.height());
+                             g.close.left() - 6 - g.chip.left() - kChipPaddingX, g.chip.height());
         painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, words.at(i));
         painter->drawPixmap(g.close, close);
     }
@@ -150,7 +150,7 @@ QSize StopwordChipDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
 }
 
 bool StopwordChipDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-    const QModelIndex &index)
+                                       const QModelIndex &index)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
@@ -173,7 +173,10 @@ QStringList StopwordsView::splitStopwords(const QString &text)
 }
 
 StopwordsView::StopwordsView(ProviderContainer &container, QString language, QWidget *parent)
-    : QWidget(parent), m_container(container), m_language(std::move(language)), m_watcher(container, this)
+    : QWidget(parent)
+    , m_container(container)
+    , m_language(std::move(language))
+    , m_watcher(container, this)
 {
     setObjectName(MCPDebugKeys::analysisStopwordsView());
     m_layout = new QVBoxLayout(this);
@@ -194,16 +197,19 @@ void StopwordsView::buildData()
     auto *top = new QHBoxLayout;
     m_filter = new QLineEdit(m_data);
     m_filter->setObjectName(MCPDebugKeys::analysisStopwordFilter());
-    m_filter->setPlaceholderText(text(m_container, "plugin_manager.analysis.search_stopwords", QStringLiteral("搜索停用词...")));
-    m_filter->addAction(AppIcons::icon(QStringLiteral("search"), ThemeContextX::of(this).colorScheme.onSurfaceVariant, 18),
+    m_filter->setPlaceholderText(
+        text(m_container, "plugin_manager.analysis.search_stopwords", QStringLiteral("搜索停用词...")));
+    m_filter->addAction(
+        AppIcons::icon(QStringLiteral("search"), ThemeContextX::of(this).colorScheme.onSurfaceVariant, 18),
         QLineEdit::LeadingPosition);
     m_filter->setClearButtonEnabled(false);
     top->addWidget(m_filter, 1);
     auto *add = analysis_view::button(m_data, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")),
-        QStringLiteral("add"), "filled");
+                                      QStringLiteral("add"), "filled");
     add->setObjectName(MCPDebugKeys::analysisStopwordAddButton());
     auto *import = analysis_view::button(m_data,
-        text(m_container, "plugin_manager.analysis.import", QStringLiteral("Import")), QStringLiteral("upload"), "tonal");
+                                         text(m_container, "plugin_manager.analysis.import", QStringLiteral("Import")),
+                                         QStringLiteral("upload"), "tonal");
     import->setObjectName(MCPDebugKeys::analysisStopwordImportButton());
     top->addWidget(add);
     top->addWidget(import);
@@ -288,7 +294,7 @@ void StopwordsView::refresh()
         m_empty->setText(query.isEmpty()
                              ? text(m_container, "plugin_manager.analysis.no_stopwords", QStringLiteral("暂无停用词"))
                              : text(m_container, "plugin_manager.analysis.no_matching_stopwords",
-                                   QStringLiteral("未找到匹配的停用词")));
+                                    QStringLiteral("未找到匹配的停用词")));
         m_stack->setCurrentWidget(m_empty);
     } else {
         m_stack->setCurrentWidget(m_list);
@@ -303,7 +309,8 @@ void StopwordsView::removeWord(const QString &word)
 
 ResponsiveDialog *StopwordsView::showAddStopwordDialog()
 {
-    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-stopword-add-dialog"),
+    ResponsiveDialog *dialog = analysis_view::newDialog(
+        this, QStringLiteral("analysis-stopword-add-dialog"),
         text(m_container, "plugin_manager.analysis.add_stopwords", QStringLiteral("添加停用词")), true);
     auto *content = new QWidget(dialog);
     auto *column = new QVBoxLayout(content);
@@ -315,14 +322,14 @@ ResponsiveDialog *StopwordsView::showAddStopwordDialog()
     field->setPlaceholderText(
         text(m_container, "plugin_manager.analysis.stopwords_separated", QStringLiteral("多个词用空格分隔")));
     field->setPlainText(m_addDraft);
-    column->addWidget(analysis_view::captioned(content,
-        text(m_container, "plugin_manager.analysis.stopword", QStringLiteral("停用词")), field));
+    column->addWidget(analysis_view::captioned(
+        content, text(m_container, "plugin_manager.analysis.stopword", QStringLiteral("停用词")), field));
     dialog->setContent(content);
     connect(field, &QPlainTextEdit::textChanged, this, [this, field] { m_addDraft = field->toPlainText(); });
-    auto *cancel =
-        analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
-    auto *confirm =
-        analysis_view::button(dialog, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")), {}, "filled");
+    auto *cancel = analysis_view::button(
+        dialog, text(m_container, "plugin_manager.analysis.cancel", QStringLiteral("取消")), {}, "text");
+    auto *confirm = analysis_view::button(
+        dialog, text(m_container, "plugin_manager.analysis.add", QStringLiteral("添加")), {}, "filled");
     confirm->setObjectName(MCPDebugKeys::analysisStopwordAddConfirm());
     dialog->addAction(cancel);
     dialog->addAction(confirm);
@@ -333,7 +340,8 @@ ResponsiveDialog *StopwordsView::showAddStopwordDialog()
     connect(confirm, &QPushButton::clicked, dialog, [this, dialog, field] {
         const QStringList words = splitStopwords(field->toPlainText());
         if (words.isEmpty()) {
-            ScaffoldMessengerX::showWarning(m_container,
+            ScaffoldMessengerX::showWarning(
+                m_container,
                 text(m_container, "plugin_manager.dictionary.stopword_required", QStringLiteral("请输入停用词")));
             return;
         }
@@ -348,7 +356,8 @@ ResponsiveDialog *StopwordsView::showAddStopwordDialog()
 
 ResponsiveDialog *StopwordsView::showImportStopwordsDialog()
 {
-    ResponsiveDialog *dialog = analysis_view::newDialog(this, QStringLiteral("analysis-stopword-import-dialog"),
+    ResponsiveDialog *dialog = analysis_view::newDialog(
+        this, QStringLiteral("analysis-stopword-import-dialog"),
         text(m_container, "plugin_manager.analysis.import_stopwords", QStringLiteral("导入停用词")));
     auto *content = new QWidget(dialog);
     content->setMinimumWidth(ResponsiveDialog::contentWidthFor(window()));
@@ -356,11 +365,12 @@ ResponsiveDialog *StopwordsView::showImportStopwordsDialog()
     column->setContentsMargins(0, 0, 0, 0);
     QLineEdit *path =
         analysis_view::addImportFileRow(m_container, content, column, QStringLiteral("analysis-stopword-import"));
-    column->addWidget(analysis_view::hint(content, text(m_container, "plugin_manager.analysis.stopword_format_note",
-                                                       QStringLiteral("格式：txt，每行一个停用词（# 开头为注释）。"))));
+    column->addWidget(
+        analysis_view::hint(content, text(m_container, "plugin_manager.analysis.stopword_format_note",
+                                          QStringLiteral("格式：txt，每行一个停用词（# 开头为注释）。"))));
     dialog->setContent(content);
-    analysis_view::addImportButtons(m_container, dialog, path, QStringLiteral("analysis-stopword-import-confirm"),
-        [this](const QString &chosen) {
+    analysis_view::addImportButtons(
+        m_container, dialog, path, QStringLiteral("analysis-stopword-import-confirm"), [this](const QString &chosen) {
             fireAndForget(m_container.notifier(analysisOperationProvider)
                               .importDictionary(chosen, m_language, DictionaryType::stopword));
         });

@@ -39,7 +39,7 @@ private:
         QString confirm;
     };
     ResponsiveDialog *showSynonymDialog(const SynonymDialogTexts &texts, const SynonymGroup &initial,
-        std::function<void(QString, QStringList)> onConfirm);
+                                        std::function<void(QString, QStringList)> onConfirm);
     void render(const AsyncValue<QList<SynonymGroup>> &value);
     QWidget *buildList(const QList<SynonymGroup> &groups);
     QWidget *buildGroupCard(const SynonymGroup &group, QWidget *parent);
