@@ -72,43 +72,32 @@ void takeFileDrops(QWidget *target, std::function<void(const QStringList &)> onD
     }
 }
 
-FileDropArea::FileDropArea(std::function<void(const QStringList &)> onDropped, QWidget *parent)
+FileDropArea::FileDropArea(QWidget *parent)
     : QWidget(parent)
-    , m_onDropped(std::move(onDropped))
 {
     setAcceptDrops(true);
 }
 
 FileDropArea::~FileDropArea() = default;
 
-void FileDropArea::setDragCallbacks(std::function<void()> onEnter, std::function<void()> onExit)
-{
-    m_onEnter = std::move(onEnter);
-    m_onExit = std::move(onExit);
-}
-
 void FileDropArea::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!event->mimeData()->hasUrls())
         return;
     event->acceptProposedAction();
-    if (m_onEnter)
-        m_onEnter();
+    Q_EMIT dragEntered();
 }
 
 void FileDropArea::dragLeaveEvent(QDragLeaveEvent *event)
 {
     QWidget::dragLeaveEvent(event);
-    if (m_onExit)
-        m_onExit();
+    Q_EMIT dragLeft();
 }
 
 void FileDropArea::dropEvent(QDropEvent *event)
 {
     const QStringList paths = droppedLocalPaths(event->mimeData());
     event->acceptProposedAction();
-    if (m_onExit)
-        m_onExit();
-    if (m_onDropped)
-        m_onDropped(paths);
+    Q_EMIT dragLeft();
+    Q_EMIT filesDropped(paths);
 }

@@ -227,9 +227,8 @@ void TestConvertWidgets::dropZoneDrops()
                       {.allowedExtensions = allowed,
                        .icon = QStringLiteral("image"),
                        .title = QStringLiteral("选择要转换的图片"),
-                       .subtitle = QStringLiteral("支持拖放或点击选择"),
-                       .onPick = {},
-                       .onDropped = [&received](const QString &path) { received << path; }});
+                       .subtitle = QStringLiteral("支持拖放或点击选择")});
+    QObject::connect(&zone, &FileDropZone::fileDropped, [&received](const QString &path) { received << path; });
     zone.resize(400, 280);
     zone.show();
     dropPaths(zone.dropArea(), dropped);
@@ -257,20 +256,20 @@ void TestConvertWidgets::dropZoneStates()
         return FileDropZoneOptions{.allowedExtensions = std::move(allowed),
                                    .icon = QStringLiteral("image"),
                                    .title = QStringLiteral("选择要转换的图片"),
-                                   .subtitle = QStringLiteral("支持拖放或点击选择"),
-                                   .onPick = [&picks] { ++picks; },
-                                   .onDropped = {}};
+                                   .subtitle = QStringLiteral("支持拖放或点击选择")};
     };
     FileDropZone any(container, ThemeContextX::of(), options({}));
     QCOMPARE(any.extensionLabels(), QStringList{});
     FileDropZone zone(container, ThemeContextX::of(), options({"png", "jpg", "tif"}));
+    QObject::connect(&zone, &FileDropZone::pickRequested, [&picks] { ++picks; });
+    QObject::connect(&zone, &FileDropZone::clearRequested, [&clears] { ++clears; });
     zone.resize(420, 280);
     zone.show();
     QCOMPARE(zone.extensionLabels(), (QStringList{"PNG", "JPG", "TIF"}));
     Screens::tap(&zone);
     QCOMPARE(picks, 1);
 
-    zone.setFile(photo, [&clears] { ++clears; });
+    zone.setFile(photo, true);
     QTRY_VERIFY(zone.showsThumbnail());
     QVERIFY(!zone.showsBrokenImage());
     QCOMPARE(zone.findChild<QLabel *>(MCPDebugKeys::convertDropZoneFileName())->text(), QStringLiteral("photo.png"));
@@ -284,7 +283,7 @@ void TestConvertWidgets::dropZoneStates()
     zone.setFile(broken);
     QTRY_VERIFY(zone.showsBrokenImage());
     QVERIFY(!zone.showsThumbnail());
-    // No clear callback, no close button.
+    // Not clearable, no close button.
     QVERIFY(!zone.clearButton()->isVisible());
     zone.setFile(std::nullopt);
     QVERIFY(!zone.showsBrokenImage());
@@ -322,8 +321,10 @@ void TestConvertWidgets::resultCard()
                             .message = success ? QStringLiteral("转换成功") : QStringLiteral("无法解析图片文件"),
                             .originalSize = original,
                             .convertedSize = converted,
-                            .onOpenFile = [&opened] { ++opened; },
-                            .onOpenFolder = [&opened] { opened += 10; }});
+                            .openFileButton = true,
+                            .openFolderButton = true});
+    QObject::connect(&card, &ConvertResultCard::openFileRequested, [&opened] { ++opened; });
+    QObject::connect(&card, &ConvertResultCard::openFolderRequested, [&opened] { opened += 10; });
     QCOMPARE(card.findChild<QLabel *>(MCPDebugKeys::convertResultMessage())->text(),
              success ? QStringLiteral("转换成功") : QStringLiteral("无法解析图片文件"));
     QCOMPARE(card.accessibleName(),

@@ -60,9 +60,9 @@ void TestDocumentToolWidgets::dropZoneFilters()
                                   .icon = QStringLiteral("merge_type"),
                                   .accentColor = theme.colorScheme.primary,
                                   .allowedExtensions = allowed,
-                                  .onTap = [&taps] { ++taps; },
-                                  .onFilesDropped = [&calls](const QStringList &paths) { calls << paths; },
                                   .minHeight = 280});
+    QObject::connect(&zone, &DocumentDropZone::tapped, [&taps] { ++taps; });
+    QObject::connect(&zone, &DocumentDropZone::filesDropped, [&calls](const QStringList &paths) { calls << paths; });
     zone.resize(600, 320);
     zone.show();
     QCOMPARE(zone.minimumHeight(), 280);
@@ -130,15 +130,16 @@ void TestDocumentToolWidgets::resultCardActions()
     const ThemeData theme = AppTheme::lightThemeFor(AppThemeFamily::minimal, defaultThemeSeedColor());
     ProviderContainer container;
     QStringList pressed;
-    document_tools::ProcessResultCard card(
-        container, theme,
-        {.success = true,
-         .title = QStringLiteral("Done"),
-         .message = std::nullopt,
-         .onOpenFile = openFile ? std::function<void()>([&pressed] { pressed << "file"; }) : std::function<void()>(),
-         .onOpenFolder = openFolder ? std::function<void()>([&pressed] { pressed << "folder"; })
-                                    : std::function<void()>(),
-         .onClose = [&pressed] { pressed << "close"; }});
+    document_tools::ProcessResultCard card(container, theme,
+                                           {.success = true,
+                                            .title = QStringLiteral("Done"),
+                                            .message = std::nullopt,
+                                            .openFileButton = openFile,
+                                            .openFolderButton = openFolder});
+    QObject::connect(&card, &document_tools::ProcessResultCard::openFileRequested, [&pressed] { pressed << "file"; });
+    QObject::connect(&card, &document_tools::ProcessResultCard::openFolderRequested,
+                     [&pressed] { pressed << "folder"; });
+    QObject::connect(&card, &document_tools::ProcessResultCard::closeRequested, [&pressed] { pressed << "close"; });
     card.resize(700, 80);
     card.show();
     QStringList names;

@@ -67,17 +67,20 @@ struct NestedHarness
                                  {.title = QStringLiteral("t"),
                                   .subtitle = QStringLiteral("s"),
                                   .icon = QStringLiteral("image"),
-                                  .supportedFormats = {QStringLiteral("PNG")},
-                                  .onSelectImage = [] {},
-                                  .onFilesDropped = [this](const QStringList &paths) { loads << paths; }});
+                                  .supportedFormats = {QStringLiteral("PNG")}});
+        QObject::connect(zone, &ImageDropZone::filesDropped, [this](const QStringList &paths) { loads << paths; });
         strip = new QLabel(QStringLiteral("strip"));
         column->addWidget(zone);
         column->addWidget(strip);
-        area = std::make_unique<NestedDropArea>(
-            content, NestedDropAreaOptions{.onEnter = [this] { ++enters; },
-                                           .onLeave = [this] { ++leaves; },
-                                           .onDropped = [this](const QStringList &paths) { loads << paths; },
-                                           .actOnce = actOnce});
+        area = std::make_unique<NestedDropArea>(content, NestedDropAreaOptions{.actOnce = actOnce});
+        QObject::connect(area.get(), &NestedDropArea::draggingChanged, [this](bool dragging) {
+            if (dragging)
+                ++enters;
+            else
+                ++leaves;
+        });
+        QObject::connect(area.get(), &NestedDropArea::filesDropped,
+                         [this](const QStringList &paths) { loads << paths; });
         area->resize(400, 500);
         area->show();
     }

@@ -53,7 +53,7 @@ class TestImageToolWidgets final : public QObject
 private Q_SLOTS:
     void dropZoneFiltersByExtension_data();
     void dropZoneFiltersByExtension();
-    void dropZoneFolderButtonOnlyWithCallback();
+    void dropZoneFolderButtonOnlyWhenAsked();
     void toolLayoutPlacesPanel_data();
     void toolLayoutPlacesPanel();
     void byteTexts_data();
@@ -107,9 +107,8 @@ void TestImageToolWidgets::dropZoneFiltersByExtension()
                         .subtitle = QStringLiteral("s"),
                         .icon = QStringLiteral("image"),
                         .allowMultiple = allowMultiple,
-                        .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG")},
-                        .onSelectImage = [] {},
-                        .onFilesDropped = [&](const QStringList &accepted) { received = accepted; }});
+                        .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG")}});
+    QObject::connect(&zone, &ImageDropZone::filesDropped, [&](const QStringList &accepted) { received = accepted; });
     zone.resize(800, 600);
     dropPaths(&zone, paths);
     QStringList expected;
@@ -128,22 +127,22 @@ void TestImageToolWidgets::dropZoneFiltersByExtension()
     }
 }
 
-void TestImageToolWidgets::dropZoneFolderButtonOnlyWithCallback()
+void TestImageToolWidgets::dropZoneFolderButtonOnlyWhenAsked()
 {
     ProviderContainer container(imageToolFallbackTexts());
     int images = 0;
     int folders = 0;
-    ImageDropZone without(
-        container, lightTheme(),
-        {.title = QStringLiteral("t"), .icon = QStringLiteral("image"), .onSelectImage = [&] { ++images; }});
+    ImageDropZone without(container, lightTheme(), {.title = QStringLiteral("t"), .icon = QStringLiteral("image")});
+    QObject::connect(&without, &ImageDropZone::selectImageRequested, [&] { ++images; });
     QVERIFY(without.findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectImage()));
     QVERIFY(!without.findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectFolder()));
     ImageDropZone with(container, lightTheme(),
                        {.title = QStringLiteral("t"),
                         .icon = QStringLiteral("image"),
                         .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("WebP")},
-                        .onSelectImage = [&] { ++images; },
-                        .onSelectFolder = [&] { ++folders; }});
+                        .folderButton = true});
+    QObject::connect(&with, &ImageDropZone::selectImageRequested, [&] { ++images; });
+    QObject::connect(&with, &ImageDropZone::selectFolderRequested, [&] { ++folders; });
     with.findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectFolder())->click();
     with.findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectImage())->click();
     QCOMPARE(images, 1);

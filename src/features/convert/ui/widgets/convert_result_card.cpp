@@ -97,23 +97,23 @@ ConvertResultCard::ConvertResultCard(ProviderContainer &container, const ThemeDa
         column->addWidget(m_sizes);
     }
 
-    if (data.onOpenFolder || data.onOpenFile) {
+    if (data.openFolderButton || data.openFileButton) {
         auto *actions = new QHBoxLayout;
         actions->addStretch();
-        if (data.onOpenFolder) {
+        if (data.openFolderButton) {
             m_openFolder = makeTextButton(
                 i18n::tr(&container, QStringLiteral("convert_tools.open_output_folder"), QStringLiteral("打开目录")),
                 QStringLiteral("folder_open"), scheme.primary, this);
             m_openFolder->setObjectName(MCPDebugKeys::convertResultOpenFolder());
-            connect(m_openFolder, &QPushButton::clicked, this, std::move(data.onOpenFolder));
+            connect(m_openFolder, &QPushButton::clicked, this, &ConvertResultCard::openFolderRequested);
             actions->addWidget(m_openFolder);
         }
-        if (data.onOpenFile) {
+        if (data.openFileButton) {
             m_openFile = makeTextButton(
                 i18n::tr(&container, QStringLiteral("convert_tools.open_output_file"), QStringLiteral("打开文件")),
                 QStringLiteral("open_in_new"), scheme.primary, this);
             m_openFile->setObjectName(MCPDebugKeys::convertResultOpenFile());
-            connect(m_openFile, &QPushButton::clicked, this, std::move(data.onOpenFile));
+            connect(m_openFile, &QPushButton::clicked, this, &ConvertResultCard::openFileRequested);
             actions->addWidget(m_openFile);
         }
         column->addLayout(actions);

@@ -4,7 +4,6 @@
 
 #include <QtWidgets/QFrame>
 
-#include <functional>
 #include <optional>
 
 class ProviderContainer;
@@ -17,8 +16,9 @@ struct ConvertResultCardData
     QString message;
     std::optional<qint64> originalSize;
     std::optional<qint64> convertedSize;
-    std::function<void()> onOpenFile;
-    std::function<void()> onOpenFolder;
+    // Which open buttons a successful outcome shows.
+    bool openFileButton = false;
+    bool openFolderButton = false;
     QString objectName = QStringLiteral("convert_result_card");
 };
 
@@ -43,6 +43,10 @@ public:
     QPushButton *openFolderButton() const { return m_openFolder; }
     QColor toneColor() const { return m_tone; }
     QColor badgeColor() const { return m_badgeColor; }
+
+Q_SIGNALS:
+    void openFileRequested();
+    void openFolderRequested();
 
 private:
     QColor m_tone;

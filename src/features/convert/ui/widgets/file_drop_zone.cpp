@@ -55,8 +55,10 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_dropArea = new FileDropArea([this](const QStringList &paths) { handleDroppedPaths(paths); }, this);
-    m_dropArea->setDragCallbacks([this] { setHovering(true); }, [this] { setHovering(false); });
+    m_dropArea = new FileDropArea(this);
+    connect(m_dropArea, &FileDropArea::filesDropped, this, &FileDropZone::handleDroppedPaths);
+    connect(m_dropArea, &FileDropArea::dragEntered, this, [this] { setHovering(true); });
+    connect(m_dropArea, &FileDropArea::dragLeft, this, [this] { setHovering(false); });
     outer->addWidget(m_dropArea);
     auto *areaLayout = new QVBoxLayout(m_dropArea);
     areaLayout->setContentsMargins(16, 16, 16, 16);
@@ -119,10 +121,7 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     shownColumn->addWidget(m_fileName);
     QPushButton *change = makeOutlinedButton(QStringLiteral("更换文件"), QStringLiteral("swap_horiz"), m_theme, shown);
     change->setObjectName(MCPDebugKeys::convertDropZoneChange());
-    connect(change, &QPushButton::clicked, this, [this] {
-        if (m_options.onPick)
-            m_options.onPick();
-    });
+    connect(change, &QPushButton::clicked, this, &FileDropZone::pickRequested);
     shownColumn->addWidget(change, 0, Qt::AlignHCenter);
     shownColumn->addStretch();
     m_states->addWidget(shown);
@@ -130,10 +129,7 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     m_clear = makeIconButton(QStringLiteral("close"), QStringLiteral("清除"), semantic.textSecondary, this);
     m_clear->setObjectName(MCPDebugKeys::convertDropZoneClear());
     m_clear->hide();
-    connect(m_clear, &QToolButton::clicked, this, [this] {
-        if (m_onClear)
-            m_onClear();
-    });
+    connect(m_clear, &QToolButton::clicked, this, &FileDropZone::clearRequested);
 }
 
 FileDropZone::~FileDropZone() = default;
@@ -147,10 +143,9 @@ QStringList FileDropZone::extensionLabels() const
     return labels;
 }
 
-void FileDropZone::setFile(const std::optional<QString> &path, std::function<void()> onClear)
+void FileDropZone::setFile(const std::optional<QString> &path, bool clearable)
 {
-    m_onClear = std::move(onClear);
-    m_clear->setVisible(path.has_value() && m_onClear);
+    m_clear->setVisible(path.has_value() && clearable);
     m_clear->raise();
     if (path == m_path)
         return;
@@ -221,8 +216,7 @@ void FileDropZone::handleDroppedPaths(const QStringList &paths)
             return;
         }
     }
-    if (m_options.onDropped)
-        m_options.onDropped(path);
+    Q_EMIT fileDropped(path);
 }
 
 void FileDropZone::setHovering(bool hovering)
@@ -239,8 +233,8 @@ void FileDropZone::setHovering(bool hovering)
 void FileDropZone::mouseReleaseEvent(QMouseEvent *event)
 {
     QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_options.onPick)
-        m_options.onPick();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT pickRequested();
 }
 
 void FileDropZone::paintEvent(QPaintEvent *)

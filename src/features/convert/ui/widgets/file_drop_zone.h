@@ -23,8 +23,6 @@ struct FileDropZoneOptions
     QString icon;
     QString title;
     QString subtitle;
-    std::function<void()> onPick;
-    std::function<void(const QString &)> onDropped;
 };
 
 // The drop and pick area of one picture. It shows the file its page hands it
@@ -41,8 +39,8 @@ public:
                  QWidget *parent = nullptr);
     ~FileDropZone() override;
 
-    // The shown file; a clear callback adds the corner close button.
-    void setFile(const std::optional<QString> &path, std::function<void()> onClear = {});
+    // The shown file; a clearable one has the corner close button.
+    void setFile(const std::optional<QString> &path, bool clearable = false);
     std::optional<QString> file() const { return m_path; }
 
     bool isHovering() const { return m_hovering; }
@@ -54,6 +52,13 @@ public:
 
     // What a completed drop runs.
     void handleDroppedPaths(const QStringList &paths);
+
+Q_SIGNALS:
+    // A click on the empty zone or on "更换文件".
+    void pickRequested();
+    // The first dropped item, when its extension is allowed.
+    void fileDropped(const QString &path);
+    void clearRequested();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -69,7 +74,6 @@ private:
     ThemeData m_theme;
     FileDropZoneOptions m_options;
     std::optional<QString> m_path;
-    std::function<void()> m_onClear;
     bool m_hovering = false;
     bool m_thumbnailShown = false;
     bool m_brokenShown = false;

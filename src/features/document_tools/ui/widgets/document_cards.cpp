@@ -146,30 +146,27 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
 
     m_actions = new QWidget(this);
     auto *wrap = new WrapLayout(m_actions, 8, 8);
-    if (m_options.onOpenFile) {
+    if (m_options.openFileButton) {
         QPushButton *open =
             makeTextButton(i18n::tr(&container, QStringLiteral("document_tools.open_file"), QStringLiteral("Open")),
                            QStringLiteral("open_in_new"), theme.colorScheme.primary, m_actions);
         open->setObjectName(MCPDebugKeys::documentResultOpenFile());
-        connect(open, &QPushButton::clicked, this, [this] { m_options.onOpenFile(); });
+        connect(open, &QPushButton::clicked, this, &ProcessResultCard::openFileRequested);
         wrap->addWidget(open);
     }
-    if (m_options.onOpenFolder) {
+    if (m_options.openFolderButton) {
         QPushButton *folder =
             makeTextButton(i18n::tr(&container, QStringLiteral("document_tools.open_folder"), QStringLiteral("Folder")),
                            QStringLiteral("folder"), theme.colorScheme.primary, m_actions);
         folder->setObjectName(MCPDebugKeys::documentResultOpenFolder());
-        connect(folder, &QPushButton::clicked, this, [this] { m_options.onOpenFolder(); });
+        connect(folder, &QPushButton::clicked, this, &ProcessResultCard::openFolderRequested);
         wrap->addWidget(folder);
     }
     QToolButton *close = makeIconButton(
         QStringLiteral("close"), i18n::tr(&container, QStringLiteral("document_tools.close"), QStringLiteral("Close")),
         theme.colorScheme.onSurfaceVariant, m_actions);
     close->setObjectName(MCPDebugKeys::documentResultClose());
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (m_options.onClose)
-            m_options.onClose();
-    });
+    connect(close, &QToolButton::clicked, this, &ProcessResultCard::closeRequested);
     wrap->addWidget(close);
     placeActions();
 }

@@ -52,9 +52,9 @@ struct ProcessResultCardOptions
     bool success = false;
     QString title;
     std::optional<QString> message;
-    std::function<void()> onOpenFile;
-    std::function<void()> onOpenFolder;
-    std::function<void()> onClose;
+    // Which of the open buttons show; the close button always does.
+    bool openFileButton = false;
+    bool openFolderButton = false;
 };
 
 // The outcome box of a PDF page. The image tools have an unrelated control of
@@ -68,6 +68,11 @@ public:
     ProcessResultCard(ProviderContainer &container, const ThemeData &theme, ProcessResultCardOptions options,
                       QWidget *parent = nullptr);
     ~ProcessResultCard() override;
+
+Q_SIGNALS:
+    void openFileRequested();
+    void openFolderRequested();
+    void closeRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -168,8 +168,8 @@ void DocumentDropZone::leaveEvent(QEvent *event)
 void DocumentDropZone::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_options.onTap)
-        m_options.onTap();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
 }
 
 void DocumentDropZone::dragEnterEvent(QDragEnterEvent *event)
@@ -202,8 +202,8 @@ void DocumentDropZone::dropEvent(QDropEvent *event)
     }
     event->acceptProposedAction();
     const QStringList accepted = acceptedPaths(paths, m_options.allowedExtensions);
-    if (!accepted.isEmpty() && m_options.onFilesDropped)
-        m_options.onFilesDropped(accepted);
+    if (!accepted.isEmpty())
+        Q_EMIT filesDropped(accepted);
 }
 
 void DocumentDropZone::paintEvent(QPaintEvent *)

@@ -5,8 +5,6 @@
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class QLabel;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -20,12 +18,10 @@ struct DocumentDropZoneOptions
     QColor accentColor;
     // Without the dot, lower case; empty accepts every file.
     QStringList allowedExtensions;
-    std::function<void()> onTap;
-    std::function<void(const QStringList &)> onFilesDropped;
     int minHeight = 280;
 };
 
-// The file drop and pick area of the PDF pages: a click calls onTap, a drop
+// The file drop and pick area of the PDF pages: a click is tapped, a drop
 // hands on the dropped paths that pass the extension list (in drop order).
 class DocumentDropZone final : public QWidget
 {
@@ -54,6 +50,11 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
+Q_SIGNALS:
+    void tapped();
+    // The accepted paths of a drop; never empty.
+    void filesDropped(const QStringList &paths);
 
 private:
     void animateTo(double scale);

@@ -156,15 +156,18 @@ QWidget *buildDocumentFeatureHeader(const ThemeData &theme, const QString &icon,
 }
 
 QWidget *buildDocumentEmptyState(const ThemeData &theme, const QString &objectName, const QString &headerIcon,
-                                 const QString &title, const QString &description, DocumentDropZoneOptions zone)
+                                 const QString &title, const QString &description, DocumentDropZoneOptions zoneOptions,
+                                 DocumentDropZone **zone)
 {
     auto *empty = new QWidget;
     empty->setObjectName(objectName);
     auto *column = new QVBoxLayout(empty);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);
-    column->addWidget(buildDocumentFeatureHeader(theme, headerIcon, title, description, zone.accentColor, empty));
-    column->addWidget(new DocumentDropZone(theme, std::move(zone), empty), 1);
+    column->addWidget(
+        buildDocumentFeatureHeader(theme, headerIcon, title, description, zoneOptions.accentColor, empty));
+    *zone = new DocumentDropZone(theme, std::move(zoneOptions), empty);
+    column->addWidget(*zone, 1);
     return empty;
 }
 
@@ -296,13 +299,11 @@ QCoro::Task<std::optional<QString>> pickDocumentSavePath(QString suggestedName, 
     co_return co_await pick;
 }
 
-OutputFolderSelector::OutputFolderSelector(ProviderContainer &container, const ThemeData &theme,
-                                           std::function<void()> onTap, std::function<void()> onClear, QWidget *parent,
+OutputFolderSelector::OutputFolderSelector(ProviderContainer &container, const ThemeData &theme, QWidget *parent,
                                            OutputSelectorLook look)
     : QFrame(parent)
     , m_container(container)
     , m_theme(theme)
-    , m_onTap(std::move(onTap))
     , m_look(std::move(look))
 {
     keepThemeCurrent(this, m_theme);
@@ -334,10 +335,7 @@ OutputFolderSelector::OutputFolderSelector(ProviderContainer &container, const T
                              i18n::tr(&m_container, QStringLiteral("document_tools.clear"), QStringLiteral("Clear")),
                              scheme.onSurfaceVariant, this);
     m_clear->setObjectName(MCPDebugKeys::outputFolderClear());
-    connect(m_clear, &QToolButton::clicked, this, [onClear = std::move(onClear)] {
-        if (onClear)
-            onClear();
-    });
+    connect(m_clear, &QToolButton::clicked, this, &OutputFolderSelector::clearRequested);
     row->addWidget(m_clear);
     m_chevron = makeIconLabel(QStringLiteral("chevron_right"), scheme.onSurfaceVariant, 20, this);
     row->addWidget(m_chevron);
@@ -382,8 +380,8 @@ QString OutputFolderSelector::folderLabel() const
 void OutputFolderSelector::mouseReleaseEvent(QMouseEvent *event)
 {
     QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-        m_onTap();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
 }
 
 DocumentStatsBox::DocumentStatsBox(const ThemeData &theme, const QStringList &labels, QWidget *parent)

@@ -36,9 +36,11 @@ void setDocumentAppBarTitle(QWidget *bar, const QString &title);
 // The card above an empty page's drop zone: icon box, title, description.
 QWidget *buildDocumentFeatureHeader(const ThemeData &theme, const QString &icon, const QString &title,
                                     const QString &description, const QColor &accent, QWidget *parent = nullptr);
-// An empty page: the feature header above a drop zone that fills the rest.
+// An empty page: the feature header above a drop zone that fills the rest
+// (returned through `zone`, for the page to connect).
 QWidget *buildDocumentEmptyState(const ThemeData &theme, const QString &objectName, const QString &headerIcon,
-                                 const QString &title, const QString &description, DocumentDropZoneOptions zone);
+                                 const QString &title, const QString &description, DocumentDropZoneOptions zoneOptions,
+                                 DocumentDropZone **zone);
 // A tinted box with an info icon and one line of help.
 QWidget *buildDocumentHintBox(const ThemeData &theme, const QString &text, QWidget *parent = nullptr);
 
@@ -83,12 +85,16 @@ class OutputFolderSelector final : public QFrame
     Q_DISABLE_COPY_MOVE(OutputFolderSelector)
 
 public:
-    OutputFolderSelector(ProviderContainer &container, const ThemeData &theme, std::function<void()> onTap,
-                         std::function<void()> onClear, QWidget *parent = nullptr, OutputSelectorLook look = {});
+    OutputFolderSelector(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr,
+                         OutputSelectorLook look = {});
     ~OutputFolderSelector() override;
 
     void setFolder(const std::optional<QString> &folder);
     QString folderLabel() const;
+
+Q_SIGNALS:
+    void tapped();
+    void clearRequested();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -96,7 +102,6 @@ protected:
 private:
     ProviderContainer &m_container;
     ThemeData m_theme;
-    std::function<void()> m_onTap;
     OutputSelectorLook m_look;
     std::optional<QString> m_folder;
     QLabel *m_icon = nullptr;

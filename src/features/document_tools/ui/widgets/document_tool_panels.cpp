@@ -62,10 +62,7 @@ DocumentFileListPanel::DocumentFileListPanel(const ThemeData &theme, DocumentFil
     barRow->addStretch();
     QPushButton *add = makeOutlinedButton(options.addText, QStringLiteral("add"), theme, bar);
     add->setObjectName(options.addButtonName);
-    connect(add, &QPushButton::clicked, this, [onAdd = options.onAdd] {
-        if (onAdd)
-            onAdd();
-    });
+    connect(add, &QPushButton::clicked, this, &DocumentFileListPanel::addRequested);
     barRow->addWidget(add);
     column->addWidget(bar);
     column->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
@@ -78,8 +75,7 @@ DocumentFileListPanel::DocumentFileListPanel(const ThemeData &theme, DocumentFil
     auto *listMargin = new QVBoxLayout(listHolder);
     listMargin->setContentsMargins(16, 8, 16, 16);
     m_list = new ReorderableCardList(listHolder);
-    if (options.onReorder)
-        connect(m_list, &ReorderableCardList::reordered, this, std::move(options.onReorder));
+    connect(m_list, &ReorderableCardList::reordered, this, &DocumentFileListPanel::reordered);
     listMargin->addWidget(m_list);
     listMargin->addStretch();
     column->addWidget(scrolling(listHolder, this), 1);
@@ -208,7 +204,9 @@ DocumentOutputSettingsPanel::DocumentOutputSettingsPanel(ProviderContainer &cont
     column->addWidget(new OptionCard(theme, t("document_tools.output_filename", "Output Filename"),
                                      QStringLiteral("drive_file_rename_outline"), nameBox, std::nullopt, content));
 
-    m_folder = new OutputFolderSelector(container, theme, options.onSelectFolder, options.onClearFolder);
+    m_folder = new OutputFolderSelector(container, theme);
+    connect(m_folder, &OutputFolderSelector::tapped, this, &DocumentOutputSettingsPanel::selectFolderRequested);
+    connect(m_folder, &OutputFolderSelector::clearRequested, this, &DocumentOutputSettingsPanel::clearFolderRequested);
     m_folder->setObjectName(MCPDebugKeys::documentToolAction(options.toolId, QStringLiteral("pick_output_dir")));
     column->addWidget(new OptionCard(theme, t("document_tools.output_dir", "Output Directory"),
                                      QStringLiteral("folder_open"), m_folder, std::nullopt, content));
@@ -231,10 +229,7 @@ DocumentOutputSettingsPanel::DocumentOutputSettingsPanel(ProviderContainer &cont
     buttonHolder->setContentsMargins(24, 16, 24, 16);
     m_start = new DocumentStartButton(theme, options.startIcon, options.startText, options.busyText, bottom);
     m_start->setObjectName(MCPDebugKeys::documentToolAction(options.toolId, QStringLiteral("start")));
-    connect(m_start, &QPushButton::clicked, this, [onStart = options.onStart] {
-        if (onStart)
-            onStart();
-    });
+    connect(m_start, &QPushButton::clicked, this, &DocumentOutputSettingsPanel::startRequested);
     buttonHolder->addWidget(m_start);
     bottomColumn->addLayout(buttonHolder);
     outer->addWidget(bottom);

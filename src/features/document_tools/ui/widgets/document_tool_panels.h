@@ -5,7 +5,6 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <optional>
 
 class AdaptiveSidePanelLayout;
@@ -25,8 +24,6 @@ struct DocumentFileListOptions
     QString addText;
     QString addButtonName;
     QString hintText;
-    std::function<void()> onAdd;
-    std::function<void(int, int)> onReorder;
 };
 
 // The list side of a PDF page's work area: the count badge and add button,
@@ -43,6 +40,11 @@ public:
     void setCountText(const QString &text);
     QString countText() const;
     ReorderableCardList *list() const { return m_list; }
+
+Q_SIGNALS:
+    void addRequested();
+    // A card moved from one place in the list to another.
+    void reordered(int from, int to);
 
 private:
     QLabel *m_count = nullptr;
@@ -89,9 +91,6 @@ struct DocumentOutputSettingsOptions
     QString startIcon;
     QString startText;
     QString busyText;
-    std::function<void()> onSelectFolder;
-    std::function<void()> onClearFolder;
-    std::function<void()> onStart;
 };
 
 // The settings side of a PDF page: heading, output name, output folder, the
@@ -110,6 +109,11 @@ public:
     OutputFolderSelector *folderSelector() const { return m_folder; }
     DocumentStatsBox *stats() const { return m_stats; }
     DocumentStartButton *startButton() const { return m_start; }
+
+Q_SIGNALS:
+    void selectFolderRequested();
+    void clearFolderRequested();
+    void startRequested();
 
 private:
     QLineEdit *m_name = nullptr;

@@ -205,14 +205,11 @@ PdfPreviewSide::PdfPreviewSide(const ThemeData &theme, PdfPreviewZone zone, PdfF
                                    .icon = zone.icon,
                                    .accentColor = zone.accentColor,
                                    .allowedExtensions = {QStringLiteral("pdf")},
-                                   .onTap = [this] { Q_EMIT pickRequested(); },
-                                   .onFilesDropped =
-                                       [this](const QStringList &paths) {
-                                           if (!paths.isEmpty())
-                                               Q_EMIT fileDropped(paths.first());
-                                       },
                                    .minHeight = 280},
                                   m_stack);
+    connect(m_zone, &DocumentDropZone::tapped, this, &PdfPreviewSide::pickRequested);
+    connect(m_zone, &DocumentDropZone::filesDropped, this,
+            [this](const QStringList &paths) { Q_EMIT fileDropped(paths.first()); });
     m_stack->addWidget(m_zone);
     auto *loaded = new QWidget(m_stack);
     auto *loadedColumn = new QVBoxLayout(loaded);

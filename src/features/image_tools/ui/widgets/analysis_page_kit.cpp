@@ -48,26 +48,20 @@ AnalysisPageShell::AnalysisPageShell(ProviderContainer &container, const ThemeDa
         m_clear->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
     m_clear->setObjectName(objectName() + QStringLiteral("_clear"));
-    connect(m_clear, &QToolButton::clicked, this, [this] {
-        if (m_options.onClear)
-            m_options.onClear();
-    });
+    connect(m_clear, &QToolButton::clicked, this, &AnalysisPageShell::clearRequested);
     column->addWidget(appBar);
 
     m_views = new QStackedWidget(this);
-    ImageDropZoneOptions zone = m_options.zone;
-    zone.onFilesDropped = [this](const QStringList &accepted) {
-        if (!accepted.isEmpty())
-            m_zoneAccepted = accepted.constFirst();
-    };
-    m_zone = new ImageDropZone(container, theme, zone);
+    m_zone = new ImageDropZone(container, theme, m_options.zone);
+    connect(m_zone, &ImageDropZone::filesDropped, this,
+            [this](const QStringList &accepted) { m_zoneAccepted = accepted.constFirst(); });
+    connect(m_zone, &ImageDropZone::selectImageRequested, this, &AnalysisPageShell::selectImageRequested);
     m_zone->setObjectName(objectName() + QStringLiteral("_drop_zone"));
     m_frame = withPageMargin(m_zone);
     m_frame->setObjectName(objectName() + QStringLiteral("_frame"));
-    m_area = new NestedDropArea(m_frame, {.onEnter = [this] { setDragging(true); },
-                                          .onLeave = [this] { setDragging(false); },
-                                          .onDropped = [this](const QStringList &paths) { dropped(paths); },
-                                          .actOnce = false});
+    m_area = new NestedDropArea(m_frame);
+    connect(m_area, &NestedDropArea::draggingChanged, this, &AnalysisPageShell::setDragging);
+    connect(m_area, &NestedDropArea::filesDropped, this, &AnalysisPageShell::dropped);
     m_area->setObjectName(objectName() + QStringLiteral("_drop_area"));
     m_views->addWidget(m_area);
 
@@ -107,8 +101,8 @@ void AnalysisPageShell::dropped(const QStringList &paths)
     // The zone has already filtered (and warned about) a drop that landed on it.
     const QString path = !m_zoneAccepted.isEmpty() ? m_zoneAccepted : paths.value(0);
     m_zoneAccepted.clear();
-    if (!path.isEmpty() && m_options.onImage)
-        m_options.onImage(path);
+    if (!path.isEmpty())
+        Q_EMIT imageDropped(path);
 }
 
 void AnalysisPageShell::setDragging(bool dragging)

@@ -29,9 +29,6 @@ struct AnalysisPageOptions
     bool clearAsText = false;
     QString loadingText;
     ImageDropZoneOptions zone;
-    // The one path a drop reads.
-    std::function<void(const QString &)> onImage;
-    std::function<void()> onClear;
 };
 
 // The frame the picture analysis pages share: app bar with a clear action,
@@ -60,6 +57,13 @@ public:
     QToolButton *clearButton() const { return m_clear; }
     ImageDropZone *dropZone() const { return m_zone; }
     NestedDropArea *dropArea() const { return m_area; }
+
+Q_SIGNALS:
+    // The zone's select image button.
+    void selectImageRequested();
+    // The one path a drop reads.
+    void imageDropped(const QString &path);
+    void clearRequested();
 
 private:
     void setDragging(bool dragging);

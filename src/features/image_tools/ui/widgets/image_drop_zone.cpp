@@ -25,9 +25,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
-ImageDropZoneOptions singleImageDropZoneOptions(const QString &title, const QString &subtitle, const QString &icon,
-                                                std::function<void()> onSelectImage,
-                                                std::function<void(const QString &)> onImageDropped)
+ImageDropZoneOptions singleImageDropZoneOptions(const QString &title, const QString &subtitle, const QString &icon)
 {
     return {.title = title,
             .subtitle = subtitle,
@@ -35,11 +33,7 @@ ImageDropZoneOptions singleImageDropZoneOptions(const QString &title, const QStr
             .allowMultiple = false,
             .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
                                  QStringLiteral("GIF"), QStringLiteral("BMP")},
-            .onSelectImage = std::move(onSelectImage),
-            .onFilesDropped = [onImageDropped](const QStringList &paths) {
-                if (!paths.isEmpty() && onImageDropped)
-                    onImageDropped(paths.constFirst());
-            }};
+            .folderButton = false};
 }
 
 ImageDropZone::ImageDropZone(ProviderContainer &container, const ThemeData &theme, ImageDropZoneOptions options,
@@ -126,17 +120,14 @@ QHBoxLayout *ImageDropZone::buildButtons(QWidget *content)
         i18n::tr(&m_container, QStringLiteral("image_tools.drop_zone.add_image"), QStringLiteral("Select image")),
         QStringLiteral("add"), m_theme, content);
     m_selectImage->setObjectName(MCPDebugKeys::imageDropZoneSelectImage());
-    connect(m_selectImage, &QPushButton::clicked, this, [this] {
-        if (m_options.onSelectImage)
-            m_options.onSelectImage();
-    });
+    connect(m_selectImage, &QPushButton::clicked, this, &ImageDropZone::selectImageRequested);
     buttons->addWidget(m_selectImage);
-    if (m_options.onSelectFolder) {
+    if (m_options.folderButton) {
         m_selectFolder = makeOutlinedButton(
             i18n::tr(&m_container, QStringLiteral("image_tools.drop_zone.add_folder"), QStringLiteral("Select folder")),
             QStringLiteral("folder_open"), m_theme, content);
         m_selectFolder->setObjectName(MCPDebugKeys::imageDropZoneSelectFolder());
-        connect(m_selectFolder, &QPushButton::clicked, this, [this] { m_options.onSelectFolder(); });
+        connect(m_selectFolder, &QPushButton::clicked, this, &ImageDropZone::selectFolderRequested);
         buttons->addWidget(m_selectFolder);
     }
     buttons->addStretch();
@@ -204,8 +195,7 @@ void ImageDropZone::handleDroppedPaths(const QStringList &paths)
         return;
     if (!m_options.allowMultiple)
         accepted = QStringList{accepted.constFirst()};
-    if (m_options.onFilesDropped)
-        m_options.onFilesDropped(accepted);
+    Q_EMIT filesDropped(accepted);
 }
 
 void ImageDropZone::dragEnterEvent(QDragEnterEvent *event)

@@ -5,8 +5,6 @@
 #include <QtCore/QStringList>
 #include <QtWidgets/QFrame>
 
-#include <functional>
-
 class ProviderContainer;
 class QHBoxLayout;
 class QLabel;
@@ -20,17 +18,13 @@ struct ImageDropZoneOptions
     QString icon;
     bool allowMultiple = true;
     QStringList supportedFormats;
-    std::function<void()> onSelectImage;
-    // No folder button without it.
-    std::function<void()> onSelectFolder;
-    std::function<void(const QStringList &)> onFilesDropped;
+    // A select folder button next to select image.
+    bool folderButton = false;
 };
 
 // One picture of the editor pages (crop, rotate): the formats they take and
-// a drop that hands on the first accepted path.
-ImageDropZoneOptions singleImageDropZoneOptions(const QString &title, const QString &subtitle, const QString &icon,
-                                                std::function<void()> onSelectImage,
-                                                std::function<void(const QString &)> onImageDropped);
+// a drop that hands on only the first accepted path.
+ImageDropZoneOptions singleImageDropZoneOptions(const QString &title, const QString &subtitle, const QString &icon);
 
 // The empty state of the image tool pages: a framed drop target with the
 // page's picker buttons. It only filters what is dropped (by extension;
@@ -55,6 +49,12 @@ public:
 
     // What a completed drop runs: filter, warn, hand on.
     void handleDroppedPaths(const QStringList &paths);
+
+Q_SIGNALS:
+    void selectImageRequested();
+    void selectFolderRequested();
+    // The accepted paths of a drop (one unless allowMultiple); never empty.
+    void filesDropped(const QStringList &paths);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

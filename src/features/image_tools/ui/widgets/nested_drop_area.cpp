@@ -24,24 +24,10 @@ QStringList localPaths(const QMimeData *mime)
 
 } // namespace
 
-NestedDropAreaOptions NestedDropAreaOptions::trackingDrag(std::function<void(bool)> dragging,
-                                                          std::function<void(const QStringList &)> dropped)
-{
-    return {.onEnter = [dragging] { dragging(true); },
-            .onLeave = [dragging] { dragging(false); },
-            .onDropped =
-                [dragging, dropped = std::move(dropped)](const QStringList &paths) {
-                    dragging(false);
-                    if (dropped)
-                        dropped(paths);
-                },
-            .actOnce = false};
-}
-
 NestedDropArea::NestedDropArea(QWidget *content, NestedDropAreaOptions options, QWidget *parent)
     : QWidget(parent)
     , m_content(content)
-    , m_options(std::move(options))
+    , m_options(options)
 {
     setObjectName(MCPDebugKeys::nestedDropArea());
     setAcceptDrops(true);
@@ -116,9 +102,7 @@ void NestedDropArea::settle()
     const QPointer<NestedDropArea> self(this);
     if (m_dragging != m_reportedDragging) {
         m_reportedDragging = m_dragging;
-        const std::function<void()> report = m_dragging ? m_options.onEnter : m_options.onLeave;
-        if (report)
-            report();
+        Q_EMIT draggingChanged(m_dragging);
         if (!self)
             return;
     }
@@ -128,6 +112,6 @@ void NestedDropArea::settle()
     const QStringList paths = std::exchange(m_dropPaths, {});
     if (m_options.actOnce && m_innerTookDrop)
         return;
-    if (!paths.isEmpty() && m_options.onDropped)
-        m_options.onDropped(paths);
+    if (!paths.isEmpty())
+        Q_EMIT filesDropped(paths);
 }

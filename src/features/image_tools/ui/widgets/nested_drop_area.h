@@ -3,29 +3,18 @@
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 struct NestedDropAreaOptions
 {
-    std::function<void()> onEnter;
-    std::function<void()> onLeave;
-    // The local paths of a drop, in drop order.
-    std::function<void(const QStringList &)> onDropped;
     // A drop that an inner drop target took is not reported again: the
     // inner target's own handling is the one action on it.
     bool actOnce = false;
-
-    // Tells `dragging` whether a drag is over the area (a drop ends it) and,
-    // when given, hands a drop to `dropped`.
-    static NestedDropAreaOptions trackingDrag(std::function<void(bool)> dragging,
-                                              std::function<void(const QStringList &)> dropped = {});
 };
 
 // A drop area around content that may hold drop targets of its own (an
 // ImageDropZone, a list taking files). Qt hands a drag to one widget only,
 // so the area also watches the drag events of everything inside it: it
-// knows of enter, leave and drop wherever inside it they land. Callbacks run
-// after the event has been delivered, so a page may rebuild in them.
+// knows of enter, leave and drop wherever inside it they land. Its signals
+// come after the event has been delivered, so a page may rebuild in them.
 class NestedDropArea final : public QWidget
 {
     Q_OBJECT
@@ -38,6 +27,13 @@ public:
     // A drag with files is over the area or anything inside it.
     bool isDragging() const { return m_dragging; }
     QWidget *content() const { return m_content; }
+
+Q_SIGNALS:
+    // A drag is over the area or not any more (a drop ends it, before
+    // filesDropped).
+    void draggingChanged(bool dragging);
+    // The local paths of a drop, in drop order; never empty.
+    void filesDropped(const QStringList &paths);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -123,42 +123,42 @@ QLabel *badge(const ThemeData &theme, const QColor &color, QWidget *parent)
 
 } // namespace
 
-QWidget *buildDetectionHeaderBar(ProviderContainer &container, const ThemeData &theme, std::function<void()> pickFolder,
-                                 std::function<void()> pickFiles, QWidget *parent)
+DetectionHeaderBar::DetectionHeaderBar(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
+    : QWidget(parent)
 {
-    auto *bar = new QWidget(parent);
-    bar->setObjectName(MCPDebugKeys::detectionHeaderBar());
-    auto *row = new QHBoxLayout(bar);
+    setObjectName(MCPDebugKeys::detectionHeaderBar());
+    auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *title = makeTextLabel(
         txt(container, QStringLiteral("convert_tools.detection.header_title"), QStringLiteral("批量文件格式诊断")),
-        theme.textTheme.titleMedium, theme.colorScheme.onSurface, bar);
+        theme.textTheme.titleMedium, theme.colorScheme.onSurface, this);
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
     texts->addWidget(title);
     QLabel *subtitle = makeTextLabel(txt(container, QStringLiteral("convert_tools.detection.header_subtitle"),
                                          QStringLiteral("检测文件真实格式，发现并修复扩展名错误")),
-                                     theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, bar);
+                                     theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, this);
     subtitle->setWordWrap(true);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     QPushButton *folder =
         makeOutlinedButton(txt(container, QStringLiteral("select_folder"), QStringLiteral("选择文件夹")),
-                           QStringLiteral("folder_open"), theme, bar);
+                           QStringLiteral("folder_open"), theme, this);
     folder->setObjectName(MCPDebugKeys::detectionHeaderPickFolder());
-    QObject::connect(folder, &QPushButton::clicked, bar, [pickFolder] { pickFolder(); });
+    connect(folder, &QPushButton::clicked, this, &DetectionHeaderBar::pickFolderRequested);
     row->addWidget(folder);
     QPushButton *files = makeFilledButton(txt(container, QStringLiteral("add_files"), QStringLiteral("添加文件")),
-                                          QStringLiteral("add"), theme, bar);
+                                          QStringLiteral("add"), theme, this);
     files->setObjectName(MCPDebugKeys::detectionHeaderAddFiles());
-    QObject::connect(files, &QPushButton::clicked, bar, [pickFiles] { pickFiles(); });
+    connect(files, &QPushButton::clicked, this, &DetectionHeaderBar::pickFilesRequested);
     row->addWidget(files);
-    return bar;
 }
+
+DetectionHeaderBar::~DetectionHeaderBar() = default;
 
 DetectionEmptyState::DetectionEmptyState(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)

@@ -16,8 +16,19 @@ class QPushButton;
 class QVBoxLayout;
 
 // Title, subtitle and the folder and file buttons above the grid.
-QWidget *buildDetectionHeaderBar(ProviderContainer &container, const ThemeData &theme, std::function<void()> pickFolder,
-                                 std::function<void()> pickFiles, QWidget *parent);
+class DetectionHeaderBar final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DetectionHeaderBar)
+
+public:
+    DetectionHeaderBar(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
+    ~DetectionHeaderBar() override;
+
+Q_SIGNALS:
+    void pickFolderRequested();
+    void pickFilesRequested();
+};
 
 // What the file area shows while the list is empty.
 class DetectionEmptyState final : public QWidget

@@ -108,9 +108,11 @@ QWidget *FormatDetectionPage::buildAppBar()
 
 QWidget *FormatDetectionPage::buildFileArea()
 {
-    auto *dropArea = new FileDropArea([this](const QStringList &paths) { handleDroppedFiles(paths); });
+    auto *dropArea = new FileDropArea;
     dropArea->setObjectName(MCPDebugKeys::detectionFileArea());
-    dropArea->setDragCallbacks([this] { setDragging(true); }, [this] { setDragging(false); });
+    connect(dropArea, &FileDropArea::filesDropped, this, &FormatDetectionPage::handleDroppedFiles);
+    connect(dropArea, &FileDropArea::dragEntered, this, [this] { setDragging(true); });
+    connect(dropArea, &FileDropArea::dragLeft, this, [this] { setDragging(false); });
     auto *dropColumn = new QVBoxLayout(dropArea);
     dropColumn->setContentsMargins(0, 0, 0, 0);
     m_fileFrame = new QFrame(dropArea);
@@ -119,9 +121,10 @@ QWidget *FormatDetectionPage::buildFileArea()
     auto *frameColumn = new QVBoxLayout(m_fileFrame);
     frameColumn->setContentsMargins(2, 2, 2, 2);
     frameColumn->setSpacing(0);
-    frameColumn->addWidget(buildDetectionHeaderBar(
-        m_container, m_theme, [this] { fireAndForget(pickFolder()); }, [this] { fireAndForget(pickFiles()); },
-        m_fileFrame));
+    auto *header = new DetectionHeaderBar(m_container, m_theme, m_fileFrame);
+    connect(header, &DetectionHeaderBar::pickFolderRequested, this, [this] { fireAndForget(pickFolder()); });
+    connect(header, &DetectionHeaderBar::pickFilesRequested, this, [this] { fireAndForget(pickFiles()); });
+    frameColumn->addWidget(header);
     frameColumn->addWidget(makeDividerLine(m_theme, Qt::Horizontal, m_fileFrame));
     m_fileStack = new QStackedWidget(m_fileFrame);
     m_empty = new DetectionEmptyState(m_container, m_theme, m_fileStack);

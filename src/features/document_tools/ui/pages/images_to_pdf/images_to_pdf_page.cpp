@@ -94,7 +94,8 @@ QString ImagesToPdfPage::t(const char *key, const char *fallback) const
 
 QWidget *ImagesToPdfPage::buildEmptyState()
 {
-    return buildDocumentEmptyState(
+    DocumentDropZone *zone = nullptr;
+    QWidget *empty = buildDocumentEmptyState(
         m_theme, QStringLiteral("images_to_pdf_empty_state"), QStringLiteral("picture_as_pdf"),
         t("document_tools.images_to_pdf", "图片转 PDF"),
         t("document_tools.images_to_pdf_desc", "将多张图片合并为单个 PDF 文档，支持自定义页面设置"),
@@ -103,15 +104,18 @@ QWidget *ImagesToPdfPage::buildEmptyState()
          .icon = QStringLiteral("add_photo_alternate"),
          .accentColor = m_theme.colorScheme.secondary,
          .allowedExtensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")},
-         .onTap = [this] { fireAndForget(selectFiles()); },
-         .onFilesDropped = [this](const QStringList &paths) { addFiles(paths); },
-         .minHeight = 280});
+         .minHeight = 280},
+        &zone);
+    connect(zone, &DocumentDropZone::tapped, this, [this] { fireAndForget(selectFiles()); });
+    connect(zone, &DocumentDropZone::filesDropped, this, &ImagesToPdfPage::addFiles);
+    return empty;
 }
 
 QWidget *ImagesToPdfPage::buildImageList()
 {
     // The whole list panel takes drops, unfiltered: unsupported files are counted in a warning.
-    auto *dropArea = new FileDropArea([this](const QStringList &paths) {
+    auto *dropArea = new FileDropArea;
+    connect(dropArea, &FileDropArea::filesDropped, this, [this](const QStringList &paths) {
         if (!paths.isEmpty())
             addFiles(paths);
     });
@@ -122,9 +126,9 @@ QWidget *ImagesToPdfPage::buildImageList()
                                                  .addText = t("document_tools.add_images", "添加图片"),
                                                  .addButtonName = QStringLiteral("images_to_pdf_add_files"),
                                                  .hintText = t("document_tools.drag_to_reorder_images",
-                                                               "拖拽图片卡片可调整顺序，也可以继续拖入更多图片"),
-                                                 .onAdd = [this] { fireAndForget(selectFiles()); },
-                                                 .onReorder = [this](int from, int to) { onReorder(from, to); }});
+                                                               "拖拽图片卡片可调整顺序，也可以继续拖入更多图片")});
+    connect(m_list, &DocumentFileListPanel::addRequested, this, [this] { fireAndForget(selectFiles()); });
+    connect(m_list, &DocumentFileListPanel::reordered, this, &ImagesToPdfPage::onReorder);
     dropColumn->addWidget(m_list);
     return dropArea;
 }
@@ -185,10 +189,12 @@ void ImagesToPdfPage::buildSettings()
                         t("document_tools.estimated_pages", "预计页数")},
          .startIcon = QStringLiteral("picture_as_pdf"),
          .startText = t("document_tools.generate_pdf", "生成 PDF"),
-         .busyText = t("document_tools.converting", "转换中..."),
-         .onSelectFolder = [this] { fireAndForget(selectOutputDirectory()); },
-         .onClearFolder = [this] { mutate([this] { m_outputDirectory.reset(); }); },
-         .onStart = [this] { fireAndForget(startConvert()); }});
+         .busyText = t("document_tools.converting", "转换中...")});
+    connect(m_settings, &DocumentOutputSettingsPanel::selectFolderRequested, this,
+            [this] { fireAndForget(selectOutputDirectory()); });
+    connect(m_settings, &DocumentOutputSettingsPanel::clearFolderRequested, this,
+            [this] { mutate([this] { m_outputDirectory.reset(); }); });
+    connect(m_settings, &DocumentOutputSettingsPanel::startRequested, this, [this] { fireAndForget(startConvert()); });
 }
 
 ImagesToPdfPage::~ImagesToPdfPage() = default;

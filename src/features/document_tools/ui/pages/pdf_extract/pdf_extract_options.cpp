@@ -83,12 +83,13 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     column->addWidget(
         new OptionCard(theme, t("document_tools.quick_select", "Quick select"), QStringLiteral("bolt"), chips));
 
-    m_output = new OutputFolderSelector(
-        m_container, theme, [this] { Q_EMIT outputPickRequested(); }, [this] { Q_EMIT outputCleared(); }, nullptr,
-        {.emptyIcon = QStringLiteral("save"),
-         .setIcon = QStringLiteral("check_circle"),
-         .emptyText = t("document_tools.select_save_location", "Select save location"),
-         .setText = t("document_tools.save_location", "Save location")});
+    m_output = new OutputFolderSelector(m_container, theme, nullptr,
+                                        {.emptyIcon = QStringLiteral("save"),
+                                         .setIcon = QStringLiteral("check_circle"),
+                                         .emptyText = t("document_tools.select_save_location", "Select save location"),
+                                         .setText = t("document_tools.save_location", "Save location")});
+    connect(m_output, &OutputFolderSelector::tapped, this, &PdfExtractOptionsPanel::outputPickRequested);
+    connect(m_output, &OutputFolderSelector::clearRequested, this, &PdfExtractOptionsPanel::outputCleared);
     m_output->setObjectName(MCPDebugKeys::documentToolAction(kExtractTool, QStringLiteral("pick_output_path")));
     column->addWidget(new OptionCard(theme, t("document_tools.output_settings", "Output settings"),
                                      QStringLiteral("folder_open"), m_output));

@@ -139,20 +139,22 @@ void PdfExtractPage::setResult(std::optional<ExtractProcessResult> result)
         m_side->setResultCard(nullptr);
         return;
     }
-    std::function<void()> openFile;
-    std::function<void()> openFolder;
-    if (const std::optional<QString> path = m_result->outputPath) {
+    const std::optional<QString> path = m_result->outputPath;
+    auto *card = new document_tools::ProcessResultCard(m_container, m_theme,
+                                                       {.success = m_result->success,
+                                                        .title = m_result->title,
+                                                        .message = m_result->message,
+                                                        .openFileButton = path.has_value(),
+                                                        .openFolderButton = path.has_value()});
+    if (path) {
         FileUtilsService *files = m_container.read(fileUtilsServiceProvider);
-        openFile = [files, path] { fireAndForget(files->openFile(*path)); };
-        openFolder = [files, path] { fireAndForget(files->revealInExplorer(*path)); };
+        connect(card, &document_tools::ProcessResultCard::openFileRequested, this,
+                [files, path] { fireAndForget(files->openFile(*path)); });
+        connect(card, &document_tools::ProcessResultCard::openFolderRequested, this,
+                [files, path] { fireAndForget(files->revealInExplorer(*path)); });
     }
-    m_side->setResultCard(new document_tools::ProcessResultCard(m_container, m_theme,
-                                                                {.success = m_result->success,
-                                                                 .title = m_result->title,
-                                                                 .message = m_result->message,
-                                                                 .onOpenFile = openFile,
-                                                                 .onOpenFolder = openFolder,
-                                                                 .onClose = [this] { setResult(std::nullopt); }}));
+    connect(card, &document_tools::ProcessResultCard::closeRequested, this, [this] { setResult(std::nullopt); });
+    m_side->setResultCard(card);
 }
 
 QCoro::Task<> PdfExtractPage::selectFile()

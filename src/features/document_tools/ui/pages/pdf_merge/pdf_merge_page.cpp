@@ -77,6 +77,7 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     m_body = new QStackedWidget(this);
     column->addWidget(m_body, 1);
 
+    DocumentDropZone *zone = nullptr;
     m_body->addWidget(buildDocumentEmptyState(
         m_theme, QStringLiteral("pdf_merge_empty_state"), QStringLiteral("merge_type"),
         t("document_tools.pdf_merge_tool", "PDF Merge Tool"),
@@ -87,17 +88,19 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
          .icon = QStringLiteral("merge_type"),
          .accentColor = m_theme.colorScheme.primary,
          .allowedExtensions = {QStringLiteral("pdf")},
-         .onTap = [this] { fireAndForget(selectFiles()); },
-         .onFilesDropped = [this](const QStringList &paths) { fireAndForget(addFilesFromPaths(paths)); },
-         .minHeight = 280}));
+         .minHeight = 280},
+        &zone));
+    connect(zone, &DocumentDropZone::tapped, this, [this] { fireAndForget(selectFiles()); });
+    connect(zone, &DocumentDropZone::filesDropped, this,
+            [this](const QStringList &paths) { fireAndForget(addFilesFromPaths(paths)); });
 
     m_list = new DocumentFileListPanel(
         m_theme, {.badgeIcon = QStringLiteral("picture_as_pdf"),
                   .addText = t("document_tools.add_pdf_files", "Add PDF Files"),
                   .addButtonName = QStringLiteral("pdf_merge_add_files"),
-                  .hintText = t("document_tools.drag_to_reorder", "Drag file cards to adjust merge order"),
-                  .onAdd = [this] { fireAndForget(selectFiles()); },
-                  .onReorder = [this](int from, int to) { onReorder(from, to); }});
+                  .hintText = t("document_tools.drag_to_reorder", "Drag file cards to adjust merge order")});
+    connect(m_list, &DocumentFileListPanel::addRequested, this, [this] { fireAndForget(selectFiles()); });
+    connect(m_list, &DocumentFileListPanel::reordered, this, &PdfMergePage::onReorder);
     m_settings = new DocumentOutputSettingsPanel(
         m_container, m_theme,
         {.toolId = kMergeTool,
@@ -108,10 +111,12 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
                         t("document_tools.estimated_size", "Estimated Size")},
          .startIcon = QStringLiteral("merge_type"),
          .startText = t("document_tools.start_merge", "Start Merge"),
-         .busyText = t("document_tools.merging", "Merging..."),
-         .onSelectFolder = [this] { fireAndForget(selectOutputDirectory()); },
-         .onClearFolder = [this] { mutate([this] { m_outputDirectory.reset(); }); },
-         .onStart = [this] { fireAndForget(startMerge()); }});
+         .busyText = t("document_tools.merging", "Merging...")});
+    connect(m_settings, &DocumentOutputSettingsPanel::selectFolderRequested, this,
+            [this] { fireAndForget(selectOutputDirectory()); });
+    connect(m_settings, &DocumentOutputSettingsPanel::clearFolderRequested, this,
+            [this] { mutate([this] { m_outputDirectory.reset(); }); });
+    connect(m_settings, &DocumentOutputSettingsPanel::startRequested, this, [this] { fireAndForget(startMerge()); });
     m_body->addWidget(buildDocumentWorkArea(m_theme, m_list, m_settings));
     refresh();
 }

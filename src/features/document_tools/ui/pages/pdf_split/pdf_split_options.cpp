@@ -96,12 +96,13 @@ PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const T
                                  theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, output);
     hint->setWordWrap(true);
     outputColumn->addWidget(hint);
-    m_folder = new OutputFolderSelector(
-        m_container, theme, [this] { Q_EMIT folderPickRequested(); }, [this] { Q_EMIT folderCleared(); }, output,
-        {.emptyIcon = QStringLiteral("folder"),
-         .setIcon = QStringLiteral("folder_open"),
-         .emptyText = t("document_tools.select_output_folder", "选择输出文件夹"),
-         .setText = t("document_tools.output_dir", "输出目录")});
+    m_folder = new OutputFolderSelector(m_container, theme, output,
+                                        {.emptyIcon = QStringLiteral("folder"),
+                                         .setIcon = QStringLiteral("folder_open"),
+                                         .emptyText = t("document_tools.select_output_folder", "选择输出文件夹"),
+                                         .setText = t("document_tools.output_dir", "输出目录")});
+    connect(m_folder, &OutputFolderSelector::tapped, this, &PdfSplitOptionsPanel::folderPickRequested);
+    connect(m_folder, &OutputFolderSelector::clearRequested, this, &PdfSplitOptionsPanel::folderCleared);
     m_folder->setObjectName(MCPDebugKeys::documentToolAction(kSplitTool, QStringLiteral("pick_output_dir")));
     outputColumn->addWidget(m_folder);
     column->addWidget(

@@ -155,19 +155,23 @@ void PdfSplitPage::setResult(std::optional<SplitProcessResult> result)
         m_side->setResultCard(nullptr);
         return;
     }
-    std::function<void()> openFolder;
     FileUtilsService *files = m_container.read(fileUtilsServiceProvider);
-    if (const std::optional<QString> folder = m_result->outputFolder)
-        openFolder = [files, folder] { fireAndForget(files->openDirectory(*folder)); };
-    else if (const std::optional<QString> path = m_result->outputPath)
-        openFolder = [files, path] { fireAndForget(files->revealInExplorer(*path)); };
-    m_side->setResultCard(new document_tools::ProcessResultCard(m_container, m_theme,
-                                                                {.success = m_result->success,
-                                                                 .title = m_result->title,
-                                                                 .message = m_result->message,
-                                                                 .onOpenFile = {},
-                                                                 .onOpenFolder = openFolder,
-                                                                 .onClose = [this] { setResult(std::nullopt); }}));
+    const std::optional<QString> folder = m_result->outputFolder;
+    const std::optional<QString> path = m_result->outputPath;
+    auto *card = new document_tools::ProcessResultCard(m_container, m_theme,
+                                                       {.success = m_result->success,
+                                                        .title = m_result->title,
+                                                        .message = m_result->message,
+                                                        .openFileButton = false,
+                                                        .openFolderButton = folder || path});
+    connect(card, &document_tools::ProcessResultCard::openFolderRequested, this, [files, folder, path] {
+        if (folder)
+            fireAndForget(files->openDirectory(*folder));
+        else if (path)
+            fireAndForget(files->revealInExplorer(*path));
+    });
+    connect(card, &document_tools::ProcessResultCard::closeRequested, this, [this] { setResult(std::nullopt); });
+    m_side->setResultCard(card);
 }
 
 QCoro::Task<> PdfSplitPage::selectFile()

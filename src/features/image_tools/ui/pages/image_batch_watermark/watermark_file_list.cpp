@@ -128,17 +128,9 @@ WatermarkListPanel::WatermarkListPanel(ProviderContainer &container, const Theme
     m_views->addWidget(buildDropZone());
     m_views->addWidget(buildGridView());
     column->addWidget(m_views, 1);
-    m_dropArea = new NestedDropArea(content,
-                                    {.onEnter = [this] { Q_EMIT draggingChanged(true); },
-                                     .onLeave = [this] { Q_EMIT draggingChanged(false); },
-                                     .onDropped =
-                                         [this](const QStringList &paths) {
-                                             Q_EMIT draggingChanged(false);
-                                             if (!paths.isEmpty())
-                                                 Q_EMIT filesDropped(paths);
-                                         },
-                                     .actOnce = false},
-                                    this);
+    m_dropArea = new NestedDropArea(content, {}, this);
+    connect(m_dropArea, &NestedDropArea::draggingChanged, this, &WatermarkListPanel::draggingChanged);
+    connect(m_dropArea, &NestedDropArea::filesDropped, this, &WatermarkListPanel::filesDropped);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_dropArea);

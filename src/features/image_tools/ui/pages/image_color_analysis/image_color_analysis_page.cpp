@@ -44,11 +44,12 @@ ImageColorAnalysisPage::ImageColorAnalysisPage(ProviderContainer &container, QWi
                   .subtitle =
                       analysisText(m_container, "image_tools.color_analysis.subtitle", "提取图片的主色调和颜色分布"),
                   .icon = QStringLiteral("palette"),
-                  .supportedFormats = analysisPictureFormats(),
-                  .onSelectImage = [this] { fireAndForget(selectFile()); }},
-         .onImage = [this](const QString &path) { fireAndForget(loadImage(path)); },
-         .onClear = [this] { clearImage(); }},
+                  .supportedFormats = analysisPictureFormats()}},
         m_panel, this);
+    connect(m_shell, &AnalysisPageShell::selectImageRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(m_shell, &AnalysisPageShell::imageDropped, this,
+            [this](const QString &path) { fireAndForget(loadImage(path)); });
+    connect(m_shell, &AnalysisPageShell::clearRequested, this, [this] { clearImage(); });
     column->addWidget(m_shell);
     refresh();
 }

@@ -95,20 +95,23 @@ void ImageCompressPage::buildUi()
     };
 
     m_views = new QStackedWidget;
-    m_dropZone = new ImageDropZone(
-        m_container, m_theme,
-        {.title = t("image_tools.compress.add_images", "添加需要压缩的图片"),
-         .subtitle = t("image_tools.compress.drop_subtitle", "支持拖放或点击选择文件"),
-         .icon = QStringLiteral("compress"),
-         .allowMultiple = true,
-         .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
-                              QStringLiteral("GIF")},
-         .onSelectImage = [this] { fireAndForget(selectFiles()); },
-         .onSelectFolder = [this] { fireAndForget(selectFolder()); },
-         .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); }});
+    m_dropZone = new ImageDropZone(m_container, m_theme,
+                                   {.title = t("image_tools.compress.add_images", "添加需要压缩的图片"),
+                                    .subtitle = t("image_tools.compress.drop_subtitle", "支持拖放或点击选择文件"),
+                                    .icon = QStringLiteral("compress"),
+                                    .allowMultiple = true,
+                                    .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"),
+                                                         QStringLiteral("WebP"), QStringLiteral("GIF")},
+                                    .folderButton = true});
+    connect(m_dropZone, &ImageDropZone::selectImageRequested, this, [this] { fireAndForget(selectFiles()); });
+    connect(m_dropZone, &ImageDropZone::selectFolderRequested, this, [this] { fireAndForget(selectFolder()); });
+    connect(m_dropZone, &ImageDropZone::filesDropped, this,
+            [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); });
     m_views->addWidget(withPageMargin(m_dropZone));
 
-    m_listView = new FileDropArea([this](const QStringList &paths) {
+    auto *listArea = new FileDropArea;
+    m_listView = listArea;
+    connect(listArea, &FileDropArea::filesDropped, this, [this](const QStringList &paths) {
         if (!paths.isEmpty())
             fireAndForget(handleDroppedFiles(paths));
     });

@@ -99,12 +99,14 @@ ImageCropPage::ImageCropPage(ProviderContainer &container, QWidget *parent)
     column->addWidget(appBar);
 
     m_body = new QStackedWidget(this);
-    auto *dropZone = new ImageDropZone(m_container, m_theme,
-                                       singleImageDropZoneOptions(
-                                           t("image_tools.crop.select_image", "选择需要裁剪的图片"),
-                                           t("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
-                                           QStringLiteral("crop"), [this] { fireAndForget(selectFile()); },
-                                           [this](const QString &path) { fireAndForget(loadImage(path)); }));
+    auto *dropZone = new ImageDropZone(
+        m_container, m_theme,
+        singleImageDropZoneOptions(t("image_tools.crop.select_image", "选择需要裁剪的图片"),
+                                   t("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
+                                   QStringLiteral("crop")));
+    connect(dropZone, &ImageDropZone::selectImageRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(dropZone, &ImageDropZone::filesDropped, this,
+            [this](const QStringList &paths) { fireAndForget(loadImage(paths.constFirst())); });
     m_body->addWidget(withPageMargin(dropZone));
 
     m_area = new CropArea(this, m_theme);

@@ -73,12 +73,14 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     column->addWidget(appBar);
 
     m_body = new QStackedWidget(this);
-    m_dropZone = new ImageDropZone(m_container, m_theme,
-                                   singleImageDropZoneOptions(
-                                       t("image_tools.effects.select_image", "选择需要编辑的图片"),
-                                       t("image_tools.effects.edit_hint", "调整颜色、添加滤镜、特效等"),
-                                       QStringLiteral("auto_awesome"), [this] { fireAndForget(selectFile()); },
-                                       [this](const QString &path) { fireAndForget(handleDroppedFiles({path})); }));
+    m_dropZone =
+        new ImageDropZone(m_container, m_theme,
+                          singleImageDropZoneOptions(t("image_tools.effects.select_image", "选择需要编辑的图片"),
+                                                     t("image_tools.effects.edit_hint", "调整颜色、添加滤镜、特效等"),
+                                                     QStringLiteral("auto_awesome")));
+    connect(m_dropZone, &ImageDropZone::selectImageRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(m_dropZone, &ImageDropZone::filesDropped, this,
+            [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); });
     m_body->addWidget(withPageMargin(m_dropZone));
 
     m_previewArea = new QWidget;

@@ -67,11 +67,12 @@ ImageExifPage::ImageExifPage(ProviderContainer &container, QWidget *parent)
                   .icon = QStringLiteral("camera_alt"),
                   .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("TIFF"),
                                        QStringLiteral("DNG"), QStringLiteral("CR2"), QStringLiteral("NEF"),
-                                       QStringLiteral("ARW")},
-                  .onSelectImage = [this] { fireAndForget(selectFile()); }},
-         .onImage = [this](const QString &path) { fireAndForget(loadImage(path)); },
-         .onClear = [this] { clearImage(); }},
+                                       QStringLiteral("ARW")}}},
         buildLoadedView(), this);
+    connect(m_shell, &AnalysisPageShell::selectImageRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(m_shell, &AnalysisPageShell::imageDropped, this,
+            [this](const QString &path) { fireAndForget(loadImage(path)); });
+    connect(m_shell, &AnalysisPageShell::clearRequested, this, [this] { clearImage(); });
     column->addWidget(m_shell);
     refresh();
 }

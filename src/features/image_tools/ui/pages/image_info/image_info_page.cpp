@@ -58,11 +58,12 @@ ImageInfoPage::ImageInfoPage(ProviderContainer &container, QWidget *parent)
                   .subtitle = analysisText(m_container, "image_tools.info.supported_formats",
                                            "支持 JPG、PNG、WebP、BMP、GIF 等格式"),
                   .icon = QStringLiteral("info"),
-                  .supportedFormats = analysisPictureFormats(),
-                  .onSelectImage = [this] { fireAndForget(selectFile()); }},
-         .onImage = [this](const QString &path) { fireAndForget(loadImage(path)); },
-         .onClear = [this] { clearImage(); }},
+                  .supportedFormats = analysisPictureFormats()}},
         m_body, this);
+    connect(m_shell, &AnalysisPageShell::selectImageRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(m_shell, &AnalysisPageShell::imageDropped, this,
+            [this](const QString &path) { fireAndForget(loadImage(path)); });
+    connect(m_shell, &AnalysisPageShell::clearRequested, this, [this] { clearImage(); });
     column->addWidget(m_shell);
     refresh();
 }

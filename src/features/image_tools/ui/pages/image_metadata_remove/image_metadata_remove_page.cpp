@@ -282,17 +282,18 @@ QWidget *ImageMetadataRemovePage::buildAppBar()
 // The drop target around the page's views (m_content).
 void ImageMetadataRemovePage::buildDropArea()
 {
-    m_dropArea = new FileDropArea([this](const QStringList &paths) { fireAndForget(handleDrop(paths)); }, this);
+    m_dropArea = new FileDropArea(this);
     m_dropArea->setObjectName(MCPDebugKeys::metadataDropArea());
-    m_dropArea->setDragCallbacks(
-        [this] {
-            m_isDragging = true;
-            layoutOverlays();
-        },
-        [this] {
-            m_isDragging = false;
-            layoutOverlays();
-        });
+    connect(m_dropArea, &FileDropArea::filesDropped, this,
+            [this](const QStringList &paths) { fireAndForget(handleDrop(paths)); });
+    connect(m_dropArea, &FileDropArea::dragEntered, this, [this] {
+        m_isDragging = true;
+        layoutOverlays();
+    });
+    connect(m_dropArea, &FileDropArea::dragLeft, this, [this] {
+        m_isDragging = false;
+        layoutOverlays();
+    });
     auto *dropColumn = new QVBoxLayout(m_dropArea);
     dropColumn->setContentsMargins(0, 0, 0, 0);
     m_content = new QStackedWidget(m_dropArea);

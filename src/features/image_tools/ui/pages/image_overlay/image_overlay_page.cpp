@@ -64,13 +64,13 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
                           "选择多张图片，将按照图层顺序叠加\n第一张为底图，后面的依次叠加在上方\n支持拖拽文件或文件夹"),
          .icon = QStringLiteral("layers"),
          .supportedFormats = StitchActions::supportedFormats(),
-         .onSelectImage = [this] { fireAndForget(addImages()); },
-         .onSelectFolder = [this] { fireAndForget(addImagesFromFolder()); },
-         .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); }});
+         .folderButton = true});
+    StitchActions::addFromDropZone(m_dropZone, m_container, this,
+                                   [this](QStringList paths) { return addImageFiles(paths); });
     m_emptyFrame = withPageMargin(m_dropZone);
     m_emptyFrame->setObjectName(MCPDebugKeys::overlayEmptyFrame());
-    auto *emptyArea =
-        new NestedDropArea(m_emptyFrame, NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); }));
+    auto *emptyArea = new NestedDropArea(m_emptyFrame);
+    connect(emptyArea, &NestedDropArea::draggingChanged, this, &ImageOverlayPage::setDragging);
     emptyArea->setObjectName(MCPDebugKeys::overlayEmptyArea());
     m_views->addWidget(emptyArea);
 
@@ -134,11 +134,10 @@ QWidget *ImageOverlayPage::buildWorkingArea()
     m_splitHost->installEventFilter(this);
     column->addWidget(m_splitHost, 1);
 
-    m_workArea =
-        new NestedDropArea(content, NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); },
-                                                                        [this](const QStringList &paths) {
-                                                                            fireAndForget(handleDroppedFiles(paths));
-                                                                        }));
+    m_workArea = new NestedDropArea(content);
+    connect(m_workArea, &NestedDropArea::draggingChanged, this, &ImageOverlayPage::setDragging);
+    connect(m_workArea, &NestedDropArea::filesDropped, this,
+            [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); });
     m_workArea->setObjectName(MCPDebugKeys::overlayWorkArea());
     return m_workArea;
 }

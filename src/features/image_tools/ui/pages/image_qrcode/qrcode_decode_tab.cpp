@@ -143,8 +143,8 @@ QWidget *QrcodeDecodeTab::buildUploadPanel(ProviderContainer &container, const T
     auto *areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(1, 1, 1, 1);
     areaLayout->addWidget(m_uploadStack);
-    m_dropArea =
-        new NestedDropArea(area, {.onDropped = [this](const QStringList &paths) { Q_EMIT filesDropped(paths); }});
+    m_dropArea = new NestedDropArea(area);
+    connect(m_dropArea, &NestedDropArea::filesDropped, this, &QrcodeDecodeTab::filesDropped);
     m_dropArea->setObjectName(MCPDebugKeys::qrcodeDecodeDropArea());
     return m_dropArea;
 }

@@ -157,9 +157,10 @@ ImageResizePage::ImageResizePage(ProviderContainer &container, QWidget *parent)
          .icon = QStringLiteral("photo_size_select_large"),
          .allowMultiple = false,
          .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
-                              QStringLiteral("GIF"), QStringLiteral("BMP")},
-         .onSelectImage = [this] { fireAndForget(pickFile()); },
-         .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedPaths(paths)); }});
+                              QStringLiteral("GIF"), QStringLiteral("BMP")}});
+    connect(dropZone, &ImageDropZone::selectImageRequested, this, [this] { fireAndForget(pickFile()); });
+    connect(dropZone, &ImageDropZone::filesDropped, this,
+            [this](const QStringList &paths) { fireAndForget(handleDroppedPaths(paths)); });
     m_body->addWidget(withPageMargin(dropZone));
     m_body->addWidget(buildPreview());
 

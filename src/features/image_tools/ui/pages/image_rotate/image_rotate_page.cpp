@@ -107,12 +107,14 @@ QWidget *ImageRotatePage::buildAppBar()
 
 QWidget *ImageRotatePage::buildDropZone()
 {
-    auto *dropZone = new ImageDropZone(m_container, m_theme,
-                                       singleImageDropZoneOptions(
-                                           text("image_tools.rotate.select_image", "选择需要旋转或翻转的图片"),
-                                           text("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
-                                           QStringLiteral("rotate_right"), [this] { fireAndForget(selectFile()); },
-                                           [this](const QString &path) { fireAndForget(loadImage(path)); }));
+    auto *dropZone = new ImageDropZone(
+        m_container, m_theme,
+        singleImageDropZoneOptions(text("image_tools.rotate.select_image", "选择需要旋转或翻转的图片"),
+                                   text("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
+                                   QStringLiteral("rotate_right")));
+    connect(dropZone, &ImageDropZone::selectImageRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(dropZone, &ImageDropZone::filesDropped, this,
+            [this](const QStringList &paths) { fireAndForget(loadImage(paths.constFirst())); });
     return withPageMargin(dropZone);
 }
 

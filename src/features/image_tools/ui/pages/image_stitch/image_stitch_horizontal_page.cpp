@@ -60,20 +60,19 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
     column->addWidget(appBar);
 
     m_views = new QStackedWidget(this);
-    m_dropZone = new ImageDropZone(
-        m_container, m_theme,
-        {.title = text("image_tools.stitch.select_images", "选择需要拼接的图片"),
-         .subtitle =
-             text("image_tools.stitch.drop_hint", "选择多张图片，将按照设定的方向拼接成一张\n支持拖拽文件或文件夹"),
-         .icon = QStringLiteral("add_photo_alternate"),
-         .supportedFormats = StitchActions::supportedFormats(),
-         .onSelectImage = [this] { fireAndForget(addImages()); },
-         .onSelectFolder = [this] { fireAndForget(addImagesFromFolder()); },
-         .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); }});
+    m_dropZone = new ImageDropZone(m_container, m_theme,
+                                   {.title = text("image_tools.stitch.select_images", "选择需要拼接的图片"),
+                                    .subtitle = text("image_tools.stitch.drop_hint",
+                                                     "选择多张图片，将按照设定的方向拼接成一张\n支持拖拽文件或文件夹"),
+                                    .icon = QStringLiteral("add_photo_alternate"),
+                                    .supportedFormats = StitchActions::supportedFormats(),
+                                    .folderButton = true});
+    StitchActions::addFromDropZone(m_dropZone, m_container, this,
+                                   [this](QStringList paths) { return addImageFiles(paths); });
     m_emptyFrame = withPageMargin(m_dropZone);
     m_emptyFrame->setObjectName(MCPDebugKeys::stitchEmptyFrame());
-    m_emptyArea =
-        new NestedDropArea(m_emptyFrame, NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); }));
+    m_emptyArea = new NestedDropArea(m_emptyFrame);
+    connect(m_emptyArea, &NestedDropArea::draggingChanged, this, &ImageStitchHorizontalPage::setDragging);
     m_emptyArea->setObjectName(MCPDebugKeys::stitchEmptyArea());
     m_views->addWidget(m_emptyArea);
 
@@ -165,11 +164,10 @@ QWidget *ImageStitchHorizontalPage::buildWorkingArea()
     m_previewBar = new StitchPreviewBar(m_container, m_theme, [this] { showFullscreenPreview(); });
     column->addWidget(m_previewBar);
 
-    m_workArea =
-        new NestedDropArea(content, NestedDropAreaOptions::trackingDrag([this](bool on) { setDragging(on); },
-                                                                        [this](const QStringList &paths) {
-                                                                            fireAndForget(handleDroppedFiles(paths));
-                                                                        }));
+    m_workArea = new NestedDropArea(content);
+    connect(m_workArea, &NestedDropArea::draggingChanged, this, &ImageStitchHorizontalPage::setDragging);
+    connect(m_workArea, &NestedDropArea::filesDropped, this,
+            [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); });
     m_workArea->setObjectName(MCPDebugKeys::stitchWorkArea());
     m_workArea->installEventFilter(this);
     return m_workArea;

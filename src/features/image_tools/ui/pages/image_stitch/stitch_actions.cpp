@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
 
 #include "core/async/background.h"
+#include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
@@ -11,6 +12,7 @@
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_stitch_service.h"
+#include "features/image_tools/ui/widgets/image_drop_zone.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 
 #include <QtCore/QFileInfo>
@@ -107,6 +109,17 @@ QCoro::Task<> StitchActions::addDroppedImages(ProviderContainer &container, QPoi
         co_return;
     auto adding = add(found);
     co_await adding;
+}
+
+void StitchActions::addFromDropZone(ImageDropZone *zone, ProviderContainer &container, QObject *page, AddImages add)
+{
+    QObject::connect(zone, &ImageDropZone::selectImageRequested, page,
+                     [page, add] { fireAndForget(addPickedImages(page, add)); });
+    QObject::connect(zone, &ImageDropZone::selectFolderRequested, page,
+                     [&container, page, add] { fireAndForget(addFolderImages(container, page, add)); });
+    QObject::connect(zone, &ImageDropZone::filesDropped, page, [&container, page, add](const QStringList &paths) {
+        fireAndForget(addDroppedImages(container, page, paths, add));
+    });
 }
 
 AdaptiveSidePanelOptions StitchActions::sidePanelOptions()

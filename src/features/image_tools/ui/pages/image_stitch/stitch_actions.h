@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class ImageDropZone;
 class ProviderContainer;
 
 // What the stitch and overlay pages ask of pickers, files and the stitch
@@ -50,6 +51,9 @@ public:
     // reported and adds nothing.
     static QCoro::Task<> addDroppedImages(ProviderContainer &container, QPointer<QObject> page, QStringList paths,
                                           AddImages add);
+    // The three above on an empty page's drop zone: its select image and
+    // select folder buttons and its drops.
+    static void addFromDropZone(ImageDropZone *zone, ProviderContainer &container, QObject *page, AddImages add);
     // Where the pages' settings panel sits beside or below the pictures.
     static AdaptiveSidePanelOptions sidePanelOptions();
 

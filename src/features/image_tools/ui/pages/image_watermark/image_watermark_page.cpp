@@ -50,17 +50,19 @@ ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QStri
     m_settings.text = t("image_tools.watermark.default_text", "水印");
 
     m_body = new QStackedWidget;
-    m_dropZone = new ImageDropZone(
-        m_container, m_theme,
-        {.title = t("image_tools.watermark.select_image", "选择需要添加水印的图片"),
-         .subtitle = t("image_tools.watermark.batch_hint", "支持单张图片添加水印"),
-         .icon = QStringLiteral("branding_watermark"),
-         .allowMultiple = true,
-         .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
-                              QStringLiteral("GIF"), QStringLiteral("BMP")},
-         .onSelectImage = [this] { fireAndForget(selectFile()); },
-         .onSelectFolder = [this] { fireAndForget(selectFolder()); },
-         .onFilesDropped = [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); }});
+    m_dropZone =
+        new ImageDropZone(m_container, m_theme,
+                          {.title = t("image_tools.watermark.select_image", "选择需要添加水印的图片"),
+                           .subtitle = t("image_tools.watermark.batch_hint", "支持单张图片添加水印"),
+                           .icon = QStringLiteral("branding_watermark"),
+                           .allowMultiple = true,
+                           .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
+                                                QStringLiteral("GIF"), QStringLiteral("BMP")},
+                           .folderButton = true});
+    connect(m_dropZone, &ImageDropZone::selectImageRequested, this, [this] { fireAndForget(selectFile()); });
+    connect(m_dropZone, &ImageDropZone::selectFolderRequested, this, [this] { fireAndForget(selectFolder()); });
+    connect(m_dropZone, &ImageDropZone::filesDropped, this,
+            [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); });
     m_body->addWidget(withPageMargin(m_dropZone));
 
     auto *previewPage = new QWidget;

@@ -47,18 +47,22 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    m_header = new BatchImageHeaderCard(
-        m_theme, [this] { fireAndForget(scanFolder()); }, [this] { fireAndForget(pickFiles()); },
-        [this] { fireAndForget(pickOutputFolder()); }, content);
+    m_header = new BatchImageHeaderCard(m_theme, content);
+    connect(m_header, &BatchImageHeaderCard::scanFolderRequested, this, [this] { fireAndForget(scanFolder()); });
+    connect(m_header, &BatchImageHeaderCard::pickFilesRequested, this, [this] { fireAndForget(pickFiles()); });
+    connect(m_header, &BatchImageHeaderCard::pickOutputFolderRequested, this,
+            [this] { fireAndForget(pickOutputFolder()); });
     column->addWidget(m_header);
 
     m_listFrame = new QFrame(content);
     m_listFrame->setObjectName(MCPDebugKeys::batchImageListFrame());
     auto *frameColumn = new QVBoxLayout(m_listFrame);
     frameColumn->setContentsMargins(0, 0, 0, 0);
-    m_listArea = new FileDropArea([this](const QStringList &paths) { dropFiles(paths); }, m_listFrame);
+    m_listArea = new FileDropArea(m_listFrame);
     m_listArea->setObjectName(MCPDebugKeys::batchImageListArea());
-    m_listArea->setDragCallbacks([this] { setListHover(true); }, [this] { setListHover(false); });
+    connect(m_listArea, &FileDropArea::filesDropped, this, &BatchImageConvertPage::dropFiles);
+    connect(m_listArea, &FileDropArea::dragEntered, this, [this] { setListHover(true); });
+    connect(m_listArea, &FileDropArea::dragLeft, this, [this] { setListHover(false); });
     frameColumn->addWidget(m_listArea);
     auto *areaColumn = new QVBoxLayout(m_listArea);
     areaColumn->setContentsMargins(16, 16, 16, 16);
@@ -68,10 +72,9 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
     m_listHint->setObjectName(MCPDebugKeys::batchImageListHint());
     m_listHint->setAlignment(Qt::AlignCenter);
     areaColumn->addWidget(m_listHint);
-    m_grid = new BatchImageFileGrid(
-        m_theme, m_model,
-        [this](const QString &path) { fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(path)); },
-        m_listArea);
+    m_grid = new BatchImageFileGrid(m_theme, m_model, m_listArea);
+    connect(m_grid, &BatchImageFileGrid::openRequested, this,
+            [this](const QString &path) { fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(path)); });
     areaColumn->addWidget(m_grid);
     column->addWidget(m_listFrame);
 

@@ -42,10 +42,10 @@ QRect openRectIn(const QRect &tile)
 class BatchTileDelegate final : public QStyledItemDelegate
 {
 public:
-    BatchTileDelegate(const ThemeData &theme, std::function<void(const QString &)> onOpen, QObject *parent)
+    BatchTileDelegate(const ThemeData &theme, BatchImageFileGrid *grid, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_theme(theme)
-        , m_onOpen(std::move(onOpen))
+        , m_grid(grid)
     {
         if (auto *owner = qobject_cast<QWidget *>(parent))
             keepThemeCurrent(owner, m_theme);
@@ -125,8 +125,7 @@ public:
         if (mouse->button() != Qt::LeftButton || openable.isEmpty()
             || !openRectIn(tileRect(option.rect)).contains(mouse->position().toPoint()))
             return false;
-        if (m_onOpen)
-            m_onOpen(openable);
+        Q_EMIT m_grid->openRequested(openable);
         return true;
     }
 
@@ -143,7 +142,7 @@ public:
 
 private:
     ThemeData m_theme;
-    std::function<void(const QString &)> m_onOpen;
+    BatchImageFileGrid *m_grid;
     QPixmap m_icon;
     QPixmap m_open;
     QSize m_cell{200, 80};
@@ -151,9 +150,7 @@ private:
 
 } // namespace
 
-BatchImageHeaderCard::BatchImageHeaderCard(const ThemeData &theme, std::function<void()> onScanFolder,
-                                           std::function<void()> onPickFiles, std::function<void()> onPickOutputFolder,
-                                           QWidget *parent)
+BatchImageHeaderCard::BatchImageHeaderCard(const ThemeData &theme, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(MCPDebugKeys::batchImageHeaderCard());
@@ -192,24 +189,20 @@ BatchImageHeaderCard::BatchImageHeaderCard(const ThemeData &theme, std::function
         const char *icon;
         const char *key;
         const char *variant;
-        std::function<void()> run;
+        void (BatchImageHeaderCard::*requested)();
     };
-    const QList<Action> actions{
-        {"扫描文件夹", "folder_open", MCPDebugKeys::text::convertLiteBatchPickFolder, "outlined",
-         std::move(onScanFolder)},
-        {"选择文件", "folder_open", MCPDebugKeys::text::convertLiteBatchPickFiles, "tonal", std::move(onPickFiles)},
-        {"输出目录", "drive_folder_upload", "convert_lite_batch_pick_output_dir", "outlined",
-         std::move(onPickOutputFolder)}};
+    const QList<Action> actions{{"扫描文件夹", "folder_open", MCPDebugKeys::text::convertLiteBatchPickFolder,
+                                 "outlined", &BatchImageHeaderCard::scanFolderRequested},
+                                {"选择文件", "folder_open", MCPDebugKeys::text::convertLiteBatchPickFiles, "tonal",
+                                 &BatchImageHeaderCard::pickFilesRequested},
+                                {"输出目录", "drive_folder_upload", "convert_lite_batch_pick_output_dir", "outlined",
+                                 &BatchImageHeaderCard::pickOutputFolderRequested}};
     for (const Action &action : actions) {
         QPushButton *button =
             makeOutlinedButton(QString::fromUtf8(action.text), QString::fromLatin1(action.icon), theme, this);
         button->setProperty("variant", QString::fromLatin1(action.variant));
         button->setObjectName(QString::fromLatin1(action.key));
-        std::function<void()> run = action.run;
-        connect(button, &QPushButton::clicked, this, [run] {
-            if (run)
-                run();
-        });
+        connect(button, &QPushButton::clicked, this, action.requested);
         row->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons << button;
     }
@@ -251,8 +244,7 @@ void BatchImageHeaderCard::elideOutput()
         m_output->fontMetrics().elidedText(m_outputText, Qt::ElideMiddle, std::max(40, m_output->width())));
 }
 
-BatchImageFileGrid::BatchImageFileGrid(const ThemeData &theme, BatchImageListModel *model,
-                                       std::function<void(const QString &)> onOpen, QWidget *parent)
+BatchImageFileGrid::BatchImageFileGrid(const ThemeData &theme, BatchImageListModel *model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
 {
@@ -280,7 +272,7 @@ BatchImageFileGrid::BatchImageFileGrid(const ThemeData &theme, BatchImageListMod
     m_view->setMouseTracking(true);
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_view->setItemDelegate(new BatchTileDelegate(theme, std::move(onOpen), m_view));
+    m_view->setItemDelegate(new BatchTileDelegate(theme, this, m_view));
     m_view->setModel(m_model);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { relayout(); });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { relayout(); });

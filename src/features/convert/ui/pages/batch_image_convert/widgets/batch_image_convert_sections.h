@@ -20,13 +20,17 @@ class BatchImageHeaderCard final : public QFrame
     Q_DISABLE_COPY_MOVE(BatchImageHeaderCard)
 
 public:
-    BatchImageHeaderCard(const ThemeData &theme, std::function<void()> onScanFolder, std::function<void()> onPickFiles,
-                         std::function<void()> onPickOutputFolder, QWidget *parent = nullptr);
+    explicit BatchImageHeaderCard(const ThemeData &theme, QWidget *parent = nullptr);
     ~BatchImageHeaderCard() override;
 
     void setState(int count, const std::optional<QString> &outputFolder, bool converting);
     QString countText() const;
     QString outputText() const;
+
+Q_SIGNALS:
+    void scanFolderRequested();
+    void pickFilesRequested();
+    void pickOutputFolderRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -49,8 +53,7 @@ class BatchImageFileGrid final : public QWidget
     Q_DISABLE_COPY_MOVE(BatchImageFileGrid)
 
 public:
-    BatchImageFileGrid(const ThemeData &theme, BatchImageListModel *model, std::function<void(const QString &)> onOpen,
-                       QWidget *parent = nullptr);
+    BatchImageFileGrid(const ThemeData &theme, BatchImageListModel *model, QWidget *parent = nullptr);
     ~BatchImageFileGrid() override;
 
     QListView *view() const { return m_view; }
@@ -61,6 +64,10 @@ public:
 
     // The grid's height for a width: its rows, or the empty box.
     int heightForWidth(int width) const override;
+
+Q_SIGNALS:
+    // The open button of an entry with an output file.
+    void openRequested(const QString &path);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

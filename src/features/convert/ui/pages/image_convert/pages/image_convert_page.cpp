@@ -87,10 +87,11 @@ ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent
                                   {.allowedExtensions = m_policy.imageInputExtensions(),
                                    .icon = QStringLiteral("image"),
                                    .title = QStringLiteral("选择要转换的图片"),
-                                   .subtitle = QStringLiteral("支持拖放或点击选择"),
-                                   .onPick = [this] { fireAndForget(pickFile()); },
-                                   .onDropped = [this](const QString &path) { dropFile(path); }},
+                                   .subtitle = QStringLiteral("支持拖放或点击选择")},
                                   content);
+    connect(m_dropZone, &FileDropZone::pickRequested, this, [this] { fireAndForget(pickFile()); });
+    connect(m_dropZone, &FileDropZone::fileDropped, this, &ImageConvertPage::dropFile);
+    connect(m_dropZone, &FileDropZone::clearRequested, this, &ImageConvertPage::clearFile);
     m_dropZone->setObjectName(MCPDebugKeys::convertLitePickImage());
     m_dropZone->setFixedHeight(280);
     column->addWidget(m_dropZone);
@@ -288,7 +289,7 @@ void ImageConvertPage::refresh()
 {
     const bool selected = m_selectedPath.has_value();
     if (selected)
-        m_dropZone->setFile(m_selectedPath, [this] { clearFile(); });
+        m_dropZone->setFile(m_selectedPath, true);
     else
         m_dropZone->setFile(std::nullopt);
     m_fileSection->setVisible(selected);
@@ -320,12 +321,17 @@ void ImageConvertPage::rebuildResult()
                                                                                        : *result.errorMessage);
     data.originalSize = result.originalSize;
     data.convertedSize = result.convertedSize;
+    data.openFileButton = result.outputPath.has_value();
+    data.openFolderButton = result.outputPath.has_value();
+    data.objectName = MCPDebugKeys::convertLiteImageResultCard();
+    auto *card = new ConvertResultCard(m_container, m_theme, std::move(data), m_resultHolder);
     if (result.outputPath) {
         const QString path = *result.outputPath;
         FileUtilsService *files = m_container.read(fileUtilsServiceProvider);
-        data.onOpenFile = [files, path] { fireAndForget(files->openFile(path)); };
-        data.onOpenFolder = [files, path] { fireAndForget(files->revealInExplorer(path)); };
+        connect(card, &ConvertResultCard::openFileRequested, this,
+                [files, path] { fireAndForget(files->openFile(path)); });
+        connect(card, &ConvertResultCard::openFolderRequested, this,
+                [files, path] { fireAndForget(files->revealInExplorer(path)); });
     }
-    data.objectName = MCPDebugKeys::convertLiteImageResultCard();
-    m_resultLayout->addWidget(new ConvertResultCard(m_container, m_theme, std::move(data), m_resultHolder));
+    m_resultLayout->addWidget(card);
 }
