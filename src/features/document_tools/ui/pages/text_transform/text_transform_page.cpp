@@ -62,8 +62,8 @@ TextTransformPage::TextTransformPage(ProviderContainer &container, TextTransform
     m_tabs = new TextTransformTabStrip(m_container, m_theme, this);
     column->addWidget(m_tabs);
     column->addWidget(makeDividerLine(m_theme, Qt::Horizontal, this));
-    m_options = new TextTransformOptionStrip(
-        m_container, m_theme, [this](const QString &key) { chooseTransform(key); }, this);
+    m_options = new TextTransformOptionStrip(m_container, m_theme, this);
+    connect(m_options, &TextTransformOptionStrip::chosen, this, &TextTransformPage::chooseTransform);
     column->addWidget(m_options);
 
     auto *editors = new QWidget(this);

@@ -94,7 +94,7 @@ void TextTransformTabStrip::setCurrentIndex(int index)
 }
 
 TextTransformOptionStrip::TextTransformOptionStrip(ProviderContainer &container, const ThemeData &theme,
-                                                   std::function<void(const QString &)> onChoose, QWidget *parent)
+                                                   QWidget *parent)
     : QScrollArea(parent)
 {
     setObjectName(MCPDebugKeys::textTransformOptions());
@@ -113,14 +113,13 @@ TextTransformOptionStrip::TextTransformOptionStrip(ProviderContainer &container,
     m_wrap->setContentsMargins(16, 8, 16, 8);
     setWidget(content);
     viewport()->setAutoFillBackground(false);
-    auto choose = std::make_shared<std::function<void(const QString &)>>(std::move(onChoose));
     for (const TextTransformInfo &info : TextTransformCatalog::transforms()) {
         QPushButton *chip = makeChoiceChip(theme, TextTransformCatalog::label(&container, info), info.icon, content);
         chip->setObjectName(MCPDebugKeys::textTransformOption(info.key));
         const QString key = info.key;
-        connect(chip, &QPushButton::clicked, this, [chip, key, choose] {
+        connect(chip, &QPushButton::clicked, this, [this, chip, key] {
             chip->setChecked(!chip->isChecked()); // the page decides what is checked
-            (*choose)(key);
+            Q_EMIT chosen(key);
         });
         m_wrap->addWidget(chip);
         m_chips.insert(key, chip);

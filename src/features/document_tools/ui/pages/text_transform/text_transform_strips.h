@@ -5,8 +5,6 @@
 #include <QtCore/QHash>
 #include <QtWidgets/QScrollArea>
 
-#include <functional>
-
 class ProviderContainer;
 class QPushButton;
 class WrapLayout;
@@ -44,8 +42,7 @@ class TextTransformOptionStrip final : public QScrollArea
     Q_DISABLE_COPY_MOVE(TextTransformOptionStrip)
 
 public:
-    TextTransformOptionStrip(ProviderContainer &container, const ThemeData &theme,
-                             std::function<void(const QString &)> onChoose, QWidget *parent = nullptr);
+    TextTransformOptionStrip(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~TextTransformOptionStrip() override;
 
     // Shows the chips of the category, the selected key checked.
@@ -53,6 +50,9 @@ public:
     QPushButton *chip(const QString &key) const { return m_chips.value(key); }
     // The keys of the chips shown, in order.
     QStringList shownKeys() const;
+
+Q_SIGNALS:
+    void chosen(const QString &key);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
