@@ -315,14 +315,13 @@ void TestImageToolWidgets::bottomBarWhileLoading()
 void TestImageToolWidgets::sliderTile()
 {
     QList<double> changes;
-    SliderSettingTile tile(lightTheme(),
-                           {.label = QStringLiteral("质量"),
-                            .min = 0,
-                            .max = 100,
-                            .divisions = 10,
-                            .valueSuffix = QStringLiteral("%"),
-                            .presets = {{QStringLiteral("低"), 40}, {QStringLiteral("高"), 80}}},
-                           [&](double value) { changes << value; });
+    SliderSettingTile tile(lightTheme(), {.label = QStringLiteral("质量"),
+                                          .min = 0,
+                                          .max = 100,
+                                          .divisions = 10,
+                                          .valueSuffix = QStringLiteral("%"),
+                                          .presets = {{QStringLiteral("低"), 40}, {QStringLiteral("高"), 80}}});
+    QObject::connect(&tile, &SliderSettingTile::valueChanged, [&](double value) { changes << value; });
     tile.setValue(0.35);
     QCOMPARE(tile.badgeText(), QStringLiteral("0%"));
     tile.setValue(85.0);
@@ -342,8 +341,8 @@ void TestImageToolWidgets::sliderTile()
 void TestImageToolWidgets::switchTileRowTap()
 {
     QList<bool> changes;
-    SwitchSettingTile tile(lightTheme(), QStringLiteral("限制"), QStringLiteral("说明"),
-                           [&](bool value) { changes << value; });
+    SwitchSettingTile tile(lightTheme(), QStringLiteral("限制"), QStringLiteral("说明"));
+    QObject::connect(&tile, &SwitchSettingTile::valueChanged, [&](bool value) { changes << value; });
     tile.resize(300, 60);
     tile.show();
     tile.setValue(true);
@@ -355,8 +354,8 @@ void TestImageToolWidgets::switchTileRowTap()
 void TestImageToolWidgets::controlledTextField()
 {
     QStringList edits;
-    ControlledSettingTextField field(lightTheme(), QStringLiteral("10"), {QStringLiteral("宽")},
-                                     [&](const QString &text) { edits << text; });
+    ControlledSettingTextField field(lightTheme(), QStringLiteral("10"), {QStringLiteral("宽")});
+    QObject::connect(&field, &ControlledSettingTextField::textChanged, [&](const QString &text) { edits << text; });
     field.show();
     field.editor()->selectAll();
     QTest::keyClicks(field.editor(), QStringLiteral("12"));
@@ -390,8 +389,8 @@ void TestImageToolWidgets::colorTileCheckMark()
     QCOMPARE(ColorPickerTile::checkMarkColorOn(QColor(0xFF0D47A1)), QColor(Qt::white));
     QCOMPARE(ColorPickerTile::fullPalette().size(), 74);
     QList<QColor> chosen;
-    ColorPickerTile tile(nullptr, lightTheme(), QStringLiteral("颜色"), {Qt::black, Qt::white},
-                         [&](const QColor &colour) { chosen << colour; });
+    ColorPickerTile tile(nullptr, lightTheme(), QStringLiteral("颜色"), {Qt::black, Qt::white});
+    QObject::connect(&tile, &ColorPickerTile::colorChanged, [&](const QColor &colour) { chosen << colour; });
     tile.setColor(Qt::white);
     QVERIFY(tile.swatches().at(1)->property("selected").toBool());
     tile.swatches().at(0)->click();

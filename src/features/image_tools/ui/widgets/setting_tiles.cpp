@@ -69,11 +69,9 @@ QWidget *chipRow(const QList<QPushButton *> &chips, QWidget *parent)
 
 } // namespace
 
-SliderSettingTile::SliderSettingTile(const ThemeData &theme, SliderSettingTileOptions options,
-                                     std::function<void(double)> onChanged, QWidget *parent)
+SliderSettingTile::SliderSettingTile(const ThemeData &theme, SliderSettingTileOptions options, QWidget *parent)
     : QWidget(parent)
     , m_options(std::move(options))
-    , m_onChanged(std::move(onChanged))
     , m_value(m_options.min)
 {
     auto *column = new QVBoxLayout(this);
@@ -96,8 +94,8 @@ SliderSettingTile::SliderSettingTile(const ThemeData &theme, SliderSettingTileOp
     m_slider->setRange(0, m_options.divisions ? *m_options.divisions : kContinuousSteps);
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         const double next = valueAt(position);
-        if (next != m_value && m_onChanged)
-            m_onChanged(next);
+        if (next != m_value)
+            Q_EMIT valueChanged(next);
     });
     column->addWidget(m_slider);
     if (!m_options.presets.isEmpty()) {
@@ -107,8 +105,8 @@ SliderSettingTile::SliderSettingTile(const ThemeData &theme, SliderSettingTileOp
             const double value = preset.value;
             connect(chip, &QPushButton::clicked, this, [this, chip, value] {
                 chip->setChecked(m_value == value); // the page decides what shows
-                if (m_value != value && m_onChanged)
-                    m_onChanged(value);
+                if (m_value != value)
+                    Q_EMIT valueChanged(value);
             });
             m_chips << chip;
         }
@@ -160,11 +158,10 @@ double SliderSettingTile::valueAt(int position) const
 }
 
 SwitchSettingTile::SwitchSettingTile(const ThemeData &theme, const QString &title, const QString &subtitle,
-                                     std::function<void(bool)> onChanged, const QString &icon, QWidget *parent)
+                                     const QString &icon, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_iconName(icon)
-    , m_onChanged(std::move(onChanged))
 {
     keepThemeCurrent(this, m_theme);
     setCursor(Qt::PointingHandCursor);
@@ -191,8 +188,7 @@ SwitchSettingTile::SwitchSettingTile(const ThemeData &theme, const QString &titl
     connect(m_switch, &QCheckBox::clicked, this, [this](bool checked) {
         const QSignalBlocker blocker(m_switch);
         m_switch->setChecked(m_value);
-        if (m_onChanged)
-            m_onChanged(checked);
+        Q_EMIT valueChanged(checked);
     });
     row->addWidget(m_switch);
     setValue(false);
@@ -213,16 +209,14 @@ void SwitchSettingTile::setValue(bool value)
 void SwitchSettingTile::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onChanged)
-        m_onChanged(!m_value);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT valueChanged(!m_value);
 }
 
 SelectSettingTile::SelectSettingTile(const ThemeData &theme, const QString &label, const QList<SelectOption> &options,
-                                     std::function<void(const QString &)> onChanged, bool useDropdown,
-                                     const QString &subtitle, QWidget *parent)
+                                     bool useDropdown, const QString &subtitle, QWidget *parent)
     : QWidget(parent)
     , m_options(options)
-    , m_onChanged(std::move(onChanged))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -245,8 +239,8 @@ SelectSettingTile::SelectSettingTile(const ThemeData &theme, const QString &labe
                 const QSignalBlocker blocker(m_dropdown);
                 m_dropdown->setCurrentIndex(m_dropdown->findData(m_value));
             }
-            if (index >= 0 && m_onChanged)
-                m_onChanged(chosen);
+            if (index >= 0)
+                Q_EMIT valueChanged(chosen);
         });
         column->addWidget(m_dropdown);
     } else {
@@ -256,8 +250,8 @@ SelectSettingTile::SelectSettingTile(const ThemeData &theme, const QString &labe
             const QString value = option.value;
             connect(chip, &QPushButton::clicked, this, [this, chip, value] {
                 chip->setChecked(m_value == value);
-                if (m_value != value && m_onChanged)
-                    m_onChanged(value);
+                if (m_value != value)
+                    Q_EMIT valueChanged(value);
             });
             m_chips << chip;
         }
@@ -288,13 +282,11 @@ QPushButton *SelectSettingTile::chip(const QString &value) const
 }
 
 ColorPickerTile::ColorPickerTile(ProviderContainer *container, const ThemeData &theme, const QString &label,
-                                 const QList<QColor> &presetColors, std::function<void(const QColor &)> onChanged,
-                                 QWidget *parent)
+                                 const QList<QColor> &presetColors, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
     , m_presets(presetColors)
-    , m_onChanged(std::move(onChanged))
 {
     keepThemeCurrent(this, m_theme, [this] { restyle(); });
     auto *column = new QVBoxLayout(this);
@@ -317,10 +309,7 @@ ColorPickerTile::ColorPickerTile(ProviderContainer *container, const ThemeData &
         swatch->setAccessibleName(label + QLatin1Char(' ') + preset.name(QColor::HexRgb).toUpper());
         swatch->setProperty("themeFixed", true);
         swatch->setFixedSize(32, 32);
-        connect(swatch, &QPushButton::clicked, this, [this, preset] {
-            if (m_onChanged)
-                m_onChanged(preset);
-        });
+        connect(swatch, &QPushButton::clicked, this, [this, preset] { Q_EMIT colorChanged(preset); });
         m_swatches << swatch;
     }
     column->addWidget(chipRow(m_swatches, this));
@@ -381,8 +370,7 @@ QWidget *ColorPickerTile::showFullColorPicker()
             QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px; }")
                 .arg(cssColor(colour), cssColor(outline)));
         connect(swatch, &QPushButton::clicked, dialog, [this, dialog, colour] {
-            if (m_onChanged)
-                m_onChanged(colour);
+            Q_EMIT colorChanged(colour);
             dialog->close();
         });
         layout->addWidget(swatch, int(i / 10), int(i % 10));
@@ -417,11 +405,9 @@ QList<QColor> ColorPickerTile::fullPalette()
 }
 
 ControlledSettingTextField::ControlledSettingTextField(const ThemeData &theme, const QString &value,
-                                                       SettingTextDecoration decoration,
-                                                       std::function<void(const QString &)> onChanged, bool digitsOnly,
+                                                       SettingTextDecoration decoration, bool digitsOnly,
                                                        QWidget *parent)
     : QWidget(parent)
-    , m_onChanged(std::move(onChanged))
     , m_lastWidgetValue(value)
 {
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
@@ -437,10 +423,7 @@ ControlledSettingTextField::ControlledSettingTextField(const ThemeData &theme, c
     m_editor->setAccessibleName(decoration.label.isEmpty() ? decoration.hint : decoration.label);
     if (digitsOnly)
         m_editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_editor));
-    connect(m_editor, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (m_onChanged)
-            m_onChanged(text);
-    });
+    connect(m_editor, &QLineEdit::textEdited, this, [this](const QString &text) { Q_EMIT textChanged(text); });
     row->addWidget(m_editor, 1);
     if (!decoration.suffix.isEmpty())
         row->addWidget(makeTextLabel(decoration.suffix, theme.textTheme.bodySmall, semantic.textSecondary, this));

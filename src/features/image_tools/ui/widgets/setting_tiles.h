@@ -18,7 +18,7 @@ class QSlider;
 class QValidator;
 
 // Tiles hold no setting: each shows the value its page sets and reports a
-// change through its callback; the page stores it and sets the value back.
+// change through its signal; the page stores it and sets the value back.
 
 struct PresetValue
 {
@@ -45,8 +45,7 @@ class SliderSettingTile final : public QWidget
     Q_DISABLE_COPY_MOVE(SliderSettingTile)
 
 public:
-    SliderSettingTile(const ThemeData &theme, SliderSettingTileOptions options, std::function<void(double)> onChanged,
-                      QWidget *parent = nullptr);
+    SliderSettingTile(const ThemeData &theme, SliderSettingTileOptions options, QWidget *parent = nullptr);
     ~SliderSettingTile() override;
 
     void setValue(double value);
@@ -58,12 +57,14 @@ public:
     static QString badgeTextFor(double value, const QString &suffix,
                                 const std::function<std::optional<QString>(double)> &formatter);
 
+Q_SIGNALS:
+    void valueChanged(double value);
+
 private:
     int positionFor(double value) const;
     double valueAt(int position) const;
 
     SliderSettingTileOptions m_options;
-    std::function<void(double)> m_onChanged;
     double m_value = 0;
     QLabel *m_badge = nullptr;
     QSlider *m_slider = nullptr;
@@ -76,13 +77,16 @@ class SwitchSettingTile final : public QWidget
     Q_DISABLE_COPY_MOVE(SwitchSettingTile)
 
 public:
-    SwitchSettingTile(const ThemeData &theme, const QString &title, const QString &subtitle,
-                      std::function<void(bool)> onChanged, const QString &icon = {}, QWidget *parent = nullptr);
+    SwitchSettingTile(const ThemeData &theme, const QString &title, const QString &subtitle, const QString &icon = {},
+                      QWidget *parent = nullptr);
     ~SwitchSettingTile() override;
 
     void setValue(bool value);
     bool value() const { return m_value; }
     QCheckBox *toggle() const { return m_switch; }
+
+Q_SIGNALS:
+    void valueChanged(bool value);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -90,7 +94,6 @@ protected:
 private:
     ThemeData m_theme;
     QString m_iconName;
-    std::function<void(bool)> m_onChanged;
     bool m_value = false;
     QLabel *m_icon = nullptr;
     QCheckBox *m_switch = nullptr;
@@ -112,8 +115,7 @@ class SelectSettingTile final : public QWidget
 
 public:
     SelectSettingTile(const ThemeData &theme, const QString &label, const QList<SelectOption> &options,
-                      std::function<void(const QString &)> onChanged, bool useDropdown = false,
-                      const QString &subtitle = {}, QWidget *parent = nullptr);
+                      bool useDropdown = false, const QString &subtitle = {}, QWidget *parent = nullptr);
     ~SelectSettingTile() override;
 
     void setValue(const QString &value);
@@ -122,9 +124,11 @@ public:
     QPushButton *chip(const QString &value) const;
     QComboBox *dropdown() const { return m_dropdown; }
 
+Q_SIGNALS:
+    void valueChanged(const QString &value);
+
 private:
     QList<SelectOption> m_options;
-    std::function<void(const QString &)> m_onChanged;
     QString m_value;
     QList<QPushButton *> m_chips;
     QComboBox *m_dropdown = nullptr;
@@ -137,8 +141,7 @@ class ColorPickerTile final : public QWidget
 
 public:
     ColorPickerTile(ProviderContainer *container, const ThemeData &theme, const QString &label,
-                    const QList<QColor> &presetColors, std::function<void(const QColor &)> onChanged,
-                    QWidget *parent = nullptr);
+                    const QList<QColor> &presetColors, QWidget *parent = nullptr);
     ~ColorPickerTile() override;
 
     void setColor(const QColor &color);
@@ -152,13 +155,15 @@ public:
     // Black on light swatches (relative luminance above 0.5), else white.
     static QColor checkMarkColorOn(const QColor &swatch);
 
+Q_SIGNALS:
+    void colorChanged(const QColor &color);
+
 private:
     void restyle();
 
     ProviderContainer *m_container;
     ThemeData m_theme;
     QList<QColor> m_presets;
-    std::function<void(const QColor &)> m_onChanged;
     QColor m_color;
     QPushButton *m_current = nullptr;
     QList<QPushButton *> m_swatches;
@@ -181,15 +186,16 @@ class ControlledSettingTextField final : public QWidget
 
 public:
     ControlledSettingTextField(const ThemeData &theme, const QString &value, SettingTextDecoration decoration,
-                               std::function<void(const QString &)> onChanged, bool digitsOnly = false,
-                               QWidget *parent = nullptr);
+                               bool digitsOnly = false, QWidget *parent = nullptr);
     ~ControlledSettingTextField() override;
 
     void setValue(const QString &value);
     QLineEdit *editor() const { return m_editor; }
 
+Q_SIGNALS:
+    void textChanged(const QString &text);
+
 private:
-    std::function<void(const QString &)> m_onChanged;
     QString m_lastWidgetValue;
     QLineEdit *m_editor = nullptr;
 };

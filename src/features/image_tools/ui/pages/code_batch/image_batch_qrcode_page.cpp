@@ -87,23 +87,22 @@ ImageBatchQrcodePage::~ImageBatchQrcodePage() = default;
 
 QWidget *ImageBatchQrcodePage::buildOutputSection()
 {
-    m_size = new SliderSettingTile(m_theme,
-                                   {.label = qrText(m_container, "image_tools.qrcode.image_size", "图片大小"),
-                                    .min = 100,
-                                    .max = 1000,
-                                    .valueSuffix = QStringLiteral("px")},
-                                   [this](double value) {
-                                       m_settings.qrSize = int(std::trunc(value));
-                                       refresh();
-                                   });
+    m_size = new SliderSettingTile(m_theme, {.label = qrText(m_container, "image_tools.qrcode.image_size", "图片大小"),
+                                             .min = 100,
+                                             .max = 1000,
+                                             .valueSuffix = QStringLiteral("px")});
+    connect(m_size, &SliderSettingTile::valueChanged, this, [this](double value) {
+        m_settings.qrSize = int(std::trunc(value));
+        refresh();
+    });
     m_size->setObjectName(MCPDebugKeys::batchQrcodeSizeTile());
     m_format = new SelectSettingTile(
         m_theme, qrText(m_container, "image_tools.batch_qrcode.output_format", "输出格式"),
-        {{QStringLiteral("PNG"), QStringLiteral("png"), {}}, {QStringLiteral("JPG"), QStringLiteral("jpg"), {}}},
-        [this](const QString &format) {
-            m_settings.outputFormat = format;
-            refresh();
-        });
+        {{QStringLiteral("PNG"), QStringLiteral("png"), {}}, {QStringLiteral("JPG"), QStringLiteral("jpg"), {}}});
+    connect(m_format, &SelectSettingTile::valueChanged, this, [this](const QString &format) {
+        m_settings.outputFormat = format;
+        refresh();
+    });
     m_format->setObjectName(MCPDebugKeys::batchQrcodeFormatTile());
     m_folder = new OutputFolderRow(m_theme, qrText(m_container, "image_tools.common.select_output_dir", "选择输出目录"),
                                    [this] { fireAndForget(selectOutputDir()); });

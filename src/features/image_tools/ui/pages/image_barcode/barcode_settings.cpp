@@ -23,24 +23,24 @@ BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &
     QList<SelectOption> chips;
     for (const BarcodeSymbologyEntry &entry : BarcodeSymbologyTable::entries())
         chips.append({entry.chipLabel, entry.id, {}});
-    m_type = new SelectSettingTile(theme, qrText(container, "image_tools.barcode.type_label", "类型"), chips,
-                                   [this](const QString &id) {
-                                       if (id == m_state.type)
-                                           return;
-                                       m_state.type = id;
-                                       Q_EMIT typeChosen(id);
-                                       report();
-                                   });
+    m_type = new SelectSettingTile(theme, qrText(container, "image_tools.barcode.type_label", "类型"), chips);
+    connect(m_type, &SelectSettingTile::valueChanged, this, [this](const QString &id) {
+        if (id == m_state.type)
+            return;
+        m_state.type = id;
+        Q_EMIT typeChosen(id);
+        report();
+    });
     m_type->setObjectName(MCPDebugKeys::barcodeTypeTile());
     const auto slider = [&](const char *key, const char *fallback, double min, double max,
                             int BarcodeSettingsState::*field) {
         auto *tile = new SliderSettingTile(
             theme,
-            {.label = qrText(container, key, fallback), .min = min, .max = max, .valueSuffix = QStringLiteral("px")},
-            [this, field](double value) {
-                m_state.*field = int(std::trunc(value));
-                report();
-            });
+            {.label = qrText(container, key, fallback), .min = min, .max = max, .valueSuffix = QStringLiteral("px")});
+        connect(tile, &SliderSettingTile::valueChanged, this, [this, field](double value) {
+            m_state.*field = int(std::trunc(value));
+            report();
+        });
         return tile;
     };
     m_width = slider("image_tools.barcode.width", "宽度", 100, 600, &BarcodeSettingsState::width);
@@ -49,32 +49,34 @@ BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &
     m_height->setObjectName(MCPDebugKeys::barcodeHeightTile());
     m_foreground = new ColorPickerTile(&container, theme,
                                        qrText(container, "image_tools.barcode.foreground_color", "前景色"),
-                                       QrcodeStyleSection::foregroundPresets(), [this](const QColor &colour) {
-                                           m_state.foreground = colour;
-                                           report();
-                                       });
+                                       QrcodeStyleSection::foregroundPresets());
+    connect(m_foreground, &ColorPickerTile::colorChanged, this, [this](const QColor &colour) {
+        m_state.foreground = colour;
+        report();
+    });
     m_foreground->setObjectName(MCPDebugKeys::barcodeForegroundTile());
     m_background = new ColorPickerTile(&container, theme,
                                        qrText(container, "image_tools.barcode.background_color", "背景色"),
-                                       QrcodeStyleSection::backgroundPresets(), [this](const QColor &colour) {
-                                           m_state.background = colour;
-                                           report();
-                                       });
+                                       QrcodeStyleSection::backgroundPresets());
+    connect(m_background, &ColorPickerTile::colorChanged, this, [this](const QColor &colour) {
+        m_state.background = colour;
+        report();
+    });
     m_background->setObjectName(MCPDebugKeys::barcodeBackgroundTile());
     m_text = new SwitchSettingTile(theme, text("show_text", "显示文字"),
-                                   qrText(container, "image_tools.barcode.show_text_hint", "在条形码下方显示内容"),
-                                   [this](bool on) {
-                                       m_state.showText = on;
-                                       report();
-                                   });
+                                   qrText(container, "image_tools.barcode.show_text_hint", "在条形码下方显示内容"));
+    connect(m_text, &SwitchSettingTile::valueChanged, this, [this](bool on) {
+        m_state.showText = on;
+        report();
+    });
     m_text->setObjectName(MCPDebugKeys::barcodeTextSwitch());
     m_format = new SelectSettingTile(
         theme, qrText(container, "image_tools.batch_qrcode.output_format", "输出格式"),
-        {{QStringLiteral("PNG"), QStringLiteral("png"), {}}, {QStringLiteral("JPG"), QStringLiteral("jpg"), {}}},
-        [this](const QString &format) {
-            m_state.format = format;
-            report();
-        });
+        {{QStringLiteral("PNG"), QStringLiteral("png"), {}}, {QStringLiteral("JPG"), QStringLiteral("jpg"), {}}});
+    connect(m_format, &SelectSettingTile::valueChanged, this, [this](const QString &format) {
+        m_state.format = format;
+        report();
+    });
     m_format->setObjectName(MCPDebugKeys::barcodeFormatTile());
     m_folder = new OutputFolderRow(theme,
                                    qrText(container, "image_tools.common.select_output_dir_empty", "选择输出目录"),

@@ -62,17 +62,17 @@ void CompressSettingsPanel::buildQuality(ProviderContainer &container)
     auto t = [&container](const char *key, const char *fallback) {
         return compressPanelText(container, key, fallback);
     };
-    m_quality = new SliderSettingTile(m_theme,
-                                      {.label = t("image_tools.compress.quality_label", "质量"),
-                                       .min = 10,
-                                       .max = 100,
-                                       .divisions = 9,
-                                       .valueSuffix = QStringLiteral("%"),
-                                       .presets = {{t("image_tools.compress.quality_low", "低"), 40},
-                                                   {t("image_tools.compress.quality_medium", "中"), 60},
-                                                   {t("image_tools.compress.quality_high", "高"), 80},
-                                                   {t("image_tools.compress.quality_max", "最高"), 100}}},
-                                      [this](double value) { Q_EMIT qualityChanged(int(std::trunc(value))); });
+    m_quality = new SliderSettingTile(m_theme, {.label = t("image_tools.compress.quality_label", "质量"),
+                                                .min = 10,
+                                                .max = 100,
+                                                .divisions = 9,
+                                                .valueSuffix = QStringLiteral("%"),
+                                                .presets = {{t("image_tools.compress.quality_low", "低"), 40},
+                                                            {t("image_tools.compress.quality_medium", "中"), 60},
+                                                            {t("image_tools.compress.quality_high", "高"), 80},
+                                                            {t("image_tools.compress.quality_max", "最高"), 100}}});
+    connect(m_quality, &SliderSettingTile::valueChanged, this,
+            [this](double value) { Q_EMIT qualityChanged(int(std::trunc(value))); });
     m_quality->setObjectName(MCPDebugKeys::compressQuality());
 }
 
@@ -81,10 +81,10 @@ void CompressSettingsPanel::buildSizeLimit(ProviderContainer &container)
     auto t = [&container](const char *key, const char *fallback) {
         return compressPanelText(container, key, fallback);
     };
-    m_resize = new SwitchSettingTile(
-        m_theme, t("image_tools.compress.limit_max_size", "限制最大尺寸"),
-        t("image_tools.compress.auto_shrink", "自动缩小过大的图片"),
-        [this](bool on) { Q_EMIT enableResizeChanged(on); }, QStringLiteral("photo_size_select_large"));
+    m_resize = new SwitchSettingTile(m_theme, t("image_tools.compress.limit_max_size", "限制最大尺寸"),
+                                     t("image_tools.compress.auto_shrink", "自动缩小过大的图片"),
+                                     QStringLiteral("photo_size_select_large"));
+    connect(m_resize, &SwitchSettingTile::valueChanged, this, [this](bool on) { Q_EMIT enableResizeChanged(on); });
     m_resize->setObjectName(MCPDebugKeys::compressEnableResize());
     m_sizeFields = new QWidget;
     m_sizeGrid = new QGridLayout(m_sizeFields);
@@ -97,11 +97,15 @@ void CompressSettingsPanel::buildSizeLimit(ProviderContainer &container)
     };
     m_maxWidth = new ControlledSettingTextField(
         m_theme, QStringLiteral("1920"), {t("image_tools.compress.max_width", "最大宽度"), {}, QStringLiteral("px")},
-        [this, numberOr](const QString &text) { Q_EMIT maxWidthChanged(numberOr(text, 1920)); }, true);
+        true);
+    connect(m_maxWidth, &ControlledSettingTextField::textChanged, this,
+            [this, numberOr](const QString &text) { Q_EMIT maxWidthChanged(numberOr(text, 1920)); });
     m_maxWidth->setObjectName(MCPDebugKeys::compressMaxWidth());
     m_maxHeight = new ControlledSettingTextField(
         m_theme, QStringLiteral("1080"), {t("image_tools.compress.max_height", "最大高度"), {}, QStringLiteral("px")},
-        [this, numberOr](const QString &text) { Q_EMIT maxHeightChanged(numberOr(text, 1080)); }, true);
+        true);
+    connect(m_maxHeight, &ControlledSettingTextField::textChanged, this,
+            [this, numberOr](const QString &text) { Q_EMIT maxHeightChanged(numberOr(text, 1080)); });
     m_maxHeight->setObjectName(MCPDebugKeys::compressMaxHeight());
     arrangeSizeFields();
 }
@@ -114,8 +118,9 @@ void CompressSettingsPanel::buildOutput(ProviderContainer &container)
     m_outputMode = new SelectSettingTile(
         m_theme, t("image_tools.common.output_location", "输出位置"),
         {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), QStringLiteral("folder")},
-         {t("image_tools.common.custom", "自定义"), QStringLiteral("custom"), QStringLiteral("folder_open")}},
-        [this](const QString &mode) { Q_EMIT outputModeChanged(mode); });
+         {t("image_tools.common.custom", "自定义"), QStringLiteral("custom"), QStringLiteral("folder_open")}});
+    connect(m_outputMode, &SelectSettingTile::valueChanged, this,
+            [this](const QString &mode) { Q_EMIT outputModeChanged(mode); });
     m_outputMode->setObjectName(MCPDebugKeys::compressOutputMode());
     m_emptyDirText = t("image_tools.common.select_output_dir_empty", "选择输出目录");
     m_outputDir = new QPushButton;
@@ -124,8 +129,9 @@ void CompressSettingsPanel::buildOutput(ProviderContainer &container)
     connect(m_outputDir, &QPushButton::clicked, this, &CompressSettingsPanel::selectOutputDirRequested);
     m_suffix = new ControlledSettingTextField(
         m_theme, QStringLiteral("_compressed"),
-        {t("image_tools.effects.file_suffix", "文件后缀"), QStringLiteral("_compressed")},
-        [this](const QString &suffix) { Q_EMIT suffixChanged(suffix); });
+        {t("image_tools.effects.file_suffix", "文件后缀"), QStringLiteral("_compressed")});
+    connect(m_suffix, &ControlledSettingTextField::textChanged, this,
+            [this](const QString &suffix) { Q_EMIT suffixChanged(suffix); });
     m_suffix->setObjectName(MCPDebugKeys::compressSuffix());
 }
 

@@ -136,8 +136,9 @@ EffectsOutputSettings::EffectsOutputSettings(ProviderContainer &container, const
         {.label = effectsText(container, "image_tools.effects.file_suffix", "文件后缀"),
          .hint = QStringLiteral("_effect"),
          .suffix = {},
-         .helper = effectsText(container, "image_tools.effects.default_suffix", "留空时将使用默认后缀 _effect")},
-        [this](const QString &suffix) { Q_EMIT suffixChanged(suffix); });
+         .helper = effectsText(container, "image_tools.effects.default_suffix", "留空时将使用默认后缀 _effect")});
+    connect(m_suffix, &ControlledSettingTextField::textChanged, this,
+            [this](const QString &suffix) { Q_EMIT suffixChanged(suffix); });
     m_suffix->setObjectName(MCPDebugKeys::effectsSuffixField());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -490,13 +491,12 @@ FiltersTab::FiltersTab(ProviderContainer &container, const ThemeData &theme, QWi
     m_grid = new FilterGrid(container, theme,
                             [this](const QString &id) { change([id](EffectsAdjustments &v) { v.filter = id; }); });
     addRow(m_grid);
-    m_intensity = new SliderSettingTile(
-        theme,
-        {.label = text("image_tools.effects.filter_intensity", "滤镜强度"),
-         .min = 0,
-         .max = 100,
-         .valueFormatter = [](double v) { return wholeWith(v, "%"); }},
-        [this](double value) { change([value](EffectsAdjustments &v) { v.filterIntensity = value; }); });
+    m_intensity = new SliderSettingTile(theme, {.label = text("image_tools.effects.filter_intensity", "滤镜强度"),
+                                                .min = 0,
+                                                .max = 100,
+                                                .valueFormatter = [](double v) { return wholeWith(v, "%"); }});
+    connect(m_intensity, &SliderSettingTile::valueChanged, this,
+            [this](double value) { change([value](EffectsAdjustments &v) { v.filterIntensity = value; }); });
     m_intensity->setObjectName(MCPDebugKeys::effectsFilterIntensity());
     addRow(m_intensity);
 }
@@ -529,13 +529,12 @@ BlurSharpenTab::BlurSharpenTab(ProviderContainer &container, const ThemeData &th
     : EffectsTabView(container, theme, parent)
 {
     setObjectName(MCPDebugKeys::effectsBlurTab());
-    m_blurAmount = new SliderSettingTile(
-        theme,
-        {.label = text("image_tools.effects.blur_amount", "模糊程度"),
-         .min = 0,
-         .max = 100,
-         .valueFormatter = [](double v) { return wholeWith(v, "%"); }},
-        [this](double value) { change([value](EffectsAdjustments &v) { v.blurAmount = value; }); });
+    m_blurAmount = new SliderSettingTile(theme, {.label = text("image_tools.effects.blur_amount", "模糊程度"),
+                                                 .min = 0,
+                                                 .max = 100,
+                                                 .valueFormatter = [](double v) { return wholeWith(v, "%"); }});
+    connect(m_blurAmount, &SliderSettingTile::valueChanged, this,
+            [this](double value) { change([value](EffectsAdjustments &v) { v.blurAmount = value; }); });
     m_blurAmount->setObjectName(MCPDebugKeys::effectsBlurAmount());
     auto *chips = new QWidget;
     auto *wrap = new WrapLayout(chips, 8, 8);
@@ -560,13 +559,12 @@ BlurSharpenTab::BlurSharpenTab(ProviderContainer &container, const ThemeData &th
     addRow(new SettingsSection(theme, text("image_tools.effects.blur_effect", "模糊效果"), QStringLiteral("blur_on"),
                                {m_blurAmount, chips, m_description}));
 
-    m_sharpen = new SliderSettingTile(
-        theme,
-        {.label = text("image_tools.effects.sharpen_amount", "锐化程度"),
-         .min = 0,
-         .max = 100,
-         .valueFormatter = [](double v) { return wholeWith(v, "%"); }},
-        [this](double value) { change([value](EffectsAdjustments &v) { v.sharpenAmount = value; }); });
+    m_sharpen = new SliderSettingTile(theme, {.label = text("image_tools.effects.sharpen_amount", "锐化程度"),
+                                              .min = 0,
+                                              .max = 100,
+                                              .valueFormatter = [](double v) { return wholeWith(v, "%"); }});
+    connect(m_sharpen, &SliderSettingTile::valueChanged, this,
+            [this](double value) { change([value](EffectsAdjustments &v) { v.sharpenAmount = value; }); });
     m_sharpen->setObjectName(MCPDebugKeys::effectsSharpenAmount());
     m_note = mutedNote(theme,
                        text("image_tools.effects.sharpen_preview_note",
@@ -607,34 +605,36 @@ BorderTab::BorderTab(ProviderContainer &container, const ThemeData &theme, QWidg
 {
     setObjectName(MCPDebugKeys::effectsBorderTab());
     m_switch = new SwitchSettingTile(theme, text("image_tools.effects.add_border", "添加边框"),
-                                     text("image_tools.effects.border_desc", "为图片添加装饰边框"),
-                                     [this](bool on) { change([on](EffectsAdjustments &v) { v.enableBorder = on; }); });
+                                     text("image_tools.effects.border_desc", "为图片添加装饰边框"));
+    connect(m_switch, &SwitchSettingTile::valueChanged, this,
+            [this](bool on) { change([on](EffectsAdjustments &v) { v.enableBorder = on; }); });
     m_switch->setObjectName(MCPDebugKeys::effectsBorderSwitch());
     addRow(m_switch);
-    m_width = new SliderSettingTile(
-        theme,
-        {.label = text("image_tools.effects.border_width", "边框宽度"),
-         .min = 1,
-         .max = 50,
-         .valueFormatter = [](double v) { return wholeWith(v, "px"); }},
-        [this](double value) { change([value](EffectsAdjustments &v) { v.borderWidth = int(std::trunc(value)); }); });
+    m_width = new SliderSettingTile(theme, {.label = text("image_tools.effects.border_width", "边框宽度"),
+                                            .min = 1,
+                                            .max = 50,
+                                            .valueFormatter = [](double v) { return wholeWith(v, "px"); }});
+    connect(m_width, &SliderSettingTile::valueChanged, this, [this](double value) {
+        change([value](EffectsAdjustments &v) { v.borderWidth = int(std::trunc(value)); });
+    });
     m_width->setObjectName(MCPDebugKeys::effectsBorderWidth());
     addRow(m_width);
-    m_color = new ColorPickerTile(
-        &container, theme, text("image_tools.effects.border_color", "边框颜色"),
-        {QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFFFFFF), QColor::fromRgba(0xFFF44336),
-         QColor::fromRgba(0xFFFF9800), QColor::fromRgba(0xFFFFEB3B), QColor::fromRgba(0xFF4CAF50),
-         QColor::fromRgba(0xFF2196F3), QColor::fromRgba(0xFF9C27B0)},
-        [this](const QColor &color) { change([color](EffectsAdjustments &v) { v.borderColor = color; }); });
+    m_color =
+        new ColorPickerTile(&container, theme, text("image_tools.effects.border_color", "边框颜色"),
+                            {QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFFFFFFFF), QColor::fromRgba(0xFFF44336),
+                             QColor::fromRgba(0xFFFF9800), QColor::fromRgba(0xFFFFEB3B), QColor::fromRgba(0xFF4CAF50),
+                             QColor::fromRgba(0xFF2196F3), QColor::fromRgba(0xFF9C27B0)});
+    connect(m_color, &ColorPickerTile::colorChanged, this,
+            [this](const QColor &color) { change([color](EffectsAdjustments &v) { v.borderColor = color; }); });
     m_color->setObjectName(MCPDebugKeys::effectsBorderColor());
     addRow(m_color);
-    m_radius = new SliderSettingTile(
-        theme,
-        {.label = text("image_tools.effects.border_radius", "圆角"),
-         .min = 0,
-         .max = 100,
-         .valueFormatter = [](double v) { return wholeWith(v, "px"); }},
-        [this](double value) { change([value](EffectsAdjustments &v) { v.borderRadius = int(std::trunc(value)); }); });
+    m_radius = new SliderSettingTile(theme, {.label = text("image_tools.effects.border_radius", "圆角"),
+                                             .min = 0,
+                                             .max = 100,
+                                             .valueFormatter = [](double v) { return wholeWith(v, "px"); }});
+    connect(m_radius, &SliderSettingTile::valueChanged, this, [this](double value) {
+        change([value](EffectsAdjustments &v) { v.borderRadius = int(std::trunc(value)); });
+    });
     m_radius->setObjectName(MCPDebugKeys::effectsBorderRadius());
     addRow(m_radius);
 }

@@ -451,26 +451,27 @@ QWidget *ImageMetadataRemovePage::buildSettingsPanel()
         row->addWidget(makeTextLabel(t(key, fallback), m_theme.textTheme.bodySmall, m_theme.colorScheme.onSurface), 1);
         descriptionColumn->addLayout(row);
     }
-    m_orientationTile = new SwitchSettingTile(m_theme, t("image_tools.metadata.keep_orientation", "保留图片方向"),
-                                              t("image_tools.metadata.keep_orientation_hint", "保留 EXIF 中的旋转信息"),
-                                              [this](bool on) {
-                                                  m_keepOrientation = on;
-                                                  refresh();
-                                              });
-    m_qualityTile = new SliderSettingTile(m_theme,
-                                          {.label = t("image_tools.metadata.jpeg_quality", "JPEG 输出质量"),
-                                           .min = 70,
-                                           .max = 100,
-                                           .valueSuffix = QStringLiteral("%")},
-                                          [this](double value) {
-                                              m_quality = int(std::trunc(value));
-                                              refresh();
-                                          });
+    m_orientationTile =
+        new SwitchSettingTile(m_theme, t("image_tools.metadata.keep_orientation", "保留图片方向"),
+                              t("image_tools.metadata.keep_orientation_hint", "保留 EXIF 中的旋转信息"));
+    connect(m_orientationTile, &SwitchSettingTile::valueChanged, this, [this](bool on) {
+        m_keepOrientation = on;
+        refresh();
+    });
+    m_qualityTile = new SliderSettingTile(m_theme, {.label = t("image_tools.metadata.jpeg_quality", "JPEG 输出质量"),
+                                                    .min = 70,
+                                                    .max = 100,
+                                                    .valueSuffix = QStringLiteral("%")});
+    connect(m_qualityTile, &SliderSettingTile::valueChanged, this, [this](double value) {
+        m_quality = int(std::trunc(value));
+        refresh();
+    });
     m_outputTile = new SelectSettingTile(
         m_theme, t("image_tools.common.output_location", "输出位置"),
         {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), QStringLiteral("folder")},
-         {t("image_tools.metadata.custom_dir", "自定义目录"), QStringLiteral("custom"), QStringLiteral("folder_open")}},
-        [this](const QString &mode) { setOutputMode(mode); });
+         {t("image_tools.metadata.custom_dir", "自定义目录"), QStringLiteral("custom"),
+          QStringLiteral("folder_open")}});
+    connect(m_outputTile, &SelectSettingTile::valueChanged, this, [this](const QString &mode) { setOutputMode(mode); });
     m_outputTile->setObjectName(MCPDebugKeys::metadataOutputMode());
     m_folderRow = new QPushButton;
     m_folderRow->setObjectName(MCPDebugKeys::metadataOutputDir());
@@ -481,8 +482,9 @@ QWidget *ImageMetadataRemovePage::buildSettingsPanel()
         {t("image_tools.metadata.file_suffix", "文件后缀"),
          t("image_tools.metadata.suffix_hint", "例如: _clean"),
          {},
-         t("image_tools.metadata.suffix_helper", "添加到原文件名后面；留空时仍会生成不覆盖原文件的安全副本")},
-        [this](const QString &suffix) { m_suffix = suffix; });
+         t("image_tools.metadata.suffix_helper", "添加到原文件名后面；留空时仍会生成不覆盖原文件的安全副本")});
+    connect(m_suffixField, &ControlledSettingTextField::textChanged, this,
+            [this](const QString &suffix) { m_suffix = suffix; });
     m_start = makeFilledButton({}, QStringLiteral("play_arrow"), m_theme);
     m_start->setObjectName(MCPDebugKeys::metadataStart());
     connect(m_start, &QPushButton::clicked, this, [this] { fireAndForget(startProcessing()); });

@@ -47,12 +47,11 @@ OverlaySettingsPanel::OverlaySettingsPanel(ProviderContainer &container, const T
     auto *positionSection = new SettingsSection(theme, text("image_tools.overlay.position", "叠加位置"),
                                                 QStringLiteral("open_with"), {m_position});
 
-    m_opacity = new SliderSettingTile(theme,
-                                      {.label = text("image_tools.overlay.opacity", "不透明度"),
-                                       .min = 0,
-                                       .max = 100,
-                                       .valueSuffix = QStringLiteral("%")},
-                                      [this](double value) { Q_EMIT opacityChanged(value); });
+    m_opacity = new SliderSettingTile(theme, {.label = text("image_tools.overlay.opacity", "不透明度"),
+                                              .min = 0,
+                                              .max = 100,
+                                              .valueSuffix = QStringLiteral("%")});
+    connect(m_opacity, &SliderSettingTile::valueChanged, this, [this](double value) { Q_EMIT opacityChanged(value); });
     m_opacity->setObjectName(MCPDebugKeys::overlayOpacity());
     m_layerSection = new SettingsSection(theme, text("image_tools.overlay.layer_settings", "图层设置"),
                                          QStringLiteral("tune"), {m_opacity});
@@ -64,8 +63,7 @@ OverlaySettingsPanel::OverlaySettingsPanel(ProviderContainer &container, const T
         theme, QStringLiteral("_overlay"),
         {.label = text("image_tools.overlay.file_suffix", "文件后缀"),
          .hint = QStringLiteral("_overlay"),
-         .helper = text("image_tools.common.leave_empty_default_suffix", "留空时将使用默认后缀")},
-        {});
+         .helper = text("image_tools.common.leave_empty_default_suffix", "留空时将使用默认后缀")});
     m_suffix->setObjectName(MCPDebugKeys::overlaySuffix());
     auto *output = new SettingsSection(theme, text("image_tools.common.output_settings", "输出设置"),
                                        QStringLiteral("folder"), {m_folder, m_suffix});

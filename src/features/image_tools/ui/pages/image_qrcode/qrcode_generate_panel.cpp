@@ -161,18 +161,19 @@ QWidget *QrcodeGeneratePanel::buildContentSection(ProviderContainer &container, 
 
 QWidget *QrcodeGeneratePanel::buildOutputSection(ProviderContainer &container, const ThemeData &theme)
 {
-    m_size = new SliderSettingTile(theme,
-                                   {.label = qrText(container, "image_tools.qrcode.image_size", "图片大小"),
-                                    .min = 100,
-                                    .max = 1000,
-                                    .valueSuffix = QStringLiteral("px")},
-                                   [this](double value) { Q_EMIT sizeChanged(int(std::trunc(value))); });
+    m_size = new SliderSettingTile(theme, {.label = qrText(container, "image_tools.qrcode.image_size", "图片大小"),
+                                           .min = 100,
+                                           .max = 1000,
+                                           .valueSuffix = QStringLiteral("px")});
+    connect(m_size, &SliderSettingTile::valueChanged, this,
+            [this](double value) { Q_EMIT sizeChanged(int(std::trunc(value))); });
     m_size->setObjectName(MCPDebugKeys::qrcodeSizeTile());
     m_format = new SelectSettingTile(theme, qrText(container, "image_tools.batch_qrcode.output_format", "输出格式"),
                                      {{QStringLiteral("PNG"), QStringLiteral("png"), {}},
                                       {QStringLiteral("JPG"), QStringLiteral("jpg"), {}},
-                                      {QStringLiteral("SVG"), QStringLiteral("svg"), {}}},
-                                     [this](const QString &format) { Q_EMIT formatChosen(format); });
+                                      {QStringLiteral("SVG"), QStringLiteral("svg"), {}}});
+    connect(m_format, &SelectSettingTile::valueChanged, this,
+            [this](const QString &format) { Q_EMIT formatChosen(format); });
     m_format->setObjectName(MCPDebugKeys::qrcodeFormatTile());
     m_folder = new OutputFolderRow(theme, qrText(container, "image_tools.common.select_output_dir", "选择输出目录"),
                                    [this] { Q_EMIT pickFolderRequested(); });

@@ -32,13 +32,13 @@ QrcodeStyleSection::QrcodeStyleSection(ProviderContainer &container, const Theme
     : QWidget(parent)
 {
     setObjectName(MCPDebugKeys::qrcodeStyleSection());
-    m_foreground = new ColorPickerTile(&container, theme,
-                                       qrText(container, "image_tools.qrcode.foreground_color", "前景色"),
-                                       foregroundPresets(), std::move(onForeground));
+    m_foreground = new ColorPickerTile(
+        &container, theme, qrText(container, "image_tools.qrcode.foreground_color", "前景色"), foregroundPresets());
+    connect(m_foreground, &ColorPickerTile::colorChanged, this, std::move(onForeground));
     m_foreground->setObjectName(MCPDebugKeys::qrcodeForegroundTile());
-    m_background = new ColorPickerTile(&container, theme,
-                                       qrText(container, "image_tools.qrcode.background_color", "背景色"),
-                                       backgroundPresets(), std::move(onBackground));
+    m_background = new ColorPickerTile(
+        &container, theme, qrText(container, "image_tools.qrcode.background_color", "背景色"), backgroundPresets());
+    connect(m_background, &ColorPickerTile::colorChanged, this, std::move(onBackground));
     m_background->setObjectName(MCPDebugKeys::qrcodeBackgroundTile());
     bareColumn(this)->addWidget(
         new SettingsSection(theme, qrText(container, "image_tools.qrcode.style_settings", "样式设置"),
@@ -114,13 +114,11 @@ void QrcodeLevelSection::rebuild()
                                       {QStringLiteral("M (15%)"), QStringLiteral("M"), {}},
                                       {QStringLiteral("Q (25%)"), QStringLiteral("Q"), {}},
                                       {QStringLiteral("H (30%)"), QStringLiteral("H"), {}}};
-    m_tile = new SelectSettingTile(
-        m_theme, label, options,
-        [this](const QString &value) {
-            if (!m_withLogo && m_onLevel)
-                m_onLevel(value);
-        },
-        true);
+    m_tile = new SelectSettingTile(m_theme, label, options, true);
+    connect(m_tile, &SelectSettingTile::valueChanged, this, [this](const QString &value) {
+        if (!m_withLogo && m_onLevel)
+            m_onLevel(value);
+    });
     m_tile->setObjectName(MCPDebugKeys::qrcodeLevelTile());
     QList<QWidget *> children{m_tile};
     m_note = nullptr;
@@ -203,15 +201,14 @@ QrcodeLogoSection::QrcodeLogoSection(ProviderContainer &container, const ThemeDa
     for (QWidget *child : m_box->findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    m_size = new SliderSettingTile(theme,
-                                   {.label = qrText(container, "image_tools.qrcode.logo_size", "Logo大小"),
-                                    .min = 10,
-                                    .max = 30,
-                                    .valueSuffix = QStringLiteral("%")},
-                                   [onSizeChanged = std::move(onSizeChanged)](double value) {
-                                       if (onSizeChanged)
-                                           onSizeChanged(value / 100);
-                                   });
+    m_size = new SliderSettingTile(theme, {.label = qrText(container, "image_tools.qrcode.logo_size", "Logo大小"),
+                                           .min = 10,
+                                           .max = 30,
+                                           .valueSuffix = QStringLiteral("%")});
+    connect(m_size, &SliderSettingTile::valueChanged, this, [onSizeChanged = std::move(onSizeChanged)](double value) {
+        if (onSizeChanged)
+            onSizeChanged(value / 100);
+    });
     m_size->setObjectName(MCPDebugKeys::qrcodeLogoSizeTile());
     m_section = new SettingsSection(theme, qrText(container, "image_tools.qrcode.center_logo", "中心 Logo"),
                                     QStringLiteral("add_photo_alternate"), {m_box, m_size}, {}, true, false, this);

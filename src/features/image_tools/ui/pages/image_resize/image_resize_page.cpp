@@ -241,8 +241,8 @@ QWidget *ImageResizePage::buildSettingsPanel()
     };
     m_unitTile = new SelectSettingTile(m_theme, t("image_tools.resize.unit", "单位"),
                                        {{t("image_tools.resize.pixels", "像素"), QStringLiteral("px"), {}},
-                                        {t("image_tools.resize.percent", "百分比"), QStringLiteral("%"), {}}},
-                                       [this](const QString &unit) { setUnit(unit); });
+                                        {t("image_tools.resize.percent", "百分比"), QStringLiteral("%"), {}}});
+    connect(m_unitTile, &SelectSettingTile::valueChanged, this, [this](const QString &unit) { setUnit(unit); });
 
     m_pixelFields = new QWidget;
     auto *pixelRow = new QHBoxLayout(m_pixelFields);
@@ -266,13 +266,13 @@ QWidget *ImageResizePage::buildSettingsPanel()
     QList<PresetValue> percentPresets;
     for (int value : {25, 50, 75, 100, 150})
         percentPresets << PresetValue{QString::number(value) + QLatin1Char('%'), double(value)};
-    m_percentSlider = new SliderSettingTile(m_theme,
-                                            {.label = t("image_tools.resize.scale_ratio", "缩放比例"),
-                                             .min = 10,
-                                             .max = 200,
-                                             .valueSuffix = QStringLiteral("%"),
-                                             .presets = percentPresets},
-                                            [this](double percent) { setScalePercent(percent); });
+    m_percentSlider = new SliderSettingTile(m_theme, {.label = t("image_tools.resize.scale_ratio", "缩放比例"),
+                                                      .min = 10,
+                                                      .max = 200,
+                                                      .valueSuffix = QStringLiteral("%"),
+                                                      .presets = percentPresets});
+    connect(m_percentSlider, &SliderSettingTile::valueChanged, this,
+            [this](double percent) { setScalePercent(percent); });
     m_percentSlider->setObjectName(MCPDebugKeys::resizePercent());
 
     auto *presetTitle = makeTextLabel(t("image_tools.resize.presets", "常用尺寸"), m_theme.textTheme.bodyMedium,
@@ -313,25 +313,25 @@ QWidget *ImageResizePage::buildSettingsPanel()
         {{t("image_tools.resize.mode_fit", "适应"), QStringLiteral("fit"), QStringLiteral("fit_screen")},
          {t("image_tools.resize.mode_fill", "填充"), QStringLiteral("fill"), QStringLiteral("crop")},
          {t("image_tools.resize.mode_stretch", "拉伸"), QStringLiteral("stretch"), QStringLiteral("open_in_full")}},
-        [this](const QString &mode) {
-            m_mode = mode;
-            refresh();
-        },
         true, t("image_tools.resize.mode_hint", "如何处理比例不匹配"));
+    connect(m_modeTile, &SelectSettingTile::valueChanged, this, [this](const QString &mode) {
+        m_mode = mode;
+        refresh();
+    });
     m_qualityTile = new SliderSettingTile(
         m_theme,
-        {.label = t("image_tools.resize.quality", "质量"), .min = 10, .max = 100, .valueSuffix = QStringLiteral("%")},
-        [this](double value) {
-            m_quality = int(std::trunc(value));
-            refresh();
-        });
+        {.label = t("image_tools.resize.quality", "质量"), .min = 10, .max = 100, .valueSuffix = QStringLiteral("%")});
+    connect(m_qualityTile, &SliderSettingTile::valueChanged, this, [this](double value) {
+        m_quality = int(std::trunc(value));
+        refresh();
+    });
     m_limitSwitch = new SwitchSettingTile(
         m_theme, t("image_tools.resize.limit_file_size", "限制输出体积"),
-        t("image_tools.resize.limit_file_size_hint", "优先调整编码质量；低于下限时追加合法填充元数据"),
-        [this](bool on) {
-            m_sizeLimit = on;
-            refresh();
-        });
+        t("image_tools.resize.limit_file_size_hint", "优先调整编码质量；低于下限时追加合法填充元数据"));
+    connect(m_limitSwitch, &SwitchSettingTile::valueChanged, this, [this](bool on) {
+        m_sizeLimit = on;
+        refresh();
+    });
     m_limitSwitch->setObjectName(MCPDebugKeys::resizeLimitFileSize());
     m_limitFields = new QWidget;
     auto *limitRow = new QHBoxLayout(m_limitFields);
@@ -348,11 +348,11 @@ QWidget *ImageResizePage::buildSettingsPanel()
     m_outputTile =
         new SelectSettingTile(m_theme, t("image_tools.common.output_location", "输出位置"),
                               {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), {}},
-                               {t("image_tools.common.custom", "自定义"), QStringLiteral("custom"), {}}},
-                              [this](const QString &mode) {
-                                  m_outputLocation = mode;
-                                  refresh();
-                              });
+                               {t("image_tools.common.custom", "自定义"), QStringLiteral("custom"), {}}});
+    connect(m_outputTile, &SelectSettingTile::valueChanged, this, [this](const QString &mode) {
+        m_outputLocation = mode;
+        refresh();
+    });
     m_outputTile->setObjectName(MCPDebugKeys::resizeOutputMode());
     m_folderRow = new QPushButton;
     m_folderRow->setObjectName(MCPDebugKeys::resizeOutputDir());

@@ -28,12 +28,12 @@ QWidget *StitchSettingsPanel::buildOutputSection()
     for (QToolButton *tile : m_formatTiles)
         row->addWidget(tile, 1);
 
-    m_quality = new SliderSettingTile(m_theme,
-                                      {.label = text("image_tools.common.output_quality", "输出质量"),
-                                       .min = 10,
-                                       .max = 100,
-                                       .valueSuffix = QStringLiteral("%")},
-                                      [this](double value) { Q_EMIT qualityChanged(int(std::trunc(value))); });
+    m_quality = new SliderSettingTile(m_theme, {.label = text("image_tools.common.output_quality", "输出质量"),
+                                                .min = 10,
+                                                .max = 100,
+                                                .valueSuffix = QStringLiteral("%")});
+    connect(m_quality, &SliderSettingTile::valueChanged, this,
+            [this](double value) { Q_EMIT qualityChanged(int(std::trunc(value))); });
     m_quality->setObjectName(MCPDebugKeys::stitchQuality());
 
     m_folder = new OutputFolderRow(m_theme, text("image_tools.common.select_output_dir", "点击选择输出目录"),
@@ -44,8 +44,7 @@ QWidget *StitchSettingsPanel::buildOutputSection()
         new ControlledSettingTextField(m_theme, QStringLiteral("_stitched"),
                                        {.label = text("image_tools.stitch.file_suffix", "文件后缀"),
                                         .hint = QStringLiteral("_stitched"),
-                                        .helper = text("image_tools.stitch.helper_text", "留空时将使用默认后缀")},
-                                       {});
+                                        .helper = text("image_tools.stitch.helper_text", "留空时将使用默认后缀")});
     m_suffix->setObjectName(MCPDebugKeys::stitchSuffix());
 
     return new SettingsSection(m_theme, text("image_tools.common.output_settings", "输出设置"),

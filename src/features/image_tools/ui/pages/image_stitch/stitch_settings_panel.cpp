@@ -94,8 +94,9 @@ QWidget *StitchSettingsPanel::buildDirectionSection()
         flow->addWidget(tile);
     }
     m_columns = new SliderSettingTile(
-        m_theme, {.label = text("image_tools.stitch.columns", "列数"), .min = 2, .max = 5, .divisions = 3},
-        [this](double value) { Q_EMIT columnsChanged(int(std::trunc(value))); });
+        m_theme, {.label = text("image_tools.stitch.columns", "列数"), .min = 2, .max = 5, .divisions = 3});
+    connect(m_columns, &SliderSettingTile::valueChanged, this,
+            [this](double value) { Q_EMIT columnsChanged(int(std::trunc(value))); });
     m_columns->setObjectName(MCPDebugKeys::stitchColumns());
     return new SettingsSection(m_theme, text("image_tools.stitch.direction", "拼接方向"), QStringLiteral("grid_on"),
                                {tiles, m_columns});
@@ -103,12 +104,12 @@ QWidget *StitchSettingsPanel::buildDirectionSection()
 
 QWidget *StitchSettingsPanel::buildSpacingSection()
 {
-    m_spacing = new SliderSettingTile(m_theme,
-                                      {.label = text("image_tools.stitch.image_spacing", "图片间距"),
-                                       .min = 0,
-                                       .max = 50,
-                                       .valueSuffix = QStringLiteral("px")},
-                                      [this](double value) { Q_EMIT spacingChanged(int(std::trunc(value))); });
+    m_spacing = new SliderSettingTile(m_theme, {.label = text("image_tools.stitch.image_spacing", "图片间距"),
+                                                .min = 0,
+                                                .max = 50,
+                                                .valueSuffix = QStringLiteral("px")});
+    connect(m_spacing, &SliderSettingTile::valueChanged, this,
+            [this](double value) { Q_EMIT spacingChanged(int(std::trunc(value))); });
     m_spacing->setObjectName(MCPDebugKeys::stitchSpacing());
     return new SettingsSection(m_theme, text("image_tools.stitch.spacing_settings", "间距设置"),
                                QStringLiteral("space_bar"), {m_spacing});
@@ -139,8 +140,9 @@ QWidget *StitchSettingsPanel::buildBackgroundSection()
 
     m_color = new ColorPickerTile(&m_container, m_theme, text("image_tools.stitch.select_bg_color", "选择背景色"),
                                   {QColor(0xFF000000), QColor(0xFFFFFFFF), QColor(0xFFF44336), QColor(0xFFFF9800),
-                                   QColor(0xFFFFEB3B), QColor(0xFF4CAF50), QColor(0xFF2196F3), QColor(0xFF9C27B0)},
-                                  [this](const QColor &colour) { Q_EMIT backgroundColorChanged(colour); });
+                                   QColor(0xFFFFEB3B), QColor(0xFF4CAF50), QColor(0xFF2196F3), QColor(0xFF9C27B0)});
+    connect(m_color, &ColorPickerTile::colorChanged, this,
+            [this](const QColor &colour) { Q_EMIT backgroundColorChanged(colour); });
     m_color->setObjectName(MCPDebugKeys::stitchBackgroundColor());
     // JPG keeps no transparency: the written file is white where the pictures leave room.
     m_transparentJpgNote = makeTextLabel(

@@ -162,8 +162,9 @@ QWidget *WatermarkSettingsPanel::buildTextSection()
          .hint = text("image_tools.watermark.text_hint", "image_tools.batch_watermark.text_hint", "输入水印文字"),
          .suffix = {},
          .helper = text("image_tools.watermark.text_limit_hint", "image_tools.batch_watermark.text_limit_hint",
-                        "提示：中文等字符用系统中文字体绘制，无法绘制的字符（如表情）不会写入")},
-        [this](const QString &value) { change([value](WatermarkSettings &s) { s.text = value; }); });
+                        "提示：中文等字符用系统中文字体绘制，无法绘制的字符（如表情）不会写入")});
+    connect(m_text, &ControlledSettingTextField::textChanged, this,
+            [this](const QString &value) { change([value](WatermarkSettings &s) { s.text = value; }); });
     m_text->setObjectName(MCPDebugKeys::watermarkTextField());
     return new SettingsSection(
         m_theme, text("image_tools.watermark.text_content", "image_tools.batch_watermark.text_content", "水印文字"),
@@ -175,14 +176,16 @@ SliderSettingTile *WatermarkSettingsPanel::makeOpacityTile()
     const QString label = text("image_tools.watermark.opacity", "image_tools.batch_watermark.opacity", "透明度");
     SliderSettingTile *tile = nullptr;
     if (m_kind == WatermarkPanelKind::single) {
-        tile = new SliderSettingTile(
-            m_theme,
-            {.label = label, .min = 10, .max = 100, .valueFormatter = [](double v) { return roundedPercent(v / 100); }},
-            [this](double value) { change([value](WatermarkSettings &s) { s.opacity = value / 100; }); });
+        tile = new SliderSettingTile(m_theme, {.label = label, .min = 10, .max = 100, .valueFormatter = [](double v) {
+                                                   return roundedPercent(v / 100);
+                                               }});
+        connect(tile, &SliderSettingTile::valueChanged, this,
+                [this](double value) { change([value](WatermarkSettings &s) { s.opacity = value / 100; }); });
     } else {
         tile = new SliderSettingTile(
-            m_theme, {.label = label, .min = 0.1, .max = 1.0, .divisions = 9, .valueFormatter = roundedPercent},
-            [this](double value) { change([value](WatermarkSettings &s) { s.opacity = value; }); });
+            m_theme, {.label = label, .min = 0.1, .max = 1.0, .divisions = 9, .valueFormatter = roundedPercent});
+        connect(tile, &SliderSettingTile::valueChanged, this,
+                [this](double value) { change([value](WatermarkSettings &s) { s.opacity = value; }); });
     }
     tile->setObjectName(MCPDebugKeys::watermarkOpacityTile());
     return tile;
@@ -192,24 +195,26 @@ QWidget *WatermarkSettingsPanel::buildStyleSection()
 {
     const bool single = m_kind == WatermarkPanelKind::single;
     m_fontSize = new SliderSettingTile(
-        m_theme,
-        {.label = text("image_tools.watermark.font_size", "image_tools.batch_watermark.font_size", "字体大小"),
-         .min = 12,
-         .max = 72,
-         .valueSuffix = QStringLiteral("px")},
-        [this](double value) { change([value](WatermarkSettings &s) { s.fontSize = value; }); });
+        m_theme, {.label = text("image_tools.watermark.font_size", "image_tools.batch_watermark.font_size", "字体大小"),
+                  .min = 12,
+                  .max = 72,
+                  .valueSuffix = QStringLiteral("px")});
+    connect(m_fontSize, &SliderSettingTile::valueChanged, this,
+            [this](double value) { change([value](WatermarkSettings &s) { s.fontSize = value; }); });
     m_fontSize->setObjectName(MCPDebugKeys::watermarkFontSizeTile());
-    m_color = new ColorPickerTile(
-        &m_container, m_theme,
-        single ? text("image_tools.watermark.font_color", "", "字体颜色")
-               : text("", "image_tools.batch_watermark.font_color", "文字颜色"),
-        swatches(), [this](const QColor &colour) { change([colour](WatermarkSettings &s) { s.textColor = colour; }); });
+    m_color = new ColorPickerTile(&m_container, m_theme,
+                                  single ? text("image_tools.watermark.font_color", "", "字体颜色")
+                                         : text("", "image_tools.batch_watermark.font_color", "文字颜色"),
+                                  swatches());
+    connect(m_color, &ColorPickerTile::colorChanged, this,
+            [this](const QColor &colour) { change([colour](WatermarkSettings &s) { s.textColor = colour; }); });
     m_color->setObjectName(MCPDebugKeys::watermarkColorTile());
     m_shadow = new SwitchSettingTile(
         m_theme, text("image_tools.watermark.text_shadow", "image_tools.batch_watermark.text_shadow", "文字阴影"),
         single ? text("image_tools.watermark.shadow_visibility", "", "增加可见性")
-               : text("", "image_tools.watermark.shadow_hint", "添加阴影增强可读性"),
-        [this](bool on) { change([on](WatermarkSettings &s) { s.shadow = on; }); });
+               : text("", "image_tools.watermark.shadow_hint", "添加阴影增强可读性"));
+    connect(m_shadow, &SwitchSettingTile::valueChanged, this,
+            [this](bool on) { change([on](WatermarkSettings &s) { s.shadow = on; }); });
     m_shadow->setObjectName(MCPDebugKeys::watermarkShadowTile());
     QList<QWidget *> children{m_fontSize, m_color};
     if (!single) {
@@ -264,10 +269,11 @@ QWidget *WatermarkSettingsPanel::buildImageSection()
     const QString label =
         text("image_tools.watermark.watermark_size", "image_tools.batch_watermark.watermark_size", "水印大小");
     if (single) {
-        m_scale = new SliderSettingTile(
-            m_theme,
-            {.label = label, .min = 5, .max = 50, .valueFormatter = [](double v) { return roundedPercent(v / 100); }},
-            [this](double value) { change([value](WatermarkSettings &s) { s.scale = value / 100; }); });
+        m_scale = new SliderSettingTile(m_theme, {.label = label, .min = 5, .max = 50, .valueFormatter = [](double v) {
+                                                      return roundedPercent(v / 100);
+                                                  }});
+        connect(m_scale, &SliderSettingTile::valueChanged, this,
+                [this](double value) { change([value](WatermarkSettings &s) { s.scale = value / 100; }); });
     } else {
         m_scale = new SliderSettingTile(
             m_theme,
@@ -276,8 +282,9 @@ QWidget *WatermarkSettingsPanel::buildImageSection()
              .max = 0.5,
              .divisions = 9,
              .valueFormatter = roundedPercent,
-             .presets = {{QStringLiteral("10%"), 0.1}, {QStringLiteral("20%"), 0.2}, {QStringLiteral("30%"), 0.3}}},
-            [this](double value) { change([value](WatermarkSettings &s) { s.scale = value; }); });
+             .presets = {{QStringLiteral("10%"), 0.1}, {QStringLiteral("20%"), 0.2}, {QStringLiteral("30%"), 0.3}}});
+        connect(m_scale, &SliderSettingTile::valueChanged, this,
+                [this](double value) { change([value](WatermarkSettings &s) { s.scale = value; }); });
     }
     m_scale->setObjectName(MCPDebugKeys::watermarkScaleTile());
     QList<QWidget *> children{m_imageBox, m_scale};
@@ -314,12 +321,11 @@ QWidget *WatermarkSettingsPanel::buildPositionSection()
                                                 "image_tools.batch_watermark.vertical_margin", "垂直边距");
         auto *edit = new ControlledSettingTextField(
             m_theme, QString::number(horizontal ? m_settings.marginX : m_settings.marginY),
-            {.label = label, .hint = {}, .suffix = QStringLiteral("px"), .helper = {}},
-            [this, horizontal](const QString &value) {
-                const int margin = WatermarkValues::marginFromText(value);
-                change([horizontal, margin](WatermarkSettings &s) { (horizontal ? s.marginX : s.marginY) = margin; });
-            },
-            true);
+            {.label = label, .hint = {}, .suffix = QStringLiteral("px"), .helper = {}}, true);
+        connect(edit, &ControlledSettingTextField::textChanged, this, [this, horizontal](const QString &value) {
+            const int margin = WatermarkValues::marginFromText(value);
+            change([horizontal, margin](WatermarkSettings &s) { (horizontal ? s.marginX : s.marginY) = margin; });
+        });
         edit->setObjectName(horizontal ? MCPDebugKeys::watermarkMarginX() : QStringLiteral("watermark_margin_y"));
         m_marginRow->addWidget(edit, 1);
         return edit;
@@ -344,8 +350,9 @@ QWidget *WatermarkSettingsPanel::buildOutputSection()
              i18n::tr(&m_container, QStringLiteral("image_tools.effects.file_suffix"), QStringLiteral("文件名后缀")),
          .hint = QStringLiteral("_watermarked"),
          .suffix = {},
-         .helper = {}},
-        [this](const QString &value) { change([value](WatermarkSettings &s) { s.suffix = value; }); });
+         .helper = {}});
+    connect(m_suffix, &ControlledSettingTextField::textChanged, this,
+            [this](const QString &value) { change([value](WatermarkSettings &s) { s.suffix = value; }); });
     m_suffix->setObjectName(MCPDebugKeys::watermarkSuffixField());
     return new SettingsSection(
         m_theme,
