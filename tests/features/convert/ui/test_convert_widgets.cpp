@@ -353,8 +353,8 @@ void TestConvertWidgets::resultCard()
 void TestConvertWidgets::qualitySliderWholeNumbers()
 {
     QList<int> reported;
-    QualitySlider slider(
-        ThemeContextX::of(), [&reported](int value) { reported << value; }, 10, 100);
+    QualitySlider slider(ThemeContextX::of(), 10, 100);
+    QObject::connect(&slider, &QualitySlider::valueChanged, [&reported](int value) { reported << value; });
     slider.setValue(85);
     QVERIFY(reported.isEmpty()); // the page's own value is not reported back
     QCOMPARE(slider.badgeText(), QStringLiteral("85%"));
@@ -372,8 +372,8 @@ void TestConvertWidgets::qualitySliderWholeNumbers()
 void TestConvertWidgets::formatChipsCallBackOnSelected()
 {
     QStringList taps;
-    FormatSelector selector(ThemeContextX::of(), QStringLiteral("目标格式"), {"PNG", "JPG", "BMP", "TIFF", "GIF"},
-                            [&taps](const QString &label) { taps << label; });
+    FormatSelector selector(ThemeContextX::of(), QStringLiteral("目标格式"), {"PNG", "JPG", "BMP", "TIFF", "GIF"});
+    QObject::connect(&selector, &FormatSelector::selectedFormat, [&taps](const QString &label) { taps << label; });
     selector.setSelected(QStringLiteral("PNG"));
     QVERIFY(selector.chip(QStringLiteral("PNG"))->property("selected").toBool());
     QVERIFY(!selector.chip(QStringLiteral("JPG"))->property("selected").toBool());

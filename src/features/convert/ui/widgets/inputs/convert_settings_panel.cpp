@@ -10,7 +10,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 ConvertSettingsPanel::ConvertSettingsPanel(const ThemeData &theme, const QString &title, const QStringList &formats,
-                                           const QString &hint, ConvertSettingsCallbacks callbacks, QWidget *parent)
+                                           const QString &hint, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(MCPDebugKeys::convertSettingsPanel());
@@ -22,15 +22,16 @@ ConvertSettingsPanel::ConvertSettingsPanel(const ThemeData &theme, const QString
     font.setBold(true);
     heading->setFont(font);
     column->addWidget(heading);
-    m_formats =
-        new FormatSelector(theme, QStringLiteral("目标格式"), formats, std::move(callbacks.onTargetSelected), this);
+    m_formats = new FormatSelector(theme, QStringLiteral("目标格式"), formats, this);
+    connect(m_formats, &FormatSelector::selectedFormat, this, &ConvertSettingsPanel::targetSelected);
     column->addWidget(m_formats);
-    m_quality = new QualitySlider(theme, std::move(callbacks.onQualityChanged), 10, 100);
+    m_quality = new QualitySlider(theme, 10, 100);
+    connect(m_quality, &QualitySlider::valueChanged, this, &ConvertSettingsPanel::qualityChanged);
     column->addWidget(
         new SettingItem(theme, QStringLiteral("质量"), QStringLiteral("仅对有损格式（如 JPG）有效"), m_quality, this));
     m_lossless = new SwitchSettingItem(theme, QStringLiteral("无损模式"),
-                                       QStringLiteral("仅对 PNG 有效，JPG 会使用最高质量。"),
-                                       std::move(callbacks.onLosslessChanged), this);
+                                       QStringLiteral("仅对 PNG 有效，JPG 会使用最高质量。"), this);
+    connect(m_lossless, &SwitchSettingItem::toggled, this, &ConvertSettingsPanel::losslessChanged);
     column->addWidget(m_lossless);
     QLabel *hintLabel =
         makeTextLabel(hint, theme.textTheme.bodySmall, ThemeDataVisualX::semantic(theme).textSecondary, this);
@@ -50,17 +51,17 @@ void ConvertSettingsPanel::setValues(const ConvertSettingsValues &values)
 }
 
 ConvertSettingsPanel *createImageConvertSettingsPanel(const ThemeData &theme, const QStringList &formats,
-                                                      const QString &hint, ConvertSettingsCallbacks callbacks)
+                                                      const QString &hint)
 {
-    auto *panel = new ConvertSettingsPanel(theme, QStringLiteral("转换设置"), formats, hint, std::move(callbacks));
+    auto *panel = new ConvertSettingsPanel(theme, QStringLiteral("转换设置"), formats, hint);
     panel->setObjectName(MCPDebugKeys::imageConvertSettingsPanel());
     return panel;
 }
 
 ConvertSettingsPanel *createBatchImageSettingsPanel(const ThemeData &theme, const QStringList &formats,
-                                                    const QString &hint, ConvertSettingsCallbacks callbacks)
+                                                    const QString &hint)
 {
-    auto *panel = new ConvertSettingsPanel(theme, QStringLiteral("批量设置"), formats, hint, std::move(callbacks));
+    auto *panel = new ConvertSettingsPanel(theme, QStringLiteral("批量设置"), formats, hint);
     panel->setObjectName(MCPDebugKeys::batchImageSettingsPanel());
     return panel;
 }

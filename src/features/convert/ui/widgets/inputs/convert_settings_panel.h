@@ -19,13 +19,6 @@ struct ConvertSettingsValues
     bool operator==(const ConvertSettingsValues &) const = default;
 };
 
-struct ConvertSettingsCallbacks
-{
-    std::function<void(const QString &)> onTargetSelected;
-    std::function<void(int)> onQualityChanged;
-    std::function<void(bool)> onLosslessChanged;
-};
-
 // The settings pane of both conversion pages: title, target chips, quality,
 // lossless switch and the page's hint. It shows what the page sets.
 class ConvertSettingsPanel final : public QWidget
@@ -35,13 +28,18 @@ class ConvertSettingsPanel final : public QWidget
 
 public:
     ConvertSettingsPanel(const ThemeData &theme, const QString &title, const QStringList &formats, const QString &hint,
-                         ConvertSettingsCallbacks callbacks, QWidget *parent = nullptr);
+                         QWidget *parent = nullptr);
     ~ConvertSettingsPanel() override;
 
     void setValues(const ConvertSettingsValues &values);
     FormatSelector *formatSelector() const { return m_formats; }
     QualitySlider *qualitySlider() const { return m_quality; }
     SwitchSettingItem *losslessSwitch() const { return m_lossless; }
+
+Q_SIGNALS:
+    void targetSelected(const QString &format);
+    void qualityChanged(int quality);
+    void losslessChanged(bool lossless);
 
 private:
     FormatSelector *m_formats = nullptr;
@@ -51,6 +49,6 @@ private:
 
 // The single page's pane ("转换设置") and the batch page's ("批量设置").
 ConvertSettingsPanel *createImageConvertSettingsPanel(const ThemeData &theme, const QStringList &formats,
-                                                      const QString &hint, ConvertSettingsCallbacks callbacks);
+                                                      const QString &hint);
 ConvertSettingsPanel *createBatchImageSettingsPanel(const ThemeData &theme, const QStringList &formats,
-                                                    const QString &hint, ConvertSettingsCallbacks callbacks);
+                                                    const QString &hint);

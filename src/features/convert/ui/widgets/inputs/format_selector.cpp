@@ -10,11 +10,10 @@
 #include <QtWidgets/QVBoxLayout>
 
 FormatSelector::FormatSelector(const ThemeData &theme, const QString &label, const QStringList &formats,
-                               std::function<void(const QString &)> onSelected, QWidget *parent)
+                               QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_formats(formats)
-    , m_onSelected(std::move(onSelected))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::convertFormatSelector());
@@ -34,10 +33,7 @@ FormatSelector::FormatSelector(const ThemeData &theme, const QString &label, con
         auto *chip = new QPushButton(format.toUpper(), chips);
         chip->setObjectName(QStringLiteral("convert_format_chip_") + format.toLower());
         chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QPushButton::clicked, this, [this, format] {
-            if (m_onSelected)
-                m_onSelected(format);
-        });
+        connect(chip, &QPushButton::clicked, this, [this, format] { Q_EMIT selectedFormat(format); });
         wrap->addWidget(chip);
         m_chips << chip;
     }

@@ -18,20 +18,21 @@ class FormatSelector final : public QWidget
     Q_DISABLE_COPY_MOVE(FormatSelector)
 
 public:
-    FormatSelector(const ThemeData &theme, const QString &label, const QStringList &formats,
-                   std::function<void(const QString &)> onSelected, QWidget *parent = nullptr);
+    FormatSelector(const ThemeData &theme, const QString &label, const QStringList &formats, QWidget *parent = nullptr);
     ~FormatSelector() override;
 
     void setSelected(const QString &label);
     QString selected() const { return m_selected; }
     QPushButton *chip(const QString &label) const;
 
+Q_SIGNALS:
+    void selectedFormat(const QString &format);
+
 private:
     void restyle();
 
     ThemeData m_theme;
     QStringList m_formats;
-    std::function<void(const QString &)> m_onSelected;
     QString m_selected;
     QList<QPushButton *> m_chips;
 };

@@ -20,8 +20,7 @@ void styleCard(QFrame *card, const ThemeData &theme)
 
 } // namespace
 
-OutputFileNameCard::OutputFileNameCard(const ThemeData &theme, const QString &fieldKey, std::function<void()> onEdited,
-                                       QWidget *parent)
+OutputFileNameCard::OutputFileNameCard(const ThemeData &theme, const QString &fieldKey, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(MCPDebugKeys::convertOutputFileNameCard());
@@ -39,10 +38,7 @@ OutputFileNameCard::OutputFileNameCard(const ThemeData &theme, const QString &fi
     m_field->setObjectName(fieldKey);
     m_field->setAccessibleName(QStringLiteral("输出文件名"));
     m_field->setClearButtonEnabled(false);
-    connect(m_field, &QLineEdit::textEdited, this, [onEdited = std::move(onEdited)] {
-        if (onEdited)
-            onEdited();
-    });
+    connect(m_field, &QLineEdit::textEdited, this, &OutputFileNameCard::edited);
     // Return ends the input.
     connect(m_field, &QLineEdit::returnPressed, m_field, &QLineEdit::clearFocus);
     column->addWidget(m_field);
@@ -61,8 +57,7 @@ void OutputFileNameCard::setEditable(bool editable)
     m_field->setEnabled(editable);
 }
 
-OutputFolderCard::OutputFolderCard(const ThemeData &theme, const QString &buttonKey, std::function<void()> onChoose,
-                                   QWidget *parent)
+OutputFolderCard::OutputFolderCard(const ThemeData &theme, const QString &buttonKey, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(MCPDebugKeys::convertOutputFolderCard());
@@ -83,10 +78,7 @@ OutputFolderCard::OutputFolderCard(const ThemeData &theme, const QString &button
     row->addLayout(column, 1);
     m_choose = makeOutlinedButton(QStringLiteral("选择"), QStringLiteral("folder_open"), theme, this);
     m_choose->setObjectName(buttonKey);
-    connect(m_choose, &QPushButton::clicked, this, [onChoose = std::move(onChoose)] {
-        if (onChoose)
-            onChoose();
-    });
+    connect(m_choose, &QPushButton::clicked, this, &OutputFolderCard::chooseRequested);
     row->addWidget(m_choose);
 }
 

@@ -18,12 +18,14 @@ class OutputFileNameCard final : public QFrame
     Q_DISABLE_COPY_MOVE(OutputFileNameCard)
 
 public:
-    OutputFileNameCard(const ThemeData &theme, const QString &fieldKey, std::function<void()> onEdited,
-                       QWidget *parent = nullptr);
+    OutputFileNameCard(const ThemeData &theme, const QString &fieldKey, QWidget *parent = nullptr);
     ~OutputFileNameCard() override;
 
     QLineEdit *field() const { return m_field; }
     void setEditable(bool editable);
+
+Q_SIGNALS:
+    void edited();
 
 private:
     QLineEdit *m_field = nullptr;
@@ -37,13 +39,15 @@ class OutputFolderCard final : public QFrame
     Q_DISABLE_COPY_MOVE(OutputFolderCard)
 
 public:
-    OutputFolderCard(const ThemeData &theme, const QString &buttonKey, std::function<void()> onChoose,
-                     QWidget *parent = nullptr);
+    OutputFolderCard(const ThemeData &theme, const QString &buttonKey, QWidget *parent = nullptr);
     ~OutputFolderCard() override;
 
     void setFolder(const QString &folder);
     QString folderText() const;
     QPushButton *chooseButton() const { return m_choose; }
+
+Q_SIGNALS:
+    void chooseRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -8,10 +8,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
 
-QualitySlider::QualitySlider(const ThemeData &theme, std::function<void(int)> onChanged, int minimum, int maximum,
-                             QWidget *parent)
+QualitySlider::QualitySlider(const ThemeData &theme, int minimum, int maximum, QWidget *parent)
     : QWidget(parent)
-    , m_onChanged(std::move(onChanged))
 {
     setObjectName(MCPDebugKeys::convertQualitySlider());
     auto *row = new QHBoxLayout(this);
@@ -36,8 +34,8 @@ QualitySlider::QualitySlider(const ThemeData &theme, std::function<void(int)> on
     m_badge->setText(badgeText());
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
         m_badge->setText(badgeText());
-        if (!m_settingValue && m_onChanged)
-            m_onChanged(value);
+        if (!m_settingValue)
+            Q_EMIT valueChanged(value);
     });
 }
 

@@ -16,8 +16,7 @@ class QualitySlider final : public QWidget
     Q_DISABLE_COPY_MOVE(QualitySlider)
 
 public:
-    QualitySlider(const ThemeData &theme, std::function<void(int)> onChanged, int minimum = 10, int maximum = 100,
-                  QWidget *parent = nullptr);
+    explicit QualitySlider(const ThemeData &theme, int minimum = 10, int maximum = 100, QWidget *parent = nullptr);
     ~QualitySlider() override;
 
     void setValue(int value);
@@ -25,8 +24,11 @@ public:
     QSlider *slider() const { return m_slider; }
     QString badgeText() const;
 
+Q_SIGNALS:
+    // A move by the user; setValue is not reported.
+    void valueChanged(int value);
+
 private:
-    std::function<void(int)> m_onChanged;
     QSlider *m_slider = nullptr;
     QLabel *m_badge = nullptr;
     bool m_settingValue = false;

@@ -45,9 +45,8 @@ SettingItem::SettingItem(const ThemeData &theme, const QString &title, const QSt
 SettingItem::~SettingItem() = default;
 
 SwitchSettingItem::SwitchSettingItem(const ThemeData &theme, const QString &title, const QString &subtitle,
-                                     std::function<void(bool)> onChanged, QWidget *parent)
+                                     QWidget *parent)
     : QFrame(parent)
-    , m_onChanged(std::move(onChanged))
 {
     setObjectName(MCPDebugKeys::convertSwitchSetting());
     setStyleSheet(QStringLiteral("#convert_switch_setting { background: %1; border-radius: 12px; }")
@@ -71,10 +70,7 @@ SwitchSettingItem::SwitchSettingItem(const ThemeData &theme, const QString &titl
     m_switch->setObjectName(MCPDebugKeys::convertSwitchToggle());
     m_switch->setAccessibleName(title);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
-    connect(m_switch, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_onChanged)
-            m_onChanged(on);
-    });
+    connect(m_switch, &QCheckBox::toggled, this, &SwitchSettingItem::toggled);
 }
 
 SwitchSettingItem::~SwitchSettingItem() = default;

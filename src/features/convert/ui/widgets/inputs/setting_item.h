@@ -27,15 +27,16 @@ class SwitchSettingItem final : public QFrame
     Q_DISABLE_COPY_MOVE(SwitchSettingItem)
 
 public:
-    SwitchSettingItem(const ThemeData &theme, const QString &title, const QString &subtitle,
-                      std::function<void(bool)> onChanged, QWidget *parent = nullptr);
+    SwitchSettingItem(const ThemeData &theme, const QString &title, const QString &subtitle, QWidget *parent = nullptr);
     ~SwitchSettingItem() override;
 
     void setValue(bool value);
     bool value() const;
     QCheckBox *toggle() const { return m_switch; }
 
+Q_SIGNALS:
+    void toggled(bool on);
+
 private:
-    std::function<void(bool)> m_onChanged;
     QCheckBox *m_switch = nullptr;
 };

@@ -96,11 +96,10 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
     m_summary->setObjectName(MCPDebugKeys::batchImageSummary());
     column->addWidget(m_summary);
 
-    m_settings =
-        createBatchImageSettingsPanel(m_theme, m_policy.imageOutputFormats(), m_policy.batchImageHint(),
-                                      {.onTargetSelected = [this](const QString &label) { changeTargetFormat(label); },
-                                       .onQualityChanged = [this](int quality) { setQuality(quality); },
-                                       .onLosslessChanged = [this](bool on) { setLossless(on); }});
+    m_settings = createBatchImageSettingsPanel(m_theme, m_policy.imageOutputFormats(), m_policy.batchImageHint());
+    connect(m_settings, &ConvertSettingsPanel::targetSelected, this, &BatchImageConvertPage::changeTargetFormat);
+    connect(m_settings, &ConvertSettingsPanel::qualityChanged, this, &BatchImageConvertPage::setQuality);
+    connect(m_settings, &ConvertSettingsPanel::losslessChanged, this, &BatchImageConvertPage::setLossless);
 
     QWidget *appBar = ImageToolLayout::buildAppBar(
         m_container, m_theme, {QStringLiteral("批量图片转换"), {}, QStringLiteral("burst_mode")}, this);

@@ -102,12 +102,11 @@ ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent
     fileColumn->setSpacing(12);
     m_preview = new ImageConvertFilePreview(m_theme, m_fileSection);
     fileColumn->addWidget(m_preview);
-    m_folderCard = new OutputFolderCard(
-        m_theme, MCPDebugKeys::convertLitePickImageOutputDir(), [this] { fireAndForget(pickOutputFolder()); },
-        m_fileSection);
+    m_folderCard = new OutputFolderCard(m_theme, MCPDebugKeys::convertLitePickImageOutputDir(), m_fileSection);
+    connect(m_folderCard, &OutputFolderCard::chooseRequested, this, [this] { fireAndForget(pickOutputFolder()); });
     fileColumn->addWidget(m_folderCard);
-    m_nameCard = new OutputFileNameCard(
-        m_theme, QStringLiteral("convert_lite_image_output_file_name"), [this] { refresh(); }, m_fileSection);
+    m_nameCard = new OutputFileNameCard(m_theme, QStringLiteral("convert_lite_image_output_file_name"), m_fileSection);
+    connect(m_nameCard, &OutputFileNameCard::edited, this, &ImageConvertPage::refresh);
     fileColumn->addWidget(m_nameCard);
     m_start = makeFilledButton(QStringLiteral("开始转换"), QStringLiteral("play_arrow"), m_theme, m_fileSection);
     m_start->setObjectName(MCPDebugKeys::convertLiteStartImageConvert());
@@ -123,11 +122,10 @@ ImageConvertPage::ImageConvertPage(ProviderContainer &container, QWidget *parent
     m_resultLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_resultHolder);
 
-    m_settings = createImageConvertSettingsPanel(
-        m_theme, m_policy.imageOutputFormats(), m_policy.singleImageHint(),
-        {.onTargetSelected = [this](const QString &label) { changeTargetFormat(label); },
-         .onQualityChanged = [this](int quality) { setQuality(quality); },
-         .onLosslessChanged = [this](bool on) { setLossless(on); }});
+    m_settings = createImageConvertSettingsPanel(m_theme, m_policy.imageOutputFormats(), m_policy.singleImageHint());
+    connect(m_settings, &ConvertSettingsPanel::targetSelected, this, &ImageConvertPage::changeTargetFormat);
+    connect(m_settings, &ConvertSettingsPanel::qualityChanged, this, &ImageConvertPage::setQuality);
+    connect(m_settings, &ConvertSettingsPanel::losslessChanged, this, &ImageConvertPage::setLossless);
 
     QWidget *appBar = ImageToolLayout::buildAppBar(
         m_container, m_theme, {QStringLiteral("图片转换"), {}, QStringLiteral("swap_horiz")}, this);
