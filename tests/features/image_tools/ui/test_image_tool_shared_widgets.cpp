@@ -113,7 +113,8 @@ void TestImageToolSharedWidgets::outputFolderRow()
 {
     const ThemeData theme = lightTheme();
     int taps = 0;
-    OutputFolderRow row(theme, QStringLiteral("选择输出目录"), [&taps] { ++taps; });
+    OutputFolderRow row(theme, QStringLiteral("选择输出目录"));
+    QObject::connect(&row, &QPushButton::clicked, [&taps] { ++taps; });
     row.resize(300, 44);
     row.show();
     QCOMPARE(row.shownText(), QStringLiteral("选择输出目录"));
@@ -134,8 +135,8 @@ void TestImageToolSharedWidgets::outputLocationRowUsesFolderRow()
 {
     ProviderContainer container(fallbackTexts());
     int chosen = 0;
-    OutputLocationRow row(container, lightTheme(), QStringLiteral("image_tools.rotate.select_dir"), {},
-                          [&chosen] { ++chosen; });
+    OutputLocationRow row(container, lightTheme(), QStringLiteral("image_tools.rotate.select_dir"));
+    QObject::connect(&row, &OutputLocationRow::chooseFolderRequested, [&chosen] { ++chosen; });
     row.setState(QStringLiteral("custom"), {});
     QCOMPARE(row.folderBox()->fullText(), QStringLiteral("选择目录"));
     QVERIFY(!row.folderBox()->hasCheckMark());

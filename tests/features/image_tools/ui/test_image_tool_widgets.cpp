@@ -248,15 +248,16 @@ void TestImageToolWidgets::gridCardStates()
     int removed = 0;
     ImageGridPreview processing(
         lightTheme(),
-        {.name = QStringLiteral("a"), .format = QStringLiteral("jpg"), .isProcessing = true, .progress = 30},
-        [&] { ++removed; });
+        {.name = QStringLiteral("a"), .format = QStringLiteral("jpg"), .isProcessing = true, .progress = 30}, true);
+    QObject::connect(&processing, &ImageGridPreview::removeRequested, [&] { ++removed; });
     QCOMPARE(processing.statusBadge(), QStringLiteral("processing"));
     QVERIFY(processing.hasProgressLine());
     QVERIFY(!processing.hasRemoveButton());
 
     ImageGridPreview completedWithoutResult(
         lightTheme(), {.name = QStringLiteral("a"), .size = 10, .format = QStringLiteral("jpg"), .isCompleted = true},
-        [&] { ++removed; });
+        true);
+    QObject::connect(&completedWithoutResult, &ImageGridPreview::removeRequested, [&] { ++removed; });
     QVERIFY(!completedWithoutResult.findChild<QLabel *>(MCPDebugKeys::imageGridResultSize()));
     QCOMPARE(completedWithoutResult.statusBadge(), QStringLiteral("completed"));
     completedWithoutResult.findChild<QAbstractButton *>(MCPDebugKeys::imageGridRemove())->click();
@@ -274,8 +275,7 @@ void TestImageToolWidgets::gridCardStates()
 void TestImageToolWidgets::fileListHeaderHidesClearWhenEmpty()
 {
     ProviderContainer container(imageToolFallbackTexts());
-    FileListHeader header(
-        container, lightTheme(), [] {}, [] {});
+    FileListHeader header(container, lightTheme());
     header.resize(800, 60);
     header.show();
     header.setCount(0);
@@ -291,12 +291,14 @@ void TestImageToolWidgets::bottomBarWhileLoading()
     int primary = 0;
     int secondary = 0;
     ActionBottomBar bar(lightTheme());
+    QObject::connect(&bar, &ActionBottomBar::pressed, [&] { ++primary; });
+    QObject::connect(&bar, &ActionBottomBar::secondaryPressed, [&] { ++secondary; });
     bar.setOptions({.label = QStringLiteral("开始"),
                     .icon = QStringLiteral("compress"),
-                    .onPressed = [&] { ++primary; },
+                    .enabled = true,
                     .isLoading = true,
                     .secondaryLabel = QStringLiteral("取消"),
-                    .onSecondary = [&] { ++secondary; }});
+                    .secondaryEnabled = true});
     bar.resize(1000, 80);
     bar.show();
     QVERIFY(!bar.primaryButton()->isEnabled());
@@ -305,8 +307,7 @@ void TestImageToolWidgets::bottomBarWhileLoading()
     QTest::mouseClick(bar.secondaryButton(), Qt::LeftButton);
     QCOMPARE(primary, 0);
     QCOMPARE(secondary, 1);
-    bar.setOptions(
-        {.label = QStringLiteral("开始"), .icon = QStringLiteral("compress"), .onPressed = [&] { ++primary; }});
+    bar.setOptions({.label = QStringLiteral("开始"), .icon = QStringLiteral("compress"), .enabled = true});
     QVERIFY(!bar.secondaryButton()->isVisible());
     QTest::mouseClick(bar.primaryButton(), Qt::LeftButton);
     QCOMPARE(primary, 1);

@@ -49,14 +49,14 @@ ActionBottomBar::ActionBottomBar(const ThemeData &theme, QWidget *info, QWidget 
     m_secondary = makeOutlinedButton({}, {}, theme, m_buttons);
     m_secondary->setObjectName(MCPDebugKeys::actionBottomBarSecondary());
     connect(m_secondary, &QPushButton::clicked, this, [this] {
-        if (m_options.onSecondary)
-            m_options.onSecondary();
+        if (m_options.secondaryEnabled)
+            Q_EMIT secondaryPressed();
     });
     m_primary = makeFilledButton({}, {}, theme, m_buttons);
     m_primary->setObjectName(MCPDebugKeys::actionBottomBarPrimary());
     connect(m_primary, &QPushButton::clicked, this, [this] {
-        if (!m_options.isLoading && m_options.onPressed)
-            m_options.onPressed();
+        if (!m_options.isLoading && m_options.enabled)
+            Q_EMIT pressed();
     });
     row->addWidget(m_secondary);
     row->addWidget(m_primary);
@@ -71,10 +71,10 @@ void ActionBottomBar::setOptions(ActionBottomBarOptions options)
     m_primary->setText(m_options.label);
     m_primary->setIcon(m_options.isLoading ? spinnerIcon(m_theme.colorScheme.onPrimary)
                                            : AppIcons::icon(m_options.icon, m_theme.colorScheme.onPrimary, 18));
-    m_primary->setEnabled(!m_options.isLoading && bool(m_options.onPressed));
+    m_primary->setEnabled(!m_options.isLoading && m_options.enabled);
     m_secondary->setVisible(!m_options.secondaryLabel.isEmpty());
     m_secondary->setText(m_options.secondaryLabel);
-    m_secondary->setEnabled(bool(m_options.onSecondary));
+    m_secondary->setEnabled(m_options.secondaryEnabled);
     arrange();
 }
 

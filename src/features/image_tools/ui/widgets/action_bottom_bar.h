@@ -14,12 +14,12 @@ struct ActionBottomBarOptions
 {
     QString label;
     QString icon;
-    // The primary button is disabled without it.
-    std::function<void()> onPressed;
+    // The primary button takes clicks (never while loading).
+    bool enabled = false;
     bool isLoading = false;
     // No secondary button without a label.
     QString secondaryLabel;
-    std::function<void()> onSecondary;
+    bool secondaryEnabled = false;
 };
 
 // The page's main action: optional info view at the start, the optional
@@ -38,6 +38,10 @@ public:
     QPushButton *primaryButton() const { return m_primary; }
     QPushButton *secondaryButton() const { return m_secondary; }
     bool isLoading() const { return m_options.isLoading; }
+
+Q_SIGNALS:
+    void pressed();
+    void secondaryPressed();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -46,8 +46,7 @@ QLabel *badgeLabel(const QString &text, const QColor &foreground, const QColor &
 
 } // namespace
 
-ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData data, std::function<void()> onRemove,
-                                   QWidget *parent)
+ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData data, bool removable, QWidget *parent)
     : QFrame(parent)
     , m_theme(theme)
     , m_data(std::move(data))
@@ -81,13 +80,13 @@ ImageGridPreview::ImageGridPreview(const ThemeData &theme, ImageGridPreviewData 
     m_formatBadge->setObjectName(MCPDebugKeys::imageGridFormat());
 
     m_statusBadge = buildStatusBadge();
-    if (onRemove && !m_data.isProcessing) {
+    if (removable && !m_data.isProcessing) {
         m_remove = new QToolButton(this);
         m_remove->setObjectName(MCPDebugKeys::imageGridRemove());
         m_remove->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 14));
         m_remove->setFixedSize(24, 24);
         m_remove->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,115); border-radius: 12px; }"));
-        connect(m_remove, &QToolButton::clicked, this, [onRemove] { onRemove(); });
+        connect(m_remove, &QToolButton::clicked, this, &ImageGridPreview::removeRequested);
     }
     if (m_data.isProcessing) {
         m_progressLine = new QProgressBar(this);
@@ -365,8 +364,7 @@ void ImagePreviewGrid::arrange()
     }
 }
 
-FileListHeader::FileListHeader(ProviderContainer &container, const ThemeData &theme, std::function<void()> onAdd,
-                               std::function<void()> onClear, QWidget *parent)
+FileListHeader::FileListHeader(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QFrame(parent)
     , m_container(container)
 {
@@ -392,18 +390,12 @@ FileListHeader::FileListHeader(ProviderContainer &container, const ThemeData &th
     m_add = makeTextButton(i18n::tr(&m_container, QStringLiteral("image_tools.common.add"), QStringLiteral("Add")),
                            QStringLiteral("add"), theme.colorScheme.primary, this);
     m_add->setObjectName(MCPDebugKeys::fileListAdd());
-    connect(m_add, &QPushButton::clicked, this, [onAdd] {
-        if (onAdd)
-            onAdd();
-    });
+    connect(m_add, &QPushButton::clicked, this, &FileListHeader::addRequested);
     m_clear =
         makeTextButton(i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("Clear")),
                        QStringLiteral("clear_all"), status.error, this);
     m_clear->setObjectName(MCPDebugKeys::fileListClear());
-    connect(m_clear, &QPushButton::clicked, this, [onClear] {
-        if (onClear)
-            onClear();
-    });
+    connect(m_clear, &QPushButton::clicked, this, &FileListHeader::clearRequested);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(16, 8, 16, 8);
     grid->setHorizontalSpacing(8);
@@ -459,7 +451,7 @@ void FileListHeader::arrange()
 }
 
 ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeData &theme, ProcessResultSummary summary,
-                                     std::function<void()> onOpenFolder, QWidget *parent)
+                                     bool openFolderButton, QWidget *parent)
     : QFrame(parent)
     , m_summary(summary)
 {
@@ -525,12 +517,12 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     // Nothing was written: there are no sizes to compare.
     stats->setVisible(summary.successCount > 0 || whole);
 
-    if (onOpenFolder) {
+    if (openFolderButton) {
         m_openFolder = makeOutlinedButton(
             i18n::tr(&container, QStringLiteral("image_tools.common.open_folder"), QStringLiteral("Open folder")),
             QStringLiteral("folder_open"), theme, this);
         m_openFolder->setObjectName(MCPDebugKeys::processResultOpenFolder());
-        connect(m_openFolder, &QPushButton::clicked, this, [onOpenFolder] { onOpenFolder(); });
+        connect(m_openFolder, &QPushButton::clicked, this, &ProcessResultCard::openFolderRequested);
         column->addWidget(m_openFolder, 0, Qt::AlignHCenter);
     }
 }

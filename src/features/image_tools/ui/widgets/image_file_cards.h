@@ -36,7 +36,8 @@ class ImageGridPreview final : public QFrame
     Q_DISABLE_COPY_MOVE(ImageGridPreview)
 
 public:
-    ImageGridPreview(const ThemeData &theme, ImageGridPreviewData data, std::function<void()> onRemove = {},
+    // A removable card has the remove button (never while processing).
+    ImageGridPreview(const ThemeData &theme, ImageGridPreviewData data, bool removable = false,
                      QWidget *parent = nullptr);
     ~ImageGridPreview() override;
 
@@ -50,6 +51,9 @@ public:
     bool hasProgressLine() const;
 
     void setThumbnail(const QImage &image);
+
+Q_SIGNALS:
+    void removeRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -118,14 +122,17 @@ class FileListHeader final : public QFrame
     Q_DISABLE_COPY_MOVE(FileListHeader)
 
 public:
-    FileListHeader(ProviderContainer &container, const ThemeData &theme, std::function<void()> onAdd,
-                   std::function<void()> onClear, QWidget *parent = nullptr);
+    FileListHeader(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~FileListHeader() override;
 
     void setCount(int count);
     void setClearEnabled(bool enabled);
     QPushButton *addButton() const { return m_add; }
     QPushButton *clearButton() const { return m_clear; }
+
+Q_SIGNALS:
+    void addRequested();
+    void clearRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -163,11 +170,14 @@ class ProcessResultCard final : public QFrame
 
 public:
     ProcessResultCard(ProviderContainer &container, const ThemeData &theme, ProcessResultSummary summary,
-                      std::function<void()> onOpenFolder = {}, QWidget *parent = nullptr);
+                      bool openFolderButton = false, QWidget *parent = nullptr);
     ~ProcessResultCard() override;
 
     QString reductionText() const;
     QPushButton *openFolderButton() const { return m_openFolder; }
+
+Q_SIGNALS:
+    void openFolderRequested();
 
 private:
     QWidget *buildStats(ProviderContainer &container, const ThemeData &theme);

@@ -8,8 +8,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 
-OutputFolderRow::OutputFolderRow(const ThemeData &theme, const QString &hint, std::function<void()> onTap,
-                                 QWidget *parent)
+OutputFolderRow::OutputFolderRow(const ThemeData &theme, const QString &hint, QWidget *parent)
     : QPushButton(parent)
     , m_theme(theme)
     , m_hint(hint)
@@ -34,10 +33,6 @@ OutputFolderRow::OutputFolderRow(const ThemeData &theme, const QString &hint, st
     row->addWidget(icon);
     row->addWidget(m_text, 1);
     row->addWidget(m_check);
-    connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {
-        if (onTap)
-            onTap();
-    });
     setFolder({});
 }
 

@@ -17,8 +17,8 @@ class OutputFolderRow final : public QPushButton
     Q_DISABLE_COPY_MOVE(OutputFolderRow)
 
 public:
-    OutputFolderRow(const ThemeData &theme, const QString &hint, std::function<void()> onTap,
-                    QWidget *parent = nullptr);
+    // A tap is the button's clicked.
+    OutputFolderRow(const ThemeData &theme, const QString &hint, QWidget *parent = nullptr);
     ~OutputFolderRow() override;
 
     void setFolder(const QString &folder);

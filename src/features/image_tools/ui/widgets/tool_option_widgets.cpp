@@ -68,10 +68,8 @@ QString ImageInfoCard::value(int row) const
     return row >= 0 && row < m_values.size() ? m_values[row]->text() : QString();
 }
 
-QualitySliderRow::QualitySliderRow(const ThemeData &theme, const QString &title, std::function<void(int)> onChanged,
-                                   QWidget *parent)
+QualitySliderRow::QualitySliderRow(const ThemeData &theme, const QString &title, QWidget *parent)
     : QWidget(parent)
-    , m_onChanged(std::move(onChanged))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -80,10 +78,7 @@ QualitySliderRow::QualitySliderRow(const ThemeData &theme, const QString &title,
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(MCPDebugKeys::qualitySlider());
     m_slider->setRange(1, 10); // tens from 10 to 100
-    connect(m_slider, &QSlider::valueChanged, this, [this](int step) {
-        if (m_onChanged)
-            m_onChanged(step * 10);
-    });
+    connect(m_slider, &QSlider::valueChanged, this, [this](int step) { Q_EMIT qualityChanged(step * 10); });
     row->addWidget(m_slider, 1);
     m_text = makeTextLabel({}, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, this);
     m_text->setObjectName(MCPDebugKeys::qualityText());
@@ -104,8 +99,7 @@ void QualitySliderRow::setQuality(int quality)
 }
 
 OutputLocationRow::OutputLocationRow(ProviderContainer &container, const ThemeData &theme, const QString &selectDirKey,
-                                     std::function<void(const QString &)> onModeChanged,
-                                     std::function<void()> onChooseFolder, QWidget *parent)
+                                     QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
 {
@@ -140,19 +134,19 @@ OutputLocationRow::OutputLocationRow(ProviderContainer &container, const ThemeDa
         segment->setStyleSheet(segmentStyle(segment == m_same));
         segments->addWidget(segment, 1);
     }
-    connect(m_same, &QPushButton::clicked, this, [this, onModeChanged] {
+    connect(m_same, &QPushButton::clicked, this, [this] {
         m_same->setChecked(m_mode == QLatin1String("same"));
-        if (m_mode != QLatin1String("same") && onModeChanged)
-            onModeChanged(QStringLiteral("same"));
+        if (m_mode != QLatin1String("same"))
+            Q_EMIT modeChanged(QStringLiteral("same"));
     });
-    connect(m_custom, &QPushButton::clicked, this, [this, onModeChanged] {
+    connect(m_custom, &QPushButton::clicked, this, [this] {
         m_custom->setChecked(m_mode == QLatin1String("custom"));
-        if (m_mode != QLatin1String("custom") && onModeChanged)
-            onModeChanged(QStringLiteral("custom"));
+        if (m_mode != QLatin1String("custom"))
+            Q_EMIT modeChanged(QStringLiteral("custom"));
     });
     column->addLayout(segments);
-    m_folder = new OutputFolderRow(theme, i18n::tr(&container, selectDirKey, QStringLiteral("选择目录")),
-                                   std::move(onChooseFolder), this);
+    m_folder = new OutputFolderRow(theme, i18n::tr(&container, selectDirKey, QStringLiteral("选择目录")), this);
+    connect(m_folder, &QPushButton::clicked, this, &OutputLocationRow::chooseFolderRequested);
     column->addWidget(m_folder);
     setState(QStringLiteral("same"), {});
 }

@@ -38,15 +38,16 @@ class QualitySliderRow final : public QWidget
     Q_DISABLE_COPY_MOVE(QualitySliderRow)
 
 public:
-    QualitySliderRow(const ThemeData &theme, const QString &title, std::function<void(int)> onChanged,
-                     QWidget *parent = nullptr);
+    QualitySliderRow(const ThemeData &theme, const QString &title, QWidget *parent = nullptr);
     ~QualitySliderRow() override;
 
     void setQuality(int quality);
     QSlider *slider() const { return m_slider; }
 
+Q_SIGNALS:
+    void qualityChanged(int quality);
+
 private:
-    std::function<void(int)> m_onChanged;
     QSlider *m_slider = nullptr;
     QLabel *m_text = nullptr;
 };
@@ -59,13 +60,17 @@ class OutputLocationRow final : public QWidget
 
 public:
     OutputLocationRow(ProviderContainer &container, const ThemeData &theme, const QString &selectDirKey,
-                      std::function<void(const QString &)> onModeChanged, std::function<void()> onChooseFolder,
                       QWidget *parent = nullptr);
     ~OutputLocationRow() override;
 
     void setState(const QString &mode, const QString &folder);
     QPushButton *segment(const QString &mode) const;
     OutputFolderRow *folderBox() const { return m_folder; }
+
+Q_SIGNALS:
+    // "same" or "custom", when the other segment is tapped.
+    void modeChanged(const QString &mode);
+    void chooseFolderRequested();
 
 private:
     ThemeData m_theme;

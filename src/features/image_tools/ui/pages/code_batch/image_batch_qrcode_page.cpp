@@ -71,6 +71,8 @@ ImageBatchQrcodePage::ImageBatchQrcodePage(ProviderContainer &container, QWidget
     m_status = new QLabel;
     m_status->setObjectName(MCPDebugKeys::batchQrcodeStatus());
     m_bottomBar = new ActionBottomBar(m_theme, m_status);
+    connect(m_bottomBar, &ActionBottomBar::pressed, this, [this] { fireAndForget(generateBatchQRCodes()); });
+    connect(m_bottomBar, &ActionBottomBar::secondaryPressed, this, [this] { m_runner->cancel(); });
     m_bottomBar->setObjectName(MCPDebugKeys::batchQrcodeBottomBar());
 
     auto *column = new QVBoxLayout(this);
@@ -104,8 +106,9 @@ QWidget *ImageBatchQrcodePage::buildOutputSection()
         refresh();
     });
     m_format->setObjectName(MCPDebugKeys::batchQrcodeFormatTile());
-    m_folder = new OutputFolderRow(m_theme, qrText(m_container, "image_tools.common.select_output_dir", "选择输出目录"),
-                                   [this] { fireAndForget(selectOutputDir()); });
+    m_folder =
+        new OutputFolderRow(m_theme, qrText(m_container, "image_tools.common.select_output_dir", "选择输出目录"));
+    connect(m_folder, &QPushButton::clicked, this, [this] { fireAndForget(selectOutputDir()); });
     m_folder->setObjectName(MCPDebugKeys::batchQrcodeFolderRow());
     return new SettingsSection(m_theme, qrText(m_container, "image_tools.common.output_settings", "输出设置"),
                                QStringLiteral("output"), {m_size, m_format, m_folder});
@@ -141,12 +144,11 @@ void ImageBatchQrcodePage::refresh()
                                  {{QStringLiteral("count"), QString::number(count)}});
     options.icon = QStringLiteral("play_arrow");
     // Idle after a cancel, but not startable until the old loop has returned.
-    if (count > 0 && m_runner->canStart())
-        options.onPressed = [this] { fireAndForget(generateBatchQRCodes()); };
+    options.enabled = count > 0 && m_runner->canStart();
     options.isLoading = state.isGenerating;
     if (state.isGenerating) {
         options.secondaryLabel = qrText(m_container, "image_tools.common.cancel", "取消");
-        options.onSecondary = [this] { m_runner->cancel(); };
+        options.secondaryEnabled = true;
     }
     m_bottomBar->setOptions(options);
     m_layout->setBottomBar(count > 0 || state.isGenerating ? m_bottomBar : nullptr);

@@ -78,9 +78,9 @@ BarcodeSettings::BarcodeSettings(ProviderContainer &container, const ThemeData &
         report();
     });
     m_format->setObjectName(MCPDebugKeys::barcodeFormatTile());
-    m_folder = new OutputFolderRow(theme,
-                                   qrText(container, "image_tools.common.select_output_dir_empty", "选择输出目录"),
-                                   [this] { Q_EMIT pickFolderRequested(); });
+    m_folder =
+        new OutputFolderRow(theme, qrText(container, "image_tools.common.select_output_dir_empty", "选择输出目录"));
+    connect(m_folder, &QPushButton::clicked, this, [this] { Q_EMIT pickFolderRequested(); });
     m_folder->setObjectName(MCPDebugKeys::barcodeFolderRow());
     setState(m_state);
 }

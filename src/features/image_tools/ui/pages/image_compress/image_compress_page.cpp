@@ -119,8 +119,9 @@ void ImageCompressPage::buildUi()
     auto *listColumn = new QVBoxLayout(m_listView);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
-    m_header = new FileListHeader(
-        m_container, m_theme, [this] { fireAndForget(selectFiles()); }, [this] { clearFiles(); }, m_listView);
+    m_header = new FileListHeader(m_container, m_theme, m_listView);
+    connect(m_header, &FileListHeader::addRequested, this, [this] { fireAndForget(selectFiles()); });
+    connect(m_header, &FileListHeader::clearRequested, this, [this] { clearFiles(); });
     listColumn->addWidget(m_header);
     auto *gridHolder = new QWidget;
     auto *gridMargin = new QVBoxLayout(gridHolder);
@@ -212,6 +213,8 @@ void ImageCompressPage::buildUi()
                                       .arg(cssColor(status.success), cssColor(status.successContainer)));
     statsRow->addWidget(m_stats->badge);
     m_bottomBar = new ActionBottomBar(m_theme, m_stats->widget, this);
+    connect(m_bottomBar, &ActionBottomBar::pressed, this, [this] { fireAndForget(startCompress()); });
+    connect(m_bottomBar, &ActionBottomBar::secondaryPressed, this, &ImageCompressPage::cancelCompress);
     m_bottomBar->hide();
 }
 
@@ -473,12 +476,8 @@ QWidget *ImageCompressPage::tileFor(const CompressFile &file, bool withProgress)
                               file.status == CompressStatus::completed,
                               file.status == CompressStatus::failed,
                               file.compressedSize};
-    std::function<void()> onRemove;
-    if (withProgress && !m_isProcessing) {
-        const QString path = file.path;
-        onRemove = [this, path] { removeFile(path); };
-    }
-    auto *tile = new ImageGridPreview(m_theme, data, onRemove);
+    auto *tile = new ImageGridPreview(m_theme, data, withProgress && !m_isProcessing);
+    connect(tile, &ImageGridPreview::removeRequested, this, [this, path = file.path] { removeFile(path); });
     tile->setToolTip(file.error.value_or(QString()));
     return tile;
 }
@@ -530,14 +529,14 @@ void ImageCompressPage::refreshBottomBar()
     if (m_isProcessing) {
         m_bottomBar->setOptions({.label = t("image_tools.compress.processing", "压缩中..."),
                                  .icon = QStringLiteral("compress"),
-                                 .onPressed = {},
+                                 .enabled = false,
                                  .isLoading = true,
                                  .secondaryLabel = t("image_tools.common.cancel", "取消"),
-                                 .onSecondary = [this] { cancelCompress(); }});
+                                 .secondaryEnabled = true});
     } else {
         m_bottomBar->setOptions({.label = t("image_tools.compress.start_compress", "开始压缩"),
                                  .icon = QStringLiteral("compress"),
-                                 .onPressed = [this] { fireAndForget(startCompress()); }});
+                                 .enabled = true});
     }
 }
 
@@ -570,13 +569,13 @@ void ImageCompressPage::buildResultsView()
         processed += file.compressedSize.value_or(file.size);
         ++completed;
     }
-    std::function<void()> openFolder;
-    if (!m_files.isEmpty() && m_files.constFirst().outputPath) {
-        const QString output = *m_files.constFirst().outputPath;
-        openFolder = [this, output] { fireAndForget(openOutputFolder(output)); };
-    }
-    m_resultsLayout->addWidget(new ProcessResultCard(
-        m_container, m_theme, {int(m_files.size()), completed, original, processed, failed}, openFolder));
+    const std::optional<QString> output = m_files.isEmpty() ? std::nullopt : m_files.constFirst().outputPath;
+    auto *card = new ProcessResultCard(
+        m_container, m_theme, {int(m_files.size()), completed, original, processed, failed}, output.has_value());
+    if (output)
+        connect(card, &ProcessResultCard::openFolderRequested, this,
+                [this, folder = *output] { fireAndForget(openOutputFolder(folder)); });
+    m_resultsLayout->addWidget(card);
     if (!m_failedItems.isEmpty()) {
         QString items = m_failedItems.mid(0, 3).join(QStringLiteral(", "));
         if (m_failedItems.size() > 3)

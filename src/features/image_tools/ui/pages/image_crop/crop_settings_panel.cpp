@@ -55,14 +55,14 @@ CropSettingsPanel::CropSettingsPanel(ProviderContainer &container, const ThemeDa
         m_chips << chip;
     }
     column->addWidget(chips);
-    m_quality = new QualitySliderRow(
-        theme, t("image_tools.crop.output_quality", "输出质量"),
-        [this](int quality) { Q_EMIT qualityChanged(quality); }, content);
+    m_quality = new QualitySliderRow(theme, t("image_tools.crop.output_quality", "输出质量"), content);
+    connect(m_quality, &QualitySliderRow::qualityChanged, this,
+            [this](int quality) { Q_EMIT qualityChanged(quality); });
     column->addWidget(m_quality);
-    m_output = new OutputLocationRow(
-        container, theme, QStringLiteral("image_tools.crop.select_dir"),
-        [this](const QString &mode) { Q_EMIT outputModeChanged(mode); }, [this] { Q_EMIT chooseFolderRequested(); },
-        content);
+    m_output = new OutputLocationRow(container, theme, QStringLiteral("image_tools.crop.select_dir"), content);
+    connect(m_output, &OutputLocationRow::modeChanged, this,
+            [this](const QString &mode) { Q_EMIT outputModeChanged(mode); });
+    connect(m_output, &OutputLocationRow::chooseFolderRequested, this, [this] { Q_EMIT chooseFolderRequested(); });
     column->addWidget(m_output);
     column->addStretch();
     setWidget(content);

@@ -127,9 +127,9 @@ void EffectsSlider::setValue(double value)
 EffectsOutputSettings::EffectsOutputSettings(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
 {
-    m_folder = new OutputFolderRow(theme,
-                                   effectsText(container, "image_tools.effects.select_output_dir", "点击选择输出目录"),
-                                   [this] { Q_EMIT chooseFolderRequested(); });
+    m_folder =
+        new OutputFolderRow(theme, effectsText(container, "image_tools.effects.select_output_dir", "点击选择输出目录"));
+    connect(m_folder, &QPushButton::clicked, this, [this] { Q_EMIT chooseFolderRequested(); });
     m_folder->setObjectName(MCPDebugKeys::effectsOutputFolder());
     m_suffix = new ControlledSettingTextField(
         theme, QString(),

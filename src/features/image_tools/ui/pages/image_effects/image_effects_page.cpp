@@ -128,6 +128,7 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     column->addWidget(m_body, 1);
 
     m_bottomBar = new ActionBottomBar(m_theme, nullptr, this);
+    connect(m_bottomBar, &ActionBottomBar::pressed, this, [this] { fireAndForget(saveImage()); });
     m_bottomBar->setObjectName(MCPDebugKeys::effectsBottomBar());
     column->addWidget(m_bottomBar);
     arrangeHeader();
@@ -398,10 +399,6 @@ void ImageEffectsPage::refresh()
         m_isProcessing
             ? i18n::tr(&m_container, QStringLiteral("image_tools.layout.processing"), QStringLiteral("处理中..."))
             : i18n::tr(&m_container, QStringLiteral("image_tools.effects.save_image"), QStringLiteral("保存图片"));
-    m_bottomBar->setOptions({.label = label,
-                             .icon = QStringLiteral("save"),
-                             .onPressed = m_isProcessing ? std::function<void()>() : std::function<void()>([this] {
-                                 fireAndForget(saveImage());
-                             }),
-                             .isLoading = m_isProcessing});
+    m_bottomBar->setOptions(
+        {.label = label, .icon = QStringLiteral("save"), .enabled = !m_isProcessing, .isLoading = m_isProcessing});
 }

@@ -86,6 +86,7 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
     m_bottomInfo = makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary);
     m_bottomInfo->setObjectName(MCPDebugKeys::overlayLayerInfo());
     m_bottomBar = new ActionBottomBar(m_theme, m_bottomInfo, this);
+    connect(m_bottomBar, &ActionBottomBar::pressed, this, [this] { fireAndForget(doOverlay()); });
     m_bottomBar->setObjectName(MCPDebugKeys::overlayBottomBar());
     column->addWidget(m_bottomBar);
     refresh();
@@ -367,10 +368,10 @@ void ImageOverlayPage::refreshBottomBar()
     if (m_isProcessing)
         m_bottomBar->setOptions({.label = text("image_tools.layout.processing", "处理中..."),
                                  .icon = QStringLiteral("merge_type"),
-                                 .onPressed = {},
+                                 .enabled = false,
                                  .isLoading = true});
     else
         m_bottomBar->setOptions({.label = text("image_tools.overlay.start_overlay", "开始叠加"),
                                  .icon = QStringLiteral("merge_type"),
-                                 .onPressed = [this] { fireAndForget(doOverlay()); }});
+                                 .enabled = true});
 }

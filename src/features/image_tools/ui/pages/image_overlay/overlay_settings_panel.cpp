@@ -56,8 +56,8 @@ OverlaySettingsPanel::OverlaySettingsPanel(ProviderContainer &container, const T
     m_layerSection = new SettingsSection(theme, text("image_tools.overlay.layer_settings", "图层设置"),
                                          QStringLiteral("tune"), {m_opacity});
 
-    m_folder = new OutputFolderRow(theme, text("image_tools.common.select_output_dir", "点击选择输出目录"),
-                                   [this] { Q_EMIT selectOutputDirRequested(); });
+    m_folder = new OutputFolderRow(theme, text("image_tools.common.select_output_dir", "点击选择输出目录"));
+    connect(m_folder, &QPushButton::clicked, this, [this] { Q_EMIT selectOutputDirRequested(); });
     m_folder->setObjectName(MCPDebugKeys::overlayOutputDir());
     m_suffix = new ControlledSettingTextField(
         theme, QStringLiteral("_overlay"),

@@ -175,8 +175,8 @@ QWidget *QrcodeGeneratePanel::buildOutputSection(ProviderContainer &container, c
     connect(m_format, &SelectSettingTile::valueChanged, this,
             [this](const QString &format) { Q_EMIT formatChosen(format); });
     m_format->setObjectName(MCPDebugKeys::qrcodeFormatTile());
-    m_folder = new OutputFolderRow(theme, qrText(container, "image_tools.common.select_output_dir", "选择输出目录"),
-                                   [this] { Q_EMIT pickFolderRequested(); });
+    m_folder = new OutputFolderRow(theme, qrText(container, "image_tools.common.select_output_dir", "选择输出目录"));
+    connect(m_folder, &QPushButton::clicked, this, [this] { Q_EMIT pickFolderRequested(); });
     m_saveText = qrText(container, "image_tools.qrcode.save_qrcode", "保存二维码");
     m_savingText = qrText(container, "image_tools.qrcode.saving", "保存中...");
     m_save = makeFilledButton(m_saveText, QStringLiteral("save"), theme);

@@ -173,6 +173,7 @@ ImageResizePage::ImageResizePage(ProviderContainer &container, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_layout);
     m_bottomBar = new ActionBottomBar(m_theme, nullptr, this);
+    connect(m_bottomBar, &ActionBottomBar::pressed, this, [this] { fireAndForget(apply()); });
     m_bottomBar->hide();
     syncFields();
     refresh();
@@ -685,6 +686,6 @@ void ImageResizePage::refresh()
     m_bottomBar->setOptions({.label = m_processing ? t("image_tools.layout.processing", "处理中...")
                                                    : t("image_tools.resize.apply", "应用更改"),
                              .icon = QStringLiteral("check"),
-                             .onPressed = [this] { fireAndForget(apply()); },
+                             .enabled = true,
                              .isLoading = m_processing});
 }

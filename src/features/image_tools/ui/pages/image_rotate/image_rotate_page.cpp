@@ -233,19 +233,18 @@ QWidget *ImageRotatePage::buildSettingsPanel()
     connect(m_flipHorizontalTile, &QPushButton::clicked, this, [this] { toggleFlip(true); });
     connect(m_flipVerticalTile, &QPushButton::clicked, this, [this] { toggleFlip(false); });
     settings->addWidget(flipsBox);
-    m_qualityRow =
-        new QualitySliderRow(m_theme, text("image_tools.common.output_quality", "输出质量"), [this](int quality) {
-            m_quality = quality;
-            refresh();
-        });
+    m_qualityRow = new QualitySliderRow(m_theme, text("image_tools.common.output_quality", "输出质量"));
+    connect(m_qualityRow, &QualitySliderRow::qualityChanged, this, [this](int quality) {
+        m_quality = quality;
+        refresh();
+    });
     settings->addWidget(m_qualityRow);
-    m_outputRow = new OutputLocationRow(
-        m_container, m_theme, QStringLiteral("image_tools.rotate.select_dir"),
-        [this](const QString &mode) {
-            m_outputMode = mode;
-            refresh();
-        },
-        [this] { fireAndForget(selectOutputDir()); });
+    m_outputRow = new OutputLocationRow(m_container, m_theme, QStringLiteral("image_tools.rotate.select_dir"));
+    connect(m_outputRow, &OutputLocationRow::modeChanged, this, [this](const QString &mode) {
+        m_outputMode = mode;
+        refresh();
+    });
+    connect(m_outputRow, &OutputLocationRow::chooseFolderRequested, this, [this] { fireAndForget(selectOutputDir()); });
     settings->addWidget(m_outputRow);
     settings->addStretch();
     panel->setWidget(content);

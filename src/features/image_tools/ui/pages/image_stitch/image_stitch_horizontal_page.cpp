@@ -110,6 +110,7 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
     m_bottomInfo = makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary);
     m_bottomInfo->setObjectName(MCPDebugKeys::stitchSelectedInfo());
     m_bottomBar = new ActionBottomBar(m_theme, m_bottomInfo, this);
+    connect(m_bottomBar, &ActionBottomBar::pressed, this, [this] { fireAndForget(doStitch()); });
     m_bottomBar->setObjectName(MCPDebugKeys::stitchBottomBar());
     column->addWidget(m_bottomBar);
     refresh();
@@ -399,10 +400,10 @@ void ImageStitchHorizontalPage::refreshBottomBar()
     if (m_isProcessing)
         m_bottomBar->setOptions({.label = text("image_tools.stitch.processing", "拼接中..."),
                                  .icon = QStringLiteral("merge_type"),
-                                 .onPressed = {},
+                                 .enabled = false,
                                  .isLoading = true});
     else
         m_bottomBar->setOptions({.label = text("image_tools.stitch.start_stitch", "开始拼接"),
                                  .icon = QStringLiteral("merge_type"),
-                                 .onPressed = [this] { fireAndForget(doStitch()); }});
+                                 .enabled = true});
 }

@@ -36,8 +36,8 @@ QWidget *StitchSettingsPanel::buildOutputSection()
             [this](double value) { Q_EMIT qualityChanged(int(std::trunc(value))); });
     m_quality->setObjectName(MCPDebugKeys::stitchQuality());
 
-    m_folder = new OutputFolderRow(m_theme, text("image_tools.common.select_output_dir", "点击选择输出目录"),
-                                   [this] { Q_EMIT selectOutputDirRequested(); });
+    m_folder = new OutputFolderRow(m_theme, text("image_tools.common.select_output_dir", "点击选择输出目录"));
+    connect(m_folder, &QPushButton::clicked, this, [this] { Q_EMIT selectOutputDirRequested(); });
     m_folder->setObjectName(MCPDebugKeys::stitchOutputDir());
 
     m_suffix =

@@ -114,6 +114,7 @@ ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QStri
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_layout);
     m_bottomBar = new ActionBottomBar(m_theme, nullptr, this);
+    connect(m_bottomBar, &ActionBottomBar::pressed, this, [this] { fireAndForget(applyWatermark()); });
     m_bottomBar->setObjectName(MCPDebugKeys::watermarkBottomBar());
     m_bottomBar->hide();
     refresh();
@@ -343,10 +344,6 @@ void ImageWatermarkPage::refresh()
         m_isProcessing
             ? i18n::tr(&m_container, QStringLiteral("image_tools.layout.processing"), QStringLiteral("处理中..."))
             : i18n::tr(&m_container, QStringLiteral("image_tools.full.quick_watermark"), QStringLiteral("添加水印"));
-    m_bottomBar->setOptions({.label = label,
-                             .icon = QStringLiteral("add"),
-                             .onPressed = m_isProcessing ? std::function<void()>() : std::function<void()>([this] {
-                                 fireAndForget(applyWatermark());
-                             }),
-                             .isLoading = m_isProcessing});
+    m_bottomBar->setOptions(
+        {.label = label, .icon = QStringLiteral("add"), .enabled = !m_isProcessing, .isLoading = m_isProcessing});
 }

@@ -339,10 +339,11 @@ QWidget *WatermarkSettingsPanel::buildPositionSection()
 
 QWidget *WatermarkSettingsPanel::buildOutputSection()
 {
-    m_output = new OutputLocationRow(
-        m_container, m_theme, QStringLiteral("image_tools.common.select_output_dir_empty"),
-        [this](const QString &mode) { change([mode](WatermarkSettings &s) { s.outputMode = mode; }); },
-        [this] { Q_EMIT pickOutputFolderRequested(); });
+    m_output =
+        new OutputLocationRow(m_container, m_theme, QStringLiteral("image_tools.common.select_output_dir_empty"));
+    connect(m_output, &OutputLocationRow::modeChanged, this,
+            [this](const QString &mode) { change([mode](WatermarkSettings &s) { s.outputMode = mode; }); });
+    connect(m_output, &OutputLocationRow::chooseFolderRequested, this, [this] { Q_EMIT pickOutputFolderRequested(); });
     m_output->setObjectName(MCPDebugKeys::watermarkOutputRow());
     m_suffix = new ControlledSettingTextField(
         m_theme, m_settings.suffix,
