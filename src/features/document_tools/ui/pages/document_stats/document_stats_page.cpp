@@ -214,7 +214,6 @@ QCoro::Task<> DocumentStatsPage::loadFile()
         co_return;
     if (loaded)
         applyFile(*loaded);
-    Q_EMIT loadFinished();
 }
 
 void DocumentStatsPage::applyFile(const LoadedTextFile &file)

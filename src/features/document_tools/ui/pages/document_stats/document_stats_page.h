@@ -50,7 +50,6 @@ public:
 Q_SIGNALS:
     // After each analysis whose figures were stored.
     void analysed();
-    void loadFinished();
 
 private:
     void applyFile(const LoadedTextFile &file);

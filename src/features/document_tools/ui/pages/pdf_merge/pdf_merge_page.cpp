@@ -199,7 +199,6 @@ void PdfMergePage::refresh()
     stats->setValue(1, totalSizeFormatted());
     stats->setValue(2, totalSizeFormatted());
     m_settings->startButton()->setBusy(m_processing);
-    Q_EMIT filesChanged();
 }
 
 QCoro::Task<> PdfMergePage::selectFiles()

@@ -54,7 +54,6 @@ public:
     void previewFile(int entryId);
 
 Q_SIGNALS:
-    void filesChanged();
     void mergeFinished();
 
 private:

@@ -42,7 +42,6 @@ public:
     void clearImage();
 
 Q_SIGNALS:
-    void analysisFinished();
 
 private:
     QCoro::Task<> loadPreview(QString path, LatestRequestGuard::Ticket ticket);

@@ -49,8 +49,6 @@ public:
     void cancel();
 
 Q_SIGNALS:
-    void imageLoaded();
-    void saveFinished();
 
 private:
     void refresh();

@@ -264,10 +264,8 @@ QCoro::Task<> ImageEffectsPage::renderFrames()
         if (!self)
             co_return;
         ++m_framesRendered;
-        if (frame && ticket.isCurrent()) {
+        if (frame && ticket.isCurrent())
             m_preview->setFrame(*frame);
-            Q_EMIT frameShown();
-        }
     }
     m_rendering = false;
 }

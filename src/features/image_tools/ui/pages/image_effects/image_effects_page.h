@@ -67,8 +67,6 @@ public:
 
 Q_SIGNALS:
     void pictureLoaded();
-    // A processed frame reached the preview.
-    void frameShown();
     void saveFinished();
 
 protected:

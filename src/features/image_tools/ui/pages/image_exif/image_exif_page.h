@@ -56,7 +56,6 @@ public:
     QCoro::Task<> openInMaps(double latitude, double longitude);
 
 Q_SIGNALS:
-    void readFinished();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

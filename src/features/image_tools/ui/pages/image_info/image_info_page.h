@@ -52,7 +52,6 @@ public:
     void clearImage();
 
 Q_SIGNALS:
-    void inspectFinished();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -278,5 +278,4 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
         feedback.warning(message);
     else
         feedback.localFailure(message, {.title = title});
-    Q_EMIT batchFinished();
 }

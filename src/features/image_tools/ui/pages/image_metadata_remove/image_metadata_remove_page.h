@@ -68,7 +68,6 @@ public:
 
 Q_SIGNALS:
     void addingFinished();
-    void batchFinished();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -69,7 +69,6 @@ public:
     QBoxLayout *layerPreviewLayout() const { return m_split; }
 
 Q_SIGNALS:
-    void overlayFinished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -100,7 +100,6 @@ public:
     bool showsEmptyHint() const;
 
 Q_SIGNALS:
-    void codeUpdated();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

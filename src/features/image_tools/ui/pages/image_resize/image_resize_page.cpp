@@ -464,7 +464,6 @@ QCoro::Task<> ImageResizePage::loadFile(QString path, QString name)
     auto *area = findChild<QWidget *>(MCPDebugKeys::resizePreviewArea());
     static_cast<ResizePreviewArea *>(area)->setImage({}, false);
     fireAndForget(showPreviewOf(QPointer<QWidget>(area), path));
-    Q_EMIT fileLoaded();
 }
 
 void ImageResizePage::onWidthEdited(const QString &text)

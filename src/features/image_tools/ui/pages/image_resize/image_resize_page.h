@@ -57,7 +57,6 @@ public:
     void clearSelection();
 
 Q_SIGNALS:
-    void fileLoaded();
     void applyFinished();
 
 private:

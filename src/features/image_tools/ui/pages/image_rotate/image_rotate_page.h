@@ -59,8 +59,6 @@ public:
     void cancel();
 
 Q_SIGNALS:
-    void imageLoaded();
-    void saveFinished();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

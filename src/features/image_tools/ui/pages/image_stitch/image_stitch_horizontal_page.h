@@ -66,7 +66,6 @@ public:
     StitchFullscreenPreviewDialog *fullscreenDialog() const;
 
 Q_SIGNALS:
-    void stitchFinished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

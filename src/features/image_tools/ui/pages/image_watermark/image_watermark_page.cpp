@@ -313,7 +313,6 @@ void ImageWatermarkPage::handleResult(bool success, const std::optional<QString>
                                        QStringLiteral("处理失败: {error}"),
                                        {{QStringLiteral("error"), error.value_or(QString())}}));
     }
-    Q_EMIT applyFinished();
 }
 
 void ImageWatermarkPage::warn(const QString &key, const QString &fallback, const TrArgs &args)

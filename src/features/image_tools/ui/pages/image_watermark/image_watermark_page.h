@@ -54,7 +54,6 @@ Q_SIGNALS:
     void pictureLoaded();
     void markLoaded();
     void textMarkRendered();
-    void applyFinished();
 
 private:
     QCoro::Task<> loadPicture(QString path);
