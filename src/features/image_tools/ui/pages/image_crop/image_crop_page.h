@@ -48,8 +48,6 @@ public:
     void setAspectRatio(const QString &key);
     void cancel();
 
-Q_SIGNALS:
-
 private:
     void refresh();
 

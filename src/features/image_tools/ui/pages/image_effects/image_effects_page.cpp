@@ -199,7 +199,6 @@ QCoro::Task<> ImageEffectsPage::loadPicture(QString path)
         co_return;
     if (!result.preview) {
         m_preview->setPicture({}, EffectsPreview::Load::failed);
-        Q_EMIT pictureLoaded();
         co_return;
     }
     const QImage image = result.preview->image;
@@ -210,7 +209,6 @@ QCoro::Task<> ImageEffectsPage::loadPicture(QString path)
     m_renderer = renderer;
     m_preview->setPicture(renderer->source(), EffectsPreview::Load::ready);
     requestFrame();
-    Q_EMIT pictureLoaded();
 }
 
 EffectsPreviewRequest ImageEffectsPage::currentRequest() const
@@ -374,7 +372,6 @@ QCoro::Task<> ImageEffectsPage::saveImage()
                                        QStringLiteral("保存失败: {error}"),
                                        {{QStringLiteral("error"), imageResultErrorText(m_container, failure)}}));
     }
-    Q_EMIT saveFinished();
 }
 
 void ImageEffectsPage::refresh()

@@ -55,8 +55,6 @@ public:
     void clearImage();
     QCoro::Task<> openInMaps(double latitude, double longitude);
 
-Q_SIGNALS:
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

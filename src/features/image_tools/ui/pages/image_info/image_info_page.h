@@ -51,8 +51,6 @@ public:
     QCoro::Task<> loadImage(QString path);
     void clearImage();
 
-Q_SIGNALS:
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

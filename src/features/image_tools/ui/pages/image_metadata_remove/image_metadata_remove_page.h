@@ -66,9 +66,6 @@ public:
     void clearAll();
     void setOutputMode(const QString &mode);
 
-Q_SIGNALS:
-    void addingFinished();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

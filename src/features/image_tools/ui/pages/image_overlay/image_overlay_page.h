@@ -68,8 +68,6 @@ public:
     QToolButton *clearButton() const { return m_clear; }
     QBoxLayout *layerPreviewLayout() const { return m_split; }
 
-Q_SIGNALS:
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -99,8 +99,6 @@ public:
     QWidget *card() const { return m_card; }
     bool showsEmptyHint() const;
 
-Q_SIGNALS:
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -625,7 +625,6 @@ QCoro::Task<> ImageResizePage::apply()
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.resize.process_failed"),
                                        QStringLiteral("处理失败: {error}"), {{QStringLiteral("error"), error}}));
     }
-    Q_EMIT applyFinished();
 }
 
 void ImageResizePage::refresh()

@@ -58,8 +58,6 @@ public:
     void resetTransform();
     void cancel();
 
-Q_SIGNALS:
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

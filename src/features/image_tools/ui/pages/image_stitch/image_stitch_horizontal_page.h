@@ -65,8 +65,6 @@ public:
     StitchToolbar *toolbar() const { return m_toolbar; }
     StitchFullscreenPreviewDialog *fullscreenDialog() const;
 
-Q_SIGNALS:
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -163,7 +163,6 @@ QCoro::Task<> ImageWatermarkPage::loadPicture(QString path)
                               QSize(result.preview->width, result.preview->height));
     else
         m_preview->setPicture({}, WatermarkPreview::Load::failed);
-    Q_EMIT pictureLoaded();
 }
 
 QCoro::Task<> ImageWatermarkPage::loadMark(QString path)
@@ -180,7 +179,6 @@ QCoro::Task<> ImageWatermarkPage::loadMark(QString path)
                                   QSize(result.preview->width, result.preview->height));
     else
         m_preview->setMarkPicture({}, WatermarkPreview::Load::failed);
-    Q_EMIT markLoaded();
 }
 
 QCoro::Task<> ImageWatermarkPage::renderTextLayer()
@@ -200,7 +198,6 @@ QCoro::Task<> ImageWatermarkPage::renderTextLayer()
     if (!self || !ticket.isCurrent())
         co_return;
     m_preview->setTextLayer(layer.first, layer.second);
-    Q_EMIT textMarkRendered();
 }
 
 QCoro::Task<> ImageWatermarkPage::selectFile()
