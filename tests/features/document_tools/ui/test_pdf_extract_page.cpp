@@ -386,9 +386,9 @@ void TestPdfExtractPage::lateAnswersOfEarlierLoadDropped()
     QCOMPARE(page.pageCount(), 3);
 
     service.holdRender.insert(a);
-    QSignalSpy loaded(&page, &PdfExtractPage::fileLoaded);
     auto second = page.loadFile(a);
-    QTRY_COMPARE(loaded.count(), 1);
+    // Its pages are held back: the loading row shows once the file is open.
+    QTRY_VERIFY(PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QTRY_VERIFY(service.renderProgress.contains(a));
     const PdfDocumentOperations::Progress lateProgress = service.renderProgress.value(a);
     QVERIFY(PdfPageTests::loadAndRender(page, b));
@@ -411,9 +411,9 @@ void TestPdfExtractPage::reselectDuringRendering()
     page.resize(1280, 850);
     page.show();
     service.holdRender.insert(a);
-    QSignalSpy loaded(&page, &PdfExtractPage::fileLoaded);
     auto loading = page.loadFile(a);
-    QTRY_COMPARE(loaded.count(), 1);
+    // Its pages are held back: the loading row shows once the file is open.
+    QTRY_VERIFY(PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("x.pdf"))});
     auto choosing = page.selectOutputPath();
     QTRY_VERIFY(page.outputPath());

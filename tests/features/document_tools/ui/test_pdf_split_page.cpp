@@ -559,9 +559,9 @@ void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()
 
     // A's thumbnails and progress arrive while B is loaded.
     service.holdRender.insert(a);
-    QSignalSpy loaded(&page, &PdfSplitPage::fileLoaded);
     auto second = page.loadFile(a);
-    QTRY_COMPARE(loaded.count(), 1);
+    // Its pages are held back: the loading row shows once the file is open.
+    QTRY_VERIFY(PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QTRY_VERIFY(service.renderProgress.contains(a));
     const PdfDocumentOperations::Progress lateProgress = service.renderProgress.value(a);
     QVERIFY(PdfPageTests::loadAndRender(page, b));
@@ -586,9 +586,9 @@ void TestPdfSplitPage::reselectDuringRendering()
     page.resize(1280, 850);
     page.show();
     service.holdRender.insert(a);
-    QSignalSpy loaded(&page, &PdfSplitPage::fileLoaded);
     auto loading = page.loadFile(a);
-    QTRY_COMPARE(loaded.count(), 1);
+    // Its pages are held back: the loading row shows once the file is open.
+    QTRY_VERIFY(PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QVERIFY(page.isLoadingThumbnails());
     QVERIFY(PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QVERIFY(page.findChild<PdfPageGridView *>()->isSpinning());

@@ -204,22 +204,23 @@ void TestTextDiffPage::compareAgainAndBusyState()
     auto *button = page.findChild<QToolButton *>(MCPDebugKeys::textDiffCompare());
     QCOMPARE(button->toolTip(), QStringLiteral("Start Compare"));
     setTexts(page, numbered(QStringLiteral("l"), 400), numbered(QStringLiteral("r"), 400));
-    QSignalSpy finished(&page, &TextDiffPage::compareFinished);
     auto first = page.compare();
     QVERIFY(page.isComparing());
     QVERIFY(!button->isEnabled());
     QCOMPARE(button->toolTip(), QStringLiteral("Comparing..."));
-    // A second press while busy starts nothing.
+    // A second press while busy starts nothing: it returns at once, the first still running.
     waitForTask(page.compare());
+    QVERIFY(page.isComparing());
+    QCOMPARE(button->toolTip(), QStringLiteral("Comparing..."));
     waitForTask(std::move(first));
-    QCOMPARE(finished.count(), 1);
     QVERIFY(!page.isComparing());
     QVERIFY(button->isEnabled());
     QCOMPARE(button->toolTip(), QStringLiteral("Start Compare"));
     QCOMPARE(page.result()->modifiedLines, 400);
     // In result mode the same texts are compared again.
     button->click();
-    QTRY_COMPARE(finished.count(), 2);
+    QVERIFY(!button->isEnabled());
+    QTRY_VERIFY(button->isEnabled());
     QCOMPARE(page.result()->modifiedLines, 400);
     QVERIFY(page.panel(DiffSide::right)->showsBlocks());
 }

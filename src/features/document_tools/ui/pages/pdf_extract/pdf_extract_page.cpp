@@ -181,7 +181,6 @@ QCoro::Task<> PdfExtractPage::loadFile(QString path)
     m_options->setRangeText({});
     setResult(std::nullopt);
     refresh();
-    Q_EMIT fileLoaded();
     m_file->renderThumbnails();
 }
 

@@ -68,7 +68,6 @@ public:
     QCoro::Task<> startExtract();
 
 Q_SIGNALS:
-    void fileLoaded();
     void thumbnailsFinished();
     void extractFinished();
 

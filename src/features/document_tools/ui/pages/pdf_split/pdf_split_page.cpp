@@ -193,7 +193,6 @@ QCoro::Task<> PdfSplitPage::loadFile(QString path)
         co_return;
     setResult(std::nullopt);
     refresh();
-    Q_EMIT fileLoaded();
     m_file->renderThumbnails();
 }
 

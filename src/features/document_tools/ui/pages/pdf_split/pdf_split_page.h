@@ -73,7 +73,6 @@ public:
     void setRangeText(const QString &text);
 
 Q_SIGNALS:
-    void fileLoaded();
     void thumbnailsFinished();
     void splitFinished();
 
