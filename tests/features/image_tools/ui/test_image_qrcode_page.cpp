@@ -38,7 +38,6 @@
 #include <QtCore/QThreadPool>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
