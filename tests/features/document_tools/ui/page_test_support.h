@@ -10,6 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
@@ -85,6 +86,15 @@ inline bool shootSettled(QWidget *widget, const QString &name)
 inline std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
 {
     return container.read(appFeedbackProvider);
+}
+
+// Presses a start button and waits for the notice its run ends with.
+inline void clickAndAwaitNotice(ProviderContainer &container, QAbstractButton *start)
+{
+    const std::optional<AppFeedbackEvent> before = notice(container);
+    const int id = before ? before->id : 0;
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(notice(container) && notice(container)->id != id, 20000);
 }
 
 // The visible button of a tree with this tooltip (the pages' icon buttons

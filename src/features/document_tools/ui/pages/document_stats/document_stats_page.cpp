@@ -194,7 +194,6 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
             m_frequency = result.frequency;
             m_countedOnFile = onFile;
             refresh();
-            Q_EMIT analysed();
             break;
         }
     }

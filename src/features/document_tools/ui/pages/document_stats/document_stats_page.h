@@ -47,10 +47,6 @@ public:
     void copyStats();
     void clear();
 
-Q_SIGNALS:
-    // After each analysis whose figures were stored.
-    void analysed();
-
 private:
     void applyFile(const LoadedTextFile &file);
     void onTextChanged();

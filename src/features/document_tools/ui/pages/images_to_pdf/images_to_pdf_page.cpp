@@ -362,7 +362,6 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
             co_return;
         if (!folder) {
             mutate([this] { m_converting = false; });
-            Q_EMIT convertFinished();
             co_return;
         }
     }
@@ -395,5 +394,4 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
                                        QStringLiteral("转换失败：{error}"),
                                        {{QStringLiteral("error"), documentFailureText(container, result)}}));
     }
-    Q_EMIT convertFinished();
 }

@@ -340,7 +340,6 @@ QCoro::Task<> PdfMergePage::startMerge()
                                    QStringLiteral("无法合并：{files} 无法读取，请移除后再合并"),
                                    {{QStringLiteral("files"), quotedDocumentNames(container, unreadable)},
                                     {QStringLiteral("count"), int(unreadable.size())}}));
-        Q_EMIT mergeFinished();
         co_return;
     }
     QString refused;
@@ -359,7 +358,6 @@ QCoro::Task<> PdfMergePage::startMerge()
             co_return;
         if (!folder) {
             mutate([this] { m_processing = false; });
-            Q_EMIT mergeFinished();
             co_return;
         }
     }
@@ -372,7 +370,6 @@ QCoro::Task<> PdfMergePage::startMerge()
     if (!refused.isEmpty()) {
         mutate([this] { m_processing = false; });
         refuse(refused);
-        Q_EMIT mergeFinished();
         co_return;
     }
     const int fallbackPages = totalPages();
@@ -395,5 +392,4 @@ QCoro::Task<> PdfMergePage::startMerge()
                                        QStringLiteral("Merge failed: {error}"),
                                        {{QStringLiteral("error"), documentFailureText(container, result)}}));
     }
-    Q_EMIT mergeFinished();
 }
