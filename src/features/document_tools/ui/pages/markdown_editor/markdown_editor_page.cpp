@@ -345,7 +345,6 @@ QCoro::Task<> MarkdownEditorPage::openPicked()
         co_return;
     if (loaded)
         applyFile(*loaded);
-    Q_EMIT openFinished();
 }
 
 void MarkdownEditorPage::applyFile(const LoadedTextFile &file)

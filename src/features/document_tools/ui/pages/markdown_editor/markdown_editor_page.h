@@ -64,7 +64,6 @@ public:
 
 Q_SIGNALS:
     void saveFinished();
-    void openFinished();
 
 private:
     void setEditorContent(const QString &text);
