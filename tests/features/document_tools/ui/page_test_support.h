@@ -88,13 +88,19 @@ inline std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
     return container.read(appFeedbackProvider);
 }
 
-// Presses a start button and waits for the notice its run ends with.
-inline void clickAndAwaitNotice(ProviderContainer &container, QAbstractButton *start)
+// The id of the latest notice, 0 before any.
+inline int noticeId(ProviderContainer &container)
 {
-    const std::optional<AppFeedbackEvent> before = notice(container);
-    const int id = before ? before->id : 0;
+    const std::optional<AppFeedbackEvent> event = notice(container);
+    return event ? event->id : 0;
+}
+
+// Presses a start button and waits for the notice its run ends with.
+inline void clickAndAwaitNotice(ProviderContainer &container, QAbstractButton *start, int timeout = 20000)
+{
+    const int before = noticeId(container);
     start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(notice(container) && notice(container)->id != id, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(noticeId(container) != before, timeout);
 }
 
 // The visible button of a tree with this tooltip (the pages' icon buttons

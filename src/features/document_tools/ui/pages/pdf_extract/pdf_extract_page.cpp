@@ -281,7 +281,6 @@ QCoro::Task<> PdfExtractPage::startExtract()
                                        .title = tr("document_tools.page_range_invalid", "Page range is invalid"),
                                        .message = m_rangeError});
         refresh();
-        Q_EMIT extractFinished();
         co_return;
     }
     QPointer<PdfExtractPage> self(this);
@@ -341,5 +340,4 @@ QCoro::Task<> PdfExtractPage::startExtract()
         feedback.warning(tr("document_tools.extract_partially_complete", "Partial extraction complete"));
     else
         feedback.success(tr("document_tools.extract_complete", "Extraction complete"));
-    Q_EMIT extractFinished();
 }

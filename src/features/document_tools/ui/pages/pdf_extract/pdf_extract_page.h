@@ -69,7 +69,6 @@ public:
 
 Q_SIGNALS:
     void thumbnailsFinished();
-    void extractFinished();
 
 private:
     QCoro::Task<bool> chooseOutputPath();

@@ -74,7 +74,6 @@ public:
 
 Q_SIGNALS:
     void thumbnailsFinished();
-    void splitFinished();
 
 private:
     void setResult(std::optional<SplitProcessResult> result);
