@@ -13,7 +13,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QTextDocument>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -188,9 +187,11 @@ void TestMarkdownEditorPage::newOnModifiedDocument()
 
     // Save with the save dialog cancelled keeps the document.
     page.newFile();
-    QSignalSpy saved(&page, &MarkdownEditorPage::saveFinished);
+    const qsizetype asked = m_platform.filePicker->saveRequests.size();
     pressDialogButton(page, QStringLiteral("Save"));
-    QTRY_COMPARE(saved.size(), 1);
+    // The save asks for a place and is over once the page is no longer saving.
+    QTRY_COMPARE(m_platform.filePicker->saveRequests.size(), asked + 1);
+    QTRY_VERIFY(!page.isSaving());
     QCOMPARE(page.text(), QStringLiteral("draft"));
     QVERIFY(page.isModified());
     QVERIFY(!page.currentPath());
@@ -200,7 +201,8 @@ void TestMarkdownEditorPage::newOnModifiedDocument()
     m_platform.filePicker->answers.push_back({target});
     page.newFile();
     pressDialogButton(page, QStringLiteral("Save"));
-    QTRY_COMPARE(saved.size(), 2);
+    QTRY_COMPARE(m_platform.filePicker->saveRequests.size(), asked + 2);
+    QTRY_VERIFY(!page.isSaving());
     QTRY_COMPARE(page.text(), MarkdownEditorPage::defaultContent(container));
     QCOMPARE(PageTestSupport::readFile(target), QByteArray("draft"));
     QVERIFY(!page.isModified());

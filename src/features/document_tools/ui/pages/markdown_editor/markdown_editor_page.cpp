@@ -415,7 +415,6 @@ QCoro::Task<> MarkdownEditorPage::saveFile()
     }
     m_saving = false;
     refresh();
-    Q_EMIT saveFinished();
 }
 
 QCoro::Task<> MarkdownEditorPage::saveAs()
@@ -440,5 +439,4 @@ QCoro::Task<> MarkdownEditorPage::saveAs()
     }
     m_saving = false;
     refresh();
-    Q_EMIT saveFinished();
 }
