@@ -20,6 +20,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -74,6 +75,29 @@ void setTexts(TextDiffPage &page, const QString &left, const QString &right)
 {
     page.panel(DiffSide::left)->editor()->setPlainText(left);
     page.panel(DiffSide::right)->editor()->setPlainText(right);
+}
+
+// The stats bar's chips as they read, in order.
+QStringList diffChipTexts(const QWidget *page)
+{
+    QStringList texts;
+    for (const QWidget *chip : page->findChildren<QWidget *>(MCPDebugKeys::textDiffStatChip()))
+        for (const QLabel *label : chip->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+    return texts;
+}
+
+const QLabel *similarityLabel(const QWidget *page)
+{
+    return page->findChild<QLabel *>(MCPDebugKeys::textDiffSimilarity());
+}
+
+// The colour the similarity line is drawn in, as its style sets it.
+bool similarityShownIn(const QWidget *page, const QColor &colour)
+{
+    return similarityLabel(page)->styleSheet().contains(QStringLiteral("color: ") + cssColor(colour)
+                                                        + QLatin1Char(';'));
 }
 
 } // namespace
@@ -157,11 +181,11 @@ void TestTextDiffPage::modifiedLine()
     setTexts(page, QStringLiteral("a\nb\nc"), QStringLiteral("a\nx\nc"));
     waitForTask(page.compare());
     QVERIFY(!page.findChild<DiffStatsBar *>()->isHidden());
-    QCOMPARE(page.findChild<DiffStatsBar *>()->chipTexts(),
+    QCOMPARE(diffChipTexts(&page),
              (QStringList{"Same: 2 lines", "Added: 0 lines", "Removed: 0 lines", "Modified: 1 line"}));
-    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityText(), QStringLiteral("Similarity: 66.7%"));
+    QCOMPARE(similarityLabel(&page)->text(), QStringLiteral("Similarity: 66.7%"));
     const ThemeData theme = toolKitTheme(container);
-    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityColor(), ThemeDataVisualX::statusVisual(theme).warning);
+    QVERIFY(similarityShownIn(&page, ThemeDataVisualX::statusVisual(theme).warning));
     const QList<Line> left{
         {DiffType::same, 1, "a", ""}, {DiffType::modified, 2, "b", "edit"}, {DiffType::same, 3, "c", ""}};
     const QList<Line> right{
@@ -178,10 +202,9 @@ void TestTextDiffPage::identicalTexts()
     TextDiffPage page(container);
     setTexts(page, QStringLiteral("one\ntwo"), QStringLiteral("one\ntwo"));
     waitForTask(page.compare());
-    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityText(), QStringLiteral("Similarity: 100.0%"));
-    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityColor(),
-             ThemeDataVisualX::statusVisual(toolKitTheme(container)).success);
-    QCOMPARE(page.findChild<DiffStatsBar *>()->chipTexts().first(), QStringLiteral("Same: 2 lines"));
+    QCOMPARE(similarityLabel(&page)->text(), QStringLiteral("Similarity: 100.0%"));
+    QVERIFY(similarityShownIn(&page, ThemeDataVisualX::statusVisual(toolKitTheme(container)).success));
+    QCOMPARE(diffChipTexts(&page).first(), QStringLiteral("Same: 2 lines"));
 }
 
 void TestTextDiffPage::swappedLines()
@@ -242,7 +265,7 @@ void TestTextDiffPage::tooLargeKeepsPreviousResult()
              qPrintable(notice(container)->message));
     QCOMPARE(*page.result(), previous);
     QVERIFY(page.panel(DiffSide::left)->showsBlocks());
-    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityText(), QStringLiteral("Similarity: 50.0%"));
+    QCOMPARE(similarityLabel(&page)->text(), QStringLiteral("Similarity: 50.0%"));
     QVERIFY(!page.isComparing());
 }
 
