@@ -75,7 +75,6 @@ int detectOnPage(const QString &folder)
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, &page, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     QEventLoop loop;
-    QObject::connect(&page, &FormatDetectionPage::analysisFinished, &loop, &QEventLoop::quit);
     QElapsedTimer total;
     total.start();
     auto scan = page.scanDirectory(folder);
@@ -90,6 +89,7 @@ int detectOnPage(const QString &folder)
         tick.start();
         auto pass = page.startAnalyze();
         co_await pass;
+        loop.quit();
     };
     fireAndForget(run());
     loop.exec();

@@ -43,8 +43,12 @@ int loadIntoList(const QString &folder)
     page.show();
     const QStringList paths = picturesIn(folder);
     QEventLoop loop;
-    QObject::connect(&page, &ImageBatchWatermarkPage::filesAdded, &loop, &QEventLoop::quit);
-    fireAndForget(page.addFiles(paths));
+    auto run = [&]() -> QCoro::Task<> {
+        auto adding = page.addFiles(paths);
+        co_await adding;
+        loop.quit();
+    };
+    fireAndForget(run());
     loop.exec();
     return page.files().size() == paths.size() ? 0 : 1;
 }

@@ -10,4 +10,10 @@ std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
     return container.read(appFeedbackProvider);
 }
 
+int lastFeedbackId(ProviderContainer &container)
+{
+    const std::optional<AppFeedbackEvent> event = lastFeedback(container);
+    return event ? event->id : 0;
+}
+
 } // namespace ConvertScreens

@@ -25,7 +25,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtTest/QAbstractItemModelTester>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -145,10 +144,11 @@ void TestConvertPages::singleStartTwiceAndOpen()
     QCOMPARE(page.nameField()->text(), QStringLiteral("a_converted.tiff"));
     page.settingsPanel()->formatSelector()->chip(QStringLiteral("PNG"))->click();
     waitForTask(page.start());
-    QSignalSpy finished(&page, &ImageConvertPage::conversionFinished);
     QPushButton *start = page.findChild<QPushButton *>(MCPDebugKeys::convertLiteStartImageConvert());
     start->click();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    // The button stays off while the conversion runs.
+    QVERIFY(!start->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 20000);
     QCOMPARE(*page.lastResult()->outputPath, dir.filePath("a_converted_1.png"));
     QVERIFY(QFileInfo::exists(dir.filePath("a_converted.png")));
     auto *card = page.findChild<ConvertResultCard *>(MCPDebugKeys::convertLiteImageResultCard());
@@ -442,9 +442,8 @@ void TestConvertPages::batchCancelDuringSecond()
                      QStringLiteral("取消中..."));
         }
     });
-    QSignalSpy finished(&page, &BatchImageConvertPage::runFinished);
     waitForTask(page.start());
-    QCOMPARE(finished.size(), 1);
+    QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::convertLiteBatchStartConvert())->isEnabled());
     QCOMPARE(batchStatuses(page), (QStringList{"已完成", "已完成", "等待转换", "等待转换", "等待转换", "等待转换"}));
     QCOMPARE(page.files().last().path, late);
     QCOMPARE(ConvertScreens::lastFeedback(container)->severity, AppFeedbackSeverity::warning);

@@ -14,7 +14,6 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 
@@ -64,9 +63,7 @@ void TestConvertScreens::screens()
         page.resize(1280, 850);
         page.show();
         page.dropFile(photo);
-        QSignalSpy finished(&page, &ImageConvertPage::conversionFinished);
         waitForTask(page.start());
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QTRY_VERIFY(page.findChild<ConvertResultCard *>(MCPDebugKeys::convertLiteImageResultCard()));
         QVERIFY(Screens::shoot(&page, QStringLiteral("convert_single_%1.png").arg(tag)));
     }

@@ -122,9 +122,12 @@ QStringList writeFixtureSet(const QTemporaryDir &dir)
 
 void analyseFiles(FormatDetectionPage &page)
 {
-    QSignalSpy finished(&page, &FormatDetectionPage::analysisFinished);
-    detectionStartButton(page)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QPushButton *start = detectionStartButton(page);
+    const QString idle = start->text();
+    start->click();
+    // The button reads busy while the pass runs and reads as before once it ends.
+    QVERIFY(start->text() != idle);
+    QTRY_COMPARE_WITH_TIMEOUT(start->text(), idle, 20000);
 }
 
 ResponsiveDialog *detectionFixDialog(QWidget *page)
@@ -333,9 +336,9 @@ void TestFormatDetectionPage::filtersAndReset()
     // Fixing the one mismatch leaves the mismatch filter empty.
     page.setFilter(DetectionFilterType::mismatch);
     waitForTask(page.showFixConfirmDialog());
-    QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
+    const int noticeBefore = ConvertScreens::lastFeedbackId(container);
     detectionFixDialog(&page)->findChild<QPushButton *>(MCPDebugKeys::convertLiteDetectionFixAll())->click();
-    QTRY_COMPARE(fixed.size(), 1);
+    QTRY_VERIFY(ConvertScreens::lastFeedbackId(container) != noticeBefore);
     QVERIFY(detectionGridShowsNoMatch(page));
     const QString grid = joinedTexts(page.findChild<DetectionFileGrid *>());
     QVERIFY(grid.contains(QStringLiteral("没有符合筛选条件的文件")));
@@ -544,9 +547,9 @@ void TestFormatDetectionPage::batchFix()
     }
 
     waitForTask(page.showFixConfirmDialog());
-    QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
+    const int noticeBefore = ConvertScreens::lastFeedbackId(container);
     detectionFixDialog(&page)->findChild<QPushButton *>(MCPDebugKeys::convertLiteDetectionFixAll())->click();
-    QTRY_COMPARE(fixed.size(), 1);
+    QTRY_VERIFY(ConvertScreens::lastFeedbackId(container) != noticeBefore);
     QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("扩展名修复完成，共处理 2 个文件"));
     QCOMPARE(detectionNamesOf(page.files()), (QStringList{"one (1).jpg", "two.png"}));
     for (const DetectionFileRef &file : page.files()) {
@@ -571,9 +574,9 @@ void TestFormatDetectionPage::batchFixConflict()
     waitForTask(page.showFixConfirmDialog());
     // Someone takes the planned name while the dialog is open.
     Fixtures::write(dir, QStringLiteral("two.png"), "someone else");
-    QSignalSpy fixed(&page, &FormatDetectionPage::fixFinished);
+    const int noticeBefore = ConvertScreens::lastFeedbackId(container);
     detectionFixDialog(&page)->findChild<QPushButton *>(MCPDebugKeys::convertLiteDetectionFixAll())->click();
-    QTRY_COMPARE(fixed.size(), 1);
+    QTRY_VERIFY(ConvertScreens::lastFeedbackId(container) != noticeBefore);
     QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("扩展名修复完成：成功 1 个，失败 1 个"));
     QCOMPARE(QFile(dir.filePath("two.png")).size(), 12);
     const DetectionFile *two = detectionFileNamed(page, "two.gif");
@@ -633,7 +636,7 @@ void TestFormatDetectionPage::changesDuringPass()
     page.resize(1280, 800);
     page.show();
     page.addFiles(paths.mid(0, 4));
-    QSignalSpy finished(&page, &FormatDetectionPage::analysisFinished);
+    const QString idle = detectionStartButton(page)->text();
     // Changes are made when the first file starts: a worker may finish before
     // the page awaits it, so the pass is only known to be running there.
     QList<const DetectionFile *> seen;
@@ -652,7 +655,8 @@ void TestFormatDetectionPage::changesDuringPass()
             page.addFiles({paths.at(4)});
         });
     fireAndForget(page.startAnalyze());
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QVERIFY(detectionStartButton(page)->text() != idle);
+    QTRY_COMPARE_WITH_TIMEOUT(detectionStartButton(page)->text(), idle, 20000);
     QVERIFY(wasAnalyzing);
     QVERIFY(!page.isAnalyzing());
     QVERIFY(last);
@@ -675,7 +679,8 @@ void TestFormatDetectionPage::changesDuringPass()
         page.clearFiles();
     });
     fireAndForget(page.startAnalyze());
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
+    QVERIFY(detectionStartButton(page)->text() != idle);
+    QTRY_COMPARE_WITH_TIMEOUT(detectionStartButton(page)->text(), idle, 20000);
     disconnect(watch);
     QVERIFY(!page.isAnalyzing());
     QCOMPARE(atClear.size(), taken.size());

@@ -10,6 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
@@ -85,6 +86,21 @@ inline bool shootSettled(QWidget *widget, const QString &name)
 inline std::optional<AppFeedbackEvent> notice(ProviderContainer &container)
 {
     return container.read(appFeedbackProvider);
+}
+
+// The id of the latest notice, 0 before any.
+inline int noticeId(ProviderContainer &container)
+{
+    const std::optional<AppFeedbackEvent> event = notice(container);
+    return event ? event->id : 0;
+}
+
+// Presses a start button and waits for the notice its run ends with.
+inline void clickAndAwaitNotice(ProviderContainer &container, QAbstractButton *start, int timeout = 20000)
+{
+    const int before = noticeId(container);
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(noticeId(container) != before, timeout);
 }
 
 // The visible button of a tree with this tooltip (the pages' icon buttons

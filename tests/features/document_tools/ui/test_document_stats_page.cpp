@@ -13,7 +13,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QTextCursor>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -34,6 +33,25 @@ QString mixedText(int bytes)
     for (int i = 0; i < repeats; ++i)
         text += unit;
     return text;
+}
+
+// The six figures the cards show, none while the empty hint shows: the count
+// runs off the UI thread, so a test waits for these.
+QStringList shownFigures(DocumentStatsPage &page)
+{
+    DocumentStatsPanel *panel = page.statsPanel();
+    return panel->showsEmptyHint() ? QStringList() : panel->cardValues();
+}
+
+// The figures the cards show for the editor's text once it is counted.
+QStringList figuresOfInput(DocumentStatsPage &page)
+{
+    const DocumentStats stats = DocumentStatsService::instance().analyze(page.input()->toPlainText()).stats;
+    QStringList figures;
+    for (const int value : {stats.charCount, stats.charCountNoSpaces, stats.wordCount, stats.lineCount,
+                            stats.paragraphCount, stats.sentenceCount})
+        figures << QString::number(value);
+    return figures;
 }
 
 } // namespace
@@ -69,9 +87,8 @@ void TestDocumentStatsPage::copyPutsReport()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
     DocumentStatsPage page(container);
     QVERIFY(page.copyButton()->isHidden());
-    QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
     page.input()->setPlainText(QStringLiteral("Go go GO"));
-    QTRY_COMPARE(analysed.size(), 1);
+    QTRY_COMPARE(shownFigures(page), figuresOfInput(page));
     QVERIFY(!page.copyButton()->isHidden());
     page.copyButton()->click();
     const QString expected = QStringLiteral("文档统计结果\n"
@@ -117,9 +134,8 @@ void TestDocumentStatsPage::spacesShowNoDistribution()
 {
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
     DocumentStatsPage page(container);
-    QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
     page.input()->setPlainText(QStringLiteral("     "));
-    QTRY_COMPARE(analysed.size(), 1);
+    QTRY_COMPARE(shownFigures(page), figuresOfInput(page));
     DocumentStatsPanel *panel = page.statsPanel();
     QVERIFY(!panel->showsEmptyHint());
     QCOMPARE(panel->cardValues().constFirst(), QStringLiteral("5"));
@@ -134,9 +150,8 @@ void TestDocumentStatsPage::firstCharacterAndDeletion()
     DocumentStatsPanel *panel = page.statsPanel();
     QVERIFY(panel->showsEmptyHint());
     QVERIFY(Screens::visibleTexts(panel).contains(QStringLiteral("输入文本后显示统计")));
-    QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
     QTest::keyClicks(page.input(), QStringLiteral("a"));
-    QTRY_COMPARE(analysed.size(), 1);
+    QTRY_COMPARE(shownFigures(page), figuresOfInput(page));
     QVERIFY(!panel->showsEmptyHint());
     QCOMPARE(panel->cardValues().constFirst(), QStringLiteral("1"));
     QTest::keyClick(page.input(), Qt::Key_Backspace);
@@ -188,7 +203,6 @@ void TestDocumentStatsPage::loadShowsFileName()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
     DocumentStatsPage page(container);
     page.show();
-    QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
     m_platform.filePicker->answers.push_back({path});
     waitForTask(page.loadFile());
     const FilePickRequest request = m_platform.filePicker->fileRequests.constLast();
@@ -197,7 +211,7 @@ void TestDocumentStatsPage::loadShowsFileName()
     QCOMPARE(page.loadedFileName(), QStringLiteral("notes.md"));
     QVERIFY(Screens::visibleTexts(&page).contains(QStringLiteral("notes.md")));
     QCOMPARE(page.input()->toPlainText(), QStringLiteral("第一行\n第二行。"));
-    QTRY_VERIFY(analysed.size() >= 1);
+    QTRY_COMPARE(shownFigures(page), figuresOfInput(page));
     QCOMPARE(page.stats()->chineseChars, 6);
     QCOMPARE(page.stats()->lineCount, 2);
     // Clear empties the input and forgets the file.
@@ -291,16 +305,15 @@ void TestDocumentStatsPage::loadedFileCountedOnItsBytes()
     const QString path = PageTestSupport::writeFile(dir, QStringLiteral("notes.txt"), bytes);
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
     DocumentStatsPage page(container);
-    QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
     m_platform.filePicker->answers.push_back({path});
     waitForTask(page.loadFile());
-    QTRY_VERIFY(analysed.size() >= 1);
+    QTRY_COMPARE(shownFigures(page), figuresOfInput(page));
     if (!edit.isEmpty()) {
         QVERIFY(page.countedOnFile());
         QTextCursor cursor(page.input()->document());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(edit);
-        QTRY_VERIFY(analysed.size() >= 2);
+        QTRY_COMPARE(shownFigures(page), figuresOfInput(page));
     }
     QCOMPARE(page.countedOnFile(), onFile);
     // The figures are those of the text the editor shows.
@@ -347,9 +360,8 @@ void TestDocumentStatsPage::readingTimeInPageLanguage()
     QFETCH(QString, shown);
     ProviderContainer container(Screens::languageOverrides(tag));
     DocumentStatsPage page(container);
-    QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
     page.input()->setPlainText(QString(chinese, QChar(0x5B57)));
-    QTRY_COMPARE(analysed.size(), 1);
+    QTRY_COMPARE(shownFigures(page), figuresOfInput(page));
     QCOMPARE(page.statsPanel()->readingTimeText(), shown);
     // The copied report keeps the service's own text.
     QVERIFY(DocumentStatsPage::report(*page.stats())
@@ -376,12 +388,11 @@ void TestDocumentStatsPage::screens()
             if (!dark)
                 QVERIFY(
                     PageTestSupport::shootSettled(&page, QStringLiteral("document_stats_empty_%1.png").arg(suffix)));
-            QSignalSpy analysed(&page, &DocumentStatsPage::analysed);
             page.input()->setPlainText(tag == QLatin1String("en_US")
                                            ? QStringLiteral("Document statistics count words, lines and sentences.\n\n"
                                                             "Frequent words appear as chips. Words words words 2024!")
                                            : sample);
-            QTRY_COMPARE(analysed.size(), 1);
+            QTRY_COMPARE(shownFigures(page), figuresOfInput(page));
             if (tag == QLatin1String("en_US")) {
                 const QStringList texts = Screens::visibleTexts(&page);
                 QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1Char('|'))));

@@ -40,7 +40,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QDropEvent>
 #include <QtGui/QMouseEvent>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -335,13 +334,12 @@ void TestDocumentToolPages::mergeOutputNames()
     ProviderContainer container;
     useEnglish(container);
     PdfMergePage page(container);
-    QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
     auto add = page.addFilesFromPaths({one});
     QTRY_COMPARE(page.files().size(), 1);
     toolPageChild<QLineEdit>(&page, QStringLiteral("document_tool_merge_pdf_field_output_name"))->setText(name);
     m_platform.filePicker->answers.push_back({out});
-    toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    PageTestSupport::clickAndAwaitNotice(
+        container, toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart()));
     QVERIFY2(QFileInfo::exists(QDir(out).filePath(written)), qPrintable(QDir(out).entryList().join(',')));
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Merge successful, 1 page(s): ") + written);
 }
@@ -390,10 +388,9 @@ void TestDocumentToolPages::mergeWholeRun()
              QStringLiteral("Total Pages: 5"));
     page.grab().save(toolPageScreenshotPath(QStringLiteral("document_pdf_merge_files.png")));
 
-    QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
     m_platform.filePicker->answers.push_back({dir.path()});
-    toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    PageTestSupport::clickAndAwaitNotice(
+        container, toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart()));
     QCOMPARE(m_platform.filePicker->folderRequests.last().title, QStringLiteral("Select Output Folder"));
     // The picker opens beside the first file.
     QCOMPARE(m_platform.filePicker->folderRequests.last().initialDirectory, QFileInfo(five).absolutePath());
@@ -406,8 +403,8 @@ void TestDocumentToolPages::mergeWholeRun()
     // A reversed range reads low to high; the folder is kept, the name is free.
     setRange(0, QStringLiteral("3-1"));
     const int asked = int(m_platform.filePicker->folderRequests.size());
-    toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 20000);
+    PageTestSupport::clickAndAwaitNotice(
+        container, toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart()));
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Merge successful, 5 page(s): merged_1.pdf"));
     QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("merged_1.pdf")))),
@@ -419,8 +416,8 @@ void TestDocumentToolPages::mergeWholeRun()
     toolPageChild<QToolButton>(&page, MCPDebugKeys::outputFolderClear())->click();
     QVERIFY(!page.outputDirectory());
     m_platform.filePicker->answers.push_back({dir.path()});
-    toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 3, 20000);
+    PageTestSupport::clickAndAwaitNotice(
+        container, toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart()));
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked + 1);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("Merge successful, 7 page(s): merged_2.pdf"));
 }
@@ -509,7 +506,6 @@ void TestDocumentToolPages::mergeNotPdfFails()
     ProviderContainer container;
     useEnglish(container);
     PdfMergePage page(container);
-    QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
     dropPaths(page.findChild<DocumentDropZone *>(), {fake, two});
     QTRY_COMPARE(page.files().size(), 2);
     QCOMPARE(page.files().at(0).pageCount, 0);
@@ -521,8 +517,8 @@ void TestDocumentToolPages::mergeNotPdfFails()
     QCOMPARE(mark->toolTip(),
              QStringLiteral("\"fake.pdf\" cannot be read: it is not a valid PDF file, or it is damaged"));
     const int asked = int(m_platform.filePicker->folderRequests.size());
-    toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    PageTestSupport::clickAndAwaitNotice(
+        container, toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart()));
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QCOMPARE(event->severity, AppFeedbackSeverity::error);
@@ -552,7 +548,6 @@ void TestDocumentToolPages::mergeNamesEveryUnreadableFile()
     ProviderContainer container(Screens::languageOverrides(language));
     auto *page = new PdfMergePage(container);
     FeedbackFrame frame(container, page, QSize(1280, 860));
-    QSignalSpy finished(page, &PdfMergePage::mergeFinished);
     dropPaths(page->findChild<DocumentDropZone *>(), {broken, good, notes});
     QTRY_COMPARE(page->files().size(), 3);
     QVERIFY(page->files().at(0).problem);
@@ -567,8 +562,8 @@ void TestDocumentToolPages::mergeNamesEveryUnreadableFile()
     }
     QVERIFY(!toolPageCards(page).at(1)->findChild<QLabel *>(MCPDebugKeys::pdfMergeFileUnreadable()));
     const int asked = int(m_platform.filePicker->folderRequests.size());
-    toolPageChild<QPushButton>(page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    PageTestSupport::clickAndAwaitNotice(
+        container, toolPageChild<QPushButton>(page, MCPDebugKeys::documentToolMergePdfActionStart()));
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
@@ -600,13 +595,14 @@ void TestDocumentToolPages::mergeCancelledFolderClearsBusy()
     ProviderContainer container;
     useEnglish(container);
     PdfMergePage page(container);
-    QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
     auto add = page.addFilesFromPaths({two});
     QTRY_COMPARE(page.files().size(), 1);
     m_platform.filePicker->answers.clear();
     auto *start = toolPageChild<DocumentStartButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart());
+    const qsizetype asked = m_platform.filePicker->folderRequests.size();
     start->click();
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE(m_platform.filePicker->folderRequests.size(), asked + 1);
+    QTRY_VERIFY(!start->isBusy());
     QVERIFY(!page.isProcessing());
     QVERIFY(!start->isBusy());
     QVERIFY(start->isEnabled());
@@ -644,10 +640,9 @@ void TestDocumentToolPages::mergeListOperations()
     QVERIFY(page.files().at(3).entryId != page.files().at(2).entryId);
     toolPageCards(&page).at(3)->findChild<QToolButton *>(MCPDebugKeys::pdfMergePreview())->click();
     QTRY_COMPARE(m_platform.opener->openedFiles, QStringList{a});
-    QSignalSpy finished(&page, &PdfMergePage::mergeFinished);
     m_platform.filePicker->answers.push_back({dir.path()});
-    toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart())->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    PageTestSupport::clickAndAwaitNotice(
+        container, toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart()));
     QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("merged.pdf")))),
              (QList<double>{201, 301, 101, 101}));
 
@@ -792,11 +787,9 @@ void TestDocumentToolPages::imagesWholeRun()
     QCOMPARE(page.pageSize(), PdfImagePageSize::letter);
     QCOMPARE(page.findChild<DocumentStatsBox *>()->value(2), QStringLiteral("3 页"));
 
-    QSignalSpy finished(&page, &ImagesToPdfPage::convertFinished);
     m_platform.filePicker->answers.push_back({out});
     auto *start = toolPageChild<QPushButton>(&page, QStringLiteral("document_tool_images_to_pdf_action_start"));
-    start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    PageTestSupport::clickAndAwaitNotice(container, start);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("PDF 创建成功，共 3 页：images.pdf"));
     const QList<PdfPageLook> pages =
         inspectPages(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("images.pdf"))));
@@ -804,8 +797,7 @@ void TestDocumentToolPages::imagesWholeRun()
     for (const PdfPageLook &look : pages)
         QCOMPARE(look.mediaBox, (QList<double>{0, 0, 612, 792}));
 
-    start->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 20000);
+    PageTestSupport::clickAndAwaitNotice(container, start);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("PDF 创建成功，共 3 页：images_1.pdf"));
     QVERIFY(QFileInfo::exists(QDir(out).filePath(QStringLiteral("images_1.pdf"))));
 

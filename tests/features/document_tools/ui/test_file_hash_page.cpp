@@ -320,7 +320,6 @@ void TestFileHashPage::largeFileKeepsWindowResponsive()
             ++ticksWhileCalculating;
     });
     timer.start();
-    QSignalSpy finished(&page, &FileHashPage::calculationFinished);
     m_platform.filePicker->answers.push_back({path});
     auto select = page.selectFile();
     QVERIFY(page.isCalculating());
@@ -328,7 +327,8 @@ void TestFileHashPage::largeFileKeepsWindowResponsive()
     QVERIFY(hashSelectorPart(page, MCPDebugKeys::text::fileHashSpinner)->isVisible());
     QVERIFY(!hashSelectorButton(page, MCPDebugKeys::text::fileHashClear)->isVisible());
     QVERIFY(!hashSelectorButton(page, MCPDebugKeys::text::fileHashRecalculate)->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+    // The spinner goes once the calculation has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(!hashSelectorPart(page, MCPDebugKeys::text::fileHashSpinner)->isVisible(), 120000);
     waitForTask(std::move(select));
     QVERIFY2(ticksWhileCalculating >= 3, qPrintable(QString::number(ticksWhileCalculating)));
     QVERIFY(page.result());

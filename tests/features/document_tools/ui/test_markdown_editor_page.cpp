@@ -13,7 +13,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QTextDocument>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -188,9 +187,11 @@ void TestMarkdownEditorPage::newOnModifiedDocument()
 
     // Save with the save dialog cancelled keeps the document.
     page.newFile();
-    QSignalSpy saved(&page, &MarkdownEditorPage::saveFinished);
+    const qsizetype asked = m_platform.filePicker->saveRequests.size();
     pressDialogButton(page, QStringLiteral("Save"));
-    QTRY_COMPARE(saved.size(), 1);
+    // The save asks for a place and is over once the page is no longer saving.
+    QTRY_COMPARE(m_platform.filePicker->saveRequests.size(), asked + 1);
+    QTRY_VERIFY(!page.isSaving());
     QCOMPARE(page.text(), QStringLiteral("draft"));
     QVERIFY(page.isModified());
     QVERIFY(!page.currentPath());
@@ -200,7 +201,8 @@ void TestMarkdownEditorPage::newOnModifiedDocument()
     m_platform.filePicker->answers.push_back({target});
     page.newFile();
     pressDialogButton(page, QStringLiteral("Save"));
-    QTRY_COMPARE(saved.size(), 2);
+    QTRY_COMPARE(m_platform.filePicker->saveRequests.size(), asked + 2);
+    QTRY_VERIFY(!page.isSaving());
     QTRY_COMPARE(page.text(), MarkdownEditorPage::defaultContent(container));
     QCOMPARE(PageTestSupport::readFile(target), QByteArray("draft"));
     QVERIFY(!page.isModified());
@@ -267,10 +269,10 @@ void TestMarkdownEditorPage::saveAfterOpenWritesBack()
     const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("plain.txt")), "# 标题\n");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
-    QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
     m_platform.filePicker->answers.push_back({path});
     waitForTask(page.openFile());
-    QTRY_COMPARE(opened.size(), 1);
+    // The title names the file once it is read.
+    QTRY_COMPARE(page.titleText(), QStringLiteral("plain.txt"));
     QCOMPARE(m_platform.filePicker->fileRequests.constLast().extensions,
              (QStringList{QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("txt")}));
     QCOMPARE(page.text(), QStringLiteral("# 标题\n"));
@@ -292,12 +294,12 @@ void TestMarkdownEditorPage::openNotUtf8KeepsText()
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
     modify(page, QStringLiteral("mine"));
-    QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
     // Discard is needed first: the document is modified.
     waitForTask(page.openFile());
     m_platform.filePicker->answers.push_back({path});
     pressDialogButton(page, QStringLiteral("Discard Changes"));
-    QTRY_COMPARE(opened.size(), 1);
+    // The refusal is the open's last step.
+    QTRY_VERIFY(PageTestSupport::notice(container));
     QCOMPARE(page.text(), QStringLiteral("mine"));
     QVERIFY(page.isModified());
     QVERIFY(!page.currentPath());
@@ -359,10 +361,9 @@ void TestMarkdownEditorPage::saveReplacesByRename()
     const QString path = PageTestSupport::writeFile(dir.filePath(QStringLiteral("doc.md")), "first");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
-    QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
     m_platform.filePicker->answers.push_back({path});
     waitForTask(page.openFile());
-    QTRY_COMPARE(opened.size(), 1);
+    QTRY_COMPARE(page.titleText(), QStringLiteral("doc.md"));
     const ino_t before = inodeOf(path);
     QVERIFY(before != 0);
     modify(page, QStringLiteral("second"));
@@ -380,10 +381,9 @@ void TestMarkdownEditorPage::failedSaveKeepsPathAndMark()
     const QString path = PageTestSupport::writeFile(folder + QStringLiteral("/doc.md"), "first");
     ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     MarkdownEditorPage page(container);
-    QSignalSpy opened(&page, &MarkdownEditorPage::openFinished);
     m_platform.filePicker->answers.push_back({path});
     waitForTask(page.openFile());
-    QTRY_COMPARE(opened.size(), 1);
+    QTRY_COMPARE(page.titleText(), QStringLiteral("doc.md"));
     modify(page, QStringLiteral("second"));
     // The folder goes away, so no temporary file can be made beside the target.
     QVERIFY(QDir(folder).removeRecursively());

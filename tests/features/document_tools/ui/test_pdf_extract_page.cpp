@@ -233,12 +233,11 @@ void TestPdfExtractPage::outOfRangeRefusesStart()
              QStringLiteral("Page 15 is out of range (max 10)"));
     QCOMPARE(page.selectedPages(), (std::set<int>{4, 5, 6, 7, 8, 9, 10}));
     QVERIFY(extractStartButton(&page)->isEnabled());
-    QSignalSpy finished(&page, &PdfExtractPage::extractFinished);
     const int asked = int(m_platform.filePicker->saveRequests.size());
     extractStartButton(&page)->click();
-    QTRY_COMPARE(finished.count(), 1);
+    // A refused range ends in the result card, without a notice.
+    QTRY_COMPARE(extractResultTitle(&page), QStringLiteral("Page range is invalid"));
     QCOMPARE(int(m_platform.filePicker->saveRequests.size()), asked);
-    QCOMPARE(extractResultTitle(&page), QStringLiteral("Page range is invalid"));
     QCOMPARE(extractResultMessage(&page), QStringLiteral("Page 15 is out of range (max 10)"));
     QVERIFY(!page.result()->success);
     QVERIFY(!PageTestSupport::notice(container));
@@ -321,9 +320,7 @@ void TestPdfExtractPage::extractionWritesChosenPages()
              QStringLiteral("Select a PDF file to extract pages from"));
     typeRange(&page, QStringLiteral("4, 2"));
     m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("picked.txt"))});
-    QSignalSpy finished(&page, &PdfExtractPage::extractFinished);
-    extractStartButton(&page)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    PageTestSupport::clickAndAwaitNotice(container, extractStartButton(&page));
     const SavePathRequest asked = m_platform.filePicker->saveRequests.last();
     QCOMPARE(asked.suggestedName, QStringLiteral("scan.final_pages.pdf"));
     QCOMPARE(asked.extensions, QStringList{"pdf"});
@@ -356,12 +353,9 @@ void TestPdfExtractPage::secondExtractionWritesBeside()
     QTRY_VERIFY(page.outputPath());
     QCOMPARE(page.findChild<OutputFolderSelector *>()->folderLabel(), QStringLiteral("out.pdf"));
     typeRange(&page, QStringLiteral("1-2"));
-    QSignalSpy finished(&page, &PdfExtractPage::extractFinished);
-    extractStartButton(&page)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+    PageTestSupport::clickAndAwaitNotice(container, extractStartButton(&page));
     typeRange(&page, QStringLiteral("3"));
-    extractStartButton(&page)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2, 20000);
+    PageTestSupport::clickAndAwaitNotice(container, extractStartButton(&page));
     QCOMPARE(int(m_platform.filePicker->saveRequests.size()), asked + 1);
     QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("out.pdf")))), (QList<double>{100, 101}));
     QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("out_1.pdf")))), (QList<double>{102}));
@@ -386,9 +380,9 @@ void TestPdfExtractPage::lateAnswersOfEarlierLoadDropped()
     QCOMPARE(page.pageCount(), 3);
 
     service.holdRender.insert(a);
-    QSignalSpy loaded(&page, &PdfExtractPage::fileLoaded);
     auto second = page.loadFile(a);
-    QTRY_COMPARE(loaded.count(), 1);
+    // Its pages are held back: the loading row shows once the file is open.
+    QTRY_VERIFY(PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QTRY_VERIFY(service.renderProgress.contains(a));
     const PdfDocumentOperations::Progress lateProgress = service.renderProgress.value(a);
     QVERIFY(PdfPageTests::loadAndRender(page, b));
@@ -411,9 +405,9 @@ void TestPdfExtractPage::reselectDuringRendering()
     page.resize(1280, 850);
     page.show();
     service.holdRender.insert(a);
-    QSignalSpy loaded(&page, &PdfExtractPage::fileLoaded);
     auto loading = page.loadFile(a);
-    QTRY_COMPARE(loaded.count(), 1);
+    // Its pages are held back: the loading row shows once the file is open.
+    QTRY_VERIFY(PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     m_platform.filePicker->answers.push_back({dir.filePath(QStringLiteral("x.pdf"))});
     auto choosing = page.selectOutputPath();
     QTRY_VERIFY(page.outputPath());

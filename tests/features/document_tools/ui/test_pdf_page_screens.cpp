@@ -70,26 +70,23 @@ void TestPdfPageScreens::pages()
     const QString tag = language + (dark ? QStringLiteral("_dark") : QString());
     std::unique_ptr<QWidget> page;
     QSignalSpy *rendered = nullptr;
-    QSignalSpy *finished = nullptr;
     if (screen == QLatin1String("split")) {
         auto *split = new PdfSplitPage(container);
         page.reset(split);
         rendered = new QSignalSpy(split, &PdfSplitPage::thumbnailsFinished);
-        finished = new QSignalSpy(split, &PdfSplitPage::splitFinished);
     } else {
         auto *extract = new PdfExtractPage(container);
         page.reset(extract);
         rendered = new QSignalSpy(extract, &PdfExtractPage::thumbnailsFinished);
-        finished = new QSignalSpy(extract, &PdfExtractPage::extractFinished);
     }
     std::unique_ptr<QSignalSpy> ownRendered(rendered);
-    std::unique_ptr<QSignalSpy> ownFinished(finished);
     page->resize(1280, 850);
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page.get()));
     QVERIFY(Screens::shoot(page.get(), QStringLiteral("document_pdf_%1_empty_%2.png").arg(screen, tag)));
 
     QTemporaryDir out;
+    const int noticeBefore = PageTestSupport::noticeId(container);
     if (auto *split = qobject_cast<PdfSplitPage *>(page.get())) {
         auto loading = split->loadFile(m_source);
         QTRY_VERIFY_WITH_TIMEOUT(rendered->count() == 1, 20000);
@@ -105,7 +102,8 @@ void TestPdfPageScreens::pages()
         m_platform.filePicker->answers.push_back({out.filePath(QStringLiteral("picked.pdf"))});
         page->findChild<QPushButton *>(MCPDebugKeys::documentToolExtractPdfPagesActionStart())->click();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(finished->count() == 1, 20000);
+    // Both runs end with their notice.
+    QTRY_VERIFY_WITH_TIMEOUT(PageTestSupport::noticeId(container) != noticeBefore, 20000);
     QCoreApplication::processEvents();
     QVERIFY(Screens::shoot(page.get(), QStringLiteral("document_pdf_%1_done_%2.png").arg(screen, tag)));
 

@@ -86,7 +86,7 @@ private Q_SLOTS:
     void closedDuringSplit();
 
 private:
-    void start(PdfSplitPage &page, const QString &folder);
+    void start(ProviderContainer &container, PdfSplitPage &page, const QString &folder);
 
     FakePlatform m_platform;
 };
@@ -97,13 +97,13 @@ void TestPdfSplitPage::initTestCase()
     Screens::applyLook();
 }
 
-void TestPdfSplitPage::start(PdfSplitPage &page, const QString &folder)
+// Every split that runs ends with its notice.
+void TestPdfSplitPage::start(ProviderContainer &container, PdfSplitPage &page, const QString &folder)
 {
-    QSignalSpy finished(&page, &PdfSplitPage::splitFinished);
     if (!folder.isEmpty())
         m_platform.filePicker->answers.push_back({folder});
-    page.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->click();
-    QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
+    PageTestSupport::clickAndAwaitNotice(
+        container, page.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart()), 30000);
 }
 
 void TestPdfSplitPage::estimates_data()
@@ -179,7 +179,7 @@ void TestPdfSplitPage::splitByPageCount()
     QCOMPARE(page.pagesPerFile(), typed.toInt());
     QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
              QStringLiteral("预计生成 %1 个文件").arg(partSizes.size()));
-    start(page, out);
+    start(container, page, out);
     QStringList expected;
     for (int k = 1; k <= partSizes.size(); ++k)
         expected << QStringLiteral("report_part_%1.pdf").arg(k);
@@ -223,7 +223,7 @@ void TestPdfSplitPage::splitEachPage()
     QCOMPARE(page.mode(), PdfSplitMode::everyPage);
     QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
              QStringLiteral("预计生成 7 个文件"));
-    start(page, out);
+    start(container, page, out);
     QCOMPARE(m_platform.filePicker->folderRequests.last().title, QStringLiteral("选择输出文件夹"));
     QStringList expected;
     for (int n = 1; n <= 7; ++n)
@@ -279,7 +279,7 @@ void TestPdfSplitPage::fullDiskKeepsWrittenParts()
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeEachPage())->click();
-    start(page, out);
+    start(container, page, out);
     const int written = int(splitPdfsIn(out).size());
     QVERIFY(written > 0 && written < 40);
     QCOMPARE(splitResultTitle(&page), QStringLiteral("拆分失败"));
@@ -355,7 +355,7 @@ void TestPdfSplitPage::emptyRangeFails()
     page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeByRange())->click();
     QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
              QStringLiteral("预计生成 0 个文件"));
-    start(page, dir.path());
+    start(container, page, dir.path());
     QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::error);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("拆分失败：未指定页面范围"));
     QCOMPARE(splitResultTitle(&page), QStringLiteral("拆分失败"));
@@ -379,7 +379,7 @@ void TestPdfSplitPage::rangePastEndWarns()
     QCOMPARE(page.rangeText(), QStringLiteral("1-5, 8, 10-15"));
     QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
              QStringLiteral("预计生成 3 个文件"));
-    start(page, out);
+    start(container, page, out);
     QCOMPARE(splitPdfsIn(out), (QStringList{"twelve_1-5.pdf", "twelve_10-15.pdf", "twelve_8-8.pdf"}));
     QCOMPARE(pageWidths(PageTestSupport::readFile(QDir(out).filePath(QStringLiteral("twelve_10-15.pdf")))),
              widthsFrom(109, 3));
@@ -401,7 +401,7 @@ void TestPdfSplitPage::warningsShowAtMostThree()
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     page.setMode(PdfSplitMode::byRange);
     page.setRangeText(QStringLiteral("7, 8, 9, 10, 1"));
-    start(page, dir.path());
+    start(container, page, dir.path());
     QCOMPARE(splitResultMessage(&page),
              QStringLiteral("已生成 1 个文件，4 项失败：范围 7-7 没有有效页面；范围 8-8 没有有效页面；"
                             "范围 9-9 没有有效页面"));
@@ -438,9 +438,8 @@ void TestPdfSplitPage::unreadableRangeRefusedAsOnExtract()
     QVERIFY(PdfPageTests::loadAndRender(split, source));
     split.setMode(PdfSplitMode::byRange);
     split.setRangeText(text);
-    QSignalSpy splitDone(&split, &PdfSplitPage::splitFinished);
-    split.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->click();
-    QTRY_COMPARE(splitDone.count(), 1);
+    PageTestSupport::clickAndAwaitNotice(
+        splitContainer, split.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart()));
     QCOMPARE(splitResultMessage(&split), message);
     QCOMPARE(PageTestSupport::notice(splitContainer)->severity, AppFeedbackSeverity::error);
     QVERIFY2(PageTestSupport::notice(splitContainer)->message.endsWith(message),
@@ -480,7 +479,7 @@ void TestPdfSplitPage::takenNameGetsNext()
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     page.setPagesPerFile(5);
-    start(page, dir.path());
+    start(container, page, dir.path());
     QCOMPARE(PageTestSupport::readFile(dir.filePath(QStringLiteral("doc_part_1.pdf"))), kept);
     QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("doc_part_1_1.pdf")))),
              widthsFrom(100, 2));
@@ -559,9 +558,9 @@ void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()
 
     // A's thumbnails and progress arrive while B is loaded.
     service.holdRender.insert(a);
-    QSignalSpy loaded(&page, &PdfSplitPage::fileLoaded);
     auto second = page.loadFile(a);
-    QTRY_COMPARE(loaded.count(), 1);
+    // Its pages are held back: the loading row shows once the file is open.
+    QTRY_VERIFY(PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QTRY_VERIFY(service.renderProgress.contains(a));
     const PdfDocumentOperations::Progress lateProgress = service.renderProgress.value(a);
     QVERIFY(PdfPageTests::loadAndRender(page, b));
@@ -586,9 +585,9 @@ void TestPdfSplitPage::reselectDuringRendering()
     page.resize(1280, 850);
     page.show();
     service.holdRender.insert(a);
-    QSignalSpy loaded(&page, &PdfSplitPage::fileLoaded);
     auto loading = page.loadFile(a);
-    QTRY_COMPARE(loaded.count(), 1);
+    // Its pages are held back: the loading row shows once the file is open.
+    QTRY_VERIFY(PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QVERIFY(page.isLoadingThumbnails());
     QVERIFY(PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QVERIFY(page.findChild<PdfPageGridView *>()->isSpinning());

@@ -20,6 +20,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -74,6 +75,29 @@ void setTexts(TextDiffPage &page, const QString &left, const QString &right)
 {
     page.panel(DiffSide::left)->editor()->setPlainText(left);
     page.panel(DiffSide::right)->editor()->setPlainText(right);
+}
+
+// The stats bar's chips as they read, in order.
+QStringList diffChipTexts(const QWidget *page)
+{
+    QStringList texts;
+    for (const QWidget *chip : page->findChildren<QWidget *>(MCPDebugKeys::textDiffStatChip()))
+        for (const QLabel *label : chip->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+    return texts;
+}
+
+const QLabel *similarityLabel(const QWidget *page)
+{
+    return page->findChild<QLabel *>(MCPDebugKeys::textDiffSimilarity());
+}
+
+// The colour the similarity line is drawn in, as its style sets it.
+bool similarityShownIn(const QWidget *page, const QColor &colour)
+{
+    return similarityLabel(page)->styleSheet().contains(QStringLiteral("color: ") + cssColor(colour)
+                                                        + QLatin1Char(';'));
 }
 
 } // namespace
@@ -157,11 +181,11 @@ void TestTextDiffPage::modifiedLine()
     setTexts(page, QStringLiteral("a\nb\nc"), QStringLiteral("a\nx\nc"));
     waitForTask(page.compare());
     QVERIFY(!page.findChild<DiffStatsBar *>()->isHidden());
-    QCOMPARE(page.findChild<DiffStatsBar *>()->chipTexts(),
+    QCOMPARE(diffChipTexts(&page),
              (QStringList{"Same: 2 lines", "Added: 0 lines", "Removed: 0 lines", "Modified: 1 line"}));
-    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityText(), QStringLiteral("Similarity: 66.7%"));
+    QCOMPARE(similarityLabel(&page)->text(), QStringLiteral("Similarity: 66.7%"));
     const ThemeData theme = toolKitTheme(container);
-    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityColor(), ThemeDataVisualX::statusVisual(theme).warning);
+    QVERIFY(similarityShownIn(&page, ThemeDataVisualX::statusVisual(theme).warning));
     const QList<Line> left{
         {DiffType::same, 1, "a", ""}, {DiffType::modified, 2, "b", "edit"}, {DiffType::same, 3, "c", ""}};
     const QList<Line> right{
@@ -178,10 +202,9 @@ void TestTextDiffPage::identicalTexts()
     TextDiffPage page(container);
     setTexts(page, QStringLiteral("one\ntwo"), QStringLiteral("one\ntwo"));
     waitForTask(page.compare());
-    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityText(), QStringLiteral("Similarity: 100.0%"));
-    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityColor(),
-             ThemeDataVisualX::statusVisual(toolKitTheme(container)).success);
-    QCOMPARE(page.findChild<DiffStatsBar *>()->chipTexts().first(), QStringLiteral("Same: 2 lines"));
+    QCOMPARE(similarityLabel(&page)->text(), QStringLiteral("Similarity: 100.0%"));
+    QVERIFY(similarityShownIn(&page, ThemeDataVisualX::statusVisual(toolKitTheme(container)).success));
+    QCOMPARE(diffChipTexts(&page).first(), QStringLiteral("Same: 2 lines"));
 }
 
 void TestTextDiffPage::swappedLines()
@@ -204,22 +227,23 @@ void TestTextDiffPage::compareAgainAndBusyState()
     auto *button = page.findChild<QToolButton *>(MCPDebugKeys::textDiffCompare());
     QCOMPARE(button->toolTip(), QStringLiteral("Start Compare"));
     setTexts(page, numbered(QStringLiteral("l"), 400), numbered(QStringLiteral("r"), 400));
-    QSignalSpy finished(&page, &TextDiffPage::compareFinished);
     auto first = page.compare();
     QVERIFY(page.isComparing());
     QVERIFY(!button->isEnabled());
     QCOMPARE(button->toolTip(), QStringLiteral("Comparing..."));
-    // A second press while busy starts nothing.
+    // A second press while busy starts nothing: it returns at once, the first still running.
     waitForTask(page.compare());
+    QVERIFY(page.isComparing());
+    QCOMPARE(button->toolTip(), QStringLiteral("Comparing..."));
     waitForTask(std::move(first));
-    QCOMPARE(finished.count(), 1);
     QVERIFY(!page.isComparing());
     QVERIFY(button->isEnabled());
     QCOMPARE(button->toolTip(), QStringLiteral("Start Compare"));
     QCOMPARE(page.result()->modifiedLines, 400);
     // In result mode the same texts are compared again.
     button->click();
-    QTRY_COMPARE(finished.count(), 2);
+    QVERIFY(!button->isEnabled());
+    QTRY_VERIFY(button->isEnabled());
     QCOMPARE(page.result()->modifiedLines, 400);
     QVERIFY(page.panel(DiffSide::right)->showsBlocks());
 }
@@ -241,7 +265,7 @@ void TestTextDiffPage::tooLargeKeepsPreviousResult()
              qPrintable(notice(container)->message));
     QCOMPARE(*page.result(), previous);
     QVERIFY(page.panel(DiffSide::left)->showsBlocks());
-    QCOMPARE(page.findChild<DiffStatsBar *>()->similarityText(), QStringLiteral("Similarity: 50.0%"));
+    QCOMPARE(similarityLabel(&page)->text(), QStringLiteral("Similarity: 50.0%"));
     QVERIFY(!page.isComparing());
 }
 

@@ -24,6 +24,14 @@ inline std::optional<AppFeedbackEvent> lastImageToolFeedback(ProviderContainer &
     return container.read(appFeedbackProvider);
 }
 
+// The id of the latest notice, 0 before any: a run's last step is its
+// notice, so a test waits for this to move on.
+inline int lastImageToolNoticeId(ProviderContainer &container)
+{
+    const std::optional<AppFeedbackEvent> event = lastImageToolFeedback(container);
+    return event ? event->id : 0;
+}
+
 // Lets the background jobs a page started finish and their results arrive.
 inline void settleImageToolWork()
 {

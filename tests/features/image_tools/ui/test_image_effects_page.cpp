@@ -25,7 +25,6 @@
 #include <QtCore/QTimer>
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -51,9 +50,9 @@ QString effectsPicture(const QTemporaryDir &dir, const QString &name, int width 
 // A page with a loaded picture and its first frame shown.
 void loadEffectsPicture(ImageEffectsPage &page, const QString &path)
 {
-    QSignalSpy loaded(&page, &ImageEffectsPage::pictureLoaded);
     page.setPicture(SinglePictureSource::picked(path));
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000); // the load may end before this line
+    const EffectsPreview *preview = page.findChild<EffectsPreview *>();
+    QTRY_VERIFY_WITH_TIMEOUT(preview->loadState() != EffectsPreview::Load::loading, 30000);
 }
 
 // Waits until the pipeline is idle: the frame of the current values shows.
@@ -654,7 +653,6 @@ void TestImageEffectsPage::busyPageKeepsTicking()
     m_platform.filePicker->answers.push_back({out.path()});
     waitForTask(page.selectOutputDir());
     ticks = 0;
-    QSignalSpy finished(&page, &ImageEffectsPage::saveFinished);
     auto save = page.saveImage();
     QVERIFY(page.isProcessing());
     QCOMPARE(page.bottomBar()->primaryButton()->text().trimmed(), QStringLiteral("处理中..."));
@@ -664,7 +662,7 @@ void TestImageEffectsPage::busyPageKeepsTicking()
     // Settings stay usable meanwhile; the save keeps the values of its start.
     values.filter = QStringLiteral("mono");
     page.setAdjustments(values);
-    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.bottomBar()->isLoading(), 120000);
     QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
     QVERIFY(!page.isProcessing());
     QCOMPARE(imageNames(out.path()), QStringList{"large_effect.jpg"});

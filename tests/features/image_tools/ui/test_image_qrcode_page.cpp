@@ -38,7 +38,6 @@
 #include <QtCore/QThreadPool>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -474,11 +473,10 @@ void TestImageQrcodePage::cancelledFolderPickerSavesNothing()
     QTemporaryDir dir;
     ProviderContainer container(imageToolFallbackTexts());
     ImageQRCodePage page(container);
-    QSignalSpy finished(&page, &ImageQRCodePage::saveFinished);
     waitForTask(page.saveQRCode());
+    // Every save that runs ends in a notice; none came.
     QVERIFY(!lastImageToolFeedback(container));
     QVERIFY(page.generateState().outputDir.isEmpty());
-    QCOMPARE(finished.size(), 0);
     QVERIFY(!page.generateState().isSaving);
     // Empty content warns before any picker.
     page.setContent({});
@@ -506,18 +504,15 @@ void TestImageQrcodePage::decodeDrops()
     ImageQRCodePage page(container, 1);
     page.resize(1280, 860);
     page.show();
-    QSignalSpy handled(&page, &ImageQRCodePage::dropHandled);
     dropPaths(page.decodeTab()->uploadArea(), {dir.filePath(QStringLiteral("x.gif")), upper});
-    QTRY_COMPARE(handled.size(), 1);
+    QTRY_COMPARE(page.decodeTab()->shownText(), QStringLiteral("upper case"));
     QCOMPARE(page.decodeState().imagePath, upper);
-    QCOMPARE(page.decodeTab()->shownText(), QStringLiteral("upper case"));
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
     QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("二维码识别完成"));
 
     dropPaths(page.decodeTab()->uploadArea(), {dir.filePath(QStringLiteral("folder"))});
-    QTRY_COMPARE(handled.size(), 2);
+    QTRY_COMPARE(page.decodeTab()->shownText(), QStringLiteral("nested"));
     QCOMPARE(page.decodeState().imagePath, nested);
-    QCOMPARE(page.decodeTab()->shownText(), QStringLiteral("nested"));
 
     waitForTask(page.handleDroppedFilesForDecode(
         {text, dir.filePath(QStringLiteral("x.gif")), dir.filePath(QStringLiteral("empty"))}));
@@ -531,9 +526,8 @@ void TestImageQrcodePage::decodeDrops()
     QCOMPARE(page.decodeTab()->resultView(), QStringLiteral("empty"));
     QVERIFY(page.decodeTab()->selectButton()->isVisible());
     m_platform.filePicker->answers.push_back({upper});
-    QSignalSpy decoded(&page, &ImageQRCodePage::decodeFinished);
     QTest::mouseClick(page.decodeTab()->uploadArea(), Qt::LeftButton);
-    QTRY_COMPARE(decoded.size(), 1);
+    QTRY_COMPARE(page.decodeTab()->shownText(), QStringLiteral("upper case"));
     QCOMPARE(m_platform.filePicker->fileRequests.last().extensions, (QStringList{"jpg", "jpeg", "png", "webp"}));
     QCOMPARE(page.decodeState().imagePath, upper);
 }
@@ -612,14 +606,15 @@ void TestImageQrcodePage::newerDecodeWins()
     };
     ProviderContainer container(imageToolFallbackTexts({fakeQRCodeService(decode)}));
     ImageQRCodePage page(container, 1);
-    QSignalSpy finished(&page, &ImageQRCodePage::decodeFinished);
     fireAndForget(page.decodeImageFile(QStringLiteral("/in/first.png")));
     QVERIFY(page.decodeState().isDecoding);
     waitForTask(page.decodeImageFile(QStringLiteral("/in/second.png")));
     QCOMPARE(page.decodeTab()->shownText(), QStringLiteral("second.png"));
+    const int noticeOfSecond = lastImageToolNoticeId(container);
     clock.advance(100ms);
     settleImageToolWork();
-    QCOMPARE(finished.size(), 1);
+    // The superseded decode ends without a notice of its own.
+    QCOMPARE(lastImageToolNoticeId(container), noticeOfSecond);
     QCOMPARE(page.decodeState().imagePath, QStringLiteral("/in/second.png"));
     QCOMPARE(page.decodeState().decodedContent, QStringLiteral("second.png"));
     QVERIFY(!page.decodeState().isDecoding);

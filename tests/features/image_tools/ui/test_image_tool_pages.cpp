@@ -347,14 +347,14 @@ void TestImageToolPages::compressWholeRun()
     QTRY_VERIFY(page.findChild<ImageGridPreview *>()->hasThumbnail());
     page.grab().save(screenshotPath(QStringLiteral("image_compress_list.png")));
 
-    QSignalSpy finished(&page, &ImageCompressPage::runFinished);
+    const int noticeBefore = lastImageToolNoticeId(container);
     // The bar may still be settling in on a busy machine: click it once it can be hit.
     QTRY_VERIFY(clickable(buttonNamed(&page, MCPDebugKeys::actionBottomBarPrimary())));
     QTest::mouseClick(buttonNamed(&page, MCPDebugKeys::actionBottomBarPrimary()), Qt::LeftButton);
     // Tiny files can all finish inside the click on a busy machine.
     if (page.isProcessing())
         QVERIFY(!buttonNamed(&page, MCPDebugKeys::fileListClear())->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(lastImageToolNoticeId(container) != noticeBefore, 20000);
     QVERIFY(QFileInfo::exists(dir.filePath("a_compressed.jpg")));
     QVERIFY(QFileInfo::exists(dir.filePath("photo_compressed.jpg")));
     QCOMPARE(page.failedItems(), QStringList{QStringLiteral("bad.jpg: 无法读取这张图片：文件已损坏或格式不受支持")});
@@ -419,9 +419,8 @@ void TestImageToolPages::compressEveryFileFails()
     m_platform.filePicker->answers.push_back({dir.path()});
     waitForTask(page.selectFolder());
     QCOMPARE(page.files().size(), 3);
-    QSignalSpy finished(&page, &ImageCompressPage::runFinished);
     waitForTask(page.startCompress());
-    QCOMPARE(finished.size(), 1);
+    QVERIFY(!page.isProcessing());
     const std::optional<AppFeedbackEvent> notice = lastImageToolFeedback(container);
     QCOMPARE(notice->severity, AppFeedbackSeverity::error);
     QCOMPARE(notice->message, QStringLiteral("批量压缩失败：3 个文件未处理"));
@@ -634,13 +633,13 @@ void TestImageToolPages::resizePage()
     QCOMPARE(page.scaleBadgeRole(), QStringLiteral("warning"));
 
     buttonNamed(&page, QStringLiteral("resize_preset_hd"))->click();
-    QSignalSpy applied(&page, &ImageResizePage::applyFinished);
+    const int noticeBefore = lastImageToolNoticeId(container);
     // The bar may still be settling in on a busy machine: click it once it can be hit.
     QTRY_VERIFY(clickable(buttonNamed(&page, MCPDebugKeys::actionBottomBarPrimary())));
     QTest::mouseClick(buttonNamed(&page, MCPDebugKeys::actionBottomBarPrimary()), Qt::LeftButton);
     QVERIFY(page.isProcessing());
     QVERIFY(!buttonNamed(&page, MCPDebugKeys::actionBottomBarPrimary())->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(applied.count() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(lastImageToolNoticeId(container) != noticeBefore, 20000);
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
     QCOMPARE(lastImageToolFeedback(container)->title, QStringLiteral("图片调整完成"));
     QVERIFY(QFileInfo::exists(dir.filePath("large_resized.png")));
@@ -860,9 +859,10 @@ void TestImageToolPages::metadataPage()
     ImageMetadataRemovePage page(container);
     page.resize(1200, 800);
     page.show();
-    QSignalSpy added(&page, &ImageMetadataRemovePage::addingFinished);
     dropPaths(page.findChild<QWidget *>(MCPDebugKeys::metadataDropArea()), {dir.path()});
-    QTRY_VERIFY_WITH_TIMEOUT(added.count() > 0, 30000);
+    // The scanning veil stays over the drop area until every file is read.
+    const QWidget *scanning = page.findChild<QWidget *>(MCPDebugKeys::metadataScanLayer());
+    QTRY_VERIFY_WITH_TIMEOUT(page.files().size() == 4 && !scanning->isVisible(), 30000);
     QStringList names;
     for (const MetadataFileItem &item : page.files())
         names << item.name;

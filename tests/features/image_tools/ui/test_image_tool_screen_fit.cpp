@@ -25,7 +25,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -364,7 +363,6 @@ void TestImageToolScreenFit::compressResultsStartAtTop()
         many << Fixtures::write(m_dir, QStringLiteral("many_%1.png").arg(i), Fixtures::png(Fixtures::photo(40, 30)));
     for (int run = 0; run < 2; ++run) {
         waitForTask(page.handleDroppedFiles(many));
-        QSignalSpy finished(&page, &ImageCompressPage::runFinished);
         waitForTask(page.startCompress());
         QVERIFY(page.showResults());
         auto *view = page.findChild<QWidget *>(MCPDebugKeys::compressResultsView());

@@ -40,7 +40,6 @@
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -67,6 +66,28 @@ QString watermarkPicture(const QTemporaryDir &dir, const QString &name, int widt
                              : ext == QLatin1String("bmp")  ? Fixtures::viaQt(image, "bmp")
                                                             : Fixtures::jpeg(image);
     return Fixtures::write(dir, name, bytes);
+}
+
+// The picture, or the placeholder of one that cannot be read, has taken its
+// place in the preview: the load runs off the UI thread.
+bool showsPicture(ImageWatermarkPage &page)
+{
+    return !page.preview()->displayRect().isEmpty();
+}
+
+// The preview draws a visible mark over the photo of that size: the mark is
+// prepared off the UI thread and drawn once it is there.
+bool showsMarkOverPhoto(WatermarkPreview *preview, QSize photo)
+{
+    const QRect display = preview->displayRect().toAlignedRect().intersected(preview->rect());
+    if (display.isEmpty())
+        return false;
+    const QRect inner = QRect(QPoint(0, 0), display.size()).adjusted(2, 2, -2, -2);
+    const QImage shown = preview->grab(display).toImage().convertToFormat(QImage::Format_RGB32).copy(inner);
+    const QImage original = Fixtures::photo(photo.width(), photo.height())
+                                .scaled(display.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .copy(inner);
+    return Fixtures::pixelDifference(original, shown, inner.size()).max > 64;
 }
 
 // Debug lines reach the console sink only at debug level.
@@ -330,9 +351,8 @@ void TestImageWatermarkPage::previewGeometry()
     ImageWatermarkPage page(container, QStringLiteral("text"));
     page.resize(1280, 850);
     page.show();
-    QSignalSpy loaded(&page, &ImageWatermarkPage::pictureLoaded);
     page.setImage(watermarkPicture(dir, QStringLiteral("wide.png"), 1600, 900));
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000); // the load may end before this line
+    QTRY_VERIFY_WITH_TIMEOUT(showsPicture(page), 30000);
     WatermarkSettings settings = page.settings();
     settings.position = position;
     settings.marginX = marginX;
@@ -360,9 +380,9 @@ void TestImageWatermarkPage::previewGeometry()
     // A picture mark is scale x the picture's full width wide, in its own proportions.
     settings.type = QStringLiteral("image");
     settings.watermarkImage = watermarkPicture(dir, QStringLiteral("logo.png"), 200, 100);
-    QSignalSpy markLoaded(&page, &ImageWatermarkPage::markLoaded);
     page.updateSettings(settings);
-    QTRY_VERIFY_WITH_TIMEOUT(!markLoaded.isEmpty(), 30000); // the load may end before this line
+    // The mark's box is empty until its picture has loaded.
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->markRect().isEmpty(), 30000);
     const QRectF imageMark = preview->markRect();
     QCOMPARE(imageMark.width(), 320 * scale);
     QCOMPARE(imageMark.height(), 160 * scale);
@@ -401,9 +421,8 @@ void TestImageWatermarkPage::previewMatchesWrittenFile()
     ImageWatermarkPage page(container, type);
     page.resize(1280, 850);
     page.show();
-    QSignalSpy loaded(&page, &ImageWatermarkPage::pictureLoaded);
     page.setImage(path);
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000); // the load may end before this line
+    QTRY_VERIFY_WITH_TIMEOUT(showsPicture(page), 30000);
     WatermarkSettings settings = page.settings();
     settings.outputMode = QStringLiteral("custom");
     settings.outputDir = out.path();
@@ -411,8 +430,6 @@ void TestImageWatermarkPage::previewMatchesWrittenFile()
     settings.shadow = shadow;
     settings.marginX = 40;
     settings.marginY = 30;
-    QSignalSpy rendered(&page, &ImageWatermarkPage::textMarkRendered);
-    QSignalSpy markLoaded(&page, &ImageWatermarkPage::markLoaded);
     if (type == QLatin1String("image")) {
         QImage logo(300, 120, QImage::Format_ARGB32);
         logo.fill(qRgba(200, 30, 30, 255));
@@ -423,10 +440,7 @@ void TestImageWatermarkPage::previewMatchesWrittenFile()
         settings.textColor = QColor(Qt::white);
     }
     page.updateSettings(settings);
-    if (type == QLatin1String("image"))
-        QTRY_VERIFY_WITH_TIMEOUT(!markLoaded.isEmpty(), 30000);
-    else
-        QTRY_VERIFY_WITH_TIMEOUT(!rendered.isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsMarkOverPhoto(page.preview(), QSize(1600, 900)), 30000);
     waitForTask(page.applyWatermark());
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
     const QStringList written = Fixtures::files(out);
@@ -516,9 +530,8 @@ void TestImageWatermarkPage::undecodablePictureShowsPlaceholder()
     ImageWatermarkPage page(container, QStringLiteral("image"));
     page.resize(1280, 850);
     page.show();
-    QSignalSpy loaded(&page, &ImageWatermarkPage::pictureLoaded);
     page.setImage(broken);
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000); // the load may end before this line
+    QTRY_VERIFY_WITH_TIMEOUT(showsPicture(page), 30000);
     QCOMPARE(page.imagePath(), std::optional<QString>(broken));
     QVERIFY(page.preview()->showsPlaceholder());
     const QRectF display = page.preview()->displayRect();
@@ -670,9 +683,8 @@ void TestImageWatermarkPage::screenshots()
         ImageWatermarkPage page(container, QStringLiteral("text"));
         page.resize(1280, 850);
         page.show();
-        QSignalSpy loaded(&page, &ImageWatermarkPage::pictureLoaded);
         page.setImage(path);
-        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000); // the load may end before this line
+        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(page), 30000);
         WatermarkSettings settings = page.settings();
         settings.text = QStringLiteral("Orvane 2026");
         settings.fontSize = 36;

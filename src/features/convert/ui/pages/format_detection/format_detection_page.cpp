@@ -293,7 +293,6 @@ QCoro::Task<> FormatDetectionPage::startAnalyze()
     m_analyzing = false;
     m_analysisComplete = !m_changedDuringPass;
     refresh();
-    Q_EMIT analysisFinished();
 }
 
 void FormatDetectionPage::resetAnalysis()
@@ -465,7 +464,6 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions(QList<PlannedFix> fixes)
     else
         feedback.success(i18n::tr(&m_container, QStringLiteral("feedback.extension_fix_success"),
                                   QStringLiteral("扩展名修复完成，共处理 {success} 个文件"), counts));
-    Q_EMIT fixFinished();
 }
 
 ResponsiveDialog *FormatDetectionPage::showConfigDialog()

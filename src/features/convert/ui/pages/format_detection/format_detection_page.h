@@ -66,8 +66,6 @@ public:
 Q_SIGNALS:
     // A file of the pass turned to processing.
     void fileStarted(const DetectionFile *file);
-    void analysisFinished();
-    void fixFinished();
 
 private:
     // The title bar with the configuration and clear buttons.

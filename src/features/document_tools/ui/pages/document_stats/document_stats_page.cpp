@@ -194,7 +194,6 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
             m_frequency = result.frequency;
             m_countedOnFile = onFile;
             refresh();
-            Q_EMIT analysed();
             break;
         }
     }
@@ -214,7 +213,6 @@ QCoro::Task<> DocumentStatsPage::loadFile()
         co_return;
     if (loaded)
         applyFile(*loaded);
-    Q_EMIT loadFinished();
 }
 
 void DocumentStatsPage::applyFile(const LoadedTextFile &file)

@@ -47,11 +47,6 @@ public:
     void copyStats();
     void clear();
 
-Q_SIGNALS:
-    // After each analysis whose figures were stored.
-    void analysed();
-    void loadFinished();
-
 private:
     void applyFile(const LoadedTextFile &file);
     void onTextChanged();

@@ -218,7 +218,6 @@ QCoro::Task<> FileHashPage::calculateHash()
         m_result = result;
     }
     refresh();
-    Q_EMIT calculationFinished();
 }
 
 void FileHashPage::clearFile()

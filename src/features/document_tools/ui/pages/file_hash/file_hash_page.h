@@ -46,9 +46,6 @@ public:
     void clearFile();
     void copyValue(const QString &label, const QString &value);
 
-Q_SIGNALS:
-    void calculationFinished();
-
 private:
     // The file part, its buttons and the drops it takes.
     QWidget *buildSelector(QWidget *parent);

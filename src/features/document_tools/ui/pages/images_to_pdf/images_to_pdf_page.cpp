@@ -368,7 +368,6 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
             co_return;
         if (!folder) {
             mutate([this] { m_converting = false; });
-            Q_EMIT convertFinished();
             co_return;
         }
     }
@@ -401,5 +400,4 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
                                        QStringLiteral("转换失败：{error}"),
                                        {{QStringLiteral("error"), documentFailureText(container, result)}}));
     }
-    Q_EMIT convertFinished();
 }

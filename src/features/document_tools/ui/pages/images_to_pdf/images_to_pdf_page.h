@@ -57,9 +57,6 @@ public:
     QCoro::Task<> selectOutputDirectory();
     QCoro::Task<> startConvert();
 
-Q_SIGNALS:
-    void convertFinished();
-
 private:
     void mutate(const std::function<void()> &change);
     void refresh();

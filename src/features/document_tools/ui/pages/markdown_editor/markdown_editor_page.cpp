@@ -345,7 +345,6 @@ QCoro::Task<> MarkdownEditorPage::openPicked()
         co_return;
     if (loaded)
         applyFile(*loaded);
-    Q_EMIT openFinished();
 }
 
 void MarkdownEditorPage::applyFile(const LoadedTextFile &file)
@@ -416,7 +415,6 @@ QCoro::Task<> MarkdownEditorPage::saveFile()
     }
     m_saving = false;
     refresh();
-    Q_EMIT saveFinished();
 }
 
 QCoro::Task<> MarkdownEditorPage::saveAs()
@@ -441,5 +439,4 @@ QCoro::Task<> MarkdownEditorPage::saveAs()
     }
     m_saving = false;
     refresh();
-    Q_EMIT saveFinished();
 }

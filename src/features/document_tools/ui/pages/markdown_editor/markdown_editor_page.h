@@ -62,10 +62,6 @@ public:
     // Discard leaves a new document behind; Save proceeds once it kept all.
     void confirmLeave(std::function<void()> proceed) override;
 
-Q_SIGNALS:
-    void saveFinished();
-    void openFinished();
-
 private:
     void setEditorContent(const QString &text);
     void onTextChanged();

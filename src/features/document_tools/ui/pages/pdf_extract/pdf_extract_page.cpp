@@ -183,7 +183,6 @@ QCoro::Task<> PdfExtractPage::loadFile(QString path)
     m_options->setRangeText({});
     setResult(std::nullopt);
     refresh();
-    Q_EMIT fileLoaded();
     m_file->renderThumbnails();
 }
 
@@ -284,7 +283,6 @@ QCoro::Task<> PdfExtractPage::startExtract()
                                        .title = tr("document_tools.page_range_invalid", "Page range is invalid"),
                                        .message = m_rangeError});
         refresh();
-        Q_EMIT extractFinished();
         co_return;
     }
     QPointer<PdfExtractPage> self(this);
@@ -344,5 +342,4 @@ QCoro::Task<> PdfExtractPage::startExtract()
         feedback.warning(tr("document_tools.extract_partially_complete", "Partial extraction complete"));
     else
         feedback.success(tr("document_tools.extract_complete", "Extraction complete"));
-    Q_EMIT extractFinished();
 }

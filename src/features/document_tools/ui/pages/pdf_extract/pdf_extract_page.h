@@ -68,9 +68,7 @@ public:
     QCoro::Task<> startExtract();
 
 Q_SIGNALS:
-    void fileLoaded();
     void thumbnailsFinished();
-    void extractFinished();
 
 private:
     QCoro::Task<bool> chooseOutputPath();

@@ -204,7 +204,6 @@ void PdfMergePage::refresh()
     stats->setValue(1, totalSizeFormatted());
     stats->setValue(2, totalSizeFormatted());
     m_settings->startButton()->setBusy(m_processing);
-    Q_EMIT filesChanged();
 }
 
 QCoro::Task<> PdfMergePage::selectFiles()
@@ -346,7 +345,6 @@ QCoro::Task<> PdfMergePage::startMerge()
                                    QStringLiteral("无法合并：{files} 无法读取，请移除后再合并"),
                                    {{QStringLiteral("files"), quotedDocumentNames(container, unreadable)},
                                     {QStringLiteral("count"), int(unreadable.size())}}));
-        Q_EMIT mergeFinished();
         co_return;
     }
     QString refused;
@@ -365,7 +363,6 @@ QCoro::Task<> PdfMergePage::startMerge()
             co_return;
         if (!folder) {
             mutate([this] { m_processing = false; });
-            Q_EMIT mergeFinished();
             co_return;
         }
     }
@@ -378,7 +375,6 @@ QCoro::Task<> PdfMergePage::startMerge()
     if (!refused.isEmpty()) {
         mutate([this] { m_processing = false; });
         refuse(refused);
-        Q_EMIT mergeFinished();
         co_return;
     }
     const int fallbackPages = totalPages();
@@ -401,5 +397,4 @@ QCoro::Task<> PdfMergePage::startMerge()
                                        QStringLiteral("Merge failed: {error}"),
                                        {{QStringLiteral("error"), documentFailureText(container, result)}}));
     }
-    Q_EMIT mergeFinished();
 }

@@ -53,10 +53,6 @@ public:
     void setPageRange(int entryId);
     void previewFile(int entryId);
 
-Q_SIGNALS:
-    void filesChanged();
-    void mergeFinished();
-
 private:
     // Where the folder picker opens.
     QString outputPickerStart() const;

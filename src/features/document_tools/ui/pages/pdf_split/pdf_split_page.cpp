@@ -197,7 +197,6 @@ QCoro::Task<> PdfSplitPage::loadFile(QString path)
         co_return;
     setResult(std::nullopt);
     refresh();
-    Q_EMIT fileLoaded();
     m_file->renderThumbnails();
 }
 
@@ -237,7 +236,6 @@ bool PdfSplitPage::refuseUnreadableRanges(PdfSplitMode mode, const QString &rang
     m_container.notifier(appFeedbackProvider)
         .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.split_failed_with_error"),
                                QStringLiteral("拆分失败：{error}"), {{QStringLiteral("error"), *unreadable}}));
-    Q_EMIT splitFinished();
     return true;
 }
 
@@ -341,5 +339,4 @@ QCoro::Task<> PdfSplitPage::startSplit()
         feedback.warning(tr("document_tools.split_partially_complete", "部分拆分完成"));
     else
         feedback.success(tr("document_tools.split_complete", "拆分完成"));
-    Q_EMIT splitFinished();
 }

@@ -73,9 +73,7 @@ public:
     void setRangeText(const QString &text);
 
 Q_SIGNALS:
-    void fileLoaded();
     void thumbnailsFinished();
-    void splitFinished();
 
 private:
     void setResult(std::optional<SplitProcessResult> result);

@@ -152,7 +152,6 @@ QCoro::Task<> TextDiffPage::compare()
         showResult();
     }
     refresh();
-    Q_EMIT compareFinished();
 }
 
 QCoro::Task<> TextDiffPage::loadFile(DiffSide side)

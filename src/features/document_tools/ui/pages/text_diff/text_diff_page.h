@@ -46,9 +46,6 @@ public:
     bool hasUnsavedWork() const override;
     void confirmLeave(std::function<void()> proceed) override;
 
-Q_SIGNALS:
-    void compareFinished();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -226,25 +226,11 @@ void DiffStatsBar::setResult(const DiffResult &result)
                                        QStringLiteral("{count} lines"), {{QStringLiteral("count"), chips[i].count}});
         m_chipLabels.at(i)->setText(label + QStringLiteral(": ") + count);
     }
-    m_similarityColor = similarityColorFor(m_theme, result.similarity);
     m_similarity->setText(i18n::tr(&m_container, QStringLiteral("document_tools.similarity"),
                                    QStringLiteral("Similarity: {value}%"),
                                    {{QStringLiteral("value"), QString::number(result.similarity * 100.0, 'f', 1)}}));
-    applyTextStyle(m_similarity, m_theme.textTheme.bodyMedium, m_similarityColor);
+    applyTextStyle(m_similarity, m_theme.textTheme.bodyMedium, similarityColorFor(m_theme, result.similarity));
     QFont font = m_similarity->font();
     font.setBold(true);
     m_similarity->setFont(font);
-}
-
-QStringList DiffStatsBar::chipTexts() const
-{
-    QStringList texts;
-    for (QLabel *label : m_chipLabels)
-        texts << label->text();
-    return texts;
-}
-
-QString DiffStatsBar::similarityText() const
-{
-    return m_similarity->text();
 }

@@ -76,9 +76,6 @@ public:
     ~DiffStatsBar() override;
 
     void setResult(const DiffResult &result);
-    QStringList chipTexts() const;
-    QString similarityText() const;
-    QColor similarityColor() const { return m_similarityColor; }
     // success from 0.9, warning from 0.5, danger below.
     static QColor similarityColorFor(const ThemeData &theme, double similarity);
 
@@ -87,5 +84,4 @@ private:
     ThemeData m_theme;
     QList<QLabel *> m_chipLabels;
     QLabel *m_similarity = nullptr;
-    QColor m_similarityColor;
 };

@@ -203,8 +203,6 @@ QCoro::Task<> ImageBatchWatermarkPage::addFiles(QStringList paths)
         m_files << *file;
         refresh(mismatchChanged);
     }
-    if (self)
-        Q_EMIT filesAdded();
 }
 
 void ImageBatchWatermarkPage::removeFile(int index)
@@ -376,7 +374,6 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
                                        QStringLiteral("批量水印失败: {count} 个文件未处理"),
                                        {{QStringLiteral("count"), m_failed}}));
     }
-    Q_EMIT runFinished();
 }
 
 void ImageBatchWatermarkPage::setDragging(bool dragging)

@@ -59,10 +59,8 @@ public:
     void updateSettings(const WatermarkSettings &settings);
 
 Q_SIGNALS:
-    void filesAdded();
     // A file of the run turned to processing (its index in files()).
     void fileStarted(int index);
-    void runFinished();
 
 private:
     // Adds what a folder scan or a drop found, or warns when it found nothing.

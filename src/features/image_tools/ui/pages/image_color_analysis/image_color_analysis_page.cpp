@@ -110,7 +110,6 @@ QCoro::Task<> ImageColorAnalysisPage::analyzeColors()
         m_container.notifier(appFeedbackProvider)
             .localFailure(analysisText(m_container, "image_tools.color_analysis.failed", "分析失败: {error}",
                                        {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
-    Q_EMIT analysisFinished();
 }
 
 QCoro::Task<> ImageColorAnalysisPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)

@@ -41,9 +41,6 @@ public:
     void copyHex(const QString &hex);
     void clearImage();
 
-Q_SIGNALS:
-    void analysisFinished();
-
 private:
     QCoro::Task<> loadPreview(QString path, LatestRequestGuard::Ticket ticket);
     void refresh();

@@ -433,7 +433,6 @@ QCoro::Task<> ImageCompressPage::startCompress()
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.compress.failed_summary"),
                                        QStringLiteral("批量压缩失败：{failed} 个文件未处理"), counts));
     }
-    Q_EMIT runFinished();
 }
 
 void ImageCompressPage::updateSettings(const CompressSettings &settings)

@@ -57,7 +57,6 @@ public:
 Q_SIGNALS:
     // A file of the run turned to processing (its index in files()).
     void fileStarted(int index);
-    void runFinished();
 
 private:
     void buildUi();

@@ -164,7 +164,6 @@ QCoro::Task<> ImageCropPage::loadImage(QString path)
         co_return;
     if (outcome == transform_page::PictureLoad::loaded)
         resetCrop();
-    Q_EMIT imageLoaded();
 }
 
 QCoro::Task<> ImageCropPage::selectOutputDir()
@@ -241,7 +240,6 @@ QCoro::Task<> ImageCropPage::applyCrop()
     }
     m_processing = false;
     refresh();
-    Q_EMIT saveFinished();
 }
 
 void ImageCropPage::refresh()

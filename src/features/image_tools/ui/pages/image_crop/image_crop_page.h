@@ -48,10 +48,6 @@ public:
     void setAspectRatio(const QString &key);
     void cancel();
 
-Q_SIGNALS:
-    void imageLoaded();
-    void saveFinished();
-
 private:
     void refresh();
 

@@ -202,7 +202,6 @@ QCoro::Task<> ImageEffectsPage::loadPicture(QString path)
         co_return;
     if (!result.preview) {
         m_preview->setPicture({}, EffectsPreview::Load::failed);
-        Q_EMIT pictureLoaded();
         co_return;
     }
     const QImage image = result.preview->image;
@@ -213,7 +212,6 @@ QCoro::Task<> ImageEffectsPage::loadPicture(QString path)
     m_renderer = renderer;
     m_preview->setPicture(renderer->source(), EffectsPreview::Load::ready);
     requestFrame();
-    Q_EMIT pictureLoaded();
 }
 
 EffectsPreviewRequest ImageEffectsPage::currentRequest() const
@@ -267,10 +265,8 @@ QCoro::Task<> ImageEffectsPage::renderFrames()
         if (!self)
             co_return;
         ++m_framesRendered;
-        if (frame && ticket.isCurrent()) {
+        if (frame && ticket.isCurrent())
             m_preview->setFrame(*frame);
-            Q_EMIT frameShown();
-        }
     }
     m_rendering = false;
 }
@@ -379,7 +375,6 @@ QCoro::Task<> ImageEffectsPage::saveImage()
                                        QStringLiteral("保存失败: {error}"),
                                        {{QStringLiteral("error"), imageResultErrorText(m_container, failure)}}));
     }
-    Q_EMIT saveFinished();
 }
 
 void ImageEffectsPage::refresh()

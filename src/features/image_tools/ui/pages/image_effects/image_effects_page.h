@@ -65,12 +65,6 @@ public:
     void setAdjustments(const EffectsAdjustments &values);
     void setSuffix(const QString &suffix);
 
-Q_SIGNALS:
-    void pictureLoaded();
-    // A processed frame reached the preview.
-    void frameShown();
-    void saveFinished();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

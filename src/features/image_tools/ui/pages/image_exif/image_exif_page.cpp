@@ -176,7 +176,6 @@ QCoro::Task<> ImageExifPage::loadImage(QString path)
         m_container.notifier(appFeedbackProvider)
             .localFailure(analysisText(m_container, "image_tools.exif.read_failed", "读取 EXIF 信息失败: {error}",
                                        {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
-    Q_EMIT readFinished();
 }
 
 QCoro::Task<> ImageExifPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)

@@ -55,9 +55,6 @@ public:
     void clearImage();
     QCoro::Task<> openInMaps(double latitude, double longitude);
 
-Q_SIGNALS:
-    void readFinished();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

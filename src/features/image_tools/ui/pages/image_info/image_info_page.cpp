@@ -142,7 +142,6 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path)
         m_container.notifier(appFeedbackProvider)
             .localFailure(analysisText(m_container, "image_tools.info.read_failed", "无法读取图片信息: {error}",
                                        {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
-    Q_EMIT inspectFinished();
 }
 
 QCoro::Task<> ImageInfoPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)

@@ -51,9 +51,6 @@ public:
     QCoro::Task<> loadImage(QString path);
     void clearImage();
 
-Q_SIGNALS:
-    void inspectFinished();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

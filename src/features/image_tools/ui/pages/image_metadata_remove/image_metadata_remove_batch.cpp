@@ -56,8 +56,6 @@ QCoro::Task<> ImageMetadataRemovePage::pickFiles()
         co_return;
     auto add = addFiles(paths);
     co_await add;
-    if (self)
-        Q_EMIT addingFinished();
 }
 
 QCoro::Task<> ImageMetadataRemovePage::handleDrop(QStringList paths)
@@ -94,7 +92,6 @@ QCoro::Task<> ImageMetadataRemovePage::handleDrop(QStringList paths)
             .localFailure(metadata_remove::Texts{m_container}("image_tools.common.folder_read_failed",
                                                               "无法读取文件夹: {error}",
                                                               {{QStringLiteral("error"), error}}));
-        Q_EMIT addingFinished();
         co_return;
     }
     auto add = addFiles(collected);
@@ -103,7 +100,6 @@ QCoro::Task<> ImageMetadataRemovePage::handleDrop(QStringList paths)
         co_return;
     m_isScanning = false;
     layoutOverlays();
-    Q_EMIT addingFinished();
 }
 
 QCoro::Task<bool> ImageMetadataRemovePage::addFiles(QStringList paths)
@@ -278,5 +274,4 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
         feedback.warning(message);
     else
         feedback.localFailure(message, {.title = title});
-    Q_EMIT batchFinished();
 }

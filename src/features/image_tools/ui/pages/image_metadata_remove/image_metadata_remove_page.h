@@ -66,10 +66,6 @@ public:
     void clearAll();
     void setOutputMode(const QString &mode);
 
-Q_SIGNALS:
-    void addingFinished();
-    void batchFinished();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -277,7 +277,6 @@ QCoro::Task<> ImageOverlayPage::doOverlay()
                                    QStringLiteral("叠加失败: {error}"),
                                    {{QStringLiteral("error"), imageLoadErrorText(std::current_exception())}}));
     }
-    Q_EMIT overlayFinished();
 }
 
 void ImageOverlayPage::selectLayer(int index)

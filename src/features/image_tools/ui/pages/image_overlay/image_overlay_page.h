@@ -68,9 +68,6 @@ public:
     QToolButton *clearButton() const { return m_clear; }
     QBoxLayout *layerPreviewLayout() const { return m_split; }
 
-Q_SIGNALS:
-    void overlayFinished();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -293,7 +293,6 @@ QCoro::Task<> ImageQRCodePage::saveQRCode()
     }
     m_generate.isSaving = false;
     refresh();
-    Q_EMIT saveFinished();
 }
 
 QCoro::Task<> ImageQRCodePage::selectImageToDecode()
@@ -321,13 +320,10 @@ QCoro::Task<> ImageQRCodePage::handleDroppedFilesForDecode(QStringList paths)
     if (!picture) {
         m_container.notifier(appFeedbackProvider)
             .warning(qrText(m_container, "image_tools.qrcode.feedback.no_supported_image", "没有找到支持的图片文件"));
-        Q_EMIT dropHandled();
         co_return;
     }
     auto decode = decodeImageFile(*picture);
     co_await decode;
-    if (self)
-        Q_EMIT dropHandled();
 }
 
 QCoro::Task<> ImageQRCodePage::decodeImageFile(QString path)
@@ -356,7 +352,6 @@ QCoro::Task<> ImageQRCodePage::decodeImageFile(QString path)
         feedback.warning(result.error && !result.error->isEmpty()
                              ? *result.error
                              : qrText(m_container, "image_tools.qrcode.feedback.decode_empty", "未识别到二维码内容"));
-    Q_EMIT decodeFinished();
 }
 
 QCoro::Task<> ImageQRCodePage::loadDecodePicture(QString path, LatestRequestGuard::Ticket ticket)

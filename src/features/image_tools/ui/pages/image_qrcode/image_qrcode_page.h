@@ -61,11 +61,6 @@ public:
     void copyDecodedContent();
     QCoro::Task<> openDecodedUrl();
 
-Q_SIGNALS:
-    void saveFinished();
-    void decodeFinished();
-    void dropHandled();
-
 private:
     QWidget *buildGenerateTab();
     QCoro::Task<> loadLogo(QString path);

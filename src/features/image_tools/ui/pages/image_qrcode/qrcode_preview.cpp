@@ -234,7 +234,6 @@ QCoro::Task<> QrPreviewArea::encode(QString content, QChar level)
         m_view->setMatrix(std::move(matrix));
     else
         m_view->setInvalid();
-    Q_EMIT codeUpdated();
 }
 
 void QrPreviewArea::resizeEvent(QResizeEvent *event)

@@ -99,9 +99,6 @@ public:
     QWidget *card() const { return m_card; }
     bool showsEmptyHint() const;
 
-Q_SIGNALS:
-    void codeUpdated();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -466,7 +466,6 @@ QCoro::Task<> ImageResizePage::loadFile(QString path, QString name)
     auto *area = findChild<QWidget *>(MCPDebugKeys::resizePreviewArea());
     static_cast<ResizePreviewArea *>(area)->setImage({}, false);
     fireAndForget(showPreviewOf(QPointer<QWidget>(area), path));
-    Q_EMIT fileLoaded();
 }
 
 void ImageResizePage::onWidthEdited(const QString &text)
@@ -628,7 +627,6 @@ QCoro::Task<> ImageResizePage::apply()
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.resize.process_failed"),
                                        QStringLiteral("处理失败: {error}"), {{QStringLiteral("error"), error}}));
     }
-    Q_EMIT applyFinished();
 }
 
 void ImageResizePage::refresh()

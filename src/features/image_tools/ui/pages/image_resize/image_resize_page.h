@@ -56,10 +56,6 @@ public:
     void choosePreset(const QString &id);
     void clearSelection();
 
-Q_SIGNALS:
-    void fileLoaded();
-    void applyFinished();
-
 private:
     void onWidthEdited(const QString &text);
     void onHeightEdited(const QString &text);

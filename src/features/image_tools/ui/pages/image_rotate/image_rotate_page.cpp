@@ -344,7 +344,6 @@ QCoro::Task<> ImageRotatePage::loadImage(QString path)
         m_loaded = true;
         resetTransform();
     }
-    Q_EMIT imageLoaded();
 }
 
 QCoro::Task<> ImageRotatePage::selectOutputDir()
@@ -428,7 +427,6 @@ QCoro::Task<> ImageRotatePage::applyTransform()
     }
     m_processing = false;
     refresh();
-    Q_EMIT saveFinished();
 }
 
 void ImageRotatePage::resizeEvent(QResizeEvent *event)

@@ -58,10 +58,6 @@ public:
     void resetTransform();
     void cancel();
 
-Q_SIGNALS:
-    void imageLoaded();
-    void saveFinished();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

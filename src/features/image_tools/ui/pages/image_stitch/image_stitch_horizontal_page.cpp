@@ -296,7 +296,6 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
                                        QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), error}}));
     }
-    Q_EMIT stitchFinished();
 }
 
 StitchFullscreenPreviewDialog *ImageStitchHorizontalPage::showFullscreenPreview()

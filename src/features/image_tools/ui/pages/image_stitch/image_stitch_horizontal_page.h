@@ -65,9 +65,6 @@ public:
     StitchToolbar *toolbar() const { return m_toolbar; }
     StitchFullscreenPreviewDialog *fullscreenDialog() const;
 
-Q_SIGNALS:
-    void stitchFinished();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -166,7 +166,6 @@ QCoro::Task<> ImageWatermarkPage::loadPicture(QString path)
                               QSize(result.preview->width, result.preview->height));
     else
         m_preview->setPicture({}, WatermarkPreview::Load::failed);
-    Q_EMIT pictureLoaded();
 }
 
 QCoro::Task<> ImageWatermarkPage::loadMark(QString path)
@@ -183,7 +182,6 @@ QCoro::Task<> ImageWatermarkPage::loadMark(QString path)
                                   QSize(result.preview->width, result.preview->height));
     else
         m_preview->setMarkPicture({}, WatermarkPreview::Load::failed);
-    Q_EMIT markLoaded();
 }
 
 QCoro::Task<> ImageWatermarkPage::renderTextLayer()
@@ -203,7 +201,6 @@ QCoro::Task<> ImageWatermarkPage::renderTextLayer()
     if (!self || !ticket.isCurrent())
         co_return;
     m_preview->setTextLayer(layer.first, layer.second);
-    Q_EMIT textMarkRendered();
 }
 
 QCoro::Task<> ImageWatermarkPage::selectFile()
@@ -316,7 +313,6 @@ void ImageWatermarkPage::handleResult(bool success, const std::optional<QString>
                                        QStringLiteral("处理失败: {error}"),
                                        {{QStringLiteral("error"), error.value_or(QString())}}));
     }
-    Q_EMIT applyFinished();
 }
 
 void ImageWatermarkPage::warn(const QString &key, const QString &fallback, const TrArgs &args)

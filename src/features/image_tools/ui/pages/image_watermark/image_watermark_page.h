@@ -50,12 +50,6 @@ public:
     void clearImage();
     void updateSettings(const WatermarkSettings &settings);
 
-Q_SIGNALS:
-    void pictureLoaded();
-    void markLoaded();
-    void textMarkRendered();
-    void applyFinished();
-
 private:
     QCoro::Task<> loadPicture(QString path);
     QCoro::Task<> loadMark(QString path);

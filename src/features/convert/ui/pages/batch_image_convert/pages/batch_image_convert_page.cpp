@@ -323,7 +323,6 @@ QCoro::Task<> BatchImageConvertPage::start()
         const QStringList waiting = std::exchange(m_waiting, {});
         addPaths(waiting);
     }
-    Q_EMIT runFinished();
 }
 
 void BatchImageConvertPage::setResultShown(bool shown)

@@ -58,7 +58,6 @@ public:
 Q_SIGNALS:
     // A file of the run turned to processing (its row).
     void fileStarted(int row);
-    void runFinished();
 
 private:
     void addPaths(const QStringList &paths);

@@ -280,7 +280,6 @@ QCoro::Task<> ImageConvertPage::start()
     m_converting = false;
     refresh();
     rebuildResult();
-    Q_EMIT conversionFinished();
 }
 
 void ImageConvertPage::refresh()

@@ -59,9 +59,6 @@ public:
     static QString defaultOutputFileName(const ConvertCapabilityPolicy &policy, const QString &path,
                                          const QString &target);
 
-Q_SIGNALS:
-    void conversionFinished();
-
 private:
     void selectFile(const QString &path);
     QString normalizedOutputFileName() const;
