@@ -69,6 +69,15 @@ std::optional<AppFeedbackEvent> lastPromotionNotice(PromotionTestSupport::Promot
     return h.container->read(appFeedbackProvider);
 }
 
+// The open button shares the price's row, right of it, rather than sitting under it.
+bool actionsBesidePrice(QWidget *tile)
+{
+    auto *price = tile->findChild<QLabel *>(MCPDebugKeys::searchAdPrice());
+    QPushButton *open = promotionOpenButton(tile);
+    const QRect button(open->mapTo(price->parentWidget(), QPoint()), open->size());
+    return button.top() < price->geometry().bottom() && button.left() > price->geometry().right();
+}
+
 } // namespace
 
 class TestPromotionViews final : public QObject
@@ -204,7 +213,7 @@ void TestPromotionViews::pauseHidesRegionsAndKeepsFocus()
     QVERIFY(page.first->isVisible() && page.second->isVisible());
     QCOMPARE(h.gateway->selects, 2);
     promotionOpenButton(page.first)->setFocus();
-    QTRY_VERIFY(page.first->tile()->hasFocusWithin());
+    QTRY_VERIFY(page.first->tile()->isAncestorOf(QApplication::focusWidget()));
 
     waitForTask(h.controller().pause());
     QVERIFY(!page.first->tile() && !page.second->tile());
@@ -222,7 +231,7 @@ void TestPromotionViews::resumeShowsDismissedRegions()
     auto *close = page.first->findChild<QToolButton *>(MCPDebugKeys::searchAdClose());
     close->setFocus();
     close->click();
-    QVERIFY(page.first->isDismissed());
+    QVERIFY(!page.first->tile() && page.second->tile());
     QVERIFY(!page.first->isVisible());
     QVERIFY(page.second->isVisible());
     QCOMPARE(QApplication::focusWidget(), page.node);
@@ -234,7 +243,6 @@ void TestPromotionViews::resumeShowsDismissedRegions()
     waitForTask(h.controller().pause());
     waitForTask(h.controller().resume());
     QTRY_VERIFY(page.first->tile() && page.second->tile());
-    QVERIFY(!page.first->isDismissed());
     QVERIFY(page.first->isVisible());
 }
 
@@ -454,7 +462,7 @@ void TestPromotionViews::tileScreens()
                                                                         : tile.sizeHint().height());
         QCoreApplication::processEvents();
         QCOMPARE(area->width(), width);
-        QCOMPARE(tile.actionsSideBySide(), width >= 600);
+        QCOMPARE(actionsBesidePrice(&tile), width >= 600);
         if (width == 600) {
             h.launchAnswer = false;
             waitForTask(tile.open());

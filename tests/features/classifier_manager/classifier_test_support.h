@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/connection/node_agent_connection.h"
+#include "core/debug/keys/classifier_manager.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
 #include "features/auth/presentation/providers/auth_providers.h"
@@ -9,6 +10,8 @@
 #include "support/pending_replies.h"
 
 #include <QtCore/QStringList>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 
 // A classifier service of the test's own: answers from its lists, records
 // every call, fails an operation on request (with this edition's text) and
@@ -130,4 +133,16 @@ inline ReviewItem reviewItem(const QString &id, const QDateTime &submittedAt, QL
 inline std::optional<AppFeedbackEvent> lastFeedback(ProviderContainer &container)
 {
     return container.read(appFeedbackProvider);
+}
+
+// The category form's label names and sample texts, in the order of their rows
+// (rows are only appended, and a removed row is deleted at once).
+inline QList<QLineEdit *> labelFields(const QWidget *dialog)
+{
+    return dialog->findChildren<QLineEdit *>(MCPDebugKeys::classifierFormLabelName());
+}
+
+inline QList<QPlainTextEdit *> sampleTextFields(const QWidget *dialog)
+{
+    return dialog->findChildren<QPlainTextEdit *>(MCPDebugKeys::classifierFormSampleText());
 }

@@ -104,8 +104,8 @@ void TestClassifierScreens::dialogs()
         container.notifier(categoryFormProvider).reset();
         CategoryFormDialog *dialog = CategoryFormDialog::open(&host, container, std::nullopt, std::nullopt, {});
         dialog->addLabel();
-        dialog->labelControllers().first()->setText(QStringLiteral("人工智能"));
-        dialog->sampleTextControllers().first()->setPlainText(QStringLiteral("大模型正在改变软件开发"));
+        labelFields(dialog).first()->setText(QStringLiteral("人工智能"));
+        sampleTextFields(dialog).first()->setPlainText(QStringLiteral("大模型正在改变软件开发"));
         dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormConfirm())->click();
         settleClassifierScreens();
         QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("classifier_form_add_%1.png").arg(suffix)));

@@ -189,7 +189,6 @@ void TestClassifierViews::reviewDialogApproves()
     auto *reject = dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::reviewReject());
     QCOMPARE(approve->text(), QStringLiteral("Approve"));
     approve->click();
-    QVERIFY(dialog->isVoting());
     QVERIFY(!approve->isEnabled() && !reject->isEnabled());
     QVERIFY(approve->text().isEmpty() && approve->property("busy").toBool() && !approve->icon().isNull());
     QCOMPARE(fake.calls.last(), QStringLiteral("vote:rev-1:approve"));
@@ -231,8 +230,7 @@ void TestClassifierViews::reviewDialogVoteFails()
     reject->click();
     QVERIFY(!approve->isEnabled() && !reject->isEnabled());
     fake.heldVotes.complete(0, true);
-    QVERIFY(settle([dialog] { return !dialog->isVoting(); }));
-    QVERIFY(approve->isEnabled() && reject->isEnabled());
+    QVERIFY(settle([approve, reject] { return approve->isEnabled() && reject->isEnabled(); }));
     QCOMPARE(approve->text(), QStringLiteral("Approve"));
     QVERIFY(!dialog->result());
     QVERIFY(!dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::reviewClose())->isVisibleTo(dialog->frame()));
@@ -251,32 +249,32 @@ void TestClassifierViews::formDialogRows()
     container.notifier(categoryFormProvider).reset();
     CategoryFormDialog *dialog = CategoryFormDialog::open(&host, container, std::nullopt, std::nullopt, {});
     auto rows = [&container] { return container.read(categoryFormProvider).labels.size(); };
-    QCOMPARE(dialog->labelControllers().size(), 1);
-    QCOMPARE(dialog->sampleTextControllers().size(), 1);
+    QCOMPARE(labelFields(dialog).size(), 1);
+    QCOMPARE(sampleTextFields(dialog).size(), 1);
     QVERIFY(!visibleChild<QToolButton>(dialog, MCPDebugKeys::classifierFormRemoveLabel()));
     dialog->findChild<QPushButton *>(MCPDebugKeys::classifierFormAddLabel())->click();
     dialog->findChild<QPushButton *>(MCPDebugKeys::classifierFormAddLabel())->click();
     QCOMPARE(rows(), 3);
-    QCOMPARE(dialog->labelControllers().size(), 3);
+    QCOMPARE(labelFields(dialog).size(), 3);
     const QList<LabelFormState> labels = container.read(categoryFormProvider).labels;
     QVERIFY(labels.at(1).id != labels.at(2).id);
     QCOMPARE(dialog->findChildren<QToolButton *>(MCPDebugKeys::classifierFormRemoveLabel()).size(), 3);
-    dialog->labelControllers().at(2)->setText(QStringLiteral("第三"));
+    labelFields(dialog).at(2)->setText(QStringLiteral("第三"));
     QCOMPARE(container.read(categoryFormProvider).labels.at(2).name, QStringLiteral("第三"));
     dialog->removeLabel(1);
     QCOMPARE(rows(), 2);
-    QCOMPARE(dialog->labelControllers().size(), 2);
-    QCOMPARE(dialog->labelControllers().at(1)->text(), QStringLiteral("第三"));
+    QCOMPARE(labelFields(dialog).size(), 2);
+    QCOMPARE(labelFields(dialog).at(1)->text(), QStringLiteral("第三"));
     QCOMPARE(container.read(categoryFormProvider).labels.at(1).name, QStringLiteral("第三"));
     dialog->removeLabel(0);
-    QCOMPARE(dialog->labelControllers().size(), 1);
+    QCOMPARE(labelFields(dialog).size(), 1);
     QVERIFY(!visibleChild<QToolButton>(dialog, MCPDebugKeys::classifierFormRemoveLabel()));
     dialog->removeLabel(0);
     QCOMPARE(rows(), 1);
     // Sample text rows: remove i takes exactly the text controller i shows.
     dialog->findChild<QPushButton *>(MCPDebugKeys::classifierFormAddText())->click();
     dialog->findChild<QPushButton *>(MCPDebugKeys::classifierFormAddText())->click();
-    const QList<QPlainTextEdit *> texts = dialog->sampleTextControllers();
+    const QList<QPlainTextEdit *> texts = sampleTextFields(dialog);
     texts.at(0)->setPlainText(QStringLiteral("一"));
     texts.at(1)->setPlainText(QStringLiteral("二"));
     texts.at(2)->setPlainText(QStringLiteral("三"));
@@ -284,7 +282,7 @@ void TestClassifierViews::formDialogRows()
     dialog->removeSampleText(1);
     QCOMPARE(container.read(categoryFormProvider).sampleTexts,
              (QStringList{QStringLiteral("一"), QStringLiteral("三")}));
-    QCOMPARE(dialog->sampleTextControllers().at(1)->toPlainText(), QStringLiteral("三"));
+    QCOMPARE(sampleTextFields(dialog).at(1)->toPlainText(), QStringLiteral("三"));
     dialog->findChild<ToggleSwitch *>(MCPDebugKeys::classifierFormShare())->click();
     QVERIFY(container.read(categoryFormProvider).shared);
     dialog->frame()->reject();
@@ -306,8 +304,8 @@ void TestClassifierViews::formDialogThisEdition()
     // At most two lines, cut with an ellipsis.
     QVERIFY2(field->text().count(u'\n') <= 1 && field->text().endsWith(QStringLiteral("…")), qPrintable(field->text()));
     QVERIFY(!dialog->findChild<QComboBox *>(MCPDebugKeys::classifierFormEmbeddingModel())->isVisibleTo(dialog));
-    dialog->labelControllers().first()->setText(QStringLiteral("科技"));
-    dialog->sampleTextControllers().first()->setPlainText(QStringLiteral("人工智能正在改变世界"));
+    labelFields(dialog).first()->setText(QStringLiteral("科技"));
+    sampleTextFields(dialog).first()->setPlainText(QStringLiteral("人工智能正在改变世界"));
     dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormConfirm())->click();
     auto *banner = dialog->findChild<QLabel *>(MCPDebugKeys::classifierFormErrorText());
     QVERIFY(settle([banner, dialog] { return banner->isVisibleTo(dialog); }));
@@ -353,8 +351,8 @@ void TestClassifierViews::formDialogDefaultModel()
     QCOMPARE(editing->findChild<QComboBox *>(MCPDebugKeys::classifierFormEmbeddingModel())->currentIndex(), -1);
     QCOMPARE(container.read(categoryFormProvider).embeddingModel,
              std::optional<EmbeddingModelRef>(entry.embeddingModel));
-    QCOMPARE(editing->sampleTextControllers().size(), 0);
-    QCOMPARE(editing->labelControllers().first()->text(), QStringLiteral("科学"));
+    QCOMPARE(sampleTextFields(editing).size(), 0);
+    QCOMPARE(labelFields(editing).first()->text(), QStringLiteral("科学"));
     editing->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormConfirm())->click();
     auto *banner = editing->findChild<QLabel *>(MCPDebugKeys::classifierFormErrorText());
     QVERIFY(settle([banner, editing] { return banner->isVisibleTo(editing); }));
@@ -373,11 +371,11 @@ void TestClassifierViews::formDialogCancel()
                                                           [&closedWith](bool stored) { closedWith = stored; });
     dialog->addLabel();
     dialog->addSampleText();
-    dialog->labelControllers().first()->setText(QStringLiteral("留下"));
+    labelFields(dialog).first()->setText(QStringLiteral("留下"));
     QList<QPointer<QWidget>> controllers;
-    for (QLineEdit *edit : dialog->labelControllers())
+    for (QLineEdit *edit : labelFields(dialog))
         controllers.append(edit);
-    for (QPlainTextEdit *edit : dialog->sampleTextControllers())
+    for (QPlainTextEdit *edit : sampleTextFields(dialog))
         controllers.append(edit);
     QCOMPARE(controllers.size(), 4);
     dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormCancel())->click();
@@ -396,7 +394,8 @@ void TestClassifierViews::pagePanelsThisEdition()
     ClassifierManagementPage page(container);
     page.resize(1100, 720);
     QCOMPARE(page.selectedTab(), 0);
-    QVERIFY(page.categoryPanel() && !page.reviewPanel());
+    QVERIFY(page.findChild<CategoryListPanel *>(MCPDebugKeys::classifierCategoryPanel())
+            && !page.findChild<ReviewItemPanel *>(MCPDebugKeys::classifierReviewPanel()));
     QVERIFY(settle([&page] { return page.findChild<QWidget *>(MCPDebugKeys::classifierCategoryError()) != nullptr; }));
     const QString generic = publicErrorMessage(StateError(kGrpcServiceUnavailableText));
     auto *categoryError = page.findChild<QWidget *>(MCPDebugKeys::classifierCategoryError());
@@ -406,7 +405,7 @@ void TestClassifierViews::pagePanelsThisEdition()
     QCOMPARE(categoryError->findChild<QPushButton *>(MCPDebugKeys::classifierCategoryErrorRetry())->text(),
              QStringLiteral("重试"));
     page.selectTab(1);
-    QVERIFY(page.reviewPanel());
+    QVERIFY(page.findChild<ReviewItemPanel *>(MCPDebugKeys::classifierReviewPanel()));
     QVERIFY(settle([&page] { return page.findChild<QWidget *>(MCPDebugKeys::classifierReviewError()) != nullptr; }));
     auto *reviewError = page.findChild<QWidget *>(MCPDebugKeys::classifierReviewError());
     QCOMPARE(reviewError->findChild<QLabel *>(MCPDebugKeys::classifierErrorTitle())->text(),
@@ -417,8 +416,8 @@ void TestClassifierViews::pagePanelsThisEdition()
     page.findChild<QPushButton *>(MCPDebugKeys::classifierAddButton())->click();
     auto *dialog = page.findChild<CategoryFormDialog *>();
     QVERIFY(dialog);
-    dialog->labelControllers().first()->setText(QStringLiteral("科技"));
-    dialog->sampleTextControllers().first()->setPlainText(QStringLiteral("文本"));
+    labelFields(dialog).first()->setText(QStringLiteral("科技"));
+    sampleTextFields(dialog).first()->setPlainText(QStringLiteral("文本"));
     scope->notifier(categoryFormProvider).setEmbeddingModel(EmbeddingModelRef{QStringLiteral("e5")});
     dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormConfirm())->click();
     auto *banner = dialog->findChild<QLabel *>(MCPDebugKeys::classifierFormErrorText());
@@ -472,7 +471,8 @@ void TestClassifierViews::pageInitialReview()
     const QString expected =
         QStringLiteral("审核条目读取失败：") + publicErrorMessage(StateError(kGrpcServiceUnavailableText));
     QCOMPARE(notices.events, (QList<std::pair<AppFeedbackSeverity, QString>>{{AppFeedbackSeverity::error, expected}}));
-    QCOMPARE(page.reviewPanel()->lastOpenedReviewId(), std::optional<QString>(QStringLiteral("r-7")));
+    QCOMPARE(page.findChild<ReviewItemPanel *>(MCPDebugKeys::classifierReviewPanel())->lastOpenedReviewId(),
+             std::optional<QString>(QStringLiteral("r-7")));
     page.setReviewId(QStringLiteral("r-7 "));
     waitForTask(container.notifier(reviewItemsProvider).refresh());
     flush();
@@ -492,7 +492,7 @@ void TestClassifierViews::pageInitialReview()
     ClassifierManagementPage blank(scripted, QStringLiteral("   "));
     blank.selectTab(1);
     flush();
-    QVERIFY(!blank.reviewPanel()->lastOpenedReviewId());
+    QVERIFY(!blank.findChild<ReviewItemPanel *>(MCPDebugKeys::classifierReviewPanel())->lastOpenedReviewId());
     QVERIFY(quiet.events.isEmpty());
     QVERIFY(!blank.findChild<ResponsiveDialog *>(MCPDebugKeys::reviewDetailDialog()));
     blank.setReviewId(QStringLiteral("cached"));
@@ -510,7 +510,7 @@ void TestClassifierViews::pageDeleteFlow()
     Notices notices(container);
     ClassifierManagementPage page(container);
     QVERIFY(settle([&page] { return page.findChildren<CategoryTile *>().size() == 2; }));
-    CategoryListPanel *panel = page.categoryPanel();
+    auto *panel = page.findChild<CategoryListPanel *>(MCPDebugKeys::classifierCategoryPanel());
     // A press outside the confirmation deletes nothing.
     ResponsiveDialog *ask = panel->showDeleteDialog(fake.categories.first());
     ask->tapOutside();
@@ -552,8 +552,8 @@ void TestClassifierViews::pageAddFlow()
     auto *dialog = page.findChild<CategoryFormDialog *>();
     QVERIFY(dialog);
     QVERIFY(settle([&container] { return container.read(categoryFormProvider).embeddingModel.has_value(); }));
-    dialog->labelControllers().first()->setText(QStringLiteral("科技"));
-    dialog->sampleTextControllers().first()->setPlainText(QStringLiteral("文本"));
+    labelFields(dialog).first()->setText(QStringLiteral("科技"));
+    sampleTextFields(dialog).first()->setPlainText(QStringLiteral("文本"));
     auto *confirm = dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormConfirm());
     auto *cancel = dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::classifierFormCancel());
     confirm->click();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/debug/keys/knowledge_base.h"
 #include "core/state/timer_factory_provider.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/knowledge_base/data/knowledge_quick_setup_preferences.h"
@@ -9,6 +10,10 @@
 #include "support/fake_clock.h"
 #include "support/screens.h"
 
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+
+#include <algorithm>
 #include <memory>
 
 // Never offers the quick setup by itself.
@@ -43,4 +48,22 @@ inline std::vector<Override> indexPageOverrides(FakeKnowledgeBaseService *servic
     for (Override &o : extra)
         overrides.push_back(std::move(o));
     return overrides;
+}
+
+// What the detail's file area shows: a replaced view lingers hidden until it is deleted.
+template <typename W>
+bool showsVisibleChild(const QWidget *detail, const QString &key)
+{
+    const QList<W *> found = detail->findChildren<W *>(key);
+    return std::any_of(found.cbegin(), found.cend(), [detail](const W *w) { return w->isVisibleTo(detail); });
+}
+
+inline bool showsFileList(const QWidget *detail)
+{
+    return showsVisibleChild<QListWidget>(detail, MCPDebugKeys::kbDetailFileList());
+}
+
+inline bool showsFileError(const QWidget *detail)
+{
+    return showsVisibleChild<QPushButton>(detail, MCPDebugKeys::kbDetailFilesRetry());
 }

@@ -72,6 +72,15 @@ struct CardBanner
         navigator->setRoot(banner);
         navigator->resize(900, 600);
     }
+    // The error line as the user sees it under the banner.
+    bool isShowingError() const
+    {
+        return banner->findChild<QWidget *>(MCPDebugKeys::knowledgeIngestProgressError())->isVisibleTo(banner);
+    }
+    QString errorText() const
+    {
+        return banner->findChild<QLabel *>(MCPDebugKeys::knowledgeIngestProgressErrorText())->text();
+    }
     ~CardBanner()
     {
         navigator.reset();
@@ -150,10 +159,10 @@ void TestIngestCard::loadingShowsNothingAndErrorsShowALine()
 {
     CardBanner b;
     QVERIFY(!b.card());
-    QVERIFY(!b.banner->isShowingError());
+    QVERIFY(!b.isShowingError());
     b.stream->addError(std::make_exception_ptr(StateError(QStringLiteral("lost"))));
-    QVERIFY(b.banner->isShowingError());
-    QCOMPARE(b.banner->errorText(), QStringLiteral("无法获取处理进度，请检查服务连接"));
+    QVERIFY(b.isShowingError());
+    QCOMPARE(b.errorText(), QStringLiteral("无法获取处理进度，请检查服务连接"));
     QVERIFY(!b.card());
 }
 
@@ -199,7 +208,7 @@ void TestIngestCard::terminalCards()
         .completedCount = completed, .failedCount = failed, .cancelledCount = cancelled, .overallProgress = 100});
     if (title.isEmpty()) {
         QVERIFY(!b.card());
-        QVERIFY(!b.banner->isShowingError());
+        QVERIFY(!b.isShowingError());
         return;
     }
     QVERIFY(b.card());

@@ -69,6 +69,12 @@ struct Pool
     std::size_t loads_() const { return loader.calls.size(); }
 };
 
+// Enabled while something is selected and no deletion is running.
+QPushButton *deleteButton(const KBFileRecordsWidget &widget)
+{
+    return widget.findChild<QPushButton *>(MCPDebugKeys::knowledgeFilePoolDelete());
+}
+
 QStringList recordIds(const KBFileRecordsWidget &widget)
 {
     QStringList ids;
@@ -348,7 +354,9 @@ void TestKBFilePool::deletionAfterBothConfirmations()
     QVERIFY(!pool.loader.calls[1].pageToken);
     QVERIFY(pool.widget->selectedIds().isEmpty());
     QCOMPARE(recordIds(*pool.widget), QStringList{"r3"});
-    QVERIFY(!pool.widget->isDeleting());
+    QVERIFY(!deleteButton(*pool.widget)->isEnabled());
+    pool.widget->toggleRecord(QStringLiteral("r3"));
+    QVERIFY(deleteButton(*pool.widget)->isEnabled());
 }
 
 void TestKBFilePool::failedDeletionKeepsTheSelection()
@@ -373,7 +381,7 @@ void TestKBFilePool::failedDeletionKeepsTheSelection()
     QCOMPARE(pool.widget->selectedIds(), QStringList{"r1"});
     QCOMPARE(recordIds(*pool.widget), (QStringList{"r1", "r2"}));
     QCOMPARE(pool.loads_(), std::size_t(1));
-    QVERIFY(!pool.widget->isDeleting());
+    QVERIFY(deleteButton(*pool.widget)->isEnabled());
 }
 
 void TestKBFilePool::liteEditionShowsSkeletonThenError()

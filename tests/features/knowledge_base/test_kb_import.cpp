@@ -19,7 +19,6 @@
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
 #include <QtGui/QDropEvent>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -405,15 +404,13 @@ void TestKBImport::dialogListsDroppedFiles()
     window.resize(1280, 800);
     window.show();
     KBImportDialog *dialog = KBImportDialog::open(&window, container, QStringLiteral("kb-1"), QStringLiteral("手册"));
-    QSignalSpy scanned(dialog, &KBImportDialog::scanFinished);
     auto *zone = dialog->findChild<ImportDropZone *>();
     dropUrls(zone, {QUrl::fromLocalFile(dir.filePath(QStringLiteral("Zeta.pdf"))),
                     QUrl(QStringLiteral("https://example.invalid/remote.pdf")),
                     QUrl::fromLocalFile(dir.filePath(QStringLiteral("alpha.TXT"))),
                     QUrl::fromLocalFile(dir.filePath(QStringLiteral("setup.exe")))});
     QVERIFY(!zone->isDragging());
-    QVERIFY(scanned.count() == 1 || scanned.wait());
-    QCOMPARE(namesOf(dialog->files()), (QStringList{QStringLiteral("alpha.TXT"), QStringLiteral("Zeta.pdf")}));
+    QTRY_COMPARE(namesOf(dialog->files()), (QStringList{QStringLiteral("alpha.TXT"), QStringLiteral("Zeta.pdf")}));
     QCOMPARE(dialog->files().constFirst().extension, QStringLiteral("txt"));
     QCOMPARE(dialog->files().constFirst().size, 5);
     QVERIFY(!dialog->isScanning());

@@ -35,6 +35,22 @@ W *formChild(QWidget *root, const QString &name)
     return found;
 }
 
+// The chunking tab and its fields, found by their keys.
+KnowledgeBaseChunkConfigTab *chunkTabOf(QWidget *dialog)
+{
+    return formChild<KnowledgeBaseChunkConfigTab>(dialog, MCPDebugKeys::knowledgeBaseChunkConfigTab());
+}
+
+FormTextField *chunkField(QWidget *tab, const QString &key)
+{
+    return qobject_cast<FormTextField *>(formChild<QLineEdit>(tab, key)->parentWidget());
+}
+
+SegmentedButton *chunkModeButton(QWidget *tab)
+{
+    return formChild<SegmentedButton>(tab, MCPDebugKeys::knowledgeBaseChunkMode());
+}
+
 QString formTitleOf(ResponsiveDialog *frame)
 {
     return frame->findChild<QLabel *>(MCPDebugKeys::dialogTitle())->text();
@@ -337,9 +353,9 @@ void TestKnowledgeBaseForm::chunkTabReportsAndValidates()
 {
     FormHarness h;
     KnowledgeBaseFormDialog *dialog = h.open();
-    KnowledgeBaseChunkConfigTab *tab = dialog->chunkTab();
-    QLineEdit *size = tab->sizeField()->lineEdit();
-    QLineEdit *overlap = tab->overlapField()->lineEdit();
+    KnowledgeBaseChunkConfigTab *tab = chunkTabOf(dialog);
+    QLineEdit *size = chunkField(tab, MCPDebugKeys::knowledgeBaseChunkSize())->lineEdit();
+    QLineEdit *overlap = chunkField(tab, MCPDebugKeys::knowledgeBaseChunkOverlap())->lineEdit();
     typeIntoForm(size, QStringLiteral("600"));
     QCOMPARE(dialog->fields().chunkConfig, (ChunkConfig{ChunkSplitMode::paragraph, 600, 100}));
     // Not a number: nothing reported.
@@ -348,21 +364,23 @@ void TestKnowledgeBaseForm::chunkTabReportsAndValidates()
     typeIntoForm(formChild<QLineEdit>(dialog, MCPDebugKeys::knowledgeBaseFormName()), QStringLiteral("资料"));
     auto *save = formChild<QPushButton>(dialog->frame(), MCPDebugKeys::knowledgeBaseFormSave());
     save->click();
-    QCOMPARE(tab->sizeField()->error(), QStringLiteral("请输入分块大小（整数）"));
+    QCOMPARE(chunkField(tab, MCPDebugKeys::knowledgeBaseChunkSize())->error(),
+             QStringLiteral("请输入分块大小（整数）"));
     QCOMPARE(dialog->tabs()->currentIndex(), 1);
     typeIntoForm(size, QStringLiteral("0"));
     QCOMPARE(dialog->fields().chunkConfig.chunkSize, 0);
     save->click();
-    QCOMPARE(tab->sizeField()->error(), QStringLiteral("分块大小必须大于 0"));
+    QCOMPARE(chunkField(tab, MCPDebugKeys::knowledgeBaseChunkSize())->error(), QStringLiteral("分块大小必须大于 0"));
     typeIntoForm(size, QStringLiteral("500"));
     typeIntoForm(overlap, QStringLiteral("-1"));
     save->click();
-    QCOMPARE(tab->sizeField()->error(), QString());
-    QCOMPARE(tab->overlapField()->error(), QStringLiteral("重叠长度不能为负数"));
+    QCOMPARE(chunkField(tab, MCPDebugKeys::knowledgeBaseChunkSize())->error(), QString());
+    QCOMPARE(chunkField(tab, MCPDebugKeys::knowledgeBaseChunkOverlap())->error(), QStringLiteral("重叠长度不能为负数"));
     typeIntoForm(size, QStringLiteral("80"));
     typeIntoForm(overlap, QStringLiteral("120"));
     save->click();
-    QCOMPARE(tab->overlapField()->error(), QStringLiteral("重叠长度必须小于分块大小"));
+    QCOMPARE(chunkField(tab, MCPDebugKeys::knowledgeBaseChunkOverlap())->error(),
+             QStringLiteral("重叠长度必须小于分块大小"));
     QVERIFY(h.save.values.empty());
 
     // " 700" follows the value back; "0700" over an unchanged value stays as typed.
@@ -376,7 +394,7 @@ void TestKnowledgeBaseForm::chunkTabReportsAndValidates()
     QCOMPARE(dialog->fields().chunkConfig.chunkSize, 700);
 
     // Mode choice.
-    tab->modeButton()->segment(QStringLiteral("sentence"))->click();
+    chunkModeButton(tab)->segment(QStringLiteral("sentence"))->click();
     QCOMPARE(dialog->fields().chunkConfig.mode, ChunkSplitMode::sentence);
     QPointer<ResponsiveDialog> frame = dialog->frame();
     save->click();
@@ -387,13 +405,14 @@ void TestKnowledgeBaseForm::chunkTabReportsAndValidates()
     KnowledgeBase base = baseWithDocuments(0);
     base.chunkConfig = ChunkConfig{ChunkSplitMode::unspecified, 800, 80};
     KnowledgeBaseFormDialog *edit = h.open(base);
-    QCOMPARE(edit->chunkTab()->modeButton()->selected(), QStringLiteral("paragraph"));
-    QCOMPARE(edit->chunkTab()->sizeField()->text(), QStringLiteral("800"));
-    typeIntoForm(edit->chunkTab()->sizeField()->lineEdit(), QStringLiteral("900"));
+    QCOMPARE(chunkModeButton(chunkTabOf(edit))->selected(), QStringLiteral("paragraph"));
+    QCOMPARE(chunkField(chunkTabOf(edit), MCPDebugKeys::knowledgeBaseChunkSize())->text(), QStringLiteral("800"));
+    typeIntoForm(chunkField(chunkTabOf(edit), MCPDebugKeys::knowledgeBaseChunkSize())->lineEdit(),
+                 QStringLiteral("900"));
     QCOMPARE(edit->fields().chunkConfig, (ChunkConfig{ChunkSplitMode::unspecified, 900, 80}));
-    edit->chunkTab()->modeButton()->segment(QStringLiteral("paragraph"))->click();
+    chunkModeButton(chunkTabOf(edit))->segment(QStringLiteral("paragraph"))->click();
     QCOMPARE(edit->fields().chunkConfig.mode, ChunkSplitMode::unspecified);
-    edit->chunkTab()->modeButton()->segment(QStringLiteral("fixedSize"))->click();
+    chunkModeButton(chunkTabOf(edit))->segment(QStringLiteral("fixedSize"))->click();
     QCOMPARE(edit->fields().chunkConfig.mode, ChunkSplitMode::fixedSize);
     edit->frame()->reject();
 }

@@ -388,7 +388,7 @@ void TestKnowledgeBaseScreens::knowledgeBaseForm()
             settleKnowledgeScreens();
             QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_form_basic_end_%1.png").arg(tag)));
             dialog->tabs()->setCurrentIndex(1);
-            dialog->chunkTab()->sizeField()->lineEdit()->setText(QStringLiteral("0"));
+            dialog->findChild<QLineEdit *>(MCPDebugKeys::knowledgeBaseChunkSize())->setText(QStringLiteral("0"));
             dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::knowledgeBaseFormSave())->click();
             settleKnowledgeScreens();
             QVERIFY(Screens::shoot(dialog->frame(), QStringLiteral("kb_form_chunking_%1.png").arg(tag)));
@@ -556,7 +556,7 @@ void TestKnowledgeBaseScreens::detailView()
         KnowledgeIndexPage page(container);
         page.resize(1280, 800);
         page.show();
-        QTRY_COMPARE(page.detail()->fileView(), KnowledgeBaseDetailWidget::FileView::content);
+        QTRY_VERIFY(showsFileList(page.detail()));
         settleKnowledgeScreens();
         QVERIFY(Screens::shoot(&page, QStringLiteral("kb_detail_%1.png").arg(suffix)));
         expectOneLanguage(page.detail(), language);
@@ -573,7 +573,7 @@ void TestKnowledgeBaseScreens::detailView()
         auto *page = new KnowledgeIndexPage(container, &window);
         page->resize(window.size());
         window.show();
-        QTRY_COMPARE(page->detail()->fileView(), KnowledgeBaseDetailWidget::FileView::error);
+        QTRY_VERIFY(showsFileError(page->detail()));
         settleKnowledgeScreens();
         QVERIFY(Screens::shoot(&window, QStringLiteral("kb_detail_error_%1.png").arg(suffix)));
         expectOneLanguage(page->detail(), language, {QStringLiteral("kb_detail_files_error_message")});
@@ -635,7 +635,8 @@ void TestKnowledgeBaseScreens::quickSetup()
     ProviderContainer preparing(std::move(overrides));
     KnowledgeQuickSetupDialog *busy = KnowledgeQuickSetupDialog::open(&window, preparing);
     busy->primaryAction();
-    QVERIFY(busy->isPreparing() && busy->progress());
+    QVERIFY(!busy->frame()->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupStart())->isEnabled());
+    QVERIFY(busy->progress());
     settleKnowledgeScreens();
     QVERIFY(Screens::shoot(busy->frame(), QStringLiteral("kb_quick_setup_preparing_%1.png").arg(suffix)));
     expectOneLanguage(busy->frame(), language);

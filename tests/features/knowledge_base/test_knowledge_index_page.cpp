@@ -199,8 +199,11 @@ void TestKnowledgeIndexPage::filePoolView()
     PageHarness harness(indexPageOverrides(&service, &loader, clock));
     auto *create = harness.page->findChild<QPushButton *>(MCPDebugKeys::knowledgeCreateHeader());
     QVERIFY(create->isVisibleTo(harness.page));
-    harness.page->findChild<SegmentedButton *>(MCPDebugKeys::knowledgeViewSelector())->segment("filePool")->click();
-    QCOMPARE(harness.page->homeView(), KnowledgeIndexPage::HomeView::filePool);
+    auto *selector = harness.page->findChild<SegmentedButton *>(MCPDebugKeys::knowledgeViewSelector());
+    selector->segment("filePool")->click();
+    QCOMPARE(selector->selected(), QStringLiteral("filePool"));
+    auto *filePool = harness.page->findChild<KBFileRecordsWidget *>(MCPDebugKeys::knowledgeFilePool());
+    QVERIFY(filePool && filePool->isVisibleTo(harness.page));
     QVERIFY(!create->isVisibleTo(harness.page));
     QTRY_COMPARE(loader.calls.size(), size_t(1));
     const int listCalls = service.listCalls;
@@ -279,7 +282,7 @@ void TestKnowledgeIndexPage::detailHeader()
     QVERIFY(!detail->findChild<QLabel *>(MCPDebugKeys::kbDetailIndexedBadge()));
     QVERIFY(detail->findChild<QLabel *>(MCPDebugKeys::kbDetailMarkOutlined()));
     // This edition: the file list fails.
-    QTRY_COMPARE(detail->fileView(), KnowledgeBaseDetailWidget::FileView::error);
+    QTRY_VERIFY(showsFileError(detail));
     QCOMPARE(detail->findChild<QPushButton *>(MCPDebugKeys::kbDetailFilesRetry())->text(), QStringLiteral("重试"));
     detail->findChild<QToolButton *>(MCPDebugKeys::kbDetailBack())->click();
     QVERIFY(!harness.container.read(selectedKnowledgeBaseProvider));
@@ -313,7 +316,7 @@ void TestKnowledgeIndexPage::detailImportCancelReloads()
     PageHarness harness(indexPageOverrides(&service, nullptr, clock, QStringLiteral("zh_CN"), std::move(extra)));
     harness.container.notifier(selectedKnowledgeBaseProvider).select(sampleKnowledgeBase("kb1", "Docs"));
     KnowledgeBaseDetailWidget *detail = harness.page->detail();
-    QTRY_COMPARE(detail->fileView(), KnowledgeBaseDetailWidget::FileView::content);
+    QTRY_VERIFY(showsFileList(detail));
     QCOMPARE(loads, 1);
     detail->findChild<QPushButton *>(MCPDebugKeys::knowledgeImportHeader())->click();
     auto *cancel = harness.window.findChild<QPushButton *>(MCPDebugKeys::kbImportCancel());

@@ -373,13 +373,14 @@ void TestKnowledgeQuickSetup::preparingBlocksClosing()
     auto *later = frame->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupLater());
     auto *start = frame->findChild<QPushButton *>(MCPDebugKeys::knowledgeQuickSetupStart());
     start->click();
-    QVERIFY(dialog->isPreparing());
+    // Preparing: both actions wait for the setup.
     QVERIFY(!later->isEnabled());
     QVERIFY(!start->isEnabled());
     QTest::keyClick(frame, Qt::Key_Escape);
     QVERIFY(frame->isVisible());
     controller->gate.resolve();
-    QTRY_VERIFY(!dialog->isPreparing());
+    QTRY_VERIFY(start->isEnabled());
+    QVERIFY(later->isEnabled());
     QVERIFY(dialog->isCompleted());
     QCOMPARE(controller->runs, 1);
     QTest::keyClick(frame, Qt::Key_Escape);

@@ -114,14 +114,15 @@ struct PageRig
     QString shown() const { return results()->currentWidget()->objectName(); }
     int cards() const { return int(page->findChildren<QLabel *>(MCPDebugKeys::searchResult()).size()); }
     QString hint() const { return find<QLabel>(MCPDebugKeys::text::searchScopeHintText)->text(); }
+    QLineEdit *queryField() const { return find<QLineEdit>(MCPDebugKeys::text::searchQueryInput); }
     QString tr(const char *key) const
     {
         return i18n::tr(const_cast<ProviderContainer *>(&root), QString::fromLatin1(key));
     }
     void type(const QString &text)
     {
-        page->queryField()->setText(text);
-        QTest::keyClick(page->queryField(), Qt::Key_Return);
+        queryField()->setText(text);
+        QTest::keyClick(queryField(), Qt::Key_Return);
     }
 };
 
@@ -156,7 +157,7 @@ private Q_SLOTS:
         PageRig rig(true);
         QTest::mouseClick(rig.find<QPushButton>(MCPDebugKeys::text::searchSubmit), Qt::LeftButton);
         QCOMPARE(rig.loaders.pages.count(), 0);
-        rig.page->queryField()->setText(QStringLiteral("q"));
+        rig.queryField()->setText(QStringLiteral("q"));
         QTest::mouseClick(rig.find<QPushButton>(MCPDebugKeys::text::searchSubmit), Qt::LeftButton);
         QCOMPARE(rig.shown(), MCPDebugKeys::searchSkeleton());
         QVERIFY(!rig.find<QPushButton>(MCPDebugKeys::text::searchSubmit)->isEnabled());
@@ -164,7 +165,7 @@ private Q_SLOTS:
         rig.loaders.pages.fail(0, std::make_exception_ptr(StateError(QStringLiteral("gRPC service unavailable"))));
         QCOMPARE(rig.shown(), MCPDebugKeys::searchFailed());
         QVERIFY(rig.find<QPushButton>(MCPDebugKeys::text::searchSubmit)->isEnabled());
-        rig.page->queryField()->setText(QStringLiteral("again"));
+        rig.queryField()->setText(QStringLiteral("again"));
         QTest::mouseClick(rig.find<QPushButton>(MCPDebugKeys::text::searchRetry), Qt::LeftButton);
         QCOMPARE(rig.loaders.params.back().query, QStringLiteral("again"));
     }
@@ -173,14 +174,14 @@ private Q_SLOTS:
     {
         PageRig rig(true);
         rig.type(QStringLiteral("q"));
-        QAction *clear = rig.page->queryField()->findChild<QAction *>(MCPDebugKeys::searchClear());
+        QAction *clear = rig.queryField()->findChild<QAction *>(MCPDebugKeys::searchClear());
         QVERIFY(clear && clear->isVisible());
         clear->trigger();
-        QCOMPARE(rig.page->queryField()->text(), QString());
+        QCOMPARE(rig.queryField()->text(), QString());
         QCOMPARE(rig.root.read(searchQueryProvider), QString());
         QCOMPARE(rig.shown(), MCPDebugKeys::searchWelcome());
         QVERIFY(rig.loaders.pageScopes[0]->isCancelled());
-        QTRY_VERIFY(rig.page->queryField()->hasFocus());
+        QTRY_VERIFY(rig.queryField()->hasFocus());
     }
 
     void controlsWriteTheirProviders()
@@ -220,7 +221,7 @@ private Q_SLOTS:
         PageRig rig(true);
         auto *button = rig.page->findChild<PromotionSettingsButton *>();
         QVERIFY(button);
-        QVERIFY(button->x() < rig.page->queryField()->x());
+        QVERIFY(button->x() < rig.queryField()->x());
     }
 
     void chipsSelectAndFailWithRetry()
@@ -332,7 +333,7 @@ private Q_SLOTS:
         QVERIFY(Screens::hasHan(Screens::visibleTexts(rig.page.get()).join(QLatin1Char(' '))));
         waitForTask(rig.root.notifier(languageProvider).set(tessaramundelion::common::LANGUAGE_EN_US));
         QTRY_COMPARE(rig.find<QLabel>(MCPDebugKeys::text::searchTitle)->text(), QStringLiteral("Knowledge Search"));
-        rig.page->queryField()->clear();
+        rig.queryField()->clear();
         QStringList texts = Screens::visibleTexts(rig.page.get());
         QVERIFY2(!Screens::hasHan(texts.join(QLatin1Char(' '))), qPrintable(texts.join(QLatin1String(" | "))));
         QVERIFY(texts.contains(QStringLiteral("Search failed")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/debug/keys/llm.h"
 #include "core/onboarding/first_task_progress.h"
 #include "core/state/timer_factory_provider.h"
 #include "features/llm/data/services/llm_grpc_service.h"
@@ -11,6 +12,7 @@
 #include "support/fake_clock.h"
 
 #include <QtCore/QHash>
+#include <QtWidgets/QFrame>
 
 #include <memory>
 #include <optional>
@@ -287,3 +289,9 @@ struct ChatHarness
     Subscription keepList;
     int listUpdates = 0;
 };
+
+// The file tiles the session files panel shows.
+inline int sessionFileTileCount(const QWidget *panel)
+{
+    return int(panel->findChildren<QFrame *>(MCPDebugKeys::llmSessionFileTile()).size());
+}

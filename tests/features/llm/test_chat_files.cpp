@@ -134,12 +134,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = writeChatFile(dir, name, content);
         ChatHarness harness(Screens::languageOverrides(QStringLiteral("zh_CN")));
-        QVERIFY(DocumentArtifactPreviewPage::canPreview(artifactAt(path)));
+        QVERIFY(chat_screens::canPreviewArtifact(artifactAt(path)));
         PreviewWindow window(harness.container, artifactAt(path));
         QCOMPARE(window.page->state(), DocumentArtifactPreviewPage::State::reading);
         QTRY_COMPARE(window.page->state(), DocumentArtifactPreviewPage::State::read);
         QCOMPARE(window.page->shownText(), QString::fromUtf8(content));
-        QCOMPARE(window.page->showsMarkdown(), markdown);
+        QCOMPARE(window.page->findChild<QTextBrowser *>(MCPDebugKeys::llmDocumentPreviewMarkdown()) != nullptr,
+                 markdown);
         QVERIFY(!window.page->truncated());
         // No title: the file name of the open path.
         QCOMPARE(window.page->title(), name);
@@ -174,7 +175,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(bool, previewable);
-        QCOMPARE(DocumentArtifactPreviewPage::canPreview(artifactAt(path)), previewable);
+        QCOMPARE(chat_screens::canPreviewArtifact(artifactAt(path)), previewable);
     }
 
     void previewButtonsAndFailure()
@@ -257,7 +258,7 @@ private Q_SLOTS:
                               {QStringLiteral("d"), launcher}};
         runs.artifactDirectories = {{QStringLiteral("p"), dir.path()}};
         QVERIFY(files.panel->isVisible());
-        QCOMPARE(files.panel->tileCount(), 4);
+        QCOMPARE(sessionFileTileCount(files.panel), 4);
 
         // A tap on a text kind opens the preview of the resolved copy.
         QTest::mouseClick(files.tile(QStringLiteral("notes.YML")), Qt::LeftButton);

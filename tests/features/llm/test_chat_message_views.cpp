@@ -129,6 +129,12 @@ public:
     std::shared_ptr<StreamController<lan::P2PFileDownloadProgress>> controller;
 };
 
+// The list's scrolling part, found by its key.
+ChatMessageScrollView *scrollViewOf(const QWidget *list)
+{
+    return list->findChild<ChatMessageScrollView *>(MCPDebugKeys::llmChatMessageList());
+}
+
 } // namespace
 
 class TestChatMessageList : public QObject
@@ -180,7 +186,7 @@ private Q_SLOTS:
         settleFrames();
         QVERIFY(h.runs.listThreads.size() > loads);
         QCOMPARE(list->state(), ChatMessageList::State::data);
-        QCOMPARE(list->scrollView()->messageCount(), 2);
+        QCOMPARE(scrollViewOf(list)->messageCount(), 2);
     }
 
     void emptyPanelQuickPrompt()
@@ -245,10 +251,10 @@ private Q_SLOTS:
         h.show();
         auto *list = new ChatMessageList(h.container);
         auto window = hostWindow(list, 700, 500);
-        ChatMessageScrollView *view = list->scrollView();
+        ChatMessageScrollView *view = scrollViewOf(list);
         QCOMPARE(list->state(), ChatMessageList::State::data);
         // Only rows near the view exist.
-        QVERIFY(view->builtRowCount() < 30);
+        QVERIFY(view->findChildren<ChatMessageBubble *>().size() < 30);
         QVERIFY(view->maxExtent() > 1000);
         view->jumpTo(view->maxExtent());
         settleFrames();
@@ -332,7 +338,7 @@ private Q_SLOTS:
         h.show();
         auto *list = new ChatMessageList(h.container);
         auto window = hostWindow(list, 700, 500);
-        ChatMessageScrollView *view = list->scrollView();
+        ChatMessageScrollView *view = scrollViewOf(list);
         view->jumpTo(0);
         settleFrames();
         Running<MessageSendOutcome> send(h.list().sendMessage(QStringLiteral("go")));

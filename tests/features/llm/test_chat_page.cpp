@@ -327,7 +327,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(harness.container.read(chatProjectFilesVisibleProvider));
         QVERIFY(panel->isVisible());
-        QCOMPARE(panel->tileCount(), 1);
+        QCOMPARE(sessionFileTileCount(panel), 1);
         QVERIFY(!panel->isCompact());
         // Conversation area 960: beside, 0.28 × 960.
         QCOMPARE(panel->width(), 300);

@@ -92,6 +92,23 @@ std::unique_ptr<QWidget> frame(QWidget *content, int width, int height)
     return window;
 }
 
+// The context bar's parts, found by their keys.
+ContextActionButton *contextButton(const QWidget *bar, const QString &key)
+{
+    return bar->findChild<ContextActionButton *>(key);
+}
+
+ComposerContextBar *contextBarOf(const QWidget *input)
+{
+    return input->findChild<ComposerContextBar *>(MCPDebugKeys::llmComposerContextBar());
+}
+
+// The goal control placed in the bar; a replaced one is gone once deleted.
+GoalComposerControl *goalControlOf(const QWidget *bar)
+{
+    return bar->findChild<GoalComposerControl *>();
+}
+
 } // namespace
 
 // The composer's context bar, the skill secret dialog and the voice layer.
@@ -108,13 +125,13 @@ private Q_SLOTS:
         bar->setProject(agentProject(false));
         settleComposer();
         QVERIFY(!bar->isCompact());
-        ContextActionButton *kb = bar->knowledgeBaseButton();
+        ContextActionButton *kb = contextButton(bar, MCPDebugKeys::llmComposerKnowledgeBase());
         QCOMPARE(kb->label(), i18n::tr(&container, QStringLiteral("chat.input.knowledge_base_count"), {},
                                        {{QStringLiteral("count"), QStringLiteral("2")}}));
         QVERIFY(kb->isActive());
         QVERIFY(!kb->text().isEmpty());
-        QVERIFY(bar->skillsButton()->isActive());
-        QVERIFY(!bar->attachmentsButton()->isActive());
+        QVERIFY(contextButton(bar, MCPDebugKeys::llmComposerSkills())->isActive());
+        QVERIFY(!contextButton(bar, MCPDebugKeys::llmComposerAttachments())->isActive());
         window->resize(480, 80);
         settleComposer();
         QVERIFY(bar->isCompact());
@@ -144,7 +161,7 @@ private Q_SLOTS:
         settleComposer();
         QVERIFY(mode->isVisible());
         QVERIFY(goal->isVisible());
-        QVERIFY(goal->mapTo(bar, QPoint()).x() < bar->attachmentsButton()->x());
+        QVERIFY(goal->mapTo(bar, QPoint()).x() < contextButton(bar, MCPDebugKeys::llmComposerAttachments())->x());
         QAction *plan = mode->menu()->findChild<QAction *>(MCPDebugKeys::llmCollaborationModePlan());
         QVERIFY(plan);
         plan->trigger();
@@ -166,8 +183,8 @@ private Q_SLOTS:
         window->resize(900, 300);
         window->show();
         settleComposer();
-        ComposerContextBar *bar = input->contextBar();
-        QPointer<QWidget> wide = bar->goalControl();
+        ComposerContextBar *bar = contextBarOf(input);
+        QPointer<QWidget> wide = goalControlOf(bar);
         QVERIFY(qobject_cast<GoalComposerControl *>(wide));
         QVERIFY(wide->isVisible());
         QCOMPARE(wide->maximumWidth(), 320);
@@ -175,12 +192,12 @@ private Q_SLOTS:
         window->resize(500, 300);
         settleComposer();
         QTRY_VERIFY(!wide);
-        QVERIFY(qobject_cast<GoalComposerControl *>(bar->goalControl()));
-        QCOMPARE(bar->goalControl()->maximumWidth(), 220);
+        QVERIFY(goalControlOf(bar));
+        QCOMPARE(goalControlOf(bar)->maximumWidth(), 220);
         // A chat project shows none.
         harness.container.notifier(currentProjectProvider).setProject(agentProject(false));
         settleComposer();
-        QVERIFY(!bar->goalControl() || !bar->goalControl()->isVisible());
+        QVERIFY(!goalControlOf(bar) || !goalControlOf(bar)->isVisible());
     }
 
     void reasoningMenuAndFailedWebSearchSave()
@@ -318,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(listener->status()->message(), QStringLiteral("语音助手已停止"));
         QVERIFY(listener->status()->mainAction()->isVisible());
         QCOMPARE(listener->status()->mainAction()->text(), QStringLiteral("恢复唤醒"));
-        QVERIFY(!listener->status()->secondaryAction()->isVisible());
+        QVERIFY(!listener->status()->findChild<QPushButton *>(MCPDebugKeys::globalVoiceSecondaryAction())->isVisible());
         listener->status()->mainAction()->click();
         settleComposer();
         QCOMPARE(listener->phase(), GlobalSpeechPhase::hidden);
@@ -351,7 +368,7 @@ private Q_SLOTS:
         settleComposer();
         // While the request runs the card offers nothing.
         QVERIFY(!listener->status()->mainAction()->isVisible());
-        QVERIFY(!listener->status()->secondaryAction()->isVisible());
+        QVERIFY(!listener->status()->findChild<QPushButton *>(MCPDebugKeys::globalVoiceSecondaryAction())->isVisible());
         gate->resolve();
         settleComposer();
         QCOMPARE(listener->phase(), GlobalSpeechPhase::error);
@@ -395,7 +412,7 @@ private Q_SLOTS:
             QVERIFY(Screens::shoot(window.get(), QStringLiteral("llm_composer_%1_%2.png").arg(width).arg(suffix)));
             if (width == 900)
                 QVERIFY(
-                    Screens::shoot(input->contextBar(), QStringLiteral("llm_composer_context_bar_%1.png").arg(suffix)));
+                    Screens::shoot(contextBarOf(input), QStringLiteral("llm_composer_context_bar_%1.png").arg(suffix)));
         }
 
         QWidget parent;

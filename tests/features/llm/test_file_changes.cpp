@@ -483,8 +483,8 @@ private Q_SLOTS:
         QCOMPARE(rig.workspace.calls, QStringList{QStringLiteral("approvals:p")});
         QCOMPARE(rig.resolution.calls, calls);
         QCOMPARE(fileChangeNotice(rig.h.container), notice);
-        QVERIFY(!rig.card->isResolving());
         QVERIFY(rig.reviewButton()->isEnabled());
+        QCOMPARE(rig.reviewButton()->text(), QStringLiteral("审核变更"));
     }
 
     void cardClosedDialogSendsNothing()

@@ -827,7 +827,8 @@ private Q_SLOTS:
         QCOMPARE(control.interrupts, QStringList({first, first, first}));
         QVERIFY(panelNotice(container) == QStringLiteral("子任务已中断"));
         QVERIFY(running->interruptRequestId() != first);
-        QVERIFY(!running->isInterrupting());
+        QVERIFY(
+            findPanelChild<QToolButton>(running, MCPDebugKeys::llmInterruptSubAgent(QStringLiteral("a")))->isEnabled());
     }
 
     void subAgentGuidance()
@@ -858,7 +859,7 @@ private Q_SLOTS:
         QCOMPARE(control.guides, QStringList{QStringLiteral("more detail@3#") + first});
         QCOMPARE(panelNotice(container), QStringLiteral("追加引导已发送"));
         QVERIFY(tile->guidanceRequestId() != first);
-        QVERIFY(!tile->isGuiding());
+        QVERIFY(findPanelChild<QToolButton>(tile, key)->isEnabled());
     }
 
     void subAgentTilesAreKeyedById()

@@ -1297,7 +1297,7 @@ private Q_SLOTS:
         QCOMPARE(f.client->pairings.size(), 1);
         QVERIFY(!create->isEnabled());
         f.client->holds.release(QStringLiteral("createPairing"));
-        QTRY_VERIFY(!page->creatingPairing());
+        QTRY_VERIFY(create->isEnabled());
         QVERIFY(page->draft());
         QVERIFY(!page->challenge());
         QCOMPARE(f.container.read(appFeedbackProvider)->severity, AppFeedbackSeverity::error);

@@ -1,7 +1,10 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/meeting.h"
 #include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
+#include "core/widgets/controls/eliding_label.h"
 #include "core/widgets/controls/toggle_switch.h"
+#include "core/widgets/icons/app_icons.h"
 #include "features/meeting/ui/widgets/audio_processing_settings.h"
 #include "features/meeting/ui/widgets/postprocess/meeting_postprocess_progress_panel.h"
 #include "features/meeting/ui/widgets/recording_controls.h"
@@ -14,6 +17,7 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -26,6 +30,45 @@ QString timerText(const QWidget *bar)
 {
     const auto *timer = bar->findChild<QLabel *>(MCPDebugKeys::meetingRecordingTimer());
     return timer->isHidden() ? QString() : timer->text();
+}
+
+// The colour a label or button is styled with, as its style sheet states it.
+bool styledWith(const QWidget *widget, const QString &property, const QColor &color)
+{
+    return widget->styleSheet().contains(QStringLiteral("%1: %2;").arg(property, ThemeContextX::cssColor(color)));
+}
+
+// The glyph a button draws, compared pixel for pixel with the named icon.
+bool showsIcon(const QAbstractButton *button, const QString &name, const QColor &color, int size)
+{
+    return button->icon().pixmap(size).toImage() == AppIcons::icon(name, color, size).pixmap(size).toImage();
+}
+
+// What the post-processing panel shows.
+QString panelStatus(const QWidget &panel)
+{
+    return panel.findChild<ElidingLabel *>(MCPDebugKeys::meetingPostprocessStatus())->fullText();
+}
+
+QString panelPercent(const QWidget &panel)
+{
+    return panel.findChild<QLabel *>(MCPDebugKeys::meetingPostprocessPercent())->text();
+}
+
+QString panelDetail(const QWidget &panel)
+{
+    return panel.findChild<ElidingLabel *>(MCPDebugKeys::meetingPostprocessDetail())->fullText();
+}
+
+int panelBarValue(const QWidget &panel)
+{
+    return panel.findChild<QProgressBar *>(MCPDebugKeys::meetingPostprocessBar())->value();
+}
+
+// The control buttons are rebuilt together, so their creation order is their order in the row.
+QList<QToolButton *> panelButtons(const QWidget &panel)
+{
+    return panel.findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 // A bar for meeting m1 at the foot of the harness window.
@@ -120,8 +163,10 @@ void TestRecordingViews::startButtonFollowsStatus()
     const StatusVisualTheme palette = ThemeContextX::statusVisual(h.bar);
     QCOMPARE(start->text(), finished ? QStringLiteral("会议已完成") : QStringLiteral("开始录制"));
     QCOMPARE(start->isEnabled(), !finished);
-    QCOMPARE(h.bar->startIconName(), finished ? QStringLiteral("check_circle") : QStringLiteral("mic"));
-    QCOMPARE(h.bar->startButtonColor(), finished ? palette.neutral : palette.error);
+    const QColor onError = ThemeContextX::of(h.bar).colorScheme.onError;
+    QVERIFY(showsIcon(start, finished ? QStringLiteral("check_circle") : QStringLiteral("mic"), onError, 18));
+    QVERIFY(!showsIcon(start, finished ? QStringLiteral("mic") : QStringLiteral("check_circle"), onError, 18));
+    QVERIFY(styledWith(start, QStringLiteral("background"), finished ? palette.neutral : palette.error));
     // Before a start: the selectors and the settings, no timer.
     QVERIFY(h.find(QStringLiteral("meeting_input_device_selector"))->isVisible());
     QVERIFY(h.find(MCPDebugKeys::meetingAudioSettingsButton())->isVisible());
@@ -139,7 +184,7 @@ void TestRecordingViews::otherMeetingRecording()
         QVERIFY(start->isVisible());
         QCOMPARE(start->text(), status >= 4 ? QStringLiteral("会议已完成") : QStringLiteral("其他会议录制中"));
         QVERIFY(!start->isEnabled());
-        QCOMPARE(h.bar->startButtonColor(), ThemeContextX::statusVisual(h.bar).neutral);
+        QVERIFY(styledWith(start, QStringLiteral("background"), ThemeContextX::statusVisual(h.bar).neutral));
         QVERIFY(!h.find(QStringLiteral("meeting_input_device_selector"))->isVisible());
         QVERIFY(!h.find(MCPDebugKeys::meetingAudioSettingsButton())->isVisible());
         QVERIFY(timerText(h.bar).isEmpty());
@@ -156,7 +201,8 @@ void TestRecordingViews::recordingHereShowsTimerAndActions()
     pump();
     const StatusVisualTheme palette = ThemeContextX::statusVisual(h.bar);
     QCOMPARE(timerText(h.bar), QStringLiteral("05:07"));
-    QCOMPARE(h.bar->timerColor(), palette.error);
+    auto *timer = h.find<QLabel>(MCPDebugKeys::meetingRecordingTimer());
+    QVERIFY(styledWith(timer, QStringLiteral("color"), palette.error));
     QCOMPARE(h.find<QLabel>(MCPDebugKeys::meetingRecordingTimer())->font().family(), QStringLiteral("monospace"));
     QVERIFY(!h.start()->isVisible());
     QVERIFY(h.find(MCPDebugKeys::meetingInterpretationButton())->isVisible());
@@ -174,7 +220,7 @@ void TestRecordingViews::recordingHereShowsTimerAndActions()
     QVERIFY(!pause->isVisible() && resume->isVisible());
     QCOMPARE(resume->text(), QStringLiteral("继续录制"));
     QCOMPARE(resume->tone(), palette.success);
-    QCOMPARE(h.bar->timerColor(), palette.warning);
+    QVERIFY(styledWith(timer, QStringLiteral("color"), palette.warning));
 
     // Recording, but no meeting id recorded: no buttons at all.
     h.set(recordingMeetingIdProvider, std::optional<QString>());
@@ -193,7 +239,8 @@ void TestRecordingViews::interpretationWithoutSnapshot()
     pump();
     auto *toggle = h.find<QToolButton>(MCPDebugKeys::meetingInterpretationButton());
     QVERIFY(!toggle->isEnabled());
-    QCOMPARE(h.bar->interpretationIconName(), QStringLiteral("volume_off"));
+    const QColor idle = ThemeContextX::of(h.bar).colorScheme.onSurfaceVariant;
+    QVERIFY(showsIcon(toggle, QStringLiteral("volume_off"), idle, 22));
     QCOMPARE(toggle->toolTip(), QStringLiteral("请先开启双语字幕并安装语音模型"));
 
     meetingpb::MeetingLiveSessionSnapshot snapshot = liveSnapshot(3);
@@ -202,7 +249,8 @@ void TestRecordingViews::interpretationWithoutSnapshot()
     h.set(meetingLiveSnapshotProvider, std::optional(snapshot));
     pump();
     QVERIFY(toggle->isEnabled());
-    QCOMPARE(h.bar->interpretationIconName(), QStringLiteral("volume_up"));
+    QVERIFY(showsIcon(toggle, QStringLiteral("volume_up"), idle, 22));
+    QVERIFY(!showsIcon(toggle, QStringLiteral("volume_off"), idle, 22));
     QCOMPARE(toggle->toolTip(), QStringLiteral("关闭耳机实时翻译"));
     snapshot.set_interpretation_enabled(false);
     h.set(meetingLiveSnapshotProvider, std::optional(snapshot));
@@ -591,7 +639,7 @@ void TestRecordingViews::panelHiddenWithoutSnapshot()
                                             meetingpb::MEETING_POSTPROCESS_STAGE_QWEN_ASR, 0.25, 3, 12)));
     pump();
     QVERIFY(panel->isVisible());
-    QCOMPARE(panel->detailText(), QStringLiteral("高精度识别 · 3/12"));
+    QCOMPARE(panelDetail(*panel), QStringLiteral("高精度识别 · 3/12"));
     h.set(meetingPostprocessProvider, std::optional<meetingpb::MeetingPostprocessSnapshot>());
     pump();
     QVERIFY(panel->isHidden());
@@ -617,8 +665,8 @@ void TestRecordingViews::panelRatio()
           std::optional(postprocessSnapshot(meetingpb::MEETING_POSTPROCESS_STATE_RUNNING,
                                             meetingpb::MEETING_POSTPROCESS_STAGE_ALIGNING, ratio, 5, 20)));
     MeetingPostprocessProgressPanel panel(*h.container);
-    QCOMPARE(panel.percentText(), percent);
-    QCOMPARE(panel.barValue(), bar);
+    QCOMPARE(panelPercent(panel), percent);
+    QCOMPARE(panelBarValue(panel), bar);
     QCOMPARE(panel.accessibleDescription(), percent);
 }
 
@@ -679,10 +727,10 @@ void TestRecordingViews::panelStates()
                                             static_cast<meetingpb::MeetingPostprocessStage>(stage), 0.5, 5, 20,
                                             errorCode.toStdString())));
     MeetingPostprocessProgressPanel panel(*h.container);
-    QCOMPARE(panel.statusText(), status);
-    QCOMPARE(panel.detailText(), detail);
+    QCOMPARE(panelStatus(panel), status);
+    QCOMPARE(panelDetail(panel), detail);
     QStringList keys;
-    for (QToolButton *button : panel.controlButtons()) {
+    for (QToolButton *button : panelButtons(panel)) {
         keys << button->objectName();
         QCOMPARE(button->size(), QSize(40, 40));
         QVERIFY(!button->toolTip().isEmpty());
@@ -706,7 +754,7 @@ void TestRecordingViews::panelControlsReachController()
     fireAndForget(h.controller().loadPostprocess(QStringLiteral("m1")));
     QVERIFY(pumpUntil([&] { return !panel.isHidden(); }));
     QCOMPARE(panel.accessibleName(), QStringLiteral("Qwen ASR 对齐时间轴 40%"));
-    panel.controlButtons().first()->click();
+    panelButtons(panel).first()->click();
     QVERIFY(pumpUntil([&] { return h.client->postprocessControlRequests.size() == 1; }));
     QCOMPARE(h.client->postprocessControlRequests[0].type(), meetingpb::MEETING_POSTPROCESS_CONTROL_TYPE_PAUSE);
     QCOMPARE(h.client->postprocessControlRequests[0].operation_id(), std::string("op1"));

@@ -389,7 +389,8 @@ void TestSpeakerDialogs::sampleIsPickedAndShown()
     // A cancelled pick keeps the sample.
     dialog->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerPick())->click();
     pump();
-    QCOMPARE(dialog->sampleName(), std::optional<QString>(QStringLiteral("voice.pcm")));
+    QCOMPARE(dialog->findChild<ElidingLabel *>(MCPDebugKeys::meetingRegisterSpeakerPickLabel())->fullText(),
+             QStringLiteral("voice.pcm (2.0 KB)"));
 
     // The registration carries the sample at 16000 Hz with no format.
     dialog->findChild<QLineEdit *>(MCPDebugKeys::meetingRegisterSpeakerName())->setText(QStringLiteral(" 张三 "));
@@ -447,7 +448,7 @@ void TestSpeakerDialogs::liteRegistrationKeepsInput()
     QVERIFY(dialog->frame()->isVisible());
     QCOMPARE(name->text(), QStringLiteral("张三"));
     QVERIFY(dialog->sample().has_value());
-    QVERIFY(!dialog->isRegistering());
+    QVERIFY(dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerCancel())->isEnabled());
     QVERIFY(dialog->frame()->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerSubmit())->isEnabled());
     QCOMPARE(registered, 0);
 }
@@ -467,7 +468,6 @@ void TestSpeakerDialogs::registrationSucceeds()
     dialog->findChild<QLineEdit *>(MCPDebugKeys::meetingRegisterSpeakerName())->setText(QStringLiteral("张三"));
     frame->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerSubmit())->click();
     pump();
-    QVERIFY(dialog->isRegistering());
     auto *submit = frame->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerSubmit());
     QVERIFY(!submit->isEnabled() && submit->text().isEmpty() && !submit->icon().isNull());
     QVERIFY(!frame->findChild<QPushButton *>(MCPDebugKeys::meetingRegisterSpeakerCancel())->isEnabled());

@@ -183,7 +183,7 @@ void TestUtteranceRows::revealsOneCharacterPerTick()
     QCOMPARE(model.shownCharacters(1), 0);
     clock.advance(std::chrono::milliseconds(75));
     QCOMPARE(model.rowView(1).text, QStringLiteral("一二三"));
-    QVERIFY(!model.isRevealing());
+    QCOMPARE(clock.pendingTimerCount(), 0); // no reveal step is left to run
     // The text grows to ten: the seven new characters come one every 25 ms.
     model.setItems({line(QStringLiteral("u1"), 1, QStringLiteral("定稿")),
                     line(QStringLiteral("u2"), 2, QStringLiteral("一二三四五六七八九十"), true)});
@@ -196,7 +196,7 @@ void TestUtteranceRows::revealsOneCharacterPerTick()
     }
     QCOMPARE(model.data(model.index(1)).toString(), QStringLiteral("一二三四五六七八九十"));
     clock.advance(std::chrono::milliseconds(25));
-    QVERIFY(!model.isRevealing());
+    QCOMPARE(clock.pendingTimerCount(), 0); // no reveal step is left to run
     QCOMPARE(clock.pendingTimerCount(), 0);
 }
 
@@ -209,7 +209,7 @@ void TestUtteranceRows::shorterTextIsShownWhole()
     QCOMPARE(model.shownCharacters(0), 6);
     model.setItems({line(QStringLiteral("p"), 1, QStringLiteral("abc"), true)});
     QCOMPARE(model.rowView(0).text, QStringLiteral("abc"));
-    QVERIFY(!model.isRevealing());
+    QCOMPARE(clock.pendingTimerCount(), 0); // no reveal step is left to run
     // The reveal resumes only past the count it had reached.
     model.setItems({line(QStringLiteral("p"), 1, QStringLiteral("abcdefgh"), true)});
     QCOMPARE(model.rowView(0).text, QStringLiteral("abcdef"));
@@ -234,7 +234,7 @@ void TestUtteranceRows::turningFinalShowsAll()
     QCOMPARE(view.translation, UtteranceRowView::Translation::done);
     QVERIFY(!model.hasPartial());
     clock.advance(std::chrono::milliseconds(25));
-    QVERIFY(!model.isRevealing());
+    QCOMPARE(clock.pendingTimerCount(), 0); // no reveal step is left to run
 }
 
 void TestUtteranceRows::olderPageKeepsRowState()

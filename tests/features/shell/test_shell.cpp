@@ -236,7 +236,8 @@ void TestShell::routesOpenTheirBranch()
             QCOMPARE(QString::number(monitor->selectedTab()), value);
         } else {
             QCOMPARE(monitor->selectedTab(), 0);
-            QCOMPARE(monitor->showsFilterLine(), !value.isEmpty());
+            QCOMPARE(!monitor->findChild<QLabel *>(MCPDebugKeys::taskMonitorFilterLine())->isHidden(),
+                     !value.isEmpty());
             QCOMPARE(harness.scope.read(selectedKnowledgeBaseIdProvider).value_or(QString()), value);
         }
     } else if (auto *analysis = qobject_cast<TextAnalysisPage *>(harness.router().currentPage())) {
@@ -417,7 +418,8 @@ void TestShell::narrowWindowStartsCollapsed()
     ShellPage *shell = harness.shell();
     QVERIFY(!shell->isExpanded());
     QCOMPARE(harness.sidebar()->width(), 80);
-    QVERIFY(!harness.sidebar()->showsLabels());
+    QVERIFY(
+        !harness.sidebar()->findChild<QLabel *>(MCPDebugKeys::navigationBrandTitle())->isVisibleTo(harness.sidebar()));
     QVERIFY(!shell->findChild<QWidget *>(MCPDebugKeys::sidebarResizeHandle())->isVisible());
     QVERIFY(shell->findChild<QWidget *>(MCPDebugKeys::shellDividerLine())->isVisible());
     QTRY_COMPARE(harness.scope.read(appShellLayoutMetricsProvider).contentLeftInset, 81.0);
@@ -604,33 +606,34 @@ void TestShell::finishedGroupsShowOnThreeTicks()
     int opened = 0;
     TransferTicker ticker(container, clock);
     QObject::connect(&ticker, &TransferTicker::openRequested, &ticker, [&] { ++opened; });
-    QVERIFY(!ticker.shownLine());
-    QVERIFY(!ticker.timerRunning());
+    QVERIFY(ticker.isHidden());
+    QCOMPARE(clock.pendingTimerCount(), 0);
     container.notifier(testKbGroupsProvider).set({finishedGroup("kb1", 1)});
-    QVERIFY(ticker.shownLine());
-    QVERIFY(ticker.timerRunning());
+    QVERIFY(!ticker.isHidden());
+    QCOMPARE(clock.pendingTimerCount(), 1);
     clock.advance(std::chrono::milliseconds(3000));
-    QVERIFY(ticker.shownLine());
+    QVERIFY(!ticker.isHidden());
     clock.advance(std::chrono::milliseconds(3000));
-    QVERIFY(ticker.shownLine());
+    QVERIFY(!ticker.isHidden());
     clock.advance(std::chrono::milliseconds(3000));
-    QVERIFY(!ticker.shownLine());
-    QVERIFY(!ticker.timerRunning());
+    QVERIFY(ticker.isHidden());
+    QCOMPARE(clock.pendingTimerCount(), 0);
     // One more finished task: a new key, shown again.
     container.notifier(testKbGroupsProvider).set({finishedGroup("kb1", 2)});
-    QVERIFY(ticker.shownLine());
+    QVERIFY(!ticker.isHidden());
     // Two active groups alternate every 3 seconds.
     KBImportGroup a{.rootTaskId = "a", .activeCount = 1, .averageProgress = 10};
     KBImportGroup b{.rootTaskId = "b", .activeCount = 1, .averageProgress = 20};
     container.notifier(testKbGroupsProvider).set({a, b});
-    const QString first = ticker.shownLine()->label;
+    const QString first = ticker.accessibleName();
+    QVERIFY(!first.isEmpty());
     clock.advance(std::chrono::milliseconds(3000));
-    QVERIFY(ticker.shownLine()->label != first);
+    QVERIFY(ticker.accessibleName() != first);
     clock.advance(std::chrono::milliseconds(3000));
-    QCOMPARE(ticker.shownLine()->label, first);
+    QCOMPARE(ticker.accessibleName(), first);
     // A lone active line needs no timer.
     container.notifier(testKbGroupsProvider).set({a});
-    QVERIFY(!ticker.timerRunning());
+    QCOMPARE(clock.pendingTimerCount(), 0);
     QTest::mouseClick(&ticker, Qt::LeftButton);
     QCOMPARE(opened, 1);
 }
@@ -659,7 +662,8 @@ void TestShell::screenshots()
     QVERIFY(image.save(dir + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()) + ".png"));
     // Expanded from the first frame at medium widths; the bars follow the brightness.
     QCOMPARE(harness.sidebar()->width(), 240);
-    QVERIFY(harness.sidebar()->showsLabels());
+    QVERIFY(
+        harness.sidebar()->findChild<QLabel *>(MCPDebugKeys::navigationBrandTitle())->isVisibleTo(harness.sidebar()));
     const QColor bottom = image.pixelColor(4, image.height() - 3);
     QVERIFY2(dark ? bottom.lightness() < 80 : bottom.lightness() > 200, qPrintable(bottom.name()));
 }

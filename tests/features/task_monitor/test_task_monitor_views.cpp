@@ -90,6 +90,17 @@ QList<TaskSnapshotInfo> many(const QString &prefix, int count, MonitorTaskStatus
 }
 
 // The row's button of one action ("cancel", "retry", "delete", …).
+// The actions a tile shows, in the row's order.
+QStringList visibleActions(const QWidget *actions)
+{
+    QStringList shown;
+    for (const QToolButton *button : actions->findChildren<QToolButton *>()) {
+        if (!button->isHidden())
+            shown.append(button->property("actionKey").toString());
+    }
+    return shown;
+}
+
 QToolButton *actionButton(QWidget *row, const QString &action)
 {
     for (QToolButton *button : row->findChildren<QToolButton *>()) {
@@ -161,7 +172,7 @@ void TestTaskMonitorViews::knowledgeBaseLine()
     TaskMonitorPage page(h.container, id, 0);
     QCoreApplication::processEvents();
     QCOMPARE(h.container.read(selectedCategoryProvider), TaskCategory::knowledgeBase);
-    QCOMPARE(page.showsFilterLine(), !id.isEmpty());
+    QCOMPARE(!page.findChild<QLabel *>(MCPDebugKeys::taskMonitorFilterLine())->isHidden(), !id.isEmpty());
     QCOMPARE(clearFilterButton(&page)->isHidden(), id.isEmpty());
     if (!id.isEmpty())
         QVERIFY2(filterLine(&page).contains(shown) && (shown.endsWith("...") || !filterLine(&page).contains("...")),
@@ -178,7 +189,7 @@ void TestTaskMonitorViews::clearingTheFilterResetsAndReconnects()
     clearFilterButton(&page)->click();
     QCOMPARE(h.container.read(selectedCategoryProvider), TaskCategory::unspecified);
     QVERIFY(!h.container.read(selectedKnowledgeBaseIdProvider));
-    QVERIFY(!page.showsFilterLine());
+    QVERIFY(page.findChild<QLabel *>(MCPDebugKeys::taskMonitorFilterLine())->isHidden());
     QVERIFY(clearFilterButton(&page)->isHidden());
     QVERIFY(h.container.read(unifiedTaskMapProvider).isEmpty());
     QCOMPARE(h.service.spaces.size(), 2);
@@ -321,7 +332,7 @@ void TestTaskMonitorViews::rowActions()
     Harness h;
     h.publish({makeTask("t", MonitorTaskStatus(status))});
     UnifiedTaskTile tile(h.container, "t");
-    QCOMPARE(tile.actions()->visibleActions(), actions);
+    QCOMPARE(visibleActions(tile.actions()), actions);
     QVERIFY(tile.findChild<QToolButton *>(MCPDebugKeys::taskGraphT()));
 }
 
@@ -377,12 +388,12 @@ void TestTaskMonitorViews::retryTwiceMakesOneCall()
     QToolButton *retry = actionButton(&tile, "retry");
     retry->click();
     QVERIFY(tile.actions()->busy());
-    QVERIFY(tile.actions()->visibleActions().isEmpty());
+    QVERIFY(visibleActions(tile.actions()).isEmpty());
     actionButton(&tile, "retry")->click();
     QCOMPARE(h.service.calls, QStringList{"retry:f"});
     h.service.held.complete(0, 0);
     QVERIFY(!tile.actions()->busy());
-    QCOMPARE(tile.actions()->visibleActions().size(), 4);
+    QCOMPARE(visibleActions(tile.actions()).size(), 4);
 }
 
 void TestTaskMonitorViews::completedStopsTheTurningIcon()
@@ -492,10 +503,12 @@ void TestTaskMonitorViews::tickerShowsTheInjectedGroups()
     h.publish({import, download});
     FakeClock timers;
     TransferTicker ticker(h.container, timers);
-    QCOMPARE(ticker.visibleCount(), 2);
-    QVERIFY2(ticker.shownLine()->label.contains("Office PC"), qPrintable(ticker.shownLine()->label));
+    QVERIFY2(ticker.accessibleName().contains("Office PC"), qPrintable(ticker.accessibleName()));
     timers.advance(3s);
-    QVERIFY2(ticker.shownLine()->label.contains("Manuals"), qPrintable(ticker.shownLine()->label));
+    QVERIFY2(ticker.accessibleName().contains("Manuals"), qPrintable(ticker.accessibleName()));
+    // Two lines: the third tick is back at the first.
+    timers.advance(3s);
+    QVERIFY2(ticker.accessibleName().contains("Office PC"), qPrintable(ticker.accessibleName()));
 }
 
 APP_TEST(TestTaskMonitorViews)

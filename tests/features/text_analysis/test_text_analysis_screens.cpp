@@ -93,6 +93,17 @@ double highlightOf(QWidget *root, const QString &tileKey)
     return tile ? tile->property("highlight").toDouble() : -1.0;
 }
 
+// The page's sync tab and the tab's detail panel, found by their keys.
+LanAnalysisAssetSyncTab &syncTabOf(const QWidget &page)
+{
+    return *page.findChild<LanAnalysisAssetSyncTab *>(MCPDebugKeys::textAnalysisAssetSync());
+}
+
+AnalysisAssetSyncDetailPanel *detailPanelOf(const QWidget &tab)
+{
+    return tab.findChild<AnalysisAssetSyncDetailPanel *>(MCPDebugKeys::textAnalysisAssetSyncDetail());
+}
+
 } // namespace
 
 class TestTextAnalysisPage : public QObject
@@ -125,7 +136,7 @@ private Q_SLOTS:
         page.resize(1200, 800);
         page.show();
         page.tabs()->setCurrentIndex(2);
-        LanAnalysisAssetSyncTab &tab = *page.syncTab();
+        LanAnalysisAssetSyncTab &tab = syncTabOf(page);
         settleTab(tab);
         h.container().notifier(analysisAssetSyncPeerSearchProvider).set(QStringLiteral("研发"));
         h.container().notifier(selectedAnalysisAssetSyncScopeProvider).set(AnalysisAssetSyncScope::entities);
@@ -133,7 +144,7 @@ private Q_SLOTS:
         h.container().notifier(selectedAnalysisAssetSyncPeerProvider).set(QStringLiteral("node-d"));
         settleTab(tab);
         QCOMPARE(tab.searchField()->text(), QStringLiteral("研发"));
-        QCOMPARE(tab.detailPanel()->query()->scope, AnalysisAssetSyncScope::entities);
+        QCOMPARE(detailPanelOf(tab)->query()->scope, AnalysisAssetSyncScope::entities);
 
         // A minimised window still shows the tab: nothing resets.
         QHideEvent minimised;
@@ -152,7 +163,7 @@ private Q_SLOTS:
         page.tabs()->setCurrentIndex(2);
         settleTab(tab);
         QVERIFY(tab.searchField()->text().isEmpty());
-        QCOMPARE(tab.detailPanel()->query()->scope, AnalysisAssetSyncScope::all);
+        QCOMPARE(detailPanelOf(tab)->query()->scope, AnalysisAssetSyncScope::all);
         QCOMPARE(tab.resolvedPeer()->nodeId, QStringLiteral("node-d"));
 
         // Leaving the page (hidden behind another route) does the same.
@@ -224,7 +235,7 @@ private Q_SLOTS:
         Q_EMIT tab.searchField()->textEdited(QStringLiteral("zzz"));
         settleTab(tab);
         QVERIFY(child<QWidget>(&tab, "text_analysis_asset_sync_no_match"));
-        QCOMPARE(tab.detailPanel()->query()->peerId, QStringLiteral("node-a"));
+        QCOMPARE(detailPanelOf(tab)->query()->peerId, QStringLiteral("node-a"));
         QVERIFY(tab.clearAction()->isVisible());
         tab.clearAction()->trigger();
         settleTab(tab);
@@ -395,7 +406,7 @@ private Q_SLOTS:
         QCOMPARE(h.client->pulls.last().policy, AnalysisSyncPolicy::overwrite);
         child<SegmentedButton>(&tab, "text_analysis_asset_sync_scope")->segment(QStringLiteral("relations"))->click();
         settleTab(tab);
-        QCOMPARE(tab.detailPanel()->query()->scope, AnalysisAssetSyncScope::relations);
+        QCOMPARE(detailPanelOf(tab)->query()->scope, AnalysisAssetSyncScope::relations);
         child<QPushButton>(&tab, MCPDebugKeys::text::textAnalysisAssetSyncPullAll)->click();
         settleTab(tab);
         QVERIFY(h.client->syncs.last().allEligible);
@@ -468,10 +479,10 @@ private Q_SLOTS:
             page.tabs()->setCurrentIndex(2);
             page.resize(1280, 900);
             page.show();
-            settleTab(*page.syncTab());
+            settleTab(syncTabOf(page));
             QVERIFY(Screens::shoot(&page, QStringLiteral("text_analysis_sync_%1.png").arg(suffix)));
             page.resize(720, 1100);
-            settleTab(*page.syncTab());
+            settleTab(syncTabOf(page));
             QVERIFY(Screens::shoot(&page, QStringLiteral("text_analysis_sync_narrow_%1.png").arg(suffix)));
         }
         {
@@ -480,7 +491,7 @@ private Q_SLOTS:
             page.tabs()->setCurrentIndex(2);
             page.resize(1100, 700);
             page.show();
-            settleTab(*page.syncTab());
+            settleTab(syncTabOf(page));
             QVERIFY(Screens::shoot(&page, QStringLiteral("text_analysis_sync_lite_%1.png").arg(suffix)));
         }
         if (dark)

@@ -69,6 +69,12 @@ QToolButton *pickOutputButton(const QWidget *view)
     return view->findChild<QToolButton *>(MCPDebugKeys::novelPickOutput());
 }
 
+// Made only while the split needs a provider; a replaced one leaves the dialog at once.
+VoiceProviderSelector *providerSelectorOf(const QWidget *view)
+{
+    return view->findChild<VoiceProviderSelector *>(MCPDebugKeys::novelProviderSelector());
+}
+
 QComboBox *providerBox(const QWidget *view)
 {
     return view->findChild<QComboBox *>(MCPDebugKeys::novelProviderBox());
@@ -348,11 +354,11 @@ private Q_SLOTS:
 
         sourcePathField(content)->setText(QStringLiteral("/n/a.txt"));
         content->splitterRadio(SplitterMode::llm)->click();
-        QVERIFY(content->providerSelector());
+        QVERIFY(providerSelectorOf(content));
         // Logged out, the provider list is empty.
-        QTRY_COMPARE(content->providerSelector()->messageLabel()->text(),
+        QTRY_COMPARE(providerSelectorOf(content)->messageLabel()->text(),
                      QStringLiteral("未配置 AI Provider，请先在设置中添加"));
-        QTRY_VERIFY(content->providerSelector()->messageLabel()->isVisible());
+        QTRY_VERIFY(providerSelectorOf(content)->messageLabel()->isVisible());
         QVERIFY(!content->create());
         QCOMPARE(lastMessage(container), QStringLiteral("请选择 AI Provider"));
         QVERIFY(dialog->isVisible());
@@ -377,9 +383,9 @@ private Q_SLOTS:
         QPointer<ResponsiveDialog> &dialog = rig.dialog;
         CreateProjectDialog *content = rig.content;
         content->splitterRadio(SplitterMode::vlm)->click();
-        QTRY_VERIFY(providerBox(content->providerSelector())->isVisible());
+        QTRY_VERIFY(providerBox(providerSelectorOf(content))->isVisible());
         QVERIFY(asked->contains(ProviderCapability::vlm));
-        QComboBox *box = providerBox(content->providerSelector());
+        QComboBox *box = providerBox(providerSelectorOf(content));
         QCOMPARE(box->currentIndex(), -1);
         box->setCurrentIndex(0);
         Q_EMIT box->activated(0);
@@ -389,10 +395,10 @@ private Q_SLOTS:
         // A split that needs no provider drops the choice; back to llm, nothing is chosen.
         content->splitterRadio(SplitterMode::plugin)->click();
         QVERIFY(!content->selectedProviderId());
-        QVERIFY(!content->providerSelector());
+        QVERIFY(!providerSelectorOf(content));
         content->splitterRadio(SplitterMode::llm)->click();
-        QTRY_VERIFY(providerBox(content->providerSelector())->isVisible());
-        QCOMPARE(providerBox(content->providerSelector())->currentIndex(), -1);
+        QTRY_VERIFY(providerBox(providerSelectorOf(content))->isVisible());
+        QCOMPARE(providerBox(providerSelectorOf(content))->currentIndex(), -1);
         dialog->reject();
     }
 
@@ -404,8 +410,8 @@ private Q_SLOTS:
         QPointer<ResponsiveDialog> &dialog = rig.dialog;
         CreateProjectDialog *content = rig.content;
         modeSwitch(content)->segment(QStringLiteral("manual"))->click();
-        QVERIFY(content->isManualMode());
-        QVERIFY(!content->importSection()->isVisible());
+        QCOMPARE(modeSwitch(content)->selected(), QStringLiteral("manual"));
+        QVERIFY(!content->findChild<QWidget *>(MCPDebugKeys::novelImportSection())->isVisible());
         QVERIFY(manualNote(content)->isVisible());
         QVERIFY(content->create());
         QTRY_VERIFY(!dialog);

@@ -68,7 +68,9 @@
     X(knowledgeBaseChunkHelp, "knowledge_base_chunk_help")                                                             \
     X(knowledgeBaseChunkMode, "knowledge_base_chunk_mode")                                                             \
     X(knowledgeBaseChunkModeHeading, "knowledge_base_chunk_mode_heading")                                              \
+    X(knowledgeBaseChunkOverlap, "knowledge_base_chunk_overlap")                                                       \
     X(knowledgeBaseChunkRecommendedDefaults, "knowledge_base_chunk_recommended_defaults")                              \
+    X(knowledgeBaseChunkSize, "knowledge_base_chunk_size")                                                             \
     X(knowledgeBaseDetail, "knowledge_base_detail")                                                                    \
     X(knowledgeBaseDocumentType, "knowledge_base_document_type")                                                       \
     X(knowledgeBaseDocumentTypeCombo, "knowledge_base_document_type_combo")                                            \
@@ -145,6 +147,7 @@
     X(knowledgeIngestPipeline, "knowledge-ingest-pipeline")                                                            \
     X(knowledgeIngestProgress, "knowledge-ingest-progress")                                                            \
     X(knowledgeIngestProgressError, "knowledge-ingest-progress-error")                                                 \
+    X(knowledgeIngestProgressErrorText, "knowledge-ingest-progress-error-text")                                        \
     X(knowledgeIngestRing, "knowledge-ingest-ring")                                                                    \
     X(knowledgeIngestStats, "knowledge-ingest-stats")                                                                  \
     X(knowledgeIngestTitle, "knowledge-ingest-title")                                                                  \

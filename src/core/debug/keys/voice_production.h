@@ -9,6 +9,7 @@
     X(novelCreateConfirm, "novel_create_confirm")                                                                      \
     X(novelCreateProject, "novel_create_project")                                                                      \
     X(novelCreateProjectDialog, "novel_create_project_dialog")                                                         \
+    X(novelImportSection, "novel_import_section")                                                                      \
     X(novelManualNote, "novel_manual_note")                                                                            \
     X(novelModeSwitch, "novel_mode_switch")                                                                            \
     X(novelOutputDir, "novel_output_dir")                                                                              \

@@ -28,7 +28,6 @@ public:
     const PromotionRequest &request() const { return m_request; }
     void setRequest(const PromotionRequest &request);
     QWidget *focusNode() const { return m_focusNode; }
-    bool isDismissed() const { return m_dismissed; }
     PromotionTile *tile() const { return m_tile; }
 
     // Whether widget lies inside any promotion region.

@@ -47,7 +47,6 @@ public:
         m_layout->addWidget(actions);
     }
 
-    bool sideBySide() const { return m_sideBySide; }
     void setTextScaleAllows(bool allows)
     {
         m_scaleAllows = allows;
@@ -152,7 +151,6 @@ PromotionTile::PromotionTile(ProviderContainer &container, PromotionResult promo
     row->addWidget(new DesktopFocusOutline(m_close, 8, nullptr, actions));
     auto *area = new ActionArea(m_price, actions, m_card);
     area->setTextScaleAllows(publishedTextScaler(nullptr, m_container.read(fontScaleProvider))->scale(14) <= 21);
-    m_actionArea = area;
     column->addWidget(area);
 
     m_failure = new QLabel(t("search.ad.open_failed", "无法打开链接"), m_card);
@@ -161,9 +159,6 @@ PromotionTile::PromotionTile(ProviderContainer &container, PromotionResult promo
     m_failure->hide();
     column->addWidget(m_failure);
 
-    // Notices focus inside the card without ever taking it.
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *, QWidget *now) { m_focusWithin = now && m_card->isAncestorOf(now); });
     applyTheme();
     armExpiry();
     render();
@@ -173,11 +168,6 @@ PromotionTile::~PromotionTile()
 {
     ++m_sequence;
     m_expiry.reset();
-}
-
-bool PromotionTile::actionsSideBySide() const
-{
-    return static_cast<ActionArea *>(m_actionArea)->sideBySide();
 }
 
 QDateTime PromotionTile::now() const

@@ -41,8 +41,6 @@ public:
     Opening opening() const { return m_opening; }
     int openSequence() const { return m_sequence; }
     // Whether the keyboard focus is on a control of this tile.
-    bool hasFocusWithin() const { return m_focusWithin; }
-    bool actionsSideBySide() const;
 
     QCoro::Task<> open();
     void dismiss();
@@ -65,14 +63,12 @@ private:
     QPointer<QWidget> m_focusNode;
     Opening m_opening = Opening::idle;
     int m_sequence = 0;
-    bool m_focusWithin = false;
     std::unique_ptr<Timer> m_expiry;
 
     QFrame *m_card = nullptr;
     QLabel *m_disclosure = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_price = nullptr;
-    QWidget *m_actionArea = nullptr;
     QPushButton *m_open = nullptr;
     QToolButton *m_close = nullptr;
     QLabel *m_failure = nullptr;

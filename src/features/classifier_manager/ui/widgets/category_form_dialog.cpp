@@ -358,22 +358,6 @@ QString CategoryFormDialog::text(const QString &key, const QString &fallback, co
     return i18n::tr(&m_container, key, fallback, args);
 }
 
-QList<QLineEdit *> CategoryFormDialog::labelControllers() const
-{
-    QList<QLineEdit *> edits;
-    for (const LabelRow &row : m_labelRows)
-        edits.append(row.edit);
-    return edits;
-}
-
-QList<QPlainTextEdit *> CategoryFormDialog::sampleTextControllers() const
-{
-    QList<QPlainTextEdit *> edits;
-    for (const TextRow &row : m_textRows)
-        edits.append(row.edit);
-    return edits;
-}
-
 void CategoryFormDialog::appendLabelRow(const QString &name)
 {
     QWidget *host = m_labelColumn->parentWidget();

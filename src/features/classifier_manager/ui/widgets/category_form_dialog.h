@@ -44,8 +44,6 @@ public:
     ~CategoryFormDialog() override;
 
     ResponsiveDialog *frame() const { return m_frame; }
-    QList<QLineEdit *> labelControllers() const;
-    QList<QPlainTextEdit *> sampleTextControllers() const;
 
     void addLabel();
     void removeLabel(int index);

@@ -29,7 +29,6 @@ public:
     ~ReviewDetailDialog() override;
 
     ResponsiveDialog *frame() const { return m_frame; }
-    bool isVoting() const { return m_voting; }
     // The choice once a vote succeeded: true approved, false rejected.
     std::optional<bool> result() const { return m_result; }
     QCoro::Task<> vote(bool approve);

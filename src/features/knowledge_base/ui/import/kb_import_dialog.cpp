@@ -188,7 +188,6 @@ QCoro::Task<> KBImportDialog::scanPathsToList(QStringList paths)
     appendScanned(scan);
     --m_scans;
     refresh();
-    Q_EMIT scanFinished();
 }
 
 QSet<QString> KBImportDialog::listedCanonicalPaths() const
@@ -231,13 +230,11 @@ QCoro::Task<> KBImportDialog::handleDroppedPaths(QStringList paths)
     --m_scans;
     if (scan.hasFolder) {
         refresh();
-        Q_EMIT scanFinished();
         co_await submitFolders(paths);
         co_return;
     }
     appendScanned(scan);
     refresh();
-    Q_EMIT scanFinished();
 }
 
 QCoro::Task<> KBImportDialog::pickFiles()

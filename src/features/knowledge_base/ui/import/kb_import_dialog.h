@@ -50,10 +50,6 @@ public:
     void removeSelected();
     void clearList();
 
-Q_SIGNALS:
-    // A scan has put its files into the list (or found none).
-    void scanFinished();
-
 protected:
     void changeEvent(QEvent *event) override;
 

@@ -29,7 +29,6 @@ public:
     ~KnowledgeIndexPage() override;
 
     enum class HomeView { knowledgeBases, filePool };
-    HomeView homeView() const { return m_view; }
     int reloadCount() const { return m_reloadCount; }
     KnowledgeBaseListWidget *list() const { return m_list; }
     KBFileRecordsWidget *filePool() const { return m_filePool; }

@@ -31,7 +31,6 @@ public:
     explicit SearchPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~SearchPage() override;
 
-    QLineEdit *queryField() const { return m_query; }
     QScrollArea *resultsScroll() const { return m_scroll; }
 
 protected:

@@ -27,6 +27,7 @@ IngestTimelineBanner::IngestTimelineBanner(ProviderContainer &container, QString
     m_errorIcon = new QLabel(m_errorRow);
     row->addWidget(m_errorIcon);
     m_errorText = new QLabel(m_errorRow);
+    m_errorText->setObjectName(MCPDebugKeys::knowledgeIngestProgressErrorText());
     m_errorText->setWordWrap(true);
     row->addWidget(m_errorText, 1);
     column->addWidget(m_errorRow);
@@ -45,16 +46,6 @@ IngestTimelineBanner::~IngestTimelineBanner() = default;
 IngestTimelineCard *IngestTimelineBanner::card() const
 {
     return m_card && m_card->isVisibleTo(this) ? m_card : nullptr;
-}
-
-bool IngestTimelineBanner::isShowingError() const
-{
-    return m_errorRow->isVisibleTo(this);
-}
-
-QString IngestTimelineBanner::errorText() const
-{
-    return m_errorText->text();
 }
 
 void IngestTimelineBanner::showValue(const AsyncValue<IngestBatchProgress> &value)

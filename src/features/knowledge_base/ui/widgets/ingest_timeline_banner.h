@@ -22,8 +22,6 @@ public:
     ~IngestTimelineBanner() override;
 
     IngestTimelineCard *card() const;
-    bool isShowingError() const;
-    QString errorText() const;
 
 protected:
     void changeEvent(QEvent *event) override;

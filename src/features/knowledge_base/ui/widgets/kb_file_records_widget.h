@@ -46,7 +46,6 @@ public:
     const QList<KBFile> &records() const { return m_records; }
     bool isBusy() const { return m_loading || m_loadingMore || m_deleting; }
     bool isLoading() const { return m_loading; }
-    bool isDeleting() const { return m_deleting; }
     bool allVisibleSelected() const;
 
     // The view's operations, also run by its controls.

@@ -72,9 +72,9 @@ KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ProviderContainer &cont
 
     m_fields = new QBoxLayout(QBoxLayout::TopToBottom);
     m_fields->setSpacing(16);
-    m_size = new FormTextField(QStringLiteral("knowledge_base_chunk_size"), 1, this);
+    m_size = new FormTextField(MCPDebugKeys::knowledgeBaseChunkSize(), 1, this);
     m_size->setText(QString::number(m_config.chunkSize));
-    m_overlap = new FormTextField(QStringLiteral("knowledge_base_chunk_overlap"), 1, this);
+    m_overlap = new FormTextField(MCPDebugKeys::knowledgeBaseChunkOverlap(), 1, this);
     m_overlap->setText(QString::number(m_config.chunkOverlap));
     for (FormTextField *field : {m_size, m_overlap}) {
         field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

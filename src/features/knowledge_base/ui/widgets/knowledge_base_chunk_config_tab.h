@@ -30,10 +30,6 @@ public:
     bool validate();
     void retranslate();
 
-    FormTextField *sizeField() const { return m_size; }
-    FormTextField *overlapField() const { return m_overlap; }
-    SegmentedButton *modeButton() const { return m_mode; }
-
 Q_SIGNALS:
     void configChanged(const ChunkConfig &config);
 

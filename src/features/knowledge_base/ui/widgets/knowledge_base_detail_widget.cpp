@@ -244,7 +244,6 @@ void KnowledgeBaseDetailWidget::renderFiles()
     }
     QWidget *items = m_infoItems->parentWidget();
     if (value.isLoading()) {
-        m_fileView = FileView::skeleton;
         m_summary = new ProgressRing(theme.colorScheme.primary, 16, 2, items);
         auto *rows = new QWidget;
         auto *column = new QVBoxLayout(rows);
@@ -258,14 +257,12 @@ void KnowledgeBaseDetailWidget::renderFiles()
         m_fileContent = new ShimmerLoading(rows, m_files);
         m_fileContent->setObjectName(MCPDebugKeys::kbDetailSkeleton());
     } else if (value.hasError()) {
-        m_fileView = FileView::error;
         m_fileContent = createKBLoadErrorView(
             m_files, m_container, value.error(), text(QStringLiteral("kb.management"), QStringLiteral("知识库管理")),
             text(QStringLiteral("common.load_failed"), QStringLiteral("加载失败")),
             text(QStringLiteral("common.retry"), QStringLiteral("重试")), QStringLiteral("kb_detail_files"),
             [this] { m_container.invalidate(kbFileListProvider(m_knowledgeBase.id)); });
     } else {
-        m_fileView = FileView::content;
         const FileListResult &result = value.value();
         auto *summary = new QLabel(i18n::tr(&m_container, QStringLiteral("kb.detail.file_summary"), {},
                                             {{QStringLiteral("count"), result.total}}),

@@ -32,9 +32,6 @@ public:
     void openConflicts();
     void openDirectorySync();
 
-    enum class FileView { skeleton, error, content };
-    FileView fileView() const { return m_fileView; }
-
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -47,7 +44,6 @@ private:
     ProviderContainer &m_container;
     ProviderWatcher m_watcher;
     KnowledgeBase m_knowledgeBase;
-    FileView m_fileView = FileView::skeleton;
     ThemeData m_builtTheme;
     bool m_rebuildPending = false;
     WrapLayout *m_infoItems = nullptr;

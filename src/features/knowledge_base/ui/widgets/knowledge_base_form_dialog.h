@@ -53,7 +53,6 @@ public:
     const KnowledgeBaseFormFields &fields() const { return m_fields; }
     ResponsiveDialog *frame() const { return m_frame; }
     QTabWidget *tabs() const { return m_tabs; }
-    KnowledgeBaseChunkConfigTab *chunkTab() const { return m_chunkTab; }
 
     // Typed texts or labels that closing without saving would lose.
     bool hasUnsavedWork() const override;

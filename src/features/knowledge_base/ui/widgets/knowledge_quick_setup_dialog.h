@@ -28,7 +28,6 @@ public:
     ~KnowledgeQuickSetupDialog() override;
 
     ResponsiveDialog *frame() const { return m_frame; }
-    bool isPreparing() const { return m_preparing; }
     bool isCompleted() const { return m_completed; }
     const std::optional<KnowledgeEngineSetupProgress> &progress() const { return m_progress; }
     const std::optional<KnowledgeEngineSetupException> &failure() const { return m_failure; }

@@ -133,11 +133,6 @@ void DocumentArtifactPreviewPage::buildBody(QVBoxLayout *column)
 
 DocumentArtifactPreviewPage::~DocumentArtifactPreviewPage() = default;
 
-bool DocumentArtifactPreviewPage::canPreview(const ArtifactInfo &artifact)
-{
-    return chat_screens::canPreviewArtifact(artifact);
-}
-
 QString DocumentArtifactPreviewPage::title() const
 {
     if (!m_artifact.name.isEmpty())

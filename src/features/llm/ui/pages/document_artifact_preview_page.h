@@ -26,13 +26,10 @@ public:
     DocumentArtifactPreviewPage(ProviderContainer &container, ArtifactInfo artifact, QWidget *parent = nullptr);
     ~DocumentArtifactPreviewPage() override;
 
-    static bool canPreview(const ArtifactInfo &artifact);
-
     State state() const { return m_state; }
     QString title() const;
     // What the body shows: the text, or the failure sentence.
     QString shownText() const;
-    bool showsMarkdown() const { return m_markdown; }
     bool truncated() const { return m_truncated; }
 
 protected:

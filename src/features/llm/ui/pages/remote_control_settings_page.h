@@ -32,7 +32,6 @@ public:
     const QList<llmpb::RemoteDevice> &devices() const { return m_devices; }
     const std::optional<llmpb::RemotePairingChallenge> &challenge() const { return m_challenge; }
     const std::optional<RemotePairingDraft> &draft() const { return m_draft; }
-    bool creatingPairing() const { return m_creatingPairing; }
     bool revoking(const QString &deviceId) const { return m_revokingDeviceIds.contains(deviceId); }
 
     QCoro::Task<> loadDevices();

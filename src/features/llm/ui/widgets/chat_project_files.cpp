@@ -332,11 +332,6 @@ void ChatProjectFilesPanel::setWanted(bool wanted)
     rebuild();
 }
 
-int ChatProjectFilesPanel::tileCount() const
-{
-    return m_tiles ? int(m_tiles->findChildren<QFrame *>(MCPDebugKeys::llmSessionFileTile()).size()) : 0;
-}
-
 void ChatProjectFilesPanel::rebuild()
 {
     const QList<ArtifactInfo> files = sessionFiles(m_container);

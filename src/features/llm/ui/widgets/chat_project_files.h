@@ -59,7 +59,6 @@ public:
     void setCompact(bool compact);
     // Shown only while wanted and there are files.
     void setWanted(bool wanted);
-    int tileCount() const;
 
 Q_SIGNALS:
     void closeRequested();

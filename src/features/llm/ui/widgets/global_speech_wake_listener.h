@@ -44,7 +44,6 @@ public:
     void setStatus(GlobalSpeechPhase phase, const QString &message, std::optional<Action> main,
                    std::optional<Action> secondary);
     QPushButton *mainAction() const { return m_main; }
-    QPushButton *secondaryAction() const { return m_secondary; }
     QString message() const;
 
 Q_SIGNALS:

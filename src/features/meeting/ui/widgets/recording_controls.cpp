@@ -354,8 +354,8 @@ void RecordingControls::render()
     if (here) {
         m_timer->setText(formatRecordingDuration(m_container.read(recordingElapsedProvider)));
         const StatusVisualTheme status = ThemeContextX::statusVisual(this);
-        m_timerColor = state == RecordingState::recording ? status.error : status.warning;
-        const QString css = QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(m_timerColor));
+        const QColor timerColor = state == RecordingState::recording ? status.error : status.warning;
+        const QString css = QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(timerColor));
         if (m_timer->styleSheet() != css)
             m_timer->setStyleSheet(css);
     }
@@ -387,9 +387,9 @@ void RecordingControls::renderStartButton(bool finished, bool elsewhere)
 {
     const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     const QColor foreground = ThemeContextX::of(this).colorScheme.onError;
-    m_startColor = finished || elsewhere ? status.neutral : status.error;
-    m_startIcon = finished ? QStringLiteral("check_circle") : QStringLiteral("mic");
-    m_start->setIcon(AppIcons::icon(m_startIcon, foreground, 18));
+    const QColor startColor = finished || elsewhere ? status.neutral : status.error;
+    const QString startIcon = finished ? QStringLiteral("check_circle") : QStringLiteral("mic");
+    m_start->setIcon(AppIcons::icon(startIcon, foreground, 18));
     m_start->setText(finished ? text(QStringLiteral("meeting.recording.completed"), QStringLiteral("会议已完成"))
                      : elsewhere
                          ? text(QStringLiteral("meeting.recording.other_recording"), QStringLiteral("其他会议录制中"))
@@ -398,7 +398,7 @@ void RecordingControls::renderStartButton(bool finished, bool elsewhere)
     const QString css = QStringLiteral("QPushButton#meeting_start_recording_button, "
                                        "QPushButton#meeting_start_recording_button:disabled"
                                        " { background: %1; color: %2; border: 1px solid %1; }")
-                            .arg(ThemeContextX::cssColor(m_startColor), ThemeContextX::cssColor(foreground));
+                            .arg(ThemeContextX::cssColor(startColor), ThemeContextX::cssColor(foreground));
     if (m_start->styleSheet() != css)
         m_start->setStyleSheet(css);
 }
@@ -410,10 +410,10 @@ void RecordingControls::renderInterpretation()
     const bool on = snapshot && snapshot->interpretation_enabled();
     const bool speaking = snapshot
                           && snapshot->interpretation_state() == meetingpb::MEETING_INTERPRETATION_STATE_SPEAKING;
-    m_interpretationIcon = on ? QStringLiteral("volume_up") : QStringLiteral("volume_off");
+    const QString interpretationIcon = on ? QStringLiteral("volume_up") : QStringLiteral("volume_off");
     const ThemeData &theme = ThemeContextX::of(this);
     const QColor color = speaking ? ThemeContextX::statusVisual(this).success : theme.colorScheme.onSurfaceVariant;
-    m_interpretation->setIcon(AppIcons::icon(m_interpretationIcon, color, 22));
+    m_interpretation->setIcon(AppIcons::icon(interpretationIcon, color, 22));
     const QString tip = !available ? text(QStringLiteral("meeting.interpretation.unavailable"),
                                           QStringLiteral("请先开启双语字幕并安装语音模型"))
                         : on

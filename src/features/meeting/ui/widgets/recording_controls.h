@@ -70,10 +70,6 @@ public:
     int statusValue() const { return m_statusValue; }
 
     bool isCompactLayout() const { return m_compact; }
-    QColor timerColor() const { return m_timerColor; }
-    QColor startButtonColor() const { return m_startColor; }
-    QString startIconName() const { return m_startIcon; }
-    QString interpretationIconName() const { return m_interpretationIcon; }
     QString errorText() const;
 
     QCoro::Task<> startRecording();
@@ -123,10 +119,6 @@ private:
 
     bool m_compact = false;
     bool m_arranging = false;
-    QColor m_timerColor;
-    QColor m_startColor;
-    QString m_startIcon;
-    QString m_interpretationIcon;
     std::unique_ptr<ProviderWatcher> m_watcher;
     bool m_applyingTheme = false;
 };

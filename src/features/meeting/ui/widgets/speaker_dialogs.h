@@ -98,8 +98,6 @@ public:
     ~RegisterSpeakerDialog() override;
 
     ResponsiveDialog *frame() const { return m_frame; }
-    bool isRegistering() const { return m_registering; }
-    std::optional<QString> sampleName() const { return m_sampleName; }
     std::optional<QByteArray> sample() const { return m_sample; }
 
     QCoro::Task<> pickAudioFile();

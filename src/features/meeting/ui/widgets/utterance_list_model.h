@@ -62,7 +62,6 @@ public:
     int shownCharacters(int row) const;
     UtteranceRowView rowView(int row) const;
     bool hasPartial() const { return !m_shown.isEmpty(); }
-    bool isRevealing() const { return m_reveal != nullptr; }
 
     bool isEditing(const QString &id) const { return m_drafts.contains(id); }
     QList<QString> editingIds() const { return m_drafts.keys(); }

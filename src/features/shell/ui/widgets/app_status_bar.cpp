@@ -82,11 +82,14 @@ void TransferTicker::rebuild()
     }
     if (m_visible.isEmpty()) {
         m_shown.reset();
+        setAccessibleName(QString());
         setFixedWidth(0);
         hide();
         return;
     }
     m_shown = m_visible.at(m_rotation % count);
+    // The chip is painted; screen readers read the line from its name.
+    setAccessibleName(m_shown->label);
     if (m_shown->terminal)
         m_limiter.markDisplayed(m_shown->identityKey(), m_tick);
     setMinimumWidth(0);

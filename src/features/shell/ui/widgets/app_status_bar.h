@@ -27,10 +27,6 @@ public:
     TransferTicker(ProviderContainer &container, TimerFactory &timers, QWidget *parent = nullptr);
     ~TransferTicker() override;
 
-    // The line shown now, or none.
-    std::optional<TransferStatusLine> shownLine() const { return m_shown; }
-    int visibleCount() const { return int(m_visible.size()); }
-    bool timerRunning() const { return m_timer != nullptr; }
     int tick() const { return m_tick; }
 
 Q_SIGNALS:

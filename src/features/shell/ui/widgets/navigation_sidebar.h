@@ -66,7 +66,6 @@ public:
     void setExpanded(bool expanded);
     bool isExpanded() const { return m_expanded; }
     void setSidebarWidth(double width);
-    bool showsLabels() const { return m_showLabels; }
     QList<NavigationSidebarItem *> items() const { return m_items; }
     int selectedIndex() const { return m_selectedIndex; }
 

@@ -20,7 +20,6 @@ public:
     void setCurrentWidth(double width) { m_width = width; }
     void setTheme(const ThemeData &theme);
     void setTexts(const QString &label, const QString &value, const QString &hint);
-    bool isDragging() const { return m_dragging; }
 
 Q_SIGNALS:
     void widthRequested(double width);

@@ -133,11 +133,6 @@ void TaskMonitorPage::clearFilter()
     m_container.notifier(unifiedTaskMapProvider).refresh();
 }
 
-bool TaskMonitorPage::showsFilterLine() const
-{
-    return !m_filterLine->isHidden();
-}
-
 void TaskMonitorPage::refreshHeader()
 {
     const ThemeData &theme = ThemeContextX::of(this);

@@ -33,7 +33,6 @@ public:
 
     int selectedTab() const { return m_selectedTab; }
     void selectTab(int index);
-    bool showsFilterLine() const;
     QToolButton *refreshButton() const { return m_refresh; }
     ActiveTasksPanel *activePanel() const { return m_active; }
     CompletedTasksPanel *completedPanel() const { return m_completed; }

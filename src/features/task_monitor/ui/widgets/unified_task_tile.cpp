@@ -241,16 +241,6 @@ void TaskActionButtons::relayout()
     m_delete->setVisible(!m_busy && m_task.isTerminal());
 }
 
-QStringList TaskActionButtons::visibleActions() const
-{
-    QStringList shown;
-    for (QToolButton *button : {m_graph, m_cancel, m_viewError, m_retry, m_delete}) {
-        if (!button->isHidden())
-            shown.append(button == m_graph ? QStringLiteral("graph") : button->property("actionKey").toString());
-    }
-    return shown;
-}
-
 void TaskActionButtons::run(const QString &action)
 {
     if (m_busy)

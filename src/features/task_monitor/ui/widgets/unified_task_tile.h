@@ -79,8 +79,6 @@ public:
 
     void setTask(const TaskSnapshotInfo &task);
     bool busy() const { return m_busy; }
-    // The objectNames of the buttons shown now, in order.
-    QStringList visibleActions() const;
     void retranslate();
 
 private:

@@ -29,7 +29,6 @@ public:
 
     QTabWidget *tabs() const { return m_tabs; }
     ClassifierManagementPage *classifier() const { return m_classifier; }
-    LanAnalysisAssetSyncTab *syncTab() const { return m_sync; }
     // A new visit of the classifier route: its tab and review id.
     void showClassifier(std::optional<QString> reviewId);
 

@@ -42,7 +42,6 @@ public:
     explicit LanAnalysisAssetSyncTab(ProviderContainer &container, QWidget *parent = nullptr);
     ~LanAnalysisAssetSyncTab() override;
 
-    AnalysisAssetSyncDetailPanel *detailPanel() const { return m_detail; }
     QLineEdit *searchField() const { return m_search; }
     QAction *clearAction() const { return m_clear; }
     LanSetupPrompt *guide() const { return m_guide; }

@@ -280,6 +280,7 @@ void CreateProjectDialog::buildImportSection(QWidget *body, QVBoxLayout *column)
     const ThemeData &theme = ThemeContextX::of(m_dialog);
     const SemanticColors semantic = ThemeContextX::semantic(m_dialog);
     m_importSection = new QWidget(body);
+    m_importSection->setObjectName(MCPDebugKeys::novelImportSection());
     auto *import = new QVBoxLayout(m_importSection);
     import->setContentsMargins(0, 0, 0, 0);
     import->setSpacing(6);

@@ -70,10 +70,7 @@ public:
     QLineEdit *outputDirField() const { return m_output; }
     QRadioButton *splitterRadio(SplitterMode mode) const;
     QCheckBox *autoSplitSwitch() const { return m_autoSplit; }
-    VoiceProviderSelector *providerSelector() const { return m_provider; }
-    QWidget *importSection() const { return m_importSection; }
 
-    bool isManualMode() const { return m_manual; }
     SplitterMode splitterMode() const { return m_splitter; }
     std::optional<QString> selectedProviderId() const { return m_providerId; }
     void setSplitterMode(SplitterMode mode);

@@ -97,8 +97,6 @@ public:
     std::optional<QString> reviewId() const { return m_reviewId; }
     int selectedTab() const;
     void selectTab(int index);
-    CategoryListPanel *categoryPanel() const { return m_categoryPanel; }
-    ReviewItemPanel *reviewPanel() const { return m_reviewPanel; }
     void showAddDialog();
 
 private:

@@ -34,7 +34,6 @@ public:
     void setMessages(const QList<ChatMessage> &messages);
     void setGenerating(bool generating);
     int messageCount() const { return int(m_messages.size()); }
-    int builtRowCount() const { return int(m_rows.size()); }
     ChatMessageBubble *builtRow(int index) const;
     // Lays out now whatever is pending.
     void layoutNow();
@@ -112,7 +111,6 @@ public:
     State state() const { return m_state; }
     bool following() const { return m_follow; }
     bool streaming() const { return m_streaming; }
-    ChatMessageScrollView *scrollView() const { return m_view; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

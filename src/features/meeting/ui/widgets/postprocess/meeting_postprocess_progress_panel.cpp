@@ -188,31 +188,6 @@ MeetingPostprocessProgressPanel::MeetingPostprocessProgressPanel(ProviderContain
 
 MeetingPostprocessProgressPanel::~MeetingPostprocessProgressPanel() = default;
 
-QString MeetingPostprocessProgressPanel::statusText() const
-{
-    return m_status->fullText();
-}
-
-QString MeetingPostprocessProgressPanel::percentText() const
-{
-    return m_percent->text();
-}
-
-QString MeetingPostprocessProgressPanel::detailText() const
-{
-    return m_detail->fullText();
-}
-
-int MeetingPostprocessProgressPanel::barValue() const
-{
-    return m_bar->value();
-}
-
-QList<QToolButton *> MeetingPostprocessProgressPanel::controlButtons() const
-{
-    return m_buttons;
-}
-
 void MeetingPostprocessProgressPanel::render(const std::optional<meetingpb::MeetingPostprocessSnapshot> &snapshot)
 {
     if (!snapshot) {

@@ -46,13 +46,6 @@ public:
     explicit MeetingPostprocessProgressPanel(ProviderContainer &container, QWidget *parent = nullptr);
     ~MeetingPostprocessProgressPanel() override;
 
-    QString statusText() const;
-    QString percentText() const;
-    QString detailText() const;
-    int barValue() const; // 0..1000
-    // The control buttons in their order.
-    QList<QToolButton *> controlButtons() const;
-
 protected:
     void changeEvent(QEvent *event) override;
 

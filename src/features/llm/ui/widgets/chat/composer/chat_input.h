@@ -83,7 +83,6 @@ public:
     void replaceWithSpeechTranscript(const QString &text);
 
     ChatInputField *field() const { return m_field; }
-    ComposerContextBar *contextBar() const { return m_contextBar; }
     const QList<PendingChatAttachment> &pendingAttachments() const { return m_attachments; }
     bool panelOpen() const { return m_panelOpen; }
     void addAttachments(const QList<PendingChatAttachment> &attachments);

@@ -57,12 +57,7 @@ public:
     // Makes the goal control for an agent project, again whenever the bar's
     // width class changes (the control takes it as its compact flag).
     void setGoalControlFactory(std::function<QWidget *(bool compact)> factory);
-    QWidget *goalControl() const { return m_goal; }
     bool isCompact() const { return m_compact; }
-
-    ContextActionButton *attachmentsButton() const { return m_attachments; }
-    ContextActionButton *knowledgeBaseButton() const { return m_knowledgeBases; }
-    ContextActionButton *skillsButton() const { return m_skills; }
 
 Q_SIGNALS:
     void attachmentsToggled();

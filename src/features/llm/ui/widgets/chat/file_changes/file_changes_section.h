@@ -30,7 +30,6 @@ public:
                        QHash<QString, bool> *storage, QWidget *parent = nullptr);
     ~FileChangesSection() override;
 
-    bool isResolving() const { return m_resolving; }
     // Opens the review and sends its decision; over when every call ended.
     QCoro::Task<> showReviewDialog();
 

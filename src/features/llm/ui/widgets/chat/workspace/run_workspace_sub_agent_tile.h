@@ -29,8 +29,6 @@ public:
     const RunSubAgent &subAgent() const { return m_agent; }
     QString interruptRequestId() const { return m_interruptRequestId; }
     QString guidanceRequestId() const { return m_guidanceRequestId; }
-    bool isInterrupting() const { return m_interrupting; }
-    bool isGuiding() const { return m_guiding; }
 
 private:
     void rebuild();
