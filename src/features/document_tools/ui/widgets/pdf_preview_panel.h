@@ -6,7 +6,6 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <optional>
 
 class DocumentStartButton;
