@@ -6,7 +6,6 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QFrame>
 
-#include <functional>
 #include <optional>
 
 class FileDropArea;

@@ -4,7 +4,6 @@
 
 #include <QtWidgets/QFrame>
 
-#include <functional>
 #include <optional>
 
 class ProviderContainer;

@@ -306,11 +306,9 @@ void PdfOptionsColumn::setProgress(bool working, double progress, const QString 
 }
 
 PdfOptionsColumn *buildPdfOptionsColumn(QWidget *panel, const ThemeData &theme, const QString &tool,
-                                        DocumentStartButton *start, std::function<void()> onStart,
-                                        const QString &headingIcon, const QString &heading)
+                                        DocumentStartButton *start, const QString &headingIcon, const QString &heading)
 {
     start->setObjectName(MCPDebugKeys::documentToolAction(tool, QStringLiteral("start")));
-    QObject::connect(start, &QPushButton::clicked, panel, std::move(onStart));
     auto *column = new PdfOptionsColumn(theme, start, panel);
     auto *outer = new QVBoxLayout(panel);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -6,7 +6,6 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <optional>
 
 class DocumentStartButton;
@@ -170,10 +169,10 @@ private:
 };
 
 // Fills a single-PDF option panel with its column: `start`, named for the
-// tool and calling onStart, fixed below; the heading on top of the column.
+// tool (the panel connects its clicks), fixed below; the heading on top of
+// the column.
 PdfOptionsColumn *buildPdfOptionsColumn(QWidget *panel, const ThemeData &theme, const QString &tool,
-                                        DocumentStartButton *start, std::function<void()> onStart,
-                                        const QString &headingIcon, const QString &heading);
+                                        DocumentStartButton *start, const QString &headingIcon, const QString &heading);
 // The panel heading: an icon and a bold title.
 QWidget *buildPdfPanelHeading(const ThemeData &theme, const QString &icon, const QString &title,
                               QWidget *parent = nullptr);

@@ -4,8 +4,6 @@
 
 #include <QtWidgets/QFrame>
 
-#include <functional>
-
 class QPushButton;
 class QGridLayout;
 class QLabel;

@@ -4,8 +4,6 @@
 
 #include <QtWidgets/QPushButton>
 
-#include <functional>
-
 class QLabel;
 
 // The output folder of a tool page as one tappable box: a folder icon, the

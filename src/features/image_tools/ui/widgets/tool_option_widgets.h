@@ -5,7 +5,6 @@
 #include <QtCore/QList>
 #include <QtWidgets/QFrame>
 
-#include <functional>
 #include <utility>
 
 class OutputFolderRow;

@@ -6,7 +6,6 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QScrollArea>
 
-#include <functional>
 #include <optional>
 
 class ProviderContainer;

@@ -4,8 +4,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class FormatSelector;
 class QualitySlider;
 class SwitchSettingItem;

@@ -5,8 +5,6 @@
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class QPushButton;
 
 // The target format chips under their label. A chip is selected when its

@@ -4,8 +4,6 @@
 
 #include <QtWidgets/QFrame>
 
-#include <functional>
-
 class QLabel;
 class QLineEdit;
 class QPushButton;

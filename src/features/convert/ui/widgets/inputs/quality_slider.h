@@ -4,8 +4,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class QLabel;
 class QSlider;
 

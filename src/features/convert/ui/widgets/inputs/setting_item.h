@@ -4,8 +4,6 @@
 
 #include <QtWidgets/QFrame>
 
-#include <functional>
-
 class QCheckBox;
 
 // A titled setting: title, muted subtitle, then the held control.

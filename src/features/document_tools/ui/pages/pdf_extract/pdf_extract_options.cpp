@@ -39,9 +39,9 @@ PdfExtractOptionsPanel::PdfExtractOptionsPanel(ProviderContainer &container, con
     m_start = new DocumentStartButton(theme, QStringLiteral("content_cut"),
                                       t("document_tools.extract_pages_btn", "Extract Pages"), m_extractingText, nullptr,
                                       accent, onAccent);
-    m_column = buildPdfOptionsColumn(
-        this, theme, kExtractTool, m_start, [this] { Q_EMIT startRequested(); }, QStringLiteral("tune"),
-        t("document_tools.extract_options", "Extract options"));
+    m_column = buildPdfOptionsColumn(this, theme, kExtractTool, m_start, QStringLiteral("tune"),
+                                     t("document_tools.extract_options", "Extract options"));
+    connect(m_start, &QPushButton::clicked, this, &PdfExtractOptionsPanel::startRequested);
     QWidget *content = m_column->content();
     QVBoxLayout *column = m_column->column();
 

@@ -59,9 +59,9 @@ PdfSplitOptionsPanel::PdfSplitOptionsPanel(ProviderContainer &container, const T
     m_splittingText = t("document_tools.splitting", "正在拆分...");
     m_start = new DocumentStartButton(theme, QStringLiteral("call_split"), t("document_tools.start_split", "开始拆分"),
                                       m_splittingText, nullptr, scheme.primary, scheme.onPrimary);
-    m_column = buildPdfOptionsColumn(
-        this, theme, kSplitTool, m_start, [this] { Q_EMIT startRequested(); }, QStringLiteral("settings"),
-        t("document_tools.split_options", "拆分选项"));
+    m_column = buildPdfOptionsColumn(this, theme, kSplitTool, m_start, QStringLiteral("settings"),
+                                     t("document_tools.split_options", "拆分选项"));
+    connect(m_start, &QPushButton::clicked, this, &PdfSplitOptionsPanel::startRequested);
 
     QWidget *content = m_column->content();
     QVBoxLayout *column = m_column->column();
