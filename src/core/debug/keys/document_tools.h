@@ -59,9 +59,11 @@
     X(documentToolsTitle, "document_tools_title")                                                                      \
     X(fileHashClear, "file_hash_clear")                                                                                \
     X(fileHashContent, "file_hash_content")                                                                            \
+    X(fileHashCopy, "file_hash_copy")                                                                                  \
     X(fileHashFileActions, "file_hash_file_actions")                                                                   \
     X(fileHashFileName, "file_hash_file_name")                                                                         \
     X(fileHashFileSize, "file_hash_file_size")                                                                         \
+    X(fileHashLabel, "file_hash_label")                                                                                \
     X(fileHashPage, "file_hash_page")                                                                                  \
     X(fileHashRecalculate, "file_hash_recalculate")                                                                    \
     X(fileHashSelector, "file_hash_selector")                                                                          \

@@ -36,11 +36,29 @@ QString sparseFile(const QTemporaryDir &dir, const QString &name, qint64 size)
     return path;
 }
 
+// The result rows in the order they show, and their parts found by their keys.
+QList<FileHashRow *> hashRows(FileHashPage &page)
+{
+    return page.findChild<FileHashResults *>()->findChildren<FileHashRow *>();
+}
+
+template <typename Part>
+Part *rowPart(const FileHashRow *row, const QString &key)
+{
+    return row->findChild<Part *>(key);
+}
+
+QString rowLabel(const FileHashRow *row)
+{
+    return rowPart<QLabel>(row, MCPDebugKeys::fileHashLabel())->text();
+}
+
 QStringList rowValues(FileHashPage &page)
 {
     QStringList values;
-    for (FileHashRow *row : page.findChild<FileHashResults *>()->rows())
-        values << row->label() + QLatin1Char('=') + row->value();
+    for (const FileHashRow *row : hashRows(page))
+        values << rowLabel(row) + QLatin1Char('=')
+                      + rowPart<QPlainTextEdit>(row, MCPDebugKeys::fileHashValue())->toPlainText();
     return values;
 }
 
@@ -204,9 +222,9 @@ void TestFileHashPage::copyNamesRow()
     FileHashPage page(container);
     m_platform.filePicker->answers.push_back({path});
     waitForTask(page.selectFile());
-    FileHashRow *sha1 = page.findChild<FileHashResults *>()->rows().at(1);
-    QCOMPARE(sha1->copyButton()->toolTip(), QStringLiteral("Copy"));
-    sha1->copyButton()->click();
+    FileHashRow *sha1 = hashRows(page).at(1);
+    QCOMPARE(rowPart<QToolButton>(sha1, MCPDebugKeys::fileHashCopy())->toolTip(), QStringLiteral("Copy"));
+    rowPart<QToolButton>(sha1, MCPDebugKeys::fileHashCopy())->click();
     QCOMPARE(m_platform.clipboard->currentText, QStringLiteral("f7c3bc1d808e04732adf679965ccc34ca7ae3441"));
     const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
     QVERIFY(event);
@@ -234,10 +252,10 @@ void TestFileHashPage::valuesShowWhole()
     waitForTask(page.selectFile());
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    const QList<FileHashRow *> rows = page.findChild<FileHashResults *>()->rows();
-    const QFont font = rows.first()->valueField()->font();
+    const QList<FileHashRow *> rows = hashRows(page);
+    const QFont font = rowPart<QPlainTextEdit>(rows.first(), MCPDebugKeys::fileHashValue())->font();
     for (FileHashRow *row : rows) {
-        QPlainTextEdit *field = row->valueField();
+        QPlainTextEdit *field = rowPart<QPlainTextEdit>(row, MCPDebugKeys::fileHashValue());
         // One font for every value; nothing scrolls, every line is inside the field.
         QCOMPARE(field->font(), font);
         QVERIFY(!field->horizontalScrollBar()->isVisible());
@@ -245,7 +263,7 @@ void TestFileHashPage::valuesShowWhole()
         const QRectF last = field->document()->documentLayout()->blockBoundingRect(field->document()->lastBlock());
         QVERIFY2(
             last.bottom() <= field->viewport()->height() + 1,
-            qPrintable(row->label() + QStringLiteral(" %1 > %2").arg(last.bottom()).arg(field->viewport()->height())));
+            qPrintable(rowLabel(row) + QStringLiteral(" %1 > %2").arg(last.bottom()).arg(field->viewport()->height())));
         QVERIFY(field->document()->idealWidth() <= field->viewport()->width() + 1);
         QVERIFY(row->geometry().right() <= page.findChild<FileHashResults *>()->width());
     }
@@ -385,7 +403,7 @@ void TestFileHashPage::screens()
                 page.resize(560, 850);
                 QTRY_VERIFY(hashSelectorIsCompact(page));
                 PageTestSupport::settle();
-                for (FileHashRow *row : page.findChild<FileHashResults *>()->rows())
+                for (FileHashRow *row : hashRows(page))
                     QVERIFY(row->isCompactLayout());
                 QVERIFY(PageTestSupport::shootSettled(&page, QStringLiteral("file_hash_narrow.png")));
             }

@@ -88,6 +88,12 @@ QStringList diffChipTexts(const QWidget *page)
     return texts;
 }
 
+// The compare button is off exactly while a compare runs.
+bool compareRunning(const QWidget *page)
+{
+    return !page->findChild<QToolButton *>(MCPDebugKeys::textDiffCompare())->isEnabled();
+}
+
 const QLabel *similarityLabel(const QWidget *page)
 {
     return page->findChild<QLabel *>(MCPDebugKeys::textDiffSimilarity());
@@ -228,15 +234,15 @@ void TestTextDiffPage::compareAgainAndBusyState()
     QCOMPARE(button->toolTip(), QStringLiteral("Start Compare"));
     setTexts(page, numbered(QStringLiteral("l"), 400), numbered(QStringLiteral("r"), 400));
     auto first = page.compare();
-    QVERIFY(page.isComparing());
+    QVERIFY(compareRunning(&page));
     QVERIFY(!button->isEnabled());
     QCOMPARE(button->toolTip(), QStringLiteral("Comparing..."));
     // A second press while busy starts nothing: it returns at once, the first still running.
     waitForTask(page.compare());
-    QVERIFY(page.isComparing());
+    QVERIFY(compareRunning(&page));
     QCOMPARE(button->toolTip(), QStringLiteral("Comparing..."));
     waitForTask(std::move(first));
-    QVERIFY(!page.isComparing());
+    QVERIFY(!compareRunning(&page));
     QVERIFY(button->isEnabled());
     QCOMPARE(button->toolTip(), QStringLiteral("Start Compare"));
     QCOMPARE(page.result()->modifiedLines, 400);
@@ -266,7 +272,7 @@ void TestTextDiffPage::tooLargeKeepsPreviousResult()
     QCOMPARE(*page.result(), previous);
     QVERIFY(page.panel(DiffSide::left)->showsBlocks());
     QCOMPARE(similarityLabel(&page)->text(), QStringLiteral("Similarity: 50.0%"));
-    QVERIFY(!page.isComparing());
+    QVERIFY(!compareRunning(&page));
 }
 
 void TestTextDiffPage::loadAndClearReturnToEditors()
@@ -391,7 +397,7 @@ void TestTextDiffPage::staleResultDropped()
     page.clearSide(DiffSide::right);
     page.panel(DiffSide::right)->editor()->setPlainText(QStringLiteral("new"));
     waitForTask(std::move(running));
-    QVERIFY(!page.isComparing());
+    QVERIFY(!compareRunning(&page));
     QVERIFY(!page.result());
     QVERIFY(!page.panel(DiffSide::left)->showsBlocks());
 }

@@ -213,6 +213,7 @@ FileHashRow::FileHashRow(ProviderContainer &container, const ThemeData &theme, c
 {
     const ColorScheme &scheme = theme.colorScheme;
     m_label = makeTextLabel(label, theme.textTheme.labelMedium, scheme.primary, this);
+    m_label->setObjectName(MCPDebugKeys::fileHashLabel());
     QFont bold = m_label->font();
     bold.setBold(true);
     m_label->setFont(bold);
@@ -235,6 +236,7 @@ FileHashRow::FileHashRow(ProviderContainer &container, const ThemeData &theme, c
     m_copy = makeIconButton(QStringLiteral("content_copy"),
                             i18n::tr(&container, QStringLiteral("document_tools.copy"), QStringLiteral("Copy")),
                             scheme.onSurfaceVariant, this);
+    m_copy->setObjectName(MCPDebugKeys::fileHashCopy());
     connect(m_copy, &QToolButton::clicked, this, [this] { Q_EMIT copyRequested(m_labelText, value()); });
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(12, 6, 4, 6);

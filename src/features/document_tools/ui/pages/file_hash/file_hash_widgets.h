@@ -71,11 +71,7 @@ public:
     ~FileHashRow() override;
 
     void setValue(const QString &value);
-    QString label() const { return m_labelText; }
-    QString value() const;
-    QToolButton *copyButton() const { return m_copy; }
     bool isCompactLayout() const { return m_compact == 1; }
-    QPlainTextEdit *valueField() const { return m_value; }
 
 Q_SIGNALS:
     void copyRequested(const QString &label, const QString &value);
@@ -84,6 +80,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QString value() const;
     void arrange();
     void fitValue();
 
@@ -106,7 +103,6 @@ public:
     ~FileHashResults() override;
 
     void setResult(const HashResult &result);
-    QList<FileHashRow *> rows() const { return m_rows; }
 
 Q_SIGNALS:
     // A row's copy button.

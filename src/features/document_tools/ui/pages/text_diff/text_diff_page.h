@@ -32,7 +32,6 @@ public:
     ~TextDiffPage() override;
 
     const std::optional<DiffResult> &result() const { return m_result; }
-    bool isComparing() const { return m_comparing; }
     bool syncScroll() const { return m_syncScroll; }
     void setSyncScroll(bool on);
     std::optional<QString> filePath(DiffSide side) const { return m_paths[index(side)]; }
