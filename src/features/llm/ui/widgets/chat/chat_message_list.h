@@ -34,6 +34,7 @@ public:
     void setMessages(const QList<ChatMessage> &messages);
     void setGenerating(bool generating);
     int messageCount() const { return int(m_messages.size()); }
+    int builtRowCount() const { return int(m_rows.size()); }
     ChatMessageBubble *builtRow(int index) const;
     // Lays out now whatever is pending.
     void layoutNow();
