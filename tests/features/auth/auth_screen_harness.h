@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/debug/keys/auth.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "features/auth/presentation/providers/auth_providers.h"
@@ -73,4 +74,10 @@ template <typename T = QWidget>
 T *child(const QWidget *root, const QString &name)
 {
     return root->findChild<T *>(name);
+}
+
+// The auth-required page shows its login prompt rather than its loading view.
+inline bool showsLoginPrompt(const QWidget *page)
+{
+    return child(page, MCPDebugKeys::authRequiredPrompt())->isVisibleTo(page);
 }

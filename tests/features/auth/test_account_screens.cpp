@@ -124,7 +124,7 @@ void TestAccountScreens::screens()
     auto *page = new AuthRequiredPage(h.scope, QStringLiteral("/meeting"), QString(), &window);
     page->resize(1280, 850);
     page->show();
-    QTRY_VERIFY(page->isShowingPrompt());
+    QTRY_VERIFY(showsLoginPrompt(page));
     settle();
     checkTexts(page, tag);
     QVERIFY(Screens::shoot(page, QStringLiteral("auth_required_page_%1.png").arg(suffix)));

@@ -157,7 +157,7 @@ void TestAuthRequiredPage::emptyFeatureNameNamesTheCurrentFeature()
 {
     AuthScreenHarness h({scriptedStatus()});
     RoutedPage t(h, QStringLiteral("/llm"), QStringLiteral("  "));
-    QTRY_VERIFY(t.page->isShowingPrompt());
+    QTRY_VERIFY(showsLoginPrompt(t.page));
     QCOMPARE(child<QLabel>(t.page, MCPDebugKeys::authRequiredMessage())->text(),
              QStringLiteral("使用「当前功能」前，请先登录账号。登录成功后会自动返回刚才的页面。"));
     QCOMPARE(child<QLabel>(t.page, MCPDebugKeys::authRequiredTitle())->text(), QStringLiteral("需要登录"));
@@ -169,9 +169,9 @@ void TestAuthRequiredPage::loggedInStatusLeavesAfterOnePass()
     script.loggedIn = true;
     AuthScreenHarness h({scriptedStatus()});
     RoutedPage t(h, QStringLiteral(" /meeting?x=1 "), QStringLiteral("会议"));
-    QVERIFY(!t.page->isShowingPrompt());
+    QVERIFY(!showsLoginPrompt(t.page));
     QTRY_COMPARE(t.requested, QStringList{QStringLiteral("/meeting?x=1")});
-    QVERIFY(!t.page->isShowingPrompt());
+    QVERIFY(!showsLoginPrompt(t.page));
     h.root.invalidate(authStatusProvider);
     QTRY_COMPARE(script.loads, 2);
     QCoreApplication::processEvents();
@@ -182,7 +182,7 @@ void TestAuthRequiredPage::backHomeLeavesAtOnce()
 {
     AuthScreenHarness h({scriptedStatus()});
     RoutedPage t(h, QStringLiteral("/llm"), QStringLiteral("AI"));
-    QTRY_VERIFY(t.page->isShowingPrompt());
+    QTRY_VERIFY(showsLoginPrompt(t.page));
     QTest::mouseClick(child<QPushButton>(t.page, MCPDebugKeys::authRequiredBackHome()), Qt::LeftButton);
     QCOMPARE(t.requested, QStringList{QStringLiteral("/")});
 }
@@ -192,7 +192,7 @@ void TestAuthRequiredPage::loginAnnouncesAndReturnsOnce()
     AuthScreenHarness h({scriptedStatus()});
     h.client->loginResult = LoginResult{true, QString(), {}};
     RoutedPage t(h, QStringLiteral("/llm"), QStringLiteral("AI"));
-    QTRY_VERIFY(t.page->isShowingPrompt());
+    QTRY_VERIFY(showsLoginPrompt(t.page));
     QTest::mouseClick(child<QPushButton>(t.page, MCPDebugKeys::authRequiredLogin()), Qt::LeftButton);
     script.loggedIn = true;
     logInThroughTheDialog(h);
@@ -245,12 +245,12 @@ void TestAuthRequiredPage::fullPagePromptShowsContentOnceLoggedIn()
     auto *widget = new AuthRequiredWidget(h.scope, QStringLiteral(" 会议 "), content, &window);
     widget->resize(window.size());
     window.show();
-    QVERIFY(!widget->isShowingContent());
+    QVERIFY(!content->isVisibleTo(widget));
     QVERIFY(Screens::visibleTexts(widget).contains(QStringLiteral("使用「 会议 」功能前，请先登录您的账号")));
     QTest::mouseClick(child<QPushButton>(widget, MCPDebugKeys::authRequiredLogin()), Qt::LeftButton);
     QTRY_VERIFY(isAuthLoginDialogOpen());
     h.root.notifier(testLoggedInFlag).set(true);
-    QVERIFY(widget->isShowingContent());
+    QVERIFY(content->isVisibleTo(widget));
     QVERIFY(content->isVisible());
 }
 

@@ -353,12 +353,15 @@ void TestLoginPage::secretFieldsHideWithBullets()
     QVERIFY(password->inputMethodHints().testFlags(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
                                                    | Qt::ImhNoAutoUppercase));
     QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), 0x2022);
-    QCOMPARE(password->visibilityAction()->toolTip(), QStringLiteral("切换密码显示"));
-    password->visibilityAction()->trigger();
+    // The eye inside the field is named after it.
+    auto *eye = password->findChild<QAction *>(password->objectName() + QStringLiteral("_visibility"));
+    QVERIFY(eye);
+    QCOMPARE(eye->toolTip(), QStringLiteral("切换密码显示"));
+    eye->trigger();
     QCOMPARE(password->echoMode(), QLineEdit::Normal);
     // Each field has its own flag.
     QCOMPARE(registration->echoMode(), QLineEdit::Password);
-    password->visibilityAction()->trigger();
+    eye->trigger();
     QCOMPARE(password->echoMode(), QLineEdit::Password);
 }
 

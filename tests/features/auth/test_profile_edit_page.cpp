@@ -269,9 +269,9 @@ void TestProfileEditPage::header()
     if (daysToExpiry > -1000)
         status.nearestExpiry = kProfileEditNow.addDays(daysToExpiry);
     header.setStatus(status);
-    QCOMPARE(header.nameText(), shownName);
-    QCOMPARE(header.avatarText(), letter);
-    QCOMPARE(header.emailText(), shownEmail);
+    QCOMPARE(child<QLabel>(&header, MCPDebugKeys::profileHeaderName())->toolTip(), shownName);
+    QCOMPARE(child<QLabel>(&header, MCPDebugKeys::profileHeaderAvatar())->text(), letter);
+    QCOMPARE(child<QLabel>(&header, MCPDebugKeys::profileHeaderEmail())->text(), shownEmail);
     QCOMPARE(header.expiry()->value(), expiryValue);
     QCOMPARE(header.expiry()->label(), expiryLabel);
     const QColor warning = ThemeContextX::statusVisual(&header).warning;
@@ -284,13 +284,13 @@ void TestProfileEditPage::headerTilesNeedTheWidth()
     ProfileEditUnderTest t;
     settleProfileEdit();
     QVERIFY(t.page->header()->width() >= 900);
-    QVERIFY(t.page->header()->showsMetrics());
+    QVERIFY(!t.page->header()->certificates()->isHidden());
     QVERIFY(t.page->sectionsSideBySide());
     QCOMPARE(t.page->header()->certificates()->value(), QStringLiteral("3"));
     t.navigator.resize(800, 900);
     settleProfileEdit();
     QVERIFY(t.page->header()->width() < 900);
-    QVERIFY(!t.page->header()->showsMetrics());
+    QVERIFY(!!t.page->header()->certificates()->isHidden());
     QVERIFY(!t.page->sectionsSideBySide());
     // The basic information comes first when stacked.
     QVERIFY(t.find(QStringLiteral("profile_basic_info"))->y() < t.find(MCPDebugKeys::profileSecurityColumn())->y());
@@ -560,7 +560,7 @@ void TestProfileEditPage::screens()
     };
     t.navigator.resize(1280, 860);
     check();
-    QVERIFY(t.page->header()->showsMetrics());
+    QVERIFY(!t.page->header()->certificates()->isHidden());
     QVERIFY(Screens::shoot(&t.navigator, QStringLiteral("profile_page_wide_%1.png").arg(suffix)));
     t.navigator.resize(800, 1300);
     check();

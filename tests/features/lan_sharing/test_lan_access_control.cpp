@@ -97,6 +97,13 @@ struct PasswordDialogHarness
     QPushButton *cancel() const { return dialog->findChild<QPushButton *>(MCPDebugKeys::accessControlCancel()); }
 };
 
+// The message under the address, empty while it is hidden.
+QString shownIpError(const QWidget *form)
+{
+    const auto *label = form->findChild<QLabel *>(MCPDebugKeys::accessControlIpError());
+    return label->isHidden() ? QString() : label->text();
+}
+
 } // namespace
 
 class TestLanAccessControl : public QObject
@@ -369,7 +376,7 @@ private Q_SLOTS:
         // A valid address is saved and the dialog closes; an invalid one stays with its message.
         QCOMPARE(h.dialog.isNull(), valid);
         if (!valid)
-            QCOMPARE(h.form->ipError(), QStringLiteral("请输入有效的 IPv4 或 IPv6 地址"));
+            QCOMPARE(shownIpError(h.form), QStringLiteral("请输入有效的 IPv4 或 IPv6 地址"));
         else
             QCOMPARE(h.repository.saved.first().ipAddress, ip.trimmed());
     }
@@ -381,7 +388,7 @@ private Q_SLOTS:
         h.save()->click();
         settle();
         QVERIFY(h.repository.saved.isEmpty());
-        QCOMPARE(h.form->ipError(), QString());
+        QCOMPARE(shownIpError(h.form), QString());
         const auto notice = lastFeedback(*h.container);
         QCOMPARE(notice->severity, AppFeedbackSeverity::warning);
         QCOMPARE(notice->message, QStringLiteral("Node ID 和 IP 地址至少填写一个"));

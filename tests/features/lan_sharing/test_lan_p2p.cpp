@@ -17,6 +17,7 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
@@ -508,7 +509,7 @@ void TestLanP2P::statusCard()
 {
     P2PHarness h;
     auto *panel = h.show(new P2PStatusPanel(*h.container));
-    QVERIFY(!panel->isCardShown());
+    QVERIFY(panel->findChild<QFrame *>(MCPDebugKeys::p2pStatusCard())->isHidden());
     P2PStatus status;
     status.dhtSpaces = {space(QStringLiteral("space-1"))};
     status.peerId = QStringLiteral("12D3KooWpeer");
@@ -516,7 +517,7 @@ void TestLanP2P::statusCard()
     status.assistedConnectionsTotal = 0;
     panel->showStatus(status);
     settle();
-    QVERIFY(panel->isCardShown());
+    QVERIFY(!panel->findChild<QFrame *>(MCPDebugKeys::p2pStatusCard())->isHidden());
     QCOMPARE(panel->findChild<StatusBadge *>(MCPDebugKeys::p2pStatusBadge())->text(), QStringLiteral("离线"));
     QVERIFY(panel->findChild<QWidget *>(MCPDebugKeys::p2pAdvancedDiagnostics()));
     QVERIFY(panel->findChild<QWidget *>(MCPDebugKeys::dhtOperationalSpace1()));
@@ -529,7 +530,7 @@ void TestLanP2P::statusCard()
     panel->showStatus(status);
     QVERIFY(labelTexts(panel).join('|').contains(QStringLiteral("1 / 3")));
     panel->showStatus(P2PStatus::empty());
-    QVERIFY(!panel->isCardShown());
+    QVERIFY(panel->findChild<QFrame *>(MCPDebugKeys::p2pStatusCard())->isHidden());
     QVERIFY(Screens::shoot(&h.window, QStringLiteral("lan_p2p_card_hidden_zh_CN.png")));
 }
 

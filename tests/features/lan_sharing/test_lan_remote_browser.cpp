@@ -2,6 +2,7 @@
 #include "core/debug/keys/lan_sharing.h"
 #include "core/navigation/navigator.h"
 #include "features/lan_sharing/lan_page_harness.h"
+#include "features/lan_sharing/ui/pages/peers/lan_peer_widgets.h"
 #include "features/lan_sharing/ui/pages/remote_browser/remote_browser_page.h"
 #include "features/lan_sharing/ui/widgets/lan_page_app_bar.h"
 
@@ -248,7 +249,7 @@ private Q_SLOTS:
         QVERIFY(h.page->selectionMode());
         QCOMPARE(h.page->selectedPaths(), QSet<QString>{QStringLiteral("/a.txt")});
         QCOMPARE(h.page->title(), QStringLiteral("已选 1 项"));
-        QVERIFY(h.page->downloadSelectedButton()->isEnabled());
+        QVERIFY(h.page->findChild<QToolButton *>(MCPDebugKeys::remoteBrowserDownloadSelected())->isEnabled());
         // Deselecting the last entry ends selection mode.
         h.tile(QStringLiteral("a.txt"))->checkBox()->click();
         settle();
@@ -262,7 +263,7 @@ private Q_SLOTS:
         h.page->pressSelectAll();
         QVERIFY(h.page->selectedPaths().isEmpty());
         QVERIFY(h.page->selectionMode());
-        QVERIFY(!h.page->downloadSelectedButton()->isEnabled());
+        QVERIFY(!h.page->findChild<QToolButton *>(MCPDebugKeys::remoteBrowserDownloadSelected())->isEnabled());
         QCOMPARE(h.page->selectAllButton()->toolTip(), QStringLiteral("全选"));
         // Any navigation leaves selection mode.
         h.page->pressSelectAll();
@@ -295,8 +296,10 @@ private Q_SLOTS:
                                           QDateTime(QDate(2023, 1, 9), QTime(23, 30), Qt::OffsetFromUTC, -8 * 3600)),
                                      file(QStringLiteral("b.txt"), QStringLiteral("/b.txt"), 1023)}});
         h.into(QStringLiteral("文档"));
-        QCOMPARE(h.tile(QStringLiteral("a.txt"))->secondLine(), QStringLiteral("5.0 MB · 2023-01-09"));
-        QCOMPARE(h.tile(QStringLiteral("b.txt"))->secondLine(), QStringLiteral("1023 B"));
+        QCOMPARE(h.tile(QStringLiteral("a.txt"))->findChild<ElidedLabel *>(MCPDebugKeys::remoteEntryDetail())->text(),
+                 QStringLiteral("5.0 MB · 2023-01-09"));
+        QCOMPARE(h.tile(QStringLiteral("b.txt"))->findChild<ElidedLabel *>(MCPDebugKeys::remoteEntryDetail())->text(),
+                 QStringLiteral("1023 B"));
     }
 
     void singleDownload()

@@ -72,7 +72,6 @@ private Q_SLOTS:
     void visibilityFlipsBoth()
     {
         SetupDialogHarness h;
-        QVERIFY(h.form->isObscured());
         QCOMPARE(h.password->echoMode(), QLineEdit::Password);
         QCOMPARE(h.confirm->echoMode(), QLineEdit::Password);
         auto *eye = h.dialog->findChild<QAction *>(MCPDebugKeys::lanPasswordVisibility());

@@ -254,7 +254,7 @@ private Q_SLOTS:
         ChatMessageScrollView *view = scrollViewOf(list);
         QCOMPARE(list->state(), ChatMessageList::State::data);
         // Only rows near the view exist.
-        QVERIFY(view->findChildren<ChatMessageBubble *>().size() < 30);
+        QVERIFY(view->builtRowCount() < 30);
         QVERIFY(view->maxExtent() > 1000);
         view->jumpTo(view->maxExtent());
         settleFrames();

@@ -99,6 +99,13 @@ QString plainTextOf(QLabel *label)
     return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
 }
 
+// The view shows a dictionary's editor rather than the list of dictionaries.
+bool showsEditor(const QWidget &view)
+{
+    const auto *name = view.findChild<QLabel *>(MCPDebugKeys::analysisDictionaryEditorName());
+    return name && name->isVisibleTo(&view);
+}
+
 } // namespace
 
 class TestDictionaryTab : public QObject
@@ -226,7 +233,7 @@ private Q_SLOTS:
         view.backToList();
         QCOMPARE(view.searchQuery(), QStringLiteral("词 "));
         QCOMPARE(view.pageIndex(), 2);
-        QVERIFY(!view.selectedDictionaryId());
+        QVERIFY(!showsEditor(view));
         view.selectDictionary(QStringLiteral("d2"));
         QCOMPARE(view.searchQuery(), QString());
         QCOMPARE(view.pageIndex(), 0);
@@ -295,10 +302,10 @@ private Q_SLOTS:
         CustomDictionaryView view(*c, QStringLiteral("zh"));
         QTRY_VERIFY(view.findChild<QFrame *>(MCPDebugKeys::analysisDictionaryCard()));
         view.selectDictionary(QStringLiteral("d2"));
-        QVERIFY(view.selectedDictionaryId());
+        QVERIFY(showsEditor(view));
         lists->dictionaries = {sampleDictionary("d1")};
         c->invalidate(dictionariesProvider);
-        QTRY_VERIFY(!view.selectedDictionaryId());
+        QTRY_VERIFY(!showsEditor(view));
         QTRY_COMPARE(view.findChildren<QFrame *>(MCPDebugKeys::analysisDictionaryCard()).size(), 1);
     }
 

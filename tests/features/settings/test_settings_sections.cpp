@@ -254,7 +254,7 @@ void TestSettingsSections::updatesDisabledOnlyWarn()
     h.find<SettingsTile>(QStringLiteral("settings_check_update"))->tap();
     QTRY_VERIFY(h.last(AppFeedbackSeverity::warning));
     QCOMPARE(h.last(AppFeedbackSeverity::warning)->message, h.t(QStringLiteral("settings.about.update_disabled")));
-    QVERIFY(!h.page->isCheckingForUpdates());
+    QVERIFY(h.find<ProgressRing>(MCPDebugKeys::settingsCheckUpdateProgress())->isHidden());
     QVERIFY(!h.updates.calls.contains(QStringLiteral("checkAll")));
 }
 
@@ -265,7 +265,6 @@ void TestSettingsSections::nodeAgentOfferedFirstThenInterface()
     h.updates.holdCheck = true;
     auto *tile = h.find<SettingsTile>(QStringLiteral("settings_check_update"));
     tile->tap();
-    QVERIFY(h.page->isCheckingForUpdates());
     QVERIFY(h.find<ProgressRing>(MCPDebugKeys::settingsCheckUpdateProgress())->isVisible());
     QVERIFY(!tile->isEnabled());
     tile->tap();
@@ -282,7 +281,7 @@ void TestSettingsSections::nodeAgentOfferedFirstThenInterface()
     SettingsHarness::openDialog()->findChildren<QPushButton *>().first()->click();
     QTRY_VERIFY(SettingsHarness::dialogButton(QStringLiteral("settings_apply_update_ui")));
     SettingsHarness::openDialog()->findChildren<QPushButton *>().first()->click();
-    QTRY_VERIFY(!h.page->isCheckingForUpdates());
+    QTRY_VERIFY(h.find<ProgressRing>(MCPDebugKeys::settingsCheckUpdateProgress())->isHidden());
     QVERIFY(tile->isEnabled());
     QVERIFY(!h.updates.calls.contains(QStringLiteral("applyNodeAgent")));
     QVERIFY(!h.updates.calls.contains(QStringLiteral("applyUiAndExit")));
@@ -302,7 +301,7 @@ void TestSettingsSections::confirmedNodeUpdateReloadsTheVersion()
     QCOMPARE(h.last(AppFeedbackSeverity::success)->message, h.t(QStringLiteral("settings.about.node_updated")));
     QTRY_VERIFY(tile->subtitle().endsWith(QStringLiteral(": 2.0.0")));
     QCOMPARE(h.updates.calls.count(QStringLiteral("installedVersion")), 2);
-    QTRY_VERIFY(!h.page->isCheckingForUpdates());
+    QTRY_VERIFY(h.find<ProgressRing>(MCPDebugKeys::settingsCheckUpdateProgress())->isHidden());
 }
 
 void TestSettingsSections::failedCheckClearsTheFlag()
@@ -313,7 +312,7 @@ void TestSettingsSections::failedCheckClearsTheFlag()
     h.find<SettingsTile>(QStringLiteral("settings_check_update"))->tap();
     QTRY_VERIFY(h.last(AppFeedbackSeverity::error));
     QCOMPARE(h.last(AppFeedbackSeverity::error)->message, h.t(QStringLiteral("settings.about.update_failed")));
-    QVERIFY(!h.page->isCheckingForUpdates());
+    QVERIFY(h.find<ProgressRing>(MCPDebugKeys::settingsCheckUpdateProgress())->isHidden());
     QVERIFY(h.find<SettingsTile>(QStringLiteral("settings_check_update"))->isEnabled());
 }
 
@@ -323,11 +322,10 @@ void TestSettingsSections::noUpdateShowsTheInformation()
     h.updates.enabled = true;
     h.find<SettingsTile>(QStringLiteral("settings_check_update"))->tap();
     QTRY_VERIFY(SettingsHarness::openDialog());
-    QVERIFY(h.page->isCheckingForUpdates());
     QVERIFY(SettingsHarness::openDialog()->findChild<QLabel *>(MCPDebugKeys::dialogMessage())->text()
             == h.t(QStringLiteral("settings.about.no_update")));
     SettingsHarness::openDialog()->findChildren<QPushButton *>().first()->click();
-    QTRY_VERIFY(!h.page->isCheckingForUpdates());
+    QTRY_VERIFY(h.find<ProgressRing>(MCPDebugKeys::settingsCheckUpdateProgress())->isHidden());
     QVERIFY(h.feedback.empty());
 }
 

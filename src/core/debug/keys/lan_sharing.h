@@ -234,6 +234,7 @@
     X(p2pStatusPanelTitle, "p2p_status_panel_title")                                                                   \
     X(remoteBrowserBreadcrumbRow, "remote_browser_breadcrumb_row")                                                     \
     X(remoteBrowserBreadcrumbs, "remote_browser_breadcrumbs")                                                          \
+    X(remoteBrowserDownloadSelected, "remote_browser_download_selected")                                               \
     X(remoteBrowserPage, "remote_browser_page")                                                                        \
     X(remoteBrowserRetry, "remote_browser_retry")                                                                      \
     X(remoteBrowserRootChip, "remote_browser_root_chip")                                                               \

@@ -102,11 +102,6 @@ AuthRequiredPage::AuthRequiredPage(ProviderContainer &container, QString returnT
 
 AuthRequiredPage::~AuthRequiredPage() = default;
 
-bool AuthRequiredPage::isShowingPrompt() const
-{
-    return m_views->currentIndex() == 1;
-}
-
 QString AuthRequiredPage::normalizedReturnTo() const
 {
     return normalizedAuthReturnTo(m_returnTo);

@@ -21,7 +21,6 @@ public:
     AuthRequiredPage(ProviderContainer &container, QString returnTo, QString featureName, QWidget *parent = nullptr);
     ~AuthRequiredPage() override;
 
-    bool isShowingPrompt() const;
     QString normalizedReturnTo() const;
 
 protected:

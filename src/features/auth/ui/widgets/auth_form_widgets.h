@@ -29,7 +29,6 @@ public:
 
     bool isTextHidden() const { return echoMode() == QLineEdit::Password; }
     // The show/hide button, or null.
-    QAction *visibilityAction() const { return m_toggle; }
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -121,8 +121,3 @@ AuthRequiredWidget::AuthRequiredWidget(ProviderContainer &container, const QStri
 }
 
 AuthRequiredWidget::~AuthRequiredWidget() = default;
-
-bool AuthRequiredWidget::isShowingContent() const
-{
-    return m_views->currentIndex() == 1;
-}

@@ -19,8 +19,6 @@ public:
                        QWidget *parent = nullptr);
     ~AuthRequiredWidget() override;
 
-    bool isShowingContent() const;
-
 private:
     QStackedWidget *m_views = nullptr;
     ProviderWatcher m_watcher;

@@ -114,26 +114,6 @@ void ProfileHeader::setStatus(const AuthStatus &status)
     refresh();
 }
 
-QString ProfileHeader::avatarText() const
-{
-    return m_avatar->text();
-}
-
-QString ProfileHeader::nameText() const
-{
-    return m_name->toolTip();
-}
-
-QString ProfileHeader::emailText() const
-{
-    return m_email->text();
-}
-
-bool ProfileHeader::showsMetrics() const
-{
-    return !m_certificates->isHidden();
-}
-
 void ProfileHeader::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);

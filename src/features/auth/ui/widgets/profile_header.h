@@ -43,10 +43,6 @@ public:
     ~ProfileHeader() override;
 
     void setStatus(const AuthStatus &status);
-    QString avatarText() const;
-    QString nameText() const;
-    QString emailText() const;
-    bool showsMetrics() const;
     ProfileHeaderMetric *certificates() const { return m_certificates; }
     ProfileHeaderMetric *expiry() const { return m_expiry; }
 

@@ -28,7 +28,6 @@ public:
     explicit LanPasswordDialog(ProviderContainer *container, QWidget *parent = nullptr);
     ~LanPasswordDialog() override;
 
-    bool isObscured() const { return m_obscure; }
     QString errorText() const { return m_errorText; }
     const std::optional<QString> &result() const { return m_result; }
     QPushButton *cancelButton() const { return m_cancel; }

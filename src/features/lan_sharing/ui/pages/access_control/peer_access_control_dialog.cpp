@@ -183,11 +183,6 @@ void PeerAccessControlDialog::buildActions(ResponsiveDialog *dialog)
 
 PeerAccessControlDialog::~PeerAccessControlDialog() = default;
 
-QString PeerAccessControlDialog::ipError() const
-{
-    return m_ipError->isHidden() ? QString() : m_ipError->text();
-}
-
 void PeerAccessControlDialog::setSaving(bool saving)
 {
     m_isSaving = saving;

@@ -33,7 +33,6 @@ public:
 
     bool isSaving() const { return m_isSaving; }
     PeerAccessMode selectedMode() const { return m_selectedMode; }
-    QString ipError() const;
     // Runs the save; the dialog closes with true when the rule was stored.
     QCoro::Task<> submit();
 

@@ -115,12 +115,12 @@ void RemoteEntryTile::buildTexts(QHBoxLayout *row, bool compact)
     limitLabelLines(name, compact ? 4 : 2);
     texts->addWidget(name);
     if (!m_entry.isDirectory) {
-        m_secondLine = m_entry.formattedSize();
+        QString secondLine = m_entry.formattedSize();
         if (m_entry.modifiedAt)
-            m_secondLine += QStringLiteral(" · ") + lanFormatDate(*m_entry.modifiedAt);
+            secondLine += QStringLiteral(" · ") + lanFormatDate(*m_entry.modifiedAt);
         auto *detail = new ElidedLabel(this);
         detail->setObjectName(MCPDebugKeys::remoteEntryDetail());
-        detail->setText(m_secondLine);
+        detail->setText(secondLine);
         detail->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, semantic.textSecondary));
         texts->addWidget(detail);
     }
@@ -153,11 +153,6 @@ void RemoteEntryTile::buildDownload(ProviderContainer *container, QHBoxLayout *r
 }
 
 RemoteEntryTile::~RemoteEntryTile() = default;
-
-QString RemoteEntryTile::secondLine() const
-{
-    return m_secondLine;
-}
 
 void RemoteEntryTile::mousePressEvent(QMouseEvent *event)
 {
@@ -208,8 +203,8 @@ RemoteBrowserPage::RemoteBrowserPage(ProviderContainer &container, QString peerI
     m_selectAll = m_bar->addAction(QStringLiteral("remote_browser_select_all"), QStringLiteral("select_all"),
                                    t("lan.select_all", "全选"));
     connect(m_selectAll, &QToolButton::clicked, this, [this] { pressSelectAll(); });
-    m_downloadSelected = m_bar->addAction(QStringLiteral("remote_browser_download_selected"),
-                                          QStringLiteral("download"), t("lan.download_selected", "下载选中"));
+    m_downloadSelected = m_bar->addAction(MCPDebugKeys::remoteBrowserDownloadSelected(), QStringLiteral("download"),
+                                          t("lan.download_selected", "下载选中"));
     connect(m_downloadSelected, &QToolButton::clicked, this, [this] {
         if (const auto listing = listingAtHand())
             fireAndForget(startBatchDownload(*listing));

@@ -44,7 +44,6 @@ public:
     ~RemoteEntryTile() override;
 
     const RemoteEntry &entry() const { return m_entry; }
-    QString secondLine() const;
     QCheckBox *checkBox() const { return m_check; }
 
     static constexpr int kLongPressMs = 500;
@@ -63,7 +62,6 @@ private:
     RemoteEntry m_entry;
     void buildTexts(QHBoxLayout *row, bool compact);
     void buildDownload(ProviderContainer *container, QHBoxLayout *row, bool selectionMode, bool compact);
-    QString m_secondLine;
     QCheckBox *m_check = nullptr;
     QTimer m_pressTimer;
     bool m_longPressed = false;
@@ -96,7 +94,6 @@ public:
     QList<RemoteEntryTile *> tiles() const;
     LanPageAppBar *appBar() const { return m_bar; }
     QToolButton *selectAllButton() const { return m_selectAll; }
-    QToolButton *downloadSelectedButton() const { return m_downloadSelected; }
 
     void navigateInto(const RemoteEntry &entry);
     // A negative index returns to the top level.

@@ -247,11 +247,6 @@ P2PStatusPanel::P2PStatusPanel(ProviderContainer &container, QWidget *parent)
 
 P2PStatusPanel::~P2PStatusPanel() = default;
 
-bool P2PStatusPanel::isCardShown() const
-{
-    return !m_card->isHidden();
-}
-
 void P2PStatusPanel::showStatus(const P2PStatus &status)
 {
     m_status = status;

@@ -71,7 +71,6 @@ public:
 
     // Shows a record as the stream would; the provider's records come the same way.
     void showStatus(const P2PStatus &status);
-    bool isCardShown() const;
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -34,7 +34,6 @@ public:
     void setMessages(const QList<ChatMessage> &messages);
     void setGenerating(bool generating);
     int messageCount() const { return int(m_messages.size()); }
-    // The rows built so far (the list builds them as they scroll into view).
     int builtRowCount() const { return int(m_rows.size()); }
     ChatMessageBubble *builtRow(int index) const;
     // Lays out now whatever is pending.

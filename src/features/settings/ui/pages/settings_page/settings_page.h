@@ -37,7 +37,6 @@ public:
     static QString initialOf(const QString &displayName);
 
     QString displayName() const { return m_displayName; }
-    bool isCheckingForUpdates() const { return m_checking; }
     // The installed node-agent version once read, none while it is read.
     std::optional<QString> nodeAgentVersion() const { return m_nodeAgentVersion; }
 

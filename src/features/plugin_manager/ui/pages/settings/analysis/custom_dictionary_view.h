@@ -27,7 +27,6 @@ public:
     CustomDictionaryView(ProviderContainer &container, QString language, QWidget *parent = nullptr);
     ~CustomDictionaryView() override;
 
-    const std::optional<QString> &selectedDictionaryId() const { return m_selectedId; }
     const QString &searchQuery() const { return m_query; }
     int pageIndex() const { return m_page; }
 
