@@ -139,7 +139,7 @@ void TestVideoTools::containerFormat()
 
 void TestVideoTools::homeOpensInfo()
 {
-    ProviderContainer container;
+    ProviderContainer container(languageOverrides(QStringLiteral("en_US")));
     Navigator navigator;
     auto *home = new VideoToolsPage(container);
     navigator.setRoot(home);
@@ -166,7 +166,9 @@ void TestVideoTools::pickShowsFacts()
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
     }
-    ProviderContainer container;
+    // The shipped English tables from the start: a bare container would switch
+    // from the built-in texts to the system language's once those load.
+    ProviderContainer container(languageOverrides(QStringLiteral("en_US")));
     VideoInfoLitePage page(container);
     page.resize(1000, 700);
     page.show();
