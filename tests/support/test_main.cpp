@@ -48,6 +48,10 @@ int registerAppTest(const char *name, std::function<std::unique_ptr<QObject>()> 
 // (repeatable); the other arguments go to each class's run.
 int main(int argc, char **argv)
 {
+    // One system locale on every machine: the pages' language and number
+    // formats in a bare provider container follow it.
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LANGUAGE");
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
 

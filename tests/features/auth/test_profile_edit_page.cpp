@@ -174,7 +174,10 @@ void TestProfileEditPage::inputChecks()
     QFETCH(QString, b);
     QFETCH(QString, c);
     QFETCH(QString, refusal);
-    ProfileEditUnderTest t;
+    // The refusals are the rules' own texts: no tables, so none can arrive
+    // while the page settles and replace them.
+    ProfileEditUnderTest t({bootstrapLanguageProvider.overrideWithValue(Language::LANGUAGE_ZH_CN),
+                            effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())});
     QString key;
     QStringList fields;
     QString operation;

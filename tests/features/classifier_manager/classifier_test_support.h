@@ -8,6 +8,7 @@
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
 #include "support/pending_replies.h"
+#include "support/screens.h"
 
 #include <QtCore/QStringList>
 #include <QtWidgets/QLineEdit>
@@ -104,6 +105,16 @@ private:
 inline std::vector<Override> classifierOverrides(FakeClassifierService &service, bool loggedIn = false)
 {
     return {classifierServiceProvider.overrideWithValue(&service), isLoggedInProvider.overrideWithValue(loggedIn)};
+}
+
+// With the shipped English tables from the start, so the texts cannot switch
+// to the system language's when a background load of those ends mid-test.
+inline std::vector<Override> englishOverrides(FakeClassifierService &service)
+{
+    std::vector<Override> overrides = classifierOverrides(service);
+    std::vector<Override> english = Screens::languageOverrides(QStringLiteral("en_US"));
+    overrides.insert(overrides.end(), english.begin(), english.end());
+    return overrides;
 }
 
 inline LabelNode label(const QString &id, const QString &name, const QString &parent = {})

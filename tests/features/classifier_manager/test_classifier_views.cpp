@@ -178,7 +178,7 @@ void TestClassifierViews::reviewDialogApproves()
     const ReviewItem item = reviewItem("rev-1", QDateTime(QDate(2024, 3, 5), QTime(9, 7)), {label("a", "甲")});
     fake.reviews = {item, reviewItem("rev-2", QDateTime(QDate(2024, 3, 4), QTime(8, 0)))};
     fake.holdVotes = true;
-    ProviderContainer container(classifierOverrides(fake));
+    ProviderContainer container(englishOverrides(fake));
     waitForTask(container.notifier(reviewItemsProvider).refresh());
     Notices notices(container);
     QWidget host;
@@ -219,7 +219,7 @@ void TestClassifierViews::reviewDialogVoteFails()
     fake.reviews = {item};
     fake.holdVotes = true;
     fake.failVote = true;
-    ProviderContainer container(classifierOverrides(fake));
+    ProviderContainer container(englishOverrides(fake));
     waitForTask(container.notifier(reviewItemsProvider).refresh());
     Notices notices(container);
     QWidget host;

@@ -3,6 +3,7 @@
 #include "core/connection/node_agent_connection.h"
 #include "core/debug/keys/voice_production.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/i18n/language_providers.h"
 #include "core/utils/file_utils_providers.h"
 #include "core/widgets/controls/segmented_button.h"
 #include "core/widgets/dialogs/app_dialog.h"
@@ -275,7 +276,10 @@ private Q_SLOTS:
         FakePlatform platform;
         FakeVoiceService fake;
         fake.client->page = pageOf({QStringLiteral("Demo")});
-        ProviderContainer container(loggedOut({fake.override()}));
+        // The page's own texts throughout: tables of the system language that
+        // finish loading while the list settles would replace them.
+        ProviderContainer container(
+            loggedOut({fake.override(), effectiveI18nProvider.overrideWithValue(std::optional<I18nService>())}));
         VoiceProductionPage page(container);
         page.resize(1000, 700);
         page.show();

@@ -153,7 +153,7 @@ void TestFileHashPage::digitsFile()
 // and clearing.
 void TestFileHashPage::selectorAsksForWhatIsClicked()
 {
-    ProviderContainer container;
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("en_US")));
     FileHashSelector selector(container, toolKitTheme(container));
     QSignalSpy selects(&selector, &FileHashSelector::selectRequested);
     QSignalSpy recalculations(&selector, &FileHashSelector::recalculateRequested);
