@@ -52,6 +52,20 @@ QCoro::Task<QStringList> pickAnyFiles()
     co_return co_await pick;
 }
 
+// The file's detection, or nothing (logged under failureLog) when it cannot be read.
+QCoro::Task<std::optional<DetectionResult>> detectOrNothing(FormatDetectionService *service, QString path,
+                                                            QString failureLog)
+{
+    std::optional<DetectionResult> result;
+    try {
+        auto work = service->detect(FormatDetectionRequest{path}, CancelToken());
+        result = co_await work;
+    } catch (...) {
+        Log::w(failureLog, LogError(std::current_exception()));
+    }
+    co_return result;
+}
+
 } // namespace
 
 FormatDetectionPage::FormatDetectionPage(ProviderContainer &container, QWidget *parent)
@@ -271,24 +285,14 @@ QCoro::Task<> FormatDetectionPage::startAnalyze()
         Q_EMIT fileStarted(file.get());
         if (!self)
             co_return;
-        const QString path = file->path;
         FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
-        auto work = service->detect(FormatDetectionRequest{path}, CancelToken());
-        std::optional<DetectionResult> result;
-        try {
-            result = co_await work;
-        } catch (...) {
-            // Missing, a folder, unreadable: the entry fails, the pass goes on.
-            Log::w(QStringLiteral("格式检测失败"), LogError(std::current_exception()));
-        }
+        // Missing, a folder, unreadable: the entry fails, the pass goes on.
+        auto work = detectOrNothing(service, file->path, QStringLiteral("格式检测失败"));
+        std::optional<DetectionResult> result = co_await work;
         if (!self)
             co_return;
-        if (!m_present.contains(file.get()))
-            continue;
-        if (result)
-            file->result = std::move(result);
-        file->status = result ? DetectionFileStatus::completed : DetectionFileStatus::failed;
-        refreshEntry(file.get());
+        if (m_present.contains(file.get()))
+            showDetection(file.get(), std::move(result));
     }
     m_analyzing = false;
     m_analysisComplete = !m_changedDuringPass;
@@ -437,22 +441,12 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions(QList<PlannedFix> fixes)
         ++succeeded;
         file->path = *outcome.newPath;
         file->name = lastComponent(file->path);
-        const QString path = file->path;
-        auto analyse = service->detect(FormatDetectionRequest{path}, CancelToken());
-        std::optional<DetectionResult> result;
-        try {
-            result = co_await analyse;
-        } catch (...) {
-            Log::w(QStringLiteral("改名后的文件未能重新检测"), LogError(std::current_exception()));
-        }
+        auto analyse = detectOrNothing(service, file->path, QStringLiteral("改名后的文件未能重新检测"));
+        std::optional<DetectionResult> result = co_await analyse;
         if (!self)
             co_return;
-        if (!m_present.contains(file.get()))
-            continue;
-        if (result)
-            file->result = std::move(result);
-        file->status = result ? DetectionFileStatus::completed : DetectionFileStatus::failed;
-        refreshEntry(file.get());
+        if (m_present.contains(file.get()))
+            showDetection(file.get(), std::move(result));
     }
     m_fixing = false;
     refresh();
@@ -484,6 +478,14 @@ void FormatDetectionPage::setDragging(bool dragging)
     m_dragAnimation->setDirection(dragging ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
     if (m_dragAnimation->state() != QAbstractAnimation::Running)
         m_dragAnimation->start();
+}
+
+void FormatDetectionPage::showDetection(DetectionFile *file, std::optional<DetectionResult> result)
+{
+    file->status = result ? DetectionFileStatus::completed : DetectionFileStatus::failed;
+    if (result)
+        file->result = std::move(result);
+    refreshEntry(file);
 }
 
 void FormatDetectionPage::refreshEntry(const DetectionFile *file)

@@ -77,6 +77,8 @@ private:
     void noteListChanged();
     void setDragging(bool dragging);
     void refreshEntry(const DetectionFile *file);
+    // A finished detection: completed with its result, or failed keeping the old one.
+    void showDetection(DetectionFile *file, std::optional<DetectionResult> result);
     void refreshSidePanel();
     void refresh();
 
