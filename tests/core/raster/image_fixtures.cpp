@@ -19,6 +19,7 @@
 #include <limits>
 
 #include <exiv2/exiv2.hpp>
+#include <tiffio.h>
 
 namespace Fixtures {
 
@@ -74,6 +75,31 @@ QByteArray viaQt(const QImage &image, const char *format)
         writer.setQuality(100); // lossless keeps exact pixels
     writer.write(image);
     return bytes;
+}
+
+QByteArray greyAlphaTiff(int width, const QByteArray &samples, bool associated)
+{
+    const int height = int(samples.size() / (2 * width));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grey_alpha.tif");
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return {};
+    const uint16_t extra = associated ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(2));
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    QByteArray rows = samples;
+    for (int y = 0; y < height; ++y)
+        TIFFWriteScanline(tiff, rows.data() + qsizetype(y) * width * 2, uint32_t(y), 0);
+    TIFFClose(tiff);
+    return read(path);
 }
 
 QByteArray exifWithOrientation(int orientation)

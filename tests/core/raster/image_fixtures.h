@@ -24,6 +24,10 @@ QByteArray jpeg(const QImage &image, int quality = 90, const QByteArray &icc = {
 QByteArray png(const QImage &image, const QByteArray &icc = {});
 QByteArray viaQt(const QImage &image, const char *format); // "webp", "tiff", "gif", "bmp", "png"
 
+// An 8-bit grey TIFF with an alpha sample, written by libtiff: `samples`
+// holds grey, alpha for each pixel, row by row; `associated` marks the alpha
+// as premultiplied (EXTRASAMPLE_ASSOCALPHA) instead of unassociated.
+QByteArray greyAlphaTiff(int width, const QByteArray &samples, bool associated = false);
 // TIFF-structured EXIF holding only an IFD0 orientation entry.
 QByteArray exifWithOrientation(int orientation);
 // Inserts an APP1 Exif segment right after SOI.

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void damagedInputGivesNoImage();
     void budgetAllowsLargePhotoAndRefusesBomb();
     void reportsChannelsAndDepth();
+    void greyAlphaTiffKeepsAlpha_data();
+    void greyAlphaTiffKeepsAlpha();
     void carriesIccProfile();
     void keepsAnimationFrames();
     void previewMatchesDecode();
@@ -218,6 +220,32 @@ void TestRasterDecoder::reportsChannelsAndDepth()
     QCOMPARE(decoded->bitsPerChannel, 8);
     QCOMPARE(decoded->channelCount, 1);
     QVERIFY(!decoded->hasAlpha);
+}
+
+void TestRasterDecoder::greyAlphaTiffKeepsAlpha_data()
+{
+    QTest::addColumn<QByteArray>("tiff");
+    // Grey, alpha per pixel: opaque light, transparent, half covered, opaque black.
+    QTest::newRow("unassociated") << Fixtures::greyAlphaTiff(2, QByteArray("\xc8\xff\x64\x00\x32\x80\x00\xff", 8));
+    QTest::newRow("associated") << Fixtures::greyAlphaTiff(2, QByteArray("\xc8\xff\x00\x00\x19\x80\x00\xff", 8), true);
+}
+
+void TestRasterDecoder::greyAlphaTiffKeepsAlpha()
+{
+    QFETCH(QByteArray, tiff);
+    const std::optional<RasterImage> decoded = RasterDecoder::decode(tiff);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->format, QByteArray("tiff"));
+    QVERIFY(decoded->hasAlpha);
+    QCOMPARE(decoded->channelCount, 2);
+    const QImage &image = decoded->image;
+    QCOMPARE(image.size(), QSize(2, 2));
+    QCOMPARE(image.format(), QImage::Format_ARGB32);
+    QCOMPARE(image.pixel(0, 0), qRgba(200, 200, 200, 255));
+    QCOMPARE(qAlpha(image.pixel(1, 0)), 0);
+    QCOMPARE(qAlpha(image.pixel(0, 1)), 128);
+    QVERIFY2(qAbs(qRed(image.pixel(0, 1)) - 50) <= 1, qPrintable(QString::number(image.pixel(0, 1), 16)));
+    QCOMPARE(image.pixel(1, 1), qRgba(0, 0, 0, 255));
 }
 
 void TestRasterDecoder::carriesIccProfile()
