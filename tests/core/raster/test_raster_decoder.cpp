@@ -224,28 +224,28 @@ void TestRasterDecoder::reportsChannelsAndDepth()
 
 void TestRasterDecoder::greyAlphaTiffKeepsAlpha_data()
 {
-    QTest::addColumn<QByteArray>("tiff");
-    // Grey, alpha per pixel: opaque light, transparent, half covered, opaque black.
-    QTest::newRow("unassociated") << Fixtures::greyAlphaTiff(2, QByteArray("\xc8\xff\x64\x00\x32\x80\x00\xff", 8));
-    QTest::newRow("associated") << Fixtures::greyAlphaTiff(2, QByteArray("\xc8\xff\x00\x00\x19\x80\x00\xff", 8), true);
+    QTest::addColumn<bool>("associated");
+    QTest::newRow("unassociated") << false;
+    QTest::newRow("associated") << true;
 }
 
 void TestRasterDecoder::greyAlphaTiffKeepsAlpha()
 {
-    QFETCH(QByteArray, tiff);
-    const std::optional<RasterImage> decoded = RasterDecoder::decode(tiff);
+    QFETCH(bool, associated);
+    const QImage source = Fixtures::greyAlpha2x2();
+    const std::optional<RasterImage> decoded = RasterDecoder::decode(Fixtures::greyAlphaTiff(source, associated));
     QVERIFY(decoded);
     QCOMPARE(decoded->format, QByteArray("tiff"));
     QVERIFY(decoded->hasAlpha);
     QCOMPARE(decoded->channelCount, 2);
     const QImage &image = decoded->image;
-    QCOMPARE(image.size(), QSize(2, 2));
+    QCOMPARE(image.size(), source.size());
     QCOMPARE(image.format(), QImage::Format_ARGB32);
-    QCOMPARE(image.pixel(0, 0), qRgba(200, 200, 200, 255));
+    QCOMPARE(image.pixel(0, 0), source.pixel(0, 0));
     QCOMPARE(qAlpha(image.pixel(1, 0)), 0);
     QCOMPARE(qAlpha(image.pixel(0, 1)), 128);
     QVERIFY2(qAbs(qRed(image.pixel(0, 1)) - 50) <= 1, qPrintable(QString::number(image.pixel(0, 1), 16)));
-    QCOMPARE(image.pixel(1, 1), qRgba(0, 0, 0, 255));
+    QCOMPARE(image.pixel(1, 1), source.pixel(1, 1));
 }
 
 void TestRasterDecoder::carriesIccProfile()
