@@ -1,6 +1,7 @@
 #include "core/raster/raster_decoder.h"
 
 #include "core/file/file_read_budget.h"
+#include "core/raster/grey_alpha_tiff.h"
 #include "core/raster/image_containers.h"
 #include "core/raster/jpeg_decoder.h"
 #include "core/raster/raster_transform.h"
@@ -240,11 +241,12 @@ std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const 
         traits = {8, jpeg->components};
         result.sourceSize = transposed ? jpeg->size.transposed() : jpeg->size;
     } else {
-        first = reader.read();
+        const bool greyAlpha = format == "tiff" && GreyAlphaTiff::takes(bytes);
+        first = greyAlpha ? GreyAlphaTiff::decode(bytes) : reader.read();
         if (first.isNull())
             return std::nullopt;
         RasterLimits::checkPixels(first.width(), first.height());
-        traits = traitsOf(first);
+        traits = greyAlpha ? FormatTraits{8, 2} : traitsOf(first);
     }
     result.bitsPerChannel = traits.bits;
     result.channelCount = traits.channels;

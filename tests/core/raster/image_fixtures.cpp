@@ -19,6 +19,7 @@
 #include <limits>
 
 #include <exiv2/exiv2.hpp>
+#include <tiffio.h>
 
 namespace Fixtures {
 
@@ -74,6 +75,49 @@ QByteArray viaQt(const QImage &image, const char *format)
         writer.setQuality(100); // lossless keeps exact pixels
     writer.write(image);
     return bytes;
+}
+
+QImage greyAlpha2x2()
+{
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(200, 200, 200, 255));
+    image.setPixel(1, 0, qRgba(0, 0, 0, 0));
+    image.setPixel(0, 1, qRgba(50, 50, 50, 128));
+    image.setPixel(1, 1, qRgba(0, 0, 0, 255));
+    return image;
+}
+
+QByteArray greyAlphaTiff(const QImage &image, bool associated)
+{
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grey_alpha.tif");
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return {};
+    const uint16_t extra = associated ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(source.width()));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(source.height()));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(2));
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(source.height()));
+    QByteArray row(source.width() * 2, '\0');
+    for (int y = 0; y < source.height(); ++y) {
+        const auto *pixels = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const int alpha = qAlpha(pixels[x]);
+            const int grey = associated ? (qRed(pixels[x]) * alpha + 127) / 255 : qRed(pixels[x]);
+            row[2 * x] = char(grey);
+            row[2 * x + 1] = char(alpha);
+        }
+        TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(tiff);
+    return read(path);
 }
 
 QByteArray exifWithOrientation(int orientation)

@@ -24,6 +24,13 @@ QByteArray jpeg(const QImage &image, int quality = 90, const QByteArray &icc = {
 QByteArray png(const QImage &image, const QByteArray &icc = {});
 QByteArray viaQt(const QImage &image, const char *format); // "webp", "tiff", "gif", "bmp", "png"
 
+// 2 x 2 grey with alpha: opaque light grey, transparent black (top right),
+// dark grey half covered, opaque black.
+QImage greyAlpha2x2();
+// The picture's red channel and alpha as an 8-bit grey TIFF with an alpha
+// sample, written by libtiff; `associated` stores the grey premultiplied
+// (EXTRASAMPLE_ASSOCALPHA) instead of unassociated.
+QByteArray greyAlphaTiff(const QImage &image, bool associated = false);
 // TIFF-structured EXIF holding only an IFD0 orientation entry.
 QByteArray exifWithOrientation(int orientation);
 // Inserts an APP1 Exif segment right after SOI.

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void damagedInputGivesNoImage();
     void budgetAllowsLargePhotoAndRefusesBomb();
     void reportsChannelsAndDepth();
+    void greyAlphaTiffKeepsAlpha_data();
+    void greyAlphaTiffKeepsAlpha();
     void carriesIccProfile();
     void keepsAnimationFrames();
     void previewMatchesDecode();
@@ -218,6 +220,32 @@ void TestRasterDecoder::reportsChannelsAndDepth()
     QCOMPARE(decoded->bitsPerChannel, 8);
     QCOMPARE(decoded->channelCount, 1);
     QVERIFY(!decoded->hasAlpha);
+}
+
+void TestRasterDecoder::greyAlphaTiffKeepsAlpha_data()
+{
+    QTest::addColumn<bool>("associated");
+    QTest::newRow("unassociated") << false;
+    QTest::newRow("associated") << true;
+}
+
+void TestRasterDecoder::greyAlphaTiffKeepsAlpha()
+{
+    QFETCH(bool, associated);
+    const QImage source = Fixtures::greyAlpha2x2();
+    const std::optional<RasterImage> decoded = RasterDecoder::decode(Fixtures::greyAlphaTiff(source, associated));
+    QVERIFY(decoded);
+    QCOMPARE(decoded->format, QByteArray("tiff"));
+    QVERIFY(decoded->hasAlpha);
+    QCOMPARE(decoded->channelCount, 2);
+    const QImage &image = decoded->image;
+    QCOMPARE(image.size(), source.size());
+    QCOMPARE(image.format(), QImage::Format_ARGB32);
+    QCOMPARE(image.pixel(0, 0), source.pixel(0, 0));
+    QCOMPARE(qAlpha(image.pixel(1, 0)), 0);
+    QCOMPARE(qAlpha(image.pixel(0, 1)), 128);
+    QVERIFY2(qAbs(qRed(image.pixel(0, 1)) - 50) <= 1, qPrintable(QString::number(image.pixel(0, 1), 16)));
+    QCOMPARE(image.pixel(1, 1), source.pixel(1, 1));
 }
 
 void TestRasterDecoder::carriesIccProfile()

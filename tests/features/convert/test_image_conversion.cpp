@@ -82,6 +82,8 @@ private Q_SLOTS:
     void tiffTwoByOneIsExact();
     void tiffReadsBack();
     void tiffCompositesAlphaOnWhite();
+    void greyAlphaAsRgba_data();
+    void greyAlphaAsRgba();
     void tiffSizeLimit_data();
     void tiffSizeLimit();
 
@@ -275,6 +277,47 @@ void TestImageConversion::tiffCompositesAlphaOnWhite()
     for (int i = 1; i <= 3; ++i)
         QVERIFY(qAbs(int(uchar(premultiplied.at(premultiplied.size() - i))) - int(uchar(tiff.at(tiff.size() - i))))
                 <= 2);
+}
+
+void TestImageConversion::greyAlphaAsRgba_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("keepsAlpha");
+    QTest::newRow("PNG") << "PNG" << true;
+    QTest::newRow("JPG") << "JPG" << false;
+    QTest::newRow("BMP") << "BMP" << false;
+    QTest::newRow("TIFF") << "TIFF" << false;
+    QTest::newRow("GIF") << "GIF" << true;
+}
+
+// A grey TIFF with transparency converts to the same pixels as an RGBA TIFF
+// does: transparent, or white where the format has no alpha.
+void TestImageConversion::greyAlphaAsRgba()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, keepsAlpha);
+    const QImage source = Fixtures::greyAlpha2x2();
+    const auto outputOf = [&](const QString &kind, const QByteArray &tiff) {
+        const QString input = Fixtures::write(m_dir, QStringLiteral("grey_alpha/%1/%2.tif").arg(target, kind), tiff);
+        const ImageConvertResult result = ImageConvertCoordinator().convertNow(
+            input, false, m_dir.filePath(QStringLiteral("grey_alpha/%1/out/%2").arg(target, kind)), 90, target);
+        const std::optional<RasterImage> decoded = result.success ? RasterDecoder::decodeFile(*result.outputPath)
+                                                                  : std::nullopt;
+        return decoded ? decoded->image : QImage();
+    };
+    const QImage grey = outputOf(QStringLiteral("grey"), Fixtures::greyAlphaTiff(source));
+    const QImage rgba = outputOf(QStringLiteral("rgba"), Fixtures::viaQt(source, "tiff"));
+    QCOMPARE(grey.size(), source.size());
+    QCOMPARE(rgba.size(), source.size());
+    QCOMPARE(grey.hasAlphaChannel(), keepsAlpha);
+    QCOMPARE(rgba.hasAlphaChannel(), keepsAlpha);
+    QVERIFY(Fixtures::pixelDifference(grey, rgba, grey.size()).max <= 3);
+    const QRgb shown = grey.pixel(1, 0);
+    if (keepsAlpha)
+        QCOMPARE(qAlpha(shown), 0);
+    else
+        QVERIFY2(qRed(shown) >= 230 && qGreen(shown) >= 230 && qBlue(shown) >= 230,
+                 qPrintable(QString::number(shown, 16)));
 }
 
 void TestImageConversion::tiffSizeLimit_data()

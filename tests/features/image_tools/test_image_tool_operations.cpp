@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "core/raster/image_fixtures.h"
+#include "core/raster/raster_decoder.h"
 #include "features/image_tools/data/services/code/image_barcode_service.h"
 #include "features/image_tools/data/services/code/image_qrcode_render_service.h"
 #include "features/image_tools/data/services/image_compress_service.h"
@@ -112,6 +113,15 @@ const std::vector<ImageOperationRow> &imageOperations()
     return all;
 }
 
+const ImageOperationRun &operationNamed(const char *name)
+{
+    for (const ImageOperationRow &row : imageOperations()) {
+        if (qstrcmp(row.name, name) == 0)
+            return row.run;
+    }
+    qFatal("no image operation %s", name);
+}
+
 } // namespace
 
 // Every tool's operation runs on a worker and has one failure channel: a
@@ -154,6 +164,54 @@ private Q_SLOTS:
             QVERIFY(error.message().contains(QStringLiteral("gone.jpg"))
                     || (fileError && fileError->path() == missing));
         }
+    }
+
+    void greyAlphaAsRgba_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QPoint>("transparentAt"); // where the top right pixel lands
+        QTest::addColumn<bool>("keepsAlpha");
+        QTest::newRow("compress") << "compress" << QPoint(1, 0) << false;
+        QTest::newRow("rotate") << "rotate" << QPoint(1, 1) << false;
+        QTest::newRow("rotate to png") << "rotate to png" << QPoint(1, 1) << true;
+        QTest::newRow("metadata removal") << "metadata removal" << QPoint(1, 0) << false;
+    }
+
+    // A grey TIFF with transparency comes out of every tool as the same
+    // pixels as an RGBA TIFF do: transparent, or white where the format has
+    // no alpha.
+    void greyAlphaAsRgba()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QPoint, transparentAt);
+        QFETCH(bool, keepsAlpha);
+        const ImageOperationRun toPng = [](QString input, QString folder) {
+            return writtenPathOf(ImageRotateService::instance().transform(
+                {input, folder + QStringLiteral("/photo_rotated.png"), 90, false, false, 90}, CancelToken()));
+        };
+        const ImageOperationRun &run = tool == QLatin1String("rotate to png") ? toPng
+                                                                              : operationNamed(qPrintable(tool));
+        const QImage source = Fixtures::greyAlpha2x2();
+        const auto outputOf = [&](const QString &kind, const QByteArray &tiff) {
+            const QString folder = m_dir.filePath(QStringLiteral("grey_alpha/%1/%2").arg(tool, kind));
+            const QString input =
+                Fixtures::write(m_dir, QStringLiteral("grey_alpha/%1/in/%2.tif").arg(tool, kind), tiff);
+            const QString written = waitForTask(run(input, folder));
+            const std::optional<RasterImage> decoded = RasterDecoder::decodeFile(written);
+            return decoded ? decoded->image : QImage();
+        };
+        const QImage grey = outputOf(QStringLiteral("grey"), Fixtures::greyAlphaTiff(source));
+        const QImage rgba = outputOf(QStringLiteral("rgba"), Fixtures::viaQt(source, "tiff"));
+        QCOMPARE(grey.size(), rgba.size());
+        QCOMPARE(grey.hasAlphaChannel(), keepsAlpha);
+        QCOMPARE(rgba.hasAlphaChannel(), keepsAlpha);
+        QVERIFY(Fixtures::pixelDifference(grey, rgba, grey.size()).max <= 3);
+        const QRgb shown = grey.pixel(transparentAt);
+        if (keepsAlpha)
+            QCOMPARE(qAlpha(shown), 0);
+        else
+            QVERIFY2(qRed(shown) >= 230 && qGreen(shown) >= 230 && qBlue(shown) >= 230,
+                     qPrintable(QString::number(shown, 16)));
     }
 
     void codesThrowWhatTheyRaise()

@@ -908,6 +908,51 @@ private Q_SLOTS:
         QCOMPARE(left, QStringList());
     }
 
+    void imagesToPdfNamesUnreadablePictures_data()
+    {
+        QTest::addColumn<QString>("middle");
+        QTest::addColumn<QByteArray>("middleBytes");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QByteArray>("lastBytes");
+        QTest::addColumn<QStringList>("named");
+        const QByteArray png = encodedImage(40, 40, "PNG", false);
+        const QByteArray jpeg = Fixtures::jpeg(Fixtures::photo(320, 240));
+        const QByteArray cut = jpeg.left(jpeg.size() / 2);
+        QTest::newRow("not a picture") << "middle.png" << QByteArray("not an image") << "last.png" << png
+                                       << QStringList{"middle.png"};
+        QTest::newRow("cut-off JPEG") << "middle.jpg" << cut << "last.png" << png << QStringList{"middle.jpg"};
+        QTest::newRow("two of three") << "middle.jpg" << cut << "last.png" << QByteArray("not an image")
+                                      << QStringList{"middle.jpg", "last.png"};
+    }
+
+    // As a merge names the PDFs it cannot read, images to PDF names every
+    // picture it cannot read, in the user's words.
+    void imagesToPdfNamesUnreadablePictures()
+    {
+        QFETCH(QString, middle);
+        QFETCH(QByteArray, middleBytes);
+        QFETCH(QString, last);
+        QFETCH(QByteArray, lastBytes);
+        QFETCH(QStringList, named);
+        QTemporaryDir dir;
+        const QStringList paths{
+            writeFixture(dir.path(), QStringLiteral("first.png"), encodedImage(40, 40, "PNG", false)),
+            writeFixture(dir.path(), middle, middleBytes), writeFixture(dir.path(), last, lastBytes)};
+        const QString output = QDir(dir.path()).filePath(QStringLiteral("out.pdf"));
+        const PdfResult result =
+            waitForTask(PdfService::instance().imagesToPdf({paths, output, PdfImagePageSize::a4, true}, {}));
+        QVERIFY(!result.success);
+        QVERIFY(result.failure);
+        const QString shown = result.failure->text;
+        for (const QString &name : {QStringLiteral("first.png"), middle, last})
+            QVERIFY2(shown.contains(name) == named.contains(name), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("Invalid argument")), qPrintable(shown));
+        QVERIFY2(!result.error->contains(QStringLiteral("Invalid argument")), qPrintable(*result.error));
+        QCOMPARE(result.failure->kind, PdfFailureKind::damaged);
+        QCOMPARE(result.failure->path, QDir(dir.path()).filePath(named.front()));
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+    }
+
     void imagesToPdfRefusesCutOffJpeg()
     {
         const QByteArray jpeg = Fixtures::jpeg(Fixtures::photo(320, 240));

@@ -1,8 +1,8 @@
 #include "features/document_tools/data/services/pdf_image_writer.h"
 
-#include "base/errors.h"
 #include "core/raster/image_containers.h"
 #include "core/raster/raster_decoder.h"
+#include "features/document_tools/data/services/pdf_work.h"
 
 #include <QtGui/QImage>
 
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -98,8 +99,9 @@ int jpegOrientation(const QByteArray &bytes)
 
 // An image XObject: JPEG bytes go in as they are (no lossy re-encode) once
 // their whole structure checks out, anything else as 8-bit RGB with its
-// alpha as a soft mask.
-PageImage imageObject(QPDF &pdf, const QByteArray &bytes)
+// alpha as a soft mask. None when the bytes do not decode or a JPEG is cut
+// off or damaged.
+std::optional<PageImage> imageObject(QPDF &pdf, const QByteArray &bytes)
 {
     PageImage result;
     QPDFObjectHandle image = pdf.newStream();
@@ -113,7 +115,7 @@ PageImage imageObject(QPDF &pdf, const QByteArray &bytes)
         // A cut-off JPEG would still be embedded and written as a broken PDF.
         const auto jpeg = jpegInfo(bytes);
         if (!jpeg || !jpegIsComplete(bytes))
-            throw ArgumentError(QStringLiteral("JPEG 图片不完整或已损坏"));
+            return std::nullopt;
         result.width = jpeg->width;
         result.height = jpeg->height;
         result.orientation = jpegOrientation(bytes);
@@ -132,7 +134,7 @@ PageImage imageObject(QPDF &pdf, const QByteArray &bytes)
 
     const std::optional<RasterImage> raster = RasterDecoder::decode(bytes);
     if (!raster)
-        throw ArgumentError(QStringLiteral("无法解码图片"));
+        return std::nullopt;
     const QImage &decoded = raster->image;
     const int width = decoded.width();
     const int height = decoded.height();
@@ -208,12 +210,19 @@ std::array<double, 6> imageMatrix(const ImagePlacement &at, int orientation)
     }
 }
 
-QByteArray buildImagesPdf(const QList<QByteArray> &images, double pageWidth, double pageHeight)
+QByteArray buildImagesPdf(const QList<PdfImageInput> &images, double pageWidth, double pageHeight)
 {
     QPDF pdf;
     pdf.emptyPDF();
-    for (const QByteArray &bytes : images) {
-        const PageImage image = imageObject(pdf, bytes);
+    QStringList unreadable;
+    for (const PdfImageInput &input : images) {
+        const std::optional<PageImage> decoded = imageObject(pdf, input.bytes);
+        if (!decoded)
+            unreadable << input.path;
+        // After one fails, the rest are still decoded, only to name every one that fails.
+        if (!unreadable.isEmpty())
+            continue;
+        const PageImage &image = *decoded;
         const bool swap = swapsAxes(image.orientation);
         const ImagePlacement at =
             placeImage(pageWidth, pageHeight, swap ? image.height : image.width, swap ? image.width : image.height);
@@ -235,6 +244,8 @@ QByteArray buildImagesPdf(const QList<QByteArray> &images, double pageWidth, dou
         page.replaceKey("/Contents", pdf.newStream(content));
         pdf.addPage(pdf.makeIndirectObject(page), false);
     }
+    if (!unreadable.isEmpty())
+        throw UnreadableImageError(unreadable);
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.setCompressStreams(true);

@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QString>
 
 #include <array>
 
@@ -21,8 +22,15 @@ ImagePlacement placeImage(double pageWidth, double pageHeight, double imageWidth
 // orientation upright in the placement box.
 std::array<double, 6> imageMatrix(const ImagePlacement &at, int orientation);
 
+// An encoded image and the file it was read from, which a failure names.
+struct PdfImageInput
+{
+    QString path;
+    QByteArray bytes;
+};
+
 // A PDF with one page per encoded image, at the exact page size in points.
 // JPEG bytes are embedded unchanged and drawn upright by their EXIF
-// orientation. Throws ArgumentError for an image it cannot decode or a JPEG
-// that is cut off or damaged. Blocking.
-QByteArray buildImagesPdf(const QList<QByteArray> &images, double pageWidth, double pageHeight);
+// orientation. Throws UnreadableImageError naming every image it cannot
+// decode, a JPEG cut off or damaged among them. Blocking.
+QByteArray buildImagesPdf(const QList<PdfImageInput> &images, double pageWidth, double pageHeight);

@@ -215,9 +215,9 @@ QCoro::Task<PdfResult> PdfService::imagesToPdf(PdfImagesToPdfRequest request, Ca
     try {
         const std::pair<double, double> size = pdfImagePageSizePoints(request.pageSize);
         auto building = runInBackground([imagePaths, width = size.first, height = size.second] {
-            QList<QByteArray> images;
+            QList<PdfImageInput> images;
             for (const QString &path : imagePaths)
-                images.append(PdfWork::readWhole(path, FileReadBudget::pictureBytes));
+                images.append({path, PdfWork::readWhole(path, FileReadBudget::pictureBytes)});
             return buildImagesPdf(images, width, height);
         });
         const QByteArray bytes = co_await building;

@@ -4,7 +4,9 @@
 #include "core/async/background.h"
 #include "core/file/file_write_error.h"
 #include "core/file/safe_output_file.h"
+#include "core/i18n/i18n_service.h"
 #include "features/document_tools/data/services/pdf_work_parts.h"
+#include "features/document_tools/domain/file_name_list.h"
 #include "packages/pagewright/bridge/create_bridge.h"
 #include "packages/pagewright/bridge/protocol/binary_codec.h"
 #include "packages/pagewright/io/file_source.h"
@@ -262,6 +264,8 @@ QString PdfWork::errorText(const std::exception_ptr &error)
         return QStringLiteral("Bad state: ") + e.message();
     } catch (const FileRefusedError &e) {
         return e.message(); // already the user's text
+    } catch (const UnreadableImageError &e) {
+        return e.message(); // already the user's text
     } catch (const FileWriteError &e) {
         return e.message(); // already the user's text
     } catch (const PdfOutputError &e) {
@@ -364,6 +368,27 @@ PdfOutputError::PdfOutputError(const FileSystemError &error, const QString &outp
 {
 }
 
+namespace {
+
+QString unreadableImagesSentence(const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &path : paths)
+        names << QFileInfo(path).fileName();
+    return interfaceLanguageText(QStringLiteral("document_tools.images_unreadable_files"),
+                                 QStringLiteral("{files} 无法读取，请移除后再转换"),
+                                 {{QStringLiteral("files"), quotedFileNames(interfaceLanguageText, names)},
+                                  {QStringLiteral("count"), int(names.size())}});
+}
+
+} // namespace
+
+UnreadableImageError::UnreadableImageError(const QStringList &paths)
+    : FormatError(unreadableImagesSentence(paths))
+    , m_paths(paths)
+{
+}
+
 PdfResult PdfResult::ok(int pageCount, std::optional<QString> outputPath, std::optional<QStringList> outputFiles,
                         std::optional<qint64> fileSize, QStringList warnings)
 {
@@ -420,6 +445,8 @@ PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const 
         }
     } catch (const PdfNoPagesError &) {
         failure.kind = PdfFailureKind::noPages;
+    } catch (const UnreadableImageError &e) {
+        failure = {PdfFailureKind::damaged, e.path(), e.message()};
     } catch (const PdfOutputError &e) {
         failure = e.stopping().value_or(PdfFailure{PdfFailureKind::fileAccess, e.path()});
         // A refused write of the result already names the file and why.

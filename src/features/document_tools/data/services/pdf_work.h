@@ -66,7 +66,7 @@ struct PdfExtractRequest
 // What went wrong with which file, for a message in the user's language.
 enum class PdfFailureKind {
     engineUnavailable, // the PDF engine is missing or incomplete
-    damaged,           // the engine could not read the document
+    damaged,           // the engine could not read the document, or pictures do not decode (text names them)
     passwordProtected, // the document opens only with its password
     noPages,           // the document opens but none of its pages can be read
     fileAccess,        // a file could not be read or written
@@ -148,6 +148,21 @@ class PdfNoPagesError final : public FormatError
 {
 public:
     using FormatError::FormatError;
+};
+
+// Pictures given to images to PDF that do not decode. The message is the
+// user's sentence naming every one, in the interface language, as a merge
+// names the PDFs it cannot read; path() is the first.
+class UnreadableImageError final : public FormatError
+{
+public:
+    explicit UnreadableImageError(const QStringList &paths);
+
+    const QString &path() const { return m_paths.front(); }
+    const QStringList &paths() const { return m_paths; }
+
+private:
+    QStringList m_paths;
 };
 
 QString pdfSplitModeName(PdfSplitMode mode);

@@ -9,6 +9,7 @@
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/document_tools/domain/file_name_list.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
 
@@ -199,12 +200,21 @@ QString documentErrorText(const std::exception_ptr &error)
     }
 }
 
+namespace {
+
+// The page's tables as a lookup for the helpers that take one.
+TextLookup tablesOf(ProviderContainer &container)
+{
+    return [&container](const QString &key, const QString &fallback, const TrArgs &args) {
+        return i18n::tr(&container, key, fallback, args);
+    };
+}
+
+} // namespace
+
 PageRangeSelection readTypedPageRanges(ProviderContainer &container, const QString &text, int pageCount)
 {
-    return parsePageRangeSelection(text, pageCount,
-                                   [&container](const QString &key, const QString &fallback, const TrArgs &args) {
-                                       return i18n::tr(&container, key, fallback, args);
-                                   });
+    return parsePageRangeSelection(text, pageCount, tablesOf(container));
 }
 
 QString documentFailureText(ProviderContainer &container, const PdfResult &result)
@@ -249,13 +259,7 @@ QString documentFailureText(ProviderContainer &container, const PdfResult &resul
 
 QString quotedDocumentNames(ProviderContainer &container, const QStringList &names)
 {
-    QStringList quoted;
-    for (const QString &name : names) {
-        quoted << i18n::tr(&container, QStringLiteral("document_tools.quoted_file_name"), QStringLiteral("“{file}”"),
-                           {{QStringLiteral("file"), name}});
-    }
-    return quoted.join(
-        i18n::tr(&container, QStringLiteral("document_tools.file_name_separator"), QStringLiteral("、")));
+    return quotedFileNames(tablesOf(container), names);
 }
 
 QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title)
