@@ -233,7 +233,7 @@ int runStep(const QString &step, const QString &dir)
         const auto images = QCoro::waitFor(
             PdfService::instance().renderAllPages({d.filePath(QStringLiteral("pages300.pdf")), 150}, {}, {}));
         int made = 0;
-        for (const auto &png : images)
+        for (const auto &png : images.pages)
             made += png ? 1 : 0;
         return made == kPreviewPages ? 0 : 1;
     }

@@ -148,7 +148,7 @@ void pdf(QByteArrayView bytes)
     waitForTask(PdfService::instance().getInfo({file.path()}, {}));
     QPdfDocument document;
     // As the page images open it; a few pages are enough to reach the renderer.
-    const int pages = PdfService::openForRendering(document, file.path());
+    const int pages = PdfService::openForRendering(document, file.path()).pages;
     for (int page = 1; page <= std::min(pages, 4); ++page)
         PdfService::renderPage(document, page, 150);
 }

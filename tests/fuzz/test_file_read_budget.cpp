@@ -16,6 +16,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
@@ -73,6 +74,18 @@ const std::vector<ReaderRow> &readers()
          [](const QString &path) {
              const PdfResult result = waitForTask(PdfService::instance().getInfo({path}, {}));
              return result.error.value_or(QStringLiteral("(read)"));
+         }},
+        {"pdf merge", "pdf", FileReadBudget::pdfBytes,
+         [](const QString &path) {
+             const QString output = QFileInfo(path).absolutePath() + QStringLiteral("/merged_budget.pdf");
+             const PdfResult result = waitForTask(
+                 PdfService::instance().mergeInputs({.inputs = {{path, {}}}, .outputPath = output}, {}, {}));
+             return result.error.value_or(QStringLiteral("(read)"));
+         }},
+        {"pdf thumbnails", "pdf", FileReadBudget::pdfBytes,
+         [](const QString &path) {
+             const PdfRenderResult result = waitForTask(PdfService::instance().renderAllPages({path, 60}, {}, {}));
+             return result.failure ? result.failure->text : QStringLiteral("(read)");
          }},
     };
     return all;
@@ -208,6 +221,31 @@ private Q_SLOTS:
         QCOMPARE(readImportText(path), QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n词\n"));
         FileReadBudget::check(path, file.size());
         QVERIFY_THROWS_EXCEPTION(FileRefusedError, FileReadBudget::check(path, file.size() - 1));
+    }
+
+    // The checked open keeps the file it opened: readers of the descriptor
+    // read it whole although a pipe has taken its name since.
+    void checkedOpenKeepsTheFileItOpened()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("kept.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write("kept bytes"), qint64(10));
+        }
+        const OpenedFile opened = FileReadBudget::openChecked(path, 10);
+        QVERIFY_THROWS_EXCEPTION(FileRefusedError, FileReadBudget::openChecked(path, 9));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(SpecialFiles::makePipe(path));
+        QCOMPARE(opened.size(), qint64(10));
+        char bytes[16] = {};
+        QCOMPARE(::pread(opened.descriptor(), bytes, sizeof bytes, 0), ssize_t(10));
+        QCOMPARE(QByteArray(bytes), QByteArray("kept bytes"));
+        {
+            const ReadBound bound(path);
+            QVERIFY_THROWS_EXCEPTION(FileRefusedError, FileReadBudget::openChecked(path, 10));
+        }
+        QFile::remove(path);
     }
 
 private:

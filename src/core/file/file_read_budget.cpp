@@ -1,5 +1,6 @@
 #include "core/file/file_read_budget.h"
 
+#include "base/regular_file.h"
 #include "core/i18n/i18n_service.h"
 
 #include <QtCore/QDir>
@@ -55,42 +56,35 @@ std::optional<FileRefusedError::Reason> refusalOf(const QString &path)
     throw FileSystemError(QString::fromLocal8Bit(std::strerror(error)), path, error);
 }
 
-// An open descriptor, closed when it goes.
-struct ReadDescriptor
+// The checked open (never waits, checks what was opened) as this layer's
+// errors.
+OpenedFile openRegularOrThrow(const QString &path)
 {
-    int fd = -1;
-    ~ReadDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
+    RegularFileOpening opening = openRegularFile(path);
+    switch (opening.outcome) {
+    case RegularFileOpening::Outcome::opened:
+        return std::move(opening.file);
+    case RegularFileOpening::Outcome::folder:
+        throw FileRefusedError(FileRefusedError::Reason::folder, path);
+    case RegularFileOpening::Outcome::notRegular:
+        throw FileRefusedError(FileRefusedError::Reason::notRegular, path);
+    case RegularFileOpening::Outcome::failed:
+        break;
     }
-};
+    throwOsError(path, opening.error);
+}
 
-// Opens without waiting and checks what was opened, not what the name
-// pointed to a moment before; then reads block by block until the end, or
-// throws once more than limit bytes came.
+// Reads what was opened block by block until the end, or throws once more
+// than limit bytes came.
 void readUpTo(const QString &path, qint64 limit, bool refuseBeyond, const FileReadBudget::BlockSink &take)
 {
-    ReadDescriptor file;
-    file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file.fd < 0)
-        throwOsError(path, errno);
-    struct stat status
-    {
-    };
-    if (::fstat(file.fd, &status) != 0)
-        throwOsError(path, errno);
-    if (S_ISDIR(status.st_mode))
-        throw FileRefusedError(FileRefusedError::Reason::folder, path);
-    if (!S_ISREG(status.st_mode))
-        throw FileRefusedError(FileRefusedError::Reason::notRegular, path);
-    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+    const OpenedFile file = openRegularOrThrow(path);
     constexpr qsizetype blockBytes = 1024 * 1024;
     QByteArray block(blockBytes, Qt::Uninitialized);
     qint64 total = 0;
     while (total < limit || refuseBeyond) {
         const qsizetype wanted = qsizetype(std::min<qint64>(blockBytes, refuseBeyond ? blockBytes : limit - total));
-        const ssize_t got = ::read(file.fd, block.data(), size_t(wanted));
+        const ssize_t got = ::read(file.descriptor(), block.data(), size_t(wanted));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -152,6 +146,15 @@ std::optional<QString> refusalText(const QString &path)
     if (const std::optional<FileRefusedError::Reason> reason = refusalOf(path))
         return FileRefusedError(*reason, path).message();
     return std::nullopt;
+}
+
+OpenedFile openChecked(const QString &path, qint64 limit)
+{
+    check(path, limit);
+    OpenedFile file = openRegularOrThrow(path);
+    if (file.size() > limit)
+        throw FileRefusedError(FileRefusedError::Reason::tooLarge, path, limit);
+    return file;
 }
 
 void readBlocks(const QString &path, qint64 limit, const BlockSink &take)

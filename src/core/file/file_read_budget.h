@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/errors.h"
+#include "base/regular_file.h"
 #include "core/i18n/i18n_service.h"
 
 #include <QtCore/QByteArray>
@@ -62,6 +63,12 @@ std::optional<QString> refusalText(const QString &path);
 using BlockSink = std::function<void(QByteArrayView block)>;
 void readBlocks(const QString &path, qint64 limit, const BlockSink &take);
 QByteArray readWhole(const QString &path, qint64 limit);
+// For readers that read as they go (the PDF engine, Qt Pdf, qpdf): check(),
+// then the same open that never waits and checks what it opened, refused as
+// too large when it holds more than limit bytes. The readers take the
+// descriptor, so a name swapped afterwards changes nothing. Throws
+// FileRefusedError, or FileSystemError when opening fails.
+OpenedFile openChecked(const QString &path, qint64 limit);
 // The first count bytes (fewer for a shorter file), for readers of a header:
 // the same refusals, without the budget.
 QByteArray readHead(const QString &path, qint64 count);

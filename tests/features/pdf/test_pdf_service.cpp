@@ -21,6 +21,7 @@
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
+#include <QtPdf/QPdfDocument>
 #include <QtTest/QTest>
 
 #include <atomic>
@@ -259,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);
 
         cancel.cancel();
-        const auto pages = waitForTask(PdfService::instance().renderAllPages({input, 150}, cancel, {}));
+        const auto pages = waitForTask(PdfService::instance().renderAllPages({input, 150}, cancel, {})).pages;
         QVERIFY(pages.isEmpty());
         const PdfResult info = waitForTask(PdfService::instance().getInfo({input}, cancel));
         QVERIFY(!info.success);
@@ -272,7 +273,7 @@ private Q_SLOTS:
 
         // A token nobody cancelled lets the same work run to its end.
         const CancelToken fresh = CancelToken::create();
-        QCOMPARE(waitForTask(PdfService::instance().renderAllPages({input, 60}, fresh, {})).size(), 40);
+        QCOMPARE(waitForTask(PdfService::instance().renderAllPages({input, 60}, fresh, {})).pages.size(), 40);
         QCOMPARE(waitForTask(PdfService::instance().getInfo({input}, fresh)).pageCount, 40);
         QVERIFY(waitForTask(PdfService::instance().extractPages({input, extracted, {1, 2, 3}}, fresh)).success);
         QCOMPARE(pageWidths(readAll(extracted)), widthsFrom(100, 3));
@@ -541,8 +542,8 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("three.pdf"), makePdf(widthsFrom(101, 3)));
         QList<std::pair<int, int>> progress;
         const auto pages = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, [&](int p, int t) {
-            progress.append({p, t});
-        }));
+                               progress.append({p, t});
+                           })).pages;
         QCOMPARE(pages.size(), 3);
         for (int i = 0; i < 3; ++i) {
             QVERIFY(pages[i]);
@@ -562,7 +563,7 @@ private Q_SLOTS:
         const QString input =
             writeFixture(m_dir.path(), QStringLiteral("tall.pdf"),
                          makePdfPages({QSizeF(200, 300), QSizeF(1, 20000), QSizeF(0.01, 20000), QSizeF(200, 300)}));
-        const auto pages = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, {}));
+        const auto pages = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, {})).pages;
         QCOMPARE(pages.size(), 4);
         QVERIFY(pages[0] && pages[3]);
         QVERIFY(!pages[1]);
@@ -608,7 +609,7 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("tree.pdf"), rawPdfOf(objects));
         QElapsedTimer clock;
         clock.start();
-        const auto images = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, {}));
+        const auto images = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, {})).pages;
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(images.size(), pages);
         for (const auto &image : images) {
@@ -662,7 +663,7 @@ private Q_SLOTS:
         file.close();
         QElapsedTimer clock;
         clock.start();
-        const auto images = waitForTask(PdfService::instance().renderAllPages({path, 150}, {}, {}));
+        const auto images = waitForTask(PdfService::instance().renderAllPages({path, 150}, {}, {})).pages;
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(images.isEmpty());
         const PdfResult info = waitForTask(PdfService::instance().getInfo({path}, {}));
@@ -680,12 +681,92 @@ private Q_SLOTS:
         QByteArray bytes = makePdf(widthsFrom(101, 3));
         bytes[0] = char(bytes[0] ^ 0xff);
         const QString input = writeFixture(dir.path(), QStringLiteral("flipped.pdf"), bytes);
-        const auto images = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, {}));
+        const auto images = waitForTask(PdfService::instance().renderAllPages({input, 150}, {}, {})).pages;
         QCOMPARE(images.size(), 3);
         for (int i = 0; i < 3; ++i) {
             QVERIFY(images[i]);
             QCOMPARE(QImage::fromData(*images[i], "PNG").size(), QSize(150, qRound(300.0 * 150 / (101 + i))));
         }
+    }
+
+    void renderingSaysWhyItRendersNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<bool>("refusalText");
+        QTest::newRow("locked") << QStringLiteral("locked") << int(PdfFailureKind::passwordProtected) << false;
+        QTest::newRow("named pipe") << QStringLiteral("pipe") << int(PdfFailureKind::refused) << true;
+        QTest::newRow("folder") << QStringLiteral("folder") << int(PdfFailureKind::refused) << true;
+        QTest::newRow("above the budget") << QStringLiteral("huge") << int(PdfFailureKind::refused) << true;
+        QTest::newRow("empty") << QStringLiteral("empty") << int(PdfFailureKind::damaged) << false;
+        QTest::newRow("link loop") << QStringLiteral("loop") << int(PdfFailureKind::fileAccess) << false;
+    }
+
+    // Page images that cannot be made say why, as the other PDF work does:
+    // the page shows that instead of empty tiles.
+    void renderingSaysWhyItRendersNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, failure);
+        QFETCH(bool, refusalText);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kind + QStringLiteral(".pdf"));
+        if (kind == QLatin1String("locked")) {
+            writeFixture(dir.path(), kind + QStringLiteral(".pdf"), makeLockedPdf(widthsFrom(101, 2)));
+        } else if (kind == QLatin1String("pipe")) {
+            QVERIFY(SpecialFiles::makePipe(path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == QLatin1String("huge")) {
+            writeFixture(dir.path(), kind + QStringLiteral(".pdf"), makePdf(widthsFrom(101, 1)));
+            QVERIFY(QFile::resize(path, qint64(2) << 30)); // sparse: no disk taken
+        } else if (kind == QLatin1String("empty")) {
+            writeFixture(dir.path(), kind + QStringLiteral(".pdf"), {});
+        } else {
+            QVERIFY(QFile::link(path, path));
+        }
+        PdfRenderResult result;
+        {
+            const ReadBound bound(path);
+            result = waitForTask(PdfService::instance().renderAllPages({path, 60}, {}, {}));
+        }
+        QVERIFY(result.pages.isEmpty());
+        QVERIFY(result.failure);
+        QCOMPARE(int(result.failure->kind), failure);
+        QCOMPARE(result.failure->path, path);
+        QCOMPARE(result.failure->text.contains(QFileInfo(path).fileName()), refusalText);
+    }
+
+    void readersTakeTheCheckedOpenNotTheName_data()
+    {
+        QTest::addColumn<bool>("flipped");
+        QTest::newRow("read by Qt Pdf") << false;
+        QTest::newRow("mended by qpdf") << true;
+    }
+
+    // Every reader of the page images (the tree walk, Qt Pdf, qpdf's
+    // rewrite) reads what the checked open opened: a pipe put in the file's
+    // place afterwards is never opened, and the pages still come.
+    void readersTakeTheCheckedOpenNotTheName()
+    {
+        QFETCH(bool, flipped);
+        QTemporaryDir dir;
+        QByteArray bytes = makePdf(widthsFrom(101, 3));
+        if (flipped)
+            bytes[0] = char(bytes[0] ^ 0xff);
+        const QString path = writeFixture(dir.path(), QStringLiteral("swapped.pdf"), bytes);
+        OpenedFile file = FileReadBudget::openChecked(path, FileReadBudget::pdfBytes);
+        QVERIFY(file.isOpen());
+        QVERIFY(QFile::remove(path));
+        QVERIFY(SpecialFiles::makePipe(path));
+        const ReadBound bound(path);
+        QPdfDocument document;
+        const PdfRenderOpening opening = PdfService::openForRendering(document, std::move(file), path);
+        QVERIFY(!opening.failure);
+        QCOMPARE(opening.pages, 3);
+        const std::optional<QByteArray> page = PdfService::renderPage(document, 3, 103);
+        QVERIFY(page);
+        QCOMPARE(QImage::fromData(*page, "PNG").size(), QSize(103, 300));
     }
 
     // A split stops at the first part that does not fit on the disk: every
@@ -1012,7 +1093,7 @@ private Q_SLOTS:
         const ImagePlacement at = placeImage(612, 792, upright.width(), upright.height());
         QVERIFY(qAbs(boxWidth - at.width) < 1e-2 && qAbs(boxHeight - at.height) < 1e-2);
 
-        const auto rendered = waitForTask(PdfService::instance().renderAllPages({output, 612}, {}, {}));
+        const auto rendered = waitForTask(PdfService::instance().renderAllPages({output, 612}, {}, {})).pages;
         QCOMPARE(rendered.size(), 1);
         QVERIFY(rendered[0]);
         const QImage page = QImage::fromData(*rendered[0], "PNG");

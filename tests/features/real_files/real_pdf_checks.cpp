@@ -197,12 +197,12 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
     if (count <= kRealThumbnailPages) {
         for (int page = 1; page <= count; ++page)
             rendered.append(page);
-        thumbnails = waitForTask(service.renderAllPages({file.path, kRealThumbnailWidth}, {}, {}));
+        thumbnails = waitForTask(service.renderAllPages({file.path, kRealThumbnailWidth}, {}, {})).pages;
     } else {
         for (int k = 0; k < kRealThumbnailPages; ++k)
             rendered.append(1 + int(qint64(k) * (count - 1) / (kRealThumbnailPages - 1)));
         QPdfDocument document;
-        if (PdfService::openForRendering(document, file.path) == count)
+        if (PdfService::openForRendering(document, file.path).pages == count)
             for (int page : std::as_const(rendered))
                 thumbnails.append(PdfService::renderPage(document, page, kRealThumbnailWidth));
     }

@@ -13,6 +13,7 @@
 #include "pdf_test_support.h"
 #include "support/app_test.h"
 #include "support/log_capture.h"
+#include "support/special_files.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -345,6 +346,25 @@ private Q_SLOTS:
         }
         QVERIFY2(out.ok(), qPrintable(out.errorMessage()));
         QVERIFY(sink->bytes == input);
+    }
+
+    void fileSourceRefusesWhatIsNotAFile_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("named pipe") << true;
+        QTest::newRow("folder") << false;
+    }
+
+    // The open never waits for a pipe's writer, and what it opened is
+    // refused when it is not a regular file.
+    void fileSourceRefusesWhatIsNotAFile()
+    {
+        QFETCH(bool, pipe);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("input.pdf"));
+        QVERIFY(pipe ? SpecialFiles::makePipe(path) : QDir().mkdir(path));
+        const ReadBound bound(path);
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, FileSource{path});
     }
 
     void failingEndsFailTheJobOnly_data()

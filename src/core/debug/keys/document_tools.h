@@ -92,6 +92,7 @@
     X(pdfExtractReselect, "pdf_extract_reselect")                                                                      \
     X(pdfFileInfoCard, "pdf_file_info_card")                                                                           \
     X(pdfFileName, "pdf_file_name")                                                                                    \
+    X(pdfFileUnreadable, "pdf_file_unreadable")                                                                        \
     X(pdfInfoChip, "pdf_info_chip")                                                                                    \
     X(pdfInfoChipText, "pdf_info_chip_text")                                                                           \
     X(pdfMergeClear, "pdf_merge_clear")                                                                                \

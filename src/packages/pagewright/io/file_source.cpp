@@ -5,12 +5,11 @@
 
 #include <QtCore/QFile>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 // A plain descriptor: pread leaves no position behind, so reads from
 // several threads never interfere.
@@ -26,17 +25,36 @@ struct FileSource::Descriptor
     }
 };
 
+namespace {
+
+OpenedFile openOrThrow(const QString &path)
+{
+    RegularFileOpening opening = openRegularFile(path);
+    switch (opening.outcome) {
+    case RegularFileOpening::Outcome::opened:
+        return std::move(opening.file);
+    case RegularFileOpening::Outcome::folder:
+    case RegularFileOpening::Outcome::notRegular:
+        throw FileSystemError(QStringLiteral("Not a regular file"), path);
+    case RegularFileOpening::Outcome::failed:
+        break;
+    }
+    throw FileSystemError(QStringLiteral("Cannot open file"), path, opening.error);
+}
+
+} // namespace
+
 FileSource::FileSource(const QString &path)
+    : FileSource(openOrThrow(path), path)
+{
+}
+
+FileSource::FileSource(OpenedFile file, const QString &path)
     : m_file(std::make_shared<Descriptor>())
 {
     m_file->path = path;
-    m_file->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat info
-    {
-    };
-    if (m_file->fd < 0 || ::fstat(m_file->fd, &info) != 0)
-        throw FileSystemError(QStringLiteral("Cannot open file"), path, errno);
-    m_length = qint64(info.st_size);
+    m_length = file.size();
+    m_file->fd = file.release();
 }
 
 qint64 FileSource::length() const

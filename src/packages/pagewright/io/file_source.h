@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/regular_file.h"
 #include "packages/pagewright/types/data_source.h"
 
 #include <QtCore/QString>
@@ -12,8 +13,11 @@
 class FileSource final : public DataSource
 {
 public:
-    // Throws FileSystemError when the file cannot be opened.
+    // Opens with openRegularFile: never waits on a pipe. Throws
+    // FileSystemError when the file cannot be opened or is not a regular file.
     explicit FileSource(const QString &path);
+    // Over a file its caller opened and checked; path only names it in errors.
+    FileSource(OpenedFile file, const QString &path);
 
     qint64 length() const override;
     // Fewer bytes at the end; throws FileSystemError when the read fails.

@@ -74,16 +74,15 @@ QCoro::Task<PdfResult> ScriptedPdfOperations::split(PdfSplitRequest request, Can
     co_return result;
 }
 
-QCoro::Task<QList<std::optional<QByteArray>>> ScriptedPdfOperations::renderAllPages(PdfRenderRequest request,
-                                                                                    CancelToken cancel,
-                                                                                    Progress progress)
+QCoro::Task<PdfRenderResult> ScriptedPdfOperations::renderAllPages(PdfRenderRequest request, CancelToken cancel,
+                                                                   Progress progress)
 {
     ++rendersStarted;
     renderProgress.insert(request.inputPath, progress);
     auto waiting = waitWhile([this, path = request.inputPath] { return holdRender.contains(path); });
     co_await waiting;
     auto rendering = PdfService::instance().renderAllPages(request, cancel, progress);
-    const QList<std::optional<QByteArray>> images = co_await rendering;
+    const PdfRenderResult images = co_await rendering;
     ++rendersFinished;
     co_return images;
 }

@@ -42,8 +42,8 @@ public:
     QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel) override;
     QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel) override;
     QCoro::Task<PdfResult> split(PdfSplitRequest request, CancelToken cancel, Progress progress) override;
-    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(PdfRenderRequest request, CancelToken cancel,
-                                                                 Progress progress) override;
+    QCoro::Task<PdfRenderResult> renderAllPages(PdfRenderRequest request, CancelToken cancel,
+                                                Progress progress) override;
     bool engineLoaded() override { return !engineMissing; }
 
 Q_SIGNALS:

@@ -140,8 +140,8 @@ public:
     {
         return PdfService::instance().split(std::move(request), std::move(cancel), std::move(progress));
     }
-    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(PdfRenderRequest request, CancelToken cancel,
-                                                                 Progress progress) override
+    QCoro::Task<PdfRenderResult> renderAllPages(PdfRenderRequest request, CancelToken cancel,
+                                                Progress progress) override
     {
         return PdfService::instance().renderAllPages(std::move(request), std::move(cancel), std::move(progress));
     }
@@ -516,13 +516,14 @@ void TestDocumentToolPages::mergeNotPdfFails()
     QCOMPARE(mark->text(), QStringLiteral("Unreadable"));
     QCOMPARE(mark->toolTip(),
              QStringLiteral("\"fake.pdf\" cannot be read: it is not a valid PDF file, or it is damaged"));
+    // The merge does not start with it; the start button says why.
     const int asked = int(m_platform.filePicker->folderRequests.size());
-    PageTestSupport::clickAndAwaitNotice(
-        container, toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart()));
+    auto *start = toolPageChild<QPushButton>(&page, MCPDebugKeys::documentToolMergePdfActionStart());
+    QVERIFY(!start->isEnabled());
+    QCOMPARE(start->toolTip(),
+             QStringLiteral("Cannot merge: \"fake.pdf\" could not be read. Remove it and merge again"));
+    QTest::mouseClick(start, Qt::LeftButton);
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
-    const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
-    QCOMPARE(event->severity, AppFeedbackSeverity::error);
-    QCOMPARE(event->message, QStringLiteral("Cannot merge: \"fake.pdf\" could not be read. Remove it and merge again"));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("merged.pdf"))));
 }
 
@@ -561,28 +562,37 @@ void TestDocumentToolPages::mergeNamesEveryUnreadableFile()
         QVERIFY(mark->toolTip().contains(page->files().at(card).name));
     }
     QVERIFY(!toolPageCards(page).at(1)->findChild<QLabel *>(MCPDebugKeys::pdfMergeFileUnreadable()));
+    // The merge does not start while they are listed; the start button
+    // names all of them in one sentence of its own.
     const int asked = int(m_platform.filePicker->folderRequests.size());
-    PageTestSupport::clickAndAwaitNotice(
-        container, toolPageChild<QPushButton>(page, MCPDebugKeys::documentToolMergePdfActionStart()));
+    auto *start = toolPageChild<QPushButton>(page, MCPDebugKeys::documentToolMergePdfActionStart());
+    QVERIFY(!start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
     QCOMPARE(int(m_platform.filePicker->folderRequests.size()), asked);
-    const std::optional<AppFeedbackEvent> event = PageTestSupport::notice(container);
-    QVERIFY(event);
-    QCOMPARE(event->severity, AppFeedbackSeverity::error);
-    QCOMPARE(event->message,
-             i18n::tr(&container, QStringLiteral("document_tools.merge_unreadable_files"), QString(),
-                      {{QStringLiteral("files"), quotedDocumentNames(container, {"broken.pdf", "notes.pdf"})},
-                       {QStringLiteral("count"), 2}}));
-    QVERIFY(event->message.contains(QStringLiteral("broken.pdf"))
-            && event->message.contains(QStringLiteral("notes.pdf")));
-    QVERIFY(!event->diagnosticId);
-    QVERIFY(!event->errorGuidance);
-    QTRY_VERIFY(frame.barShown());
-    QVERIFY(frame.barHasNoServiceGuidance());
+    const QString why = start->toolTip();
+    QCOMPARE(why, i18n::tr(&container, QStringLiteral("document_tools.merge_unreadable_files"), QString(),
+                           {{QStringLiteral("files"), quotedDocumentNames(container, {"broken.pdf", "notes.pdf"})},
+                            {QStringLiteral("count"), 2}}));
+    QVERIFY(why.contains(QStringLiteral("broken.pdf")) && why.contains(QStringLiteral("notes.pdf")));
+    if (language == QLatin1String("en_US"))
+        QVERIFY2(!Screens::hasHan(why), qPrintable(why));
     const QString suffix = dark ? QStringLiteral("dark") : language;
     QVERIFY(Screens::shoot(&frame.window, QStringLiteral("document_pdf_merge_unreadable_%1.png").arg(suffix)));
     if (language == QLatin1String("en_US"))
         QVERIFY2(!Screens::hasHan(Screens::visibleTexts(&frame.window).join(QString())),
                  qPrintable(Screens::visibleTexts(&frame.window).join('|')));
+    // Removing them lets the rest merge.
+    for (const QString &name : {QStringLiteral("broken.pdf"), QStringLiteral("notes.pdf")}) {
+        const int at = int(std::find_if(page->files().cbegin(), page->files().cend(),
+                                        [&name](const PDFFile &file) { return file.name == name; })
+                           - page->files().cbegin());
+        QTest::mouseClick(toolPageCards(page).at(at)->findChild<QToolButton *>(MCPDebugKeys::pdfMergeDelete()),
+                          Qt::LeftButton);
+        QTRY_VERIFY(std::none_of(page->files().cbegin(), page->files().cend(),
+                                 [&name](const PDFFile &file) { return file.name == name; }));
+    }
+    QVERIFY(start->isEnabled());
+    QVERIFY(start->toolTip().isEmpty());
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("merged.pdf"))));
     if (dark)
         Screens::applyLook(false);

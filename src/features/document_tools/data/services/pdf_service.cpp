@@ -10,9 +10,13 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtPdf/QPdfDocument>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -88,43 +92,70 @@ QCoro::Task<PdfResult> PdfService::getInfo(PdfInfoRequest request, CancelToken c
     return PdfWork::getInfo(std::move(request), std::move(cancel));
 }
 
-int PdfService::openForRendering(QPdfDocument &document, const QString &path)
+PdfRenderOpening PdfService::openForRendering(QPdfDocument &document, const QString &path)
 {
     // Before anything parses it: the tree walk alone would take minutes on
     // a file the other PDF work refuses at once.
     try {
-        FileReadBudget::check(path, FileReadBudget::pdfBytes);
+        OpenedFile file = FileReadBudget::openChecked(path, FileReadBudget::pdfBytes);
+        return openForRendering(document, std::move(file), path);
     } catch (const FileRefusedError &e) {
         kLog.w(QStringLiteral("PDF 文件被拒绝，不渲染页面"), LogError(e));
-        return 0;
+        return {.failure = PdfFailure{PdfFailureKind::refused, path, e.message()}};
+    } catch (const FileSystemError &e) {
+        kLog.w(QStringLiteral("PDF 文件无法打开，不渲染页面"), LogError(e));
+        return {.failure = PdfFailure{PdfFailureKind::fileAccess, path}};
     }
-    const std::optional<qsizetype> listed = pdfPageTreeLeafCount(path);
-    if (!listed) {
+}
+
+PdfRenderOpening PdfService::openForRendering(QPdfDocument &document, OpenedFile file, const QString &path)
+{
+    const auto failed = [&path](PdfFailureKind kind) { return PdfRenderOpening{.failure = PdfFailure{kind, path}}; };
+    const PdfPageTreeCount listed = pdfPageTreeLeafCount(file, path);
+    if (listed.locked) {
+        kLog.w(QStringLiteral("PDF 受密码保护，不渲染页面"));
+        return failed(PdfFailureKind::passwordProtected);
+    }
+    if (!listed.leaves) {
         kLog.w(QStringLiteral("PDF 页面树无法读取或有环，不渲染页面"));
-        return 0;
+        return failed(PdfFailureKind::damaged);
     }
-    if (document.load(path) == QPdfDocument::Error::None && document.pageCount() > 0) {
+    if (*listed.leaves == 0)
+        return failed(PdfFailureKind::noPages);
+    // Qt Pdf reads a duplicate of the checked descriptor, which the device
+    // (kept by the document) closes.
+    auto *device = new QFile(&document);
+    const int copy = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0 || !device->open(copy, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (copy >= 0)
+            ::close(copy);
+        return failed(PdfFailureKind::fileAccess);
+    }
+    document.load(device);
+    if (document.error() == QPdfDocument::Error::None && document.pageCount() > 0) {
         // Qt Pdf may believe a /Count the tree does not hold.
-        return int(std::min<qsizetype>(document.pageCount(), *listed));
+        return {.pages = int(std::min<qsizetype>(document.pageCount(), *listed.leaves))};
     }
     // Qt Pdf gives up on damage qpdf mends (a flipped byte in the header, a
     // broken page tree): it renders qpdf's rewrite, a plain tree of the
     // pages qpdf finds, which the document keeps.
     document.close();
-    const std::optional<QByteArray> rewritten = pdfRewrittenByQpdf(path);
+    const std::optional<QByteArray> rewritten = pdfRewrittenByQpdf(file, path);
     if (!rewritten)
-        return 0;
+        return failed(PdfFailureKind::damaged);
     auto *buffer = new QBuffer(&document);
     buffer->setData(*rewritten);
     if (!buffer->open(QIODevice::ReadOnly))
-        return 0;
+        return failed(PdfFailureKind::other);
     document.load(buffer);
     // Qt Pdf may end a load from a device in status Error with no error
     // and every page there; the pages decide.
     if (document.error() != QPdfDocument::Error::None)
-        return 0;
+        return failed(PdfFailureKind::damaged);
     kLog.i(QStringLiteral("Qt Pdf 无法直接读取，改用 qpdf 修复后的副本渲染"));
-    return document.pageCount();
+    if (document.pageCount() <= 0)
+        return failed(PdfFailureKind::noPages);
+    return {.pages = document.pageCount()};
 }
 
 std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pageNumber, int width)
@@ -156,8 +187,7 @@ std::optional<QByteArray> PdfService::renderPage(QPdfDocument &document, int pag
     }
 }
 
-QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(PdfRenderRequest request, CancelToken cancel,
-                                                                         Progress progress)
+QCoro::Task<PdfRenderResult> PdfService::renderAllPages(PdfRenderRequest request, CancelToken cancel, Progress progress)
 {
     const QString inputPath = request.inputPath;
     const int width = request.width;
@@ -170,15 +200,17 @@ QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(PdfRend
             QCoreApplication::instance(), [progress, page, total] { progress(page, total); }, Qt::QueuedConnection);
     };
     auto rendering = runInBackground([inputPath, width, notify, cancel] {
-        QList<std::optional<QByteArray>> entries;
+        PdfRenderResult result;
         // An error keeps the entries made so far: entry i stays page i + 1's.
         try {
             QPdfDocument document;
-            const int count = openForRendering(document, inputPath);
-            if (count == 0) {
+            const PdfRenderOpening opening = openForRendering(document, inputPath);
+            if (opening.pages == 0) {
                 kLog.e(QStringLiteral("渲染所有页面失败"));
-                return entries;
+                result.failure = opening.failure.value_or(PdfFailure{PdfFailureKind::other, inputPath});
+                return result;
             }
+            const int count = opening.pages;
             kLog.d(QStringLiteral("开始渲染 %1 页").arg(count));
             int images = 0;
             for (int page = 1; page <= count; ++page) {
@@ -186,24 +218,27 @@ QCoro::Task<QList<std::optional<QByteArray>>> PdfService::renderAllPages(PdfRend
                     break;
                 auto png = renderPage(document, page, width);
                 images += png ? 1 : 0;
-                entries.append(std::move(png));
+                result.pages.append(std::move(png));
                 notify(page, count);
             }
             document.close();
             kLog.d(QStringLiteral("渲染完成，成功 %1/%2 页").arg(images).arg(count));
         } catch (...) {
             kLog.e(QStringLiteral("渲染所有页面失败"), LogError(std::current_exception(), true));
+            if (result.pages.isEmpty())
+                result.failure = PdfFailure{PdfFailureKind::other, inputPath};
         }
-        return entries;
+        return result;
     });
-    QList<std::optional<QByteArray>> entries;
+    PdfRenderResult result;
     try {
-        entries = co_await rendering;
+        result = co_await rendering;
     } catch (...) {
         // The pool refused the job: no page was rendered.
         kLog.e(QStringLiteral("渲染所有页面失败"), LogError(std::current_exception(), true));
+        result.failure = PdfFailure{PdfFailureKind::other, inputPath};
     }
-    co_return entries;
+    co_return result;
 }
 
 QCoro::Task<PdfResult> PdfService::imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel)

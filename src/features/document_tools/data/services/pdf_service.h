@@ -29,6 +29,27 @@ struct PdfRenderRequest
     int width = 150;
 };
 
+// The page images of a rendering, and why it gave none.
+struct PdfRenderResult
+{
+    // One entry per page, in page order; none for a page that gave no image.
+    QList<std::optional<QByteArray>> pages;
+    // Why the file gave no page to render: refused before a byte was read
+    // (a pipe, a folder, too large), locked, damaged, without pages, or
+    // not readable at all. A stopped rendering is no failure.
+    std::optional<PdfFailure> failure;
+
+    bool operator==(const PdfRenderResult &) const = default;
+};
+
+// What opening a file for page images gave: the pages to render, or (when
+// none) why.
+struct PdfRenderOpening
+{
+    int pages = 0;
+    std::optional<PdfFailure> failure;
+};
+
 // What the PDF tool pages ask of the PDF service; tests put a scripted one
 // behind pdfServiceProvider. Every operation awaits its blocking work on a
 // worker and says every failure in its result (no exception leaves it).
@@ -51,10 +72,10 @@ public:
     virtual QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel) = 0;
     // Nothing to stop: writes its file to the end.
     virtual QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel) = 0;
-    // One entry per page, in page order; none for a page that gave no image.
-    // A failure yields the entries made so far; stopped: the pages rendered.
-    virtual QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(PdfRenderRequest request, CancelToken cancel,
-                                                                         Progress progress) = 0;
+    // The page images; a failure yields the entries made so far and, when
+    // no page could be rendered, why; stopped: the pages rendered.
+    virtual QCoro::Task<PdfRenderResult> renderAllPages(PdfRenderRequest request, CancelToken cancel,
+                                                        Progress progress) = 0;
     // False when the PDF engine library cannot be loaded: then no file can be read.
     virtual bool engineLoaded() { return true; }
 };
@@ -73,14 +94,17 @@ public:
     QCoro::Task<PdfResult> split(PdfSplitRequest request, CancelToken cancel, Progress progress) override;
     QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel) override;
     QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel) override;
-    QCoro::Task<QList<std::optional<QByteArray>>> renderAllPages(PdfRenderRequest request, CancelToken cancel,
-                                                                 Progress progress) override;
+    QCoro::Task<PdfRenderResult> renderAllPages(PdfRenderRequest request, CancelToken cancel,
+                                                Progress progress) override;
     bool engineLoaded() override;
 
-    // Loads a file for page images once it passes FileReadBudget (pdfBytes)
-    // and its page tree passes pdfPageTreeLeafCount; the number of pages to
-    // render, 0 when the file is refused or does not load. Blocking.
-    static int openForRendering(QPdfDocument &document, const QString &path);
+    // Loads a file for page images once it passes FileReadBudget (pdfBytes:
+    // openChecked) and its page tree passes pdfPageTreeLeafCount; the number
+    // of pages to render, or why there are none. Blocking.
+    static PdfRenderOpening openForRendering(QPdfDocument &document, const QString &path);
+    // The same over a file already opened: every reader (the tree walk, Qt
+    // Pdf, qpdf's rewrite) reads that descriptor, never the name.
+    static PdfRenderOpening openForRendering(QPdfDocument &document, OpenedFile file, const QString &path);
     // PNG of one page (1-based) on white, `width` pixels wide; blocking.
     static std::optional<QByteArray> renderPage(QPdfDocument &document, int pageNumber, int width);
 

@@ -31,8 +31,9 @@ namespace pdf_work_parts {
 QCoro::Task<std::shared_ptr<DataSource>> openInput(QString path)
 {
     auto opening = runInBackground([path]() -> std::shared_ptr<DataSource> {
-        FileReadBudget::check(path, FileReadBudget::pdfBytes);
-        return std::make_shared<FileSource>(path);
+        // The engine reads what this open checked: a name swapped for a pipe
+        // afterwards is never opened.
+        return std::make_shared<FileSource>(FileReadBudget::openChecked(path, FileReadBudget::pdfBytes), path);
     });
     co_return co_await opening;
 }

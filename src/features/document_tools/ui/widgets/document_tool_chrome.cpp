@@ -189,6 +189,27 @@ QWidget *buildDocumentHintBox(const ThemeData &theme, const QString &text, QWidg
     return box;
 }
 
+QLabel *makeDocumentUnreadableMark(ProviderContainer &container, const ThemeData &theme, const QString &reason,
+                                   QWidget *parent)
+{
+    const QColor error = ThemeDataVisualX::statusVisual(theme).error;
+    QLabel *mark = makeTextLabel(
+        i18n::tr(&container, QStringLiteral("document_tools.merge_file_unreadable"), QStringLiteral("无法读取")),
+        theme.textTheme.labelSmall, error, parent);
+    mark->setToolTip(reason);
+    mark->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 1px 6px; }")
+                            .arg(cssColor(withOpacity(error, 0.12))));
+    return mark;
+}
+
+std::optional<QString> documentProblemText(ProviderContainer &container, const PdfResult &facts)
+{
+    if (facts.success || !facts.failure || facts.failure->kind == PdfFailureKind::engineUnavailable
+        || facts.failure->kind == PdfFailureKind::cancelled)
+        return std::nullopt;
+    return documentFailureText(container, facts);
+}
+
 QString documentErrorText(const std::exception_ptr &error)
 {
     try {

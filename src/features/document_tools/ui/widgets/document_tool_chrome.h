@@ -43,6 +43,14 @@ QWidget *buildDocumentEmptyState(const ThemeData &theme, const QString &objectNa
                                  DocumentDropZone **zone);
 // A tinted box with an info icon and one line of help.
 QWidget *buildDocumentHintBox(const ThemeData &theme, const QString &text, QWidget *parent = nullptr);
+// The mark of a file that cannot be read ("无法读取"), with why as its tip:
+// on the merge list's cards and the split and extract pages' file card.
+QLabel *makeDocumentUnreadableMark(ProviderContainer &container, const ThemeData &theme, const QString &reason,
+                                   QWidget *parent);
+// Why a PDF just added cannot be worked on (locked, damaged, without pages,
+// refused), from its facts; nothing when they read, were stopped, or the
+// engine is missing (said once for the page instead).
+std::optional<QString> documentProblemText(ProviderContainer &container, const PdfResult &facts);
 
 // The text of a caught error for an "Error occurred" notice.
 QString documentErrorText(const std::exception_ptr &error);

@@ -54,6 +54,7 @@ QCoro::Task<bool> PdfPreviewLoader::open(QString path)
     m_name = QFileInfo(path).fileName();
     m_size = result.fileSize ? *result.fileSize : QFileInfo(path).size();
     m_pageCount = result.success ? result.pageCount : 0;
+    m_problem = documentProblemText(m_container, result);
     m_thumbnails.clear();
     m_loading = true;
     m_progress = 0;
@@ -78,10 +79,10 @@ QCoro::Task<> PdfPreviewLoader::loadThumbnails(QString path, LatestRequestGuard:
     };
     // A failed rendering leaves the tiles after it with their document icon.
     auto rendering = service->renderAllPages({.inputPath = path, .width = kThumbnailWidth}, CancelToken(), progress);
-    const QList<std::optional<QByteArray>> images = co_await rendering;
+    const PdfRenderResult images = co_await rendering;
     if (!self || !ticket.isCurrent())
         co_return;
-    m_thumbnails = images;
+    m_thumbnails = images.pages;
     m_loading = false;
     Q_EMIT progressChanged();
     Q_EMIT thumbnailsFinished();
@@ -95,6 +96,7 @@ void PdfPreviewLoader::clear()
     m_name.reset();
     m_size.reset();
     m_pageCount = 0;
+    m_problem.reset();
     m_thumbnails.clear();
     m_loading = false;
     m_progress = 0;

@@ -35,6 +35,8 @@ public:
     const std::optional<QString> &name() const { return m_name; }
     const std::optional<qint64> &size() const { return m_size; }
     int pageCount() const { return m_pageCount; }
+    // Why the file cannot be worked on (documentProblemText of its facts).
+    const std::optional<QString> &problem() const { return m_problem; }
     const QList<std::optional<QByteArray>> &thumbnails() const { return m_thumbnails; }
     bool isLoading() const { return m_loading; }
     double progress() const { return m_progress; }
@@ -61,6 +63,7 @@ private:
     std::optional<QString> m_name;
     std::optional<qint64> m_size;
     int m_pageCount = 0;
+    std::optional<QString> m_problem;
     QList<std::optional<QByteArray>> m_thumbnails;
     bool m_loading = false;
     double m_progress = 0;

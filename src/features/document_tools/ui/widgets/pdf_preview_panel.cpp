@@ -43,6 +43,7 @@ PdfFileInfoCard::PdfFileInfoCard(const ThemeData &theme, const QColor &accent, Q
     row->addWidget(box, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(8);
+    m_texts = texts;
     m_name = makeTextLabel({}, theme.textTheme.titleMedium, scheme.onSurface, this);
     m_name->setObjectName(MCPDebugKeys::pdfFileName());
     QFont font = m_name->font();
@@ -94,6 +95,19 @@ void PdfFileInfoCard::setChips(const QList<PdfInfoChip> &chips)
         m_chipTexts << text;
         wrap->addWidget(box);
     }
+}
+
+void PdfFileInfoCard::setProblem(ProviderContainer &container, const std::optional<QString> &reason)
+{
+    if (m_problem && reason && m_problem->toolTip() == *reason)
+        return;
+    delete m_problem;
+    m_problem = nullptr;
+    if (!reason)
+        return;
+    m_problem = makeDocumentUnreadableMark(container, m_theme, *reason, this);
+    m_problem->setObjectName(MCPDebugKeys::pdfFileUnreadable());
+    m_texts->addWidget(m_problem, 0, Qt::AlignLeft);
 }
 
 QStringList PdfFileInfoCard::chipTexts() const

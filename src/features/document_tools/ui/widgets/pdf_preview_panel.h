@@ -11,6 +11,7 @@
 class DocumentStartButton;
 class PdfPageGridView;
 class PdfPreviewLoader;
+class ProviderContainer;
 class ProcessProgressIndicator;
 class QLabel;
 class QProgressBar;
@@ -43,6 +44,9 @@ public:
     void setName(const QString &name);
     QString name() const;
     void setChips(const QList<PdfInfoChip> &chips);
+    // Marks the file as unreadable, its reason as the mark's tip; nothing
+    // clears the mark.
+    void setProblem(ProviderContainer &container, const std::optional<QString> &reason);
     QStringList chipTexts() const;
 
 protected:
@@ -56,6 +60,8 @@ private:
     QWidget *m_chips = nullptr;
     QList<QLabel *> m_chipTexts;
     QList<PdfInfoChip> m_shown;
+    QVBoxLayout *m_texts = nullptr;
+    QLabel *m_problem = nullptr;
 };
 
 struct PdfPagePreviewOptions

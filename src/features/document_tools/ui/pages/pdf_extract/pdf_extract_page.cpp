@@ -117,6 +117,7 @@ void PdfExtractPage::refresh()
                       QStringLiteral("{count} pages selected"), {{QStringLiteral("count"), int(m_selected.size())}}),
              m_accent});
     m_card->setChips(chips);
+    m_card->setProblem(m_container, m_file->problem());
     m_preview->grid()->pageModel()->setSelectedPages(m_selected);
     const bool all = pageCount > 0 && int(m_selected.size()) == pageCount;
     QPushButton *toggle = m_preview->toggleButton();
@@ -125,7 +126,8 @@ void PdfExtractPage::refresh()
             : i18n::tr(&m_container, QStringLiteral("document_tools.select_all"), QStringLiteral("Select all")));
     toggle->setIcon(AppIcons::icon(all ? QStringLiteral("deselect") : QStringLiteral("select_all"), m_accent, 18));
     m_options->setValues({.pageCount = pageCount,
-                          .fileLoaded = loaded,
+                          // A file that cannot be read is marked, not extracted from.
+                          .fileLoaded = loaded && !m_file->problem(),
                           .selectedCount = int(m_selected.size()),
                           .rangeError = m_rangeError,
                           .outputPath = m_outputPath,

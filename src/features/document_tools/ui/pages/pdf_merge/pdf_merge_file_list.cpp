@@ -7,6 +7,7 @@
 #include "core/utils/format_utils.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -53,12 +54,8 @@ QWidget *PdfMergeFileCards::card(const PDFFile &file)
     detailRow->addWidget(
         makeTextLabel(file.formattedSize(), theme.textTheme.bodySmall, semantic.textSecondary, detail));
     if (file.problem) {
-        QLabel *mark = makeTextLabel(t("document_tools.merge_file_unreadable", "无法读取"), theme.textTheme.labelSmall,
-                                     status.error, detail);
+        QLabel *mark = makeDocumentUnreadableMark(container, theme, *file.problem, detail);
         mark->setObjectName(MCPDebugKeys::pdfMergeFileUnreadable());
-        mark->setToolTip(*file.problem);
-        mark->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 1px 6px; }")
-                                .arg(cssColor(withOpacity(status.error, 0.12))));
         detailRow->addWidget(mark);
     } else {
         QLabel *tag = makeTextLabel(

@@ -203,7 +203,28 @@ void PdfMergePage::refresh()
                                 QStringLiteral("{count} page(s)"), {{QStringLiteral("count"), totalPages()}}));
     stats->setValue(1, totalSizeFormatted());
     stats->setValue(2, totalSizeFormatted());
-    m_settings->startButton()->setBusy(m_processing);
+    DocumentStartButton *start = m_settings->startButton();
+    start->setBusy(m_processing);
+    // A list with a file that cannot be read does not start; the button says which.
+    const std::optional<QString> unreadable = unreadableRefusal();
+    if (!m_processing)
+        start->setEnabled(!unreadable);
+    start->setToolTip(unreadable.value_or(QString()));
+}
+
+std::optional<QString> PdfMergePage::unreadableRefusal() const
+{
+    QStringList unreadable;
+    for (const PDFFile &file : m_files) {
+        if (file.problem)
+            unreadable << file.name;
+    }
+    if (unreadable.isEmpty())
+        return std::nullopt;
+    return i18n::tr(&m_container, QStringLiteral("document_tools.merge_unreadable_files"),
+                    QStringLiteral("无法合并：{files} 无法读取，请移除后再合并"),
+                    {{QStringLiteral("files"), quotedDocumentNames(m_container, unreadable)},
+                     {QStringLiteral("count"), int(unreadable.size())}});
 }
 
 QCoro::Task<> PdfMergePage::selectFiles()
@@ -253,8 +274,7 @@ QCoro::Task<> PdfMergePage::appendFiles(QList<std::pair<QString, qint64>> files)
         file.size = size;
         file.pageCount = result.success ? result.pageCount : 0;
         // A missing engine is reported once for the page, not on every card.
-        if (!result.success && result.failure && result.failure->kind != PdfFailureKind::engineUnavailable)
-            file.problem = documentFailureText(m_container, result);
+        file.problem = documentProblemText(m_container, result);
         mutate([this, file] { m_files << file; });
     }
 }
@@ -334,17 +354,8 @@ QCoro::Task<> PdfMergePage::startMerge()
                                    QStringLiteral("Merge failed: {error}"), {{QStringLiteral("error"), why}}));
     };
     // Every unreadable file is named at once, before anything is asked or written.
-    QStringList unreadable;
-    for (const PDFFile &file : std::as_const(m_files)) {
-        if (file.problem)
-            unreadable << file.name;
-    }
-    if (!unreadable.isEmpty()) {
-        container.notifier(appFeedbackProvider)
-            .localFailure(i18n::tr(&container, QStringLiteral("document_tools.merge_unreadable_files"),
-                                   QStringLiteral("无法合并：{files} 无法读取，请移除后再合并"),
-                                   {{QStringLiteral("files"), quotedDocumentNames(container, unreadable)},
-                                    {QStringLiteral("count"), int(unreadable.size())}}));
+    if (const std::optional<QString> unreadable = unreadableRefusal()) {
+        container.notifier(appFeedbackProvider).localFailure(*unreadable);
         co_return;
     }
     QString refused;

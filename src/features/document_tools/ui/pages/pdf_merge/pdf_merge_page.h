@@ -59,6 +59,8 @@ private:
     QCoro::Task<> appendFiles(QList<std::pair<QString, qint64>> files);
     void mutate(const std::function<void()> &change);
     void refresh();
+    // The sentence naming every file of the list that cannot be read; nothing when all read.
+    std::optional<QString> unreadableRefusal() const;
 
     ProviderContainer &m_container;
     ThemeData m_theme;

@@ -139,11 +139,13 @@ void PdfSplitPage::refresh()
                        m_theme.colorScheme.primary},
                       {QStringLiteral("sd_storage"), formatBytes(m_file->size().value_or(0), fileSizeStyle),
                        m_theme.colorScheme.onSurfaceVariant}});
+    m_card->setProblem(m_container, m_file->problem());
     m_options->setValues({.mode = m_mode,
                           .pagesPerFile = m_pagesPerFile,
                           .outputFolder = m_outputFolder,
                           .estimate = loaded ? std::optional<int>(calculateOutputFileCount()) : std::nullopt,
-                          .canStart = loaded,
+                          // A file that cannot be read is marked, not split.
+                          .canStart = loaded && !m_file->problem(),
                           .processing = m_processing,
                           .progress = m_splitProgress});
 }
@@ -241,7 +243,7 @@ bool PdfSplitPage::refuseUnreadableRanges(PdfSplitMode mode, const QString &rang
 
 QCoro::Task<> PdfSplitPage::startSplit()
 {
-    if (!m_file->path() || m_processing)
+    if (!m_file->path() || m_file->problem() || m_processing)
         co_return;
     // Nothing is asked or written for a range text that cannot be read.
     if (refuseUnreadableRanges(m_mode, m_rangeText))
