@@ -336,6 +336,8 @@ std::unique_ptr<SafeOutputFile::Partial> SafeOutputFile::createPartial(const QSt
 std::unique_ptr<SafeOutputFile::Partial> SafeOutputFile::createPartial(
     const std::shared_ptr<const OutputFolder> &folder, const QString &path)
 {
+    if (!folder)
+        return createPartial(folderFor(path), path);
     const QString requested = trimmedRequest(path);
     if (absoluteFolder(QFileInfo(requested).path()) != folder->path())
         throw ArgumentError(QStringLiteral("输出文件不在输出文件夹中"));

@@ -16,10 +16,11 @@ class OutputFolder;
 // full, no permission, folder gone) and leaves no file. Blocking; call it
 // from a worker (services run through runInBackground).
 //
-// A path alone makes its folder when missing. A run that writes several
-// results (or writes one at its end) makes its OutputFolder at its start and
-// writes into that: once the folder is gone or replaced, every write fails
-// as folderMissing and nothing is written elsewhere.
+// A path alone (or with a null folder) makes its folder when missing. A run
+// that writes several results (or writes one at its end) makes its
+// OutputFolder at its start and writes into that: once the folder is gone or
+// replaced, every write fails as folderMissing and nothing is written
+// elsewhere. The path given with a folder names a file in it.
 class SafeOutputFile final
 {
 public:
