@@ -31,15 +31,15 @@ QCoro::Task<bool> BatchOutputFolder::gone() const
     co_return co_await looking;
 }
 
-QCoro::Task<QStringList> BatchOutputFolder::stillThere(QStringList paths)
+QCoro::Task<QStringList> BatchOutputFolder::lost(QStringList paths)
 {
     auto looking = runInBackground([paths] {
-        QStringList there;
+        QStringList gone;
         for (const QString &path : paths) {
-            if (QFileInfo::exists(path))
-                there.append(path);
+            if (!QFileInfo::exists(path))
+                gone.append(path);
         }
-        return there;
+        return gone;
     });
     co_return co_await looking;
 }

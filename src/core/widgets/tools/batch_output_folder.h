@@ -29,11 +29,23 @@ public:
     const std::shared_ptr<const OutputFolder> &folder() const { return m_folder; }
     // Whether the run's folder is gone or was replaced; false without one.
     QCoro::Task<bool> gone() const;
-    // Those of paths that still exist.
-    static QCoro::Task<QStringList> stillThere(QStringList paths);
+    // The results of records (outputOf: the file a record's result was
+    // written to, if any) that no longer exist, as after their folder went.
+    template <typename Records, typename OutputOf>
+    static QCoro::Task<QStringList> lostOutputs(const Records &records, OutputOf outputOf)
+    {
+        QStringList written;
+        for (const auto &record : records) {
+            if (const std::optional<QString> path = outputOf(record))
+                written << *path;
+        }
+        return lost(std::move(written));
+    }
     // The notice of a run that stopped because its folder went.
     QString goneText(ProviderContainer &container) const;
 
 private:
+    static QCoro::Task<QStringList> lost(QStringList paths);
+
     std::shared_ptr<const OutputFolder> m_folder;
 };

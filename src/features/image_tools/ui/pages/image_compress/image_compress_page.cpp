@@ -426,18 +426,15 @@ QCoro::Task<> ImageCompressPage::startCompress()
     }
     if (folderGone) {
         // Results that went with the folder are not offered as written.
-        QStringList written;
-        for (const CompressFile &file : m_files) {
-            if (file.status == CompressStatus::completed)
-                written << file.outputPath.value_or(QString());
-        }
-        auto looking = BatchOutputFolder::stillThere(written);
-        const QStringList there = co_await looking;
+        auto looking = BatchOutputFolder::lostOutputs(m_files, [](const CompressFile &file) {
+            return file.status == CompressStatus::completed ? file.outputPath : std::nullopt;
+        });
+        const QStringList lost = co_await looking;
         if (!self)
             co_return;
         const QString gone = runFolder.goneText(m_container);
         for (CompressFile &file : m_files) {
-            if (file.status != CompressStatus::completed || there.contains(file.outputPath.value_or(QString())))
+            if (file.status != CompressStatus::completed || !lost.contains(file.outputPath.value_or(QString())))
                 continue;
             m_failedItems << file.name + QStringLiteral(": ") + gone;
             CompressFile lost = file.fresh();

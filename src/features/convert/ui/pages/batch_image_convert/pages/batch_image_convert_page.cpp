@@ -303,18 +303,15 @@ QCoro::Task<> BatchImageConvertPage::start()
         }
         if (folderGone) {
             // Results that went with the folder are not offered as written.
-            QStringList written;
-            for (const BatchImageFile &file : m_model->files()) {
-                if (file.status == BatchImageStatus::completed)
-                    written << file.outputPath.value_or(QString());
-            }
-            auto looking = BatchOutputFolder::stillThere(written);
-            const QStringList there = co_await looking;
+            auto looking = BatchOutputFolder::lostOutputs(m_model->files(), [](const BatchImageFile &file) {
+                return file.status == BatchImageStatus::completed ? file.outputPath : std::nullopt;
+            });
+            const QStringList lost = co_await looking;
             if (!self)
                 co_return;
             for (int row = 0; row < m_model->rowCount(); ++row) {
                 BatchImageFile file = m_model->files().at(row);
-                if (file.status != BatchImageStatus::completed || there.contains(file.outputPath.value_or(QString())))
+                if (file.status != BatchImageStatus::completed || !lost.contains(file.outputPath.value_or(QString())))
                     continue;
                 file.status = BatchImageStatus::failed;
                 file.outputPath.reset();
