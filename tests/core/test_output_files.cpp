@@ -87,6 +87,9 @@ private Q_SLOTS:
     void streamAppearsOnlyWhole();
     void publishedPartialTakesFirstFreeName();
     void killedWriteLeavesNoResult();
+    void killedWriteOnTmpfsLeavesNothing();
+    void runFolderGoneFailsAndMakesNothing_data();
+    void runFolderGoneFailsAndMakesNothing();
     void writeStoppedHalfWayLeavesNoFile();
     void fullDiskNamesTheCause();
     void readOnlyFolderNamesTheCause();
@@ -207,8 +210,10 @@ void TestOutputFiles::streamAppearsOnlyWhole()
         sink("second", 6);
     });
     QCOMPARE(written, path);
-    QCOMPARE(seenWhileWriting.size(), 1);
-    QVERIFY2(seenWhileWriting.first().startsWith(QLatin1String(".w.tif.")), qPrintable(seenWhileWriting.first()));
+    // Unnamed where the file system allows, else one hidden part file.
+    QVERIFY(seenWhileWriting.size() <= 1);
+    for (const QString &name : seenWhileWriting)
+        QVERIFY2(name.startsWith(QLatin1String(".w.tif.")), qPrintable(name));
     QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("w.tif")});
     QCOMPARE(readAll(path), QByteArray("firstsecond"));
     // The same permissions as a result written in one go.
@@ -221,20 +226,20 @@ void TestOutputFiles::publishedPartialTakesFirstFreeName()
     const QDir out(m_tmp.filePath(QStringLiteral("publish")));
     QVERIFY(out.mkpath(QStringLiteral(".")));
     const QString path = out.filePath(QStringLiteral("r.pdf"));
-    const QString partial = SafeOutputFile::createPartial(path);
-    QCOMPARE(QFileInfo(partial).path(), out.path());
-    QVERIFY(QFileInfo(partial).fileName().startsWith(QLatin1Char('.')));
-    QCOMPARE(QFileInfo(partial).size(), 0);
+    const std::unique_ptr<SafeOutputFile::Partial> partial = SafeOutputFile::createPartial(path);
+    // Nothing under the name while it is written; at most a hidden part file.
+    for (const QString &name : everything(out))
+        QVERIFY2(name.startsWith(QStringLiteral(".r.pdf.")), qPrintable(name));
     // The name is taken while the partial is written: it is not replaced.
     touch(path);
-    touch(partial, "new");
-    QCOMPARE(SafeOutputFile::publish(partial, path), out.filePath(QStringLiteral("r_1.pdf")));
+    QCOMPARE(::write(partial->fd(), "new", 3), 3);
+    QCOMPARE(partial->publish(), out.filePath(QStringLiteral("r_1.pdf")));
     QCOMPARE(readAll(path), QByteArray("old"));
     QCOMPARE(readAll(out.filePath(QStringLiteral("r_1.pdf"))), QByteArray("new"));
-    QVERIFY(!QFileInfo::exists(partial));
-    // A partial that is gone cannot be published and leaves nothing.
-    QVERIFY_THROWS_EXCEPTION(FileSystemError, SafeOutputFile::publish(partial, path));
-    QCOMPARE(out.entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QCOMPARE(everything(out), (QStringList{QStringLiteral("r.pdf"), QStringLiteral("r_1.pdf")}));
+    // A partial that was published cannot be published again and leaves nothing.
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, partial->publish());
+    QCOMPARE(everything(out).size(), 2);
 }
 
 // A result written in one piece is killed between its first and last byte:
@@ -253,6 +258,103 @@ void TestOutputFiles::killedWriteLeavesNoResult()
     // The next run takes the name itself.
     QCOMPARE(SafeOutputFile::writeBytes(path, "whole"), path);
     QCOMPARE(readAll(path), QByteArray("whole"));
+}
+
+// Where the file system makes files without a name (tmpfs does), a write
+// killed half-way leaves nothing at all, not even a hidden part file; the
+// next result still never replaces a file.
+void TestOutputFiles::killedWriteOnTmpfsLeavesNothing()
+{
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isDir())
+        QSKIP("no /dev/shm here");
+    QTemporaryDir shm(QStringLiteral("/dev/shm/orvane-test-XXXXXX"));
+    QVERIFY(shm.isValid());
+    const QDir out(shm.path());
+    const QString path = out.filePath(QStringLiteral("k.bin"));
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        ::close(ready[0]);
+        try {
+            SafeOutputFile::writeStream(path, [&](const SafeOutputFile::Sink &sink) {
+                // More than is gathered: these bytes are in the file.
+                const QByteArray chunk(1 << 20, 'k');
+                sink(chunk.constData(), chunk.size());
+                const char written = 'w';
+                (void)!::write(ready[1], &written, 1);
+                ::pause();
+            });
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char written = 0;
+    QCOMPARE(::read(ready[0], &written, 1), ssize_t(1));
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGKILL);
+    QCOMPARE(everything(out), QStringList());
+
+    touch(path);
+    QCOMPARE(SafeOutputFile::writeBytes(path, "whole"), out.filePath(QStringLiteral("k_1.bin")));
+    QCOMPARE(readAll(path), QByteArray("old"));
+    QCOMPARE(readAll(out.filePath(QStringLiteral("k_1.bin"))), QByteArray("whole"));
+    QCOMPARE(everything(out), (QStringList{QStringLiteral("k.bin"), QStringLiteral("k_1.bin")}));
+}
+
+void TestOutputFiles::runFolderGoneFailsAndMakesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("removed") << QStringLiteral("removed");
+    QTest::newRow("moved away") << QStringLiteral("moved");
+    QTest::newRow("replaced") << QStringLiteral("replaced");
+}
+
+// A run's folder that goes after its first result fails every later write
+// (streamed or not) as gone; it is never made again and nothing lands in the
+// folder that was moved away or in the one put in its place.
+void TestOutputFiles::runFolderGoneFailsAndMakesNothing()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("run"));
+    const QString moved = QDir(dir.path()).filePath(QStringLiteral("moved"));
+    const std::shared_ptr<const OutputFolder> folder = OutputFolder::make(path);
+    QVERIFY(folder->isThere());
+    const QString first = SafeOutputFile::writeBytes(folder, QDir(path).filePath(QStringLiteral("a.png")), "a");
+    QCOMPARE(first, QDir(path).filePath(QStringLiteral("a.png")));
+    if (how == QLatin1String("removed"))
+        QVERIFY(QDir(path).removeRecursively());
+    else
+        QVERIFY(QDir().rename(path, moved));
+    if (how == QLatin1String("replaced"))
+        QVERIFY(QDir().mkdir(path));
+    QVERIFY(!folder->isThere());
+    const QString second = QDir(path).filePath(QStringLiteral("b.png"));
+    for (const bool streamed : {false, true}) {
+        try {
+            if (streamed)
+                SafeOutputFile::writeStream(folder, second, [](const SafeOutputFile::Sink &sink) { sink("b", 1); });
+            else
+                SafeOutputFile::writeBytes(folder, second, "b");
+            QFAIL("the write should fail");
+        } catch (const FileWriteError &e) {
+            QCOMPARE(e.cause(), FileWriteError::Cause::folderMissing);
+            QCOMPARE(e.path(), second);
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
+        }
+    }
+    QCOMPARE(QFileInfo::exists(path), how == QLatin1String("replaced"));
+    if (how == QLatin1String("replaced"))
+        QCOMPARE(everything(QDir(path)), QStringList());
+    if (how != QLatin1String("removed"))
+        QCOMPARE(everything(QDir(moved)), QStringList{QStringLiteral("a.png")});
 }
 
 void TestOutputFiles::writeStoppedHalfWayLeavesNoFile()

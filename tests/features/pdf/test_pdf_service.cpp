@@ -1,5 +1,6 @@
 #include "core/file/file_read_budget.h"
 #include "core/file/file_write_error.h"
+#include "core/file/safe_output_file.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_transform.h"
 #include "features/document_tools/data/services/pdf_image_writer.h"
@@ -916,6 +917,79 @@ private Q_SLOTS:
             PdfResult::fail(QStringLiteral("x"), std::make_exception_ptr(error), QStringLiteral("/in.pdf"));
         QCOMPARE(int(result.failure->kind), kind);
         QCOMPARE(result.failure->path, namesFolder ? folder : output);
+    }
+
+    void folderGoneEndsTheRun_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("moved");
+        for (const char *operation : {"split", "extract", "merge", "images"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, folder removed").arg(QLatin1String(operation))))
+                << QString::fromLatin1(operation) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, folder moved away").arg(QLatin1String(operation))))
+                << QString::fromLatin1(operation) << true;
+        }
+    }
+
+    // The folder a run made at its start goes in the middle of the run (a
+    // split and a merge: after their first part or input; extraction and
+    // images to PDF: just after the run made it). The run fails as the
+    // folder gone, naming it, lists only parts that exist, and makes the
+    // folder neither again nor writes into the one moved away.
+    void folderGoneEndsTheRun()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, moved);
+        QTemporaryDir dir;
+        const bool images = operation == QLatin1String("images");
+        const QString input =
+            images ? writeFixture(dir.path(), QStringLiteral("in.jpg"), Fixtures::jpeg(Fixtures::photo(40, 30), 90))
+                   : writeFixture(dir.path(), QStringLiteral("in.pdf"), makePdf(widthsFrom(100, 3)));
+        const QString folder = QDir(dir.path()).filePath(QStringLiteral("out"));
+        const QString away = QDir(dir.path()).filePath(QStringLiteral("away"));
+        const QString output = QDir(folder).filePath(QStringLiteral("out.pdf"));
+        std::atomic<bool> gone = false;
+        const auto takeAway = [&] {
+            if (gone.exchange(true))
+                return;
+            if (moved)
+                QVERIFY(QDir().rename(folder, away));
+            else
+                QVERIFY(QDir(folder).removeRecursively());
+        };
+        const auto afterFirst = [&](int done, int) {
+            if (done == 1)
+                takeAway();
+        };
+        struct Unhook
+        {
+            ~Unhook() { OutputFolder::setMadeHookForTests({}); }
+        } unhook;
+        PdfService &service = PdfService::instance();
+        PdfResult result;
+        if (operation == QLatin1String("split")) {
+            result = waitForTask(service.split(
+                {.inputPath = input, .outputFolder = folder, .mode = PdfSplitMode::everyPage}, {}, afterFirst));
+        } else if (operation == QLatin1String("merge")) {
+            result = waitForTask(service.mergeInputs({{{input, {}}, {input, {}}}, output}, {}, afterFirst));
+        } else {
+            OutputFolder::setMadeHookForTests([&](const QString &) { takeAway(); });
+            result = images ? waitForTask(service.imagesToPdf({{input}, output, PdfImagePageSize::a4, true}, {}))
+                            : waitForTask(service.extractPages({input, output, {1, 2, 3}}, {}));
+        }
+        QVERIFY(gone);
+        QVERIFY(!result.success);
+        QVERIFY(result.failure);
+        QCOMPARE(result.failure->kind, PdfFailureKind::folderGone);
+        QCOMPARE(result.failure->path, folder);
+        for (const QString &part : result.outputFiles.value_or(QStringList()))
+            QVERIFY2(QFileInfo::exists(part), qPrintable(part));
+        QVERIFY(!QFileInfo::exists(folder));
+        if (moved) {
+            const QStringList before =
+                operation == QLatin1String("split") ? QStringList{QStringLiteral("in_page_1.pdf")} : QStringList();
+            QCOMPARE(pdfFolderEntries(away), before);
+        }
     }
 
     void buildsPdfFromImages()

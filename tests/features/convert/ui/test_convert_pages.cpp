@@ -77,6 +77,7 @@ private Q_SLOTS:
     void batchOutcomes_data();
     void batchOutcomes();
     void batchCreatesFolderAndFollowsSettings();
+    void batchFolderGoneEndsTheRun();
     void batchManyEntriesStayLight();
 
 private:
@@ -537,6 +538,36 @@ void TestConvertPages::batchCreatesFolderAndFollowsSettings()
     QVERIFY(!page.isConverting());
     QCOMPARE(batchStatuses(page), (QStringList{"等待转换", "等待转换"}));
     QCOMPARE(ConvertScreens::lastFeedback(container)->id, before->id);
+}
+
+// The output folder is moved away between the first and the second file: the
+// run stops there and says so, offers no result that went with the folder,
+// and neither makes the folder again nor writes into the moved one.
+void TestConvertPages::batchFolderGoneEndsTheRun()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 3; ++i)
+        paths << Fixtures::write(dir, QStringLiteral("p%1.png").arg(i), smallPng(i));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const QString away = dir.filePath(QStringLiteral("away"));
+    ProviderContainer container;
+    BatchImageConvertPage page(container);
+    page.dropFiles(paths);
+    m_platform.filePicker->answers.push_back({out});
+    waitForTask(page.pickOutputFolder());
+    connect(&page, &BatchImageConvertPage::fileStarted, &page, [&](int row) {
+        if (row == 1)
+            QVERIFY(QDir().rename(out, away));
+    });
+    waitForTask(page.start());
+    QCOMPARE(batchStatuses(page), (QStringList{"失败", "失败", "等待转换"}));
+    for (const BatchImageFile &file : page.files())
+        QVERIFY(!file.outputPath);
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(QDir(away).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("p0_converted.png")});
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message,
+             QStringLiteral("输出文件夹“%1”已不存在，处理已停止").arg(QDir::toNativeSeparators(out)));
 }
 
 void TestConvertPages::batchManyEntriesStayLight()

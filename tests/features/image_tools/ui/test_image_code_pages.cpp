@@ -143,6 +143,7 @@ private Q_SLOTS:
     void batchQrLinesAndLogo();
     void cancelDuringSecondLine();
     void folderThatCannotBeMade();
+    void folderGoneEndsTheRun();
     void closedOwnerStopsTheRun();
     void screenshots_data();
     void screenshots();
@@ -533,9 +534,10 @@ void TestImageCodePages::cancelDuringSecondLine()
     QStringList lines;
     for (int i = 1; i <= 10; ++i)
         lines << QStringLiteral("line %1").arg(i);
-    fireAndForget(runner.run(lines, dir.path(), QStringLiteral("png"), [gate](QString line, QString path) {
-        return runInBackground([gate, line, path] { return gate->render(line, path); });
-    }));
+    fireAndForget(runner.run(lines, dir.path(), QStringLiteral("png"),
+                             [gate](QString line, QString path, std::shared_ptr<const OutputFolder>) {
+                                 return runInBackground([gate, line, path] { return gate->render(line, path); });
+                             }));
     QTRY_COMPARE(gate->started(), 1);
     gate->release();
     QTRY_COMPARE(gate->started(), 2);
@@ -553,10 +555,10 @@ void TestImageCodePages::cancelDuringSecondLine()
     QCOMPARE(notice->message, QStringLiteral("已取消批量生成，已生成 2 个文件"));
     // A new run starts from fresh counters.
     gate->releaseAll();
-    waitForTask(
-        runner.run({QStringLiteral("again")}, dir.path(), QStringLiteral("png"), [gate](QString line, QString path) {
-            return runInBackground([gate, line, path] { return gate->render(line, path); });
-        }));
+    waitForTask(runner.run({QStringLiteral("again")}, dir.path(), QStringLiteral("png"),
+                           [gate](QString line, QString path, std::shared_ptr<const OutputFolder>) {
+                               return runInBackground([gate, line, path] { return gate->render(line, path); });
+                           }));
     QCOMPARE(runner.state().successCount, 1);
     QVERIFY(!runner.state().isCancelled);
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::success);
@@ -579,6 +581,32 @@ void TestImageCodePages::folderThatCannotBeMade()
     QVERIFY(page.bottomBar()->primaryButton()->isEnabled());
 }
 
+// The chosen folder is removed after the first code: the run stops at the
+// next one, says the folder is gone, lists no file and does not make the
+// folder again.
+void TestImageCodePages::folderGoneEndsTheRun()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ProviderContainer container(imageToolFallbackTexts());
+    ImageBatchQrcodePage page(container);
+    page.contentArea()->field()->setPlainText(QStringLiteral("a\nb\nc"));
+    m_platform.filePicker->answers.push_back({out});
+    connect(page.runner(), &BatchCodeRunner::changed, &page, [&] {
+        if (page.runner()->state().currentIndex == 1 && QFileInfo::exists(out))
+            QVERIFY(QDir(out).removeRecursively());
+    });
+    waitForTask(page.generateBatchQRCodes());
+    const BatchCodeRunState &state = page.runner()->state();
+    QCOMPARE(state.currentIndex, 2);
+    QCOMPARE(state.generatedFiles, QStringList());
+    QCOMPARE(state.successCount, 0);
+    QCOMPARE(state.failedCount, 2);
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(lastImageToolFeedback(container)->message,
+             QStringLiteral("输出文件夹“%1”已不存在，处理已停止").arg(QDir::toNativeSeparators(out)));
+}
+
 void TestImageCodePages::closedOwnerStopsTheRun()
 {
     QTemporaryDir dir;
@@ -587,7 +615,8 @@ void TestImageCodePages::closedOwnerStopsTheRun()
     auto *runner = new BatchCodeRunner(container, {"image_tools.batch_qrcode.complete", "", "qrcode"}, owner);
     auto gate = std::make_shared<LineGate>();
     fireAndForget(runner->run({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}, dir.path(),
-                              QStringLiteral("png"), [gate](QString line, QString path) {
+                              QStringLiteral("png"),
+                              [gate](QString line, QString path, std::shared_ptr<const OutputFolder>) {
                                   return runInBackground([gate, line, path] { return gate->render(line, path); });
                               }));
     QTRY_COMPARE(gate->started(), 1);

@@ -139,6 +139,8 @@ private Q_SLOTS:
     void compressPartialRunSaysSo();
     void compressCancelAfterCurrentFile();
     void compressCustomFolderAsksFirst();
+    void compressFolderGoneEndsTheRun_data();
+    void compressFolderGoneEndsTheRun();
     void compressSettingsFields();
     void compressKeepsUiThreadFree();
     void resizePage();
@@ -545,6 +547,52 @@ void TestImageToolPages::compressCustomFolderAsksFirst()
     m_platform.filePicker->answers.push_back({out.path()});
     waitForTask(page.startCompress());
     QCOMPARE(page.files().at(0).outputPath, QDir(out.path()).filePath("Photo_compressed.jpg"));
+}
+
+void TestImageToolPages::compressFolderGoneEndsTheRun_data()
+{
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("folder removed") << false;
+    QTest::newRow("folder moved away") << true;
+}
+
+// The chosen folder goes between the first and the second picture: the run
+// stops there, says the folder is gone, offers no result that went with it,
+// and neither makes the folder again nor writes into the one moved away.
+void TestImageToolPages::compressFolderGoneEndsTheRun()
+{
+    QFETCH(bool, moved);
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char *name : {"one.jpg", "two.jpg", "three.jpg"})
+        paths << Fixtures::write(dir, QString::fromLatin1(name), Fixtures::jpeg(Fixtures::photo(64, 48)));
+    const QString out = QDir(dir.path()).filePath(QStringLiteral("out"));
+    const QString away = QDir(dir.path()).filePath(QStringLiteral("away"));
+    ProviderContainer container;
+    ImageCompressPage page(container);
+    waitForTask(page.handleDroppedFiles(paths));
+    page.settingsPanel()->outputModeTile()->chip(QStringLiteral("custom"))->click();
+    m_platform.filePicker->answers.push_back({out});
+    connect(&page, &ImageCompressPage::fileStarted, &page, [&](int index) {
+        if (index != 1)
+            return;
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("one_compressed.jpg")});
+        if (moved)
+            QVERIFY(QDir().rename(out, away));
+        else
+            QVERIFY(QDir(out).removeRecursively());
+    });
+    waitForTask(page.startCompress());
+    QCOMPARE(page.files().at(0).status, CompressStatus::failed);
+    QCOMPARE(page.files().at(1).status, CompressStatus::failed);
+    QCOMPARE(page.files().at(2).status, CompressStatus::pending);
+    for (const CompressFile &file : page.files())
+        QVERIFY(!file.outputPath || QFileInfo::exists(*file.outputPath));
+    QVERIFY(!QFileInfo::exists(out));
+    if (moved)
+        QCOMPARE(QDir(away).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("one_compressed.jpg")});
+    QCOMPARE(lastImageToolFeedback(container)->message,
+             QStringLiteral("输出文件夹“%1”已不存在，处理已停止").arg(QDir::toNativeSeparators(out)));
 }
 
 void TestImageToolPages::compressSettingsFields()

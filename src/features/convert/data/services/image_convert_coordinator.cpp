@@ -23,7 +23,7 @@ QCoro::Task<ImageConvertResult> ImageConvertCoordinator::convert(ImageConvertReq
 {
     auto work = runInBackground([this, request = std::move(request)] {
         return convertNow(request.inputPath, request.lossless, request.outputPath, request.quality,
-                          request.targetFormat);
+                          request.targetFormat, request.outputFolder);
     });
     ImageConvertResult result = co_await work;
     co_return result;
@@ -31,14 +31,15 @@ QCoro::Task<ImageConvertResult> ImageConvertCoordinator::convert(ImageConvertReq
 
 ImageConvertResult ImageConvertCoordinator::convertNow(const QString &inputPath, bool lossless,
                                                        const QString &outputPath, int quality,
-                                                       const QString &targetFormat) const
+                                                       const QString &targetFormat,
+                                                       const std::shared_ptr<const OutputFolder> &outputFolder) const
 {
     if (m_policy.routeForImage(inputPath, targetFormat) != ImageConvertRoute::local)
         return convertWithNodeAgent();
     const std::optional<ImageOutputFormat> format = m_policy.localOutputFormat(targetFormat);
     if (!format)
         return ImageConvertResult::failure(QStringLiteral("当前版本不支持该输出格式"));
-    return m_service.convert(inputPath, lossless, outputPath, quality, *format);
+    return m_service.convert(inputPath, lossless, outputPath, quality, *format, outputFolder);
 }
 
 ImageConvertResult ImageConvertCoordinator::convertWithNodeAgent() const

@@ -29,7 +29,8 @@ public:
     // Blocking. targetFormat: a label such as "PNG" (any case, a leading dot,
     // blanks, "JPEG" and "TIF" too).
     ImageConvertResult convertNow(const QString &inputPath, bool lossless, const QString &outputPath, int quality,
-                                  const QString &targetFormat) const;
+                                  const QString &targetFormat,
+                                  const std::shared_ptr<const OutputFolder> &outputFolder = {}) const;
 
     const ConvertCapabilityPolicy &policy() const { return m_policy; }
 

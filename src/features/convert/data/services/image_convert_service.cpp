@@ -111,7 +111,8 @@ QString ImageConvertService::outputPathFor(const QString &outputPath, ImageOutpu
 }
 
 ImageConvertResult ImageConvertService::convert(const QString &inputPath, bool lossless, const QString &outputPath,
-                                                int quality, ImageOutputFormat format) const
+                                                int quality, ImageOutputFormat format,
+                                                const std::shared_ptr<const OutputFolder> &outputFolder) const
 {
     try {
         if (!ImageServiceSupport::inputFileExists(inputPath))
@@ -123,8 +124,10 @@ ImageConvertResult ImageConvertService::convert(const QString &inputPath, bool l
         const bool streamed = format == ImageOutputFormat::png || format == ImageOutputFormat::tiff;
         if (streamed && RasterDecoder::streamsRows(input)) {
             qint64 size = 0;
-            const QString written = SafeOutputFile::writeStream(
-                path, [&](const SafeOutputFile::Sink &sink) { size = convertRows(input, format, lossless, sink); });
+            const QString written =
+                SafeOutputFile::writeStream(outputFolder, path, [&](const SafeOutputFile::Sink &sink) {
+                    size = convertRows(input, format, lossless, sink);
+                });
             return ImageConvertResult::written(written, originalSize, size);
         }
         std::optional<RasterImage> decoded = RasterDecoder::decode(input);
@@ -133,17 +136,18 @@ ImageConvertResult ImageConvertService::convert(const QString &inputPath, bool l
             return ImageConvertResult::failure(QStringLiteral("无法解析图片文件"));
         if (streamed) {
             qint64 size = 0;
-            const QString written = SafeOutputFile::writeStream(path, [&](const SafeOutputFile::Sink &sink) {
-                writeStreamed(decoded->image, format, lossless, [&](const char *data, qsizetype length) {
-                    sink(data, length);
-                    size += length;
+            const QString written =
+                SafeOutputFile::writeStream(outputFolder, path, [&](const SafeOutputFile::Sink &sink) {
+                    writeStreamed(decoded->image, format, lossless, [&](const char *data, qsizetype length) {
+                        sink(data, length);
+                        size += length;
+                    });
                 });
-            });
             return ImageConvertResult::written(written, originalSize, size);
         }
         const QByteArray bytes = encodeAs(decoded->image, format, lossless, quality);
         decoded.reset();
-        const QString written = SafeOutputFile::writeBytes(path, bytes);
+        const QString written = SafeOutputFile::writeBytes(outputFolder, path, bytes);
         return ImageConvertResult::written(written, originalSize, bytes.size());
     } catch (const Undecodable &) {
         return ImageConvertResult::failure(QStringLiteral("无法解析图片文件"));

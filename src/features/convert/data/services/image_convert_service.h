@@ -10,8 +10,10 @@ class ImageConvertService final
 public:
     static ImageConvertService &instance();
 
+    // Written into outputFolder when given (a batch's), else beside outputPath.
     ImageConvertResult convert(const QString &inputPath, bool lossless, const QString &outputPath, int quality,
-                               ImageOutputFormat format) const;
+                               ImageOutputFormat format,
+                               const std::shared_ptr<const OutputFolder> &outputFolder = {}) const;
 
     // The output path with the format's extension: kept as given (letter case
     // included) when it already ends so, else its own extension is replaced.

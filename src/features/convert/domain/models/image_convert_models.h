@@ -2,7 +2,10 @@
 
 #include <QtCore/QString>
 
+#include <memory>
 #include <optional>
+
+class OutputFolder;
 
 // What the local converter writes; the order is the order of the enumeration's names.
 enum class ImageOutputFormat {
@@ -35,6 +38,8 @@ struct ImageConvertRequest
     QString outputPath;
     int quality = 80;
     QString targetFormat;
+    // A batch's own folder, which outputPath is in; null: none.
+    std::shared_ptr<const OutputFolder> outputFolder;
 };
 
 struct ImageConvertResult

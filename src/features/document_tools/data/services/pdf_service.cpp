@@ -11,6 +11,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtPdf/QPdfDocument>
@@ -248,6 +249,8 @@ QCoro::Task<PdfResult> PdfService::imagesToPdf(PdfImagesToPdfRequest request, Ca
     const QStringList imagePaths = request.imagePaths;
     const QString outputPath = request.outputPath;
     try {
+        auto making = PdfWork::makeFolder(QFileInfo(outputPath.trimmed()).path(), outputPath);
+        const std::shared_ptr<const OutputFolder> folder = co_await making;
         const std::pair<double, double> size = pdfImagePageSizePoints(request.pageSize);
         auto building = runInBackground([imagePaths, width = size.first, height = size.second] {
             QList<PdfImageInput> images;
@@ -256,7 +259,7 @@ QCoro::Task<PdfResult> PdfService::imagesToPdf(PdfImagesToPdfRequest request, Ca
             return buildImagesPdf(images, width, height);
         });
         const QByteArray bytes = co_await building;
-        auto writing = PdfWork::writeFile(outputPath, bytes);
+        auto writing = PdfWork::writeFile(folder, outputPath, bytes);
         const QString written = co_await writing;
         co_return PdfResult::ok(int(imagePaths.size()), written, std::nullopt, bytes.size());
     } catch (...) {

@@ -38,20 +38,11 @@ QCoro::Task<std::shared_ptr<DataSource>> openInput(QString path)
     co_return co_await opening;
 }
 
-QCoro::Task<std::shared_ptr<FileSink>> FileSink::create(QString path)
+QCoro::Task<std::shared_ptr<FileSink>> FileSink::create(std::shared_ptr<const OutputFolder> folder, QString path)
 {
-    auto opening = runInBackground([path] {
+    auto opening = runInBackground([folder, path] {
         try {
-            const QString partial = SafeOutputFile::createPartial(path);
-            const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd < 0) {
-                const int error = errno;
-                QFile::remove(partial);
-                throw FileSystemError(QStringLiteral("Cannot open file"), path, error);
-            }
-            return std::make_shared<FileSink>(path, partial, fd);
-        } catch (const PdfOutputError &) {
-            throw;
+            return std::make_shared<FileSink>(path, SafeOutputFile::createPartial(folder, path));
         } catch (const FileSystemError &e) {
             throw PdfOutputError(e, path);
         }
@@ -59,12 +50,12 @@ QCoro::Task<std::shared_ptr<FileSink>> FileSink::create(QString path)
     co_return co_await opening;
 }
 
-FileSink::FileSink(QString path, QString partial, int fd)
+FileSink::FileSink(QString path, std::unique_ptr<SafeOutputFile::Partial> partial)
     : m_file(std::make_shared<Descriptor>())
 {
     m_file->path = std::move(path);
+    m_file->fd = partial->fd();
     m_file->partial = std::move(partial);
-    m_file->fd = fd;
 }
 
 FileSink::~FileSink()
@@ -144,14 +135,9 @@ QCoro::Task<QString> FileSink::finish()
     if (m_discarded)
         throw StateError(QStringLiteral("output closed"));
     auto closing = runInBackground([file = m_file] {
-        const int fd = std::exchange(file->fd, -1);
-        if (::close(fd) != 0) {
-            const int error = errno;
-            QFile::remove(file->partial);
-            throw PdfOutputError(FileSystemError(QStringLiteral("Cannot write file"), file->path, error), file->path);
-        }
+        file->fd = -1;
         try {
-            return SafeOutputFile::publish(file->partial, file->path);
+            return file->partial->publish();
         } catch (const FileSystemError &e) {
             throw PdfOutputError(e, file->path);
         }
@@ -166,13 +152,7 @@ void FileSink::discard()
     if (m_finished || m_discarded)
         return;
     m_discarded = true;
-    QFile::remove(m_file->partial);
-}
-
-FileSink::Descriptor::~Descriptor()
-{
-    if (fd >= 0)
-        ::close(fd);
+    m_file->partial->discard();
 }
 
 CancelForwarder::CancelForwarder(const CancelToken &cancel, const std::shared_ptr<CancelHook> &hook)
@@ -293,11 +273,11 @@ QByteArray PdfWork::readWhole(const QString &path, qint64 budget)
     return FileReadBudget::readWhole(path, budget);
 }
 
-QCoro::Task<QString> PdfWork::writeFile(QString path, QByteArray bytes)
+QCoro::Task<QString> PdfWork::writeFile(std::shared_ptr<const OutputFolder> folder, QString path, QByteArray bytes)
 {
-    auto writing = runInBackground([path, bytes] {
+    auto writing = runInBackground([folder, path, bytes] {
         try {
-            return SafeOutputFile::writeBytes(path, bytes);
+            return SafeOutputFile::writeBytes(folder, path, bytes);
         } catch (const FileSystemError &e) {
             throw PdfOutputError(e, path, bytes.size());
         }
@@ -324,9 +304,14 @@ PdfFailure missingFolderFailure(const QString &folder)
     return {PdfFailureKind::folderGone, folder};
 }
 
-std::optional<PdfFailure> outputCause(int osError, const QString &outputPath, qint64 bytes)
+std::optional<PdfFailure> outputCause(const FileSystemError &error, const QString &outputPath, qint64 bytes)
 {
+    const int osError = error.osError();
     const QString folder = QFileInfo(outputPath).absolutePath();
+    // The run's own folder is gone or was replaced by another of its name.
+    if (const auto *write = dynamic_cast<const FileWriteError *>(&error);
+        write && write->cause() == FileWriteError::Cause::folderMissing && osError == ENOENT)
+        return folderExists(folder) ? PdfFailure{PdfFailureKind::folderGone, folder} : missingFolderFailure(folder);
     switch (osError) {
     case ENOSPC:
     case EDQUOT:
@@ -364,7 +349,7 @@ std::optional<PdfFailure> outputCause(int osError, const QString &outputPath, qi
 
 PdfOutputError::PdfOutputError(const FileSystemError &error, const QString &outputPath, qint64 bytes)
     : FileSystemError(error.message(), error.path().isEmpty() ? outputPath : error.path(), error.osError())
-    , m_stopping(outputCause(error.osError(), outputPath, bytes))
+    , m_stopping(outputCause(error, outputPath, bytes))
     , m_saysWhy(dynamic_cast<const FileWriteError *>(&error) != nullptr)
 {
 }
@@ -477,6 +462,28 @@ QString pdfSplitModeName(PdfSplitMode mode)
         return QStringLiteral("byRange");
     }
     return {};
+}
+
+QCoro::Task<std::shared_ptr<const OutputFolder>> PdfWork::makeFolder(QString folder, QString file)
+{
+    auto making = runInBackground([folder, file] {
+        try {
+            return OutputFolder::make(folder, file);
+        } catch (const FileSystemError &e) {
+            throw PdfOutputError(e, file.isEmpty() ? folder : file);
+        }
+    });
+    co_return co_await making;
+}
+
+QStringList PdfWork::stillThere(const QStringList &paths)
+{
+    QStringList there;
+    for (const QString &path : paths) {
+        if (QFileInfo::exists(path))
+            there.append(path);
+    }
+    return there;
 }
 
 PdfResult PdfWork::failedResult(const QString &what, const std::exception_ptr &error, const QString &path)

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class OutputFolder;
+
 struct PdfMergeInput
 {
     QString path;
@@ -194,7 +196,13 @@ QString errorText(const std::exception_ptr &error);
 // Blocking; raises FileRefusedError for a folder, an undecodable name or more
 // than budget bytes (FileReadBudget), FileSystemError when it cannot be read.
 QByteArray readWhole(const QString &path, qint64 budget = FileReadBudget::pdfBytes);
-// Written off the event loop with SafeOutputFile; yields the path written.
-QCoro::Task<QString> writeFile(QString path, QByteArray bytes);
+// The folder a run writes into, made off the event loop at the run's start
+// (a failure is a PdfOutputError about file, else about folder).
+QCoro::Task<std::shared_ptr<const OutputFolder>> makeFolder(QString folder, QString file = {});
+// Written off the event loop with SafeOutputFile into the run's folder;
+// yields the path written. The folder gone, it fails as folderGone.
+QCoro::Task<QString> writeFile(std::shared_ptr<const OutputFolder> folder, QString path, QByteArray bytes);
+// Those of paths that exist now (a run whose folder went lists only these). Blocking.
+QStringList stillThere(const QStringList &paths);
 
 } // namespace PdfWork

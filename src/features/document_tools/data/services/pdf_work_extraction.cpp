@@ -22,7 +22,8 @@ public:
 };
 
 // extractPages once its source is read: the 1-based numbers into one file.
-QCoro::Task<PdfResult> extractFrom(pdf_work_parts::PageSource &source, QString outputPath, QList<int> pageNumbers)
+QCoro::Task<PdfResult> extractFrom(pdf_work_parts::PageSource &source, std::shared_ptr<const OutputFolder> folder,
+                                   QString outputPath, QList<int> pageNumbers)
 {
     auto counting = source.countPages();
     const int count = co_await counting;
@@ -43,7 +44,7 @@ QCoro::Task<PdfResult> extractFrom(pdf_work_parts::PageSource &source, QString o
         co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("没有有效的页码可提取"), outputPath);
     pdf_work_parts::logRangeStart(kept, outputPath);
     // The pages go straight into the file as the engine writes them.
-    auto creating = pdf_work_parts::FileSink::create(outputPath);
+    auto creating = pdf_work_parts::FileSink::create(folder, outputPath);
     const std::shared_ptr<pdf_work_parts::FileSink> sink = co_await creating;
     auto extracting = source.extract(kept, false, sink);
     pdf_work_parts::PageSource::Extracted extracted;
@@ -132,12 +133,15 @@ QCoro::Task<PdfResult> PdfWork::extractPages(PdfExtractRequest request, CancelTo
     pdf_work_parts::kLog.i(QStringLiteral("提取页面: %1 -> %2, 页码: %3")
                                .arg(inputPath, request.outputPath, pdf_work_parts::listText(request.pageNumbers)));
     try {
+        const QString outputPath = request.outputPath;
+        auto making = PdfWork::makeFolder(QFileInfo(outputPath.trimmed()).path(), outputPath);
+        const std::shared_ptr<const OutputFolder> folder = co_await making;
         auto opening = pdf_work_parts::openInput(inputPath);
         const std::shared_ptr<DataSource> input = co_await opening;
         // One unit on one lane: its editor's open gives the count and the pages.
         pdf_work_parts::PageSource source(input, cancel, 1);
         auto extracting =
-            pdf_work_parts::closingAfter(source, extractFrom(source, request.outputPath, request.pageNumbers));
+            pdf_work_parts::closingAfter(source, extractFrom(source, folder, outputPath, request.pageNumbers));
         const PdfResult result = co_await extracting;
         co_return result;
     } catch (...) {

@@ -51,7 +51,8 @@ QList<int> mergeIndices(int count, const QList<PageRange> &ranges)
 // reply (the first one's open, then each merge); only an input with ranges
 // is counted first and, when they leave pages out, cut into an in-memory
 // document. The editor keeps the first input's encryption on save.
-QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork::Progress progress, QString outputPath,
+QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork::Progress progress,
+                                 std::shared_ptr<const OutputFolder> folder, QString outputPath,
                                  std::shared_ptr<QString> current)
 {
     std::shared_ptr<SharedEditorHandle> editor;
@@ -96,7 +97,7 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork:
     }
     *current = outputPath;
     // The merged file is written as the engine makes it.
-    auto creating = pdf_work_parts::FileSink::create(outputPath);
+    auto creating = pdf_work_parts::FileSink::create(folder, outputPath);
     const std::shared_ptr<pdf_work_parts::FileSink> sink = co_await creating;
     auto saving = editor->save(sink, PdfSaveFullRewrite{true, true, PdfEncryptionKeep{}});
     try {
@@ -127,10 +128,13 @@ QCoro::Task<PdfResult> PdfWork::mergeInputs(PdfMergeRequest request, CancelToken
     }
     const auto current = std::make_shared<QString>(outputPath);
     try {
+        auto making = PdfWork::makeFolder(QFileInfo(outputPath.trimmed()).path(), outputPath);
+        const std::shared_ptr<const OutputFolder> folder = co_await making;
         // The whole merge is one unit with one bridge.
-        auto merging = pdf_work_parts::inOwnBridge<PdfResult>([&inputs, &progress, &outputPath, current](Pdf &pdf) {
-            return mergeUnit(pdf, inputs, progress, outputPath, current);
-        });
+        auto merging =
+            pdf_work_parts::inOwnBridge<PdfResult>([&inputs, &progress, folder, &outputPath, current](Pdf &pdf) {
+                return mergeUnit(pdf, inputs, progress, folder, outputPath, current);
+            });
         const PdfResult result = co_await merging;
         co_return result;
     } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file/safe_output_file.h"
 #include "core/log/log.h"
 #include "features/document_tools/data/services/pdf_work.h"
 #include "packages/pagewright/bridge/create_bridge.h"
@@ -31,16 +32,16 @@ inline const TaggedLogger kLog(QStringLiteral("PdfService"));
 QCoro::Task<std::shared_ptr<DataSource>> openInput(QString path);
 
 // One output written as the engine makes it, chunk by chunk on the engine's
-// thread (its last chunk on a pool thread), so it is never held whole. It is written into a hidden partial file
-// beside the result (SafeOutputFile); finish() gives it the first free name
-// of its series, whole. A failed write or discard() removes it, so no
-// half-written output stays.
+// thread (its last chunk on a pool thread), so it is never held whole. It is
+// written into a SafeOutputFile partial in the run's folder; finish() gives it
+// the first free name of its series, whole. A failed write or discard()
+// removes it, so no half-written output stays.
 class FileSink final : public DataSink
 {
 public:
-    static QCoro::Task<std::shared_ptr<FileSink>> create(QString path);
+    static QCoro::Task<std::shared_ptr<FileSink>> create(std::shared_ptr<const OutputFolder> folder, QString path);
 
-    FileSink(QString path, QString partial, int fd);
+    FileSink(QString path, std::unique_ptr<SafeOutputFile::Partial> partial);
     ~FileSink() override;
 
     qint64 size() const { return m_size; }
@@ -55,8 +56,8 @@ public:
     // The path written.
     QCoro::Task<QString> finish();
 
-    // Removes the partial file unless finished. A write still running on a pool
-    // thread ends in the removed file; the descriptor closes with its last
+    // Drops the partial file unless finished. A write still running on a pool
+    // thread ends in the dropped file; the descriptor closes with its last
     // holder, so it is never closed under that write.
     void discard();
 
@@ -64,13 +65,12 @@ private:
     struct Descriptor
     {
         QString path; // as asked for, and named in errors
-        QString partial;
+        std::unique_ptr<SafeOutputFile::Partial> partial;
         int fd = -1;
         mutable std::mutex mutex;
         std::exception_ptr failure;
 
         void remember(std::exception_ptr error);
-        ~Descriptor();
     };
 
     std::shared_ptr<Descriptor> m_file;

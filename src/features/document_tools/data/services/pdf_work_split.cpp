@@ -25,11 +25,12 @@ namespace {
 constexpr int kPartsPerLane = 4;
 
 // A part's bytes written with SafeOutputFile under the first free name.
-QCoro::Task<pdf_work_parts::PageRangeResult> writeRange(pdf_work_parts::ValidPages pages, QByteArray bytes,
+QCoro::Task<pdf_work_parts::PageRangeResult> writeRange(std::shared_ptr<const OutputFolder> folder,
+                                                        pdf_work_parts::ValidPages pages, QByteArray bytes,
                                                         QString outputPath)
 {
     pdf_work_parts::PageRangeResult result;
-    auto writing = PdfWork::writeFile(outputPath, bytes);
+    auto writing = PdfWork::writeFile(std::move(folder), outputPath, bytes);
     result.path = co_await writing;
     result.extracted = int(pages.indices.size());
     result.requested = pages.requested;
@@ -80,13 +81,14 @@ QCoro::Task<PartExtraction> extractPart(pdf_work_parts::PageSource &source, QLis
     co_return part;
 }
 
-QCoro::Task<PartOutcome> writePart(PartExtraction part, QString target, bool single)
+QCoro::Task<PartOutcome> writePart(std::shared_ptr<const OutputFolder> folder, PartExtraction part, QString target,
+                                   bool single)
 {
     PartOutcome outcome{.skipped = part.skipped, .failure = part.failure};
     if (outcome.skipped || outcome.failure)
         co_return outcome;
     try {
-        auto writing = writeRange(part.extracted.pages, std::move(part.extracted.bytes), target);
+        auto writing = writeRange(std::move(folder), part.extracted.pages, std::move(part.extracted.bytes), target);
         outcome.result = co_await writing;
         if (!single)
             pdf_work_parts::logRangeSaved(outcome.result);
@@ -116,10 +118,14 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
         co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("每份页数必须大于 0"), inputPath);
 
     const QString base = QFileInfo(inputPath).completeBaseName();
-    auto making = runInBackground([outputFolder] { return QDir().mkpath(outputFolder); });
-    const bool madeFolder = co_await making;
-    if (!madeFolder)
+    // Made once: a folder that goes later ends the split, never made again.
+    std::shared_ptr<const OutputFolder> runFolder;
+    try {
+        auto making = PdfWork::makeFolder(outputFolder);
+        runFolder = co_await making;
+    } catch (const FileSystemError &) {
         throw FileSystemError(QStringLiteral("Creation failed"), outputFolder);
+    }
     pdf_work_parts::kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
     const QDir folder(outputFolder);
 
@@ -276,7 +282,7 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
         }
         if (!extraction || (stopped = cancelled()))
             break;
-        writing.emplace(writePart(std::move(*extraction), parts[i].target, parts[i].single));
+        writing.emplace(writePart(runFolder, std::move(*extraction), parts[i].target, parts[i].single));
     }
     if (stopped || ending) {
         // Settled before returning: they wrote nothing.
@@ -288,10 +294,12 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
         }
     }
     if (ending) {
-        // The parts written before stay, and the result lists them.
+        // The parts written before stay, and the result lists those still
+        // where it wrote them (none once their folder went).
         PdfResult failed =
             PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + PdfWork::errorText(ending), ending, inputPath);
-        failed.outputFiles = outputFiles;
+        auto looking = runInBackground([outputFiles] { return PdfWork::stillThere(outputFiles); });
+        failed.outputFiles = co_await looking;
         failed.warnings = warnings;
         co_return failed;
     }

@@ -23,14 +23,15 @@ QCoro::Task<ImageCompressResult> ImageCompressService::compress(ImageCompressReq
     auto work = runInBackground([request] {
         return image_tool_operation::thrownOnFailure(compressFile(request.inputPath, request.suffix, request.quality,
                                                                   request.maxWidth, request.maxHeight,
-                                                                  request.outputPath));
+                                                                  request.outputPath, request.outputFolder));
     });
     co_return co_await work;
 }
 
 ImageCompressResult ImageCompressService::compressFile(const QString &inputPath, const QString &suffix, int quality,
                                                        std::optional<int> maxWidth, std::optional<int> maxHeight,
-                                                       const std::optional<QString> &outputPath)
+                                                       const std::optional<QString> &outputPath,
+                                                       const std::shared_ptr<const OutputFolder> &outputFolder)
 {
     try {
         if (!ImageServiceSupport::inputFileExists(inputPath))
@@ -45,7 +46,7 @@ ImageCompressResult ImageCompressService::compressFile(const QString &inputPath,
                     JpegRecode::recode(input, {.quality = std::clamp(quality, 1, 100)})) {
                 const QString extension = jpegName ? inputExtension : QStringLiteral(".jpg");
                 const QString path = resolveOutputPath(extension, suffix, inputPath, outputPath);
-                return ImageCompressResult::written(SafeOutputFile::writeBytes(path, recoded->bytes),
+                return ImageCompressResult::written(SafeOutputFile::writeBytes(outputFolder, path, recoded->bytes),
                                                     recoded->bytes.size());
             }
         }
@@ -86,7 +87,7 @@ ImageCompressResult ImageCompressService::compressFile(const QString &inputPath,
         // The given output path keeps its name only when its own extension
         // names what was encoded.
         const QString path = resolveOutputPath(extension, suffix, inputPath, outputPath);
-        const QString written = SafeOutputFile::writeBytes(path, bytes);
+        const QString written = SafeOutputFile::writeBytes(outputFolder, path, bytes);
         return ImageCompressResult::written(written, bytes.size());
     } catch (...) {
         return ImageCompressResult::failure(ImageServiceSupport::failureText(std::current_exception()));

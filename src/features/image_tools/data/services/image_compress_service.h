@@ -5,7 +5,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
+
+class OutputFolder;
 
 struct ImageCompressRequest
 {
@@ -15,6 +18,8 @@ struct ImageCompressRequest
     std::optional<int> maxWidth;
     std::optional<int> maxHeight;
     std::optional<QString> outputPath;
+    // The batch's own folder, which outputPath is in; null: none.
+    std::shared_ptr<const OutputFolder> outputFolder;
 };
 
 // Re-encodes one picture, shrunk to optional bounds, at a chosen quality.
@@ -33,7 +38,8 @@ public:
     static ImageCompressResult compressFile(const QString &inputPath, const QString &suffix, int quality,
                                             std::optional<int> maxWidth = std::nullopt,
                                             std::optional<int> maxHeight = std::nullopt,
-                                            const std::optional<QString> &outputPath = std::nullopt);
+                                            const std::optional<QString> &outputPath = std::nullopt,
+                                            const std::shared_ptr<const OutputFolder> &outputFolder = {});
 
 private:
     ImageCompressService() = default;

@@ -28,15 +28,16 @@ QCoro::Task<ImageMetadataRemoveResult> ImageMetadataRemoveService::remove(ImageM
                                                                           CancelToken) const
 {
     auto work = runInBackground([request] {
-        return image_tool_operation::thrownOnFailure(removeFromFile(
-            request.inputPath, request.quality, request.keepOrientation, request.outputDir, request.suffix));
+        return image_tool_operation::thrownOnFailure(removeFromFile(request.inputPath, request.quality,
+                                                                    request.keepOrientation, request.outputDir,
+                                                                    request.suffix, request.outputFolder));
     });
     co_return co_await work;
 }
 
-ImageMetadataRemoveResult ImageMetadataRemoveService::removeFromFile(const QString &inputPath, int quality,
-                                                                     bool keepOrientation, const QString &outputDir,
-                                                                     const QString &suffix)
+ImageMetadataRemoveResult ImageMetadataRemoveService::removeFromFile(
+    const QString &inputPath, int quality, bool keepOrientation, const QString &outputDir, const QString &suffix,
+    const std::shared_ptr<const OutputFolder> &outputFolder)
 {
     try {
         if (!ImageServiceSupport::inputFileExists(inputPath))
@@ -56,7 +57,8 @@ ImageMetadataRemoveResult ImageMetadataRemoveService::removeFromFile(const QStri
             const JpegRecode::Request request{.quality = std::clamp(quality, 1, 100),
                                               .applyOrientation = options.applyOrientation};
             if (const std::optional<JpegRecode::Result> recoded = JpegRecode::recode(input, request)) {
-                const QString written = SafeOutputFile::writeBytes(QDir(outputDir).filePath(name), recoded->bytes);
+                const QString written =
+                    SafeOutputFile::writeBytes(outputFolder, QDir(outputDir).filePath(name), recoded->bytes);
                 return ImageMetadataRemoveResult::written(written, recoded->size.width(), recoded->size.height());
             }
         }
@@ -71,7 +73,7 @@ ImageMetadataRemoveResult ImageMetadataRemoveService::removeFromFile(const QStri
 
         const QByteArray bytes = pngOutput ? RasterEncoder::png(image, 6, icc)
                                            : RasterEncoder::jpeg(image, std::clamp(quality, 1, 100), icc);
-        const QString written = SafeOutputFile::writeBytes(QDir(outputDir).filePath(name), bytes);
+        const QString written = SafeOutputFile::writeBytes(outputFolder, QDir(outputDir).filePath(name), bytes);
         return ImageMetadataRemoveResult::written(written, image.width(), image.height());
     } catch (const AppException &error) {
         return ImageMetadataRemoveResult::failure(error.message());

@@ -5,6 +5,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
+
+class OutputFolder;
+
 class QImage;
 
 struct ImageMetadataRemoveRequest
@@ -14,6 +18,8 @@ struct ImageMetadataRemoveRequest
     bool keepOrientation = false;
     QString outputDir;
     QString suffix;
+    // The batch's own folder when it is outputDir; null: none.
+    std::shared_ptr<const OutputFolder> outputFolder;
 };
 
 // Writes a copy of a JPEG, PNG or WebP picture without its metadata by
@@ -30,7 +36,8 @@ public:
     QCoro::Task<ImageMetadataRemoveResult> remove(ImageMetadataRemoveRequest request, CancelToken cancel) const;
     // The blocking work: thread-safe, never throws (a failure is a record).
     static ImageMetadataRemoveResult removeFromFile(const QString &inputPath, int quality, bool keepOrientation,
-                                                    const QString &outputDir, const QString &suffix);
+                                                    const QString &outputDir, const QString &suffix,
+                                                    const std::shared_ptr<const OutputFolder> &outputFolder = {});
     static QImage applyOrientation(const QImage &image, int orientation);
 
 private:

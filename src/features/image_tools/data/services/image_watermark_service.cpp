@@ -25,10 +25,11 @@ const TaggedLogger &logger()
 }
 
 QString writeEncoded(const RasterImage &image, const QString &inputPath, const std::optional<QString> &outputPath,
-                     const QString &suffix)
+                     const QString &suffix, const std::shared_ptr<const OutputFolder> &outputFolder)
 {
     const EncodedImageOutput encoded = ImageOutputEncoder::encode(image, inputPath, outputPath, 90);
-    return SafeOutputFile::writeBytes(encoded.resolvePath(suffix, inputPath, outputPath), encoded.bytes());
+    return SafeOutputFile::writeBytes(outputFolder, encoded.resolvePath(suffix, inputPath, outputPath),
+                                      encoded.bytes());
 }
 
 } // namespace
@@ -156,9 +157,9 @@ QCoro::Task<ImageWatermarkResult> ImageWatermarkService::addWatermark(ImageWater
         const ImageWatermarkRequest &r = request;
         return image_tool_operation::thrownOnFailure(
             r.watermarkPath ? writeImageWatermark(r.inputPath, *r.watermarkPath, r.scale, r.opacity, r.position,
-                                                  r.marginX, r.marginY, r.outputPath, r.suffix)
+                                                  r.marginX, r.marginY, r.outputPath, r.suffix, r.outputFolder)
                             : writeTextWatermark(r.inputPath, r.text, r.argb, r.fontSize, r.position, r.marginX,
-                                                 r.marginY, r.shadow, r.outputPath, r.suffix));
+                                                 r.marginY, r.shadow, r.outputPath, r.suffix, r.outputFolder));
     });
     co_return co_await work;
 }
@@ -167,7 +168,8 @@ ImageWatermarkResult ImageWatermarkService::writeTextWatermark(const QString &in
                                                                quint32 argb, int fontSize, WatermarkPosition position,
                                                                int marginX, int marginY, bool shadow,
                                                                const std::optional<QString> &outputPath,
-                                                               const QString &suffix)
+                                                               const QString &suffix,
+                                                               const std::shared_ptr<const OutputFolder> &outputFolder)
 {
     const TaggedLogger &log = logger();
     log.i(QStringLiteral("=== 开始添加文字水印 ==="));
@@ -210,8 +212,8 @@ ImageWatermarkResult ImageWatermarkService::writeTextWatermark(const QString &in
             if (std::optional<JpegRecode::Result> recoded = JpegRecode::recode(input, request)) {
                 const std::optional<EncodedImageOutput> encoded =
                     ImageOutputEncoder::asJpeg(std::move(recoded->bytes), inputPath, outputPath);
-                const QString written =
-                    SafeOutputFile::writeBytes(encoded->resolvePath(suffix, inputPath, outputPath), encoded->bytes());
+                const QString written = SafeOutputFile::writeBytes(
+                    outputFolder, encoded->resolvePath(suffix, inputPath, outputPath), encoded->bytes());
                 log.i(QStringLiteral("=== 文字水印添加成功: ") + written + QStringLiteral(" ==="));
                 return ImageWatermarkResult::written(written);
             }
@@ -234,7 +236,7 @@ ImageWatermarkResult ImageWatermarkService::writeTextWatermark(const QString &in
 
         draw(image);
 
-        const QString written = writeEncoded(*decoded, inputPath, outputPath, suffix);
+        const QString written = writeEncoded(*decoded, inputPath, outputPath, suffix, outputFolder);
         log.i(QStringLiteral("=== 文字水印添加成功: ") + written + QStringLiteral(" ==="));
         return ImageWatermarkResult::written(written);
     } catch (...) {
@@ -247,7 +249,8 @@ ImageWatermarkResult ImageWatermarkService::writeImageWatermark(const QString &i
                                                                 double scale, double opacity,
                                                                 WatermarkPosition position, int marginX, int marginY,
                                                                 const std::optional<QString> &outputPath,
-                                                                const QString &suffix)
+                                                                const QString &suffix,
+                                                                const std::shared_ptr<const OutputFolder> &outputFolder)
 {
     try {
         if (!ImageServiceSupport::inputFileExists(inputPath))
@@ -286,7 +289,7 @@ ImageWatermarkResult ImageWatermarkService::writeImageWatermark(const QString &i
                 painter.drawImage(QPoint(at.x, at.y), scaled);
             }
         }
-        return ImageWatermarkResult::written(writeEncoded(*main, inputPath, outputPath, suffix));
+        return ImageWatermarkResult::written(writeEncoded(*main, inputPath, outputPath, suffix, outputFolder));
     } catch (...) {
         return ImageWatermarkResult::failure(ImageServiceSupport::failureText(std::current_exception()));
     }

@@ -9,7 +9,10 @@
 #include <QtCore/QSize>
 #include <QtGui/QImage>
 
+#include <memory>
 #include <optional>
+
+class OutputFolder;
 
 // One mark on one picture: a picture mark when watermarkPath is set,
 // otherwise the text mark.
@@ -28,6 +31,8 @@ struct ImageWatermarkRequest
     std::optional<QString> watermarkPath;
     double scale = 0.2;
     double opacity = 1.0;
+    // A batch's own folder, which outputPath is in; null: none.
+    std::shared_ptr<const OutputFolder> outputFolder;
 };
 
 // Puts a text or picture mark on one image and writes it as a new file.
@@ -47,12 +52,14 @@ public:
     static ImageWatermarkResult writeTextWatermark(const QString &inputPath, const QString &text, quint32 argb,
                                                    int fontSize, WatermarkPosition position, int marginX, int marginY,
                                                    bool shadow, const std::optional<QString> &outputPath,
-                                                   const QString &suffix);
+                                                   const QString &suffix,
+                                                   const std::shared_ptr<const OutputFolder> &outputFolder = {});
     // scale: the mark's width as a fraction of the main picture's width.
     static ImageWatermarkResult writeImageWatermark(const QString &inputPath, const QString &watermarkPath,
                                                     double scale, double opacity, WatermarkPosition position,
                                                     int marginX, int marginY, const std::optional<QString> &outputPath,
-                                                    const QString &suffix);
+                                                    const QString &suffix,
+                                                    const std::shared_ptr<const OutputFolder> &outputFolder = {});
 
     // The built-in font size (14, 24 or 48) for a requested size.
     static int fontPixelSize(int fontSize);

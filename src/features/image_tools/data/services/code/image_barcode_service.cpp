@@ -49,7 +49,7 @@ QCoro::Task<QString> ImageBarcodeService::writeBarcode(ImageBarcodeRequest reque
         const QByteArray bytes = renderBarcode(request.data, request.type, request.width, request.height,
                                                request.foregroundColor, request.backgroundColor, request.showText,
                                                request.format);
-        return SafeOutputFile::writeBytes(request.outputPath, bytes);
+        return SafeOutputFile::writeBytes(request.outputFolder, request.outputPath, bytes);
     });
     co_return co_await work;
 }

@@ -8,6 +8,10 @@
 #include <QtCore/QList>
 #include <QtCore/QRect>
 #include <QtCore/QString>
+
+#include <memory>
+
+class OutputFolder;
 #include <QtGui/QColor>
 
 struct ImageBarcodeRequest
@@ -21,6 +25,8 @@ struct ImageBarcodeRequest
     bool showText = true;
     QString format;
     QString outputPath;
+    // A batch's own folder, which outputPath is in; null: none.
+    std::shared_ptr<const OutputFolder> outputFolder;
 };
 
 // Draws a linear barcode, optionally captioned. Raises on content the

@@ -203,7 +203,7 @@ QCoro::Task<QString> ImageQrcodeRenderService::writeQRCode(ImageQRCodeRenderRequ
     auto work = runInBackground([request] {
         return renderFile(request.content, request.size, request.errorCorrectionLevel, request.foregroundColor,
                           request.backgroundColor, request.format, request.logoPath, request.logoSizeRatio,
-                          request.outputPath);
+                          request.outputPath, request.outputFolder);
     });
     co_return co_await work;
 }
@@ -211,9 +211,10 @@ QCoro::Task<QString> ImageQrcodeRenderService::writeQRCode(ImageQRCodeRenderRequ
 QString ImageQrcodeRenderService::renderFile(const QString &content, int size, const QString &errorCorrectionLevel,
                                              const QColor &foregroundColor, const QColor &backgroundColor,
                                              const QString &format, const std::optional<QString> &logoPath,
-                                             double logoSizeRatio, const QString &outputPath)
+                                             double logoSizeRatio, const QString &outputPath,
+                                             const std::shared_ptr<const OutputFolder> &outputFolder)
 {
     const QByteArray bytes = renderBytes(content, size, errorCorrectionLevel, foregroundColor, backgroundColor, format,
                                          logoPath, logoSizeRatio);
-    return SafeOutputFile::writeBytes(outputPath, bytes);
+    return SafeOutputFile::writeBytes(outputFolder, outputPath, bytes);
 }

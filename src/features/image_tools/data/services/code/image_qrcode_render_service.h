@@ -8,10 +8,12 @@
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class CodeMatrix;
+class OutputFolder;
 
 struct ImageQRCodeRenderRequest
 {
@@ -24,6 +26,8 @@ struct ImageQRCodeRenderRequest
     std::optional<QString> logoPath;
     double logoSizeRatio = 0.2;
     QString outputPath;
+    // A batch's own folder, which outputPath is in; null: none.
+    std::shared_ptr<const OutputFolder> outputFolder;
 };
 
 // Draws a QR code with a quiet margin and an optional centred logo.
@@ -45,7 +49,8 @@ public:
     // Writes through SafeOutputFile; answers the path written.
     static QString renderFile(const QString &content, int size, const QString &errorCorrectionLevel,
                               const QColor &foregroundColor, const QColor &backgroundColor, const QString &format,
-                              const std::optional<QString> &logoPath, double logoSizeRatio, const QString &outputPath);
+                              const std::optional<QString> &logoPath, double logoSizeRatio, const QString &outputPath,
+                              const std::shared_ptr<const OutputFolder> &outputFolder = {});
 
     // 20 px, at most a third of the side.
     static int marginFor(int size);

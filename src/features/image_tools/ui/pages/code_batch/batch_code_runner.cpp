@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/file/lite_output_file_target.h"
 #include "core/state/providers.h"
+#include "core/widgets/tools/batch_output_folder.h"
 #include "features/image_tools/data/services/code/batch_code_output_naming.h"
 #include "features/image_tools/data/services/image_tool_operation.h"
 #include "features/image_tools/ui/pages/image_qrcode/qrcode_texts.h"
@@ -107,16 +108,22 @@ QCoro::Task<> BatchCodeRunner::run(QStringList lines, QString outputDir, QString
         finish(folderError);
         co_return;
     }
+    // Made once: a folder that goes mid-run ends the run, never made again.
+    auto starting = BatchOutputFolder::start(outputDir);
+    const BatchOutputFolder runFolder = co_await starting;
+    if (!self)
+        co_return;
+    bool folderGone = false;
     const QString stem = QString::fromUtf8(m_texts.fallbackStem);
     const QStringList names = BatchCodeOutputNaming::uniqueFileNames(lines, extension, stem);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (qsizetype i = 0; i < lines.size() && !folderGone; ++i) {
         if (m_state.isCancelled)
             break;
         const QString path =
             QDir(outputDir).filePath(LiteOutputFileTarget::normalizeFileName(extension, stem, names.at(i)));
         const QString line = lines.at(i);
         // A failed line is counted and listed below.
-        auto step = image_tool_operation::outcomeOf(render(line, path));
+        auto step = image_tool_operation::outcomeOf(render(line, path, runFolder.folder()));
         const auto [written, failure] = co_await step;
         if (!self)
             co_return; // the page has gone: the files written stay
@@ -126,14 +133,32 @@ QCoro::Task<> BatchCodeRunner::run(QStringList lines, QString outputDir, QString
         } else {
             ++m_state.failedCount;
             m_state.failedItems.append(shortened(line));
+            auto looking = runFolder.gone();
+            folderGone = co_await looking;
+            if (!self)
+                co_return;
         }
         m_state.currentIndex = int(i) + 1;
         Q_EMIT changed();
     }
+    if (folderGone) {
+        // Files that went with the folder are not offered as written.
+        auto looking = BatchOutputFolder::lostOutputs(m_state.generatedFiles,
+                                                      [](const QString &path) { return std::optional<QString>(path); });
+        const QStringList lost = co_await looking;
+        if (!self)
+            co_return;
+        for (const QString &path : lost)
+            m_state.generatedFiles.removeAll(path);
+        m_state.failedCount += int(lost.size());
+        m_state.successCount = int(m_state.generatedFiles.size());
+        finish(runFolder.goneText(m_container), true);
+        co_return;
+    }
     finish(std::nullopt);
 }
 
-void BatchCodeRunner::finish(const std::optional<QString> &folderError)
+void BatchCodeRunner::finish(const std::optional<QString> &folderError, bool saysWhy)
 {
     m_loopRunning = false;
     const bool cancelled = m_state.isCancelled;
@@ -141,7 +166,9 @@ void BatchCodeRunner::finish(const std::optional<QString> &folderError)
     Q_EMIT changed();
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     const int written = int(m_state.generatedFiles.size());
-    if (folderError) {
+    if (folderError && saysWhy) {
+        feedback.localFailure(*folderError);
+    } else if (folderError) {
         feedback.localFailure(qrText(m_container, "image_tools.qrcode.feedback.save_failed", "保存失败: {error}",
                                      {{QStringLiteral("error"), *folderError}}));
     } else if (cancelled) {

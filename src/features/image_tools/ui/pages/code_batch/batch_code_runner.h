@@ -5,6 +5,9 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <memory>
+
+class OutputFolder;
 
 class ProviderContainer;
 
@@ -41,9 +44,10 @@ class BatchCodeRunner final : public QObject
     Q_DISABLE_COPY_MOVE(BatchCodeRunner)
 
 public:
-    // Renders line into the path asked for (a service operation) and answers
-    // the path written.
-    using RenderLine = std::function<QCoro::Task<QString>(QString line, QString path)>;
+    // Renders line into the path asked for (a service operation), written
+    // into the run's folder, and answers the path written.
+    using RenderLine =
+        std::function<QCoro::Task<QString>(QString line, QString path, std::shared_ptr<const OutputFolder> folder)>;
 
     BatchCodeRunner(ProviderContainer &container, BatchCodeTexts texts, QObject *parent = nullptr);
     ~BatchCodeRunner() override;
@@ -79,7 +83,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void finish(const std::optional<QString> &folderError);
+    // folderError: the folder failed; saysWhy: it is the whole notice.
+    void finish(const std::optional<QString> &folderError, bool saysWhy = false);
 
     ProviderContainer &m_container;
     BatchCodeTexts m_texts;

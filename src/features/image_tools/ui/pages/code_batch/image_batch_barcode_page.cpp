@@ -157,9 +157,9 @@ QCoro::Task<> ImageBatchBarcodePage::generateBatchBarcodes()
         [this] {
             const BarcodeSettingsState values = m_settings;
             const ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
-            auto render = [service, values](QString line, QString path) {
+            auto render = [service, values](QString line, QString path, std::shared_ptr<const OutputFolder> folder) {
                 return service->writeBarcode({line, values.type, values.width, values.height, values.foreground,
-                                              values.background, values.showText, values.format, path},
+                                              values.background, values.showText, values.format, path, folder},
                                              CancelToken());
             };
             return BatchCodeRunner::Job{values.outputDir, values.format, render};

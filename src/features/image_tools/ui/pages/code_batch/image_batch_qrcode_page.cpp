@@ -203,10 +203,10 @@ QCoro::Task<> ImageBatchQrcodePage::generateBatchQRCodes()
         [this] {
             const BatchQrcodeSettings values = m_settings;
             const ImageQrcodeRenderService *service = m_container.read(imageQrcodeRenderServiceProvider);
-            auto render = [service, values](QString line, QString path) {
+            auto render = [service, values](QString line, QString path, std::shared_ptr<const OutputFolder> folder) {
                 return service->writeQRCode({line, values.qrSize, values.errorCorrectionLevel, values.foregroundColor,
                                              values.backgroundColor, values.outputFormat, values.logoPath,
-                                             values.logoSize, path},
+                                             values.logoSize, path, folder},
                                             CancelToken());
             };
             return BatchCodeRunner::Job{values.outputDir, values.outputFormat, render};

@@ -18,6 +18,8 @@ struct BatchWatermarkFile
     int height = 0;
     Status status = Status::pending;
     std::optional<QString> error;
+    // The file the last run wrote for it.
+    std::optional<QString> outputPath;
 
     bool operator==(const BatchWatermarkFile &) const = default;
 };

@@ -8,6 +8,7 @@
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/tools/batch_output_folder.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
@@ -307,11 +308,19 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
     for (BatchWatermarkFile &file : m_files) {
         file.status = BatchWatermarkFile::Status::pending;
         file.error.reset();
+        file.outputPath.reset();
     }
     refresh(true);
+    // Made once: a folder that goes mid-run ends the run, never made again.
+    const bool custom = settings.outputMode == QLatin1String("custom") && !settings.outputDir.isEmpty();
+    auto starting = BatchOutputFolder::start(custom ? std::optional<QString>(settings.outputDir) : std::nullopt);
+    const BatchOutputFolder runFolder = co_await starting;
+    if (!self)
+        co_return;
+    bool folderGone = false;
 
     // The length is read again before each file: files added meanwhile are run too.
-    for (int i = 0; i < m_files.size(); ++i) {
+    for (int i = 0; i < m_files.size() && !folderGone; ++i) {
         if (m_cancelRequested)
             break;
         const QString path = m_files[i].path;
@@ -323,7 +332,9 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
             co_return;
         const std::optional<QString> output = WatermarkValues::outputPathFor(path, settings);
         const ImageWatermarkService *service = m_container.read(imageWatermarkServiceProvider);
-        auto work = service->addWatermark(WatermarkValues::watermarkRequest(path, output, settings), CancelToken());
+        ImageWatermarkRequest request = WatermarkValues::watermarkRequest(path, output, settings);
+        request.outputFolder = runFolder.folder();
+        auto work = service->addWatermark(request, CancelToken());
         auto ending = image_tool_operation::outcomeOf(std::move(work));
         const auto [result, thrown] = co_await ending;
         const std::optional<QString> failure = thrown ? std::optional<QString>(imageLoadErrorText(thrown))
@@ -336,8 +347,10 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
         ++m_processed;
         if (result) {
             ++m_succeeded;
-            if (it != m_files.end())
+            if (it != m_files.end()) {
                 it->status = BatchWatermarkFile::Status::success;
+                it->outputPath = result->outputPath;
+            }
         } else {
             ++m_failed;
             const QString error = failure.value_or(QString());
@@ -351,16 +364,41 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
                 it->status = BatchWatermarkFile::Status::failed;
                 it->error = failure;
             }
+            auto looking = runFolder.gone();
+            folderGone = co_await looking;
+            if (!self)
+                co_return;
         }
         if (it != m_files.end())
             m_list->grid()->refreshCard(int(it - m_files.begin()));
         refreshBottomBar();
     }
+    if (folderGone) {
+        // Results that went with the folder are not offered as written.
+        auto looking =
+            BatchOutputFolder::lostOutputs(m_files, [](const BatchWatermarkFile &file) { return file.outputPath; });
+        const QStringList lost = co_await looking;
+        if (!self)
+            co_return;
+        const QString gone = runFolder.goneText(m_container);
+        for (BatchWatermarkFile &file : m_files) {
+            if (!file.outputPath || !lost.contains(*file.outputPath))
+                continue;
+            file.outputPath.reset();
+            file.status = BatchWatermarkFile::Status::failed;
+            file.error = gone;
+            m_failedItems << file.name + QStringLiteral(": ") + gone;
+            --m_succeeded;
+            ++m_failed;
+        }
+    }
     m_isProcessing = false;
     refresh(true);
 
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
-    if (m_cancelRequested) {
+    if (folderGone) {
+        feedback.localFailure(runFolder.goneText(m_container));
+    } else if (m_cancelRequested) {
         warn(QStringLiteral("image_tools.batch_watermark.cancelled"),
              QStringLiteral("已取消批量水印，已处理 {count} 个文件"), {{QStringLiteral("count"), m_processed}});
     } else if (m_succeeded > 0) {

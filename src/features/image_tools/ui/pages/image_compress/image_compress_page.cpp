@@ -12,6 +12,7 @@
 #include "core/state/providers.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/batch_output_folder.h"
 #include "core/widgets/tools/file_drop_area.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
@@ -367,9 +368,15 @@ QCoro::Task<> ImageCompressPage::startCompress()
                                                   && !m_settings.outputDir.isEmpty()
                                               ? std::optional<QString>(m_settings.outputDir)
                                               : std::nullopt;
+    // Made once: a folder that goes mid-run ends the run, never made again.
+    auto starting = BatchOutputFolder::start(runDir);
+    const BatchOutputFolder runFolder = co_await starting;
+    if (!self)
+        co_return;
     int successes = 0;
     int failures = 0;
-    for (int i = 0; i < m_files.size() && !m_cancelRequested; ++i) {
+    bool folderGone = false;
+    for (int i = 0; i < m_files.size() && !m_cancelRequested && !folderGone; ++i) {
         const QString path = m_files[i].path;
         m_files[i] = m_files[i].copyWith({.status = CompressStatus::processing, .progress = 30});
         refreshTile(i);
@@ -383,8 +390,9 @@ QCoro::Task<> ImageCompressPage::startCompress()
                                                                      : std::nullopt;
         const QString suffix = m_settings.suffix;
         const ImageCompressService *service = m_container.read(imageCompressServiceProvider);
-        const ImageCompressRequest request =
+        ImageCompressRequest request =
             CompressActions::compressRequest(path, quality, maxWidth, maxHeight, runDir, suffix);
+        request.outputFolder = runFolder.folder();
         auto work = service->compress(request, CancelToken());
         auto ending = image_tool_operation::outcomeOf(std::move(work));
         const auto [result, failure] = co_await ending;
@@ -409,8 +417,33 @@ QCoro::Task<> ImageCompressPage::startCompress()
             m_failedItems << m_files[index].name + QStringLiteral(": ") + error;
             m_files[index] = m_files[index].copyWith({.status = CompressStatus::failed, .progress = 0, .error = error});
             ++failures;
+            auto looking = runFolder.gone();
+            folderGone = co_await looking;
+            if (!self)
+                co_return;
         }
         refreshTile(index);
+    }
+    if (folderGone) {
+        // Results that went with the folder are not offered as written.
+        auto looking = BatchOutputFolder::lostOutputs(m_files, [](const CompressFile &file) {
+            return file.status == CompressStatus::completed ? file.outputPath : std::nullopt;
+        });
+        const QStringList lost = co_await looking;
+        if (!self)
+            co_return;
+        const QString gone = runFolder.goneText(m_container);
+        for (CompressFile &file : m_files) {
+            if (file.status != CompressStatus::completed || !lost.contains(file.outputPath.value_or(QString())))
+                continue;
+            m_failedItems << file.name + QStringLiteral(": ") + gone;
+            CompressFile lost = file.fresh();
+            lost.status = CompressStatus::failed;
+            lost.error = gone;
+            file = lost;
+            --successes;
+            ++failures;
+        }
     }
     m_isProcessing = false;
     m_showResults = true;
@@ -419,7 +452,9 @@ QCoro::Task<> ImageCompressPage::startCompress()
 
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
     const TrArgs counts{{QStringLiteral("success"), successes}, {QStringLiteral("failed"), failures}};
-    if (m_cancelRequested) {
+    if (folderGone) {
+        feedback.localFailure(runFolder.goneText(m_container));
+    } else if (m_cancelRequested) {
         feedback.warning(i18n::tr(&m_container, QStringLiteral("image_tools.compress.cancelled"),
                                   QStringLiteral("已取消批量压缩，已完成 {success} 个文件"), counts));
     } else if (failures == 0) {

@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/raster/raster_decoder.h"
 #include "core/state/providers.h"
+#include "core/widgets/tools/batch_output_folder.h"
 #include "core/widgets/tools/image_folder_scanner.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
@@ -214,9 +215,18 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
         }
         return nullptr;
     };
+    const bool custom = m_outputMode == QLatin1String("custom") && !m_customOutputDir.isEmpty();
+    // Made once: a folder that goes mid-run ends the run, never made again.
+    auto starting = BatchOutputFolder::start(custom ? std::optional<QString>(m_customOutputDir) : std::nullopt);
+    const BatchOutputFolder runFolder = co_await starting;
+    if (!self)
+        co_return;
+    bool folderGone = false;
     for (const QString &path : batch) {
         if (!self)
             co_return;
+        if (folderGone)
+            break;
         if (MetadataFileItem *item = itemOf(path))
             item->status = MetadataProcessStatus::processing;
         refreshGrid();
@@ -227,7 +237,8 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
                                    : QFileInfo(path).absolutePath();
         const QString suffix = m_suffix;
         const ImageMetadataRemoveService *service = m_container.read(imageMetadataRemoveServiceProvider);
-        auto work = service->remove({path, quality, keep, folder, suffix}, CancelToken());
+        auto work = service->remove({path, quality, keep, folder, suffix, custom ? runFolder.folder() : nullptr},
+                                    CancelToken());
         auto ending = image_tool_operation::outcomeOf(std::move(work));
         const auto [result, failure] = co_await ending; // a failure counts as failed below
         if (!self)
@@ -243,9 +254,33 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
             ++m_failedCount;
             if (item)
                 item->status = MetadataProcessStatus::failed;
+            auto looking = runFolder.gone();
+            folderGone = co_await looking;
+            if (!self)
+                co_return;
         }
         ++m_processedCount;
         refresh();
+    }
+    if (folderGone) {
+        // Results that went with the folder are not offered as written.
+        auto looking =
+            BatchOutputFolder::lostOutputs(m_files, [](const MetadataFileItem &item) { return item.outputPath; });
+        const QStringList lost = co_await looking;
+        if (!self)
+            co_return;
+        for (MetadataFileItem &item : m_files) {
+            if (!item.outputPath || !lost.contains(*item.outputPath))
+                continue;
+            item.outputPath.reset();
+            item.status = MetadataProcessStatus::failed;
+            --m_successCount;
+            ++m_failedCount;
+        }
+        m_isProcessing = false;
+        refresh();
+        m_container.notifier(appFeedbackProvider).localFailure(runFolder.goneText(m_container));
+        co_return;
     }
     m_isProcessing = false;
     refresh();

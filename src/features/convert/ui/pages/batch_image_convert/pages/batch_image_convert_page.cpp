@@ -12,6 +12,7 @@
 #include "core/utils/file_utils_providers.h"
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/batch_output_folder.h"
 #include "core/widgets/tools/file_drop_area.h"
 #include "core/widgets/tools/image_folder_scanner.h"
 #include "core/widgets/tools/tool_layout.h"
@@ -257,17 +258,19 @@ QCoro::Task<> BatchImageConvertPage::start()
     setResultShown(false);
     m_model->resetAll();
     refresh();
+    // Made once: a folder that goes mid-run ends the run, never made again.
+    BatchOutputFolder runFolder;
+    bool folderGone = false;
     try {
-        auto prepare = runInBackground([folder] {
-            if (!QDir().mkpath(folder))
-                throw FileSystemError(QStringLiteral("无法创建输出目录"), folder);
-        });
-        co_await prepare;
+        auto starting = BatchOutputFolder::start(folder);
+        runFolder = co_await starting;
         if (!self)
             co_return;
+        if (!runFolder.folder())
+            throw FileSystemError(QStringLiteral("无法创建输出目录"), folder);
         const QString extension = m_policy.outputExtension(m_target);
         const ImageConvertCoordinator *coordinator = m_container.read(imageConvertCoordinatorProvider);
-        for (int row = 0; row < m_model->rowCount(); ++row) {
+        for (int row = 0; row < m_model->rowCount() && !folderGone; ++row) {
             if (m_cancelling)
                 break;
             BatchImageFile entry = m_model->files().at(row);
@@ -283,14 +286,37 @@ QCoro::Task<> BatchImageConvertPage::start()
             Q_EMIT fileStarted(row);
             if (!self)
                 co_return;
-            auto work =
-                coordinator->convert(ImageConvertRequest{input, lossless, output, quality, target}, CancelToken());
+            auto work = coordinator->convert(
+                ImageConvertRequest{input, lossless, output, quality, target, runFolder.folder()}, CancelToken());
             const ImageConvertResult result = co_await work;
             if (!self)
                 co_return;
             entry.status = result.success ? BatchImageStatus::completed : BatchImageStatus::failed;
             entry.outputPath = result.success ? result.outputPath : std::nullopt;
             m_model->setEntry(row, entry);
+            if (!result.success) {
+                auto looking = runFolder.gone();
+                folderGone = co_await looking;
+                if (!self)
+                    co_return;
+            }
+        }
+        if (folderGone) {
+            // Results that went with the folder are not offered as written.
+            auto looking = BatchOutputFolder::lostOutputs(m_model->files(), [](const BatchImageFile &file) {
+                return file.status == BatchImageStatus::completed ? file.outputPath : std::nullopt;
+            });
+            const QStringList lost = co_await looking;
+            if (!self)
+                co_return;
+            for (int row = 0; row < m_model->rowCount(); ++row) {
+                BatchImageFile file = m_model->files().at(row);
+                if (file.status != BatchImageStatus::completed || !lost.contains(file.outputPath.value_or(QString())))
+                    continue;
+                file.status = BatchImageStatus::failed;
+                file.outputPath.reset();
+                m_model->setEntry(row, file);
+            }
         }
     } catch (...) {
         if (self) {
@@ -304,7 +330,9 @@ QCoro::Task<> BatchImageConvertPage::start()
     const int failed = m_model->count(BatchImageStatus::failed);
     const TrArgs counts{{QStringLiteral("completed"), completed}, {QStringLiteral("failed"), failed}};
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
-    if (m_cancelling) {
+    if (folderGone) {
+        feedback.localFailure(runFolder.goneText(m_container));
+    } else if (m_cancelling) {
         feedback.warning(i18n::tr(&m_container, QStringLiteral("feedback.batch_cancelled"),
                                   QStringLiteral("已取消批量转换，完成 {completed} 个文件"), counts));
     } else if (failed == 0) {
