@@ -459,6 +459,7 @@ private Q_SLOTS:
     void featureShape_data();
     void featureShape();
     void sourceTreeFeaturesKeepTheirShape();
+    void automationKeysLiveInTheTable();
 };
 
 void TestLayerIncludes::layerOfPath_data()
@@ -885,6 +886,222 @@ void TestLayerIncludes::sourceTreeFeaturesKeepTheirShape()
     for (const QString &finding : found)
         qWarning().noquote() << finding;
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 findings, listed above").arg(found.size())));
+}
+
+namespace {
+
+// One string literal of a C++ source: where it starts and ends, and its text
+// as written (escapes kept).
+struct AutomationKeyLiteral
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString text;
+};
+
+// The string literals of source, raw ones included; comments and character
+// literals are skipped.
+QList<AutomationKeyLiteral> automationKeyLiterals(const QString &source)
+{
+    QList<AutomationKeyLiteral> literals;
+    const qsizetype n = source.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = source[i];
+        if (c == QLatin1Char('/') && i + 1 < n && source[i + 1] == QLatin1Char('/')) {
+            const qsizetype eol = source.indexOf(QLatin1Char('\n'), i);
+            i = eol < 0 ? n : eol;
+        } else if (c == QLatin1Char('/') && i + 1 < n && source[i + 1] == QLatin1Char('*')) {
+            const qsizetype close = source.indexOf(QStringLiteral("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+        } else if (c == QLatin1Char('\'')) {
+            // A digit separator (1'000) is no character literal.
+            if (i > 0 && source[i - 1].isLetterOrNumber() && source[i - 1] != QLatin1Char('u')
+                && source[i - 1] != QLatin1Char('U') && source[i - 1] != QLatin1Char('L')) {
+                ++i;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && source[j] != QLatin1Char('\''))
+                j += source[j] == QLatin1Char('\\') ? 2 : 1;
+            i = j + 1;
+        } else if (c == QLatin1Char('"')) {
+            if (i > 0 && source[i - 1] == QLatin1Char('R')) {
+                const qsizetype open = source.indexOf(QLatin1Char('('), i);
+                const QString close = QLatin1Char(')') + source.mid(i + 1, open - i - 1) + QLatin1Char('"');
+                const qsizetype end = source.indexOf(close, open);
+                if (open < 0 || end < 0)
+                    break;
+                literals.append({i, end + close.size(), source.mid(open + 1, end - open - 1)});
+                i = end + close.size();
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && source[j] != QLatin1Char('"'))
+                j += source[j] == QLatin1Char('\\') ? 2 : 1;
+            literals.append({i, j + 1, source.mid(i + 1, j - i - 1)});
+            i = j + 1;
+        } else {
+            ++i;
+        }
+    }
+    return literals;
+}
+
+// The keys of the table (the X(name, "key") lines of the files in keysDir),
+// key → name.
+QHash<QString, QString> automationKeyTable(const QString &keysDir)
+{
+    static const QRegularExpression entry(QStringLiteral(R"re(\bX\(\s*(\w+)\s*,\s*"([^"\\]*)"\s*\))re"));
+    QHash<QString, QString> table;
+    QDirIterator it(keysDir, {QStringLiteral("*.h")}, QDir::Files);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto m = entry.globalMatch(text); m.hasNext();) {
+            const auto match = m.next();
+            table.insert(match.captured(2), match.captured(1));
+        }
+    }
+    return table;
+}
+
+// Findings of one source (path relative to the project): a literal that is a
+// key of the table, and a literal that is the whole name given to
+// setObjectName, findChild or findChildren. A key of one lower-case word
+// ("delete", "page") is also an ordinary word (an icon, an action's id) and a
+// dotted one reads like a translation key: only their uses as a name count.
+// A test row's or column's name is a name of its own.
+QStringList automationKeyFindingsIn(const QString &path, const QString &source, const QHash<QString, QString> &table)
+{
+    static const QRegularExpression oneWord(QStringLiteral("^[a-z][a-z0-9]*$"));
+    static const QRegularExpression testName(QStringLiteral(R"(QTest::(newRow|addColumn\s*<[^<>;]*>)\s*\(\s*$)"));
+    static const QRegularExpression nameTaker(QStringLiteral(
+        R"((setObjectName|findChildren\s*<[^;()]*?>|findChild\s*<[^;()]*?>)\s*\(\s*)"
+        R"(((QStringLiteral|QLatin1String|QLatin1StringView|QString::fromLatin1|QString::fromUtf8|QString)\s*\(\s*)?$)"));
+    static const QRegularExpression wrapperClose(QStringLiteral(R"(^\s*\))"));
+    static const QRegularExpression nameEnd(QStringLiteral(R"(^\s*[,)])"));
+    QStringList found;
+    for (const AutomationKeyLiteral &literal : automationKeyLiterals(source)) {
+        const QString before = source.mid(qMax<qsizetype>(0, literal.start - 160), qMin<qsizetype>(160, literal.start));
+        const int line = int(source.left(literal.start).count(QLatin1Char('\n'))) + 1;
+        const QRegularExpressionMatch taker = nameTaker.match(before);
+        if (taker.hasMatch()) {
+            QString after = source.mid(literal.end, 40);
+            if (!taker.captured(3).isEmpty()) {
+                const QRegularExpressionMatch close = wrapperClose.match(after);
+                after = close.hasMatch() ? after.mid(close.capturedLength()) : QString();
+            }
+            if (nameEnd.match(after).hasMatch()) {
+                found << QStringLiteral("%1:%2 names a control by the literal \"%3\"")
+                             .arg(path)
+                             .arg(line)
+                             .arg(literal.text);
+                continue;
+            }
+        }
+        const auto key = table.constFind(literal.text);
+        if (key == table.cend() || oneWord.match(literal.text).hasMatch() || literal.text.contains(QLatin1Char('.'))
+            || testName.match(before).hasMatch())
+            continue;
+        found << QStringLiteral("%1:%2 writes the key \"%3\": MCPDebugKeys::%4()")
+                     .arg(path)
+                     .arg(line)
+                     .arg(literal.text, *key);
+    }
+    return found;
+}
+
+// Every finding in the .h and .cpp files of src/ and tests/ below root, the
+// table's own folder (src/core/debug/keys) aside; *files counts the files read.
+QStringList automationKeyFindings(const QString &root, int *files)
+{
+    const QString keysDir = root + QStringLiteral("/src/core/debug/keys");
+    const QHash<QString, QString> table = automationKeyTable(keysDir);
+    QStringList found;
+    *files = 0;
+    for (const QString &folder : {QStringLiteral("src"), QStringLiteral("tests")}) {
+        const QString top = root + QLatin1Char('/') + folder;
+        for (const QString &path : layerIncludeSources(top)) {
+            if (folder == QLatin1String("src") && path.startsWith(QLatin1String("core/debug/keys/")))
+                continue;
+            QFile file(top + QLatin1Char('/') + path);
+            if (!file.open(QIODevice::ReadOnly))
+                return {QStringLiteral("cannot read %1/%2").arg(folder, path)};
+            ++*files;
+            found << automationKeyFindingsIn(folder + QLatin1Char('/') + path, QString::fromUtf8(file.readAll()),
+                                             table);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// Controls are found by keys from one table (core/debug/keys), so a key is
+// spelled once: a literal at a widget or a test is refused.
+void TestLayerIncludes::automationKeysLiveInTheTable()
+{
+    struct Planted
+    {
+        const char *text;
+        QStringList found;
+    };
+    const Planted planted[] = {
+        {R"(b->setObjectName(QStringLiteral("any_name"));)",
+         {QStringLiteral("src/a.cpp:1 names a control by the literal \"any_name\"")}},
+        {"\n\nw->setObjectName(\"bare\");\nw->setObjectName( QLatin1String( \"wrapped\" ) );",
+         {QStringLiteral("src/a.cpp:3 names a control by the literal \"bare\""),
+          QStringLiteral("src/a.cpp:4 names a control by the literal \"wrapped\"")}},
+        {R"(p->findChild<QPushButton *>("x")->click(); p->findChildren<QLabel *>(QStringLiteral("y"), Qt::FindDirectChildrenOnly);)",
+         {QStringLiteral("src/a.cpp:1 names a control by the literal \"x\""),
+          QStringLiteral("src/a.cpp:1 names a control by the literal \"y\"")}},
+        {R"(const QStringList names{QStringLiteral("planted_save_button"), "planted_title"};)",
+         {QStringLiteral("src/a.cpp:1 writes the key \"planted_save_button\": MCPDebugKeys::plantedSaveButton()"),
+          QStringLiteral("src/a.cpp:1 writes the key \"planted_title\": MCPDebugKeys::plantedTitle()")}},
+        {R"(b->setObjectName(QStringLiteral("delete")); icon(QStringLiteral("delete"));)",
+         {QStringLiteral("src/a.cpp:1 names a control by the literal \"delete\"")}},
+        {"// setObjectName(\"in_comment\") planted_save_button\n/* \"planted_title\" */ f(u'\"', 1'000);", {}},
+        {R"(QTest::addColumn<QString>("planted_title"); QTest::newRow("planted_save_button") << 1;)", {}},
+        {R"(tr(QStringLiteral("planted.title")); b->setObjectName(QStringLiteral("planted.title"));)",
+         {QStringLiteral("src/a.cpp:1 names a control by the literal \"planted.title\"")}},
+        // A later call's argument is no name given to the control found.
+        {"QCOMPARE(p.findChild<Panel *>(MCPDebugKeys::plantedTitle())->id(),\n"
+         "         std::optional<QString>(QStringLiteral(\"r-7\")));",
+         {}},
+        {R"(b->setObjectName(QStringLiteral("row_") + id); b->setObjectName(QStringLiteral("n_%1").arg(i));)", {}},
+        {R"(b->setObjectName(MCPDebugKeys::plantedSaveButton()); f(QStringLiteral("planted_save_button_hint"));)", {}},
+        {"const char *t = \"a \\\" b\"; g(R\"(planted_title)\");",
+         {QStringLiteral("src/a.cpp:1 writes the key \"planted_title\": MCPDebugKeys::plantedTitle()")}},
+    };
+    for (const Planted &each : planted) {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        writeLayerIncludeFile(root.path(), QStringLiteral("src/core/debug/keys/planted.h"),
+                              "#define MCP_DEBUG_KEYS_PLANTED(X) \\\n"
+                              "    X(deleteKey, \"delete\") \\\n"
+                              "    X(plantedSaveButton, \"planted_save_button\") \\\n"
+                              "    X(plantedDottedTitle, \"planted.title\") \\\n"
+                              "    X(plantedTitle, \"planted_title\") \\\n"
+                              "    /* end */\n");
+        writeLayerIncludeFile(root.path(), QStringLiteral("src/a.cpp"), each.text);
+        writeLayerIncludeFile(root.path(), QStringLiteral("tests/t.cpp"), "f(QStringLiteral(\"delete\"));\n");
+        int files = 0;
+        QCOMPARE(automationKeyFindings(root.path(), &files), each.found);
+        QCOMPARE(files, 2);
+    }
+
+    int files = 0;
+    const QString src = QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR);
+    const QStringList found = automationKeyFindings(QFileInfo(src).absolutePath(), &files);
+    QVERIFY2(files > 1500, qPrintable(QString::number(files)));
+    // One line each (file:line, the literal and the key to use instead): a
+    // long failure message alone would be cut short.
+    for (const QString &finding : found)
+        qWarning().noquote() << finding;
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 literal keys, listed above").arg(found.size())));
 }
 
 APP_TEST(TestLayerIncludes)
