@@ -11,6 +11,7 @@
 #include <QtCore/QTextStream>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <optional>
 
 // Every layer of src/ is one top folder. A file includes headers of its own
@@ -460,6 +461,7 @@ private Q_SLOTS:
     void featureShape();
     void sourceTreeFeaturesKeepTheirShape();
     void automationKeysLiveInTheTable();
+    void docsNameRegisteredChecks();
 };
 
 void TestLayerIncludes::layerOfPath_data()
@@ -900,20 +902,32 @@ struct AutomationKeyLiteral
 };
 
 // The string literals of source, raw ones included; comments and character
-// literals are skipped.
-QList<AutomationKeyLiteral> automationKeyLiterals(const QString &source)
+// literals are skipped. code, when given, gets the source with comments and
+// literals blanked (line breaks kept), so what is left is code alone.
+QList<AutomationKeyLiteral> automationKeyLiterals(const QString &source, QString *code = nullptr)
 {
     QList<AutomationKeyLiteral> literals;
     const qsizetype n = source.size();
+    if (code)
+        *code = source;
+    const auto blank = [code, n](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; code && k < std::min(to, n); ++k) {
+            if ((*code)[k] != QLatin1Char('\n'))
+                (*code)[k] = QLatin1Char(' ');
+        }
+    };
     qsizetype i = 0;
     while (i < n) {
+        const qsizetype from = i;
         const QChar c = source[i];
         if (c == QLatin1Char('/') && i + 1 < n && source[i + 1] == QLatin1Char('/')) {
             const qsizetype eol = source.indexOf(QLatin1Char('\n'), i);
             i = eol < 0 ? n : eol;
+            blank(from, i);
         } else if (c == QLatin1Char('/') && i + 1 < n && source[i + 1] == QLatin1Char('*')) {
             const qsizetype close = source.indexOf(QStringLiteral("*/"), i + 2);
             i = close < 0 ? n : close + 2;
+            blank(from, i);
         } else if (c == QLatin1Char('\'')) {
             // A digit separator (1'000) is no character literal.
             if (i > 0 && source[i - 1].isLetterOrNumber() && source[i - 1] != QLatin1Char('u')
@@ -925,6 +939,7 @@ QList<AutomationKeyLiteral> automationKeyLiterals(const QString &source)
             while (j < n && source[j] != QLatin1Char('\''))
                 j += source[j] == QLatin1Char('\\') ? 2 : 1;
             i = j + 1;
+            blank(from, i);
         } else if (c == QLatin1Char('"')) {
             if (i > 0 && source[i - 1] == QLatin1Char('R')) {
                 const qsizetype open = source.indexOf(QLatin1Char('('), i);
@@ -934,6 +949,7 @@ QList<AutomationKeyLiteral> automationKeyLiterals(const QString &source)
                     break;
                 literals.append({i, end + close.size(), source.mid(open + 1, end - open - 1)});
                 i = end + close.size();
+                blank(from, i);
                 continue;
             }
             qsizetype j = i + 1;
@@ -941,6 +957,7 @@ QList<AutomationKeyLiteral> automationKeyLiterals(const QString &source)
                 j += source[j] == QLatin1Char('\\') ? 2 : 1;
             literals.append({i, j + 1, source.mid(i + 1, j - i - 1)});
             i = j + 1;
+            blank(from, i);
         } else {
             ++i;
         }
@@ -1102,6 +1119,203 @@ void TestLayerIncludes::automationKeysLiveInTheTable()
     for (const QString &finding : found)
         qWarning().noquote() << finding;
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 literal keys, listed above").arg(found.size())));
+}
+
+namespace {
+
+// The private slots of each test class defined in code (comments and
+// literals blanked): the void functions declared at the class's own level in
+// a "private slots:" or "private Q_SLOTS:" section. Class → slots.
+QHash<QString, QSet<QString>> namedCheckSlots(const QString &code)
+{
+    static const QRegularExpression head(QStringLiteral(R"(\bclass\s+(Test\w+)\b[^;{]*\{)"));
+    static const QRegularExpression access(QStringLiteral(R"(\b(public|protected|private)\s*(\w+\s*)?:(?!:))"));
+    static const QRegularExpression slot(QStringLiteral(R"(\bvoid\s+(\w+)\s*\()"));
+    QHash<QString, QSet<QString>> classes;
+    for (auto m = head.globalMatch(code); m.hasNext();) {
+        const auto match = m.next();
+        // The class's own level: what nested braces hold is blanked.
+        QString level;
+        int depth = 1;
+        for (qsizetype k = match.capturedEnd(); k < code.size() && depth > 0; ++k) {
+            const QChar c = code[k];
+            depth += c == QLatin1Char('{') ? 1 : c == QLatin1Char('}') ? -1 : 0;
+            level += depth == 1 && c != QLatin1Char('}') ? c : QLatin1Char(' ');
+        }
+        QSet<QString> &slots = classes[match.captured(1)];
+        bool inSlots = false;
+        qsizetype at = 0;
+        for (auto a = access.globalMatch(level);;) {
+            const bool more = a.hasNext();
+            const auto section = more ? a.next() : QRegularExpressionMatch();
+            const qsizetype end = more ? section.capturedStart() : level.size();
+            if (inSlots) {
+                for (auto s = slot.globalMatch(level.mid(at, end - at)); s.hasNext();)
+                    slots.insert(s.next().captured(1));
+            }
+            if (!more)
+                break;
+            const QString kind = section.captured(2).trimmed();
+            inSlots = section.captured(1) == u"private" && (kind == u"slots" || kind == u"Q_SLOTS");
+            at = section.capturedEnd();
+        }
+    }
+    return classes;
+}
+
+// The .cpp files below testsDir that a CMakeLists.txt there lists (by a
+// path from its own folder), as paths relative to testsDir.
+QSet<QString> namedCheckBuiltSources(const QString &testsDir)
+{
+    static const QRegularExpression source(QStringLiteral(R"(([\w./+-]+\.cpp)\b)"));
+    QSet<QString> built;
+    QDirIterator it(testsDir, {QStringLiteral("CMakeLists.txt")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile list(it.next());
+        if (!list.open(QIODevice::ReadOnly))
+            continue;
+        const QString folder = QDir(testsDir).relativeFilePath(QFileInfo(list.fileName()).path());
+        for (auto m = source.globalMatch(QString::fromUtf8(list.readAll())); m.hasNext();)
+            built.insert(QDir::cleanPath(folder + QLatin1Char('/') + m.next().captured(1)));
+    }
+    return built;
+}
+
+// The test classes of the suite: those a built source under tests/ registers
+// with APP_TEST, each with its private slots.
+QHash<QString, QSet<QString>> namedCheckSuite(const QString &testsDir)
+{
+    static const QRegularExpression registration(QStringLiteral(R"(^APP_TEST\((\w+)\))"),
+                                                 QRegularExpression::MultilineOption);
+    const QSet<QString> built = namedCheckBuiltSources(testsDir);
+    QHash<QString, QSet<QString>> defined;
+    QSet<QString> registered;
+    for (const QString &path : layerIncludeSources(testsDir)) {
+        QFile file(testsDir + QLatin1Char('/') + path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QString code;
+        automationKeyLiterals(QString::fromUtf8(file.readAll()), &code);
+        const QHash<QString, QSet<QString>> classes = namedCheckSlots(code);
+        for (auto it = classes.cbegin(); it != classes.cend(); ++it)
+            defined[it.key()] += it.value();
+        for (auto m = registration.globalMatch(code); m.hasNext();) {
+            const QString name = m.next().captured(1);
+            if (built.contains(path))
+                registered.insert(name);
+        }
+    }
+    QHash<QString, QSet<QString>> suite;
+    for (const QString &name : registered)
+        suite.insert(name, defined.value(name));
+    return suite;
+}
+
+// The documents that name checks: the .md files of docs/ and the READMEs
+// under src/, as paths relative to root, sorted.
+QStringList namedCheckDocuments(const QString &root)
+{
+    QStringList documents;
+    for (const QString &name : QDir(root + QStringLiteral("/docs")).entryList({QStringLiteral("*.md")}, QDir::Files))
+        documents << QStringLiteral("docs/") + name;
+    QDirIterator it(root + QStringLiteral("/src"), {QStringLiteral("README.md")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        documents << QDir(root).relativeFilePath(it.next());
+    documents.sort();
+    return documents;
+}
+
+// Each check the documents below root name that the suite does not hold: a
+// TestClass::function anywhere in their text, and a test class named alone
+// between backticks ("`TestClass`"). *names counts the names read.
+QStringList namedCheckFindings(const QString &root, int *names)
+{
+    static const QRegularExpression named(QStringLiteral(R"(\b(Test[A-Z]\w*)::(\w+)|`(Test[A-Z]\w*)`)"));
+    const QHash<QString, QSet<QString>> suite = namedCheckSuite(root + QStringLiteral("/tests"));
+    QStringList found;
+    *names = 0;
+    for (const QString &document : namedCheckDocuments(root)) {
+        QFile file(root + QLatin1Char('/') + document);
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("cannot read %1").arg(document)};
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto m = named.globalMatch(text); m.hasNext();) {
+            const auto match = m.next();
+            ++*names;
+            const int line = int(text.left(match.capturedStart()).count(QLatin1Char('\n'))) + 1;
+            const QString testClass = match.captured(1).isEmpty() ? match.captured(3) : match.captured(1);
+            const QString function = match.captured(2);
+            const auto entry = suite.constFind(testClass);
+            if (entry == suite.cend()) {
+                found << QStringLiteral("%1:%2 names %3, a class no built test source registers with APP_TEST")
+                             .arg(document)
+                             .arg(line)
+                             .arg(match.captured(0).remove(QLatin1Char('`')));
+            } else if (!function.isEmpty() && !entry->contains(function)) {
+                found << QStringLiteral("%1:%2 names %3::%4, which is no private slot of %3")
+                             .arg(document)
+                             .arg(line)
+                             .arg(testClass, function);
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// The map and the READMEs name checks that guard a rule; a check that is
+// renamed or lost in a merge leaves the rule unguarded while the text still
+// promises it.
+void TestLayerIncludes::docsNameRegisteredChecks()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    writeLayerIncludeFile(root.path(), QStringLiteral("docs/architecture.md"),
+                          "`TestA` refuses it (`TestA::kept`);\nTestA::lost, `TestGone` and TestB::other.\n"
+                          "`APP_TEST(TestClass)`, `-class TestName`, TestA::inComment and `TestUnbuilt`.\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("src/features/a/README.md"),
+                          "TestA::publicOne, TestA::nested, TestB::fromHeader, `TestC`.\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("src/features/a/notes.md"), "TestA::notRead\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("tests/a/CMakeLists.txt"),
+                          "app_test(test_a\n  SOURCES test_a.cpp\n    b/test_b.cpp ../c/test_c.cpp)\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("tests/a/test_a.cpp"),
+                          "class TestA final : public QObject\n{\n    Q_OBJECT\n\npublic:\n    void publicOne();\n\n"
+                          "private slots:\n    void kept();\n    void other_data();\n    void other() { auto f = "
+                          "[] { struct S { void nested(); }; }; }\n    // void inComment();\n};\nAPP_TEST(TestA)\n");
+    writeLayerIncludeFile(
+        root.path(), QStringLiteral("tests/a/b/test_b.h"),
+        "class TestB : public QObject\n{\n    Q_OBJECT\nprivate Q_SLOTS:\n    void fromHeader();\n};\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("tests/a/b/test_b.cpp"),
+                          "#include \"test_b.h\"\nvoid TestB::fromHeader() {}\nAPP_TEST(TestB)\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("tests/c/test_c.cpp"),
+                          "class TestC : public QObject\n{\n};\nAPP_TEST(TestC)\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("tests/a/test_unbuilt.cpp"),
+                          "class TestUnbuilt : public QObject\n{\nprivate slots:\n    void f();\n};\n"
+                          "APP_TEST(TestUnbuilt)\n");
+    int names = 0;
+    QCOMPARE(namedCheckFindings(root.path(), &names),
+             (QStringList{
+                 QStringLiteral("docs/architecture.md:2 names TestA::lost, which is no private slot of TestA"),
+                 QStringLiteral("docs/architecture.md:2 names TestGone, a class no built test source registers "
+                                "with APP_TEST"),
+                 QStringLiteral("docs/architecture.md:2 names TestB::other, which is no private slot of TestB"),
+                 QStringLiteral("docs/architecture.md:3 names TestA::inComment, which is no private slot of TestA"),
+                 QStringLiteral("docs/architecture.md:3 names TestUnbuilt, a class no built test source registers "
+                                "with APP_TEST"),
+                 QStringLiteral("src/features/a/README.md:1 names TestA::publicOne, which is no private slot of "
+                                "TestA"),
+                 QStringLiteral("src/features/a/README.md:1 names TestA::nested, which is no private slot of TestA"),
+             }));
+    QCOMPARE(names, 11);
+
+    const QString project = QFileInfo(QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR)).absolutePath();
+    const QStringList found = namedCheckFindings(project, &names);
+    QVERIFY2(names > 5, qPrintable(QString::number(names)));
+    for (const QString &finding : found)
+        qWarning().noquote() << finding;
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 named checks missing, listed above").arg(found.size())));
 }
 
 APP_TEST(TestLayerIncludes)
