@@ -25,20 +25,31 @@ QStringList splitLines(const QString &text)
     return text.split(QLatin1Char('\n'));
 }
 
+namespace {
+
+// The lines of a text as splitLines cuts them, viewed in place.
+auto linesOf(const QString &text)
+{
+    return [text = QStringView(text), at = qsizetype(0), done = text.isEmpty()](QStringView &line) mutable {
+        if (done)
+            return false;
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+        done = end < 0;
+        line = text.sliced(at, (done ? text.size() : end) - at);
+        at = end + 1;
+        return true;
+    };
+}
+
+} // namespace
+
 QStringList splitLinesOver(const QString &text)
 {
     QStringList lines;
-    if (text.isEmpty())
-        return lines;
-    const QChar *const data = text.constData();
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        lines.append(QString::fromRawData(data + start, (end < 0 ? text.size() : end) - start));
-        if (end < 0)
-            return lines;
-        start = end + 1;
-    }
+    QStringView line;
+    for (auto next = linesOf(text); next(line);)
+        lines.append(QString::fromRawData(line.data(), line.size()));
+    return lines;
 }
 
 qsizetype splitLineCount(const QString &text)
@@ -282,20 +293,6 @@ auto linesOf(const QStringList &lines)
         if (k == lines.size())
             return false;
         line = lines.at(k++);
-        return true;
-    };
-}
-
-// The lines of a text as splitLines cuts them, viewed in place.
-auto linesOf(const QString &text)
-{
-    return [text = QStringView(text), at = qsizetype(0), done = text.isEmpty()](QStringView &line) mutable {
-        if (done)
-            return false;
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), at);
-        done = end < 0;
-        line = text.sliced(at, (done ? text.size() : end) - at);
-        at = end + 1;
         return true;
     };
 }
