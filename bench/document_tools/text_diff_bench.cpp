@@ -110,21 +110,24 @@ int main(int argc, char **argv)
     // diff exits with 1 when the files differ.
     const QStringList peer{QStringLiteral("sh"), QStringLiteral("-c"),
                            QStringLiteral("diff -u \"$0\" \"$1\"; test $? -le 1"), leftPath, rightPath};
-    const QString target =
-        QStringLiteral("<= %1 cpu, <= %2 MiB").arg(lines >= 1000000 ? 3 : 2).arg(4 * bothMiB, 0, 'f', 0);
+    // The page keeps both texts (as UTF-16, twice their bytes) and a block per
+    // line a side: at most three times the files in all.
+    const auto target = [&](int files) {
+        return QStringLiteral("<= %1 cpu, <= %2 MiB").arg(lines >= 1000000 ? 3 : 2).arg(files * bothMiB, 0, 'f', 0);
+    };
     BenchSupport::printComparisonHeader("diff -u");
     for (const QString &runner : {pageRun, unifiedRun}) {
         const QString name = runner == pageRun ? QStringLiteral("diff page") : QStringLiteral("diff unified");
         const QStringList ours{here + runner, leftPath, rightPath};
         if (older.isEmpty()) {
             BenchSupport::printComparison(qPrintable(name), BenchSupport::compare(ours, peer, runs),
-                                          qPrintable(target));
+                                          qPrintable(target(runner == pageRun ? 3 : 4)));
             continue;
         }
         const auto [before, after] =
             BenchSupport::compareWithBefore({older + runner, leftPath, rightPath}, ours, peer, runs);
         BenchSupport::printComparison(qPrintable(name + QStringLiteral(" before")), before);
-        BenchSupport::printComparison(qPrintable(name), after, qPrintable(target));
+        BenchSupport::printComparison(qPrintable(name), after, qPrintable(target(runner == pageRun ? 3 : 4)));
     }
     return same ? 0 : 2;
 }

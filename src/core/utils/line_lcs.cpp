@@ -4,9 +4,10 @@
 // across them); the walk recomputes the edit levels a segment of 128 at a
 // time from kept ones, so memory grows with the lines plus D × 128 for D
 // edits. A search past its bound (about D² / 4 positions among the shared
-// lines) throws ArgumentError instead of running on. splitLinesOver gives
-// lines that point into their text (the diff page's right side); callers
-// copy what they keep.
+// lines) throws ArgumentError instead of running on. The texts' form reads
+// the lines in place, so no line list is held beside the search; the
+// interning table goes before the search starts. splitLinesOver gives lines
+// that point into their text; callers copy what they keep.
 
 #include "core/utils/line_lcs.h"
 
@@ -24,20 +25,36 @@ QStringList splitLines(const QString &text)
     return text.split(QLatin1Char('\n'));
 }
 
+namespace {
+
+// The lines of a text as splitLines cuts them, viewed in place.
+auto linesOf(const QString &text)
+{
+    return [text = QStringView(text), at = qsizetype(0), done = text.isEmpty()](QStringView &line) mutable {
+        if (done)
+            return false;
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+        done = end < 0;
+        line = text.sliced(at, (done ? text.size() : end) - at);
+        at = end + 1;
+        return true;
+    };
+}
+
+} // namespace
+
 QStringList splitLinesOver(const QString &text)
 {
     QStringList lines;
-    if (text.isEmpty())
-        return lines;
-    const QChar *const data = text.constData();
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        lines.append(QString::fromRawData(data + start, (end < 0 ? text.size() : end) - start));
-        if (end < 0)
-            return lines;
-        start = end + 1;
-    }
+    QStringView line;
+    for (auto next = linesOf(text); next(line);)
+        lines.append(QString::fromRawData(line.data(), line.size()));
+    return lines;
+}
+
+qsizetype splitLineCount(const QString &text)
+{
+    return text.isEmpty() ? 0 : text.count(QLatin1Char('\n')) + 1;
 }
 
 namespace {
@@ -58,27 +75,31 @@ public:
         m_lines.reserve(size_t(lines));
     }
 
-    // Ids of lines [from, to), hashed a batch at a time with their first slots
-    // fetched ahead: the table is far larger than the caches.
-    void idsOf(const QStringList &lines, qsizetype from, qsizetype to, int32_t *ids)
+    // Appends the ids of the lines next gives (false past the last), hashed a
+    // batch at a time with their first slots fetched ahead: the table is far
+    // larger than the caches.
+    template <typename NextLine>
+    void idsOf(NextLine next, std::vector<int32_t> &ids)
     {
-        constexpr qsizetype batch = 16;
+        constexpr int batch = 16;
+        QStringView lines[batch];
         size_t hashes[batch];
-        for (qsizetype start = from; start < to; start += batch) {
-            const qsizetype count = std::min(batch, to - start);
-            for (qsizetype k = 0; k < count; ++k) {
-                hashes[k] = qHash(QStringView(lines.at(start + k)));
-                __builtin_prefetch(&m_slots[hashes[k] & m_mask]);
+        for (bool more = true; more;) {
+            int count = 0;
+            while (count < batch && (more = next(lines[count]))) {
+                hashes[count] = qHash(lines[count]);
+                __builtin_prefetch(&m_slots[hashes[count] & m_mask]);
+                ++count;
             }
-            for (qsizetype k = 0; k < count; ++k)
-                *ids++ = idOf(lines.at(start + k), hashes[k]);
+            for (int k = 0; k < count; ++k)
+                ids.push_back(idOf(lines[k], hashes[k]));
         }
     }
 
     size_t distinct() const { return m_lines.size(); }
 
 private:
-    int32_t idOf(const QString &line, size_t hash)
+    int32_t idOf(QStringView line, size_t hash)
     {
         const uint64_t tag = uint64_t(uint32_t(hash >> 32) | 1u) << 32;
         for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
@@ -86,19 +107,19 @@ private:
             if (slot == 0) {
                 const auto id = int32_t(m_lines.size());
                 m_slots[at] = tag | uint32_t(id);
-                m_lines.push_back(&line);
+                m_lines.push_back(line);
                 return id;
             }
             if ((slot & ~uint64_t(0xffffffffu)) == tag) {
                 const auto id = int32_t(uint32_t(slot));
-                if (*m_lines[size_t(id)] == line)
+                if (m_lines[size_t(id)] == line)
                     return id;
             }
         }
     }
 
-    std::vector<uint64_t> m_slots; // 0 when free
-    std::vector<const QString *> m_lines;
+    std::vector<uint64_t> m_slots;    // 0 when free
+    std::vector<QStringView> m_lines; // into the lines or texts interned
     size_t m_mask = 0;
 };
 
@@ -241,7 +262,40 @@ private:
     qsizetype m_loadedFirst = -1;
 };
 
-} // namespace
+// The ids of both sides' lines, from one interner.
+struct LineIds
+{
+    std::vector<int32_t> left;
+    std::vector<int32_t> right;
+    size_t distinct = 0;
+};
+
+// Interns the lines of both sides, each a function that gives the next line
+// (false past the last), sized by the line counts; the table goes before the
+// search starts.
+template <typename NextLeft, typename NextRight>
+LineIds internLines(qsizetype leftCount, NextLeft nextLeft, qsizetype rightCount, NextRight nextRight)
+{
+    LineInterner interner(leftCount + rightCount);
+    LineIds ids;
+    ids.left.reserve(size_t(leftCount));
+    ids.right.reserve(size_t(rightCount));
+    interner.idsOf(nextLeft, ids.left);
+    interner.idsOf(nextRight, ids.right);
+    ids.distinct = interner.distinct();
+    return ids;
+}
+
+// The lines of a list in order.
+auto linesOf(const QStringList &lines)
+{
+    return [&lines, k = qsizetype(0)](QStringView &line) mutable {
+        if (k == lines.size())
+            return false;
+        line = lines.at(k++);
+        return true;
+    };
+}
 
 // The matches are those of the walk back through the full table of counts
 // (a match where the lines are equal, else a step back in the right text
@@ -256,33 +310,40 @@ private:
 // walk crosses left-only lines it first steps back in the right text as long
 // as that keeps the count, even past equal lines, and goes on as usual from
 // there.
-std::vector<LineMatch> longestCommonLineSubsequence(const QStringList &left, const QStringList &right, qint64 maxCells)
+template <typename Sink>
+void matchLineIds(LineIds ids, qint64 maxCells, Sink &sink)
 {
-    const qsizetype totalLeft = left.size();
-    const qsizetype totalRight = right.size();
+    const auto totalLeft = qsizetype(ids.left.size());
+    const auto totalRight = qsizetype(ids.right.size());
     qsizetype suffix = 0;
     while (suffix < totalLeft && suffix < totalRight
-           && left.at(totalLeft - 1 - suffix) == right.at(totalRight - 1 - suffix))
+           && ids.left[size_t(totalLeft - 1 - suffix)] == ids.right[size_t(totalRight - 1 - suffix)])
         ++suffix;
     const qsizetype n = totalLeft - suffix;
     const qsizetype m = totalRight - suffix;
-
-    LineInterner interner(n + m);
-    std::vector<int32_t> leftIds(static_cast<size_t>(n));
-    std::vector<int32_t> rightIds(static_cast<size_t>(m));
-    interner.idsOf(left, 0, n, leftIds.data());
-    interner.idsOf(right, 0, m, rightIds.data());
-    std::vector<uint8_t> side(interner.distinct(), 0); // bit 1: on the left, bit 2: on the right
+    std::vector<int32_t> &leftIds = ids.left;
+    std::vector<int32_t> &rightIds = ids.right;
+    leftIds.resize(size_t(n));
+    rightIds.resize(size_t(m));
+    std::vector<uint8_t> side(ids.distinct, 0); // bit 1: on the left, bit 2: on the right
     for (const int32_t id : leftIds)
         side[size_t(id)] |= 1;
     for (const int32_t id : rightIds)
         side[size_t(id)] |= 2;
+    const auto searched = [&side](const std::vector<int32_t> &lineIds) {
+        return size_t(
+            std::count_if(lineIds.begin(), lineIds.end(), [&side](int32_t id) { return side[size_t(id)] == 3; }));
+    };
 
     // The searched lines, their positions, and for each count of searched
-    // left lines whether left-only lines follow them.
+    // left lines whether left-only lines follow them; sized up front, as
+    // they are most of what the search holds.
     std::vector<int32_t> a;
     std::vector<qsizetype> aAt;
     std::vector<uint8_t> leftOnlyAfter(1, 0);
+    a.reserve(searched(leftIds));
+    aAt.reserve(a.capacity());
+    leftOnlyAfter.reserve(a.capacity() + 1);
     for (qsizetype i = 0; i < n; ++i) {
         if (side[size_t(leftIds[size_t(i)])] == 3) {
             a.push_back(leftIds[size_t(i)]);
@@ -294,6 +355,8 @@ std::vector<LineMatch> longestCommonLineSubsequence(const QStringList &left, con
     }
     std::vector<int32_t> b;
     std::vector<qsizetype> bAt;
+    b.reserve(searched(rightIds));
+    bAt.reserve(b.capacity());
     for (qsizetype j = 0; j < m; ++j) {
         if (side[size_t(rightIds[size_t(j)])] == 3) {
             b.push_back(rightIds[size_t(j)]);
@@ -302,11 +365,15 @@ std::vector<LineMatch> longestCommonLineSubsequence(const QStringList &left, con
     }
     leftIds = {};
     rightIds = {};
+    side = {};
 
     EditSearch search(a, b, maxCells);
     qsizetype edits = search.run();
 
-    std::vector<LineMatch> matches;
+    sink.reserve(std::min(a.size(), b.size()) + size_t(suffix));
+    // The matches last first: the suffix's, then the walk's.
+    for (qsizetype k = suffix - 1; k >= 0; --k)
+        sink.add(n + k, m + k);
     qsizetype i = qsizetype(a.size());
     qsizetype j = qsizetype(b.size());
     bool crossed = leftOnlyAfter[size_t(i)] != 0;
@@ -322,7 +389,7 @@ std::vector<LineMatch> longestCommonLineSubsequence(const QStringList &left, con
             crossed = false;
         }
         if (a[size_t(i - 1)] == b[size_t(j - 1)]) {
-            matches.push_back({aAt[size_t(i - 1)], bAt[size_t(j - 1)]});
+            sink.add(aAt[size_t(i - 1)], bAt[size_t(j - 1)]);
             --i;
             --j;
             crossed = leftOnlyAfter[size_t(i)] != 0;
@@ -335,8 +402,52 @@ std::vector<LineMatch> longestCommonLineSubsequence(const QStringList &left, con
             crossed = leftOnlyAfter[size_t(i)] != 0;
         }
     }
-    std::reverse(matches.begin(), matches.end());
-    for (qsizetype k = 0; k < suffix; ++k)
-        matches.push_back({n + k, m + k});
-    return matches;
+    sink.finish();
+}
+
+// The matches one by one.
+struct MatchSink
+{
+    std::vector<LineMatch> matches;
+
+    void reserve(size_t count) { matches.reserve(count); }
+    void add(qsizetype left, qsizetype right) { matches.push_back({left, right}); }
+    void finish() { std::reverse(matches.begin(), matches.end()); }
+};
+
+// The matches as runs of consecutive pairs: a few edits among many lines
+// cost a few runs, not a pair per line.
+struct RunSink
+{
+    std::vector<LineRun> runs;
+
+    void reserve(size_t) {}
+    void add(qsizetype left, qsizetype right)
+    {
+        if (!runs.empty() && runs.back().left == left + 1 && runs.back().right == right + 1) {
+            --runs.back().left;
+            --runs.back().right;
+            ++runs.back().length;
+        } else {
+            runs.push_back({left, right, 1});
+        }
+    }
+    void finish() { std::reverse(runs.begin(), runs.end()); }
+};
+
+} // namespace
+
+std::vector<LineMatch> longestCommonLineSubsequence(const QStringList &left, const QStringList &right, qint64 maxCells)
+{
+    MatchSink sink;
+    matchLineIds(internLines(left.size(), linesOf(left), right.size(), linesOf(right)), maxCells, sink);
+    return std::move(sink.matches);
+}
+
+std::vector<LineRun> commonLineRuns(const QString &left, const QString &right, qint64 maxCells)
+{
+    RunSink sink;
+    matchLineIds(internLines(splitLineCount(left), linesOf(left), splitLineCount(right), linesOf(right)), maxCells,
+                 sink);
+    return std::move(sink.runs);
 }

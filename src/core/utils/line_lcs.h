@@ -12,6 +12,8 @@ QStringList splitLines(const QString &text);
 // and every line taken from it are valid only while text lives unchanged.
 // For lines that are compared or copied, never kept.
 QStringList splitLinesOver(const QString &text);
+// How many lines splitLines gives, without making them.
+qsizetype splitLineCount(const QString &text);
 
 // A pair of equal lines, by their 0-based positions on each side.
 struct LineMatch
@@ -27,3 +29,17 @@ struct LineMatch
 // common suffix) and keeps about D × 128 of them; throws ArgumentError when
 // it would compute more than maxCells instead of running on.
 std::vector<LineMatch> longestCommonLineSubsequence(const QStringList &left, const QStringList &right, qint64 maxCells);
+// A run of consecutive matches: lines [left, left + length) and
+// [right, right + length) pair up.
+struct LineRun
+{
+    qsizetype left = 0;
+    qsizetype right = 0;
+    qsizetype length = 0;
+};
+
+// The matches of longestCommonLineSubsequence for the lines of two texts as
+// splitLines cuts them, as runs. The lines are read in place (no list of
+// lines is made) and a run costs what one pair did: what the diff page
+// compares, beside the texts it keeps.
+std::vector<LineRun> commonLineRuns(const QString &left, const QString &right, qint64 maxCells);

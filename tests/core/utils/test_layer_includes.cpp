@@ -11,6 +11,7 @@
 #include <QtCore/QTextStream>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <optional>
 
 // Every layer of src/ is one top folder. A file includes headers of its own
@@ -459,6 +460,8 @@ private Q_SLOTS:
     void featureShape_data();
     void featureShape();
     void sourceTreeFeaturesKeepTheirShape();
+    void automationKeysLiveInTheTable();
+    void docsNameRegisteredChecks();
 };
 
 void TestLayerIncludes::layerOfPath_data()
@@ -885,6 +888,434 @@ void TestLayerIncludes::sourceTreeFeaturesKeepTheirShape()
     for (const QString &finding : found)
         qWarning().noquote() << finding;
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 findings, listed above").arg(found.size())));
+}
+
+namespace {
+
+// One string literal of a C++ source: where it starts and ends, and its text
+// as written (escapes kept).
+struct AutomationKeyLiteral
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString text;
+};
+
+// The string literals of source, raw ones included; comments and character
+// literals are skipped. code, when given, gets the source with comments and
+// literals blanked (line breaks kept), so what is left is code alone.
+QList<AutomationKeyLiteral> automationKeyLiterals(const QString &source, QString *code = nullptr)
+{
+    QList<AutomationKeyLiteral> literals;
+    const qsizetype n = source.size();
+    if (code)
+        *code = source;
+    const auto blank = [code, n](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; code && k < std::min(to, n); ++k) {
+            if ((*code)[k] != QLatin1Char('\n'))
+                (*code)[k] = QLatin1Char(' ');
+        }
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype from = i;
+        const QChar c = source[i];
+        if (c == QLatin1Char('/') && i + 1 < n && source[i + 1] == QLatin1Char('/')) {
+            const qsizetype eol = source.indexOf(QLatin1Char('\n'), i);
+            i = eol < 0 ? n : eol;
+            blank(from, i);
+        } else if (c == QLatin1Char('/') && i + 1 < n && source[i + 1] == QLatin1Char('*')) {
+            const qsizetype close = source.indexOf(QStringLiteral("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+            blank(from, i);
+        } else if (c == QLatin1Char('\'')) {
+            // A digit separator (1'000) is no character literal.
+            if (i > 0 && source[i - 1].isLetterOrNumber() && source[i - 1] != QLatin1Char('u')
+                && source[i - 1] != QLatin1Char('U') && source[i - 1] != QLatin1Char('L')) {
+                ++i;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && source[j] != QLatin1Char('\''))
+                j += source[j] == QLatin1Char('\\') ? 2 : 1;
+            i = j + 1;
+            blank(from, i);
+        } else if (c == QLatin1Char('"')) {
+            if (i > 0 && source[i - 1] == QLatin1Char('R')) {
+                const qsizetype open = source.indexOf(QLatin1Char('('), i);
+                const QString close = QLatin1Char(')') + source.mid(i + 1, open - i - 1) + QLatin1Char('"');
+                const qsizetype end = source.indexOf(close, open);
+                if (open < 0 || end < 0)
+                    break;
+                literals.append({i, end + close.size(), source.mid(open + 1, end - open - 1)});
+                i = end + close.size();
+                blank(from, i);
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && source[j] != QLatin1Char('"'))
+                j += source[j] == QLatin1Char('\\') ? 2 : 1;
+            literals.append({i, j + 1, source.mid(i + 1, j - i - 1)});
+            i = j + 1;
+            blank(from, i);
+        } else {
+            ++i;
+        }
+    }
+    return literals;
+}
+
+// The keys of the table (the X(name, "key") lines of the files in keysDir),
+// key → name.
+QHash<QString, QString> automationKeyTable(const QString &keysDir)
+{
+    static const QRegularExpression entry(QStringLiteral(R"re(\bX\(\s*(\w+)\s*,\s*"([^"\\]*)"\s*\))re"));
+    QHash<QString, QString> table;
+    QDirIterator it(keysDir, {QStringLiteral("*.h")}, QDir::Files);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto m = entry.globalMatch(text); m.hasNext();) {
+            const auto match = m.next();
+            table.insert(match.captured(2), match.captured(1));
+        }
+    }
+    return table;
+}
+
+// Findings of one source (path relative to the project): a literal that is a
+// key of the table, and a literal that is the whole name given to
+// setObjectName, findChild or findChildren. A key of one lower-case word
+// ("delete", "page") is also an ordinary word (an icon, an action's id) and a
+// dotted one reads like a translation key: only their uses as a name count.
+// A test row's or column's name is a name of its own.
+QStringList automationKeyFindingsIn(const QString &path, const QString &source, const QHash<QString, QString> &table)
+{
+    static const QRegularExpression oneWord(QStringLiteral("^[a-z][a-z0-9]*$"));
+    static const QRegularExpression testName(QStringLiteral(R"(QTest::(newRow|addColumn\s*<[^<>;]*>)\s*\(\s*$)"));
+    static const QRegularExpression nameTaker(QStringLiteral(
+        R"((setObjectName|findChildren\s*<[^;()]*?>|findChild\s*<[^;()]*?>)\s*\(\s*)"
+        R"(((QStringLiteral|QLatin1String|QLatin1StringView|QString::fromLatin1|QString::fromUtf8|QString)\s*\(\s*)?$)"));
+    static const QRegularExpression wrapperClose(QStringLiteral(R"(^\s*\))"));
+    static const QRegularExpression nameEnd(QStringLiteral(R"(^\s*[,)])"));
+    QStringList found;
+    for (const AutomationKeyLiteral &literal : automationKeyLiterals(source)) {
+        const QString before = source.mid(qMax<qsizetype>(0, literal.start - 160), qMin<qsizetype>(160, literal.start));
+        const int line = int(source.left(literal.start).count(QLatin1Char('\n'))) + 1;
+        const QRegularExpressionMatch taker = nameTaker.match(before);
+        if (taker.hasMatch()) {
+            QString after = source.mid(literal.end, 40);
+            if (!taker.captured(3).isEmpty()) {
+                const QRegularExpressionMatch close = wrapperClose.match(after);
+                after = close.hasMatch() ? after.mid(close.capturedLength()) : QString();
+            }
+            if (nameEnd.match(after).hasMatch()) {
+                found << QStringLiteral("%1:%2 names a control by the literal \"%3\"")
+                             .arg(path)
+                             .arg(line)
+                             .arg(literal.text);
+                continue;
+            }
+        }
+        const auto key = table.constFind(literal.text);
+        if (key == table.cend() || oneWord.match(literal.text).hasMatch() || literal.text.contains(QLatin1Char('.'))
+            || testName.match(before).hasMatch())
+            continue;
+        found << QStringLiteral("%1:%2 writes the key \"%3\": MCPDebugKeys::%4()")
+                     .arg(path)
+                     .arg(line)
+                     .arg(literal.text, *key);
+    }
+    return found;
+}
+
+// Every finding in the .h and .cpp files of src/ and tests/ below root, the
+// table's own folder (src/core/debug/keys) aside; *files counts the files read.
+QStringList automationKeyFindings(const QString &root, int *files)
+{
+    const QString keysDir = root + QStringLiteral("/src/core/debug/keys");
+    const QHash<QString, QString> table = automationKeyTable(keysDir);
+    QStringList found;
+    *files = 0;
+    for (const QString &folder : {QStringLiteral("src"), QStringLiteral("tests")}) {
+        const QString top = root + QLatin1Char('/') + folder;
+        for (const QString &path : layerIncludeSources(top)) {
+            if (folder == QLatin1String("src") && path.startsWith(QLatin1String("core/debug/keys/")))
+                continue;
+            QFile file(top + QLatin1Char('/') + path);
+            if (!file.open(QIODevice::ReadOnly))
+                return {QStringLiteral("cannot read %1/%2").arg(folder, path)};
+            ++*files;
+            found << automationKeyFindingsIn(folder + QLatin1Char('/') + path, QString::fromUtf8(file.readAll()),
+                                             table);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// Controls are found by keys from one table (core/debug/keys), so a key is
+// spelled once: a literal at a widget or a test is refused.
+void TestLayerIncludes::automationKeysLiveInTheTable()
+{
+    struct Planted
+    {
+        const char *text;
+        QStringList found;
+    };
+    const Planted planted[] = {
+        {R"(b->setObjectName(QStringLiteral("any_name"));)",
+         {QStringLiteral("src/a.cpp:1 names a control by the literal \"any_name\"")}},
+        {"\n\nw->setObjectName(\"bare\");\nw->setObjectName( QLatin1String( \"wrapped\" ) );",
+         {QStringLiteral("src/a.cpp:3 names a control by the literal \"bare\""),
+          QStringLiteral("src/a.cpp:4 names a control by the literal \"wrapped\"")}},
+        {R"(p->findChild<QPushButton *>("x")->click(); p->findChildren<QLabel *>(QStringLiteral("y"), Qt::FindDirectChildrenOnly);)",
+         {QStringLiteral("src/a.cpp:1 names a control by the literal \"x\""),
+          QStringLiteral("src/a.cpp:1 names a control by the literal \"y\"")}},
+        {R"(const QStringList names{QStringLiteral("planted_save_button"), "planted_title"};)",
+         {QStringLiteral("src/a.cpp:1 writes the key \"planted_save_button\": MCPDebugKeys::plantedSaveButton()"),
+          QStringLiteral("src/a.cpp:1 writes the key \"planted_title\": MCPDebugKeys::plantedTitle()")}},
+        {R"(b->setObjectName(QStringLiteral("delete")); icon(QStringLiteral("delete"));)",
+         {QStringLiteral("src/a.cpp:1 names a control by the literal \"delete\"")}},
+        {"// setObjectName(\"in_comment\") planted_save_button\n/* \"planted_title\" */ f(u'\"', 1'000);", {}},
+        {R"(QTest::addColumn<QString>("planted_title"); QTest::newRow("planted_save_button") << 1;)", {}},
+        {R"(tr(QStringLiteral("planted.title")); b->setObjectName(QStringLiteral("planted.title"));)",
+         {QStringLiteral("src/a.cpp:1 names a control by the literal \"planted.title\"")}},
+        // A later call's argument is no name given to the control found.
+        {"QCOMPARE(p.findChild<Panel *>(MCPDebugKeys::plantedTitle())->id(),\n"
+         "         std::optional<QString>(QStringLiteral(\"r-7\")));",
+         {}},
+        {R"(b->setObjectName(QStringLiteral("row_") + id); b->setObjectName(QStringLiteral("n_%1").arg(i));)", {}},
+        {R"(b->setObjectName(MCPDebugKeys::plantedSaveButton()); f(QStringLiteral("planted_save_button_hint"));)", {}},
+        {"const char *t = \"a \\\" b\"; g(R\"(planted_title)\");",
+         {QStringLiteral("src/a.cpp:1 writes the key \"planted_title\": MCPDebugKeys::plantedTitle()")}},
+    };
+    for (const Planted &each : planted) {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        writeLayerIncludeFile(root.path(), QStringLiteral("src/core/debug/keys/planted.h"),
+                              "#define MCP_DEBUG_KEYS_PLANTED(X) \\\n"
+                              "    X(deleteKey, \"delete\") \\\n"
+                              "    X(plantedSaveButton, \"planted_save_button\") \\\n"
+                              "    X(plantedDottedTitle, \"planted.title\") \\\n"
+                              "    X(plantedTitle, \"planted_title\") \\\n"
+                              "    /* end */\n");
+        writeLayerIncludeFile(root.path(), QStringLiteral("src/a.cpp"), each.text);
+        writeLayerIncludeFile(root.path(), QStringLiteral("tests/t.cpp"), "f(QStringLiteral(\"delete\"));\n");
+        int files = 0;
+        QCOMPARE(automationKeyFindings(root.path(), &files), each.found);
+        QCOMPARE(files, 2);
+    }
+
+    int files = 0;
+    const QString src = QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR);
+    const QStringList found = automationKeyFindings(QFileInfo(src).absolutePath(), &files);
+    QVERIFY2(files > 1500, qPrintable(QString::number(files)));
+    // One line each (file:line, the literal and the key to use instead): a
+    // long failure message alone would be cut short.
+    for (const QString &finding : found)
+        qWarning().noquote() << finding;
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 literal keys, listed above").arg(found.size())));
+}
+
+namespace {
+
+// The private slots of each test class defined in code (comments and
+// literals blanked): the void functions declared at the class's own level in
+// a "private slots:" or "private Q_SLOTS:" section. Class → slots.
+QHash<QString, QSet<QString>> namedCheckSlots(const QString &code)
+{
+    static const QRegularExpression head(QStringLiteral(R"(\bclass\s+(Test\w+)\b[^;{]*\{)"));
+    static const QRegularExpression access(QStringLiteral(R"(\b(public|protected|private)\s*(\w+\s*)?:(?!:))"));
+    static const QRegularExpression slot(QStringLiteral(R"(\bvoid\s+(\w+)\s*\()"));
+    QHash<QString, QSet<QString>> classes;
+    for (auto m = head.globalMatch(code); m.hasNext();) {
+        const auto match = m.next();
+        // The class's own level: what nested braces hold is blanked.
+        QString level;
+        int depth = 1;
+        for (qsizetype k = match.capturedEnd(); k < code.size() && depth > 0; ++k) {
+            const QChar c = code[k];
+            depth += c == QLatin1Char('{') ? 1 : c == QLatin1Char('}') ? -1 : 0;
+            level += depth == 1 && c != QLatin1Char('}') ? c : QLatin1Char(' ');
+        }
+        QSet<QString> &slots = classes[match.captured(1)];
+        bool inSlots = false;
+        qsizetype at = 0;
+        for (auto a = access.globalMatch(level);;) {
+            const bool more = a.hasNext();
+            const auto section = more ? a.next() : QRegularExpressionMatch();
+            const qsizetype end = more ? section.capturedStart() : level.size();
+            if (inSlots) {
+                for (auto s = slot.globalMatch(level.mid(at, end - at)); s.hasNext();)
+                    slots.insert(s.next().captured(1));
+            }
+            if (!more)
+                break;
+            const QString kind = section.captured(2).trimmed();
+            inSlots = section.captured(1) == u"private" && (kind == u"slots" || kind == u"Q_SLOTS");
+            at = section.capturedEnd();
+        }
+    }
+    return classes;
+}
+
+// The .cpp files below testsDir that a CMakeLists.txt there lists (by a
+// path from its own folder), as paths relative to testsDir.
+QSet<QString> namedCheckBuiltSources(const QString &testsDir)
+{
+    static const QRegularExpression source(QStringLiteral(R"(([\w./+-]+\.cpp)\b)"));
+    QSet<QString> built;
+    QDirIterator it(testsDir, {QStringLiteral("CMakeLists.txt")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile list(it.next());
+        if (!list.open(QIODevice::ReadOnly))
+            continue;
+        const QString folder = QDir(testsDir).relativeFilePath(QFileInfo(list.fileName()).path());
+        for (auto m = source.globalMatch(QString::fromUtf8(list.readAll())); m.hasNext();)
+            built.insert(QDir::cleanPath(folder + QLatin1Char('/') + m.next().captured(1)));
+    }
+    return built;
+}
+
+// The test classes of the suite: those a built source under tests/ registers
+// with APP_TEST, each with its private slots.
+QHash<QString, QSet<QString>> namedCheckSuite(const QString &testsDir)
+{
+    static const QRegularExpression registration(QStringLiteral(R"(^APP_TEST\((\w+)\))"),
+                                                 QRegularExpression::MultilineOption);
+    const QSet<QString> built = namedCheckBuiltSources(testsDir);
+    QHash<QString, QSet<QString>> defined;
+    QSet<QString> registered;
+    for (const QString &path : layerIncludeSources(testsDir)) {
+        QFile file(testsDir + QLatin1Char('/') + path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QString code;
+        automationKeyLiterals(QString::fromUtf8(file.readAll()), &code);
+        const QHash<QString, QSet<QString>> classes = namedCheckSlots(code);
+        for (auto it = classes.cbegin(); it != classes.cend(); ++it)
+            defined[it.key()] += it.value();
+        for (auto m = registration.globalMatch(code); m.hasNext();) {
+            const QString name = m.next().captured(1);
+            if (built.contains(path))
+                registered.insert(name);
+        }
+    }
+    QHash<QString, QSet<QString>> suite;
+    for (const QString &name : registered)
+        suite.insert(name, defined.value(name));
+    return suite;
+}
+
+// The documents that name checks: the .md files of docs/ and the READMEs
+// under src/, as paths relative to root, sorted.
+QStringList namedCheckDocuments(const QString &root)
+{
+    QStringList documents;
+    for (const QString &name : QDir(root + QStringLiteral("/docs")).entryList({QStringLiteral("*.md")}, QDir::Files))
+        documents << QStringLiteral("docs/") + name;
+    QDirIterator it(root + QStringLiteral("/src"), {QStringLiteral("README.md")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        documents << QDir(root).relativeFilePath(it.next());
+    documents.sort();
+    return documents;
+}
+
+// Each check the documents below root name that the suite does not hold: a
+// TestClass::function anywhere in their text, and a test class named alone
+// between backticks ("`TestClass`"). *names counts the names read.
+QStringList namedCheckFindings(const QString &root, int *names)
+{
+    static const QRegularExpression named(QStringLiteral(R"(\b(Test[A-Z]\w*)::(\w+)|`(Test[A-Z]\w*)`)"));
+    const QHash<QString, QSet<QString>> suite = namedCheckSuite(root + QStringLiteral("/tests"));
+    QStringList found;
+    *names = 0;
+    for (const QString &document : namedCheckDocuments(root)) {
+        QFile file(root + QLatin1Char('/') + document);
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("cannot read %1").arg(document)};
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto m = named.globalMatch(text); m.hasNext();) {
+            const auto match = m.next();
+            ++*names;
+            const int line = int(text.left(match.capturedStart()).count(QLatin1Char('\n'))) + 1;
+            const QString testClass = match.captured(1).isEmpty() ? match.captured(3) : match.captured(1);
+            const QString function = match.captured(2);
+            const auto entry = suite.constFind(testClass);
+            if (entry == suite.cend()) {
+                found << QStringLiteral("%1:%2 names %3, a class no built test source registers with APP_TEST")
+                             .arg(document)
+                             .arg(line)
+                             .arg(match.captured(0).remove(QLatin1Char('`')));
+            } else if (!function.isEmpty() && !entry->contains(function)) {
+                found << QStringLiteral("%1:%2 names %3::%4, which is no private slot of %3")
+                             .arg(document)
+                             .arg(line)
+                             .arg(testClass, function);
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// The map and the READMEs name checks that guard a rule; a check that is
+// renamed or lost in a merge leaves the rule unguarded while the text still
+// promises it.
+void TestLayerIncludes::docsNameRegisteredChecks()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    writeLayerIncludeFile(root.path(), QStringLiteral("docs/architecture.md"),
+                          "`TestA` refuses it (`TestA::kept`);\nTestA::lost, `TestGone` and TestB::other.\n"
+                          "`APP_TEST(TestClass)`, `-class TestName`, TestA::inComment and `TestUnbuilt`.\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("src/features/a/README.md"),
+                          "TestA::publicOne, TestA::nested, TestB::fromHeader, `TestC`.\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("src/features/a/notes.md"), "TestA::notRead\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("tests/a/CMakeLists.txt"),
+                          "app_test(test_a\n  SOURCES test_a.cpp\n    b/test_b.cpp ../c/test_c.cpp)\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("tests/a/test_a.cpp"),
+                          "class TestA final : public QObject\n{\n    Q_OBJECT\n\npublic:\n    void publicOne();\n\n"
+                          "private slots:\n    void kept();\n    void other_data();\n    void other() { auto f = "
+                          "[] { struct S { void nested(); }; }; }\n    // void inComment();\n};\nAPP_TEST(TestA)\n");
+    writeLayerIncludeFile(
+        root.path(), QStringLiteral("tests/a/b/test_b.h"),
+        "class TestB : public QObject\n{\n    Q_OBJECT\nprivate Q_SLOTS:\n    void fromHeader();\n};\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("tests/a/b/test_b.cpp"),
+                          "#include \"test_b.h\"\nvoid TestB::fromHeader() {}\nAPP_TEST(TestB)\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("tests/c/test_c.cpp"),
+                          "class TestC : public QObject\n{\n};\nAPP_TEST(TestC)\n");
+    writeLayerIncludeFile(root.path(), QStringLiteral("tests/a/test_unbuilt.cpp"),
+                          "class TestUnbuilt : public QObject\n{\nprivate slots:\n    void f();\n};\n"
+                          "APP_TEST(TestUnbuilt)\n");
+    int names = 0;
+    QCOMPARE(namedCheckFindings(root.path(), &names),
+             (QStringList{
+                 QStringLiteral("docs/architecture.md:2 names TestA::lost, which is no private slot of TestA"),
+                 QStringLiteral("docs/architecture.md:2 names TestGone, a class no built test source registers "
+                                "with APP_TEST"),
+                 QStringLiteral("docs/architecture.md:2 names TestB::other, which is no private slot of TestB"),
+                 QStringLiteral("docs/architecture.md:3 names TestA::inComment, which is no private slot of TestA"),
+                 QStringLiteral("docs/architecture.md:3 names TestUnbuilt, a class no built test source registers "
+                                "with APP_TEST"),
+                 QStringLiteral("src/features/a/README.md:1 names TestA::publicOne, which is no private slot of "
+                                "TestA"),
+                 QStringLiteral("src/features/a/README.md:1 names TestA::nested, which is no private slot of TestA"),
+             }));
+    QCOMPARE(names, 11);
+
+    const QString project = QFileInfo(QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR)).absolutePath();
+    const QStringList found = namedCheckFindings(project, &names);
+    QVERIFY2(names > 5, qPrintable(QString::number(names)));
+    for (const QString &finding : found)
+        qWarning().noquote() << finding;
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 named checks missing, listed above").arg(found.size())));
 }
 
 APP_TEST(TestLayerIncludes)

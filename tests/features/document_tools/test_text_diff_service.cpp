@@ -28,6 +28,7 @@ private Q_SLOTS:
     void commonSuffixKeepsTieRule();
     void matchesTheTableWalk_data();
     void matchesTheTableWalk();
+    void blocksPointIntoTheTexts();
     void largeTextsWithFewChanges();
 };
 
@@ -263,13 +264,59 @@ void TestTextDiffService::matchesTheTableWalk()
             }
         }
         const std::vector<LineMatch> expected = tableWalk(left, right);
-        const std::vector<LineMatch> actual = longestCommonLineSubsequence(left, right, qint64(1) << 20);
-        QCOMPARE(actual.size(), expected.size());
-        for (size_t k = 0; k < expected.size(); ++k) {
-            QVERIFY2(actual[k].left == expected[k].left && actual[k].right == expected[k].right,
-                     qPrintable(left.join(QLatin1Char(',')) + QStringLiteral(" / ") + right.join(QLatin1Char(','))));
+        // The lists' search, and the diff page's: the texts read in place, the matches as runs.
+        const std::vector<LineMatch> lists = longestCommonLineSubsequence(left, right, qint64(1) << 20);
+        std::vector<LineMatch> runs;
+        for (const LineRun &run :
+             commonLineRuns(left.join(QLatin1Char('\n')), right.join(QLatin1Char('\n')), qint64(1) << 20)) {
+            QVERIFY(run.length > 0);
+            for (qsizetype k = 0; k < run.length; ++k)
+                runs.push_back({run.left + k, run.right + k});
+        }
+        const std::vector<LineMatch> &texts = runs;
+        for (const std::vector<LineMatch> *actual : {&lists, &texts}) {
+            QCOMPARE(actual->size(), expected.size());
+            for (size_t k = 0; k < expected.size(); ++k) {
+                QVERIFY2(
+                    (*actual)[k].left == expected[k].left && (*actual)[k].right == expected[k].right,
+                    qPrintable(left.join(QLatin1Char(',')) + QStringLiteral(" / ") + right.join(QLatin1Char(','))));
+            }
         }
     }
+}
+
+// A block's content is a piece of its side's text, not a copy of its lines,
+// and the result keeps the texts it points into.
+void TestTextDiffService::blocksPointIntoTheTexts()
+{
+    DiffResult result;
+    {
+        const QString left = QStringLiteral("same\nold\ngone\ntail\n");
+        const QString right = QStringLiteral("same\nnew\ntail\nadded\n");
+        result = TextDiffService::compareTexts(left, right);
+        QCOMPARE(result.leftText.constData(), left.constData());
+        QCOMPARE(result.rightText.constData(), right.constData());
+        for (const auto &[blocks, text] :
+             {std::pair{&result.leftBlocks, &left}, std::pair{&result.rightBlocks, &right}}) {
+            QVERIFY(!blocks->isEmpty());
+            for (const DiffBlock &block : *blocks) {
+                const qsizetype at = block.content.constData() - text->constData();
+                QVERIFY2(at >= 0 && at + block.content.size() <= text->size(), qPrintable(block.toString()));
+                QCOMPARE(QStringView(*text).sliced(at, block.content.size()), QStringView(block.content));
+            }
+        }
+    }
+    // The callers' texts are gone; the result's blocks still read.
+    QCOMPARE(result.leftBlocks, (Blocks{{DiffType::same, "same", 1, 1},
+                                        {DiffType::modified, "old", 2, 2},
+                                        {DiffType::removed, "gone", 3, 3},
+                                        {DiffType::same, "tail", 4, 4},
+                                        {DiffType::same, "", 5, 5}}));
+    QCOMPARE(result.rightBlocks, (Blocks{{DiffType::same, "same", 1, 1},
+                                         {DiffType::modified, "new", 2, 2},
+                                         {DiffType::same, "tail", 3, 3},
+                                         {DiffType::added, "added", 4, 4},
+                                         {DiffType::same, "", 5, 5}}));
 }
 
 void TestTextDiffService::largeTextsWithFewChanges()

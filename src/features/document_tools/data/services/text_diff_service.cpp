@@ -4,78 +4,97 @@
 #include "core/utils/line_lcs.h"
 
 #include <QtCore/QString>
-#include <QtCore/QStringList>
 
 #include <algorithm>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
+// From this many lines on, the search's freed memory is handed back before
+// the blocks are built.
+constexpr qsizetype kReleaseSearchLines = 200000;
+
+// The lines of a text taken in order, each run as one piece of the text that
+// points into it: the run's lines with the line breaks between them.
+class LineRuns
+{
+public:
+    explicit LineRuns(const QString &text)
+        : m_text(text)
+    {
+    }
+
+    QString take(qsizetype count)
+    {
+        const qsizetype start = m_at;
+        qsizetype end = start - 1;
+        for (qsizetype k = 0; k < count; ++k) {
+            const qsizetype next = m_text.indexOf(QLatin1Char('\n'), end + 1);
+            end = next < 0 ? m_text.size() : next;
+        }
+        m_at = end + 1;
+        return QString::fromRawData(m_text.constData() + start, end - start);
+    }
+
+private:
+    const QString &m_text;
+    qsizetype m_at = 0;
+};
+
+// The blocks of both sides, the lines walked in order through the result's
+// own texts.
 class BlockBuilder
 {
 public:
-    BlockBuilder(const QStringList &left, const QStringList &right, DiffResult &result)
-        : m_left(left)
-        , m_right(right)
+    explicit BlockBuilder(DiffResult &result)
+        : m_leftRuns(result.leftText)
+        , m_rightRuns(result.rightText)
         , m_result(result)
     {
     }
 
-    void same(qsizetype leftIndex)
+    void same()
     {
-        const QString &line = m_left.at(leftIndex);
-        m_result.leftBlocks.append({DiffType::same, line, m_leftLine, m_leftLine});
-        m_result.rightBlocks.append({DiffType::same, line, m_rightLine, m_rightLine});
+        m_result.leftBlocks.append({DiffType::same, m_leftRuns.take(1), m_leftLine, m_leftLine});
+        m_result.rightBlocks.append({DiffType::same, m_rightRuns.take(1), m_rightLine, m_rightLine});
         ++m_leftLine;
         ++m_rightLine;
+        ++m_result.sameLines;
     }
 
-    // Unmatched lines [leftFrom, leftTo) and [rightFrom, rightTo): pairs first.
-    void gap(qsizetype leftFrom, qsizetype leftTo, qsizetype rightFrom, qsizetype rightTo)
+    // Unmatched lines: leftCount on the left, rightCount on the right; pairs first.
+    void gap(qsizetype leftCount, qsizetype rightCount)
     {
-        const qsizetype leftCount = leftTo - leftFrom;
-        const qsizetype rightCount = rightTo - rightFrom;
         const qsizetype paired = std::min(leftCount, rightCount);
         if (paired > 0) {
-            m_result.leftBlocks.append(block(DiffType::modified, m_left, leftFrom, paired, m_leftLine));
-            m_result.rightBlocks.append(block(DiffType::modified, m_right, rightFrom, paired, m_rightLine));
-            m_leftLine += int(paired);
-            m_rightLine += int(paired);
+            m_result.leftBlocks.append(block(DiffType::modified, m_leftRuns, paired, &m_leftLine));
+            m_result.rightBlocks.append(block(DiffType::modified, m_rightRuns, paired, &m_rightLine));
             m_result.modifiedLines += int(paired);
         }
         if (leftCount > paired) {
-            const qsizetype count = leftCount - paired;
-            m_result.leftBlocks.append(block(DiffType::removed, m_left, leftFrom + paired, count, m_leftLine));
-            m_leftLine += int(count);
-            m_result.removedLines += int(count);
+            m_result.leftBlocks.append(block(DiffType::removed, m_leftRuns, leftCount - paired, &m_leftLine));
+            m_result.removedLines += int(leftCount - paired);
         }
         if (rightCount > paired) {
-            const qsizetype count = rightCount - paired;
-            m_result.rightBlocks.append(block(DiffType::added, m_right, rightFrom + paired, count, m_rightLine));
-            m_rightLine += int(count);
-            m_result.addedLines += int(count);
+            m_result.rightBlocks.append(block(DiffType::added, m_rightRuns, rightCount - paired, &m_rightLine));
+            m_result.addedLines += int(rightCount - paired);
         }
     }
 
 private:
-    // A copy of the lines, also of lines that point into their text.
-    static DiffBlock block(DiffType type, const QStringList &lines, qsizetype from, qsizetype count, int startLine)
+    static DiffBlock block(DiffType type, LineRuns &runs, qsizetype count, int *line)
     {
-        qsizetype size = count - 1;
-        for (qsizetype k = from; k < from + count; ++k)
-            size += lines.at(k).size();
-        QString content;
-        content.reserve(size);
-        for (qsizetype k = from; k < from + count; ++k) {
-            if (k > from)
-                content.append(QLatin1Char('\n'));
-            content.append(lines.at(k).constData(), lines.at(k).size());
-        }
-        return {type, content, startLine, startLine + int(count) - 1};
+        const int start = *line;
+        *line += int(count);
+        return {type, runs.take(count), start, *line - 1};
     }
 
-    const QStringList &m_left;
-    const QStringList &m_right;
+    LineRuns m_leftRuns;
+    LineRuns m_rightRuns;
     DiffResult &m_result;
     int m_leftLine = 1;
     int m_rightLine = 1;
@@ -98,28 +117,38 @@ QCoro::Task<DiffResult> TextDiffService::compare(TextDiffRequest request, Cancel
 
 DiffResult TextDiffService::compareTexts(const QString &left, const QString &right, qint64 maxTableCells)
 {
-    // Same blocks keep the left lines; the right ones are only compared and copied.
-    const QStringList leftLines = splitLines(left);
-    const QStringList rightLines = splitLinesOver(right);
-    const std::vector<LineMatch> matches = longestCommonLineSubsequence(leftLines, rightLines, maxTableCells);
-
+    // The blocks point into the result's texts (shared with the caller's):
+    // no line is copied, and no line list outlives the search.
     DiffResult result;
+    result.leftText = left;
+    result.rightText = right;
+    const qsizetype leftLines = splitLineCount(left);
+    const qsizetype rightLines = splitLineCount(right);
+    const std::vector<LineRun> runs = commonLineRuns(left, right, maxTableCells);
+#if defined(__GLIBC__)
+    // The search freed tens of MiB in pieces glibc keeps for reuse (below its
+    // trim threshold), while the blocks take fresh pages of their own: without
+    // this the peak holds both.
+    if (leftLines + rightLines >= kReleaseSearchLines)
+        malloc_trim(0);
+#endif
+
     // A side has at most one block per line.
-    result.leftBlocks.reserve(leftLines.size());
-    result.rightBlocks.reserve(rightLines.size());
-    BlockBuilder builder(leftLines, rightLines, result);
+    result.leftBlocks.reserve(leftLines);
+    result.rightBlocks.reserve(rightLines);
+    BlockBuilder builder(result);
     qsizetype leftNext = 0;
     qsizetype rightNext = 0;
-    for (const LineMatch &match : matches) {
-        builder.gap(leftNext, match.left, rightNext, match.right);
-        builder.same(match.left);
-        leftNext = match.left + 1;
-        rightNext = match.right + 1;
+    for (const LineRun &run : runs) {
+        builder.gap(run.left - leftNext, run.right - rightNext);
+        for (qsizetype k = 0; k < run.length; ++k)
+            builder.same();
+        leftNext = run.left + run.length;
+        rightNext = run.right + run.length;
     }
-    builder.gap(leftNext, leftLines.size(), rightNext, rightLines.size());
+    builder.gap(leftLines - leftNext, rightLines - rightNext);
 
-    result.sameLines = int(matches.size());
-    const qsizetype longer = std::max(leftLines.size(), rightLines.size());
+    const qsizetype longer = std::max(leftLines, rightLines);
     result.similarity = longer == 0 ? 1.0 : double(result.sameLines) / double(longer);
     return result;
 }

@@ -17,7 +17,10 @@ QString diffTypeText(DiffType type);
 struct DiffBlock
 {
     DiffType type = DiffType::same;
-    QString content;   // the run's lines joined with "\n"
+    // The run's lines joined with "\n". In a DiffResult it points into the
+    // result's text of its side (QString::fromRawData): valid while a result
+    // holding that text lives; a copy that outlives it copies the characters.
+    QString content;
     int startLine = 0; // 1-based
     int endLine = 0;
 
@@ -35,6 +38,10 @@ struct DiffResult
     int modifiedLines = 0;
     int sameLines = 0;
     double similarity = 0.0; // 0 to 1
+    // The compared texts, shared with the caller's: the blocks point into them,
+    // so neither is changed while the blocks are in use.
+    QString leftText;
+    QString rightText;
 
     bool operator==(const DiffResult &) const = default;
 };

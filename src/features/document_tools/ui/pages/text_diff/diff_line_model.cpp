@@ -58,14 +58,26 @@ DiffLineModel::DiffLineModel(QObject *parent)
 
 DiffLineModel::~DiffLineModel() = default;
 
-void DiffLineModel::setBlocks(const QList<DiffBlock> &blocks)
+void DiffLineModel::setBlocks(const QList<DiffBlock> &blocks, const QString &text)
 {
     beginResetModel();
     m_rows.clear();
-    for (const DiffBlock &block : blocks) {
-        const QStringList lines = block.content.split(QLatin1Char('\n'));
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            m_rows.append({block.type, block.startLine + int(i), lines.at(i), i == 0, i == lines.size() - 1});
+    m_blocks = blocks;
+    m_text = text;
+    qsizetype rows = 0;
+    for (const DiffBlock &block : std::as_const(m_blocks))
+        rows += block.content.count(QLatin1Char('\n')) + 1;
+    m_rows.reserve(rows);
+    for (const DiffBlock &block : std::as_const(m_blocks)) {
+        const QStringView content(block.content);
+        qsizetype start = 0;
+        for (int line = block.startLine;; ++line) {
+            const qsizetype end = content.indexOf(QLatin1Char('\n'), start);
+            const qsizetype stop = end < 0 ? content.size() : end;
+            m_rows.append({content.data() + start, int(stop - start), line, block.type, start == 0, end < 0});
+            if (end < 0)
+                break;
+            start = end + 1;
         }
     }
     endResetModel();
@@ -83,7 +95,8 @@ QVariant DiffLineModel::data(const QModelIndex &index, int role) const
     const Row &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return row.text;
+        // A copy: the row's characters belong to the blocks kept here.
+        return QString(row.text, row.length);
     case TypeRole:
         return int(row.type);
     case LineNumberRole:

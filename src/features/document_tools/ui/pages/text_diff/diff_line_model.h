@@ -31,21 +31,27 @@ public:
     explicit DiffLineModel(QObject *parent = nullptr);
     ~DiffLineModel() override;
 
-    void setBlocks(const QList<DiffBlock> &blocks);
+    // The rows point into the blocks' contents, kept with the list; text is
+    // the text those contents point into (a DiffResult's side), kept too.
+    void setBlocks(const QList<DiffBlock> &blocks, const QString &text = {});
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
+    // One line, where it lies in its block's content.
     struct Row
     {
-        DiffType type = DiffType::same;
+        const QChar *text = nullptr;
+        int length = 0;
         int lineNumber = 0;
-        QString text;
+        DiffType type = DiffType::same;
         bool first = false;
         bool last = false;
     };
 
+    QList<DiffBlock> m_blocks;
+    QString m_text;
     QList<Row> m_rows;
 };
 

@@ -253,10 +253,13 @@ void TextDiffPage::refresh()
 void TextDiffPage::showResult()
 {
     for (const DiffSide side : {DiffSide::left, DiffSide::right}) {
-        const QList<DiffBlock> *blocks = nullptr;
-        if (m_result)
-            blocks = side == DiffSide::left ? &m_result->leftBlocks : &m_result->rightBlocks;
-        panel(side)->showBlocks(blocks);
+        if (!m_result) {
+            panel(side)->showBlocks(nullptr);
+            continue;
+        }
+        const bool left = side == DiffSide::left;
+        panel(side)->showBlocks(left ? &m_result->leftBlocks : &m_result->rightBlocks,
+                                left ? m_result->leftText : m_result->rightText);
     }
     m_stats->setVisible(m_result.has_value());
     if (m_result)

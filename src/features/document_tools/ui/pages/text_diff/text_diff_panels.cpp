@@ -132,10 +132,10 @@ void DiffSidePanel::setFileName(const QString &name)
     m_fileName->setVisible(!name.isEmpty());
 }
 
-void DiffSidePanel::showBlocks(const QList<DiffBlock> *blocks)
+void DiffSidePanel::showBlocks(const QList<DiffBlock> *blocks, const QString &text)
 {
     if (blocks) {
-        m_model->setBlocks(*blocks);
+        m_model->setBlocks(*blocks, text);
         m_body->setCurrentWidget(m_list);
     } else {
         m_body->setCurrentWidget(m_editor);

@@ -36,8 +36,9 @@ public:
     DiffLineModel *model() const { return m_model; }
     // The base name of the loaded file; empty hides it.
     void setFileName(const QString &name);
-    // Blocks switch to the list; nothing returns to the editor.
-    void showBlocks(const QList<DiffBlock> *blocks);
+    // Blocks switch to the list; nothing returns to the editor. text is the
+    // one the blocks point into (their result's side), kept with them.
+    void showBlocks(const QList<DiffBlock> *blocks, const QString &text = {});
     bool showsBlocks() const;
     // The vertical scroll bar of the view now shown.
     QScrollBar *activeScrollBar() const;
