@@ -24,13 +24,18 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 
+#include <QtGui/QScreen>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -204,6 +209,40 @@ void OrvaneApp::setQuitHandler(std::function<void()> handler)
     quitHandler() = std::move(handler);
 }
 
+namespace {
+
+void fitAboutText(QMessageBox *box)
+{
+    // The box wraps its text at the width it picks for itself, and a Chinese
+    // line then breaks anywhere, inside a word. The text's column is widened
+    // to its longest line instead, up to half the screen (the box's own limit
+    // is wider).
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    QLabel *text = nullptr;
+    for (QLabel *label : box->findChildren<QLabel *>()) {
+        if (label->text() == box->informativeText())
+            text = label;
+    }
+    const int at = grid && text ? grid->indexOf(text) : -1;
+    if (at < 0)
+        return;
+    int row = 0;
+    int column = 0;
+    int rows = 0;
+    int columns = 0;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    box->ensurePolished();
+    int longest = 0;
+    for (const QString &line : box->informativeText().split(QLatin1Char('\n')))
+        longest = std::max(longest, text->fontMetrics().horizontalAdvance(line));
+    const QScreen *screen = box->screen();
+    const int limit = screen ? screen->availableGeometry().width() / 2 : longest;
+    grid->addItem(new QSpacerItem(std::min(longest, limit), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), column, 1, columns);
+}
+
+} // namespace
+
 void OrvaneApp::showAbout()
 {
     // Opened without a nested event loop.
@@ -231,6 +270,7 @@ void OrvaneApp::showAbout()
         if (QWidget *settings = m_router->currentPage())
             Navigator::pushFrom(settings, new OpenSourceLicensesPage(m_scope));
     });
+    fitAboutText(box);
     box->open();
 }
 

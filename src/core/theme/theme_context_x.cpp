@@ -221,17 +221,38 @@ bool leaveHidden(QWidget *widget, const ThemeRestyle &restyle, const SharedTheme
     return holdsPolished;
 }
 
-// A shown subtree at a switch: every sheet and icon takes the new theme now;
-// hidden children wait until they are shown. A new sheet re-polishes its
-// widget's subtree; the shown widgets no new sheet covers are listed to be
-// polished once for the new application sheet.
+// A shown widget's sheet in the new theme, set once the new palette is in:
+// polishing for a sheet copies the palette of that moment into the widget
+// and everything below it (combo boxes, inputs), and Qt sends a later
+// application palette to windows only.
+struct ShownSheet
+{
+    QPointer<QWidget> widget;
+    QString made;
+    QString restyled;
+};
+
+// A shown subtree at a switch: every icon takes the new theme now, every
+// sheet is listed to take it after the palette; hidden children wait until
+// they are shown. A new sheet re-polishes its widget's subtree; the shown
+// widgets no new sheet covers are listed to be polished once for the new
+// application sheet.
 void restyleShown(QWidget *widget, const ThemeRestyle &restyle, const SharedTheme &previous, RestyleCache &cache,
-                  bool fixed, bool polished, QList<QPointer<QWidget>> &unpolished)
+                  bool fixed, bool polished, QList<QPointer<QWidget>> &unpolished, std::vector<ShownSheet> &sheets)
 {
     fixed = fixed || widget->property("themeFixed").toBool();
     if (!fixed) {
         const std::optional<HiddenLook> look = unchangedLook(widget);
-        polished = restyleWidget(widget, look ? cache.from(look->madeIn) : restyle) || polished;
+        const ThemeRestyle &from = look ? cache.from(look->madeIn) : restyle;
+        const QString sheet = widget->styleSheet();
+        if (!sheet.isEmpty()) {
+            QString restyled = from.sheet(sheet);
+            if (restyled != sheet) {
+                sheets.push_back({widget, sheet, std::move(restyled)});
+                polished = true;
+            }
+        }
+        restyleIcon(widget, from);
     }
     if (!polished)
         unpolished << widget;
@@ -240,7 +261,7 @@ void restyleShown(QWidget *widget, const ThemeRestyle &restyle, const SharedThem
             continue;
         auto *childWidget = static_cast<QWidget *>(child);
         if (childWidget->isVisible())
-            restyleShown(childWidget, restyle, previous, cache, fixed, polished, unpolished);
+            restyleShown(childWidget, restyle, previous, cache, fixed, polished, unpolished, sheets);
         else if (leaveHidden(childWidget, restyle, previous, cache, fixed))
             addPendingRoot(childWidget);
     }
@@ -425,17 +446,18 @@ void ThemeContextX::apply(const ThemeData &theme)
         QApplication::style()->unpolish(app);
         app->setStyleSheet(sheet);
     }
-    // Style sheets hold the colours of the theme they were made in; they take
-    // the new one's before the palette event, so a widget that makes its
-    // sheet again on that event keeps what it makes.
+    // Style sheets hold the colours of the theme they were made in; shown
+    // ones take the new one's right after the palette, and a widget that
+    // makes its sheet again on the palette event keeps what it makes.
     QList<QPointer<QWidget>> unpolished;
+    std::vector<ShownSheet> sheets;
     if (!restyle.isEmpty()) {
         forgetGoneWidgets();
         const auto madeIn = std::make_shared<const ThemeData>(previous);
         RestyleCache cache(theme);
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (top->isVisible())
-                restyleShown(top, restyle, madeIn, cache, false, false, unpolished);
+                restyleShown(top, restyle, madeIn, cache, false, false, unpolished, sheets);
             else if (leaveHidden(top, restyle, madeIn, cache, false))
                 addPendingRoot(top);
         }
@@ -444,6 +466,10 @@ void ThemeContextX::apply(const ThemeData &theme)
         QApplication::setStyle(ThemeRenderer::createStyle());
     // The palette change reaches every widget, which then re-reads the theme.
     QApplication::setPalette(ThemeRenderer::palette(theme));
+    for (const ShownSheet &shown : sheets) {
+        if (shown.widget && shown.widget->styleSheet() == shown.made)
+            shown.widget->setStyleSheet(shown.restyled);
+    }
     if (polishHere) {
         for (const QPointer<QWidget> &widget : std::as_const(unpolished)) {
             if (widget)

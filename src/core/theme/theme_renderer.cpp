@@ -170,9 +170,12 @@ QString ThemeRenderer::styleSheet(const ThemeData &theme)
                .arg(input.focusedBorder.side.width)
                .arg(css(input.focusedBorder.side.color));
     out += QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }\n");
+    // Both directions: a bar the sheet does not cover is drawn as a bare box.
     out += QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; }\n"
                           "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 24px; }\n"
-                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }\n")
+                          "QScrollBar:horizontal { height: %1px; background: transparent; }\n"
+                          "QScrollBar::handle:horizontal { background: %2; border-radius: %3px; min-width: 24px; }\n"
+                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }\n")
                .arg(theme.scrollbar.thickness)
                .arg(css(theme.scrollbar.thumb))
                .arg(theme.scrollbar.radius);

@@ -7,7 +7,10 @@
 
 #include <QtCore/QSet>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -287,6 +290,72 @@ private Q_SLOTS:
         shown.page->show();
         QCOMPARE(shown.label->styleSheet(),
                  QStringLiteral("QLabel { color: %1; }").arg(argbText(darkMinimal().colorScheme.onSurface)));
+        ThemeContextX::apply(lightMinimal());
+    }
+
+    void comboBoxFollowsASwitch_data()
+    {
+        QTest::addColumn<bool>("toDark");
+        QTest::addColumn<QString>("tileSheet");
+        const ColorScheme &light = lightMinimal().colorScheme;
+        const ColorScheme &dark = darkMinimal().colorScheme;
+        QTest::newRow("to dark, card in a role colour")
+            << true << QStringLiteral("QFrame#tile { background: %1; }").arg(argbText(light.surfaceContainerLow));
+        QTest::newRow("to dark, card without colours")
+            << true << QStringLiteral("QFrame#tile { border-radius: 12px; }");
+        QTest::newRow("to dark, no card sheet") << true << QString();
+        QTest::newRow("to light, card in a role colour")
+            << false << QStringLiteral("QFrame#tile { background: %1; }").arg(argbText(dark.surfaceContainerLow));
+    }
+
+    // A combo box on a card with its own sheet, shown through a switch: the
+    // box and the list it opens take the new theme's colours.
+    void comboBoxFollowsASwitch()
+    {
+        QFETCH(bool, toDark);
+        QFETCH(QString, tileSheet);
+        const ThemeData from = toDark ? lightMinimal() : darkMinimal();
+        const ThemeData to = toDark ? darkMinimal() : lightMinimal();
+        ThemeContextX::apply(from);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *tile = new QFrame(&window);
+        tile->setObjectName(QStringLiteral("tile"));
+        tile->setStyleSheet(tileSheet);
+        layout->addWidget(tile);
+        auto *box = new QComboBox(tile);
+        box->addItems({QStringLiteral("简约"), QStringLiteral("AI Core")});
+        (new QVBoxLayout(tile))->addWidget(box);
+        window.resize(320, 120);
+        window.show();
+        QCoreApplication::processEvents();
+        // Opened once in the old theme, as a user does before switching.
+        box->showPopup();
+        QCoreApplication::processEvents();
+        box->hidePopup();
+        ThemeContextX::apply(to);
+        QCoreApplication::processEvents();
+        const QPalette expected = QApplication::palette();
+        QCOMPARE(box->palette().color(QPalette::Button), expected.color(QPalette::Button));
+        QCOMPARE(box->palette().color(QPalette::ButtonText), expected.color(QPalette::ButtonText));
+        QCOMPARE(box->palette().color(QPalette::Base), expected.color(QPalette::Base));
+        const QImage field = box->grab().toImage();
+        const int fieldLightness = field.pixelColor(field.width() / 3, field.height() / 2).lightness();
+        QVERIFY2(toDark ? fieldLightness < 110 : fieldLightness > 150, qPrintable(QString::number(fieldLightness)));
+
+        box->showPopup();
+        QCoreApplication::processEvents();
+        QAbstractItemView *view = box->view();
+        QTRY_VERIFY(view->isVisible());
+        QCOMPARE(view->palette().color(QPalette::Base), expected.color(QPalette::Base));
+        QCOMPARE(view->palette().color(QPalette::Text), expected.color(QPalette::Text));
+        const QImage list = view->window()->grab().toImage();
+        // The row that is not current, past its text.
+        const QColor background = list.pixelColor(list.width() - 6, list.height() * 3 / 4);
+        QVERIFY2(toDark ? background.lightness() < 80 : background.lightness() > 200, qPrintable(background.name()));
+        const bool lightText = view->palette().color(QPalette::Text).lightness() > 150;
+        QCOMPARE(lightText, toDark);
+        box->hidePopup();
         ThemeContextX::apply(lightMinimal());
     }
 };

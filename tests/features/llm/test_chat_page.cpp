@@ -8,6 +8,8 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/navigation/navigator.h"
+#include "core/theme/theme_context_x.h"
+#include "core/theme/theme_data.h"
 #include "core/widgets/access/permission_blocked_view.h"
 #include "core/widgets/cards/feature_guide_card.h"
 #include "core/widgets/controls/eliding_combo_box.h"
@@ -33,6 +35,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 #include <memory>
@@ -124,6 +127,24 @@ void typeAndSend(QWidget *field, const QString &text)
     }
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(field, &press);
+}
+
+// Whether a shown text is the whole text, or a head of it that ends where a
+// line may break, followed by "…".
+bool endsAtLineBreak(const QString &shown, const QString &whole)
+{
+    if (shown == whole)
+        return true;
+    const QString mark = QStringLiteral("…");
+    if (!shown.endsWith(mark))
+        return false;
+    const QString head = shown.chopped(mark.size());
+    if (head.isEmpty() || !whole.startsWith(head))
+        return false;
+    const QChar last = head.back();
+    const QChar next = whole.at(head.size());
+    const auto han = [](QChar c) { return c.script() == QChar::Script_Han; };
+    return next.isSpace() || (han(last) && han(next));
 }
 
 template <typename T>
@@ -725,6 +746,76 @@ private Q_SLOTS:
         QVERIFY(Screens::shoot(
             &frame.window,
             QStringLiteral("llm_chat_failure_notice_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
+    }
+
+    void startChipsAndToolbarFit_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("dark");
+        for (const QString &language : Screens::languageTags()) {
+            QTest::newRow(qPrintable(language)) << language << false;
+            QTest::newRow(qPrintable(language + QStringLiteral("_dark"))) << language << true;
+        }
+    }
+    // In the page as the window shows it at 1280 (the shell's sidebar left of
+    // it): each suggestion chip shows its whole text, or a head that ends at a
+    // word, in a chip as wide as it; the toolbar's actions, wider than their
+    // strip in English, scroll under a bar drawn in the theme's colours.
+    void startChipsAndToolbarFit()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        Screens::applyLook(dark);
+        const auto restoreLook = qScopeGuard([] { Screens::applyLook(false); });
+        ChatHarness harness(chatPageOverrides({providers({})}, language));
+        harness.show();
+        LLMChatPage *page = nullptr;
+        auto window = openPage(harness.container, 1022, 689, &page);
+        QWidget *start = findPageChild<QWidget>(page, MCPDebugKeys::text::llmMessagesStart);
+        QTRY_VERIFY(start && start->isVisible());
+        QTRY_VERIFY(findPageChild<QWidget>(page, MCPDebugKeys::text::llmNoProviderButton)->isVisible());
+        QVERIFY(Screens::shoot(
+            window.get(), QStringLiteral("llm_chat_start_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
+        const QList<QToolButton *> chips = start->findChildren<QToolButton *>();
+        QCOMPARE(chips.size(), 3);
+        for (QToolButton *chip : chips) {
+            QVERIFY(chip->isVisible());
+            const QString whole = chip->toolTip();
+            QVERIFY2(endsAtLineBreak(chip->text(), whole), qPrintable(chip->text() + QStringLiteral(" of ") + whole));
+            QVERIFY2(
+                chip->width() >= chip->sizeHint().width(),
+                qPrintable(QStringLiteral("%1: %2 < %3").arg(whole).arg(chip->width()).arg(chip->sizeHint().width())));
+            QVERIFY(start->rect().contains(QRect(chip->mapTo(start, QPoint()), chip->size())));
+        }
+
+        auto *actions = findPageChild<QScrollArea>(page, MCPDebugKeys::text::llmToolbarActionsViewport);
+        QScrollBar *bar = actions->horizontalScrollBar();
+        if (bar->isVisible()) {
+            const ScrollbarSettings &look = ThemeContextX::of().scrollbar;
+            QVERIFY2(bar->height() <= look.thickness, qPrintable(QString::number(bar->height())));
+            // Nothing but the thumb over the toolbar: every pixel lies between
+            // the toolbar's colour just below the bar and the thumb over it.
+            const QImage shown = window->grab().toImage();
+            const QRect area(bar->mapTo(window.get(), QPoint()), bar->size());
+            for (int x = area.left(); x <= area.right(); x += 3) {
+                const QColor behind = shown.pixelColor(x, area.bottom() + 1);
+                const QColor thumb = look.thumb;
+                const double a = thumb.alphaF();
+                const int thumbLightness = qRound(thumb.lightness() * a + behind.lightness() * (1 - a));
+                const int low = std::min(behind.lightness(), thumbLightness) - 16;
+                const int high = std::max(behind.lightness(), thumbLightness) + 16;
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    const int lightness = shown.pixelColor(x, y).lightness();
+                    QVERIFY2(lightness >= low && lightness <= high,
+                             qPrintable(QStringLiteral("%1 at %2,%3 outside %4..%5")
+                                            .arg(lightness)
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(low)
+                                            .arg(high)));
+                }
+            }
+        }
     }
 
     void noProviderSaysModelsNeedTheLocalService()

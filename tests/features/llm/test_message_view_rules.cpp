@@ -49,6 +49,45 @@ class TestMessageViewRules : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void quickPromptsRow_data()
+    {
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<bool>("row");
+        QTest::newRow("fits exactly") << QList<int>{100, 100, 100} << 320 << true;
+        QTest::newRow("one short") << QList<int>{100, 100, 100} << 319 << false;
+        QTest::newRow("one wide chip") << QList<int>{250, 180, 210} << 528 << false;
+        QTest::newRow("single") << QList<int>{300} << 300 << true;
+    }
+    void quickPromptsRow()
+    {
+        QFETCH(QList<int>, widths);
+        QFETCH(int, room);
+        QTEST(chat_screens::quickPromptsInARow(widths, 10, room), "row");
+    }
+
+    void elidedAtLineBreaks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QString>("expected");
+        const QString english = QStringLiteral("Research and explain a question");
+        QTest::newRow("fits") << english << 40 << english;
+        QTest::newRow("ends at a space") << english << 22 << QStringLiteral("Research and explain…");
+        QTest::newRow("never mid-word") << english << 19 << QStringLiteral("Research and…");
+        QTest::newRow("first word too long") << english << 6 << QStringLiteral("…");
+        QTest::newRow("between Han characters")
+            << QStringLiteral("研究并解释一个问题") << 5 << QStringLiteral("研究并解…");
+    }
+    // Room counted in characters, "…" included.
+    void elidedAtLineBreaks()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, room);
+        QTEST(chat_screens::elidedAtLineBreak(text, [room](const QString &shown) { return shown.size() <= room; }),
+              "expected");
+    }
+
     void shortErrors_data()
     {
         QTest::addColumn<QString>("input");

@@ -24,6 +24,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <QtGui/QTextLayout>
 #include <QtTest/QtTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -284,6 +285,8 @@ private Q_SLOTS:
     void languageSwitchReachesOpenPages();
     void settingsDropDownsFollowALiveSwitch();
     void aboutBoxNamesVersionAndEdition();
+    void aboutTextBreaksBetweenWords_data();
+    void aboutTextBreaksBetweenWords();
     void brandAndUserPillShowWhole_data();
     void brandAndUserPillShowWhole();
 };
@@ -598,6 +601,60 @@ void TestLiveSwitch::aboutBoxNamesVersionAndEdition()
     QCOMPARE(licences->text(), QStringLiteral("Open-source licences"));
     licences->click();
     QTRY_COMPARE(harness.pageName(), MCPDebugKeys::licensesPage());
+}
+
+void TestLiveSwitch::aboutTextBreaksBetweenWords_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &tag : Screens::languageTags())
+        QTest::newRow(qPrintable(tag)) << tag;
+}
+
+// The About box's text, laid out as its label lays it out, breaks a line only
+// at a space or after a Chinese punctuation mark: never inside a word, and
+// Chinese words are not split between two lines either.
+void TestLiveSwitch::aboutTextBreaksBetweenWords()
+{
+    QFETCH(QString, language);
+    ShellHarness harness(QSize(1280, 800), false, {}, language);
+    harness.app->findChild<QAction *>(MCPDebugKeys::menuAbout())->trigger();
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = harness.app->findChild<QMessageBox *>(MCPDebugKeys::aboutDialog())));
+    QTRY_VERIFY(box->isVisible());
+    QCoreApplication::processEvents();
+    QLabel *label = nullptr;
+    for (QLabel *candidate : box->findChildren<QLabel *>()) {
+        if (candidate->text() == box->informativeText())
+            label = candidate;
+    }
+    QVERIFY(label && label->isVisible());
+    QVERIFY(Screens::shoot(box, QStringLiteral("about_%1.png").arg(language)));
+    const QString punctuation = QStringLiteral("，。：；、！？）");
+    const int room = label->contentsRect().width();
+    int lines = 0;
+    for (const QString &paragraph : box->informativeText().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room);
+            ++lines;
+            const int end = line.textStart() + line.textLength();
+            if (end >= paragraph.size())
+                continue;
+            const QChar before = paragraph.at(end - 1);
+            QVERIFY2(
+                before.isSpace() || punctuation.contains(before),
+                qPrintable(QStringLiteral("%1 | %2 at %3 px").arg(paragraph.left(end), paragraph.mid(end)).arg(room)));
+        }
+        layout.endLayout();
+    }
+    // The label has room for every line it lays out.
+    QVERIFY2(label->height() >= lines * label->fontMetrics().lineSpacing(),
+             qPrintable(QStringLiteral("%1 lines in %2 px").arg(lines).arg(label->height())));
+    box->close();
 }
 
 void TestLiveSwitch::brandAndUserPillShowWhole_data()

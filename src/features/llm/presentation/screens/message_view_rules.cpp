@@ -6,6 +6,8 @@
 #include "features/llm/domain/message_sanitizer.h"
 #include "features/llm/domain/models/runtime/llm_ui_state.h"
 
+#include <QtCore/QTextBoundaryFinder>
+
 #include <cmath>
 
 namespace chat_screens {
@@ -19,6 +21,32 @@ QString shortErrorText(const QString &publicText)
     if (text.size() <= kShortErrorLength)
         return text;
     return leftAtCharacterBoundary(text, kShortErrorLength) + QStringLiteral("...");
+}
+
+bool quickPromptsInARow(const QList<int> &widths, int spacing, int room)
+{
+    int total = 0;
+    for (const int width : widths)
+        total += width;
+    if (widths.size() > 1)
+        total += spacing * int(widths.size() - 1);
+    return total <= room;
+}
+
+QString elidedAtLineBreak(const QString &text, const std::function<bool(const QString &)> &fits)
+{
+    if (fits(text))
+        return text;
+    const QString mark = QStringLiteral("…");
+    QString best = mark;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < text.size(); at = breaks.toNextBoundary()) {
+        const QString head = text.left(at).trimmed() + mark;
+        if (!fits(head))
+            break;
+        best = head;
+    }
+    return best;
 }
 
 int skeletonPlaceholderCount(double height)

@@ -6,6 +6,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
 
 class I18nService;
@@ -25,6 +26,13 @@ QString shortErrorText(const QString &publicText);
 int skeletonPlaceholderCount(double height);
 // Distance from an offset to the end of the scrollable extent, never negative.
 double distanceToBottom(double offset, double maximum);
+// The start panel's suggestions stand in one row when their widths and the
+// gaps between them fit the room; otherwise one under another.
+bool quickPromptsInARow(const QList<int> &widths, int spacing, int room);
+// The whole text when it fits; else its longest head that ends where a line
+// may break (a space, between Han characters) and fits with "…" after it;
+// else "…".
+QString elidedAtLineBreak(const QString &text, const std::function<bool(const QString &)> &fits);
 
 struct LLMMessageViewState
 {

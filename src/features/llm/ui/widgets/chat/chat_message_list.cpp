@@ -517,15 +517,15 @@ void ChatMessageList::buildStartPanel()
     desc->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::of(this).colorScheme.onSurfaceVariant.name()));
     inner->addWidget(desc);
     auto *chips = new QWidget(column);
-    // Three chips: a row when they fit, one under another otherwise.
+    // Three chips, each as wide as its text: a row when they fit, one under
+    // another otherwise; a chip wider than the column ends at a word.
     const int rowWidth = std::clamp(width(), 200, 560) - 32;
-    const int chipWidth = std::clamp(rowWidth - 20, 100, 180);
-    const bool wraps = 3 * chipWidth + 2 * (isCompact ? 6 : 10) > rowWidth + 32;
-    QBoxLayout *chipRow = wraps ? static_cast<QBoxLayout *>(new QVBoxLayout(chips))
-                                : static_cast<QBoxLayout *>(new QHBoxLayout(chips));
-    chipRow->setContentsMargins(0, 6, 0, 0);
-    chipRow->setSpacing(isCompact ? 6 : 10);
+    // As wide as the room the chips are measured in, whatever they take.
+    column->setMinimumWidth(rowWidth);
+    const int spacing = isCompact ? 6 : 10;
     const ColorScheme &c = ThemeContextX::of(this).colorScheme;
+    QList<QToolButton *> made;
+    QList<int> widths;
     int index = 0;
     for (const QuickPrompt &prompt : kQuickPrompts) {
         const QString label = messageListText(m_container, prompt.key, prompt.fallback);
@@ -533,15 +533,28 @@ void ChatMessageList::buildStartPanel()
         chip->setObjectName(QStringLiteral("llm_messages_quick_prompt_%1").arg(++index));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setIcon(AppIcons::icon(QStringLiteral("north_east"), c.primary, 16));
-        chip->setText(chip->fontMetrics().elidedText(label, Qt::ElideRight, chipWidth - 40));
-        chip->setToolTip(label);
-        chip->setMaximumWidth(chipWidth);
         chip->setStyleSheet(
             QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 16px; padding: 6px 12px; }")
                 .arg(c.outlineVariant.name()));
+        chip->setText(label);
+        chip->setToolTip(label);
+        chip->ensurePolished();
+        const int frame = chip->sizeHint().width() - chip->fontMetrics().horizontalAdvance(label);
+        chip->setText(chat_screens::elidedAtLineBreak(label, [chip, frame, rowWidth](const QString &shown) {
+            return frame + chip->fontMetrics().horizontalAdvance(shown) <= rowWidth;
+        }));
+        chip->setFixedWidth(chip->sizeHint().width());
         connect(chip, &QToolButton::clicked, this, [this, label] { sendQuickPrompt(label); });
-        chipRow->addWidget(chip, 0, Qt::AlignHCenter);
+        made << chip;
+        widths << chip->sizeHint().width();
     }
+    QBoxLayout *chipRow = chat_screens::quickPromptsInARow(widths, spacing, rowWidth)
+                              ? static_cast<QBoxLayout *>(new QHBoxLayout(chips))
+                              : static_cast<QBoxLayout *>(new QVBoxLayout(chips));
+    chipRow->setContentsMargins(0, 6, 0, 0);
+    chipRow->setSpacing(spacing);
+    for (QToolButton *chip : made)
+        chipRow->addWidget(chip, 0, Qt::AlignHCenter);
     inner->addWidget(chips, 0, Qt::AlignHCenter);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
