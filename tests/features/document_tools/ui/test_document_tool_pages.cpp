@@ -12,7 +12,7 @@
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/ad/ui/region/search_promotion_region.h"
 #include "features/ad/ui/settings/promotion_settings_page.h"
-#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/pdf/pdf_service_provider.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"

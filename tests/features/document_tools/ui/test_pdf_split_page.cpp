@@ -3,7 +3,7 @@
 #include "core/state/providers.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/pdf/pdf_service_provider.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_options.h"

@@ -15,7 +15,7 @@
 #include "core/widgets/tools/tool_style.h"
 #include "features/ad/ui/region/search_promotion_region.h"
 #include "features/ad/ui/settings/promotion_settings_page.h"
-#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/pdf/pdf_service_provider.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"

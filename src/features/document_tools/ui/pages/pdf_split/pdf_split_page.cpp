@@ -9,7 +9,7 @@
 #include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/pdf/pdf_service_provider.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"

@@ -1,9 +1,9 @@
-#include "features/document_tools/data/services/pdf_work.h"
+#include "features/document_tools/pdf/pdf_work.h"
 
 #include "base/errors.h"
 #include "core/log/log.h"
-#include "features/document_tools/data/services/pdf_work_page_source.h"
-#include "features/document_tools/data/services/pdf_work_parts.h"
+#include "features/document_tools/pdf/pdf_work_page_source.h"
+#include "features/document_tools/pdf/pdf_work_parts.h"
 #include "packages/pagewright/types/data_source.h"
 
 #include <QtCore/QFileInfo>
