@@ -451,19 +451,6 @@ PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const 
     return r;
 }
 
-QString pdfSplitModeName(PdfSplitMode mode)
-{
-    switch (mode) {
-    case PdfSplitMode::everyPage:
-        return QStringLiteral("everyPage");
-    case PdfSplitMode::byPageCount:
-        return QStringLiteral("byPageCount");
-    case PdfSplitMode::byRange:
-        return QStringLiteral("byRange");
-    }
-    return {};
-}
-
 QCoro::Task<std::shared_ptr<const OutputFolder>> PdfWork::makeFolder(QString folder, QString file)
 {
     auto making = runInBackground([folder, file] {

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,11 +36,6 @@ QCoro::Task<pdf_work_parts::PageRangeResult> writeRange(std::shared_ptr<const Ou
     result.outOfRange = pages.outOfRange;
     result.bytes = bytes.size();
     co_return result;
-}
-
-QString rangeLabel(const PageRange &r)
-{
-    return QStringLiteral("范围 %1-%2").arg(r.start).arg(r.end);
 }
 
 // One part of a split, extracted and then written; failures come back as
@@ -98,141 +92,45 @@ QCoro::Task<PartOutcome> writePart(std::shared_ptr<const OutputFolder> folder, P
     co_return outcome;
 }
 
-// Everything of a split after reading its input; failures of single parts
-// become warnings, any other failure is raised.
-QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitRequest request, CancelToken cancel,
-                                   PdfWork::Progress progress)
+// Tells a part's outcome: its file listed, or a warning.
+void tell(const PdfSplitPart &part, const PartOutcome &outcome, QStringList &outputFiles, QStringList &warnings)
 {
-    const QString &inputPath = request.inputPath;
-    const QString &outputFolder = request.outputFolder;
-    const PdfSplitMode mode = request.mode;
-    const int pagesPerFile = request.pagesPerFile;
-    const std::optional<QList<PageRange>> &ranges = request.ranges;
-    const auto cancelled = [&cancel] { return cancel.isCancelled(); };
-    auto counting = source.countPages();
-    const int count = co_await counting;
-    pdf_work_parts::kLog.d(QStringLiteral("PDF 总页数: %1").arg(count));
-    if (count < 1)
-        throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
-    if (mode == PdfSplitMode::byPageCount && pagesPerFile < 1)
-        co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("每份页数必须大于 0"), inputPath);
-
-    const QString base = QFileInfo(inputPath).completeBaseName();
-    // Made once: a folder that goes later ends the split, never made again.
-    std::shared_ptr<const OutputFolder> runFolder;
-    try {
-        auto making = PdfWork::makeFolder(outputFolder);
-        runFolder = co_await making;
-    } catch (const FileSystemError &) {
-        throw FileSystemError(QStringLiteral("Creation failed"), outputFolder);
+    if (outcome.skipped) {
+        warnings.append(part.warningPrefix + QStringLiteral("没有有效页面"));
+        return;
     }
-    pdf_work_parts::kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
-    const QDir folder(outputFolder);
+    if (!part.skipped.isEmpty())
+        warnings.append(part.warningPrefix + QStringLiteral("跳过无效页面：") + pdf_work_parts::joined(part.skipped));
+    if (outcome.failure) {
+        pdf_work_parts::kLog.e(part.failedLog, LogError(outcome.failure, true));
+        warnings.append(part.warningPrefix + QStringLiteral("失败：") + PdfWork::errorText(outcome.failure));
+        return;
+    }
+    const pdf_work_parts::PageRangeResult &result = outcome.result;
+    outputFiles.append(result.path);
+    if (part.warnsOfMissingPages && result.hasWarnings())
+        warnings.append(part.warningPrefix
+                        + QStringLiteral("仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
+    pdf_work_parts::kLog.d(part.savedLog + QStringLiteral(" 已保存: ") + result.path);
+}
 
+// What the parts of a split came to.
+struct PartsRun
+{
     QStringList outputFiles;
     QStringList warnings;
-    // Every part of the split in order: what to extract (nothing for a range
-    // without valid pages), how its outcome is told, and the progress after it.
-    struct Part
-    {
-        QList<int> indices;
-        QString target;
-        bool single = false;
-        QString started; // logged when its extraction starts
-        std::function<void(const PartOutcome &)> done;
-        int progressDone = 0;
-        int progressTotal = 0;
-    };
-    std::vector<Part> parts;
-    if (mode == PdfSplitMode::byRange) {
-        if (!ranges || ranges->isEmpty())
-            co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("未指定页面范围"), inputPath);
-        const int total = int(ranges->size());
-        for (int c = 1; c <= total; ++c) {
-            const PageRange range = (*ranges)[c - 1];
-            const QString label = rangeLabel(range);
-            Part part{.started = QStringLiteral("处理范围 %1: %2-%3").arg(c).arg(range.start).arg(range.end),
-                      .progressDone = c,
-                      .progressTotal = total};
-            QList<int> skipped;
-            for (int n = std::min(range.start, range.end); n <= std::max(range.start, range.end); ++n) {
-                if (n >= 1 && n <= count)
-                    part.indices.append(n - 1);
-                else
-                    skipped.append(n);
-            }
-            if (!part.indices.isEmpty())
-                part.target = folder.filePath(QStringLiteral("%1_%2-%3.pdf").arg(base).arg(range.start).arg(range.end));
-            part.done = [&outputFiles, &warnings, range, label, skipped, c](const PartOutcome &outcome) {
-                if (outcome.skipped) {
-                    warnings.append(label + QStringLiteral(" 没有有效页面"));
-                    return;
-                }
-                if (!skipped.isEmpty())
-                    warnings.append(label + QStringLiteral(" 跳过无效页面：") + pdf_work_parts::joined(skipped));
-                const pdf_work_parts::PageRangeResult &result = outcome.result;
-                if (!outcome.failure) {
-                    outputFiles.append(result.path);
-                    if (result.hasWarnings())
-                        warnings.append(
-                            label + QStringLiteral(" 仅成功 %1/%2 页").arg(result.extracted).arg(result.requested));
-                    pdf_work_parts::kLog.d(label + QStringLiteral(" 已保存: ") + result.path);
-                } else {
-                    pdf_work_parts::kLog.e(QStringLiteral("处理范围 %1-%2 失败").arg(range.start).arg(range.end),
-                                           LogError(outcome.failure, true));
-                    warnings.append(label + QStringLiteral(" 失败：") + PdfWork::errorText(outcome.failure));
-                }
-            };
-            parts.push_back(std::move(part));
-        }
-    } else if (mode == PdfSplitMode::byPageCount) {
-        for (int k = 1; (k - 1) * pagesPerFile < count; ++k) {
-            const int first = (k - 1) * pagesPerFile;
-            const int last = std::min(k * pagesPerFile, count);
-            Part part{.target = folder.filePath(QStringLiteral("%1_part_%2.pdf").arg(base).arg(k)),
-                      .started = QStringLiteral("处理页面范围: %1 - %2").arg(first + 1).arg(last),
-                      .progressDone = last,
-                      .progressTotal = count};
-            for (int i = first; i < last; ++i)
-                part.indices.append(i);
-            part.done = [&outputFiles, &warnings, k](const PartOutcome &outcome) {
-                const pdf_work_parts::PageRangeResult &result = outcome.result;
-                if (!outcome.failure) {
-                    outputFiles.append(result.path);
-                    if (result.hasWarnings())
-                        warnings.append(QStringLiteral("第 %1 份仅成功 %2/%3 页")
-                                            .arg(k)
-                                            .arg(result.extracted)
-                                            .arg(result.requested));
-                    pdf_work_parts::kLog.d(QStringLiteral("部分 %1 已保存: %2").arg(k).arg(result.path));
-                } else {
-                    pdf_work_parts::kLog.e(QStringLiteral("处理部分 %1 失败").arg(k), LogError(outcome.failure, true));
-                    warnings.append(QStringLiteral("第 %1 份失败：").arg(k) + PdfWork::errorText(outcome.failure));
-                }
-            };
-            parts.push_back(std::move(part));
-        }
-    } else {
-        for (int n = 1; n <= count; ++n) {
-            Part part{.target = folder.filePath(QStringLiteral("%1_page_%2.pdf").arg(base).arg(n)),
-                      .single = true,
-                      .started = QStringLiteral("处理第 %1/%2 页").arg(n).arg(count),
-                      .progressDone = n,
-                      .progressTotal = count};
-            part.indices.append(n - 1);
-            part.done = [&outputFiles, &warnings, n](const PartOutcome &outcome) {
-                if (!outcome.failure) {
-                    outputFiles.append(outcome.result.path);
-                    pdf_work_parts::kLog.d(QStringLiteral("页面 %1 已保存: %2").arg(n).arg(outcome.result.path));
-                } else {
-                    pdf_work_parts::kLog.e(QStringLiteral("处理第 %1 页失败").arg(n), LogError(outcome.failure, true));
-                    warnings.append(QStringLiteral("第 %1 页失败：").arg(n) + PdfWork::errorText(outcome.failure));
-                }
-            };
-            parts.push_back(std::move(part));
-        }
-    }
+    bool stopped = false;
+    // A write failure that every later part would meet too; it ended the split.
+    std::exception_ptr ending;
+};
 
+// The parts in order, each written to its target (none: nothing to extract).
+QCoro::Task<PartsRun> runParts(pdf_work_parts::PageSource &source, std::shared_ptr<const OutputFolder> runFolder,
+                               std::vector<PdfSplitPart> parts, QStringList targets, CancelToken cancel,
+                               PdfWork::Progress progress)
+{
+    PartsRun run;
+    const auto cancelled = [&cancel] { return cancel.isCancelled(); };
     // A few parts per lane in flight: each lane has its next parts queued
     // behind the current one, so writing one file overlaps extracting the
     // next ones and a lane never waits for the loop. A large source, on
@@ -246,21 +144,18 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
     size_t started = 0;
     const auto fill = [&](size_t upTo) {
         for (; started < std::min(upTo, parts.size()); ++started) {
-            const Part &part = parts[started];
-            pdf_work_parts::kLog.d(part.started);
-            ahead.push_back(extractPart(source, part.indices, part.target, part.single));
+            const PdfSplitPart &part = parts[started];
+            pdf_work_parts::kLog.d(part.startedLog);
+            ahead.push_back(extractPart(source, part.indices, targets[int(started)], part.single));
         }
     };
     // The file of the part before is written while this part's extraction
     // is awaited. A part is written only once the part before has been told
     // and its progress reported, and only without a cancel.
     std::optional<QCoro::Task<PartOutcome>> writing; // of part i - 1
-    bool stopped = false;
-    // A write failure that every later part would meet too ends the split.
-    std::exception_ptr ending;
     for (size_t i = 0; i <= parts.size(); ++i) {
         std::optional<PartExtraction> extraction;
-        if (i < parts.size() && !(stopped = cancelled())) {
+        if (i < parts.size() && !(run.stopped = cancelled())) {
             fill(i + window);
             if (started == parts.size())
                 source.retire();
@@ -274,17 +169,17 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
             const PartOutcome outcome = co_await pending;
             if (pdf_work_parts::stoppingFailure(outcome.failure)) {
                 pdf_work_parts::kLog.e(QStringLiteral("写入拆分结果失败，停止拆分"), LogError(outcome.failure, true));
-                ending = outcome.failure;
+                run.ending = outcome.failure;
                 break;
             }
-            parts[i - 1].done(outcome);
+            tell(parts[i - 1], outcome, run.outputFiles, run.warnings);
             pdf_work_parts::report(progress, parts[i - 1].progressDone, parts[i - 1].progressTotal);
         }
-        if (!extraction || (stopped = cancelled()))
+        if (!extraction || (run.stopped = cancelled()))
             break;
-        writing.emplace(writePart(runFolder, std::move(*extraction), parts[i].target, parts[i].single));
+        writing.emplace(writePart(runFolder, std::move(*extraction), targets[int(i)], parts[i].single));
     }
-    if (stopped || ending) {
+    if (run.stopped || run.ending) {
         // Settled before returning: they wrote nothing.
         while (!ahead.empty()) {
             QCoro::Task<PartExtraction> pending = std::move(ahead.front());
@@ -293,28 +188,68 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
             Q_UNUSED(discarded);
         }
     }
-    if (ending) {
+    co_return run;
+}
+
+// Everything of a split after reading its input: the plan of its parts, then
+// the parts. Failures of single parts become warnings, any other failure is
+// raised.
+QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitRequest request, CancelToken cancel,
+                                   PdfWork::Progress progress)
+{
+    const QString &inputPath = request.inputPath;
+    const QString &outputFolder = request.outputFolder;
+    auto counting = source.countPages();
+    const int count = co_await counting;
+    pdf_work_parts::kLog.d(QStringLiteral("PDF 总页数: %1").arg(count));
+    if (count < 1)
+        throw PdfNoPagesError(QStringLiteral("PDF 文件没有页面"));
+    if (request.mode == PdfSplitMode::byPageCount && request.pagesPerFile < 1)
+        co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("每份页数必须大于 0"), inputPath);
+
+    // Made once: a folder that goes later ends the split, never made again.
+    std::shared_ptr<const OutputFolder> runFolder;
+    try {
+        auto making = PdfWork::makeFolder(outputFolder);
+        runFolder = co_await making;
+    } catch (const FileSystemError &) {
+        throw FileSystemError(QStringLiteral("Creation failed"), outputFolder);
+    }
+    pdf_work_parts::kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
+    if (request.mode == PdfSplitMode::byRange && (!request.ranges || request.ranges->isEmpty()))
+        co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("未指定页面范围"), inputPath);
+
+    std::vector<PdfSplitPart> parts = pdfSplitPlan(count, request.mode, request.pagesPerFile,
+                                                   request.ranges.value_or(QList<PageRange>()),
+                                                   QFileInfo(inputPath).completeBaseName());
+    const QDir folder(outputFolder);
+    QStringList targets;
+    for (const PdfSplitPart &part : parts)
+        targets.append(part.fileName.isEmpty() ? QString() : folder.filePath(part.fileName));
+    auto running = runParts(source, runFolder, std::move(parts), targets, cancel, std::move(progress));
+    const PartsRun run = co_await running;
+    if (run.ending) {
         // The parts written before stay, and the result lists those still
         // where it wrote them (none once their folder went).
         PdfResult failed =
-            PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + PdfWork::errorText(ending), ending, inputPath);
-        auto looking = runInBackground([outputFiles] { return PdfWork::stillThere(outputFiles); });
+            PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + PdfWork::errorText(run.ending), run.ending, inputPath);
+        const QStringList written = run.outputFiles;
+        auto looking = runInBackground([written] { return PdfWork::stillThere(written); });
         failed.outputFiles = co_await looking;
-        failed.warnings = warnings;
+        failed.warnings = run.warnings;
         co_return failed;
     }
-    if (stopped)
+    if (run.stopped)
         co_return PdfResult::fail(PdfFailureKind::cancelled, QStringLiteral("拆分已取消"), inputPath);
-
-    if (outputFiles.isEmpty()) {
+    if (run.outputFiles.isEmpty()) {
         QString text = QStringLiteral("没有成功拆分任何页面");
-        if (!warnings.isEmpty())
-            text += QStringLiteral("：") + warnings.mid(0, 3).join(QStringLiteral("；"));
+        if (!run.warnings.isEmpty())
+            text += QStringLiteral("：") + run.warnings.mid(0, 3).join(QStringLiteral("；"));
         co_return PdfResult::fail(PdfFailureKind::other, text, inputPath);
     }
     pdf_work_parts::kLog.i(
-        QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(outputFiles.size()).arg(warnings.size()));
-    co_return PdfResult::ok(int(outputFiles.size()), std::nullopt, outputFiles, std::nullopt, warnings);
+        QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(run.outputFiles.size()).arg(run.warnings.size()));
+    co_return PdfResult::ok(int(run.outputFiles.size()), std::nullopt, run.outputFiles, std::nullopt, run.warnings);
 }
 
 } // namespace

@@ -129,7 +129,7 @@ void TestPdfSplitPage::estimates()
     QFETCH(int, perFile);
     QFETCH(QString, ranges);
     QFETCH(int, expected);
-    QCOMPARE(PdfSplitPage::outputFileCountFor(pages, PdfSplitMode(mode), perFile, ranges), expected);
+    QCOMPARE(outputFileCountFor(pages, PdfSplitMode(mode), perFile, ranges), expected);
 }
 
 void TestPdfSplitPage::fileSizes_data()
