@@ -13,10 +13,8 @@
 class DocumentFileListPanel;
 class DocumentOutputSettingsPanel;
 class ProviderContainer;
-class ProviderWatcher;
 class QPushButton;
 class QStackedWidget;
-class SearchPromotionRegion;
 
 // The PDF merge tool: PDFs by picker or drop, ordered by dragging, a page
 // range per file, an output name and folder; the merge runs in the PDF
@@ -71,10 +69,8 @@ private:
 
     QWidget *m_focusNode = nullptr;
     QPushButton *m_clear = nullptr;
-    SearchPromotionRegion *m_promotion = nullptr;
     QStackedWidget *m_body = nullptr;
     DocumentFileListPanel *m_list = nullptr;
     PdfMergeFileCards *m_cards = nullptr;
     DocumentOutputSettingsPanel *m_settings = nullptr;
-    std::unique_ptr<ProviderWatcher> m_localeWatcher;
 };
