@@ -47,14 +47,8 @@ public:
     std::optional<qint64> fileSize() const { return m_file->size(); }
     int pageCount() const { return m_file->pageCount(); }
     const QList<std::optional<QByteArray>> &thumbnails() const { return m_file->thumbnails(); }
-    bool isLoadingThumbnails() const { return m_file->isLoading(); }
-    double thumbnailProgress() const { return m_file->progress(); }
-    PdfSplitMode mode() const { return m_mode; }
-    int pagesPerFile() const { return m_pagesPerFile; }
-    QString rangeText() const { return m_rangeText; }
     std::optional<QString> outputFolder() const { return m_outputFolder; }
     bool isProcessing() const { return m_processing; }
-    double splitProgress() const { return m_splitProgress; }
     const std::optional<SplitProcessResult> &result() const { return m_result; }
 
     int calculateOutputFileCount() const;
