@@ -16,7 +16,7 @@
 // keeps once all 300 thumbnails are loaded.
 #include "../bench_support.h"
 #include "core/state/providers.h"
-#include "features/document_tools/data/services/pdf_service.h"
+#include "features/document_tools/pdf/pdf_service.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"

@@ -7,7 +7,7 @@
 //        pdf_work_step merge output.pdf input.pdf...    (every page of each)
 //        pdf_work_step --start                          (the process start alone)
 //        pdf_work_step --start-engine                   (and the engine library loaded)
-#include "features/document_tools/data/services/pdf_work.h"
+#include "features/document_tools/pdf/pdf_work.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 
 #include <QtCore/QCoreApplication>

@@ -8,6 +8,7 @@
 #include "core/log/log.h"
 #include "core/state/providers.h"
 #include "features/ad/presentation/providers/promotion_providers.h"
+#include "features/ad/ui/region/tool_promotion_override.h"
 #include "features/knowledge_base/presentation/providers/knowledge_base_providers.h"
 
 #include <QtCore/QPointer>
@@ -149,6 +150,7 @@ void AppStartupGate::showRoot(const AppBootstrapSnapshot &snapshot)
             bootstrapLanguageProvider.overrideWithValue(snapshot.language()),
             bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(snapshot.i18n())),
             knowledgeBaseChoicesOverride(),
+            toolPromotionOverride(),
         },
         &m_root);
     showPage(m_rootView(*m_scope, this));

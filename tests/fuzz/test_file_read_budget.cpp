@@ -2,7 +2,7 @@
 #include "core/file/file_read_budget.h"
 #include "core/file/text_file_io.h"
 #include "core/raster/raster_decoder.h"
-#include "features/document_tools/data/services/pdf_service.h"
+#include "features/document_tools/pdf/pdf_service.h"
 #include "features/image_tools/data/services/image_compress_service.h"
 #include "features/image_tools/data/services/image_info_service.h"
 #include "features/plugin_manager/presentation/analysis/dictionary_import_formats.h"

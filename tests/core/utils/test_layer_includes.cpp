@@ -290,7 +290,9 @@ QStringList layerCheckFindings(const QString &root, QList<int> (*find)(const QSt
 }
 
 // Every feature folder has one shape, and a file's folder says its target:
-// domain/, data/ and presentation/ are <name>_core, ui/ is <name>_ui.
+// domain/, data/ and presentation/ are <name>_core, ui/ is <name>_ui, and a
+// folder <part>/ beside them holds the GUI-free layers <name>_<part> and
+// <name>_<part>_… the feature's CMakeLists.txt makes with app_library.
 const QStringList kFeatureShapeEntries = {QStringLiteral("README.md"),    QStringLiteral("CMakeLists.txt"),
                                           QStringLiteral("domain"),       QStringLiteral("data"),
                                           QStringLiteral("presentation"), QStringLiteral("ui")};
@@ -301,12 +303,59 @@ QStringList featureShapeFeatures(const QString &root)
     return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// The calls app_library(name …) of a feature's CMakeLists.txt, each as its words.
+QList<QStringList> featureShapeLibraryCalls(const QString &cmakeText)
+{
+    static const QRegularExpression comment(QStringLiteral(R"(#[^\n]*)"));
+    static const QRegularExpression call(QStringLiteral(R"(\bapp_library\(([^)]*)\))"));
+    static const QRegularExpression blanks(QStringLiteral(R"(\s+)"));
+    QString text = cmakeText;
+    text.remove(comment);
+    QList<QStringList> calls;
+    for (auto m = call.globalMatch(text); m.hasNext();)
+        calls << m.next().captured(1).split(blanks, Qt::SkipEmptyParts);
+    return calls;
+}
+
+QString featureShapeCMakeText(const QString &root, const QString &feature)
+{
+    QFile file(root + QLatin1Char('/') + feature + QStringLiteral("/CMakeLists.txt"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// Whether library (an app_library of feature) is a layer of the folder part.
+bool featureShapeLayerOfFolder(const QString &feature, const QString &library, const QString &part)
+{
+    const QString name = feature + QLatin1Char('_') + part;
+    return library == name || library.startsWith(name + QLatin1Char('_'));
+}
+
+// The folders of the feature's own layers: every top folder the sources of
+// its app_library calls lie in and that the library's name says.
+QStringList featureShapeLayerFolders(const QString &root, const QString &feature)
+{
+    QStringList folders;
+    for (const QStringList &words : featureShapeLibraryCalls(featureShapeCMakeText(root, feature))) {
+        for (const QString &word : words.mid(1)) {
+            const QString part = word.section(QLatin1Char('/'), 0, 0);
+            if (word.contains(QLatin1Char('/')) && !kFeatureShapeEntries.contains(part)
+                && featureShapeLayerOfFolder(feature, words.value(0), part) && !folders.contains(part))
+                folders << part;
+        }
+    }
+    return folders;
+}
+
 // "feature: entry (not part of a feature)" for each top-level entry of a
-// feature beside README.md, CMakeLists.txt and the four folders.
+// feature beside README.md, CMakeLists.txt, the four folders and the
+// folders of its own layers.
 QStringList featureShapeStrayEntries(const QString &root)
 {
     QStringList found;
     for (const QString &feature : featureShapeFeatures(root)) {
+        const QStringList layerFolders = featureShapeLayerFolders(root, feature);
         const QFileInfoList entries =
             QDir(root + QLatin1Char('/') + feature).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo &entry : entries) {
@@ -315,7 +364,8 @@ QStringList featureShapeStrayEntries(const QString &root)
                 && !QDirIterator(entry.filePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext())
                 continue;
             const bool isFileEntry = entry.fileName() == u"README.md" || entry.fileName() == u"CMakeLists.txt";
-            const bool allowed = kFeatureShapeEntries.contains(entry.fileName()) && entry.isDir() != isFileEntry;
+            const bool allowed = (kFeatureShapeEntries.contains(entry.fileName()) && entry.isDir() != isFileEntry)
+                                 || (entry.isDir() && layerFolders.contains(entry.fileName()));
             if (!allowed)
                 found << QStringLiteral("%1: %2 (not part of a feature)").arg(feature, entry.fileName());
         }
@@ -406,10 +456,8 @@ QStringList featureShapeMisplacedSources(const QString &root)
                                          QStringLiteral("CORE_PCH_HEADERS"), QStringLiteral("UI_PCH_HEADERS")};
     QStringList found;
     for (const QString &feature : featureShapeFeatures(root)) {
-        QFile file(root + QLatin1Char('/') + feature + QStringLiteral("/CMakeLists.txt"));
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        const QStringList words = featureShapeAddFeatureWords(QString::fromUtf8(file.readAll()));
+        const QString text = featureShapeCMakeText(root, feature);
+        const QStringList words = featureShapeAddFeatureWords(text);
         QString section;
         for (const QString &word : words.mid(1)) {
             if (keywords.contains(word)) {
@@ -421,6 +469,21 @@ QStringList featureShapeMisplacedSources(const QString &root)
                 found << QStringLiteral("%1: %2 (UI_SOURCES outside ui/)").arg(feature, word);
             else if (section == u"CORE_SOURCES" && underUi)
                 found << QStringLiteral("%1: %2 (CORE_SOURCES under ui/)").arg(feature, word);
+        }
+        // The feature's own layers: GUI-free, each source in the folder its name says.
+        for (const QStringList &library : featureShapeLibraryCalls(text)) {
+            const QString name = library.value(0);
+            if (!library.contains(QStringLiteral("NO_WIDGETS")))
+                found << QStringLiteral("%1: %2 (a layer of its own with widgets)").arg(feature, name);
+            bool inSources = false;
+            for (const QString &word : library.mid(1)) {
+                if (word == u"SOURCES" || word == u"LIBS" || word == u"NO_WIDGETS") {
+                    inSources = word == u"SOURCES";
+                    continue;
+                }
+                if (inSources && !featureShapeLayerOfFolder(feature, name, word.section(QLatin1Char('/'), 0, 0)))
+                    found << QStringLiteral("%1: %2 (%3 outside its folder)").arg(feature, word, name);
+            }
         }
     }
     return found;
@@ -846,6 +909,23 @@ void TestLayerIncludes::featureShape_data()
         << QStringList{QStringLiteral("b/CMakeLists.txt|set(b_ui_sources\n  ui/b_page.cpp\n  presentation/b_tile.cpp)\n"
                                       "add_feature(b UI_SOURCES ${b_ui_sources} UI_LIBS Qt6::Widgets)\n")}
         << QStringList{QStringLiteral("b: presentation/b_tile.cpp (UI_SOURCES outside ui/)")};
+    QTest::newRow("folder of a layer of its own")
+        << QStringList{QStringLiteral("b/CMakeLists.txt|add_feature(b CORE_SOURCES data/b.cpp)\n"
+                                      "app_library(b_engine_work NO_WIDGETS SOURCES engine/work.cpp LIBS b_core)\n"
+                                      "app_library(b_engine NO_WIDGETS\n  SOURCES engine/e.cpp engine/e.h\n"
+                                      "  LIBS b_engine_work)\n"),
+                       QStringLiteral("b/engine/e.cpp|#include <QtCore/QString>\n")}
+        << QStringList{};
+    QTest::newRow("layer of its own astray")
+        << QStringList{QStringLiteral("b/CMakeLists.txt|add_feature(b CORE_SOURCES data/b.cpp)\n"
+                                      "app_library(b_engine NO_WIDGETS SOURCES engine/e.cpp data/services/e.cpp)\n"
+                                      "app_library(b_tiles SOURCES tiles/t.cpp)\n"),
+                       QStringLiteral("b/engine/e.cpp|#include <QtWidgets/QWidget>\n"),
+                       QStringLiteral("b/tiles/t.cpp|#pragma once\n"), QStringLiteral("b/pdf/p.cpp|#pragma once\n")}
+        << QStringList{QStringLiteral("b: pdf (not part of a feature)"),
+                       QStringLiteral("b: engine/e.cpp:1 includes QtWidgets/QWidget (widgets outside ui/)"),
+                       QStringLiteral("b: data/services/e.cpp (b_engine outside its folder)"),
+                       QStringLiteral("b: b_tiles (a layer of its own with widgets)")};
     QTest::newRow("core source under ui")
         << QStringList{QStringLiteral("b/CMakeLists.txt|add_feature(b CORE_SOURCES ui/b_rules.cpp data/b.cpp\n"
                                       "  UI_SOURCES ui/b_page.cpp)\n")}

@@ -1,6 +1,6 @@
 #include "features/real_files/real_pdf_checks.h"
 
-#include "features/document_tools/data/services/pdf_service.h"
+#include "features/document_tools/pdf/pdf_service.h"
 #include "features/real_files/real_file_tally.h"
 #include "support/wait_for_task.h"
 

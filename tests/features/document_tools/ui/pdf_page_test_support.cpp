@@ -1,6 +1,6 @@
 #include "pdf_page_test_support.h"
 
-#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/pdf/pdf_service_provider.h"
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
 #include "support/screens.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/state/providers.h"
-#include "features/document_tools/data/services/pdf_service.h"
+#include "features/document_tools/pdf/pdf_service.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>

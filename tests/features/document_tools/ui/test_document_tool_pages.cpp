@@ -11,8 +11,9 @@
 #include "core/widgets/cards/tool_card.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/ad/ui/region/search_promotion_region.h"
+#include "features/ad/ui/region/tool_promotion_override.h"
 #include "features/ad/ui/settings/promotion_settings_page.h"
-#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/pdf/pdf_service_provider.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
@@ -285,7 +286,8 @@ void TestDocumentToolPages::homeUnknownToolWarns()
 
 void TestDocumentToolPages::promotionControls()
 {
-    ProviderContainer container;
+    // The application scope's promotions, as the ad feature supplies them.
+    ProviderContainer container(std::vector<Override>{toolPromotionOverride()});
     Navigator navigator;
     navigator.setTransitionDurations({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
     auto *page = new PdfMergePage(container);
@@ -349,7 +351,8 @@ void TestDocumentToolPages::mergeWholeRun()
     QTemporaryDir dir;
     const QString five = PageTestSupport::writeFile(dir, QStringLiteral("five.pdf"), makePdf(widthsFrom(101, 5)));
     const QString two = PageTestSupport::writeFile(dir, QStringLiteral("two.pdf"), makePdf(widthsFrom(201, 2)));
-    ProviderContainer container;
+    // With the promotion controls, as the application shows the page.
+    ProviderContainer container(std::vector<Override>{toolPromotionOverride()});
     useEnglish(container);
     PdfMergePage page(container);
     page.resize(1280, 860);

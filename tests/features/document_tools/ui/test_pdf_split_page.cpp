@@ -3,7 +3,7 @@
 #include "core/state/providers.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/pdf/pdf_service_provider.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_options.h"
@@ -32,6 +32,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
 namespace {
@@ -129,7 +130,7 @@ void TestPdfSplitPage::estimates()
     QFETCH(int, perFile);
     QFETCH(QString, ranges);
     QFETCH(int, expected);
-    QCOMPARE(PdfSplitPage::outputFileCountFor(pages, PdfSplitMode(mode), perFile, ranges), expected);
+    QCOMPARE(outputFileCountFor(pages, PdfSplitMode(mode), perFile, ranges), expected);
 }
 
 void TestPdfSplitPage::fileSizes_data()
@@ -176,7 +177,9 @@ void TestPdfSplitPage::splitByPageCount()
     QVERIFY(PdfPageTests::loadAndRender(page, source));
     QCOMPARE(page.pageCount(), pages);
     QTest::keyClicks(page.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPagesPerFile()), typed);
-    QCOMPARE(page.pagesPerFile(), typed.toInt());
+    // The page takes the typed number: its estimate counts files of that many pages.
+    QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
+             QStringLiteral("预计生成 %1 个文件").arg((pages + typed.toInt() - 1) / typed.toInt()));
     QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
              QStringLiteral("预计生成 %1 个文件").arg(partSizes.size()));
     start(container, page, out);
@@ -220,7 +223,7 @@ void TestPdfSplitPage::splitEachPage()
                         [](const auto &png) { return png.has_value(); }));
 
     page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeEachPage())->click();
-    QCOMPARE(page.mode(), PdfSplitMode::everyPage);
+    QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeEachPage())->property("current").toBool());
     QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
              QStringLiteral("预计生成 7 个文件"));
     start(container, page, out);
@@ -292,31 +295,44 @@ void TestPdfSplitPage::fullDiskKeepsWrittenParts()
 
 void TestPdfSplitPage::customPagesField()
 {
+    // Sixty pages: the estimate (files of that many pages each) tells every
+    // number of pages per file used here apart.
+    QTemporaryDir dir;
+    const QString source = PageTestSupport::writeFile(dir, QStringLiteral("sixty.pdf"), makePdf(widthsFrom(100, 60)));
     ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
+    QVERIFY(PdfPageTests::loadAndRender(page, source));
+    const auto pagesPerFile = [&page] {
+        const QString shown = PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text"));
+        for (int perFile = 1; perFile <= 60; ++perFile) {
+            if (shown == QStringLiteral("预计生成 %1 个文件").arg((60 + perFile - 1) / perFile))
+                return perFile;
+        }
+        return 0;
+    };
     auto *field = page.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPagesPerFile());
     page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitPages5())->click();
-    QCOMPARE(page.pagesPerFile(), 5);
+    QCOMPARE(pagesPerFile(), 5);
     QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitPages5())->property("chosen").toBool());
     for (const QString &refused : {QStringLiteral("0"), QStringLiteral("-3"), QStringLiteral("ab")}) {
         field->clear();
         QTest::keyClicks(field, refused);
-        QCOMPARE(page.pagesPerFile(), 5);
+        QCOMPARE(pagesPerFile(), 5);
     }
     field->clear();
     QList<int> seen;
     QTest::keyClick(field, Qt::Key_1);
-    seen << page.pagesPerFile();
+    seen << pagesPerFile();
     QTest::keyClick(field, Qt::Key_2);
-    seen << page.pagesPerFile();
+    seen << pagesPerFile();
     QCOMPARE(seen, (QList<int>{1, 12}));
     QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitPages5())->property("chosen").toBool());
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Delete);
     QCOMPARE(field->text(), QString());
-    QCOMPARE(page.pagesPerFile(), 12);
+    QCOMPARE(pagesPerFile(), 12);
     page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitPages10())->click();
-    QCOMPARE(page.pagesPerFile(), 10);
+    QCOMPARE(pagesPerFile(), 10);
 }
 
 // The panel only says what the user asked; nothing changes until the page
@@ -376,7 +392,8 @@ void TestPdfSplitPage::rangePastEndWarns()
     page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeByRange())->click();
     QTest::keyClicks(page.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPageRange()),
                      QStringLiteral("1-5, 8, 10-15"));
-    QCOMPARE(page.rangeText(), QStringLiteral("1-5, 8, 10-15"));
+    QCOMPARE(page.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPageRange())->text(),
+             QStringLiteral("1-5, 8, 10-15"));
     QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
              QStringLiteral("预计生成 3 个文件"));
     start(container, page, out);
@@ -565,7 +582,7 @@ void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()
     const PdfDocumentOperations::Progress lateProgress = service.renderProgress.value(a);
     QVERIFY(PdfPageTests::loadAndRender(page, b));
     lateProgress(4, 5);
-    QCOMPARE(page.thumbnailProgress(), 1.0);
+    QCOMPARE(page.findChild<QProgressBar *>(MCPDebugKeys::pdfPagePreviewProgress())->value(), 1000);
     QSignalSpy rendered(&page, &PdfSplitPage::thumbnailsFinished);
     service.release(a);
     QTRY_COMPARE_WITH_TIMEOUT(service.rendersFinished, 3, 20000);
@@ -588,7 +605,7 @@ void TestPdfSplitPage::reselectDuringRendering()
     auto loading = page.loadFile(a);
     // Its pages are held back: the loading row shows once the file is open.
     QTRY_VERIFY(PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
-    QVERIFY(page.isLoadingThumbnails());
+    QVERIFY(page.findChild<PdfPageGridView *>()->pageModel()->isLoading());
     QVERIFY(PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QVERIFY(page.findChild<PdfPageGridView *>()->isSpinning());
     page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitReselect())->click();
@@ -597,9 +614,9 @@ void TestPdfSplitPage::reselectDuringRendering()
     service.release(a);
     QTRY_COMPARE_WITH_TIMEOUT(service.rendersFinished, 1, 20000);
     QVERIFY(!page.filePath());
-    QVERIFY(!page.isLoadingThumbnails());
+    QVERIFY(!page.findChild<PdfPageGridView *>()->pageModel()->isLoading());
     QVERIFY(page.thumbnails().isEmpty());
-    QCOMPARE(page.thumbnailProgress(), 0.0);
+    QCOMPARE(page.findChild<QProgressBar *>(MCPDebugKeys::pdfPagePreviewProgress())->value(), 0);
     QVERIFY(!PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QVERIFY(!page.findChild<PdfPageGridView *>()->pageModel()->isLoading());
     QVERIFY(!page.findChild<PdfPageGridView *>()->isSpinning());

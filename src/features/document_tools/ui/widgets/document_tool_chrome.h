@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
-#include "features/document_tools/data/services/pdf_work.h"
+#include "features/document_tools/pdf/pdf_work.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
 
 #include <QCoro/QCoroTask>

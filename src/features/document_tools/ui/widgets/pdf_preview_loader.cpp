@@ -4,7 +4,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
-#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/pdf/pdf_service_provider.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 
 #include <QtCore/QFileInfo>

@@ -15,7 +15,7 @@
 #include "core/widgets/tools/file_drop_area.h"
 #include "core/widgets/tools/image_thumbnail_cache.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/pdf/pdf_service_provider.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_file_list.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"

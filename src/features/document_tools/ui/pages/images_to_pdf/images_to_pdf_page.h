@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
-#include "features/document_tools/data/services/pdf_service.h"
+#include "features/document_tools/pdf/pdf_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QWidget>

@@ -6,16 +6,14 @@
 #include "core/file/lite_output_file_target.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
-#include "core/state/provider_watcher.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
 #include "core/utils/format_utils.h"
+#include "core/widgets/tools/tool_promotion.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/ad/ui/region/search_promotion_region.h"
-#include "features/ad/ui/settings/promotion_settings_page.h"
-#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/pdf/pdf_service_provider.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
@@ -34,11 +32,6 @@
 namespace {
 
 const QString kMergeTool = QStringLiteral("merge_pdf");
-
-PromotionRequest promotionRequestFor(const QLocale &locale)
-{
-    return PromotionRequest(QStringLiteral("pdf_merge"), locale.bcp47Name(), PromotionPage::pdf);
-}
 
 } // namespace
 
@@ -60,19 +53,17 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     QHBoxLayout *actions = nullptr;
     QVBoxLayout *column = buildDocumentPageColumn(m_container, m_theme, this, QStringLiteral("pdf_merge_page"),
                                                   t("document_tools.pdf_merge", "PDF Merge"), &actions);
-    actions->addWidget(new PromotionSettingsButton(m_container, m_focusNode, this));
+    const ToolPromotion promotion = m_container.read(toolPromotionProvider);
+    if (promotion.settingsButton)
+        actions->addWidget(promotion.settingsButton(m_container, m_focusNode, this));
     m_clear = makeTextButton(t("document_tools.clear", "Clear"), QStringLiteral("clear_all"),
                              m_theme.colorScheme.primary, this);
     m_clear->setObjectName(MCPDebugKeys::pdfMergeClear());
     connect(m_clear, &QPushButton::clicked, this, [this] { clearFiles(); });
     actions->addWidget(m_clear);
 
-    m_promotion = new SearchPromotionRegion(m_container, promotionRequestFor(m_container.read(localeProvider)),
-                                            m_focusNode, this);
-    column->addWidget(m_promotion);
-    m_localeWatcher = std::make_unique<ProviderWatcher>(m_container, this);
-    m_localeWatcher->watch(localeProvider,
-                           [this](const QLocale &locale) { m_promotion->setRequest(promotionRequestFor(locale)); });
+    if (promotion.region)
+        column->addWidget(promotion.region(m_container, QStringLiteral("pdf_merge"), m_focusNode, this));
 
     m_body = new QStackedWidget(this);
     column->addWidget(m_body, 1);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
-#include "features/document_tools/data/services/pdf_service.h"
+#include "features/document_tools/pdf/pdf_service.h"
 #include "features/document_tools/ui/pages/pdf_merge/pdf_merge_file_list.h"
 
 #include <QCoro/QCoroTask>
@@ -13,10 +13,8 @@
 class DocumentFileListPanel;
 class DocumentOutputSettingsPanel;
 class ProviderContainer;
-class ProviderWatcher;
 class QPushButton;
 class QStackedWidget;
-class SearchPromotionRegion;
 
 // The PDF merge tool: PDFs by picker or drop, ordered by dragging, a page
 // range per file, an output name and folder; the merge runs in the PDF
@@ -71,10 +69,8 @@ private:
 
     QWidget *m_focusNode = nullptr;
     QPushButton *m_clear = nullptr;
-    SearchPromotionRegion *m_promotion = nullptr;
     QStackedWidget *m_body = nullptr;
     DocumentFileListPanel *m_list = nullptr;
     PdfMergeFileCards *m_cards = nullptr;
     DocumentOutputSettingsPanel *m_settings = nullptr;
-    std::unique_ptr<ProviderWatcher> m_localeWatcher;
 };

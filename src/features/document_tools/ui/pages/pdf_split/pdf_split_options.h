@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
-#include "features/document_tools/data/services/pdf_work.h"
+#include "features/document_tools/domain/pdf_split_plan.h"
 
 #include <QtWidgets/QWidget>
 

@@ -9,7 +9,7 @@
 #include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
 #include "core/widgets/tools/tool_style.h"
-#include "features/document_tools/data/services/pdf_service_provider.h"
+#include "features/document_tools/pdf/pdf_service_provider.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_tool_chrome.h"
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
@@ -84,22 +84,6 @@ PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
 }
 
 PdfSplitPage::~PdfSplitPage() = default;
-
-int PdfSplitPage::outputFileCountFor(int pageCount, PdfSplitMode mode, int pagesPerFile, const QString &rangeText)
-{
-    if (pageCount <= 0)
-        return 0;
-    switch (mode) {
-    case PdfSplitMode::byPageCount:
-        return (pageCount + std::max(pagesPerFile, 1) - 1) / std::max(pagesPerFile, 1);
-    case PdfSplitMode::byRange:
-        // One file per piece typed, read or not: the estimate does not judge.
-        return parsePageRangeSelection(rangeText, pageCount).pieces;
-    case PdfSplitMode::everyPage:
-        return pageCount;
-    }
-    return 0;
-}
 
 int PdfSplitPage::calculateOutputFileCount() const
 {
@@ -222,12 +206,8 @@ QCoro::Task<> PdfSplitPage::selectOutputFolder()
     refresh();
 }
 
-bool PdfSplitPage::refuseUnreadableRanges(PdfSplitMode mode, const QString &rangeText)
+bool PdfSplitPage::refuseUnreadableRanges(const std::optional<QString> &unreadable)
 {
-    if (mode != PdfSplitMode::byRange)
-        return false;
-    const std::optional<QString> unreadable =
-        readTypedPageRanges(m_container, rangeText, m_file->pageCount()).unreadable;
     if (!unreadable)
         return false;
     setResult(SplitProcessResult{
@@ -245,13 +225,18 @@ QCoro::Task<> PdfSplitPage::startSplit()
 {
     if (!m_file->path() || m_file->problem() || m_processing)
         co_return;
+    // The split keeps what it started with, also when the file changes
+    // while the folder is chosen; the range text is read once, here.
+    const PdfSplitMode mode = m_mode;
+    const int pagesPerFile = m_pagesPerFile;
+    const PageRangeSelection reading = mode == PdfSplitMode::byRange
+                                           ? readTypedPageRanges(m_container, m_rangeText, m_file->pageCount())
+                                           : PageRangeSelection();
     // Nothing is asked or written for a range text that cannot be read.
-    if (refuseUnreadableRanges(m_mode, m_rangeText))
+    if (refuseUnreadableRanges(reading.unreadable))
         co_return;
     QPointer<PdfSplitPage> self(this);
     ProviderContainer &container = m_container;
-    // The split is of the file the start was pressed for, whatever the
-    // page shows by the time the folder is chosen.
     const QString path = *m_file->path();
     std::optional<QString> folder = m_outputFolder;
     if (!folder) {
@@ -267,13 +252,6 @@ QCoro::Task<> PdfSplitPage::startSplit()
             co_return;
         }
     }
-    // The split keeps what it started with, also when the file changes meanwhile.
-    const PdfSplitMode mode = m_mode;
-    const int pagesPerFile = m_pagesPerFile;
-    const QString rangeText = m_rangeText;
-    if (refuseUnreadableRanges(mode, rangeText))
-        co_return;
-    const PageRangeSelection reading = parsePageRangeSelection(rangeText, m_file->pageCount());
     m_processing = true;
     m_splitProgress = 0;
     refresh();

@@ -47,18 +47,11 @@ public:
     std::optional<qint64> fileSize() const { return m_file->size(); }
     int pageCount() const { return m_file->pageCount(); }
     const QList<std::optional<QByteArray>> &thumbnails() const { return m_file->thumbnails(); }
-    bool isLoadingThumbnails() const { return m_file->isLoading(); }
-    double thumbnailProgress() const { return m_file->progress(); }
-    PdfSplitMode mode() const { return m_mode; }
-    int pagesPerFile() const { return m_pagesPerFile; }
-    QString rangeText() const { return m_rangeText; }
     std::optional<QString> outputFolder() const { return m_outputFolder; }
     bool isProcessing() const { return m_processing; }
-    double splitProgress() const { return m_splitProgress; }
     const std::optional<SplitProcessResult> &result() const { return m_result; }
 
     int calculateOutputFileCount() const;
-    static int outputFileCountFor(int pageCount, PdfSplitMode mode, int pagesPerFile, const QString &rangeText);
     // The file card's size text: "0 B" below a byte, "500 B", "1.5 KB", "146 KB", "5.0 MB", up to TB.
     static constexpr ByteSizeStyle fileSizeStyle{
         .largestDecimals = 1, .largest = ByteUnit::tera, .wholeFrom100 = true, .zeroBelowOne = true};
@@ -78,9 +71,9 @@ Q_SIGNALS:
 private:
     void setResult(std::optional<SplitProcessResult> result);
     void refresh();
-    // A range text with a chunk that cannot be read ends the split with the
-    // extract page's message; true when refused.
-    bool refuseUnreadableRanges(PdfSplitMode mode, const QString &rangeText);
+    // A range text with a chunk that cannot be read (its message) ends the
+    // split with the extract page's message; true when refused.
+    bool refuseUnreadableRanges(const std::optional<QString> &unreadable);
 
     ProviderContainer &m_container;
     ThemeData m_theme;

@@ -1,8 +1,8 @@
-#include "features/document_tools/data/services/pdf_image_writer.h"
+#include "features/document_tools/pdf/pdf_image_writer.h"
 
 #include "core/raster/image_containers.h"
 #include "core/raster/raster_decoder.h"
-#include "features/document_tools/data/services/pdf_work.h"
+#include "features/document_tools/pdf/pdf_work.h"
 
 #include <QtGui/QImage>
 

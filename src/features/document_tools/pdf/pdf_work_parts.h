@@ -2,7 +2,7 @@
 
 #include "core/file/safe_output_file.h"
 #include "core/log/log.h"
-#include "features/document_tools/data/services/pdf_work.h"
+#include "features/document_tools/pdf/pdf_work.h"
 #include "packages/pagewright/bridge/create_bridge.h"
 #include "packages/pagewright/ops/pdf.h"
 #include "packages/pagewright/types/data_sink.h"

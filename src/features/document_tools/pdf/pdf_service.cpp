@@ -1,11 +1,11 @@
-#include "features/document_tools/data/services/pdf_service.h"
+#include "features/document_tools/pdf/pdf_service.h"
 
 #include "core/async/background.h"
 #include "core/file/file_read_budget.h"
 #include "core/log/log.h"
 #include "core/raster/raster_image.h"
-#include "features/document_tools/data/services/pdf_image_writer.h"
-#include "features/document_tools/data/services/pdf_page_tree.h"
+#include "features/document_tools/pdf/pdf_image_writer.h"
+#include "features/document_tools/pdf/pdf_page_tree.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 
 #include <QtCore/QBuffer>

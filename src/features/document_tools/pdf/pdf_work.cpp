@@ -1,12 +1,12 @@
-#include "features/document_tools/data/services/pdf_work.h"
+#include "features/document_tools/pdf/pdf_work.h"
 
 #include "base/errors.h"
 #include "core/async/background.h"
 #include "core/file/file_write_error.h"
 #include "core/file/safe_output_file.h"
 #include "core/i18n/i18n_service.h"
-#include "features/document_tools/data/services/pdf_work_parts.h"
 #include "features/document_tools/domain/file_name_list.h"
+#include "features/document_tools/pdf/pdf_work_parts.h"
 #include "packages/pagewright/bridge/create_bridge.h"
 #include "packages/pagewright/bridge/protocol/binary_codec.h"
 #include "packages/pagewright/io/file_source.h"
@@ -449,19 +449,6 @@ PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const 
     }
     r.failure = failure;
     return r;
-}
-
-QString pdfSplitModeName(PdfSplitMode mode)
-{
-    switch (mode) {
-    case PdfSplitMode::everyPage:
-        return QStringLiteral("everyPage");
-    case PdfSplitMode::byPageCount:
-        return QStringLiteral("byPageCount");
-    case PdfSplitMode::byRange:
-        return QStringLiteral("byRange");
-    }
-    return {};
 }
 
 QCoro::Task<std::shared_ptr<const OutputFolder>> PdfWork::makeFolder(QString folder, QString file)

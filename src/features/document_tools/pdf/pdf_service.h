@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/document_tools/data/services/pdf_work.h"
+#include "features/document_tools/pdf/pdf_work.h"
 
 class QPdfDocument;
 

@@ -1,7 +1,7 @@
-#include "features/document_tools/data/services/pdf_work.h"
+#include "features/document_tools/pdf/pdf_work.h"
 
 #include "base/errors.h"
-#include "features/document_tools/data/services/pdf_work_parts.h"
+#include "features/document_tools/pdf/pdf_work_parts.h"
 #include "packages/pagewright/bridge/create_bridge.h"
 #include "packages/pagewright/bridge/shared_bridge.h"
 #include "packages/pagewright/io/memory_sink.h"

@@ -3,7 +3,7 @@
 #include "base/errors.h"
 #include "core/async/cancel_token.h"
 #include "core/file/file_read_budget.h"
-#include "features/document_tools/domain/page_ranges.h"
+#include "features/document_tools/domain/pdf_requests.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -18,52 +18,6 @@
 #include <optional>
 
 class OutputFolder;
-
-struct PdfMergeInput
-{
-    QString path;
-    // Empty: every page.
-    QList<PageRange> ranges;
-
-    bool operator==(const PdfMergeInput &) const = default;
-};
-
-enum class PdfSplitMode {
-    everyPage,
-    byPageCount,
-    byRange,
-};
-
-// What each PDF operation is asked, one record per operation.
-struct PdfInfoRequest
-{
-    QString inputPath;
-};
-
-struct PdfMergeRequest
-{
-    QList<PdfMergeInput> inputs;
-    QString outputPath;
-};
-
-struct PdfSplitRequest
-{
-    QString inputPath;
-    // Made when missing; the parts get the first free names there.
-    QString outputFolder;
-    PdfSplitMode mode = PdfSplitMode::byPageCount;
-    int pagesPerFile = 1;
-    // byRange only, as typed: bounds and order are the split's to report.
-    std::optional<QList<PageRange>> ranges;
-};
-
-struct PdfExtractRequest
-{
-    QString inputPath;
-    QString outputPath;
-    // 1-based, in this order; repeats stay.
-    QList<int> pageNumbers;
-};
 
 // What went wrong with which file, for a message in the user's language.
 enum class PdfFailureKind {
@@ -166,8 +120,6 @@ public:
 private:
     QStringList m_paths;
 };
-
-QString pdfSplitModeName(PdfSplitMode mode);
 
 // The PDF service's work through the engine bridge: merge, split, page
 // extraction and page counts. It needs nothing of Qt but its core, so a

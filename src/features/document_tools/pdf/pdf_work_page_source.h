@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/log/log.h"
-#include "features/document_tools/data/services/pdf_work.h"
-#include "features/document_tools/data/services/pdf_work_parts.h"
+#include "features/document_tools/pdf/pdf_work.h"
+#include "features/document_tools/pdf/pdf_work_parts.h"
 #include "packages/pagewright/bridge/create_bridge.h"
 #include "packages/pagewright/bridge/shared_bridge.h"
 #include "packages/pagewright/io/memory_sink.h"

@@ -1,4 +1,4 @@
-#include "features/document_tools/data/services/pdf_page_tree.h"
+#include "features/document_tools/pdf/pdf_page_tree.h"
 
 #include <QtCore/QFile>
 

@@ -1,0 +1,112 @@
+#include "features/document_tools/domain/pdf_split_plan.h"
+
+#include "support/app_test.h"
+
+#include <QtTest/QTest>
+
+namespace {
+
+// "name:first-last" per part (1-based, "-" alone for none), then "skipped
+// a,b" when a range reaches outside the document.
+QStringList describe(const std::vector<PdfSplitPart> &parts)
+{
+    QStringList lines;
+    for (const PdfSplitPart &part : parts) {
+        QString pages = QStringLiteral("-");
+        if (!part.indices.isEmpty())
+            pages = QStringLiteral("%1-%2").arg(part.indices.first() + 1).arg(part.indices.last() + 1);
+        QString line = part.fileName + QLatin1Char(':') + pages;
+        if (!part.skipped.isEmpty()) {
+            QStringList numbers;
+            for (int n : part.skipped)
+                numbers << QString::number(n);
+            line += QStringLiteral(" skipped ") + numbers.join(QLatin1Char(','));
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+class TestPdfSplitPlan final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parts_data();
+    void parts();
+    void partsSayHowTheyAreTold();
+};
+
+void TestPdfSplitPlan::parts_data()
+{
+    QTest::addColumn<int>("pageCount");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("pagesPerFile");
+    QTest::addColumn<QList<PageRange>>("ranges");
+    QTest::addColumn<QStringList>("parts");
+    const QList<PageRange> none;
+    const int count = int(PdfSplitMode::byPageCount);
+    const int range = int(PdfSplitMode::byRange);
+    const int each = int(PdfSplitMode::everyPage);
+    // clang-format off
+    QTest::newRow("10 at 3") << 10 << count << 3 << none
+                             << QStringList{"r_part_1.pdf:1-3", "r_part_2.pdf:4-6", "r_part_3.pdf:7-9",
+                                            "r_part_4.pdf:10-10"};
+    QTest::newRow("more per file than pages") << 4 << count << 12 << none << QStringList{"r_part_1.pdf:1-4"};
+    QTest::newRow("no pages per file") << 4 << count << 0 << none << QStringList{};
+    QTest::newRow("every page") << 3 << each << 1 << none
+                                << QStringList{"r_page_1.pdf:1-1", "r_page_2.pdf:2-2", "r_page_3.pdf:3-3"};
+    QTest::newRow("ranges as typed") << 12 << range << 1 << QList<PageRange>{{1, 5}, {8, 8}, {10, 15}}
+                                     << QStringList{"r_1-5.pdf:1-5", "r_8-8.pdf:8-8", "r_10-15.pdf:10-12 skipped 13,14,15"};
+    QTest::newRow("reversed range") << 5 << range << 1 << QList<PageRange>{{4, 2}} << QStringList{"r_4-2.pdf:2-4"};
+    QTest::newRow("range outside") << 5 << range << 1 << QList<PageRange>{{7, 8}, {0, 1}}
+                                   << QStringList{":- skipped 7,8", "r_0-1.pdf:1-1 skipped 0"};
+    // clang-format on
+}
+
+void TestPdfSplitPlan::parts()
+{
+    QFETCH(int, pageCount);
+    QFETCH(int, mode);
+    QFETCH(int, pagesPerFile);
+    QFETCH(QList<PageRange>, ranges);
+    QFETCH(QStringList, parts);
+    QCOMPARE(describe(pdfSplitPlan(pageCount, PdfSplitMode(mode), pagesPerFile, ranges, QStringLiteral("r"))), parts);
+}
+
+// Each mode names its parts in the log and the warnings its own way, and
+// reports progress in its own unit: ranges, pages, pages.
+void TestPdfSplitPlan::partsSayHowTheyAreTold()
+{
+    const PdfSplitPart range = pdfSplitPlan(9, PdfSplitMode::byRange, 1, {{2, 3}, {5, 5}}, QStringLiteral("r"))[1];
+    QCOMPARE(range.startedLog, QStringLiteral("处理范围 2: 5-5"));
+    QCOMPARE(range.savedLog, QStringLiteral("范围 5-5"));
+    QCOMPARE(range.failedLog, QStringLiteral("处理范围 5-5 失败"));
+    QCOMPARE(range.warningPrefix, QStringLiteral("范围 5-5 "));
+    QVERIFY(range.warnsOfMissingPages && !range.single);
+    QCOMPARE(range.progressDone, 2);
+    QCOMPARE(range.progressTotal, 2);
+
+    const PdfSplitPart part = pdfSplitPlan(9, PdfSplitMode::byPageCount, 4, {}, QStringLiteral("r"))[2];
+    QCOMPARE(part.startedLog, QStringLiteral("处理页面范围: 9 - 9"));
+    QCOMPARE(part.savedLog, QStringLiteral("部分 3"));
+    QCOMPARE(part.failedLog, QStringLiteral("处理部分 3 失败"));
+    QCOMPARE(part.warningPrefix, QStringLiteral("第 3 份"));
+    QVERIFY(part.warnsOfMissingPages && !part.single);
+    QCOMPARE(part.progressDone, 9);
+    QCOMPARE(part.progressTotal, 9);
+
+    const PdfSplitPart page = pdfSplitPlan(9, PdfSplitMode::everyPage, 1, {}, QStringLiteral("r"))[3];
+    QCOMPARE(page.startedLog, QStringLiteral("处理第 4/9 页"));
+    QCOMPARE(page.savedLog, QStringLiteral("页面 4"));
+    QCOMPARE(page.failedLog, QStringLiteral("处理第 4 页失败"));
+    QCOMPARE(page.warningPrefix, QStringLiteral("第 4 页"));
+    QVERIFY(!page.warnsOfMissingPages && page.single);
+    QCOMPARE(page.progressDone, 4);
+    QCOMPARE(page.progressTotal, 9);
+}
+
+} // namespace
+
+APP_TEST(TestPdfSplitPlan)
+#include "test_pdf_split_plan.moc"
