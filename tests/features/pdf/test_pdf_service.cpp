@@ -158,8 +158,8 @@ private Q_SLOTS:
         QVERIFY(bad.error->startsWith(QStringLiteral("读取 PDF 失败: PdfEngineError: ")));
     }
 
-    // Work awaited on pool threads, as the real-file checks run it, with a
-    // token nobody cancels: nothing of it is left for another thread to end.
+    // Work awaited on pool threads, with a token nobody cancels: nothing of
+    // it is left for another thread to end.
     void countsPagesOnPoolThreads()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("another thread")));
