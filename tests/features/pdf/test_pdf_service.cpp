@@ -177,6 +177,54 @@ private Q_SLOTS:
         QCOMPARE(counted.loadRelaxed(), 8);
     }
 
+    // A layer the document hides stays hidden in what is made of its pages.
+    void outputsKeepWhatTheDocumentHides_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QStringList>("expected");
+        const QString hidden = QStringLiteral("Hidden text=hidden"), shown = QStringLiteral("Shown text=shown");
+        QTest::newRow("split") << QStringLiteral("split") << QStringList{QStringLiteral("hidden")}
+                               << QStringList{hidden};
+        QTest::newRow("extract") << QStringLiteral("extract") << QStringList{QStringLiteral("hidden")}
+                                 << QStringList{hidden};
+        QTest::newRow("merge, layers first")
+            << QStringLiteral("merge") << QStringList{QStringLiteral("hidden"), QStringLiteral("plain")}
+            << QStringList{hidden};
+        QTest::newRow("merge, layers after plain pages")
+            << QStringLiteral("merge") << QStringList{QStringLiteral("plain"), QStringLiteral("hidden")}
+            << QStringList{hidden};
+        QTest::newRow("merge, one shows its layer, the next hides its own")
+            << QStringLiteral("merge") << QStringList{QStringLiteral("shown"), QStringLiteral("hidden")}
+            << QStringList{hidden, shown};
+    }
+
+    void outputsKeepWhatTheDocumentHides()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, inputs);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        QStringList paths;
+        for (const QString &input : std::as_const(inputs)) {
+            const QByteArray bytes = input == QLatin1String("plain") ? makePdf({200})
+                                                                     : makeLayeredPdf(input == QLatin1String("hidden"));
+            paths.append(writeFixture(dir.path(), input + QStringLiteral(".pdf"), bytes));
+        }
+        const QString folder = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(folder));
+        const PdfResult result =
+            runPdfOperation(operation, paths.first(), folder, paths.size() > 1 ? paths.at(1) : QString());
+        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        const QStringList outputs = pdfFolderEntries(folder);
+        QCOMPARE(outputs.size(), 1);
+        QStringList layers;
+        const QMap<QString, bool> found = pageLayersHidden(readAll(QDir(folder).filePath(outputs.first())));
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            layers.append(it.key() + (it.value() ? QStringLiteral("=hidden") : QStringLiteral("=shown")));
+        QCOMPARE(layers, expected);
+    }
+
     void splitsByCount()
     {
         const QString input = writeFixture(m_dir.path(), QStringLiteral("book.pdf"), makePdf(widthsFrom(101, 10)));
