@@ -665,19 +665,17 @@ QPDFObjectHandle joinedOptionalContent(QPDFObjectHandle mine, QPDFObjectHandle t
 }
 
 // Carries source's optional content into out's catalog, joined with any
-// out has. Damage in it leaves out as it was: the pages still go.
+// out has. A document whose layers cannot be read fails as a damaged one:
+// its pages without them would show what it hides.
 void carryOptionalContent(QPDF &out, QPDF &source)
 {
-    try {
-        QPDFObjectHandle theirs = source.getRoot().getKey("/OCProperties");
-        if (!theirs.isDictionary() || arrayItems(theirs, "/OCGs").empty())
-            return;
-        QPDFObjectHandle copied = copyInto(out, theirs);
-        QPDFObjectHandle root = out.getRoot();
-        QPDFObjectHandle mine = root.getKey("/OCProperties");
-        root.replaceKey("/OCProperties", mine.isDictionary() ? joinedOptionalContent(mine, copied) : copied);
-    } catch (const std::exception &) {
-    }
+    QPDFObjectHandle theirs = source.getRoot().getKey("/OCProperties");
+    if (!theirs.isDictionary() || arrayItems(theirs, "/OCGs").empty())
+        return;
+    QPDFObjectHandle copied = copyInto(out, theirs);
+    QPDFObjectHandle root = out.getRoot();
+    QPDFObjectHandle mine = root.getKey("/OCProperties");
+    root.replaceKey("/OCProperties", mine.isDictionary() ? joinedOptionalContent(mine, copied) : copied);
 }
 
 EngineReply mergeFrom(const EngineRequest &request, EngineJobContext &job)
