@@ -21,6 +21,7 @@
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
+#include <QtPdf/QPdfDocument>
 #include <QtTest/QTest>
 
 #include <atomic>
@@ -101,6 +102,16 @@ PdfResult runPdfOperation(const QString &operation, const QString &input, const 
     if (!other.isEmpty())
         inputs.append({other, {}});
     return waitForTask(service.mergeInputs({inputs, output}, {}, {}));
+}
+
+// A page as the page grid draws it.
+QImage renderedPage(const QString &path, int page)
+{
+    QPdfDocument document;
+    if (PdfService::openForRendering(document, path) < page)
+        return {};
+    const std::optional<QByteArray> png = PdfService::renderPage(document, page, 300);
+    return png ? QImage::fromData(*png, "PNG") : QImage();
 }
 
 // Every entry of a folder, hidden ones too.
@@ -223,6 +234,10 @@ private Q_SLOTS:
         for (auto it = found.cbegin(); it != found.cend(); ++it)
             layers.append(it.key() + (it.value() ? QStringLiteral("=hidden") : QStringLiteral("=shown")));
         QCOMPARE(layers, expected);
+        // Drawn as the source draws it: the hidden line stays off the page.
+        const QString source = paths.at(std::max<qsizetype>(0, inputs.indexOf(QStringLiteral("hidden"))));
+        const int page = int(std::max<qsizetype>(0, inputs.indexOf(QStringLiteral("hidden")))) + 1;
+        QCOMPARE(renderedPage(QDir(folder).filePath(outputs.first()), page), renderedPage(source, 1));
     }
 
     void splitsByCount()
