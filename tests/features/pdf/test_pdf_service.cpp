@@ -105,6 +105,16 @@ PdfResult runPdfOperation(const QString &operation, const QString &input, const 
     return waitForTask(service.mergeInputs({inputs, output}, {}, {}));
 }
 
+// A page as the page grid draws it.
+QImage renderedPage(const QString &path, int page)
+{
+    QPdfDocument document;
+    if (PdfService::openForRendering(document, path) < page)
+        return {};
+    const std::optional<QByteArray> png = PdfService::renderPage(document, page, 300);
+    return png ? QImage::fromData(*png, "PNG") : QImage();
+}
+
 // Every entry of a folder, hidden ones too.
 QStringList pdfFolderEntries(const QString &folder)
 {
@@ -160,8 +170,8 @@ private Q_SLOTS:
         QVERIFY(bad.error->startsWith(QStringLiteral("读取 PDF 失败: PdfEngineError: ")));
     }
 
-    // Work awaited on pool threads, as the real-file checks run it, with a
-    // token nobody cancels: nothing of it is left for another thread to end.
+    // Work awaited on pool threads, with a token nobody cancels: nothing of
+    // it is left for another thread to end.
     void countsPagesOnPoolThreads()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("another thread")));
@@ -177,6 +187,58 @@ private Q_SLOTS:
         }
         QVERIFY(QTest::qWaitFor([&] { return pool.activeThreadCount() == 0; }, 20000));
         QCOMPARE(counted.loadRelaxed(), 8);
+    }
+
+    // A layer the document hides stays hidden in what is made of its pages.
+    void outputsKeepWhatTheDocumentHides_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QStringList>("expected");
+        const QString hidden = QStringLiteral("Hidden text=hidden"), shown = QStringLiteral("Shown text=shown");
+        QTest::newRow("split") << QStringLiteral("split") << QStringList{QStringLiteral("hidden")}
+                               << QStringList{hidden};
+        QTest::newRow("extract") << QStringLiteral("extract") << QStringList{QStringLiteral("hidden")}
+                                 << QStringList{hidden};
+        QTest::newRow("merge, layers first")
+            << QStringLiteral("merge") << QStringList{QStringLiteral("hidden"), QStringLiteral("plain")}
+            << QStringList{hidden};
+        QTest::newRow("merge, layers after plain pages")
+            << QStringLiteral("merge") << QStringList{QStringLiteral("plain"), QStringLiteral("hidden")}
+            << QStringList{hidden};
+        QTest::newRow("merge, one shows its layer, the next hides its own")
+            << QStringLiteral("merge") << QStringList{QStringLiteral("shown"), QStringLiteral("hidden")}
+            << QStringList{hidden, shown};
+    }
+
+    void outputsKeepWhatTheDocumentHides()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, inputs);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        QStringList paths;
+        for (const QString &input : std::as_const(inputs)) {
+            const QByteArray bytes = input == QLatin1String("plain") ? makePdf({200})
+                                                                     : makeLayeredPdf(input == QLatin1String("hidden"));
+            paths.append(writeFixture(dir.path(), input + QStringLiteral(".pdf"), bytes));
+        }
+        const QString folder = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(folder));
+        const PdfResult result =
+            runPdfOperation(operation, paths.first(), folder, paths.size() > 1 ? paths.at(1) : QString());
+        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        const QStringList outputs = pdfFolderEntries(folder);
+        QCOMPARE(outputs.size(), 1);
+        QStringList layers;
+        const QMap<QString, bool> found = pageLayersHidden(readAll(QDir(folder).filePath(outputs.first())));
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            layers.append(it.key() + (it.value() ? QStringLiteral("=hidden") : QStringLiteral("=shown")));
+        QCOMPARE(layers, expected);
+        // Drawn as the source draws it: the hidden line stays off the page.
+        const QString source = paths.at(std::max<qsizetype>(0, inputs.indexOf(QStringLiteral("hidden"))));
+        const int page = int(std::max<qsizetype>(0, inputs.indexOf(QStringLiteral("hidden")))) + 1;
+        QCOMPARE(renderedPage(QDir(folder).filePath(outputs.first()), page), renderedPage(source, 1));
     }
 
     void splitsByCount()

@@ -110,7 +110,7 @@ RealPdfs::Survey RealPdfs::survey(const QString &path, RealFileTally &tally)
     tally.addInput(QStringLiteral("PDFs"));
     Survey survey{path, false, {}};
     const PdfRun run{path, tally};
-    const PdfResult info = waitForTask(PdfService::instance().getInfo({path}, {}));
+    const PdfResult info = waitForTaskOnAppThread([&] { return PdfService::instance().getInfo({path}, {}); });
     const std::optional<QList<QSizeF>> sizes = pageSizesOf(path);
     if (!info.success) {
         run.failed(QStringLiteral("page count"), QStringLiteral("page count"), info);
@@ -142,7 +142,9 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
     // The whole file, then the first pages of the next one.
     const int borrowed = std::min(2, int(partner.pageSizes.size()));
     const QList<PdfMergeInput> inputs{{file.path, {}}, {partner.path, {PageRange{1, borrowed}}}};
-    const PdfResult merged = waitForTask(service.mergeInputs({inputs, out + QStringLiteral("merged.pdf")}, {}, {}));
+    const PdfResult merged = waitForTaskOnAppThread([&] {
+        return service.mergeInputs({inputs, out + QStringLiteral("merged.pdf")}, {}, {});
+    });
     if (!merged.success)
         run.failed(QStringLiteral("merge"), QStringLiteral("merge with ") + QFileInfo(partner.path).fileName(), merged);
     else
@@ -152,12 +154,13 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
     const bool everyPage = count <= 6;
     const int perPart = everyPage ? 1 : (count + 2) / 3;
     QDir().mkpath(out + QStringLiteral("split"));
-    const PdfResult split =
-        waitForTask(service.split({.inputPath = file.path,
-                                   .outputFolder = out + QStringLiteral("split"),
-                                   .mode = everyPage ? PdfSplitMode::everyPage : PdfSplitMode::byPageCount,
-                                   .pagesPerFile = perPart},
-                                  {}, {}));
+    const PdfResult split = waitForTaskOnAppThread([&] {
+        return service.split({.inputPath = file.path,
+                              .outputFolder = out + QStringLiteral("split"),
+                              .mode = everyPage ? PdfSplitMode::everyPage : PdfSplitMode::byPageCount,
+                              .pagesPerFile = perPart},
+                             {}, {});
+    });
     if (!split.success) {
         run.failed(QStringLiteral("split"), QStringLiteral("split"), split);
     } else {
@@ -181,8 +184,9 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
     QList<int> pages{count, 1, (count + 1) / 2};
     // One or two pages repeat only next to each other.
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-    const PdfResult extracted =
-        waitForTask(service.extractPages({file.path, out + QStringLiteral("extracted.pdf"), pages}, {}));
+    const PdfResult extracted = waitForTaskOnAppThread([&] {
+        return service.extractPages({file.path, out + QStringLiteral("extracted.pdf"), pages}, {});
+    });
     if (!extracted.success) {
         run.failed(QStringLiteral("extract"), QStringLiteral("extract"), extracted);
     } else {
@@ -197,7 +201,9 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
     if (count <= kRealThumbnailPages) {
         for (int page = 1; page <= count; ++page)
             rendered.append(page);
-        thumbnails = waitForTask(service.renderAllPages({file.path, kRealThumbnailWidth}, {}, {})).pages;
+        thumbnails = waitForTaskOnAppThread([&] {
+                         return service.renderAllPages({file.path, kRealThumbnailWidth}, {}, {});
+                     }).pages;
     } else {
         for (int k = 0; k < kRealThumbnailPages; ++k)
             rendered.append(1 + int(qint64(k) * (count - 1) / (kRealThumbnailPages - 1)));

@@ -3,7 +3,8 @@
 // Not in the suite (it takes minutes): `scripts/test --real-files`, or
 //   QT_QPA_PLATFORM=offscreen build-test/tests/features/real_files/test_real_files
 // (REAL_FILES_JOBS sets how many files are worked on at once, REAL_FILES_MATCH
-// keeps only the paths that contain it).
+// keeps only the paths that contain it, REAL_FILES_STALL_SECONDS how long
+// without a finished file counts as hung).
 #include "core/log/app_log_service.h"
 #include "core/log/rotating_file_log_output.h"
 #include "features/real_files/real_file_tally.h"
@@ -16,27 +17,75 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFutureWatcher>
+#include <QtCore/QMutex>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 
+#include <chrono>
 #include <functional>
+#include <limits>
 
 namespace {
 
+// A file's checks, named for the report of a stalled run.
+struct Job
+{
+    QString what;
+    std::function<void()> run;
+};
+
+// Without a finished job for this long the run counts as hung
+// (REAL_FILES_STALL_SECONDS sets it): the slowest single file takes a few
+// minutes on a busy machine.
+std::chrono::seconds stallLimit()
+{
+    const int seconds = qEnvironmentVariableIntValue("REAL_FILES_STALL_SECONDS");
+    return std::chrono::seconds(seconds > 0 ? seconds : 900);
+}
+
 // Runs every job on pool while this thread keeps its event loop going; says
-// how far it got every tenth of the way.
-void runOnPool(QThreadPool &pool, QList<std::function<void()>> &jobs, const char *what)
+// how far it got every tenth of the way. A run that stops finishing jobs
+// ends the program, naming the files still at work: their threads cannot
+// be got back.
+void runOnPool(QThreadPool &pool, QList<Job> &jobs, const char *what)
 {
     QFutureWatcher<void> watcher;
     QEventLoop loop;
+    QMutex mutex;
+    QSet<QString> running;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
     QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
     const int step = std::max(1, int(jobs.size()) / 10);
     QObject::connect(&watcher, &QFutureWatcher<void>::progressValueChanged, &loop, [&, step](int done) {
+        sinceProgress.restart();
         if (done % step == 0)
             qInfo().noquote() << QStringLiteral("%1: %2/%3").arg(QLatin1String(what)).arg(done).arg(jobs.size());
     });
-    watcher.setFuture(QtConcurrent::map(&pool, jobs, [](const std::function<void()> &job) { job(); }));
+    QTimer stall;
+    QObject::connect(&stall, &QTimer::timeout, &loop, [&] {
+        if (std::chrono::milliseconds(sinceProgress.elapsed()) < stallLimit())
+            return;
+        QMutexLocker lock(&mutex);
+        QStringList names(running.begin(), running.end());
+        names.sort();
+        qFatal("%s: no job finished for %lld s; still at work: %s", what,
+               qlonglong(std::chrono::duration_cast<std::chrono::seconds>(stallLimit()).count()),
+               qPrintable(names.join(QStringLiteral(", "))));
+    });
+    stall.start(std::chrono::seconds(10));
+    watcher.setFuture(QtConcurrent::map(&pool, jobs, [&](const Job &job) {
+        {
+            QMutexLocker lock(&mutex);
+            running.insert(job.what);
+        }
+        job.run();
+        QMutexLocker lock(&mutex);
+        running.remove(job.what);
+    }));
     if (!watcher.isFinished())
         loop.exec();
 }
@@ -55,8 +104,9 @@ class TestRealFiles final : public QObject
     Q_OBJECT
 
 public:
-    // The whole corpus takes longer than Qt Test's five minutes per function.
-    TestRealFiles() { qputenv("QTEST_FUNCTION_TIMEOUT", "1800000"); }
+    // The corpus takes as long as it holds files: Qt Test's clock per function
+    // is out of the way, runOnPool ends a run that stops making progress.
+    TestRealFiles() { qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(std::numeric_limits<int>::max())); }
 
 private Q_SLOTS:
     void everyDocumentAndPictureThroughTheTools()
@@ -82,21 +132,22 @@ private Q_SLOTS:
 
         // First every PDF's count, so each merge takes pages of a file known to be readable.
         QList<RealPdfs::Survey> surveys(pdfs.size());
-        QList<std::function<void()>> surveying;
+        QList<Job> surveying;
         for (qsizetype i = 0; i < pdfs.size(); ++i)
-            surveying.append([&, i] { surveys[i] = RealPdfs::survey(pdfs.at(i), tally); });
+            surveying.append({pdfs.at(i), [&, i] { surveys[i] = RealPdfs::survey(pdfs.at(i), tally); }});
         runOnPool(pool, surveying, "page counts");
         QList<RealPdfs::Survey> usable;
         for (const RealPdfs::Survey &survey : std::as_const(surveys))
             if (survey.usable)
                 usable.append(survey);
 
-        QList<std::function<void()>> checking;
+        QList<Job> checking;
         for (qsizetype i = 0; i < usable.size(); ++i)
-            checking.append(
-                [&, i] { RealPdfs::check(usable.at(i), usable.at((i + 1) % usable.size()), work.path(), tally); });
+            checking.append({usable.at(i).path, [&, i] {
+                                 RealPdfs::check(usable.at(i), usable.at((i + 1) % usable.size()), work.path(), tally);
+                             }});
         for (const QString &picture : pictures)
-            checking.append([&, picture] { RealPictures::check(picture, work.path(), tally); });
+            checking.append({picture, [&, picture] { RealPictures::check(picture, work.path(), tally); }});
         runOnPool(pool, checking, "files");
 
         for (const QString &line : tally.detailLines())

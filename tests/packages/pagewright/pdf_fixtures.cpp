@@ -226,6 +226,74 @@ QList<PdfPageLook> inspectPages(const QByteArray &bytes)
     return out;
 }
 
+QByteArray makeLayeredPdf(bool hidden)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle layer = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        hidden ? "<< /Type /OCG /Name (Hidden text) >>" : "<< /Type /OCG /Name (Shown text) >>"));
+    QPDFObjectHandle font =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 200] >>");
+    QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+    fonts.replaceKey("/F1", font);
+    QPDFObjectHandle properties = QPDFObjectHandle::newDictionary();
+    properties.replaceKey("/oc1", layer);
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/Font", fonts);
+    resources.replaceKey("/Properties", properties);
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", pdf.newStream("BT /F1 12 Tf 20 150 Td (This text is visible.) Tj ET\n"
+                                               "/OC /oc1 BDC BT /F1 12 Tf 20 100 Td (This text is not visible.) Tj "
+                                               "ET EMC\n"));
+    pdf.addPage(pdf.makeIndirectObject(page), false);
+    QPDFObjectHandle groups = QPDFObjectHandle::newArray({layer});
+    QPDFObjectHandle config = QPDFObjectHandle::newDictionary();
+    config.replaceKey("/OFF", hidden ? QPDFObjectHandle::newArray({layer}) : QPDFObjectHandle::newArray());
+    config.replaceKey("/Order", QPDFObjectHandle::newArray({layer}));
+    QPDFObjectHandle optional = QPDFObjectHandle::newDictionary();
+    optional.replaceKey("/OCGs", groups);
+    optional.replaceKey("/D", config);
+    pdf.getRoot().replaceKey("/OCProperties", optional);
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+QMap<QString, bool> pageLayersHidden(const QByteArray &bytes)
+{
+    std::string keep;
+    auto pdf = parse(bytes, keep);
+    QPDFObjectHandle optional = pdf->getRoot().getKey("/OCProperties");
+    QPDFObjectHandle config = optional.isDictionary() ? optional.getKey("/D") : QPDFObjectHandle::newNull();
+    auto holds = [](QPDFObjectHandle array, QPDFObjectHandle item) {
+        if (!array.isArray())
+            return false;
+        for (QPDFObjectHandle other : array.getArrayAsVector())
+            if (other.getObjGen() == item.getObjGen())
+                return true;
+        return false;
+    };
+    QMap<QString, bool> out;
+    for (auto &page : QPDFPageDocumentHelper(*pdf).getAllPages()) {
+        QPDFObjectHandle properties = page.getAttribute("/Resources", false).getKey("/Properties");
+        if (!properties.isDictionary())
+            continue;
+        for (auto &[name, layer] : properties.getDictAsMap()) {
+            Q_UNUSED(name);
+            if (!layer.isDictionary() || !layer.getKey("/Type").isNameAndEquals("/OCG"))
+                continue;
+            const bool listed = optional.isDictionary() && holds(optional.getKey("/OCGs"), layer);
+            const bool hidden = listed && config.isDictionary() && holds(config.getKey("/OFF"), layer);
+            const QString layerName = QString::fromStdString(layer.getKey("/Name").getUTF8Value());
+            out[layerName] = out.value(layerName, true) && hidden;
+        }
+    }
+    return out;
+}
+
 PdfScratchMount::PdfScratchMount(const QString &folder, const char *options, bool readOnly)
     : m_folder(QFile::encodeName(folder))
 {

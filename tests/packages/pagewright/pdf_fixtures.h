@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QMap>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 
@@ -20,6 +21,15 @@ QByteArray makePdfPages(const QList<QSizeF> &sizes);
 // share one embedded font stream, and a picture imageSide pixels square on
 // every imageEvery-th page (0: none). seed varies the text and pictures.
 QByteArray makeBookPdf(int pages, int imageEvery = 10, int seed = 0, int imageSide = 128);
+// One page with a line of text in a layer that the document hides ("Hidden
+// text", /OC /oc1 in its content, hidden by the catalog's default
+// configuration) and a visible line outside it; with hidden false the layer
+// is "Shown text" and shown.
+QByteArray makeLayeredPdf(bool hidden = true);
+// The layers (by /Name) the pages' resources name, each with whether the
+// catalog's default configuration hides it; a layer missing from the
+// catalog's /OCProperties counts as shown.
+QMap<QString, bool> pageLayersHidden(const QByteArray &pdf);
 QList<double> pageWidths(const QByteArray &pdf);
 QList<double> pageHeights(const QByteArray &pdf);
 bool pdfIsEncrypted(const QByteArray &pdf);

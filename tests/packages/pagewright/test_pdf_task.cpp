@@ -6,6 +6,9 @@
 
 #include <QtTest/QTest>
 
+#include <atomic>
+#include <thread>
+
 class TestPdfTask final : public QObject
 {
     Q_OBJECT
@@ -68,6 +71,34 @@ private Q_SLOTS:
         const auto out = settle(mapped);
         QVERIFY(out.ok());
         QCOMPARE(*out.value, QStringLiteral("42"));
+    }
+
+    // Work started on a worker joins its result there while the reply
+    // settles it on the event loop: a waiter that joins as the result
+    // settles must still run. Each round lines both threads up on one flag.
+    void waiterJoiningFromAWorkerWhileSettledRuns()
+    {
+        constexpr int kRounds = 20000;
+        std::vector<AsyncResult<int>> results(kRounds);
+        std::atomic<int> round{-1};
+        std::atomic<int> joined{0};
+        int ran = 0;
+        std::thread worker([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                while (round.load(std::memory_order_acquire) < i) {
+                }
+                results[size_t(i)].onDone([&ran] { ++ran; });
+                joined.fetch_add(1, std::memory_order_release);
+            }
+        });
+        for (int i = 0; i < kRounds; ++i) {
+            round.store(i, std::memory_order_release);
+            results[size_t(i)].resolve(i);
+            while (joined.load(std::memory_order_acquire) <= i) {
+            }
+        }
+        worker.join();
+        QTRY_COMPARE(ran, kRounds);
     }
 
     void groupGuardReachesCurrentStep()
