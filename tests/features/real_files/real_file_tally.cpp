@@ -47,6 +47,13 @@ void RealFileTally::fail(const QString &kind, const QString &file, const QString
     m_failures.append(QStringLiteral("FAIL [%1] %2: %3").arg(kind, file, cause));
 }
 
+void RealFileTally::setAside(const QString &kind, const QString &file, const QString &cause)
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_asideKinds[kind];
+    m_asides.append(QStringLiteral("SET ASIDE [%1] %2: %3").arg(kind, file, cause));
+}
+
 void RealFileTally::notePsnr(const QString &kind, double margin)
 {
     QMutexLocker lock(&m_mutex);
@@ -65,10 +72,12 @@ QStringList RealFileTally::detailLines() const
 {
     QMutexLocker lock(&m_mutex);
     QStringList refusals = m_refusals;
+    QStringList asides = m_asides;
     QStringList failures = m_failures;
     std::sort(refusals.begin(), refusals.end());
+    std::sort(asides.begin(), asides.end());
     std::sort(failures.begin(), failures.end());
-    return refusals + failures;
+    return refusals + asides + failures;
 }
 
 QString RealFileTally::psnrLine() const
@@ -84,12 +93,14 @@ QString RealFileTally::summaryLine() const
 {
     QMutexLocker lock(&m_mutex);
     return QStringLiteral("real files: %1 inputs (%2); %3 outputs checked (%4); %5 refused with a reason; "
-                          "%6 failures (%7)")
+                          "%6 set aside (%7); %8 failures (%9)")
         .arg(total(m_inputs))
         .arg(countsText(m_inputs))
         .arg(total(m_checked))
         .arg(countsText(m_checked))
         .arg(m_refusals.size())
+        .arg(m_asides.size())
+        .arg(countsText(m_asideKinds))
         .arg(m_failures.size())
         .arg(countsText(m_failureKinds));
 }

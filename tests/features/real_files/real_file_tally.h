@@ -14,6 +14,9 @@ public:
     void addChecked(const QString &kind, int count = 1);
     void refuse(const QString &file, const QString &reason);
     void fail(const QString &kind, const QString &file, const QString &cause);
+    // A file the reference reader cannot judge (a second outside reader
+    // agrees with the service): counted and listed, not checked further.
+    void setAside(const QString &kind, const QString &file, const QString &cause);
     // How far above its floor an output's PSNR is; the smallest per kind is reported.
     void notePsnr(const QString &kind, double margin);
 
@@ -31,4 +34,6 @@ private:
     QMap<QString, double> m_smallestMargin;
     QStringList m_refusals;
     QStringList m_failures;
+    QMap<QString, int> m_asideKinds;
+    QStringList m_asides;
 };

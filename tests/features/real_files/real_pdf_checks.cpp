@@ -6,6 +6,7 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -33,6 +34,21 @@ std::optional<QList<QSizeF>> pageSizesOf(const QString &path)
     for (int page = 0; page < document.pageCount(); ++page)
         sizes.append(document.pagePointSize(page));
     return sizes;
+}
+
+// The page count poppler's pdfinfo gives, when it is installed and answers.
+std::optional<int> pdfinfoPageCount(const QString &path)
+{
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {path});
+    if (!pdfinfo.waitForFinished(60'000) || pdfinfo.exitStatus() != QProcess::NormalExit || pdfinfo.exitCode() != 0)
+        return std::nullopt;
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)\\s*$"),
+                                          QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = pages.match(QString::fromUtf8(pdfinfo.readAllStandardOutput()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
 }
 
 QString sizeText(const QSizeF &size)
@@ -121,8 +137,15 @@ RealPdfs::Survey RealPdfs::survey(const QString &path, RealFileTally &tally)
         return survey;
     }
     if (info.pageCount != sizes->size()) {
-        tally.fail(QStringLiteral("page count"), path,
-                   QStringLiteral("the service counts %1 pages, Qt Pdf %2").arg(info.pageCount).arg(sizes->size()));
+        const QString counts =
+            QStringLiteral("the service counts %1 pages, Qt Pdf %2").arg(info.pageCount).arg(sizes->size());
+        // Qt Pdf also counts page objects outside the page tree; what the
+        // tree holds is what every PDF tool here works on.
+        if (sizes->size() > info.pageCount && pdfinfoPageCount(path) == info.pageCount)
+            tally.setAside(QStringLiteral("Qt Pdf counts pages outside the page tree"), path,
+                           counts + QStringLiteral(", pdfinfo %1").arg(info.pageCount));
+        else
+            tally.fail(QStringLiteral("page count"), path, counts);
         return survey;
     }
     survey.usable = info.pageCount > 0;
