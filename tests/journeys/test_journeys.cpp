@@ -131,6 +131,7 @@ class TestJourneys final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanup();
     void cleanupTestCase();
     void pdfMerge_data();
     void pdfMerge();
@@ -155,6 +156,8 @@ private:
     QString m_withoutEngine;
     QString m_files;
     QStringList m_times;
+    // What each program of the running journey printed, once it ended.
+    QStringList m_printed;
 };
 
 void TestJourneys::initTestCase()
@@ -191,6 +194,17 @@ void TestJourneys::initTestCase()
                      jpegOf(QColor(20, 140, 60), QColor(230, 230, 90), 1400, 1000)));
 }
 
+// A journey fails on any painting complaint its programs printed, wherever
+// it came from: a warning there is a widget drawing wrongly for the user.
+void TestJourneys::cleanup()
+{
+    QStringList warnings;
+    for (const QString &printed : std::as_const(m_printed))
+        warnings << Journey::painterWarnings(printed);
+    m_printed.clear();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
 void TestJourneys::cleanupTestCase()
 {
     qInfo().noquote() << "journey run times:" << m_times.join(QStringLiteral(", "));
@@ -207,6 +221,7 @@ std::unique_ptr<Program> TestJourneys::launch(const QString &executable, const Q
     const QString home = m_root.filePath(QStringLiteral("home-") + name);
     QDir().mkpath(home);
     auto program = std::make_unique<Program>(m_desktop, executable, home, m_files);
+    program->onEnded([this](const QString &output) { m_printed << output; });
     QString error;
     if (!program->start(&error)) {
         qWarning().noquote() << "launch failed:" << error;
