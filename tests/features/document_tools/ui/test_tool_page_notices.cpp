@@ -24,16 +24,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
-namespace {
-
-// Where a widget lies in the frame's window.
-QRect inWindow(const QWidget *widget, const QWidget *window)
-{
-    return QRect(widget->mapTo(window, QPoint()), widget->size());
-}
-
-} // namespace
-
 // A notice on a PDF page sits clear of the page's run button and of the
 // result a run ended with, at the window's start size.
 class TestToolPageNotices final : public QObject
@@ -129,18 +119,17 @@ void TestToolPageNotices::noticeKeepsClearOfTheRun()
     QTRY_VERIFY(frame.barShown());
     PageTestSupport::settle();
 
-    const QRect bar = inWindow(frame.bar(), &frame.window);
     QVERIFY(run->isVisible());
-    QVERIFY2(!bar.intersects(inWindow(run, &frame.window)), qPrintable(run->objectName()));
+    QVERIFY2(frame.barClearOf(run), qPrintable(run->objectName()));
     if (screen == QLatin1String("split")) {
         auto *message = page->findChild<QLabel *>(MCPDebugKeys::documentResultMessage());
         QVERIFY(message && message->isVisible());
-        QVERIFY(!bar.intersects(inWindow(message, &frame.window)));
+        QVERIFY(frame.barClearOf(message));
         auto *card = page->findChild<QWidget *>(MCPDebugKeys::documentResultCard());
-        QVERIFY(!bar.intersects(inWindow(card, &frame.window)));
+        QVERIFY(frame.barClearOf(card));
     }
     // The bar stays in the window, whole.
-    QVERIFY(frame.window.rect().contains(bar));
+    QVERIFY(frame.window.rect().contains(frame.areaOf(frame.bar())));
     const QString suffix = dark ? QStringLiteral("dark") : language;
     QVERIFY(Screens::shoot(&frame.window, QStringLiteral("document_notice_clear_%1_%2.png").arg(screen, suffix)));
 }

@@ -18,15 +18,6 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 
-namespace {
-
-QRect imageNoticeArea(const QWidget *widget, const QWidget *window)
-{
-    return QRect(widget->mapTo(window, QPoint()), widget->size());
-}
-
-} // namespace
-
 // A notice on an image tool page with a bottom action bar sits clear of the
 // bar and its run button, at the window's start size.
 class TestImageToolNotices final : public QObject
@@ -111,15 +102,14 @@ void TestImageToolNotices::noticeKeepsClearOfTheRun()
     QTRY_VERIFY(frame.barShown());
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    const QRect bar = imageNoticeArea(frame.bar(), &frame.window);
-    QVERIFY(!bar.intersects(imageNoticeArea(run, &frame.window)));
+    QVERIFY(frame.barClearOf(run));
     // Nor the rest of the bar the button is in: what the run will make.
     QWidget *actions = run;
     while (actions && !qobject_cast<ActionBottomBar *>(actions))
         actions = actions->parentWidget();
     QVERIFY(actions);
-    QVERIFY(!bar.intersects(imageNoticeArea(actions, &frame.window)));
-    QVERIFY(frame.window.rect().contains(bar));
+    QVERIFY(frame.barClearOf(actions));
+    QVERIFY(frame.window.rect().contains(frame.areaOf(frame.bar())));
     const QString suffix = dark ? QStringLiteral("dark") : language;
     QVERIFY(Screens::shoot(&frame.window, QStringLiteral("image_notice_clear_%1_%2.png").arg(screen, suffix)));
 }
