@@ -162,6 +162,14 @@ private:
 
 void TestJourneys::initTestCase()
 {
+    // What cleanup() looks for in the programs' output.
+    QCOMPARE(Journey::painterWarnings(QStringLiteral("started\n"
+                                                     "QPainter::begin: A paint device can only be painted by one "
+                                                     "painter at a time.\n"
+                                                     "QPainter::setPen: Painter not active\n"
+                                                     "done\n"))
+                 .size(),
+             2);
     QVERIFY(m_root.isValid());
     QString error;
     QVERIFY2(m_desktop.start(&error), qPrintable(error));
