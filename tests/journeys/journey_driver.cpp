@@ -413,6 +413,8 @@ Program::Program(Desktop &desktop, const QString &executable, const QString &hom
 Program::~Program()
 {
     endProcess(m_process, false);
+    if (m_ended)
+        m_ended(output());
 }
 
 void Program::setEnvironment(const QString &name, const QString &value)
@@ -427,7 +429,25 @@ qint64 Program::pid() const
 
 QString Program::output() const
 {
-    return QString::fromUtf8(const_cast<QProcess &>(m_process).readAll());
+    m_output += QString::fromUtf8(const_cast<QProcess &>(m_process).readAll());
+    return m_output;
+}
+
+QStringList painterWarnings(const QString &output)
+{
+    static const QStringList marks = {QStringLiteral("QPainter::"), QStringLiteral("Painter not active"),
+                                      QStringLiteral("A paint device can only be painted by one painter"),
+                                      QStringLiteral("QWidget::paintEngine")};
+    QStringList found;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        for (const QString &mark : marks) {
+            if (line.contains(mark)) {
+                found << line;
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 bool Program::start(QString *error)

@@ -91,7 +91,10 @@ public:
     // Starts it and waits until its main window is in the accessibility tree.
     bool start(QString *error);
     qint64 pid() const;
+    // Everything it printed so far (standard output and error together).
     QString output() const;
+    // Called with everything it printed once it has ended.
+    void onEnded(std::function<void(const QString &output)> ended) { m_ended = std::move(ended); }
 
     // The first showing object under the program's windows that matches.
     std::optional<Node> find(const Match &match, int timeoutMs = 10000);
@@ -133,7 +136,14 @@ private:
     QString m_workDir;
     QProcessEnvironment m_env;
     Node m_app;
+    mutable QString m_output;
+    std::function<void(const QString &)> m_ended;
 };
+
+// The lines of a program's output where Qt complained about painting (two
+// painters on one device, a painter that never began): each is a widget
+// that draws wrongly.
+QStringList painterWarnings(const QString &output);
 
 // Milliseconds since construction; for the journeys' run times.
 class Stopwatch final

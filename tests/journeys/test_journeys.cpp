@@ -131,6 +131,7 @@ class TestJourneys final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanup();
     void cleanupTestCase();
     void pdfMerge_data();
     void pdfMerge();
@@ -155,10 +156,20 @@ private:
     QString m_withoutEngine;
     QString m_files;
     QStringList m_times;
+    // What each program of the running journey printed, once it ended.
+    QStringList m_printed;
 };
 
 void TestJourneys::initTestCase()
 {
+    // What cleanup() looks for in the programs' output.
+    QCOMPARE(Journey::painterWarnings(QStringLiteral("started\n"
+                                                     "QPainter::begin: A paint device can only be painted by one "
+                                                     "painter at a time.\n"
+                                                     "QPainter::setPen: Painter not active\n"
+                                                     "done\n"))
+                 .size(),
+             2);
     QVERIFY(m_root.isValid());
     QString error;
     QVERIFY2(m_desktop.start(&error), qPrintable(error));
@@ -191,6 +202,17 @@ void TestJourneys::initTestCase()
                      jpegOf(QColor(20, 140, 60), QColor(230, 230, 90), 1400, 1000)));
 }
 
+// A journey fails on any painting complaint its programs printed, wherever
+// it came from: a warning there is a widget drawing wrongly for the user.
+void TestJourneys::cleanup()
+{
+    QStringList warnings;
+    for (const QString &printed : std::as_const(m_printed))
+        warnings << Journey::painterWarnings(printed);
+    m_printed.clear();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
 void TestJourneys::cleanupTestCase()
 {
     qInfo().noquote() << "journey run times:" << m_times.join(QStringLiteral(", "));
@@ -207,6 +229,7 @@ std::unique_ptr<Program> TestJourneys::launch(const QString &executable, const Q
     const QString home = m_root.filePath(QStringLiteral("home-") + name);
     QDir().mkpath(home);
     auto program = std::make_unique<Program>(m_desktop, executable, home, m_files);
+    program->onEnded([this](const QString &output) { m_printed << output; });
     QString error;
     if (!program->start(&error)) {
         qWarning().noquote() << "launch failed:" << error;

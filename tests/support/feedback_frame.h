@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/widgets/snack_bar/app_snack_bar.h"
 
+#include <QtCore/QRect>
 #include <QtCore/QSize>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
@@ -22,6 +23,10 @@ struct FeedbackFrame
     }
 
     AppSnackBar *bar() const { return listener->currentSnackBar(); }
+    // Where a widget of the page (or the bar) lies in the window.
+    QRect areaOf(const QWidget *widget) const { return QRect(widget->mapTo(&window, QPoint()), widget->size()); }
+    // The shown bar covers no part of the widget.
+    bool barClearOf(const QWidget *widget) const { return barShown() && !areaOf(bar()).intersects(areaOf(widget)); }
     bool barShown() const { return bar() && bar()->isVisible(); }
     // The bar holds the page's own sentence only: no guidance lines, no diagnostic id.
     bool barHasNoServiceGuidance() const

@@ -2,6 +2,11 @@
 
 #include "base/errors.h"
 
+NodeAgentUnavailableError::NodeAgentUnavailableError()
+    : StateError(kNodeAgentUnavailableText)
+{
+}
+
 NodeAgentConnector &NodeAgentConnector::instance()
 {
     static NodeAgentConnector connector;

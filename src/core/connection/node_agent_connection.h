@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/async/stream.h"
 #include "core/connection/recovery/scheduler.h"
 
@@ -75,6 +76,15 @@ std::shared_ptr<grpc::Channel> nodeAgentChannel();
 bool isChannelAvailable();
 
 inline const QString kNodeAgentUnavailableText = QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版");
+// A call that needs the node agent, which this edition does not include:
+// raised before any request exists. publicErrorMessage gives the edition's
+// sentence for it, so the user reads why instead of an internal failure.
+class NodeAgentUnavailableError final : public StateError
+{
+public:
+    NodeAgentUnavailableError();
+};
+
 inline const QString kPluginManagementUnavailableText =
     QStringLiteral("插件管理服务在 Lite 版本中不可用，请升级到完整版");
 inline const QString kGrpcServiceUnavailableText = QStringLiteral("gRPC service unavailable");

@@ -14,12 +14,57 @@ const char *const kKeepClearProperty = "keepClearOfNotices";
 // Between a bar and the control it keeps clear of.
 constexpr int kKeepClearGap = 8;
 
+// Puts the shown bar back in its place when a control it keeps clear of
+// appears, goes, moves or changes size (a result card that comes after the
+// notice, a bottom bar shown with the first file).
+class KeepClearWatch final : public QObject
+{
+public:
+    explicit KeepClearWatch(QWidget *control)
+        : QObject(control)
+    {
+        control->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            for (QObject *up = watched->parent(); up; up = up->parent()) {
+                if (auto *listener = qobject_cast<AppFeedbackListener *>(up)) {
+                    QMetaObject::invokeMethod(listener, &AppFeedbackListener::placeCurrentBar, Qt::QueuedConnection);
+                    break;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+// The part of control that shows inside host: cut by every widget between
+// them (a scroll area's viewport hides what is scrolled away).
+QRect keepClearArea(const QWidget *control, const QWidget *host)
+{
+    QRect area(control->mapTo(host, QPoint()), control->size());
+    for (const QWidget *up = control->parentWidget(); up && up != host; up = up->parentWidget())
+        area &= QRect(up->mapTo(host, QPoint()), up->size());
+    return area & host->rect();
+}
+
 } // namespace
 
 void AppFeedbackListener::keepClearOfNotices(QWidget *control)
 {
-    if (control)
-        control->setProperty(kKeepClearProperty, true);
+    if (!control || control->property(kKeepClearProperty).toBool())
+        return;
+    control->setProperty(kKeepClearProperty, true);
+    new KeepClearWatch(control);
 }
 
 AppFeedbackListener::AppFeedbackListener(ProviderContainer &container, QWidget *child, QWidget *parent,
@@ -158,13 +203,31 @@ void AppFeedbackListener::placeBar()
     const int right = std::max(0, (window->width() - static_cast<int>(m.right())) - origin.x());
     const int barWidth = std::max(0, std::min(right, width()) - left);
     const int barHeight = m_bar->hasHeightForWidth() ? m_bar->heightForWidth(barWidth) : m_bar->sizeHint().height();
-    int bottom = height() - static_cast<int>(m.bottom());
+    QList<QRect> clear;
     for (const QWidget *control : findChildren<QWidget *>()) {
         if (!control->property(kKeepClearProperty).toBool() || !control->isVisible())
             continue;
-        const QRect area(control->mapTo(this, QPoint()), control->size());
-        if (area.left() < left + barWidth && area.right() >= left && area.top() < bottom)
-            bottom = std::min(bottom, area.top() - kKeepClearGap);
+        const QRect area = keepClearArea(control, this);
+        if (!area.isEmpty() && area.left() < left + barWidth && area.right() >= left)
+            clear << area;
+    }
+    // Up above every kept-clear control the bar would meet, until it meets none.
+    int bottom = height() - static_cast<int>(m.bottom());
+    for (bool moved = true; moved && bottom - barHeight > 0;) {
+        moved = false;
+        const int top = bottom - barHeight;
+        for (const QRect &area : std::as_const(clear)) {
+            if (area.top() < bottom + kKeepClearGap && area.bottom() >= top) {
+                bottom = area.top() - kKeepClearGap;
+                moved = true;
+                break;
+            }
+        }
     }
     m_bar->setGeometry(left, std::max(0, bottom - barHeight), barWidth, barHeight);
+}
+
+void AppFeedbackListener::placeCurrentBar()
+{
+    placeBar();
 }

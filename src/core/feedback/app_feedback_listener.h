@@ -49,12 +49,15 @@ public:
     AppSnackBar *buildSnackBar(const AppFeedbackEvent &event) const;
 
     // Marks a control a bar must never cover (a composer at the foot of a
-    // page): while it is shown below the bar's place, the bar sits above it.
+    // page, a tool page's run button and result): while it shows where the
+    // bar would be, the bar sits above it, and it moves when the control does.
     static void keepClearOfNotices(QWidget *control);
 
 public Q_SLOTS:
     // The router's location (path and query) after each navigation.
     void locationChanged(const QString &location);
+    // Places the shown bar again, clear of every marked control.
+    void placeCurrentBar();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -6,6 +6,7 @@
 #include "core/connection/diagnostics/public_failure_text.h"
 #include "core/connection/error_response_x.h"
 #include "core/connection/grpc_transport_error.h"
+#include "core/connection/node_agent_connection.h"
 #include "core/i18n/i18n_service.h"
 #include "support/app_test.h"
 
@@ -257,6 +258,9 @@ void TestPublicFailures::publicErrorMessageOfAnything()
     QCOMPARE(publicErrorMessage(std::exception_ptr()), kGenericInternal);
     QCOMPARE(publicErrorMessage(StateError(QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版"))),
              kGenericInternal);
+    // A call to the service this edition leaves out reads as the edition's sentence.
+    QCOMPARE(publicErrorMessage(std::make_exception_ptr(NodeAgentUnavailableError())),
+             QStringLiteral("本地处理服务在精简版中不可用，请升级到完整版"));
     QCOMPARE(publicErrorMessage(std::make_exception_ptr(GrpcTransportError(14))),
              GrpcPublicFailure::forStatus(14).message());
     QCOMPARE(publicErrorMessage(GrpcPublicFailure::forStatus(16)), GrpcPublicFailure::forStatus(16).message());
@@ -303,6 +307,9 @@ void TestPublicFailures::publicErrorMessageInTheInterfaceLanguage()
     } else {
         QVERIFY2(internal.endsWith(QStringLiteral("（診斷編號：QX-2000）")), qPrintable(internal));
     }
+    // The edition's sentence is the one its other screens give for the missing service.
+    QCOMPARE(publicErrorMessage(std::make_exception_ptr(NodeAgentUnavailableError())),
+             tables.tr(QStringLiteral("chat.input.local_service_unavailable")));
     // What logs and callers of message() see is unchanged.
     QCOMPARE(commonPublicFailureFromError(nullptr).safeFallbackMessage(), kGenericInternal);
     setPublicFailureLookup({});

@@ -253,6 +253,36 @@ private Q_SLOTS:
         QCOMPARE(bar()->geometry().bottom() + 1, 800 - 48);
     }
 
+    void theBarKeepsClearOfEveryControlItWouldMeet()
+    {
+        // A run button at the foot and a result card above it, both marked,
+        // and a marked header far above the bar's place.
+        auto *header = new QWidget(m_listener->child());
+        header->setGeometry(0, 40, 1280, 60);
+        auto *button = new QWidget(m_listener->child());
+        button->setGeometry(700, 800 - 70, 400, 50);
+        auto *card = new QWidget(m_listener->child());
+        card->setGeometry(100, 800 - 160, 600, 70);
+        for (QWidget *control : {header, button, card}) {
+            AppFeedbackListener::keepClearOfNotices(control);
+            control->show();
+        }
+        card->hide();
+        feedback().warning(QStringLiteral("拆分失败"));
+        nextFrame();
+        QVERIFY(bar());
+        // Above the button only; the header is not in its way.
+        QCOMPARE(bar()->geometry().bottom() + 1, 800 - 70 - 8);
+        // The card that comes after the notice moves it up again.
+        card->show();
+        QTRY_COMPARE(bar()->geometry().bottom() + 1, 800 - 160 - 8);
+        for (QWidget *control : {header, button, card})
+            QVERIFY(!bar()->geometry().intersects(control->geometry()));
+        delete header;
+        delete button;
+        delete card;
+    }
+
     void shortFormsPublishWithoutTitle()
     {
         bool retried = false;

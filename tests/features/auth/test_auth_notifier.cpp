@@ -1,3 +1,4 @@
+#include "core/connection/node_agent_connection.h"
 #include "core/i18n/language_providers.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 
@@ -176,7 +177,9 @@ private Q_SLOTS:
         };
         for (int i = 0; i < operations.size(); ++i) {
             const QString text = operations.at(i)();
-            QVERIFY2(text.endsWith(kDiagnosticSuffix), qPrintable(QString::number(i) + QLatin1Char(' ') + text));
+            // The edition's sentence for the service it leaves out, not an internal failure.
+            QVERIFY2(text == kNodeAgentUnavailableText, qPrintable(QString::number(i) + QLatin1Char(' ') + text));
+            QVERIFY(!text.contains(kDiagnosticSuffix));
             QVERIFY(!scope.read(authNotifierProvider).isLoading);
         }
         QVERIFY_THROWS_EXCEPTION(StateError, waitForTask(n.createAuthCaptcha(AuthCaptchaPurpose::login)));

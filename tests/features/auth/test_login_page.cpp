@@ -2,7 +2,9 @@
 #include "features/auth/ui/pages/login_page.h"
 #include "features/auth/ui/widgets/auth_captcha_field.h"
 #include "features/auth/ui/widgets/auth_form_widgets.h"
+#include "features/auth/ui/widgets/auth_login_dialog.h"
 
+#include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/diagnostics/public_failure_text.h"
 #include "core/connection/grpc_transport_error.h"
@@ -18,6 +20,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -97,6 +100,8 @@ private Q_SLOTS:
     void failedCaptchaShowsLoadFailed();
     void unreachableCaptchaSaysSo_data();
     void unreachableCaptchaSaysSo();
+    void liteSignInNamesTheMissingService_data();
+    void liteSignInNamesTheMissingService();
 };
 
 void TestLoginPage::cleanup()
@@ -491,6 +496,83 @@ void TestLoginPage::unreachableCaptchaSaysSo()
         t.field(MCPDebugKeys::authLoginPassword())->setText(QStringLiteral("secret"));
         t.tap(MCPDebugKeys::authLoginSubmit());
         QCOMPARE(t.errorBanner(), tables->tr(QStringLiteral("auth.captcha_required")));
+    }
+    if (dark)
+        Screens::applyLook(false);
+}
+
+void TestLoginPage::liteSignInNamesTheMissingService_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    for (const QString &language : Screens::languageTags()) {
+        QTest::newRow(qPrintable(language)) << language << false;
+        QTest::newRow(qPrintable(language + QStringLiteral("_dark"))) << language << true;
+    }
+}
+
+// The sign-in dialog over the providers the program installs, with this
+// edition's own client: the captcha cannot load, and signing in says in one
+// sentence that the processing service is not in this edition, the form and
+// its button still in view.
+void TestLoginPage::liteSignInNamesTheMissingService()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    {
+        ProviderContainer root;
+        ProviderContainer scope(Screens::languageOverrides(language), &root);
+        const std::optional<I18nService> tables = scope.read(effectiveI18nProvider);
+        QVERIFY(tables);
+        setPublicFailureLookup(
+            [tables](const QString &key, const QString &fallback) { return tables->tr(key, fallback); });
+        const auto restore = qScopeGuard([] { setPublicFailureLookup({}); });
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        fireAndForget(showAuthLoginDialog(scope, &window));
+        QTRY_VERIFY(isAuthLoginDialogOpen());
+        QWidget *dialog = openAuthLoginDialog();
+        // The box reads "load failed" before its first load too: let that load run and fail.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QTRY_VERIFY(child<QLabel>(dialog, MCPDebugKeys::authLoginCaptchaImageFailed())->isVisible());
+        child<QLineEdit>(dialog, MCPDebugKeys::authLoginEmail())->setText(QStringLiteral("a@b.c"));
+        child<QLineEdit>(dialog, MCPDebugKeys::authLoginPassword())->setText(QStringLiteral("secret"));
+        child<QLineEdit>(dialog, MCPDebugKeys::authLoginCaptchaAnswer())->setText(QStringLiteral("ab12"));
+        auto *submit = child<QPushButton>(dialog, MCPDebugKeys::authLoginSubmit());
+        QTest::mouseClick(submit, Qt::LeftButton);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+
+        // The sentence the edition's other screens give for the missing service.
+        auto *banner = child<AuthMessageBanner>(dialog, MCPDebugKeys::authMessageBanner());
+        QVERIFY(banner->isVisible());
+        const QString edition = tables->tr(QStringLiteral("chat.input.local_service_unavailable"));
+        QVERIFY(!edition.isEmpty());
+        QCOMPARE(banner->message(), edition);
+        QLabel *sentence = nullptr;
+        for (QLabel *label : banner->findChildren<QLabel *>()) {
+            if (label->text() == edition)
+                sentence = label;
+        }
+        QVERIFY(sentence);
+        const int lines = sentence->height() / sentence->fontMetrics().lineSpacing();
+        QVERIFY2(lines <= (language == QLatin1String("en_US") ? 2 : 1), qPrintable(QString::number(lines)));
+
+        // The button stays whole inside the dialog and its scrolled view.
+        QVERIFY(submit->isVisible());
+        const QRect button(submit->mapTo(dialog, QPoint()), submit->size());
+        QVERIFY(dialog->rect().contains(button));
+        QWidget *viewport = dialog->findChild<QScrollArea *>()->viewport();
+        QVERIFY(viewport->rect().contains(QRect(submit->mapTo(viewport, QPoint()), submit->size())));
+        const QString suffix = (dark ? QStringLiteral("dark_") : QString()) + language;
+        QVERIFY(Screens::shoot(dialog, QStringLiteral("login_lite_edition_%1.png").arg(suffix)));
+        if (language == QLatin1String("en_US"))
+            QVERIFY2(!Screens::hasHan(Screens::visibleTexts(dialog).join(QString())),
+                     qPrintable(Screens::visibleTexts(dialog).join('|')));
+        delete dialog;
     }
     if (dark)
         Screens::applyLook(false);

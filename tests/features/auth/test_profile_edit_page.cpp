@@ -1,3 +1,4 @@
+#include "core/connection/node_agent_connection.h"
 #include "core/debug/keys/auth.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
@@ -309,9 +310,8 @@ void TestProfileEditPage::realProvidersShowTheLoadFailure()
     QTRY_COMPARE(page.view(), ProfileEditPage::View::loadFailed);
     QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::profileLoadFailedTitle())->text(),
              QStringLiteral("个人资料加载失败"));
-    QVERIFY(page.findChild<QLabel *>(MCPDebugKeys::profileLoadFailedMessage())
-                ->text()
-                .endsWith(QStringLiteral("（诊断编号：QX-2000）")));
+    // The edition leaves the service out: its sentence, not an internal failure.
+    QCOMPARE(page.findChild<QLabel *>(MCPDebugKeys::profileLoadFailedMessage())->text(), kNodeAgentUnavailableText);
     for (QPushButton *button :
          page.findChild<QWidget *>(MCPDebugKeys::profileLoadFailed())->findChildren<QPushButton *>())
         QVERIFY(!button->isVisible());

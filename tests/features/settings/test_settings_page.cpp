@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/connection/node_agent_connection.h"
 #include "core/debug/keys/ad.h"
 #include "core/debug/keys/auth.h"
 #include "core/debug/keys/settings.h"
@@ -59,7 +60,7 @@ private Q_SLOTS:
     void signedInEntriesNavigate();
     void refreshTileFollowsScopeAndPhase();
     void logoutDialogStartsUnchecked();
-    void liteLogoutReportsTheGenericError();
+    void liteLogoutNamesTheMissingService();
     void logoutAfterThePageClosedIsSilent();
     void loggedOutEntryOpensTheLoginDialog();
 };
@@ -176,7 +177,7 @@ void TestSettingsPage::logoutDialogStartsUnchecked()
     QVERIFY(h.feedback.empty());
 }
 
-void TestSettingsPage::liteLogoutReportsTheGenericError()
+void TestSettingsPage::liteLogoutNamesTheMissingService()
 {
     SettingsHarness h({signedInAs(QStringLiteral("alice"))});
     QTRY_VERIFY(h.find(QStringLiteral("settings_account_logout")));
@@ -184,9 +185,9 @@ void TestSettingsPage::liteLogoutReportsTheGenericError()
     QTRY_VERIFY(SettingsHarness::dialogButton(MCPDebugKeys::settingsLogoutConfirm()));
     SettingsHarness::dialogButton(MCPDebugKeys::settingsLogoutConfirm())->click();
     QTRY_VERIFY(h.last(AppFeedbackSeverity::error));
-    // The channel's state error becomes the generic message with its diagnostic id.
-    const QString generic = publicErrorMessage(std::make_exception_ptr(StateError(QStringLiteral("x"))));
-    QCOMPARE(h.last(AppFeedbackSeverity::error)->message, generic);
+    // The edition's client fails as a service the edition leaves out: its sentence, no diagnostic id.
+    QCOMPARE(h.last(AppFeedbackSeverity::error)->message, kNodeAgentUnavailableText);
+    QVERIFY(!h.last(AppFeedbackSeverity::error)->message.contains(QStringLiteral("QX-2000")));
     QVERIFY(!h.last(AppFeedbackSeverity::success));
 }
 

@@ -9,6 +9,7 @@
 #include "core/navigation/navigator.h"
 #include "core/widgets/dialogs/app_dialog.h"
 #include "features/auth/ui/pages/profile_edit_page.h"
+#include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_page.h"
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
 #include "features/document_tools/ui/pages/text_transform/text_transform_page.h"
@@ -203,6 +204,8 @@ void TestLeaveGuards::typedPagesAsk_data()
     QTest::newRow("text transform, shortcut") << QStringLiteral("transform");
     QTest::newRow("profile, sidebar") << QStringLiteral("profile");
     QTest::newRow("translation, window close") << QStringLiteral("translation");
+    QTest::newRow("document stats, back") << QStringLiteral("stats");
+    QTest::newRow("document stats, window close") << QStringLiteral("stats close");
 }
 
 void TestLeaveGuards::typedPagesAsk()
@@ -228,6 +231,20 @@ void TestLeaveGuards::typedPagesAsk()
         field = transform->findChild<QPlainTextEdit *>(MCPDebugKeys::textTransformInput());
         leave = [](GuardHarness &g) { QTest::keyClick(g.app.get(), Qt::Key_3, Qt::ControlModifier); };
         pathAfter = QStringLiteral("/image-tools");
+    } else if (page.startsWith(QLatin1String("stats"))) {
+        h.router().go(QStringLiteral("/document-tools"));
+        auto *stats = h.push(new DocumentStatsPage(h.scope));
+        shown = stats;
+        field = stats->input();
+        if (page == QLatin1String("stats")) {
+            leave = [](GuardHarness &g) {
+                QTest::mouseClick(g.router().currentPage()->findChild<QWidget *>(MCPDebugKeys::documentToolBack()),
+                                  Qt::LeftButton);
+            };
+            pathAfter = QStringLiteral("/document-tools");
+        } else {
+            leave = [](GuardHarness &g) { g.requestClose(); };
+        }
     } else if (page == QLatin1String("profile")) {
         h.router().go(QStringLiteral("/settings/profile"));
         shown = h.router().currentPage();
@@ -261,10 +278,12 @@ void TestLeaveGuards::typedPagesAsk()
     leave(h);
     QTRY_COMPARE(openDialogTitle(), QStringLiteral("未保存的更改"));
     QTest::mouseClick(button(h.app.get(), MCPDebugKeys::unsavedChangesDiscard()), Qt::LeftButton);
-    if (pathAfter.isEmpty())
+    if (pathAfter.isEmpty()) {
         QTRY_COMPARE(h.closed, 1);
-    else
+    } else {
         QTRY_COMPARE(h.path(), pathAfter);
+        QTRY_VERIFY(h.router().currentPage() != shown);
+    }
 }
 
 #include "test_leave_guards.moc"

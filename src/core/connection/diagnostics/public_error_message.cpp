@@ -4,6 +4,7 @@
 #include "core/connection/diagnostics/grpc_public_failure.h"
 #include "core/connection/diagnostics/public_failure_text.h"
 #include "core/connection/grpc_transport_error.h"
+#include "core/connection/node_agent_connection.h"
 #include "core/file/file_read_budget.h"
 #include "core/file/file_write_error.h"
 
@@ -17,6 +18,10 @@ QString publicErrorMessage(const std::exception &error)
         return localizedPublicMessage(*grpc);
     if (const auto *transport = dynamic_cast<const GrpcTransportError *>(&error))
         return localizedPublicMessage(grpcPublicFailureFromError(*transport));
+    // A service this edition leaves out: the edition's own sentence, not a fault.
+    if (dynamic_cast<const NodeAgentUnavailableError *>(&error))
+        return publicFailureText(true, QStringLiteral("common.public_failure.edition_unavailable"),
+                                 kNodeAgentUnavailableText);
     // A local refusal the user can act on: its text names the file and why.
     if (const auto *refused = dynamic_cast<const FileRefusedError *>(&error))
         return refused->message();

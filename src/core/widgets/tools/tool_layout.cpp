@@ -1,6 +1,7 @@
 #include "core/widgets/tools/tool_layout.h"
 
 #include "core/debug/keys/core.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/navigation/navigator.h"
@@ -58,6 +59,8 @@ void ImageToolLayout::setBottomBar(QWidget *bar)
     }
     m_bottomBar = bar;
     if (m_bottomBar) {
+        // The page's run button is in it: a notice sits above it.
+        AppFeedbackListener::keepClearOfNotices(m_bottomBar);
         m_column->addWidget(m_bottomBar);
         m_bottomBar->show();
     }

@@ -1,4 +1,6 @@
 #include "core/widgets/tools/tool_style.h"
+
+#include "core/feedback/app_feedback_listener.h"
 #include "core/widgets/tools/follow_theme_and_language.h"
 
 #include "core/i18n/language_providers.h"
@@ -151,6 +153,8 @@ QWidget *makeBottomStrip(const ThemeData &theme, const QString &objectName, QWid
                              .arg(objectName, cssColor(card), cssColor(theme.divider.color)));
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(16, 10, 16, 10);
+    // It holds the page's run button: a notice sits above it.
+    AppFeedbackListener::keepClearOfNotices(strip);
     return strip;
 }
 

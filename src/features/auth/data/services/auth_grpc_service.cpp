@@ -23,10 +23,9 @@ AuthClient::~AuthClient() = default;
 AuthClientFactory liteAuthClientFactory()
 {
     return []() -> std::shared_ptr<AuthClient> {
-        // Throws this edition's unavailable-service error before any request.
-        const auto channel = nodeAgentChannel();
-        Q_UNUSED(channel);
-        throw StateError(kNodeAgentUnavailableText);
+        // Sign-in needs the node agent, which this edition does not include:
+        // every call fails before a request exists, with the edition's sentence.
+        throw NodeAgentUnavailableError();
     };
 }
 

@@ -1,6 +1,7 @@
 #include "features/document_tools/ui/widgets/document_cards.h"
 
 #include "core/debug/keys/document_tools.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
@@ -106,6 +107,8 @@ ProcessResultCard::ProcessResultCard(ProviderContainer &container, const ThemeDa
     , m_options(std::move(options))
 {
     setObjectName(MCPDebugKeys::documentResultCard());
+    // What a run ended with is read while its notice shows.
+    AppFeedbackListener::keepClearOfNotices(this);
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const QColor colour = m_options.success ? status.success : status.error;
     setStyleSheet(QStringLiteral("#document_result_card { background: %1; border: 1px solid %2; border-radius: 12px; }")

@@ -2,6 +2,7 @@
 
 #include "core/debug/keys/document_tools.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/layout/app_layout_constraints.h"
@@ -221,6 +222,7 @@ DocumentOutputSettingsPanel::DocumentOutputSettingsPanel(ProviderContainer &cont
 
     auto *bottom = new QWidget(this);
     bottom->setObjectName(MCPDebugKeys::documentSettingsBottom());
+    AppFeedbackListener::keepClearOfNotices(bottom);
     auto *bottomColumn = new QVBoxLayout(bottom);
     bottomColumn->setContentsMargins(0, 0, 0, 0);
     bottomColumn->setSpacing(0);

@@ -2,6 +2,7 @@
 
 #include "core/debug/keys/document_tools.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
@@ -300,6 +301,7 @@ PdfOptionsColumn::PdfOptionsColumn(const ThemeData &theme, DocumentStartButton *
     outer->addWidget(scroll, 1);
     outer->addWidget(makeDividerLine(theme, Qt::Horizontal, this));
     auto *bar = new QWidget(this);
+    AppFeedbackListener::keepClearOfNotices(bar);
     auto *barColumn = new QVBoxLayout(bar);
     barColumn->setContentsMargins(24, 16, 24, 16);
     barColumn->setSpacing(16);

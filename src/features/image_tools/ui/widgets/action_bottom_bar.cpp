@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/widgets/action_bottom_bar.h"
 
 #include "core/debug/keys/image_tools.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
@@ -35,6 +36,7 @@ ActionBottomBar::ActionBottomBar(const ThemeData &theme, QWidget *info, QWidget 
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::actionBottomBar());
+    AppFeedbackListener::keepClearOfNotices(this);
     const QColor card = theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface;
     setStyleSheet(QStringLiteral("#action_bottom_bar { background: %1; border-top: 1px solid %2; }")
                       .arg(cssColor(card), cssColor(theme.divider.color)));

@@ -1,6 +1,7 @@
 #include "features/convert/ui/pages/format_detection/detection_panels.h"
 
 #include "core/debug/keys/convert.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_extensions.h"
@@ -530,6 +531,7 @@ DetectionBottomBar::DetectionBottomBar(ProviderContainer &container, const Theme
     , m_container(container)
     , m_theme(theme)
 {
+    AppFeedbackListener::keepClearOfNotices(this);
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::detectionBottomBar());
     const ColorScheme &scheme = theme.colorScheme;

@@ -235,6 +235,17 @@ void DocumentStatsPage::clear()
     refresh();
 }
 
+bool DocumentStatsPage::hasUnsavedWork() const
+{
+    return LeaveGuards::hasTypedText(m_input);
+}
+
+void DocumentStatsPage::confirmLeave(std::function<void()> proceed)
+{
+    LeaveGuards::askDiscard(
+        this, m_container, [this] { clear(); }, std::move(proceed));
+}
+
 QString DocumentStatsPage::report(const DocumentStats &stats)
 {
     const QStringList lines{

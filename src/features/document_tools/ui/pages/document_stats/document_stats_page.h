@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/navigation/leave_guard.h"
 #include "core/theme/theme_data.h"
 #include "features/document_tools/domain/models/document_stats.h"
 
@@ -18,8 +19,8 @@ class QPushButton;
 class QToolButton;
 
 // Live statistics of a typed, pasted or loaded text, with a plain report to
-// copy.
-class DocumentStatsPage final : public QWidget
+// copy. Typed or pasted text is asked about before the page is left.
+class DocumentStatsPage final : public QWidget, public LeaveGuard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DocumentStatsPage)
@@ -46,6 +47,9 @@ public:
     QCoro::Task<> loadFile();
     void copyStats();
     void clear();
+
+    bool hasUnsavedWork() const override;
+    void confirmLeave(std::function<void()> proceed) override;
 
 private:
     void applyFile(const LoadedTextFile &file);

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_batch_watermark/watermark_file_list.h"
 
 #include "core/debug/keys/image_tools.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_follower.h"
@@ -286,6 +287,7 @@ WatermarkBottomBar::WatermarkBottomBar(ProviderContainer &container, const Theme
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::watermarkBottomBar());
+    AppFeedbackListener::keepClearOfNotices(this);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#watermark_bottom_bar { background: %1; border-top: 1px solid %2; }")
                       .arg(cssColor(theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface),

@@ -1,0 +1,119 @@
+#include "core/debug/keys/image_tools.h"
+#include "core/feedback/app_feedback_notifier.h"
+#include "core/state/providers.h"
+#include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
+#include "features/image_tools/ui/pages/image_effects/image_effects_page.h"
+#include "features/image_tools/ui/pages/image_overlay/image_overlay_page.h"
+#include "features/image_tools/ui/pages/image_resize/image_resize_page.h"
+#include "features/image_tools/ui/pages/image_stitch/image_stitch_horizontal_page.h"
+#include "features/image_tools/ui/widgets/action_bottom_bar.h"
+#include "support/app_test.h"
+#include "support/fake_platform.h"
+#include "support/feedback_frame.h"
+#include "support/screens.h"
+#include "support/wait_for_task.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+
+// A notice on an image tool page with a bottom action bar sits clear of the
+// bar and its run button, at the window's start size.
+class TestImageToolNotices final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup() { Screens::applyLook(false); }
+    void noticeKeepsClearOfTheRun_data();
+    void noticeKeepsClearOfTheRun();
+
+private:
+    FakePlatform m_platform;
+    QTemporaryDir m_dir;
+    QStringList m_pictures;
+};
+
+void TestImageToolNotices::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (const QString &name : {QStringLiteral("left.png"), QStringLiteral("right.png")}) {
+        QImage image(160, 120, QImage::Format_RGB32);
+        image.fill(name.startsWith(QLatin1Char('l')) ? qRgb(220, 60, 40) : qRgb(40, 90, 220));
+        m_pictures << m_dir.filePath(name);
+        QVERIFY(image.save(m_pictures.last(), "PNG"));
+    }
+}
+
+void TestImageToolNotices::noticeKeepsClearOfTheRun_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    for (const char *screen : {"compress", "resize", "effects", "overlay", "stitch"}) {
+        for (const QString &language : Screens::languageTags())
+            QTest::addRow("%s %s", screen, qPrintable(language)) << screen << language << false;
+        QTest::addRow("%s dark", screen) << screen << QStringLiteral("zh_CN") << true;
+    }
+}
+
+void TestImageToolNotices::noticeKeepsClearOfTheRun()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    Screens::applyLook(dark);
+    ProviderContainer container(Screens::languageOverrides(language));
+    QWidget *page = nullptr;
+    std::function<void()> load;
+    if (screen == QLatin1String("compress")) {
+        auto *compress = new ImageCompressPage(container);
+        page = compress;
+        load = [this, compress] { waitForTask(compress->handleDroppedFiles(m_pictures)); };
+    } else if (screen == QLatin1String("resize")) {
+        auto *resize = new ImageResizePage(container);
+        page = resize;
+        load = [this, resize] { waitForTask(resize->loadFile(m_pictures.first(), QStringLiteral("left.png"))); };
+    } else if (screen == QLatin1String("effects")) {
+        auto *effects = new ImageEffectsPage(container, 0);
+        page = effects;
+        load = [this, effects] { waitForTask(effects->handleDroppedFiles({m_pictures.first()})); };
+    } else if (screen == QLatin1String("overlay")) {
+        auto *overlay = new ImageOverlayPage(container);
+        page = overlay;
+        load = [this, overlay] { waitForTask(overlay->addImageFiles(m_pictures)); };
+    } else {
+        auto *stitch = new ImageStitchHorizontalPage(container);
+        page = stitch;
+        load = [this, stitch] { waitForTask(stitch->addImageFiles(m_pictures)); };
+    }
+    FeedbackFrame frame(container, page, QSize(1280, 800));
+    // Bars centre right of the open sidebar, as the shell places them at this width.
+    frame.listener->setContentLeftInset(256);
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    load();
+    QPushButton *run = nullptr;
+    QTRY_VERIFY((run = page->findChild<QPushButton *>(MCPDebugKeys::actionBottomBarPrimary())) && run->isVisible());
+
+    container.notifier(appFeedbackProvider)
+        .localFailure(QStringLiteral("“left.png” could not be written: the disk is full, so nothing was saved there"));
+    QTRY_VERIFY(frame.barShown());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY(frame.barClearOf(run));
+    // Nor the rest of the bar the button is in: what the run will make.
+    QWidget *actions = run;
+    while (actions && !qobject_cast<ActionBottomBar *>(actions))
+        actions = actions->parentWidget();
+    QVERIFY(actions);
+    QVERIFY(frame.barClearOf(actions));
+    QVERIFY(frame.window.rect().contains(frame.areaOf(frame.bar())));
+    const QString suffix = dark ? QStringLiteral("dark") : language;
+    QVERIFY(Screens::shoot(&frame.window, QStringLiteral("image_notice_clear_%1_%2.png").arg(screen, suffix)));
+}
+
+#include "test_image_tool_notices.moc"
+
+APP_TEST(TestImageToolNotices)
