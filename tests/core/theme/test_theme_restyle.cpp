@@ -300,12 +300,12 @@ private Q_SLOTS:
         const ColorScheme &light = lightMinimal().colorScheme;
         const ColorScheme &dark = darkMinimal().colorScheme;
         QTest::newRow("to dark, card in a role colour")
-            << true << QStringLiteral("QFrame#tile { background: %1; }").arg(argbText(light.surfaceContainerLow));
+            << true << QStringLiteral("QFrame[restyleTile=\"true\"] { background: %1; }").arg(argbText(light.surfaceContainerLow));
         QTest::newRow("to dark, card without colours")
-            << true << QStringLiteral("QFrame#tile { border-radius: 12px; }");
+            << true << QStringLiteral("QFrame[restyleTile=\"true\"] { border-radius: 12px; }");
         QTest::newRow("to dark, no card sheet") << true << QString();
         QTest::newRow("to light, card in a role colour")
-            << false << QStringLiteral("QFrame#tile { background: %1; }").arg(argbText(dark.surfaceContainerLow));
+            << false << QStringLiteral("QFrame[restyleTile=\"true\"] { background: %1; }").arg(argbText(dark.surfaceContainerLow));
     }
 
     // A combo box on a card with its own sheet, shown through a switch: the
@@ -320,7 +320,7 @@ private Q_SLOTS:
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         auto *tile = new QFrame(&window);
-        tile->setObjectName(QStringLiteral("tile"));
+        tile->setProperty("restyleTile", true);
         tile->setStyleSheet(tileSheet);
         layout->addWidget(tile);
         auto *box = new QComboBox(tile);

@@ -109,7 +109,7 @@ PdfResult runPdfOperation(const QString &operation, const QString &input, const 
 QImage renderedPage(const QString &path, int page)
 {
     QPdfDocument document;
-    if (PdfService::openForRendering(document, path) < page)
+    if (PdfService::openForRendering(document, path).pages < page)
         return {};
     const std::optional<QByteArray> png = PdfService::renderPage(document, page, 300);
     return png ? QImage::fromData(*png, "PNG") : QImage();
