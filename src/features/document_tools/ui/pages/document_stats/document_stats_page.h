@@ -48,6 +48,8 @@ public:
     void clear();
 
 private:
+    QString text(const char *key, const char *fallback) const;
+    QWidget *buildInputPanel();
     void applyFile(const LoadedTextFile &file);
     void onTextChanged();
     QCoro::Task<> analyzeText();
