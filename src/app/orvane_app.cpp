@@ -109,20 +109,7 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_menuBar = new QMenuBar(this);
-    m_menuBar->setObjectName(MCPDebugKeys::appMenuBar());
-    m_appMenu = m_menuBar->addMenu(QString());
-    m_about = m_appMenu->addAction(QString());
-    m_about->setObjectName(MCPDebugKeys::menuAbout());
-    m_about->setMenuRole(QAction::AboutRole);
-    m_preferences = m_appMenu->addAction(QString());
-    m_preferences->setObjectName(MCPDebugKeys::menuPreferences());
-    m_preferences->setMenuRole(QAction::PreferencesRole);
-    m_appMenu->addSeparator();
-    m_quit = m_appMenu->addAction(QString());
-    m_quit->setObjectName(MCPDebugKeys::menuQuit());
-    m_quit->setMenuRole(QAction::QuitRole);
-    layout->setMenuBar(m_menuBar);
+    buildMenuBar(layout);
 
     // Watched before the shell is made: a switch re-colours the open widgets
     // first, then the shell's own watchers colour themselves in the new theme.
@@ -180,6 +167,24 @@ OrvaneApp::OrvaneApp(ProviderContainer &scope, QWidget *parent)
                 Qt::QueuedConnection);
         });
     }
+}
+
+void OrvaneApp::buildMenuBar(QVBoxLayout *layout)
+{
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(MCPDebugKeys::appMenuBar());
+    m_appMenu = m_menuBar->addMenu(QString());
+    m_about = m_appMenu->addAction(QString());
+    m_about->setObjectName(MCPDebugKeys::menuAbout());
+    m_about->setMenuRole(QAction::AboutRole);
+    m_preferences = m_appMenu->addAction(QString());
+    m_preferences->setObjectName(MCPDebugKeys::menuPreferences());
+    m_preferences->setMenuRole(QAction::PreferencesRole);
+    m_appMenu->addSeparator();
+    m_quit = m_appMenu->addAction(QString());
+    m_quit->setObjectName(MCPDebugKeys::menuQuit());
+    m_quit->setMenuRole(QAction::QuitRole);
+    layout->setMenuBar(m_menuBar);
 }
 
 void OrvaneApp::settingsNotSaved(const QString &file)

@@ -13,6 +13,7 @@ class AppRouter;
 class QAction;
 class QMenu;
 class QMenuBar;
+class QVBoxLayout;
 
 // Requests that the application's key combinations raise.
 enum class AppIntentKind { search, settings, goBranch };
@@ -61,6 +62,7 @@ public:
     static void setQuitHandler(std::function<void()> handler);
 
 private:
+    void buildMenuBar(QVBoxLayout *layout);
     void relabel();
     void settingsNotSaved(const QString &file);
     // Product name, version and edition, with the way to the licences.

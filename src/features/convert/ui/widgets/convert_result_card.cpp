@@ -71,6 +71,36 @@ ConvertResultCard::ConvertResultCard(ProviderContainer &container, const ThemeDa
     if (!data.success)
         return;
 
+    buildSizes(container, theme, data, column);
+
+    if (data.openFolderButton || data.openFileButton) {
+        auto *actions = new QHBoxLayout;
+        actions->addStretch();
+        if (data.openFolderButton) {
+            m_openFolder = makeTextButton(
+                i18n::tr(&container, QStringLiteral("convert_tools.open_output_folder"), QStringLiteral("打开目录")),
+                QStringLiteral("folder_open"), scheme.primary, this);
+            m_openFolder->setObjectName(MCPDebugKeys::convertResultOpenFolder());
+            connect(m_openFolder, &QPushButton::clicked, this, &ConvertResultCard::openFolderRequested);
+            actions->addWidget(m_openFolder);
+        }
+        if (data.openFileButton) {
+            m_openFile = makeTextButton(
+                i18n::tr(&container, QStringLiteral("convert_tools.open_output_file"), QStringLiteral("打开文件")),
+                QStringLiteral("open_in_new"), scheme.primary, this);
+            m_openFile->setObjectName(MCPDebugKeys::convertResultOpenFile());
+            connect(m_openFile, &QPushButton::clicked, this, &ConvertResultCard::openFileRequested);
+            actions->addWidget(m_openFile);
+        }
+        column->addLayout(actions);
+    }
+}
+
+void ConvertResultCard::buildSizes(ProviderContainer &container, const ThemeData &theme,
+                                   const ConvertResultCardData &data, QVBoxLayout *column)
+{
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
+    const ColorScheme &scheme = theme.colorScheme;
     if (data.originalSize && data.convertedSize) {
         const qint64 original = *data.originalSize;
         const qint64 converted = *data.convertedSize;
@@ -95,28 +125,6 @@ ConvertResultCard::ConvertResultCard(ProviderContainer &container, const ThemeDa
                                    .arg(cssColor(m_badgeColor), cssColor(status.successContainer)));
         wrap->addWidget(m_badge);
         column->addWidget(m_sizes);
-    }
-
-    if (data.openFolderButton || data.openFileButton) {
-        auto *actions = new QHBoxLayout;
-        actions->addStretch();
-        if (data.openFolderButton) {
-            m_openFolder = makeTextButton(
-                i18n::tr(&container, QStringLiteral("convert_tools.open_output_folder"), QStringLiteral("打开目录")),
-                QStringLiteral("folder_open"), scheme.primary, this);
-            m_openFolder->setObjectName(MCPDebugKeys::convertResultOpenFolder());
-            connect(m_openFolder, &QPushButton::clicked, this, &ConvertResultCard::openFolderRequested);
-            actions->addWidget(m_openFolder);
-        }
-        if (data.openFileButton) {
-            m_openFile = makeTextButton(
-                i18n::tr(&container, QStringLiteral("convert_tools.open_output_file"), QStringLiteral("打开文件")),
-                QStringLiteral("open_in_new"), scheme.primary, this);
-            m_openFile->setObjectName(MCPDebugKeys::convertResultOpenFile());
-            connect(m_openFile, &QPushButton::clicked, this, &ConvertResultCard::openFileRequested);
-            actions->addWidget(m_openFile);
-        }
-        column->addLayout(actions);
     }
 }
 

@@ -9,6 +9,7 @@
 class ProviderContainer;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 struct ConvertResultCardData
 {
@@ -49,6 +50,8 @@ Q_SIGNALS:
     void openFolderRequested();
 
 private:
+    void buildSizes(ProviderContainer &container, const ThemeData &theme, const ConvertResultCardData &data,
+                    QVBoxLayout *column);
     QColor m_tone;
     QColor m_badgeColor;
     QWidget *m_sizes = nullptr;

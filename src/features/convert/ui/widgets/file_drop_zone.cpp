@@ -43,8 +43,6 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_options.title);
     setAccessibleDescription(QStringLiteral("点击选择文件，或将文件拖放到此处"));
-    const ColorScheme &scheme = m_theme.colorScheme;
-    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
 
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(200);
@@ -65,6 +63,20 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     m_states = new QStackedWidget(m_dropArea);
     areaLayout->addWidget(m_states);
 
+    buildEmptyState();
+    buildFileState();
+
+    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
+    m_clear = makeIconButton(QStringLiteral("close"), QStringLiteral("清除"), semantic.textSecondary, this);
+    m_clear->setObjectName(MCPDebugKeys::convertDropZoneClear());
+    m_clear->hide();
+    connect(m_clear, &QToolButton::clicked, this, &FileDropZone::clearRequested);
+}
+
+void FileDropZone::buildEmptyState()
+{
+    const ColorScheme &scheme = m_theme.colorScheme;
+    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
     // Empty: icon tile, title, subtitle, extension labels.
     auto *empty = new QWidget;
     auto *emptyColumn = new QVBoxLayout(empty);
@@ -102,7 +114,11 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     emptyColumn->addWidget(m_labels);
     emptyColumn->addStretch();
     m_states->addWidget(empty);
+}
 
+void FileDropZone::buildFileState()
+{
+    const ColorScheme &scheme = m_theme.colorScheme;
     // A file: thumbnail, name, change button.
     auto *shown = new QWidget;
     auto *shownColumn = new QVBoxLayout(shown);
@@ -125,11 +141,6 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     shownColumn->addWidget(change, 0, Qt::AlignHCenter);
     shownColumn->addStretch();
     m_states->addWidget(shown);
-
-    m_clear = makeIconButton(QStringLiteral("close"), QStringLiteral("清除"), semantic.textSecondary, this);
-    m_clear->setObjectName(MCPDebugKeys::convertDropZoneClear());
-    m_clear->hide();
-    connect(m_clear, &QToolButton::clicked, this, &FileDropZone::clearRequested);
 }
 
 FileDropZone::~FileDropZone() = default;

@@ -65,6 +65,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildEmptyState();
+    void buildFileState();
     void setHovering(bool hovering);
     void loadThumbnail(const QString &path);
     void showThumbnail(const std::optional<QImage> &image);

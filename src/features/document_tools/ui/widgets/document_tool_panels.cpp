@@ -220,6 +220,12 @@ DocumentOutputSettingsPanel::DocumentOutputSettingsPanel(ProviderContainer &cont
     column->addStretch();
     outer->addWidget(scrolling(content, this), 1);
 
+    buildBottomBar(theme, options, outer);
+}
+
+void DocumentOutputSettingsPanel::buildBottomBar(const ThemeData &theme, const DocumentOutputSettingsOptions &options,
+                                                 QVBoxLayout *outer)
+{
     auto *bottom = new QWidget(this);
     bottom->setObjectName(MCPDebugKeys::documentSettingsBottom());
     AppFeedbackListener::keepClearOfNotices(bottom);

@@ -116,6 +116,8 @@ Q_SIGNALS:
     void startRequested();
 
 private:
+    void buildBottomBar(const ThemeData &theme, const DocumentOutputSettingsOptions &options, QVBoxLayout *outer);
+
     QLineEdit *m_name = nullptr;
     OutputFolderSelector *m_folder = nullptr;
     DocumentStatsBox *m_stats = nullptr;

@@ -196,6 +196,47 @@ void SearchPage::buildQueryBar(QVBoxLayout *column)
 
 void SearchPage::buildResults()
 {
+    buildWelcome();
+
+    // Loading: eight skeleton cards.
+    auto *bars = new QWidget;
+    bars->setObjectName(MCPDebugKeys::searchSkeletonCards());
+    auto *barColumn = new QVBoxLayout(bars);
+    barColumn->setSpacing(8);
+    for (int i = 0; i < 8; ++i)
+        barColumn->addWidget(new ShimmerBox(std::nullopt, 72, 12, bars));
+    barColumn->addStretch();
+    m_skeleton = new ShimmerLoading(bars);
+    m_skeleton->setObjectName(MCPDebugKeys::searchSkeleton());
+    m_results->addWidget(m_skeleton);
+
+    buildFailure();
+
+    // No results.
+    m_empty = new EmptyState(QStringLiteral("search_off"), QString(), QString());
+    m_empty->setObjectName(MCPDebugKeys::searchEmpty());
+    m_results->addWidget(m_empty);
+
+    // Results, with a footer for a further page.
+    m_list = new QWidget;
+    m_list->setObjectName(MCPDebugKeys::searchResultList());
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listFooter = centredLabel(m_list);
+    m_listFooter->setObjectName(MCPDebugKeys::searchResultFooter());
+    m_listLayout->addWidget(m_listFooter);
+    m_listLayout->addStretch();
+    m_results->addWidget(m_list);
+    fitStackToCurrent(m_results);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_results->currentWidget() != m_list)
+            return;
+        if (m_scroll->verticalScrollBar()->maximum() - value <= kLoadMoreDistance)
+            m_container.notifier(searchResultsProvider).loadMore();
+    });
+}
+
+void SearchPage::buildWelcome()
+{
     // Welcome.
     m_welcome = new QWidget;
     m_welcome->setObjectName(MCPDebugKeys::searchWelcome());
@@ -237,19 +278,10 @@ void SearchPage::buildResults()
     welcome->addLayout(tipRow);
     welcome->addStretch();
     m_results->addWidget(m_welcome);
+}
 
-    // Loading: eight skeleton cards.
-    auto *bars = new QWidget;
-    bars->setObjectName(MCPDebugKeys::searchSkeletonCards());
-    auto *barColumn = new QVBoxLayout(bars);
-    barColumn->setSpacing(8);
-    for (int i = 0; i < 8; ++i)
-        barColumn->addWidget(new ShimmerBox(std::nullopt, 72, 12, bars));
-    barColumn->addStretch();
-    m_skeleton = new ShimmerLoading(bars);
-    m_skeleton->setObjectName(MCPDebugKeys::searchSkeleton());
-    m_results->addWidget(m_skeleton);
-
+void SearchPage::buildFailure()
+{
     // Failure.
     m_error = new QWidget;
     m_error->setObjectName(MCPDebugKeys::searchFailed());
@@ -269,28 +301,6 @@ void SearchPage::buildResults()
     errorColumn->addWidget(m_retry, 0, Qt::AlignCenter);
     errorColumn->addStretch();
     m_results->addWidget(m_error);
-
-    // No results.
-    m_empty = new EmptyState(QStringLiteral("search_off"), QString(), QString());
-    m_empty->setObjectName(MCPDebugKeys::searchEmpty());
-    m_results->addWidget(m_empty);
-
-    // Results, with a footer for a further page.
-    m_list = new QWidget;
-    m_list->setObjectName(MCPDebugKeys::searchResultList());
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listFooter = centredLabel(m_list);
-    m_listFooter->setObjectName(MCPDebugKeys::searchResultFooter());
-    m_listLayout->addWidget(m_listFooter);
-    m_listLayout->addStretch();
-    m_results->addWidget(m_list);
-    fitStackToCurrent(m_results);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_results->currentWidget() != m_list)
-            return;
-        if (m_scroll->verticalScrollBar()->maximum() - value <= kLoadMoreDistance)
-            m_container.notifier(searchResultsProvider).loadMore();
-    });
 }
 
 QString SearchPage::text(const QString &key, const QString &fallback) const

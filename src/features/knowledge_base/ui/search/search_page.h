@@ -48,6 +48,8 @@ private:
 
     void buildQueryBar(QVBoxLayout *column);
     void buildResults();
+    void buildWelcome();
+    void buildFailure();
     void onSearch();
     void onClear();
     void showScope(SearchScope scope);

@@ -114,17 +114,7 @@ void KBFileRecordsWidget::buildContent()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_toolbar = new KBFileRecordsToolbar(content);
-    connect(m_toolbar->clearAction(), &QAction::triggered, this, &KBFileRecordsWidget::clearSearch);
-    connect(m_toolbar->search(), &QLineEdit::textChanged, this, [this] { refreshView(); });
-    connect(m_toolbar->search(), &QLineEdit::textEdited, this, &KBFileRecordsWidget::scheduleSearch);
-    connect(m_toolbar->search(), &QLineEdit::returnPressed, this, &KBFileRecordsWidget::submitSearch);
-    connect(m_toolbar->filter(), &SegmentedButton::selectionChanged, this,
-            [this](const QString &value) { setReferenceFilter(filterOf(value)); });
-    connect(m_toolbar->selectAll(), &QCheckBox::clicked, this, &KBFileRecordsWidget::toggleSelectAllVisible);
-    connect(m_toolbar->refresh(), &QToolButton::clicked, this, [this] { startLoad(true); });
-    connect(m_toolbar->deleteButton(), &QPushButton::clicked, this, &KBFileRecordsWidget::deleteSelected);
-    column->addWidget(m_toolbar);
+    buildToolbar(content, column);
     m_divider = new QWidget(content);
     m_divider->setFixedHeight(1);
     column->addWidget(m_divider);
@@ -155,6 +145,44 @@ void KBFileRecordsWidget::buildContent()
             [this](const QModelIndex &index) { toggleRecord(index.data(KBFileRecordListModel::IdRole).toString()); });
     listColumn->addWidget(m_list, 1);
 
+    buildFooter(listPage, listColumn);
+    m_body->addWidget(listPage);
+
+    m_empty = new QWidget;
+    m_empty->setObjectName(MCPDebugKeys::knowledgeFilePoolEmpty());
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->addStretch();
+    m_emptyIcon = new QLabel(m_empty);
+    m_emptyIcon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyIcon);
+    m_emptyText = new QLabel(m_empty);
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    emptyColumn->addWidget(m_emptyText);
+    emptyColumn->addStretch();
+    m_body->addWidget(m_empty);
+    column->addWidget(m_body, 1);
+
+    m_views->addWidget(content);
+}
+
+void KBFileRecordsWidget::buildToolbar(QWidget *content, QVBoxLayout *column)
+{
+    m_toolbar = new KBFileRecordsToolbar(content);
+    connect(m_toolbar->clearAction(), &QAction::triggered, this, &KBFileRecordsWidget::clearSearch);
+    connect(m_toolbar->search(), &QLineEdit::textChanged, this, [this] { refreshView(); });
+    connect(m_toolbar->search(), &QLineEdit::textEdited, this, &KBFileRecordsWidget::scheduleSearch);
+    connect(m_toolbar->search(), &QLineEdit::returnPressed, this, &KBFileRecordsWidget::submitSearch);
+    connect(m_toolbar->filter(), &SegmentedButton::selectionChanged, this,
+            [this](const QString &value) { setReferenceFilter(filterOf(value)); });
+    connect(m_toolbar->selectAll(), &QCheckBox::clicked, this, &KBFileRecordsWidget::toggleSelectAllVisible);
+    connect(m_toolbar->refresh(), &QToolButton::clicked, this, [this] { startLoad(true); });
+    connect(m_toolbar->deleteButton(), &QPushButton::clicked, this, &KBFileRecordsWidget::deleteSelected);
+    column->addWidget(m_toolbar);
+}
+
+void KBFileRecordsWidget::buildFooter(QWidget *listPage, QVBoxLayout *listColumn)
+{
     m_footer = new QWidget(listPage);
     m_footer->setObjectName(MCPDebugKeys::knowledgeFilePoolFooter());
     auto *footerLayout = new QHBoxLayout(m_footer);
@@ -174,24 +202,6 @@ void KBFileRecordsWidget::buildContent()
     footerLayout->addWidget(m_moreSpinner);
     footerLayout->addStretch();
     listColumn->addWidget(m_footer);
-    m_body->addWidget(listPage);
-
-    m_empty = new QWidget;
-    m_empty->setObjectName(MCPDebugKeys::knowledgeFilePoolEmpty());
-    auto *emptyColumn = new QVBoxLayout(m_empty);
-    emptyColumn->addStretch();
-    m_emptyIcon = new QLabel(m_empty);
-    m_emptyIcon->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(m_emptyIcon);
-    m_emptyText = new QLabel(m_empty);
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setWordWrap(true);
-    emptyColumn->addWidget(m_emptyText);
-    emptyColumn->addStretch();
-    m_body->addWidget(m_empty);
-    column->addWidget(m_body, 1);
-
-    m_views->addWidget(content);
 }
 
 void KBFileRecordsWidget::setReloadCount(int reloadCount)

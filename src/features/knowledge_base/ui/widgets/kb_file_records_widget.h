@@ -20,6 +20,7 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class Timer;
 
 // The file pool: every file record the node agent keeps, page by page, with
@@ -64,6 +65,8 @@ protected:
 
 private:
     void buildContent();
+    void buildToolbar(QWidget *content, QVBoxLayout *column);
+    void buildFooter(QWidget *listPage, QVBoxLayout *listColumn);
     void buildErrorView();
     void refreshView();
     void retranslate();

@@ -80,7 +80,6 @@ void KnowledgeBaseCard::build()
     const ThemeData &theme = ThemeContextX::of(this);
     m_builtTheme = theme;
     const ColorScheme &scheme = theme.colorScheme;
-    const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     setStyleSheet(
         QStringLiteral("KnowledgeBaseCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
             .arg(ThemeContextX::cssColor(scheme.surfaceContainerLow), ThemeContextX::cssColor(scheme.outlineVariant)));
@@ -96,6 +95,23 @@ void KnowledgeBaseCard::build()
     folder->setObjectName(indexed ? MCPDebugKeys::knowledgeCardMarkFilled()
                                   : MCPDebugKeys::knowledgeCardMarkOutlined());
     top->addWidget(folder, 0, Qt::AlignTop);
+    buildTitle(top);
+    buildMenu(top);
+    column->addLayout(top);
+
+    buildDescription(column);
+    buildLabels(column);
+    column->addStretch();
+
+    buildStats(column);
+}
+
+void KnowledgeBaseCard::buildTitle(QHBoxLayout *top)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
+    const StatusVisualTheme status = ThemeContextX::statusVisual(this);
+    const bool indexed = m_knowledgeBase.isIndexed;
     auto *titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(4);
     auto *nameRow = new QHBoxLayout;
@@ -131,6 +147,11 @@ void KnowledgeBaseCard::build()
         titleBlock->addLayout(indexRow);
     }
     top->addLayout(titleBlock, 1);
+}
+
+void KnowledgeBaseCard::buildMenu(QHBoxLayout *top)
+{
+    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     auto *menuButton = new QToolButton(this);
     menuButton->setObjectName(MCPDebugKeys::knowledgeActions(m_knowledgeBase.id));
     menuButton->setIcon(AppIcons::icon(QStringLiteral("more_vert"), scheme.onSurfaceVariant, 20));
@@ -148,8 +169,12 @@ void KnowledgeBaseCard::build()
     connect(remove, &QAction::triggered, this, &KnowledgeBaseCard::removeRequested);
     menuButton->setMenu(menu);
     top->addWidget(menuButton, 0, Qt::AlignTop);
-    column->addLayout(top);
+}
 
+void KnowledgeBaseCard::buildDescription(QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
     const bool hasDescription = !m_knowledgeBase.description.isEmpty();
     auto *description = new ElidingLabel(this);
     description->setObjectName(MCPDebugKeys::knowledgeCardDescription());
@@ -162,7 +187,12 @@ void KnowledgeBaseCard::build()
     description->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium,
                                                       hasDescription ? scheme.onSurface : scheme.onSurfaceVariant));
     column->addWidget(description);
+}
 
+void KnowledgeBaseCard::buildLabels(QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
     if (!m_knowledgeBase.labels.isEmpty()) {
         auto *chips = new QHBoxLayout;
         chips->setSpacing(6);
@@ -190,8 +220,12 @@ void KnowledgeBaseCard::build()
         chips->addStretch();
         column->addLayout(chips);
     }
-    column->addStretch();
+}
 
+void KnowledgeBaseCard::buildStats(QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
     auto *stats = new QHBoxLayout;
     stats->setSpacing(6);
     const QStringList texts = statisticsTexts(&m_container, m_knowledgeBase);

@@ -5,6 +5,8 @@
 #include "features/knowledge_base/domain/models/knowledge_base.h"
 
 class ProviderContainer;
+class QHBoxLayout;
+class QVBoxLayout;
 
 // One knowledge base in the grid: the whole card opens it, its menu edits or
 // deletes it.
@@ -35,6 +37,11 @@ protected:
 
 private:
     void build();
+    void buildTitle(QHBoxLayout *top);
+    void buildMenu(QHBoxLayout *top);
+    void buildDescription(QVBoxLayout *column);
+    void buildLabels(QVBoxLayout *column);
+    void buildStats(QVBoxLayout *column);
     void rebuild();
 
     ProviderContainer &m_container;

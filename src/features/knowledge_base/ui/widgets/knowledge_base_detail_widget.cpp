@@ -89,13 +89,30 @@ QString KnowledgeBaseDetailWidget::text(const QString &key, const QString &fallb
 
 void KnowledgeBaseDetailWidget::build()
 {
-    const ThemeData &theme = ThemeContextX::of(this);
-    m_builtTheme = theme;
-    const ColorScheme &scheme = theme.colorScheme;
+    m_builtTheme = ThemeContextX::of(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    buildHeader(column);
+    column->addWidget(divider(this));
+
+    buildInfoBar(column);
+    column->addWidget(divider(this));
+    // The banner and the files keep the header's side margins.
+    auto *content = new QWidget(this);
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(16, 8, 16, 8);
+    contentColumn->setSpacing(8);
+    contentColumn->addWidget(new IngestTimelineBanner(m_container, m_knowledgeBase.id, content));
+    m_files = new QStackedWidget(content);
+    contentColumn->addWidget(m_files, 1);
+    column->addWidget(content, 1);
+}
+
+void KnowledgeBaseDetailWidget::buildHeader(QVBoxLayout *column)
+{
+    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 16, 16, 16);
@@ -114,6 +131,15 @@ void KnowledgeBaseDetailWidget::build()
         m_knowledgeBase.isIndexed ? QStringLiteral("folder") : QStringLiteral("folder_open"),
         m_knowledgeBase.isIndexed ? scheme.primary : scheme.onSurfaceVariant, 48, devicePixelRatioF()));
     row->addWidget(folder, 0, Qt::AlignTop);
+    buildHeaderTitle(header, row);
+    buildHeaderActions(header, row);
+    column->addWidget(header);
+}
+
+void KnowledgeBaseDetailWidget::buildHeaderTitle(QWidget *header, QHBoxLayout *row)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const ColorScheme &scheme = theme.colorScheme;
     auto *titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(4);
     auto *nameRow = new QHBoxLayout;
@@ -157,6 +183,11 @@ void KnowledgeBaseDetailWidget::build()
         titleBlock->addWidget(tags);
     }
     row->addLayout(titleBlock, 1);
+}
+
+void KnowledgeBaseDetailWidget::buildHeaderActions(QWidget *header, QHBoxLayout *row)
+{
+    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     auto *sync = new QToolButton(header);
     sync->setObjectName(MCPDebugKeys::kbDirectorySyncOpen());
     sync->setAutoRaise(true);
@@ -181,9 +212,11 @@ void KnowledgeBaseDetailWidget::build()
     import->setObjectName(MCPDebugKeys::knowledgeImportHeader());
     connect(import, &QPushButton::clicked, this, &KnowledgeBaseDetailWidget::openImport);
     row->addWidget(import, 0, Qt::AlignTop);
-    column->addWidget(header);
-    column->addWidget(divider(this));
+}
 
+void KnowledgeBaseDetailWidget::buildInfoBar(QVBoxLayout *column)
+{
+    const ColorScheme &scheme = ThemeContextX::of(this).colorScheme;
     auto *info = new QWidget(this);
     auto *infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(16, 8, 16, 8);
@@ -215,16 +248,6 @@ void KnowledgeBaseDetailWidget::build()
             [this] { m_container.invalidate(kbFileListProvider(m_knowledgeBase.id)); });
     infoRow->addWidget(refresh, 0, Qt::AlignVCenter);
     column->addWidget(info);
-    column->addWidget(divider(this));
-    // The banner and the files keep the header's side margins.
-    auto *content = new QWidget(this);
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(16, 8, 16, 8);
-    contentColumn->setSpacing(8);
-    contentColumn->addWidget(new IngestTimelineBanner(m_container, m_knowledgeBase.id, content));
-    m_files = new QStackedWidget(content);
-    contentColumn->addWidget(m_files, 1);
-    column->addWidget(content, 1);
 }
 
 void KnowledgeBaseDetailWidget::renderFiles()

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QWidget>
 
+class QHBoxLayout;
 class QStackedWidget;
 class QVBoxLayout;
 class ResponsiveDialog;
@@ -37,6 +38,10 @@ protected:
 
 private:
     void build();
+    void buildHeader(QVBoxLayout *column);
+    void buildHeaderTitle(QWidget *header, QHBoxLayout *row);
+    void buildHeaderActions(QWidget *header, QHBoxLayout *row);
+    void buildInfoBar(QVBoxLayout *column);
     void rebuild();
     void renderFiles();
     QString text(const QString &key, const QString &fallback = {}) const;

@@ -62,36 +62,7 @@ LanPasswordDialog::LanPasswordDialog(ProviderContainer *container, QWidget *pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
-    m_titleIcon = new QLabel(this);
-    m_titleIcon->setFixedSize(24, 24);
-    titleRow->addWidget(m_titleIcon);
-    auto *title =
-        new QLabel(text(QStringLiteral("settings.lan.password_set_title"), QStringLiteral("设置全局 LAN 密码")), this);
-    // Styled as every dialog's title.
-    title->setObjectName(MCPDebugKeys::dialogTitle());
-    title->setWordWrap(true);
-    titleRow->addWidget(title, 1);
-    column->addLayout(titleRow);
-    column->addSpacing(8);
-
-    m_infoBox = new QWidget(this);
-    m_infoBox->setObjectName(MCPDebugKeys::lanPasswordInfo());
-    m_infoBox->setAttribute(Qt::WA_StyledBackground);
-    auto *infoRow = new QHBoxLayout(m_infoBox);
-    infoRow->setContentsMargins(12, 12, 12, 12);
-    infoRow->setSpacing(10);
-    m_infoIcon = new QLabel(m_infoBox);
-    m_infoIcon->setFixedSize(20, 20);
-    infoRow->addWidget(m_infoIcon, 0, Qt::AlignTop);
-    m_infoText =
-        new QLabel(text(QStringLiteral("settings.lan.password_desc"),
-                        QStringLiteral("局域网内所有设备需要使用相同的全局 LAN 密码，才能互相发现并共享资源。")),
-                   m_infoBox);
-    m_infoText->setWordWrap(true);
-    infoRow->addWidget(m_infoText, 1);
-    column->addWidget(m_infoBox);
+    buildIntro(column);
     column->addSpacing(8);
 
     const AuthTextField::Options secret{.icon = QStringLiteral("lock_outline"), .secret = true};
@@ -136,6 +107,40 @@ LanPasswordDialog::LanPasswordDialog(ProviderContainer *container, QWidget *pare
     }
     connect(m_submit, &QPushButton::clicked, this, &LanPasswordDialog::submit);
     applyTheme();
+}
+
+void LanPasswordDialog::buildIntro(QVBoxLayout *column)
+{
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    m_titleIcon = new QLabel(this);
+    m_titleIcon->setFixedSize(24, 24);
+    titleRow->addWidget(m_titleIcon);
+    auto *title =
+        new QLabel(text(QStringLiteral("settings.lan.password_set_title"), QStringLiteral("设置全局 LAN 密码")), this);
+    // Styled as every dialog's title.
+    title->setObjectName(MCPDebugKeys::dialogTitle());
+    title->setWordWrap(true);
+    titleRow->addWidget(title, 1);
+    column->addLayout(titleRow);
+    column->addSpacing(8);
+
+    m_infoBox = new QWidget(this);
+    m_infoBox->setObjectName(MCPDebugKeys::lanPasswordInfo());
+    m_infoBox->setAttribute(Qt::WA_StyledBackground);
+    auto *infoRow = new QHBoxLayout(m_infoBox);
+    infoRow->setContentsMargins(12, 12, 12, 12);
+    infoRow->setSpacing(10);
+    m_infoIcon = new QLabel(m_infoBox);
+    m_infoIcon->setFixedSize(20, 20);
+    infoRow->addWidget(m_infoIcon, 0, Qt::AlignTop);
+    m_infoText =
+        new QLabel(text(QStringLiteral("settings.lan.password_desc"),
+                        QStringLiteral("局域网内所有设备需要使用相同的全局 LAN 密码，才能互相发现并共享资源。")),
+                   m_infoBox);
+    m_infoText->setWordWrap(true);
+    infoRow->addWidget(m_infoText, 1);
+    column->addWidget(m_infoBox);
 }
 
 LanPasswordDialog::~LanPasswordDialog() = default;

@@ -10,6 +10,7 @@ class ProviderContainer;
 class QAction;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class ResponsiveDialog;
 
 // Asks for the one global LAN channel password, twice, and hands it back
@@ -46,6 +47,7 @@ private:
     QString text(const QString &key, const QString &fallback) const;
     void setError(const QString &text);
     void applyTheme();
+    void buildIntro(QVBoxLayout *column);
 
     ProviderContainer *m_container = nullptr;
     QLabel *m_titleIcon = nullptr;

@@ -258,6 +258,32 @@ void LLMChatPage::buildToolbar()
     connect(m_sidebarToggle, &QToolButton::clicked, this, &LLMChatPage::toggleSidebar);
     row->addWidget(m_sidebarToggle);
     row->addSpacing(8);
+    buildToolbarTitle(row);
+    row->addSpacing(8);
+    m_save = new QToolButton(m_toolbar);
+    m_save->setObjectName(MCPDebugKeys::llmSaveResult());
+    m_save->setAutoRaise(true);
+    m_save->setEnabled(false);
+    // The controller saves through its dialog and reports the outcome itself.
+    connect(m_save, &QToolButton::clicked, this,
+            [this] { fireAndForget(m_container.notifier(llmChatControllerProvider).exportConversation()); });
+    row->addWidget(m_save);
+    m_openRunWorkspace = new QToolButton(m_toolbar);
+    m_openRunWorkspace->setObjectName(MCPDebugKeys::llmOpenRunWorkspace());
+    m_openRunWorkspace->setAutoRaise(true);
+    m_openRunWorkspace->hide();
+    connect(m_openRunWorkspace, &QToolButton::clicked, this, [this] { showCompactRunWorkspace(); });
+    row->addWidget(m_openRunWorkspace);
+    row->addSpacing(8);
+    buildToolbarActions(row);
+    row->addSpacing(4);
+    row->addWidget(new LLMToolbarMenu(m_container, m_toolbar));
+    outer->addLayout(row);
+    outer->addWidget(chatPageDivider(Qt::Horizontal, m_toolbar));
+}
+
+void LLMChatPage::buildToolbarTitle(QHBoxLayout *row)
+{
     auto *titleColumn = new QVBoxLayout;
     titleColumn->setSpacing(2);
     m_title = new QLabel(m_toolbar);
@@ -277,22 +303,10 @@ void LLMChatPage::buildToolbar()
     m_gitLine->hide();
     titleColumn->addWidget(m_gitLine);
     row->addLayout(titleColumn, 1);
-    row->addSpacing(8);
-    m_save = new QToolButton(m_toolbar);
-    m_save->setObjectName(MCPDebugKeys::llmSaveResult());
-    m_save->setAutoRaise(true);
-    m_save->setEnabled(false);
-    // The controller saves through its dialog and reports the outcome itself.
-    connect(m_save, &QToolButton::clicked, this,
-            [this] { fireAndForget(m_container.notifier(llmChatControllerProvider).exportConversation()); });
-    row->addWidget(m_save);
-    m_openRunWorkspace = new QToolButton(m_toolbar);
-    m_openRunWorkspace->setObjectName(MCPDebugKeys::llmOpenRunWorkspace());
-    m_openRunWorkspace->setAutoRaise(true);
-    m_openRunWorkspace->hide();
-    connect(m_openRunWorkspace, &QToolButton::clicked, this, [this] { showCompactRunWorkspace(); });
-    row->addWidget(m_openRunWorkspace);
-    row->addSpacing(8);
+}
+
+void LLMChatPage::buildToolbarActions(QHBoxLayout *row)
+{
     // Holds the provider selector, the settings and speech buttons and the files button.
     m_actionsViewport = new QScrollArea(m_toolbar);
     m_actionsViewport->setObjectName(MCPDebugKeys::llmToolbarActionsViewport());
@@ -348,10 +362,6 @@ void LLMChatPage::buildToolbar()
     actionsRow->addWidget(m_filesButton);
     m_actionsViewport->setWidget(actions);
     row->addWidget(m_actionsViewport);
-    row->addSpacing(4);
-    row->addWidget(new LLMToolbarMenu(m_container, m_toolbar));
-    outer->addLayout(row);
-    outer->addWidget(chatPageDivider(Qt::Horizontal, m_toolbar));
 }
 
 void LLMChatPage::buildGuide()

@@ -64,6 +64,8 @@ private:
     void buildDrawer();
     void followState();
     void buildToolbar();
+    void buildToolbarTitle(QHBoxLayout *row);
+    void buildToolbarActions(QHBoxLayout *row);
     void buildGuide();
     void applyTexts();
     void arrange();

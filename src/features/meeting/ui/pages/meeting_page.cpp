@@ -183,7 +183,6 @@ QWidget *MeetingPage::buildListColumn(const QString &name, QWidget *parent)
 
 void MeetingPage::buildWorkspace()
 {
-    const ThemeData &theme = ThemeContextX::of(this);
     m_workspace = new QWidget(this);
     m_workspace->setObjectName(MCPDebugKeys::meetingWorkspace());
     auto *body = new QHBoxLayout(m_workspace);
@@ -197,6 +196,18 @@ void MeetingPage::buildWorkspace()
     m_detailStack = new QStackedLayout(detailArea);
     body->addWidget(detailArea, 1);
 
+    buildEmptyState(detailArea);
+
+    m_compactList = buildListColumn(QStringLiteral("meeting_compact_list"), detailArea);
+    m_detailStack->addWidget(m_compactList);
+
+    buildDetail(detailArea);
+    m_root->addWidget(m_workspace);
+}
+
+void MeetingPage::buildEmptyState(QWidget *detailArea)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
     m_emptyState = new QWidget(detailArea);
     m_emptyState->setObjectName(MCPDebugKeys::meetingEmptyState());
     auto *emptyOuter = new QVBoxLayout(m_emptyState);
@@ -226,10 +237,10 @@ void MeetingPage::buildWorkspace()
     emptyOuter->addWidget(empty, 0, Qt::AlignHCenter);
     emptyOuter->addStretch();
     m_detailStack->addWidget(m_emptyState);
+}
 
-    m_compactList = buildListColumn(QStringLiteral("meeting_compact_list"), detailArea);
-    m_detailStack->addWidget(m_compactList);
-
+void MeetingPage::buildDetail(QWidget *detailArea)
+{
     m_detail = new QWidget(detailArea);
     m_detail->setObjectName(MCPDebugKeys::meetingDetail());
     auto *column = new QVBoxLayout(m_detail);
@@ -287,7 +298,6 @@ void MeetingPage::buildWorkspace()
     summaryLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_summarySlot);
     m_detailStack->addWidget(m_detail);
-    m_root->addWidget(m_workspace);
 }
 
 void MeetingPage::renderWorkspace()

@@ -45,6 +45,8 @@ private:
     void renderWorkspace();
     QWidget *buildListColumn(const QString &name, QWidget *parent);
     void buildWorkspace();
+    void buildEmptyState(QWidget *detailArea);
+    void buildDetail(QWidget *detailArea);
     void placeDrawer();
 
     ProviderContainer &m_container;

@@ -200,9 +200,36 @@ QMenu *UserMenuButton::buildMenu()
     auto *menu = new QMenu(this);
     menu->setObjectName(MCPDebugKeys::userMenu());
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    buildMenuHeader(menu);
+    buildWorkspaceItems(menu);
+    buildAccountItems(menu);
+    return menu;
+}
+
+QAction *UserMenuButton::addMenuItem(QMenu *menu, const QString &value, const QString &icon, const QString &text,
+                                     const QColor &color)
+{
+    QAction *action = menu->addAction(AppIcons::icon(icon, color, 20), text);
+    action->setObjectName(QStringLiteral("user_menu_item_") + value);
+    action->setData(value);
+    connect(action, &QAction::triggered, this, [this, value] { select(value); });
+    return action;
+}
+
+QWidgetAction *UserMenuButton::addMenuRow(QMenu *menu, const QString &value, const QString &icon, const QString &title,
+                                          const QString &subtitle, const QColor &color)
+{
+    QWidgetAction *action = addUserMenuRow(menu, QStringLiteral("user_menu_item_") + value,
+                                           {AppIcons::icon(icon, color, 20), title, subtitle, color, false, nullptr});
+    action->setData(value);
+    connect(action, &QAction::triggered, this, [this, value] { select(value); });
+    return action;
+}
+
+void UserMenuButton::buildMenuHeader(QMenu *menu)
+{
     const ColorScheme &scheme = m_theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
-
     auto *header = new QWidget(menu);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 8, 16, 8);
@@ -232,15 +259,11 @@ QMenu *UserMenuButton::buildMenu()
     headerRow->addLayout(headerText, 1);
     labelAction(menu, header, QStringLiteral("user_menu_header"));
     menu->addSeparator();
+}
 
-    auto add = [this, menu](const QString &value, const QString &icon, const QString &text, const QColor &color) {
-        QAction *action = menu->addAction(AppIcons::icon(icon, color, 20), text);
-        action->setObjectName(QStringLiteral("user_menu_item_") + value);
-        action->setData(value);
-        connect(action, &QAction::triggered, this, [this, value] { select(value); });
-        return action;
-    };
-
+void UserMenuButton::buildWorkspaceItems(QMenu *menu)
+{
+    const ColorScheme &scheme = m_theme.colorScheme;
     if (!m_model.workspaces.isEmpty()) {
         auto *heading = new QLabel(shellText(m_tables, QStringLiteral("user_menu.workspaces")), menu);
         heading->setContentsMargins(16, 8, 16, 4);
@@ -260,8 +283,8 @@ QMenu *UserMenuButton::buildMenu()
                                active ? scheme.primary : scheme.onSurfaceVariant, 20);
             const QString subtitle = shellText(m_tables, QStringLiteral("common.default"), QStringLiteral("默认"));
             if (!m_model.signedIn) {
-                QAction *action =
-                    add(value, QString(), workspace.name + QStringLiteral("\t") + subtitle, scheme.primary);
+                QAction *action = addMenuItem(menu, value, QString(), workspace.name + QStringLiteral("\t") + subtitle,
+                                              scheme.primary);
                 action->setIcon(icon);
                 QFont font = action->font();
                 font.setWeight(active ? QFont::DemiBold : QFont::Normal);
@@ -277,51 +300,48 @@ QMenu *UserMenuButton::buildMenu()
         }
         menu->addSeparator();
     }
-    auto addRow = [this, menu](const QString &value, const QString &icon, const QString &title, const QString &subtitle,
-                               const QColor &color) {
-        QWidgetAction *action =
-            addUserMenuRow(menu, QStringLiteral("user_menu_item_") + value,
-                           {AppIcons::icon(icon, color, 20), title, subtitle, color, false, nullptr});
-        action->setData(value);
-        connect(action, &QAction::triggered, this, [this, value] { select(value); });
-        return action;
-    };
+}
+
+void UserMenuButton::buildAccountItems(QMenu *menu)
+{
+    const ColorScheme &scheme = m_theme.colorScheme;
+    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     if (m_model.signedIn) {
-        add(QStringLiteral("edit"), QStringLiteral("edit"),
-            shellText(m_tables, QStringLiteral("settings.edit_profile")), scheme.onSurface);
+        addMenuItem(menu, QStringLiteral("edit"), QStringLiteral("edit"),
+                    shellText(m_tables, QStringLiteral("settings.edit_profile")), scheme.onSurface);
         const bool running = m_container.read(authorizationRefreshProvider) == AuthorizationRefreshPhase::running;
-        QAction *sync = addRow(
-            QStringLiteral("sync_certs"), QStringLiteral("sync"),
+        QAction *sync = addMenuRow(
+            menu, QStringLiteral("sync_certs"), QStringLiteral("sync"),
             running ? shellText(m_tables, QStringLiteral("auth.syncing_certificates"), QStringLiteral("刷新授权"))
                     : shellText(m_tables, QStringLiteral("user_menu.refresh_certificates"), QStringLiteral("刷新授权")),
             shellText(m_tables, QStringLiteral("user_menu.refresh_certificates.desc"),
                       QStringLiteral("同步最新权益与设备证书")),
             scheme.onSurface);
         sync->setEnabled(!running && m_container.read(profileIdentityScopeProvider).has_value());
-        addRow(QStringLiteral("switch_profile"), QStringLiteral("switch_account"),
-               shellText(m_tables, QStringLiteral("user_menu.switch_profile"), QStringLiteral("切换账号")),
-               shellText(m_tables, QStringLiteral("user_menu.switch_profile.desc"),
-                         QStringLiteral("退出当前账号并重新验证目标账号")),
-               scheme.onSurface);
-        add(QStringLiteral("manage_profiles"), QStringLiteral("manage_accounts"),
-            shellText(m_tables, QStringLiteral("user_menu.manage_profiles"), QStringLiteral("管理本机账号")),
-            scheme.onSurface);
+        addMenuRow(menu, QStringLiteral("switch_profile"), QStringLiteral("switch_account"),
+                   shellText(m_tables, QStringLiteral("user_menu.switch_profile"), QStringLiteral("切换账号")),
+                   shellText(m_tables, QStringLiteral("user_menu.switch_profile.desc"),
+                             QStringLiteral("退出当前账号并重新验证目标账号")),
+                   scheme.onSurface);
+        addMenuItem(menu, QStringLiteral("manage_profiles"), QStringLiteral("manage_accounts"),
+                    shellText(m_tables, QStringLiteral("user_menu.manage_profiles"), QStringLiteral("管理本机账号")),
+                    scheme.onSurface);
     }
-    add(QStringLiteral("settings"), QStringLiteral("settings"),
-        shellText(m_tables, QStringLiteral("user_menu.system_settings")), scheme.onSurface);
+    addMenuItem(menu, QStringLiteral("settings"), QStringLiteral("settings"),
+                shellText(m_tables, QStringLiteral("user_menu.system_settings")), scheme.onSurface);
     menu->addSeparator();
     if (!m_model.signedIn) {
-        add(QStringLiteral("login"), QStringLiteral("login"), shellText(m_tables, QStringLiteral("user_menu.login")),
-            scheme.primary);
+        addMenuItem(menu, QStringLiteral("login"), QStringLiteral("login"),
+                    shellText(m_tables, QStringLiteral("user_menu.login")), scheme.primary);
     } else {
-        addRow(QStringLiteral("unbind_device"), QStringLiteral("link_off"),
-               shellText(m_tables, QStringLiteral("user_menu.unbind_device"), QStringLiteral("解绑此设备")),
-               shellText(m_tables, QStringLiteral("user_menu.unbind_device.desc"), QStringLiteral("联网吊销本机证书")),
-               scheme.onSurface);
-        add(QStringLiteral("logout"), QStringLiteral("logout"), shellText(m_tables, QStringLiteral("user_menu.logout")),
-            status.error);
+        addMenuRow(
+            menu, QStringLiteral("unbind_device"), QStringLiteral("link_off"),
+            shellText(m_tables, QStringLiteral("user_menu.unbind_device"), QStringLiteral("解绑此设备")),
+            shellText(m_tables, QStringLiteral("user_menu.unbind_device.desc"), QStringLiteral("联网吊销本机证书")),
+            scheme.onSurface);
+        addMenuItem(menu, QStringLiteral("logout"), QStringLiteral("logout"),
+                    shellText(m_tables, QStringLiteral("user_menu.logout")), status.error);
     }
-    return menu;
 }
 
 void UserMenuButton::select(const QString &value)

@@ -13,6 +13,8 @@
 
 #include <QtWidgets/QMenu>
 
+class QWidgetAction;
+
 // What the button and its menu show, derived from the account state.
 struct UserMenuModel
 {
@@ -60,6 +62,13 @@ protected:
 private:
     void refresh();
     QMenu *buildMenu();
+    void buildMenuHeader(QMenu *menu);
+    void buildWorkspaceItems(QMenu *menu);
+    void buildAccountItems(QMenu *menu);
+    QAction *addMenuItem(QMenu *menu, const QString &value, const QString &icon, const QString &text,
+                         const QColor &color);
+    QWidgetAction *addMenuRow(QMenu *menu, const QString &value, const QString &icon, const QString &title,
+                              const QString &subtitle, const QColor &color);
     QString trustKey() const;
 
     ProviderContainer &m_container;

@@ -218,6 +218,24 @@ QWidget *SupportPage::buildFeedbackForm()
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
+    buildMessageFields(form, column);
+    column->addSpacing(8);
+
+    buildDiagnosticsFields(form, column);
+    column->addSpacing(12);
+
+    m_submit = new QPushButton(form);
+    m_submit->setObjectName(MCPDebugKeys::supportFeedbackSubmit());
+    m_submit->setProperty("variant", QStringLiteral("filled"));
+    connect(m_submit, &QPushButton::clicked, this, [this] { fireAndForget(submit()); });
+    column->addWidget(m_submit, 0, Qt::AlignRight);
+    column->addStretch();
+    scroll->setWidget(outer);
+    return scroll;
+}
+
+void SupportPage::buildMessageFields(QWidget *form, QVBoxLayout *column)
+{
     const auto labelled = [form, column](QLabel *&label, QWidget *field) {
         label = new QLabel(form);
         label->setBuddy(field);
@@ -269,8 +287,10 @@ QWidget *SupportPage::buildFeedbackForm()
     m_email->setMaxLength(kEmailLimit);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     labelled(m_emailLabel, m_email);
-    column->addSpacing(8);
+}
 
+void SupportPage::buildDiagnosticsFields(QWidget *form, QVBoxLayout *column)
+{
     m_searchQuality = new QCheckBox(form);
     m_searchQuality->setObjectName(MCPDebugKeys::supportSearchQualityDiagnostics());
     connect(m_searchQuality, &QCheckBox::toggled, this, [this](bool on) { m_includeSearchQuality = on; });
@@ -314,16 +334,6 @@ QWidget *SupportPage::buildFeedbackForm()
     operation->addWidget(m_operationRetention);
     m_operationBox->hide();
     column->addWidget(m_operationBox);
-    column->addSpacing(12);
-
-    m_submit = new QPushButton(form);
-    m_submit->setObjectName(MCPDebugKeys::supportFeedbackSubmit());
-    m_submit->setProperty("variant", QStringLiteral("filled"));
-    connect(m_submit, &QPushButton::clicked, this, [this] { fireAndForget(submit()); });
-    column->addWidget(m_submit, 0, Qt::AlignRight);
-    column->addStretch();
-    scroll->setWidget(outer);
-    return scroll;
 }
 
 void SupportPage::showDiagnostics(bool on)

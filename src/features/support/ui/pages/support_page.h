@@ -62,6 +62,8 @@ protected:
 
 private:
     QWidget *buildFeedbackForm();
+    void buildMessageFields(QWidget *form, QVBoxLayout *column);
+    void buildDiagnosticsFields(QWidget *form, QVBoxLayout *column);
     void tabChanged(int index);
     void rebuildCaseLists();
     QList<QWidget *> caseRows(const QList<supportpb::SupportCase> &cases);

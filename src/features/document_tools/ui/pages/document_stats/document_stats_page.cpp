@@ -28,6 +28,11 @@
 
 #include <utility>
 
+QString DocumentStatsPage::text(const char *key, const char *fallback) const
+{
+    return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
 DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
@@ -38,64 +43,22 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     setAttribute(Qt::WA_StyledBackground);
     const ColorScheme &scheme = m_theme.colorScheme;
     setStyleSheet(QStringLiteral("#document_stats_page { background: %1; }").arg(cssColor(scheme.surface)));
-    auto t = [this](const char *key, const char *fallback) {
-        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-    };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QHBoxLayout *actions = nullptr;
     column->addWidget(
-        buildDocumentAppBar(m_container, m_theme, t("document_tools.document_stats", "文档统计"), this, &actions));
-    QToolButton *open = makeIconButton(QStringLiteral("folder_open"), t("document_tools.open_file", "打开文件"),
+        buildDocumentAppBar(m_container, m_theme, text("document_tools.document_stats", "文档统计"), this, &actions));
+    QToolButton *open = makeIconButton(QStringLiteral("folder_open"), text("document_tools.open_file", "打开文件"),
                                        scheme.onSurface, this);
     connect(open, &QToolButton::clicked, this, [this] { fireAndForget(loadFile()); });
     actions->addWidget(open);
-    m_copy = makeIconButton(QStringLiteral("content_copy"), t("document_tools.copy_stats", "复制统计"),
+    m_copy = makeIconButton(QStringLiteral("content_copy"), text("document_tools.copy_stats", "复制统计"),
                             scheme.onSurface, this);
     connect(m_copy, &QToolButton::clicked, this, [this] { copyStats(); });
     actions->addWidget(m_copy);
 
-    auto *inputPanel = new QWidget;
-    auto *inputColumn = new QVBoxLayout(inputPanel);
-    inputColumn->setContentsMargins(0, 0, 0, 0);
-    inputColumn->setSpacing(0);
-    auto *header = new QWidget(inputPanel);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 8, 12, 8);
-    headerRow->setSpacing(8);
-    headerRow->addWidget(makeIconLabel(QStringLiteral("edit_note"), scheme.primary, 18, header));
-    QLabel *title = makeTextLabel(t("document_tools.text_content", "文本内容"), m_theme.textTheme.titleSmall,
-                                  scheme.onSurface, header);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    headerRow->addWidget(title);
-    m_fileName =
-        makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, header);
-    m_fileName->setMinimumWidth(20);
-    headerRow->addWidget(m_fileName, 1);
-    m_clear = makeTextButton(t("document_tools.clear", "清空"), {}, scheme.primary, header);
-    connect(m_clear, &QPushButton::clicked, this, [this] { clear(); });
-    headerRow->addWidget(m_clear);
-    header->setFixedHeight(48);
-    inputColumn->addWidget(header);
-    inputColumn->addWidget(makeDividerLine(m_theme, Qt::Horizontal, inputPanel));
-    m_input = new QPlainTextEdit(inputPanel);
-    m_input->setObjectName(MCPDebugKeys::documentStatsInput());
-    m_input->setAccessibleName(t("document_tools.text_content", "文本内容"));
-    m_input->setFrameShape(QFrame::NoFrame);
-    m_input->setPlaceholderText(t("document_tools.stats_hint_text",
-                                  "在此粘贴或输入文本，或点击右上角按钮打开文件...\n\n统计结果将实时显示在右侧面板。"));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(14);
-    m_input->setFont(mono);
-    m_input->document()->setDocumentMargin(12);
-    m_input->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; }")
-                               .arg(cssColor(scheme.surface), cssColor(scheme.onSurface)));
-    connect(m_input, &QPlainTextEdit::textChanged, this, [this] { onTextChanged(); });
-    takeTextFileDrops(m_input, this, m_container, [this](const LoadedTextFile &file) { applyFile(file); });
-    inputColumn->addWidget(m_input, 1);
+    QWidget *inputPanel = buildInputPanel();
 
     m_panel = new DocumentStatsPanel(m_container, m_theme);
     m_body = new AdaptiveSidePanelLayout(inputPanel, m_panel,
@@ -111,6 +74,53 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
                                          this);
     column->addWidget(m_body, 1);
     refresh();
+}
+
+QWidget *DocumentStatsPage::buildInputPanel()
+{
+    const ColorScheme &scheme = m_theme.colorScheme;
+    auto *inputPanel = new QWidget;
+    auto *inputColumn = new QVBoxLayout(inputPanel);
+    inputColumn->setContentsMargins(0, 0, 0, 0);
+    inputColumn->setSpacing(0);
+    auto *header = new QWidget(inputPanel);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 8, 12, 8);
+    headerRow->setSpacing(8);
+    headerRow->addWidget(makeIconLabel(QStringLiteral("edit_note"), scheme.primary, 18, header));
+    QLabel *title = makeTextLabel(text("document_tools.text_content", "文本内容"), m_theme.textTheme.titleSmall,
+                                  scheme.onSurface, header);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    headerRow->addWidget(title);
+    m_fileName =
+        makeTextLabel({}, m_theme.textTheme.bodySmall, ThemeDataVisualX::semantic(m_theme).textSecondary, header);
+    m_fileName->setMinimumWidth(20);
+    headerRow->addWidget(m_fileName, 1);
+    m_clear = makeTextButton(text("document_tools.clear", "清空"), {}, scheme.primary, header);
+    connect(m_clear, &QPushButton::clicked, this, [this] { clear(); });
+    headerRow->addWidget(m_clear);
+    header->setFixedHeight(48);
+    inputColumn->addWidget(header);
+    inputColumn->addWidget(makeDividerLine(m_theme, Qt::Horizontal, inputPanel));
+    m_input = new QPlainTextEdit(inputPanel);
+    m_input->setObjectName(MCPDebugKeys::documentStatsInput());
+    m_input->setAccessibleName(text("document_tools.text_content", "文本内容"));
+    m_input->setFrameShape(QFrame::NoFrame);
+    m_input->setPlaceholderText(
+        text("document_tools.stats_hint_text",
+             "在此粘贴或输入文本，或点击右上角按钮打开文件...\n\n统计结果将实时显示在右侧面板。"));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(14);
+    m_input->setFont(mono);
+    m_input->document()->setDocumentMargin(12);
+    m_input->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; }")
+                               .arg(cssColor(scheme.surface), cssColor(scheme.onSurface)));
+    connect(m_input, &QPlainTextEdit::textChanged, this, [this] { onTextChanged(); });
+    takeTextFileDrops(m_input, this, m_container, [this](const LoadedTextFile &file) { applyFile(file); });
+    inputColumn->addWidget(m_input, 1);
+    return inputPanel;
 }
 
 DocumentStatsPage::~DocumentStatsPage() = default;

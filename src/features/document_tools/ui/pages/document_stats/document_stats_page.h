@@ -52,6 +52,8 @@ public:
     void confirmLeave(std::function<void()> proceed) override;
 
 private:
+    QString text(const char *key, const char *fallback) const;
+    QWidget *buildInputPanel();
     void applyFile(const LoadedTextFile &file);
     void onTextChanged();
     QCoro::Task<> analyzeText();

@@ -185,37 +185,23 @@ void DistributionRow::setCompact(bool on)
     grid->activate();
 }
 
+QString DocumentStatsPanel::text(const char *key, const char *fallback) const
+{
+    return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
 DocumentStatsPanel::DocumentStatsPanel(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
 {
     keepThemeCurrent(this, m_theme);
-    auto t = [this](const char *key, const char *fallback) {
-        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-    };
-    const ColorScheme &scheme = theme.colorScheme;
-    const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
     outer->addWidget(m_stack);
 
-    auto *empty = new QWidget;
-    auto *emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->setContentsMargins(24, 24, 24, 24);
-    emptyColumn->addStretch(1);
-    QLabel *emptyIcon =
-        makeIconLabel(QStringLiteral("analytics"), withOpacity(scheme.onSurfaceVariant, 0.4), 64, empty);
-    emptyIcon->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    QLabel *emptyText = makeTextLabel(t("document_tools.stats_empty_hint", "输入文本后显示统计"),
-                                      theme.textTheme.bodyMedium, semantic.textSecondary, empty);
-    emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setWordWrap(true);
-    emptyColumn->addWidget(emptyText);
-    emptyColumn->addStretch(1);
-    m_stack->addWidget(empty);
+    buildEmptyView();
 
     auto *scroll = new QScrollArea;
     scroll->setFocusPolicy(Qt::NoFocus);
@@ -229,8 +215,56 @@ DocumentStatsPanel::DocumentStatsPanel(ProviderContainer &container, const Theme
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
 
+    buildBasicStats(content, column);
+    buildDistribution(content, column);
+
+    column->addSpacing(12);
     column->addWidget(
-        buildSectionTitle(QStringLiteral("numbers"), t("document_tools.basic_stats", "基本统计"), content));
+        buildSectionTitle(QStringLiteral("timer"), text("document_tools.reading_info", "阅读信息"), content));
+    column->addWidget(buildReadingInfo(content));
+
+    m_frequencySection = new QWidget(content);
+    auto *frequencyColumn = new QVBoxLayout(m_frequencySection);
+    frequencyColumn->setContentsMargins(0, 12, 0, 0);
+    frequencyColumn->setSpacing(12);
+    frequencyColumn->addWidget(buildSectionTitle(QStringLiteral("trending_up"),
+                                                 text("document_tools.frequent_words", "高频词"), m_frequencySection));
+    m_chips = new QWidget(m_frequencySection);
+    new WrapLayout(m_chips, 8, 8);
+    frequencyColumn->addWidget(m_chips);
+    column->addWidget(m_frequencySection);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    m_stack->addWidget(scroll);
+    setResults(std::nullopt, {});
+}
+
+void DocumentStatsPanel::buildEmptyView()
+{
+    const ThemeData &theme = m_theme;
+    const ColorScheme &scheme = theme.colorScheme;
+    const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
+    auto *empty = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setContentsMargins(24, 24, 24, 24);
+    emptyColumn->addStretch(1);
+    QLabel *emptyIcon =
+        makeIconLabel(QStringLiteral("analytics"), withOpacity(scheme.onSurfaceVariant, 0.4), 64, empty);
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
+    QLabel *emptyText = makeTextLabel(text("document_tools.stats_empty_hint", "输入文本后显示统计"),
+                                      theme.textTheme.bodyMedium, semantic.textSecondary, empty);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setWordWrap(true);
+    emptyColumn->addWidget(emptyText);
+    emptyColumn->addStretch(1);
+    m_stack->addWidget(empty);
+}
+
+void DocumentStatsPanel::buildBasicStats(QWidget *content, QVBoxLayout *column)
+{
+    column->addWidget(
+        buildSectionTitle(QStringLiteral("numbers"), text("document_tools.basic_stats", "基本统计"), content));
     m_grid = new StatCardGrid(content);
     const struct
     {
@@ -245,14 +279,19 @@ DocumentStatsPanel::DocumentStatsPanel(ProviderContainer &container, const Theme
     };
     for (const auto &card : cards) {
         QLabel *value = nullptr;
-        m_grid->addCard(buildStatCard(QString::fromLatin1(card.icon), t(card.key, card.fallback), &value));
+        m_grid->addCard(buildStatCard(QString::fromLatin1(card.icon), text(card.key, card.fallback), &value));
         m_cardValues << value;
     }
     column->addWidget(m_grid);
+}
 
+void DocumentStatsPanel::buildDistribution(QWidget *content, QVBoxLayout *column)
+{
+    const ThemeData &theme = m_theme;
+    const ColorScheme &scheme = theme.colorScheme;
     column->addSpacing(12);
     column->addWidget(
-        buildSectionTitle(QStringLiteral("pie_chart"), t("document_tools.char_distribution", "字符分布"), content));
+        buildSectionTitle(QStringLiteral("pie_chart"), text("document_tools.char_distribution", "字符分布"), content));
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
     const struct
     {
@@ -265,30 +304,10 @@ DocumentStatsPanel::DocumentStatsPanel(ProviderContainer &container, const Theme
         {"document_tools.punctuation_chars", "标点", scheme.tertiary.isValid() ? scheme.tertiary : status.info},
     };
     for (const auto &row : rows) {
-        auto *widget = new DistributionRow(theme, t(row.key, row.fallback), row.color, content);
+        auto *widget = new DistributionRow(theme, text(row.key, row.fallback), row.color, content);
         m_rows << widget;
         column->addWidget(widget);
     }
-
-    column->addSpacing(12);
-    column->addWidget(
-        buildSectionTitle(QStringLiteral("timer"), t("document_tools.reading_info", "阅读信息"), content));
-    column->addWidget(buildReadingInfo(content));
-
-    m_frequencySection = new QWidget(content);
-    auto *frequencyColumn = new QVBoxLayout(m_frequencySection);
-    frequencyColumn->setContentsMargins(0, 12, 0, 0);
-    frequencyColumn->setSpacing(12);
-    frequencyColumn->addWidget(buildSectionTitle(QStringLiteral("trending_up"),
-                                                 t("document_tools.frequent_words", "高频词"), m_frequencySection));
-    m_chips = new QWidget(m_frequencySection);
-    new WrapLayout(m_chips, 8, 8);
-    frequencyColumn->addWidget(m_chips);
-    column->addWidget(m_frequencySection);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    m_stack->addWidget(scroll);
-    setResults(std::nullopt, {});
 }
 
 DocumentStatsPanel::~DocumentStatsPanel() = default;

@@ -91,6 +91,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QString text(const char *key, const char *fallback) const;
+    void buildEmptyView();
+    void buildBasicStats(QWidget *content, QVBoxLayout *column);
+    void buildDistribution(QWidget *content, QVBoxLayout *column);
     QWidget *buildSectionTitle(const QString &icon, const QString &title, QWidget *parent);
     QWidget *buildStatCard(const QString &icon, const QString &label, QLabel **value);
     QWidget *buildReadingInfo(QWidget *parent);

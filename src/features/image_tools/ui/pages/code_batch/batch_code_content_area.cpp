@@ -71,6 +71,15 @@ BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const T
         Q_EMIT linesChanged();
     });
 
+    buildProgress();
+
+    connect(&m_runner, &BatchCodeRunner::changed, this, &BatchCodeContentArea::refresh);
+    refresh();
+}
+
+void BatchCodeContentArea::buildProgress()
+{
+    const ThemeData &theme = m_theme;
     m_progress = new QFrame(this);
     m_progress->setObjectName(MCPDebugKeys::batchCodeProgress());
     auto *box = new QVBoxLayout(m_progress);
@@ -99,9 +108,6 @@ BatchCodeContentArea::BatchCodeContentArea(ProviderContainer &container, const T
     box->addWidget(m_failedText);
     m_column->addSpacing(8);
     m_column->addWidget(m_progress);
-
-    connect(&m_runner, &BatchCodeRunner::changed, this, &BatchCodeContentArea::refresh);
-    refresh();
 }
 
 BatchCodeContentArea::~BatchCodeContentArea() = default;

@@ -49,6 +49,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildProgress();
     void arrangeHeader();
 
     ProviderContainer &m_container;

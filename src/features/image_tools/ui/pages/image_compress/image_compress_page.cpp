@@ -89,16 +89,34 @@ void ImageCompressPage::rebuildUi()
     refresh();
 }
 
+QString ImageCompressPage::text(const char *key, const char *fallback) const
+{
+    return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
 void ImageCompressPage::buildUi()
 {
-    auto t = [this](const char *key, const char *fallback) {
-        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-    };
-
     m_views = new QStackedWidget;
+    buildDropZone();
+    buildListView();
+    buildResultsScroll();
+    buildSettingsPanel();
+
+    m_layout = new ImageToolLayout(m_container, m_theme,
+                                   {text("image_tools.compress.title", "智能压缩"),
+                                    text("image_tools.compress.subtitle", "在保持画质的同时减小文件大小"),
+                                    QStringLiteral("compress")},
+                                   m_views, m_settingsPanel, this);
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_layout);
+
+    buildStatsBar();
+}
+
+void ImageCompressPage::buildDropZone()
+{
     m_dropZone = new ImageDropZone(m_container, m_theme,
-                                   {.title = t("image_tools.compress.add_images", "添加需要压缩的图片"),
-                                    .subtitle = t("image_tools.compress.drop_subtitle", "支持拖放或点击选择文件"),
+                                   {.title = text("image_tools.compress.add_images", "添加需要压缩的图片"),
+                                    .subtitle = text("image_tools.compress.drop_subtitle", "支持拖放或点击选择文件"),
                                     .icon = QStringLiteral("compress"),
                                     .allowMultiple = true,
                                     .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"),
@@ -109,7 +127,10 @@ void ImageCompressPage::buildUi()
     connect(m_dropZone, &ImageDropZone::filesDropped, this,
             [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); });
     m_views->addWidget(withPageMargin(m_dropZone));
+}
 
+void ImageCompressPage::buildListView()
+{
     auto *listArea = new FileDropArea;
     m_listView = listArea;
     connect(listArea, &FileDropArea::filesDropped, this, [this](const QStringList &paths) {
@@ -134,7 +155,10 @@ void ImageCompressPage::buildUi()
     gridMargin->addStretch();
     listColumn->addWidget(scrolling(gridHolder, m_listView), 1);
     m_views->addWidget(m_listView);
+}
 
+void ImageCompressPage::buildResultsScroll()
+{
     m_resultsView = new QWidget;
     m_resultsView->setObjectName(MCPDebugKeys::compressResultsView());
     m_resultsLayout = new QVBoxLayout(m_resultsView);
@@ -152,7 +176,10 @@ void ImageCompressPage::buildUi()
     m_resultsAnimation->setEndValue(1.0);
     m_resultsAnimation->setEasingCurve(QEasingCurve::OutCubic);
     m_views->addWidget(resultsScroll);
+}
 
+void ImageCompressPage::buildSettingsPanel()
+{
     m_settingsPanel = new CompressSettingsPanel(m_container, m_theme);
     // Each edit makes the next settings from the page's own.
     const auto edit = [this](auto change) {
@@ -176,14 +203,10 @@ void ImageCompressPage::buildUi()
             edit([](CompressSettings &next, const QString &suffix) { next.suffix = suffix; }));
     connect(m_settingsPanel, &CompressSettingsPanel::selectOutputDirRequested, this,
             [this] { fireAndForget(selectOutputDir()); });
+}
 
-    m_layout = new ImageToolLayout(m_container, m_theme,
-                                   {t("image_tools.compress.title", "智能压缩"),
-                                    t("image_tools.compress.subtitle", "在保持画质的同时减小文件大小"),
-                                    QStringLiteral("compress")},
-                                   m_views, m_settingsPanel, this);
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_layout);
-
+void ImageCompressPage::buildStatsBar()
+{
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     m_stats = std::make_unique<CompressStatsSummary>();
     m_stats->widget = new QWidget;
@@ -202,10 +225,10 @@ void ImageCompressPage::buildUi()
         statsRow->addWidget(value);
         return value;
     };
-    m_stats->original = figure(QStringLiteral("storage"), t("image_tools.compress.original_size", "原始大小"),
+    m_stats->original = figure(QStringLiteral("storage"), text("image_tools.compress.original_size", "原始大小"),
                                m_theme.colorScheme.onSurface, QStringLiteral("compress_stats_original"));
     statsRow->addWidget(makeIconLabel(QStringLiteral("arrow_forward"), status.neutral, 16, m_stats->widget));
-    m_stats->estimated = figure(QStringLiteral("compress"), t("image_tools.compress.estimated_size", "预计大小"),
+    m_stats->estimated = figure(QStringLiteral("compress"), text("image_tools.compress.estimated_size", "预计大小"),
                                 status.success, QStringLiteral("compress_stats_estimated"));
     m_stats->badge = new QLabel(m_stats->widget);
     m_stats->badge->setObjectName(MCPDebugKeys::compressStatsBadge());

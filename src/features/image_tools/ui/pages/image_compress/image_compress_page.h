@@ -60,6 +60,12 @@ Q_SIGNALS:
 
 private:
     void buildUi();
+    void buildDropZone();
+    void buildListView();
+    void buildResultsScroll();
+    void buildSettingsPanel();
+    void buildStatsBar();
+    QString text(const char *key, const char *fallback) const;
     void rebuildUi();
     void addFiles(const QStringList &paths);
     void updateSettings(const CompressSettings &settings);

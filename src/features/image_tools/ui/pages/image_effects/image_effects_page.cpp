@@ -46,6 +46,11 @@ int displaySide(const QWidget *widget)
 
 } // namespace
 
+QString ImageEffectsPage::text(const char *key, const char *fallback) const
+{
+    return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
 ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
@@ -55,58 +60,23 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     setObjectName(MCPDebugKeys::imageEffectsPage());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#image_effects_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
-    auto t = [this](const char *key, const char *fallback) {
-        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-    };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget *appBar = ImageToolLayout::buildAppBar(m_container, m_theme,
-                                                   {t("image_tools.effects.title", "图片效果"),
-                                                    t("image_tools.effects.subtitle", "调色、滤镜、特效"),
-                                                    QStringLiteral("auto_awesome")},
-                                                   this);
-    m_reset = ImageToolLayout::addAppBarAction(appBar, QStringLiteral("refresh"), t("image_tools.common.reset", "重置"),
-                                               m_theme.colorScheme.onSurface);
-    m_reset->setObjectName(MCPDebugKeys::effectsReset());
-    connect(m_reset, &QToolButton::clicked, this, [this] { resetAll(); });
-    column->addWidget(appBar);
+    buildTopBar(column);
 
     m_body = new QStackedWidget(this);
-    m_dropZone =
-        new ImageDropZone(m_container, m_theme,
-                          singleImageDropZoneOptions(t("image_tools.effects.select_image", "选择需要编辑的图片"),
-                                                     t("image_tools.effects.edit_hint", "调整颜色、添加滤镜、特效等"),
-                                                     QStringLiteral("auto_awesome")));
+    m_dropZone = new ImageDropZone(
+        m_container, m_theme,
+        singleImageDropZoneOptions(text("image_tools.effects.select_image", "选择需要编辑的图片"),
+                                   text("image_tools.effects.edit_hint", "调整颜色、添加滤镜、特效等"),
+                                   QStringLiteral("auto_awesome")));
     connect(m_dropZone, &ImageDropZone::selectImageRequested, this, [this] { fireAndForget(selectFile()); });
     connect(m_dropZone, &ImageDropZone::filesDropped, this,
             [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); });
     m_body->addWidget(withPageMargin(m_dropZone));
 
-    m_previewArea = new QWidget;
-    m_previewArea->setObjectName(MCPDebugKeys::effectsPreviewArea());
-    m_previewColumn = new QVBoxLayout(m_previewArea);
-    m_previewColumn->setSpacing(12);
-    auto *header = new QWidget(m_previewArea);
-    header->setObjectName(MCPDebugKeys::effectsPreviewHeader());
-    m_headerGrid = new QGridLayout(header);
-    m_headerGrid->setContentsMargins(0, 0, 0, 0);
-    m_headerGrid->setHorizontalSpacing(12);
-    m_headerGrid->setVerticalSpacing(6);
-    m_nameLabel = new ElidingLabel(header);
-    m_nameLabel->setObjectName(MCPDebugKeys::effectsFileName());
-    applyTextStyle(m_nameLabel, m_theme.textTheme.titleSmall, m_theme.colorScheme.onSurface);
-    m_replace = makeOutlinedButton(t("image_tools.effects.replace_image", "更换图片"), QStringLiteral("swap_horiz"),
-                                   m_theme, header);
-    m_replace->setObjectName(MCPDebugKeys::effectsReplaceImage());
-    connect(m_replace, &QPushButton::clicked, this, [this] { clearSelectedFile(); });
-    header->installEventFilter(this);
-    m_previewColumn->addWidget(header);
-    m_preview = new EffectsPreview(m_theme, t("image_tools.effects.viewing_original", "正在查看原图"),
-                                   t("image_tools.effects.long_press_original", "长按查看原图"), m_previewArea);
-    m_preview->setOnLongPress([this](bool pressed) { setShowOriginal(pressed); });
-    connect(m_preview, &EffectsPreview::pictureGeometryChanged, this, [this] { requestFrame(); });
-    m_previewColumn->addWidget(m_preview, 1);
+    buildPreviewArea();
 
     m_settings = new EffectsSettingsArea(m_container, m_theme, initialTab);
     connect(m_settings, &EffectsSettingsArea::adjustmentsChanged, this, &ImageEffectsPage::setAdjustments);
@@ -133,6 +103,48 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     column->addWidget(m_bottomBar);
     arrangeHeader();
     refresh();
+}
+
+void ImageEffectsPage::buildTopBar(QVBoxLayout *column)
+{
+    QWidget *appBar = ImageToolLayout::buildAppBar(m_container, m_theme,
+                                                   {text("image_tools.effects.title", "图片效果"),
+                                                    text("image_tools.effects.subtitle", "调色、滤镜、特效"),
+                                                    QStringLiteral("auto_awesome")},
+                                                   this);
+    m_reset = ImageToolLayout::addAppBarAction(appBar, QStringLiteral("refresh"),
+                                               text("image_tools.common.reset", "重置"), m_theme.colorScheme.onSurface);
+    m_reset->setObjectName(MCPDebugKeys::effectsReset());
+    connect(m_reset, &QToolButton::clicked, this, [this] { resetAll(); });
+    column->addWidget(appBar);
+}
+
+void ImageEffectsPage::buildPreviewArea()
+{
+    m_previewArea = new QWidget;
+    m_previewArea->setObjectName(MCPDebugKeys::effectsPreviewArea());
+    m_previewColumn = new QVBoxLayout(m_previewArea);
+    m_previewColumn->setSpacing(12);
+    auto *header = new QWidget(m_previewArea);
+    header->setObjectName(MCPDebugKeys::effectsPreviewHeader());
+    m_headerGrid = new QGridLayout(header);
+    m_headerGrid->setContentsMargins(0, 0, 0, 0);
+    m_headerGrid->setHorizontalSpacing(12);
+    m_headerGrid->setVerticalSpacing(6);
+    m_nameLabel = new ElidingLabel(header);
+    m_nameLabel->setObjectName(MCPDebugKeys::effectsFileName());
+    applyTextStyle(m_nameLabel, m_theme.textTheme.titleSmall, m_theme.colorScheme.onSurface);
+    m_replace = makeOutlinedButton(text("image_tools.effects.replace_image", "更换图片"), QStringLiteral("swap_horiz"),
+                                   m_theme, header);
+    m_replace->setObjectName(MCPDebugKeys::effectsReplaceImage());
+    connect(m_replace, &QPushButton::clicked, this, [this] { clearSelectedFile(); });
+    header->installEventFilter(this);
+    m_previewColumn->addWidget(header);
+    m_preview = new EffectsPreview(m_theme, text("image_tools.effects.viewing_original", "正在查看原图"),
+                                   text("image_tools.effects.long_press_original", "长按查看原图"), m_previewArea);
+    m_preview->setOnLongPress([this](bool pressed) { setShowOriginal(pressed); });
+    connect(m_preview, &EffectsPreview::pictureGeometryChanged, this, [this] { requestFrame(); });
+    m_previewColumn->addWidget(m_preview, 1);
 }
 
 ImageEffectsPage::~ImageEffectsPage() = default;

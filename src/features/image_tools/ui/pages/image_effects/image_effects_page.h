@@ -70,6 +70,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString text(const char *key, const char *fallback) const;
+    void buildTopBar(QVBoxLayout *column);
+    void buildPreviewArea();
     QCoro::Task<> loadPicture(QString path);
     QCoro::Task<> renderFrames();
     void requestFrame();

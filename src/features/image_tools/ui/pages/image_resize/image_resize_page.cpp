@@ -235,16 +235,45 @@ QWidget *ImageResizePage::buildPreview()
     return preview;
 }
 
+QString ImageResizePage::text(const char *key, const char *fallback) const
+{
+    return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
 QWidget *ImageResizePage::buildSettingsPanel()
 {
-    auto t = [this](const char *key, const char *fallback) {
-        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-    };
-    m_unitTile = new SelectSettingTile(m_theme, t("image_tools.resize.unit", "单位"),
-                                       {{t("image_tools.resize.pixels", "像素"), QStringLiteral("px"), {}},
-                                        {t("image_tools.resize.percent", "百分比"), QStringLiteral("%"), {}}});
+    m_unitTile = new SelectSettingTile(m_theme, text("image_tools.resize.unit", "单位"),
+                                       {{text("image_tools.resize.pixels", "像素"), QStringLiteral("px"), {}},
+                                        {text("image_tools.resize.percent", "百分比"), QStringLiteral("%"), {}}});
     connect(m_unitTile, &SelectSettingTile::valueChanged, this, [this](const QString &unit) { setUnit(unit); });
 
+    buildPixelFields();
+    buildPercentSlider();
+    auto *presetTitle = makeTextLabel(text("image_tools.resize.presets", "常用尺寸"), m_theme.textTheme.bodyMedium,
+                                      m_theme.colorScheme.onSurface);
+    QWidget *presetGrid = buildPresetGrid();
+
+    buildQualityTiles();
+    buildOutputTiles();
+
+    return new SettingsPanel(
+        m_theme, text("image_tools.resize.size_settings", "尺寸设置"),
+        {new SettingsSection(m_theme, text("image_tools.resize.resize_mode", "调整方式"), QStringLiteral("straighten"),
+                             {m_unitTile}),
+         new SettingsSection(m_theme, text("image_tools.resize.target_size", "目标尺寸"),
+                             QStringLiteral("aspect_ratio"), {m_pixelFields, m_percentSlider, presetTitle, presetGrid}),
+         new SettingsSection(m_theme, text("image_tools.resize.scale_mode", "缩放模式"), QStringLiteral("fit_screen"),
+                             {m_modeTile}),
+         new SettingsSection(m_theme, text("image_tools.common.output_quality", "输出质量"),
+                             QStringLiteral("high_quality"), {m_qualityTile, m_limitSwitch, m_limitFields}),
+         new SettingsSection(
+             m_theme, text("image_tools.common.output_settings", "输出设置"), QStringLiteral("folder"),
+             {m_outputTile, m_folderRow,
+              labelled(m_theme, text("image_tools.effects.file_suffix", "文件名后缀"), m_suffixField, {})})});
+}
+
+void ImageResizePage::buildPixelFields()
+{
     m_pixelFields = new QWidget;
     auto *pixelRow = new QHBoxLayout(m_pixelFields);
     pixelRow->setContentsMargins(0, 0, 0, 0);
@@ -258,16 +287,19 @@ QWidget *ImageResizePage::buildSettingsPanel()
     m_lockButton->setObjectName(MCPDebugKeys::resizeAspectLock());
     m_lockButton->setAutoRaise(true);
     connect(m_lockButton, &QToolButton::clicked, this, [this] { toggleAspectLock(); });
-    pixelRow->addWidget(labelled(m_theme, t("image_tools.resize.width", "宽度"), m_widthField, QStringLiteral("px")),
+    pixelRow->addWidget(labelled(m_theme, text("image_tools.resize.width", "宽度"), m_widthField, QStringLiteral("px")),
                         1);
     pixelRow->addWidget(m_lockButton, 0, Qt::AlignBottom);
-    pixelRow->addWidget(labelled(m_theme, t("image_tools.resize.height", "高度"), m_heightField, QStringLiteral("px")),
-                        1);
+    pixelRow->addWidget(
+        labelled(m_theme, text("image_tools.resize.height", "高度"), m_heightField, QStringLiteral("px")), 1);
+}
 
+void ImageResizePage::buildPercentSlider()
+{
     QList<PresetValue> percentPresets;
     for (int value : {25, 50, 75, 100, 150})
         percentPresets << PresetValue{QString::number(value) + QLatin1Char('%'), double(value)};
-    m_percentSlider = new SliderSettingTile(m_theme, {.label = t("image_tools.resize.scale_ratio", "缩放比例"),
+    m_percentSlider = new SliderSettingTile(m_theme, {.label = text("image_tools.resize.scale_ratio", "缩放比例"),
                                                       .min = 10,
                                                       .max = 200,
                                                       .valueSuffix = QStringLiteral("%"),
@@ -275,9 +307,10 @@ QWidget *ImageResizePage::buildSettingsPanel()
     connect(m_percentSlider, &SliderSettingTile::valueChanged, this,
             [this](double percent) { setScalePercent(percent); });
     m_percentSlider->setObjectName(MCPDebugKeys::resizePercent());
+}
 
-    auto *presetTitle = makeTextLabel(t("image_tools.resize.presets", "常用尺寸"), m_theme.textTheme.bodyMedium,
-                                      m_theme.colorScheme.onSurface);
+QWidget *ImageResizePage::buildPresetGrid()
+{
     auto *presetGrid = new QWidget;
     // The presets wrap onto further rows when the panel is narrow.
     auto *presetLayout = new WrapLayout(presetGrid, 8, 8);
@@ -287,8 +320,8 @@ QWidget *ImageResizePage::buildSettingsPanel()
         {QStringLiteral("fhd"), QStringLiteral("FHD")},
         {QStringLiteral("2k"), QStringLiteral("2K")},
         {QStringLiteral("4k"), QStringLiteral("4K")},
-        {QStringLiteral("square"), t("image_tools.resize.square_preset", "正方形")},
-        {QStringLiteral("avatar"), t("image_tools.resize.avatar_preset", "头像")}};
+        {QStringLiteral("square"), text("image_tools.resize.square_preset", "正方形")},
+        {QStringLiteral("avatar"), text("image_tools.resize.avatar_preset", "头像")}};
     for (qsizetype i = 0; i < presets.size(); ++i) {
         const QString id = presets[i].first;
         const ImageResizeDimensions size = ImageResizeParameters::fromPreset(id);
@@ -308,27 +341,32 @@ QWidget *ImageResizePage::buildSettingsPanel()
         m_presetChips << chip;
         m_presetIds << id;
     }
+    return presetGrid;
+}
 
+void ImageResizePage::buildQualityTiles()
+{
     m_modeTile = new SelectSettingTile(
-        m_theme, t("image_tools.resize.mode", "模式"),
-        {{t("image_tools.resize.mode_fit", "适应"), QStringLiteral("fit"), QStringLiteral("fit_screen")},
-         {t("image_tools.resize.mode_fill", "填充"), QStringLiteral("fill"), QStringLiteral("crop")},
-         {t("image_tools.resize.mode_stretch", "拉伸"), QStringLiteral("stretch"), QStringLiteral("open_in_full")}},
-        true, t("image_tools.resize.mode_hint", "如何处理比例不匹配"));
+        m_theme, text("image_tools.resize.mode", "模式"),
+        {{text("image_tools.resize.mode_fit", "适应"), QStringLiteral("fit"), QStringLiteral("fit_screen")},
+         {text("image_tools.resize.mode_fill", "填充"), QStringLiteral("fill"), QStringLiteral("crop")},
+         {text("image_tools.resize.mode_stretch", "拉伸"), QStringLiteral("stretch"), QStringLiteral("open_in_full")}},
+        true, text("image_tools.resize.mode_hint", "如何处理比例不匹配"));
     connect(m_modeTile, &SelectSettingTile::valueChanged, this, [this](const QString &mode) {
         m_mode = mode;
         refresh();
     });
-    m_qualityTile = new SliderSettingTile(
-        m_theme,
-        {.label = t("image_tools.resize.quality", "质量"), .min = 10, .max = 100, .valueSuffix = QStringLiteral("%")});
+    m_qualityTile = new SliderSettingTile(m_theme, {.label = text("image_tools.resize.quality", "质量"),
+                                                    .min = 10,
+                                                    .max = 100,
+                                                    .valueSuffix = QStringLiteral("%")});
     connect(m_qualityTile, &SliderSettingTile::valueChanged, this, [this](double value) {
         m_quality = int(std::trunc(value));
         refresh();
     });
     m_limitSwitch = new SwitchSettingTile(
-        m_theme, t("image_tools.resize.limit_file_size", "限制输出体积"),
-        t("image_tools.resize.limit_file_size_hint", "优先调整编码质量；低于下限时追加合法填充元数据"));
+        m_theme, text("image_tools.resize.limit_file_size", "限制输出体积"),
+        text("image_tools.resize.limit_file_size_hint", "优先调整编码质量；低于下限时追加合法填充元数据"));
     connect(m_limitSwitch, &SwitchSettingTile::valueChanged, this, [this](bool on) {
         m_sizeLimit = on;
         refresh();
@@ -341,15 +379,18 @@ QWidget *ImageResizePage::buildSettingsPanel()
     m_minimumField->setObjectName(MCPDebugKeys::resizeMinFileSizeKib());
     m_maximumField = digitsField({}, m_limitFields);
     m_maximumField->setObjectName(MCPDebugKeys::resizeMaxFileSizeKib());
-    limitRow->addWidget(labelled(m_theme, t("image_tools.resize.minimum_file_size", "最小体积"), m_minimumField,
+    limitRow->addWidget(labelled(m_theme, text("image_tools.resize.minimum_file_size", "最小体积"), m_minimumField,
                                  QStringLiteral("KiB")));
-    limitRow->addWidget(labelled(m_theme, t("image_tools.resize.maximum_file_size", "最大体积"), m_maximumField,
+    limitRow->addWidget(labelled(m_theme, text("image_tools.resize.maximum_file_size", "最大体积"), m_maximumField,
                                  QStringLiteral("KiB")));
+}
 
+void ImageResizePage::buildOutputTiles()
+{
     m_outputTile =
-        new SelectSettingTile(m_theme, t("image_tools.common.output_location", "输出位置"),
-                              {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), {}},
-                               {t("image_tools.common.custom", "自定义"), QStringLiteral("custom"), {}}});
+        new SelectSettingTile(m_theme, text("image_tools.common.output_location", "输出位置"),
+                              {{text("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), {}},
+                               {text("image_tools.common.custom", "自定义"), QStringLiteral("custom"), {}}});
     connect(m_outputTile, &SelectSettingTile::valueChanged, this, [this](const QString &mode) {
         m_outputLocation = mode;
         refresh();
@@ -363,21 +404,6 @@ QWidget *ImageResizePage::buildSettingsPanel()
     m_suffixField->setObjectName(MCPDebugKeys::resizeSuffix());
     m_suffixField->setPlaceholderText(QStringLiteral("_resized"));
     connect(m_suffixField, &QLineEdit::textEdited, this, [this](const QString &text) { m_suffix = text; });
-
-    return new SettingsPanel(
-        m_theme, t("image_tools.resize.size_settings", "尺寸设置"),
-        {new SettingsSection(m_theme, t("image_tools.resize.resize_mode", "调整方式"), QStringLiteral("straighten"),
-                             {m_unitTile}),
-         new SettingsSection(m_theme, t("image_tools.resize.target_size", "目标尺寸"), QStringLiteral("aspect_ratio"),
-                             {m_pixelFields, m_percentSlider, presetTitle, presetGrid}),
-         new SettingsSection(m_theme, t("image_tools.resize.scale_mode", "缩放模式"), QStringLiteral("fit_screen"),
-                             {m_modeTile}),
-         new SettingsSection(m_theme, t("image_tools.common.output_quality", "输出质量"),
-                             QStringLiteral("high_quality"), {m_qualityTile, m_limitSwitch, m_limitFields}),
-         new SettingsSection(
-             m_theme, t("image_tools.common.output_settings", "输出设置"), QStringLiteral("folder"),
-             {m_outputTile, m_folderRow,
-              labelled(m_theme, t("image_tools.effects.file_suffix", "文件名后缀"), m_suffixField, {})})});
 }
 
 QString ImageResizePage::scaleBadgeText() const

@@ -63,6 +63,12 @@ private:
     void syncFields();
     void refresh();
     QWidget *buildSettingsPanel();
+    void buildPixelFields();
+    void buildPercentSlider();
+    QWidget *buildPresetGrid();
+    void buildQualityTiles();
+    void buildOutputTiles();
+    QString text(const char *key, const char *fallback) const;
     QWidget *buildPreview();
     QCoro::Task<> chooseOutputFolder();
 

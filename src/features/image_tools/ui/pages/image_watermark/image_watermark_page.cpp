@@ -35,6 +35,11 @@ constexpr int kMarkSide = 1024;
 
 } // namespace
 
+QString ImageWatermarkPage::text(const char *key, const char *fallback) const
+{
+    return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
 ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QString &mode, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
@@ -42,18 +47,15 @@ ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QStri
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageWatermarkPage());
-    auto t = [this](const char *key, const char *fallback) {
-        return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
-    };
     m_settings.type = mode == QLatin1String("image") ? QStringLiteral("image") : QStringLiteral("text");
     // Filled once; clearing the field later keeps it empty.
-    m_settings.text = t("image_tools.watermark.default_text", "水印");
+    m_settings.text = text("image_tools.watermark.default_text", "水印");
 
     m_body = new QStackedWidget;
     m_dropZone =
         new ImageDropZone(m_container, m_theme,
-                          {.title = t("image_tools.watermark.select_image", "选择需要添加水印的图片"),
-                           .subtitle = t("image_tools.watermark.batch_hint", "支持单张图片添加水印"),
+                          {.title = text("image_tools.watermark.select_image", "选择需要添加水印的图片"),
+                           .subtitle = text("image_tools.watermark.batch_hint", "支持单张图片添加水印"),
                            .icon = QStringLiteral("branding_watermark"),
                            .allowMultiple = true,
                            .supportedFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("WebP"),
@@ -65,6 +67,31 @@ ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QStri
             [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); });
     m_body->addWidget(withPageMargin(m_dropZone));
 
+    buildPreviewPage();
+
+    m_panel = new WatermarkSettingsPanel(m_container, m_theme, WatermarkPanelKind::single);
+    connect(m_panel, &WatermarkSettingsPanel::settingsEdited, this, &ImageWatermarkPage::updateSettings);
+    connect(m_panel, &WatermarkSettingsPanel::pickWatermarkImageRequested, this,
+            [this] { fireAndForget(selectWatermarkImage()); });
+    connect(m_panel, &WatermarkSettingsPanel::pickOutputFolderRequested, this,
+            [this] { fireAndForget(selectOutputDir()); });
+    m_layout = new ImageToolLayout(m_container, m_theme,
+                                   {text("image_tools.watermark.title", "添加水印"),
+                                    text("image_tools.watermark.subtitle", "添加文字或图片水印"),
+                                    QStringLiteral("branding_watermark")},
+                                   m_body, m_panel, this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_layout);
+    m_bottomBar = new ActionBottomBar(m_theme, nullptr, this);
+    connect(m_bottomBar, &ActionBottomBar::pressed, this, [this] { fireAndForget(applyWatermark()); });
+    m_bottomBar->setObjectName(MCPDebugKeys::watermarkBottomBar());
+    m_bottomBar->hide();
+    refresh();
+}
+
+void ImageWatermarkPage::buildPreviewPage()
+{
     auto *previewPage = new QWidget;
     auto *previewColumn = new QVBoxLayout(previewPage);
     previewColumn->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +105,7 @@ ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QStri
     m_nameLabel->setObjectName(MCPDebugKeys::watermarkImageName());
     m_nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headerRow->addWidget(m_nameLabel, 1);
-    m_clear = makeIconButton(QStringLiteral("close"), t("image_tools.watermark.clear_image", "清除图片"),
+    m_clear = makeIconButton(QStringLiteral("close"), text("image_tools.watermark.clear_image", "清除图片"),
                              m_theme.colorScheme.onSurface, header);
     m_clear->setObjectName(MCPDebugKeys::watermarkClearImage());
     connect(m_clear, &QToolButton::clicked, this, [this] { clearImage(); });
@@ -98,26 +125,6 @@ ImageWatermarkPage::ImageWatermarkPage(ProviderContainer &container, const QStri
     areaColumn->addWidget(m_preview);
     previewColumn->addWidget(area, 1);
     m_body->addWidget(previewPage);
-
-    m_panel = new WatermarkSettingsPanel(m_container, m_theme, WatermarkPanelKind::single);
-    connect(m_panel, &WatermarkSettingsPanel::settingsEdited, this, &ImageWatermarkPage::updateSettings);
-    connect(m_panel, &WatermarkSettingsPanel::pickWatermarkImageRequested, this,
-            [this] { fireAndForget(selectWatermarkImage()); });
-    connect(m_panel, &WatermarkSettingsPanel::pickOutputFolderRequested, this,
-            [this] { fireAndForget(selectOutputDir()); });
-    m_layout = new ImageToolLayout(m_container, m_theme,
-                                   {t("image_tools.watermark.title", "添加水印"),
-                                    t("image_tools.watermark.subtitle", "添加文字或图片水印"),
-                                    QStringLiteral("branding_watermark")},
-                                   m_body, m_panel, this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_layout);
-    m_bottomBar = new ActionBottomBar(m_theme, nullptr, this);
-    connect(m_bottomBar, &ActionBottomBar::pressed, this, [this] { fireAndForget(applyWatermark()); });
-    m_bottomBar->setObjectName(MCPDebugKeys::watermarkBottomBar());
-    m_bottomBar->hide();
-    refresh();
 }
 
 ImageWatermarkPage::~ImageWatermarkPage() = default;

@@ -51,6 +51,8 @@ public:
     void updateSettings(const WatermarkSettings &settings);
 
 private:
+    QString text(const char *key, const char *fallback) const;
+    void buildPreviewPage();
     QCoro::Task<> loadPicture(QString path);
     QCoro::Task<> loadMark(QString path);
     QCoro::Task<> renderTextLayer();

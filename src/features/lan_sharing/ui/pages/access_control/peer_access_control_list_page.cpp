@@ -292,6 +292,17 @@ QWidget *PeerAccessControlListPage::buildCard(const PeerAccessControlRecord &rul
         texts->addWidget(updated);
     }
     row->addLayout(texts, 1);
+    buildCardMenu(rule, card, row);
+    auto *holder = new QWidget;
+    holder->setLayout(outer);
+    outer->setContentsMargins(0, 0, 0, 8);
+    outer->addWidget(card);
+    return holder;
+}
+
+void PeerAccessControlListPage::buildCardMenu(const PeerAccessControlRecord &rule, QFrame *card, QHBoxLayout *row)
+{
+    const SemanticColors semantic = ThemeContextX::semantic(this);
     auto *menuButton = new QToolButton(card);
     menuButton->setObjectName(MCPDebugKeys::accessControlCardMenu());
     menuButton->setAutoRaise(true);
@@ -308,11 +319,6 @@ QWidget *PeerAccessControlListPage::buildCard(const PeerAccessControlRecord &rul
         ->setData(QStringLiteral("remove"));
     menuButton->setMenu(menu);
     row->addWidget(menuButton, 0, Qt::AlignTop);
-    auto *holder = new QWidget;
-    holder->setLayout(outer);
-    outer->setContentsMargins(0, 0, 0, 8);
-    outer->addWidget(card);
-    return holder;
 }
 
 ResponsiveDialog *PeerAccessControlListPage::openEditor(std::optional<PeerAccessControlRecord> record)

@@ -14,6 +14,8 @@
 class LanPageAppBar;
 class ProviderContainer;
 class ResponsiveDialog;
+class QFrame;
+class QHBoxLayout;
 class QVBoxLayout;
 
 // The peer black and white list: the black list first, then the white list,
@@ -39,6 +41,7 @@ protected:
 private:
     QWidget *buildList(const QList<PeerAccessControlRecord> &rules);
     QWidget *buildCard(const PeerAccessControlRecord &rule, bool compact);
+    void buildCardMenu(const PeerAccessControlRecord &rule, QFrame *card, QHBoxLayout *row);
     QString t(const char *key, const char *fallback, const TrArgs &args = {}) const;
 
     ProviderContainer &m_container;

@@ -260,36 +260,7 @@ QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
         for (const ThreadSidebarEntry &entry : plan.pinned)
             column->addWidget(entryRow(entry, QStringLiteral("pinned"), currentId, currentThread, sections));
     }
-    if (plan.progress) {
-        auto *holder = new QWidget(sections);
-        auto *layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(12, 12, 12, 12);
-        layout->addWidget(project_list_parts::busyBar(holder));
-        column->addWidget(holder);
-    }
-    if (plan.error) {
-        auto *retry = new QToolButton;
-        retry->setObjectName(MCPDebugKeys::llmSidebarProjectionRetry());
-        retry->setAutoRaise(true);
-        retry->setText(project_list_parts::text(m_container, "common.retry", "重试"));
-        connect(retry, &QToolButton::clicked, this,
-                [this] { m_container.invalidate(threadSidebarProjectionProvider); });
-        QWidget *row = project_list_parts::noticeRow(
-            QStringLiteral("error_outline"), theme.colorScheme.error,
-            project_list_parts::text(m_container, "llm.sidebar.projection_load_failed", "任务列表暂时无法加载"), retry,
-            QMargins(12, 12, 12, 12), QStringLiteral("llm_sidebar_projection_error"), sections);
-        column->addWidget(row);
-        project_list_parts::announce(row);
-    }
-    if (plan.partialWarning) {
-        QWidget *row = project_list_parts::noticeRow(
-            QStringLiteral("warning_amber"), theme.colorScheme.onSurfaceVariant,
-            project_list_parts::text(m_container, "llm.sidebar.partial_load_failed",
-                                     "部分任务未加载，可在对应项目中重试"),
-            nullptr, QMargins(12, 8, 12, 8), QStringLiteral("llm_sidebar_partial_warning"), sections);
-        column->addWidget(row);
-        project_list_parts::announce(row);
-    }
+    buildProjectionNotices(plan, sections, column);
     heading(QStringLiteral("projects"), project_list_parts::text(m_container, "llm.sidebar.projects", "项目"));
     if (projects.isEmpty()) {
         auto *empty = new QWidget(sections);
@@ -328,6 +299,41 @@ QWidget *ProjectList::buildSections(const QList<ChatProject> &projects)
     }
     column->addStretch(1);
     return sections;
+}
+
+void ProjectList::buildProjectionNotices(const task_sidebar::SectionsPlan &plan, QWidget *sections, QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    if (plan.progress) {
+        auto *holder = new QWidget(sections);
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(12, 12, 12, 12);
+        layout->addWidget(project_list_parts::busyBar(holder));
+        column->addWidget(holder);
+    }
+    if (plan.error) {
+        auto *retry = new QToolButton;
+        retry->setObjectName(MCPDebugKeys::llmSidebarProjectionRetry());
+        retry->setAutoRaise(true);
+        retry->setText(project_list_parts::text(m_container, "common.retry", "重试"));
+        connect(retry, &QToolButton::clicked, this,
+                [this] { m_container.invalidate(threadSidebarProjectionProvider); });
+        QWidget *row = project_list_parts::noticeRow(
+            QStringLiteral("error_outline"), theme.colorScheme.error,
+            project_list_parts::text(m_container, "llm.sidebar.projection_load_failed", "任务列表暂时无法加载"), retry,
+            QMargins(12, 12, 12, 12), QStringLiteral("llm_sidebar_projection_error"), sections);
+        column->addWidget(row);
+        project_list_parts::announce(row);
+    }
+    if (plan.partialWarning) {
+        QWidget *row = project_list_parts::noticeRow(
+            QStringLiteral("warning_amber"), theme.colorScheme.onSurfaceVariant,
+            project_list_parts::text(m_container, "llm.sidebar.partial_load_failed",
+                                     "部分任务未加载，可在对应项目中重试"),
+            nullptr, QMargins(12, 8, 12, 8), QStringLiteral("llm_sidebar_partial_warning"), sections);
+        column->addWidget(row);
+        project_list_parts::announce(row);
+    }
 }
 
 QWidget *ProjectList::projectItem(const ChatProject &project, const QString &currentId, QWidget *parent)

@@ -21,6 +21,10 @@ class QLabel;
 class QVariantAnimation;
 class QScrollArea;
 class QVBoxLayout;
+
+namespace task_sidebar {
+struct SectionsPlan;
+}
 class ResponsiveDialog;
 
 // The three removal dialogs; each calls done once with its answer (none
@@ -155,6 +159,7 @@ private:
     void rebuild();
     void syncWatches();
     QWidget *buildSections(const QList<ChatProject> &projects);
+    void buildProjectionNotices(const task_sidebar::SectionsPlan &plan, QWidget *sections, QVBoxLayout *column);
     QWidget *projectItem(const ChatProject &project, const QString &currentId, QWidget *parent);
     QWidget *entryRow(const ThreadSidebarEntry &entry, const QString &section, const QString &currentProjectId,
                       const QString &currentThreadId, QWidget *parent);

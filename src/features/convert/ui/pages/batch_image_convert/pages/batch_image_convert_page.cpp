@@ -55,29 +55,7 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
             [this] { fireAndForget(pickOutputFolder()); });
     column->addWidget(m_header);
 
-    m_listFrame = new QFrame(content);
-    m_listFrame->setObjectName(MCPDebugKeys::batchImageListFrame());
-    auto *frameColumn = new QVBoxLayout(m_listFrame);
-    frameColumn->setContentsMargins(0, 0, 0, 0);
-    m_listArea = new FileDropArea(m_listFrame);
-    m_listArea->setObjectName(MCPDebugKeys::batchImageListArea());
-    connect(m_listArea, &FileDropArea::filesDropped, this, &BatchImageConvertPage::dropFiles);
-    connect(m_listArea, &FileDropArea::dragEntered, this, [this] { setListHover(true); });
-    connect(m_listArea, &FileDropArea::dragLeft, this, [this] { setListHover(false); });
-    frameColumn->addWidget(m_listArea);
-    auto *areaColumn = new QVBoxLayout(m_listArea);
-    areaColumn->setContentsMargins(16, 16, 16, 16);
-    areaColumn->setSpacing(12);
-    m_listHint =
-        makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary, m_listArea);
-    m_listHint->setObjectName(MCPDebugKeys::batchImageListHint());
-    m_listHint->setAlignment(Qt::AlignCenter);
-    areaColumn->addWidget(m_listHint);
-    m_grid = new BatchImageFileGrid(m_theme, m_model, m_listArea);
-    connect(m_grid, &BatchImageFileGrid::openRequested, this,
-            [this](const QString &path) { fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(path)); });
-    areaColumn->addWidget(m_grid);
-    column->addWidget(m_listFrame);
+    buildFileList(content, column);
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(12);
@@ -114,6 +92,33 @@ BatchImageConvertPage::BatchImageConvertPage(ProviderContainer &container, QWidg
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new ConvertToolLayout(m_theme, appBar, content, m_settings, this));
     refresh();
+}
+
+void BatchImageConvertPage::buildFileList(QWidget *content, QVBoxLayout *column)
+{
+    m_listFrame = new QFrame(content);
+    m_listFrame->setObjectName(MCPDebugKeys::batchImageListFrame());
+    auto *frameColumn = new QVBoxLayout(m_listFrame);
+    frameColumn->setContentsMargins(0, 0, 0, 0);
+    m_listArea = new FileDropArea(m_listFrame);
+    m_listArea->setObjectName(MCPDebugKeys::batchImageListArea());
+    connect(m_listArea, &FileDropArea::filesDropped, this, &BatchImageConvertPage::dropFiles);
+    connect(m_listArea, &FileDropArea::dragEntered, this, [this] { setListHover(true); });
+    connect(m_listArea, &FileDropArea::dragLeft, this, [this] { setListHover(false); });
+    frameColumn->addWidget(m_listArea);
+    auto *areaColumn = new QVBoxLayout(m_listArea);
+    areaColumn->setContentsMargins(16, 16, 16, 16);
+    areaColumn->setSpacing(12);
+    m_listHint =
+        makeTextLabel({}, m_theme.textTheme.bodyMedium, ThemeDataVisualX::semantic(m_theme).textSecondary, m_listArea);
+    m_listHint->setObjectName(MCPDebugKeys::batchImageListHint());
+    m_listHint->setAlignment(Qt::AlignCenter);
+    areaColumn->addWidget(m_listHint);
+    m_grid = new BatchImageFileGrid(m_theme, m_model, m_listArea);
+    connect(m_grid, &BatchImageFileGrid::openRequested, this,
+            [this](const QString &path) { fireAndForget(m_container.read(fileUtilsServiceProvider)->openFile(path)); });
+    areaColumn->addWidget(m_grid);
+    column->addWidget(m_listFrame);
 }
 
 BatchImageConvertPage::~BatchImageConvertPage() = default;

@@ -18,6 +18,7 @@ class ProviderContainer;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 // Converts a list of pictures into one folder, one after another on a
 // worker. Pick replaces the list, scan and drop append; cancel stops after
@@ -60,6 +61,7 @@ Q_SIGNALS:
     void fileStarted(int row);
 
 private:
+    void buildFileList(QWidget *content, QVBoxLayout *column);
     void addPaths(const QStringList &paths);
     void setResultShown(bool shown);
     void setListHover(bool hover);

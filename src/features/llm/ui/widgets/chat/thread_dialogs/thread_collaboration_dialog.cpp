@@ -89,6 +89,13 @@ public:
 
 private:
     void build();
+    void buildCurrentThread(QWidget *body, QVBoxLayout *column);
+    void buildTarget(QWidget *body, QVBoxLayout *column);
+    void buildKind(QWidget *body, QVBoxLayout *column);
+    void buildMessage(QWidget *body, QVBoxLayout *column);
+    void buildTrigger(QWidget *body, QVBoxLayout *column);
+    void buildOptionalIds(QWidget *body, QVBoxLayout *column);
+    void buildSecurityHint(QWidget *body, QVBoxLayout *column);
     QCoro::Task<> loadTargets();
     QCoro::Task<> send();
     void copyThreadId();
@@ -144,7 +151,6 @@ QLabel *CollaborationForm::errorLabel(const QString &name, QWidget *parent)
 
 void CollaborationForm::build()
 {
-    const ThemeData &theme = ThemeContextX::of(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = responsiveDialogScrollArea(this, 620);
@@ -159,6 +165,23 @@ void CollaborationForm::build()
     description->setWordWrap(true);
     column->addWidget(description);
 
+    buildCurrentThread(body, column);
+    buildTarget(body, column);
+    buildKind(body, column);
+    buildMessage(body, column);
+    buildTrigger(body, column);
+    buildOptionalIds(body, column);
+    buildSecurityHint(body, column);
+    column->addStretch();
+    scroll->setWidget(body);
+    // A long form: as tall as the dialog may be.
+    scroll->setMinimumHeight(scroll->maximumHeight());
+    outer->addWidget(scroll);
+}
+
+void CollaborationForm::buildCurrentThread(QWidget *body, QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
     // The current thread.
     column->addWidget(
         fieldLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.current_thread")), body));
@@ -191,7 +214,10 @@ void CollaborationForm::build()
         });
         column->addWidget(activity);
     }
+}
 
+void CollaborationForm::buildTarget(QWidget *body, QVBoxLayout *column)
+{
     // Target.
     column->addWidget(
         fieldLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.target_thread")), body));
@@ -219,7 +245,10 @@ void CollaborationForm::build()
     column->addWidget(m_targetBox);
     m_targetError = errorLabel(QStringLiteral("llm_thread_target_error"), body);
     column->addWidget(m_targetError);
+}
 
+void CollaborationForm::buildKind(QWidget *body, QVBoxLayout *column)
+{
     // Kind.
     column->addWidget(
         fieldLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.message_kind"),
@@ -241,7 +270,11 @@ void CollaborationForm::build()
         forgetRequestId();
     });
     column->addWidget(m_kindBox);
+}
 
+void CollaborationForm::buildMessage(QWidget *body, QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
     // Message.
     column->addWidget(
         fieldLabel(thread_dialogs::localized(m_container, QStringLiteral("llm.collaboration.message")), body));
@@ -273,7 +306,11 @@ void CollaborationForm::build()
     under->addWidget(m_messageError, 1);
     under->addWidget(m_counter);
     column->addLayout(under);
+}
 
+void CollaborationForm::buildTrigger(QWidget *body, QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
     // Trigger turn.
     auto *triggerRow = new QHBoxLayout;
     auto *triggerTexts = new QVBoxLayout;
@@ -300,7 +337,10 @@ void CollaborationForm::build()
     });
     triggerRow->addWidget(m_trigger, 0, Qt::AlignVCenter);
     column->addLayout(triggerRow);
+}
 
+void CollaborationForm::buildOptionalIds(QWidget *body, QVBoxLayout *column)
+{
     // Optional ids.
     const auto optionalField = [&](const QString &key, const QString &fallback, const QString &name) {
         column->addWidget(fieldLabel(thread_dialogs::localized(m_container, key, fallback), body));
@@ -314,7 +354,11 @@ void CollaborationForm::build()
                                   QStringLiteral("llm_thread_correlation"));
     m_replyTo = optionalField(QStringLiteral("llm.collaboration.reply_to"), QStringLiteral("回复消息 ID（可选）"),
                               QStringLiteral("llm_thread_reply_to"));
+}
 
+void CollaborationForm::buildSecurityHint(QWidget *body, QVBoxLayout *column)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
     // Security hint.
     auto *hint = new QHBoxLayout;
     hint->setSpacing(6);
@@ -326,11 +370,6 @@ void CollaborationForm::build()
                         theme.colorScheme.onSurfaceVariant, body),
                     1);
     column->addLayout(hint);
-    column->addStretch();
-    scroll->setWidget(body);
-    // A long form: as tall as the dialog may be.
-    scroll->setMinimumHeight(scroll->maximumHeight());
-    outer->addWidget(scroll);
 }
 
 QCoro::Task<> CollaborationForm::loadTargets()

@@ -96,24 +96,7 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(4);
 
-    auto *head = new QHBoxLayout;
-    head->setSpacing(8);
-    head->addWidget(
-        run_workspace::iconLabel(card, run_approval::connectorStateIcon(action.state()), theme.colorScheme.primary, 18),
-        0, Qt::AlignTop);
-    auto *title = new QLabel(run_approval::connectorTitle(i18n, action), card);
-    title->setObjectName(MCPDebugKeys::connectorActionTitle());
-    title->setWordWrap(true);
-    title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurface, 1.0, 600));
-    head->addWidget(title, 1);
-    auto *chip = new QLabel(run_approval::connectorStateLabel(i18n, action.state()), card);
-    chip->setObjectName(MCPDebugKeys::connectorActionState());
-    chip->setStyleSheet(
-        QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; padding: 1px 6px; %2 }")
-            .arg(theme.colorScheme.outlineVariant.name(),
-                 ThemeContextX::textCss(theme.textTheme.labelSmall, theme.colorScheme.onSurfaceVariant)));
-    head->addWidget(chip, 0, Qt::AlignTop);
-    column->addLayout(head);
+    buildRecordHead(record, card, column);
 
     QLabel *target = run_workspace::smallLabel(run_approval::connectorTargetLabel(i18n, action),
                                                theme.colorScheme.onSurfaceVariant, card);
@@ -132,6 +115,44 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
         column->addWidget(note);
     }
 
+    buildRecordButtons(record, card, column);
+    buildRecordEvents(record, card, column);
+    return card;
+}
+
+void RunWorkspaceConnectorActions::buildRecordHead(const llmpb::ConnectorActionAuditRecord &record, QWidget *card,
+                                                   QVBoxLayout *column)
+{
+    const I18nService i18n = run_workspace::i18nOf(m_container);
+    const ThemeData &theme = ThemeContextX::of(this);
+    const llmpb::ConnectorAction &action = record.action();
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(
+        run_workspace::iconLabel(card, run_approval::connectorStateIcon(action.state()), theme.colorScheme.primary, 18),
+        0, Qt::AlignTop);
+    auto *title = new QLabel(run_approval::connectorTitle(i18n, action), card);
+    title->setObjectName(MCPDebugKeys::connectorActionTitle());
+    title->setWordWrap(true);
+    title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurface, 1.0, 600));
+    head->addWidget(title, 1);
+    auto *chip = new QLabel(run_approval::connectorStateLabel(i18n, action.state()), card);
+    chip->setObjectName(MCPDebugKeys::connectorActionState());
+    chip->setStyleSheet(
+        QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; padding: 1px 6px; %2 }")
+            .arg(theme.colorScheme.outlineVariant.name(),
+                 ThemeContextX::textCss(theme.textTheme.labelSmall, theme.colorScheme.onSurfaceVariant)));
+    head->addWidget(chip, 0, Qt::AlignTop);
+    column->addLayout(head);
+}
+
+void RunWorkspaceConnectorActions::buildRecordButtons(const llmpb::ConnectorActionAuditRecord &record, QWidget *card,
+                                                      QVBoxLayout *column)
+{
+    const I18nService i18n = run_workspace::i18nOf(m_container);
+    const ThemeData &theme = ThemeContextX::of(this);
+    const llmpb::ConnectorAction &action = record.action();
+    const QString id = wire(action.action_id());
     const bool busy = m_inFlight.contains(id);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(6);
@@ -174,7 +195,15 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
     } else {
         delete buttons;
     }
+}
 
+void RunWorkspaceConnectorActions::buildRecordEvents(const llmpb::ConnectorActionAuditRecord &record, QWidget *card,
+                                                     QVBoxLayout *column)
+{
+    const I18nService i18n = run_workspace::i18nOf(m_container);
+    const ThemeData &theme = ThemeContextX::of(this);
+    const llmpb::ConnectorAction &action = record.action();
+    const QString id = wire(action.action_id());
     auto *rule = new QWidget(card);
     rule->setAttribute(Qt::WA_StyledBackground);
     rule->setFixedHeight(1);
@@ -193,7 +222,6 @@ QWidget *RunWorkspaceConnectorActions::buildRecord(const llmpb::ConnectorActionA
         events->body()->addWidget(eventTile(event, events));
     events->setExpanded(m_openEvents.contains(events->objectName()));
     column->addWidget(events);
-    return card;
 }
 
 QWidget *RunWorkspaceConnectorActions::eventTile(const llmpb::ConnectorActionAuditEvent &event, QWidget *parent)

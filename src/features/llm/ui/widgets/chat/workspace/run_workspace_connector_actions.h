@@ -9,6 +9,8 @@
 #include <QtCore/QSet>
 #include <QtWidgets/QWidget>
 
+class QVBoxLayout;
+
 namespace run_workspace {
 class ExpandableEntry;
 }
@@ -34,6 +36,9 @@ private:
     enum class Operation { start, cancel };
     void rebuild();
     QWidget *buildRecord(const llmpb::ConnectorActionAuditRecord &record, QWidget *parent);
+    void buildRecordHead(const llmpb::ConnectorActionAuditRecord &record, QWidget *card, QVBoxLayout *column);
+    void buildRecordButtons(const llmpb::ConnectorActionAuditRecord &record, QWidget *card, QVBoxLayout *column);
+    void buildRecordEvents(const llmpb::ConnectorActionAuditRecord &record, QWidget *card, QVBoxLayout *column);
     QWidget *eventTile(const llmpb::ConnectorActionAuditEvent &event, QWidget *parent);
     QCoro::Task<> mutate(llmpb::ConnectorAction action, Operation operation);
 

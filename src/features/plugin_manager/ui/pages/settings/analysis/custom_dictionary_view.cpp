@@ -499,6 +499,12 @@ QWidget *CustomDictionaryView::buildEntries(const DictionaryEntriesResult &resul
         table->setCellWidget(r, 3, actions);
     }
     column->addWidget(table, 1);
+    buildEntriesFooter(result, box, column);
+    return box;
+}
+
+void CustomDictionaryView::buildEntriesFooter(const DictionaryEntriesResult &result, QWidget *box, QVBoxLayout *column)
+{
     auto *footer = new QHBoxLayout;
     auto *summary = new QLabel(
         text(m_container, "plugin_manager.analysis.entries_page_summary", QStringLiteral("共 {total} 条，第 {page} 页"))
@@ -526,5 +532,4 @@ QWidget *CustomDictionaryView::buildEntries(const DictionaryEntriesResult &resul
     footer->addWidget(pageLabel);
     footer->addWidget(nextButton);
     column->addLayout(footer);
-    return box;
 }

@@ -58,6 +58,7 @@ private:
     void buildEditor();
     void updateEditor(const DictionaryInfo &dictionary);
     QWidget *buildEntries(const DictionaryEntriesResult &result);
+    void buildEntriesFooter(const DictionaryEntriesResult &result, QWidget *box, QVBoxLayout *column);
     ResponsiveDialog *showEntryDialog(const std::optional<DictionaryEntry> &entry);
     QCoro::Task<> exportTo(DictionaryInfo dictionary);
     void replaceBody(QWidget *next);
