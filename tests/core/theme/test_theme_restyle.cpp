@@ -300,12 +300,16 @@ private Q_SLOTS:
         const ColorScheme &light = lightMinimal().colorScheme;
         const ColorScheme &dark = darkMinimal().colorScheme;
         QTest::newRow("to dark, card in a role colour")
-            << true << QStringLiteral("QFrame[restyleTile=\"true\"] { background: %1; }").arg(argbText(light.surfaceContainerLow));
+            << true
+            << QStringLiteral("QFrame[restyleTile=\"true\"] { background: %1; }")
+                   .arg(argbText(light.surfaceContainerLow));
         QTest::newRow("to dark, card without colours")
             << true << QStringLiteral("QFrame[restyleTile=\"true\"] { border-radius: 12px; }");
         QTest::newRow("to dark, no card sheet") << true << QString();
         QTest::newRow("to light, card in a role colour")
-            << false << QStringLiteral("QFrame[restyleTile=\"true\"] { background: %1; }").arg(argbText(dark.surfaceContainerLow));
+            << false
+            << QStringLiteral("QFrame[restyleTile=\"true\"] { background: %1; }")
+                   .arg(argbText(dark.surfaceContainerLow));
     }
 
     // A combo box on a card with its own sheet, shown through a switch: the
