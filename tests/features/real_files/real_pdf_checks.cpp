@@ -112,7 +112,7 @@ RealPdfs::Survey RealPdfs::survey(const QString &path, RealFileTally &tally)
     const PdfRun run{path, tally};
     const PdfResult info = waitForTask(PdfService::instance().getInfo({path}, {}));
     const std::optional<QList<QSizeF>> sizes = pageSizesOf(path);
-    if (!info.success) {
+    if (!info.success()) {
         run.failed(QStringLiteral("page count"), QStringLiteral("page count"), info);
         return survey;
     }
@@ -142,8 +142,8 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
     // The whole file, then the first pages of the next one.
     const int borrowed = std::min(2, int(partner.pageSizes.size()));
     const QList<PdfMergeInput> inputs{{file.path, {}}, {partner.path, {PageRange{1, borrowed}}}};
-    const PdfResult merged = waitForTask(service.mergeInputs({inputs, out + QStringLiteral("merged.pdf")}, {}, {}));
-    if (!merged.success)
+    const PdfResult merged = waitForTask(service.mergeInputs({inputs, out + QStringLiteral("merged.pdf")}, {}));
+    if (!merged.success())
         run.failed(QStringLiteral("merge"), QStringLiteral("merge with ") + QFileInfo(partner.path).fileName(), merged);
     else
         run.checkOutput(QStringLiteral("merge"), *merged.outputPath, sizes + partner.pageSizes.mid(0, borrowed));
@@ -158,7 +158,7 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
                                    .mode = everyPage ? PdfSplitMode::everyPage : PdfSplitMode::byPageCount,
                                    .pagesPerFile = perPart},
                                   {}, {}));
-    if (!split.success) {
+    if (!split.success()) {
         run.failed(QStringLiteral("split"), QStringLiteral("split"), split);
     } else {
         QStringList parts = split.outputFiles.value_or(QStringList());
@@ -183,7 +183,7 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
     const PdfResult extracted =
         waitForTask(service.extractPages({file.path, out + QStringLiteral("extracted.pdf"), pages}, {}));
-    if (!extracted.success) {
+    if (!extracted.success()) {
         run.failed(QStringLiteral("extract"), QStringLiteral("extract"), extracted);
     } else {
         QList<QSizeF> expected;

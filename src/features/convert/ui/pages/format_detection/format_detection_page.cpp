@@ -58,7 +58,7 @@ QCoro::Task<std::optional<DetectionResult>> detectOrNothing(FormatDetectionServi
 {
     std::optional<DetectionResult> result;
     try {
-        auto work = service->detect(FormatDetectionRequest{path}, CancelToken());
+        auto work = service->detect(FormatDetectionRequest{path});
         result = co_await work;
     } catch (...) {
         Log::w(failureLog, LogError(std::current_exception()));
@@ -380,7 +380,7 @@ QCoro::Task<> FormatDetectionPage::showFixConfirmDialog()
         const QString path = file->path;
         const QString extension = file->result->detectedExtension;
         FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
-        auto step = service->previewFix(ExtensionFixRequest{path, extension}, CancelToken());
+        auto step = service->previewFix(ExtensionFixRequest{path, extension});
         std::optional<ExtensionFixPreview> preview;
         try {
             preview = co_await step;
@@ -426,7 +426,7 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions(QList<PlannedFix> fixes)
             continue;
         const ExtensionFixPreview plan = preview;
         FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
-        auto rename = service->fixExtension(plan, CancelToken());
+        auto rename = service->fixExtension(plan);
         const ExtensionFixResult outcome = co_await rename;
         if (!self)
             co_return;

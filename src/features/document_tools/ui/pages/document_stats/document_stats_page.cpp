@@ -163,7 +163,7 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
             const int lines = m_input->document()->blockCount();
             try {
                 const DocumentStatsService *service = m_container.read(documentStatsServiceProvider);
-                auto job = service->count(DocumentStatsRequest{QString(), path}, CancelToken());
+                auto job = service->count(DocumentStatsRequest{QString(), path});
                 result = co_await job;
                 onFile = result.keptByPlainEditor && result.stats.charCount == units && result.stats.lineCount == lines;
             } catch (...) {
@@ -179,7 +179,7 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
                 break;
             try {
                 const DocumentStatsService *service = m_container.read(documentStatsServiceProvider);
-                auto job = service->count(DocumentStatsRequest{text, std::nullopt}, CancelToken());
+                auto job = service->count(DocumentStatsRequest{text, std::nullopt});
                 result = co_await job;
             } catch (...) {
                 if (self)

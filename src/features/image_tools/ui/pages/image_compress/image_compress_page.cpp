@@ -393,7 +393,7 @@ QCoro::Task<> ImageCompressPage::startCompress()
         ImageCompressRequest request =
             CompressActions::compressRequest(path, quality, maxWidth, maxHeight, runDir, suffix);
         request.outputFolder = runFolder.folder();
-        auto work = service->compress(request, CancelToken());
+        auto work = service->compress(request);
         auto ending = image_tool_operation::outcomeOf(std::move(work));
         const auto [result, failure] = co_await ending;
         if (!self)

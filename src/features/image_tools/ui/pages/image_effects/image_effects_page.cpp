@@ -353,7 +353,7 @@ QCoro::Task<> ImageEffectsPage::saveImage()
     const EffectsAdjustments values = m_values;
     const ImageEffectService *service = m_container.read(imageEffectServiceProvider);
     const ImageEffectParameters parameters = EffectsActions::parametersFor(input, name, folder, suffix, values);
-    auto work = service->applyEffects(parameters, CancelToken());
+    auto work = service->applyEffects(parameters);
     auto ending = image_tool_operation::outcomeOf(std::move(work));
     const auto [result, failure] = co_await ending;
     if (!self)

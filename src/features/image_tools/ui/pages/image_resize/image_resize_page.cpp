@@ -450,7 +450,7 @@ QCoro::Task<> ImageResizePage::loadFile(QString path, QString name)
         co_return;
     const quint64 ticket = ++m_loadTicket;
     const ImageResizeService *service = m_container.read(imageResizeServiceProvider);
-    auto measure = service->dimensions(path, CancelToken());
+    auto measure = service->dimensions(path);
     const std::optional<ImageDimensions> size = co_await measure;
     if (!self || ticket != m_loadTicket)
         co_return;
@@ -602,7 +602,7 @@ QCoro::Task<> ImageResizePage::apply()
     request.height = m_targetHeight;
     request.width = m_targetWidth;
     const ImageResizeService *service = m_container.read(imageResizeServiceProvider);
-    auto work = service->resize(request, CancelToken());
+    auto work = service->resize(request);
     auto ending = image_tool_operation::outcomeOf(std::move(work));
     const auto [result, failure] = co_await ending;
     if (!self)
