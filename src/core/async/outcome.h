@@ -42,7 +42,9 @@ public:
 
     // Only when !ok(). Made when asked, so a page that closed meanwhile never
     // has the rule read its tables; empty when the rule has nothing to say.
-    QString failure() const { return m_text ? m_text(std::get<1>(m_state)) : QString(); }
+    QString failure() const { return m_text ? m_text(error()) : QString(); }
+    // The failure itself, for a page that logs it and goes on.
+    const std::exception_ptr &error() const { return std::get<1>(m_state); }
 
 private:
     template <std::size_t I, typename V>

@@ -68,6 +68,7 @@ void TestOutcome::awaitsIntoValueOrText()
         QCOMPARE(outcome.value(), value);
         return;
     }
+    QVERIFY(outcome.error());
     QCOMPARE(outcome.failure(), text);
     QVERIFY(!outcome.failure().isEmpty());
     QVERIFY(!outcome.failure().contains(QStringLiteral("internal detail")));

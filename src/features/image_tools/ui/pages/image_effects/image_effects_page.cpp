@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_effects/image_effects_page.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -253,15 +254,11 @@ QCoro::Task<> ImageEffectsPage::renderFrames()
         const EffectsPreviewRequest request = currentRequest();
         const LatestRequestGuard::Ticket ticket = m_frames.take();
         m_lastRequest = request;
-        std::optional<QImage> frame;
-        try {
-            auto work = runInBackground([renderer, request] { return renderer->render(request); });
-            QImage made = co_await work;
-            frame = std::move(made);
-        } catch (...) {
-            // Out of memory for a frame: the last one stays.
-            Log::w(QStringLiteral("效果预览帧未能生成"), LogError(std::current_exception()));
-        }
+        auto work = awaitOutcome(runInBackground([renderer, request] { return renderer->render(request); }), {});
+        const Outcome<QImage> frame = co_await work;
+        // Out of memory for a frame: the last one stays.
+        if (!frame)
+            Log::w(QStringLiteral("效果预览帧未能生成"), LogError(frame.error()));
         if (!self)
             co_return;
         ++m_framesRendered;

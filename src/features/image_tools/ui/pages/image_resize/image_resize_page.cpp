@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -420,14 +421,11 @@ QCoro::Task<> ImageResizePage::handleDroppedPaths(QStringList paths)
             co_return;
         }
         if (ImageFolderScanner::isDirectory(path)) {
-            QStringList found;
-            try {
-                auto scan =
-                    runInBackground([path] { return ImageFolderScanner::scan(path, resizeExtensions(), false); });
-                found = co_await scan;
-            } catch (const std::exception &) {
-                found.clear(); // an unreadable folder is passed over like an empty one
-            }
+            auto scan = awaitOutcome(
+                runInBackground([path] { return ImageFolderScanner::scan(path, resizeExtensions(), false); }), {});
+            const Outcome<QStringList> scanned = co_await scan;
+            // An unreadable folder is passed over like an empty one.
+            const QStringList found = scanned ? *scanned : QStringList();
             if (!self)
                 co_return;
             if (!found.isEmpty()) {
