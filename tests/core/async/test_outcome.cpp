@@ -15,13 +15,14 @@ enum class Ends { value, localFailure, publicFailure };
 // The operation as a page awaits it: on the pool, failing the way the tools fail.
 QCoro::Task<int> operation(Ends ends)
 {
-    co_return co_await runInBackground([ends] {
+    auto work = runInBackground([ends] {
         if (ends == Ends::localFailure)
             throw FileSystemError(QStringLiteral("open failed"), QStringLiteral("/data/notes/gone.txt"));
         if (ends == Ends::publicFailure)
             throw StateError(QStringLiteral("internal detail the user never reads"));
         return 42;
     });
+    co_return co_await work;
 }
 
 FailureText ruleFor(Ends ends)
@@ -78,7 +79,8 @@ void TestOutcome::voidOperation()
 {
     bool ran = false;
     auto work = [](bool &ran) -> QCoro::Task<> {
-        co_await runInBackground([] {});
+        auto step = runInBackground([] {});
+        co_await step;
         ran = true;
     };
     const Outcome<void> done = waitForTask(awaitOutcome(work(ran), {}));
