@@ -242,13 +242,13 @@ int runStep(const QString &step, const QString &dir)
         for (int i = 0; i < kPhotos; ++i)
             paths << d.filePath(QStringLiteral("photo_%1.jpg").arg(i));
         result = QCoro::waitFor(PdfService::instance().imagesToPdf(
-            {paths, d.filePath(QStringLiteral("ours_images.pdf")), PdfImagePageSize::a4, true}, {}));
+            {paths, d.filePath(QStringLiteral("ours_images.pdf")), PdfImagePageSize::a4, true}));
     } else {
         return 2;
     }
-    if (!result.success)
+    if (!result.success())
         std::fprintf(stderr, "%s\n", qPrintable(result.error.value_or(QString())));
-    return result.success ? 0 : 1;
+    return result.success() ? 0 : 1;
 }
 
 } // namespace

@@ -50,11 +50,11 @@ int main(int argc, char **argv)
         QList<PdfMergeInput> inputs;
         for (int i = 3; i < argc; ++i)
             inputs.append({QString::fromLocal8Bit(argv[i]), {}});
-        result = QCoro::waitFor(PdfWork::mergeInputs({inputs, first}, {}, {}));
+        result = QCoro::waitFor(PdfWork::mergeInputs({inputs, first}, {}));
     } else {
         return 2;
     }
-    if (!result.success)
+    if (!result.success())
         std::fprintf(stderr, "%s\n", qPrintable(result.error.value_or(QString())));
-    return result.success ? 0 : 1;
+    return result.success() ? 0 : 1;
 }

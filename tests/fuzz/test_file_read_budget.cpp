@@ -78,8 +78,8 @@ const std::vector<ReaderRow> &readers()
         {"pdf merge", "pdf", FileReadBudget::pdfBytes,
          [](const QString &path) {
              const QString output = QFileInfo(path).absolutePath() + QStringLiteral("/merged_budget.pdf");
-             const PdfResult result = waitForTask(
-                 PdfService::instance().mergeInputs({.inputs = {{path, {}}}, .outputPath = output}, {}, {}));
+             const PdfResult result =
+                 waitForTask(PdfService::instance().mergeInputs({.inputs = {{path, {}}}, .outputPath = output}, {}));
              return result.error.value_or(QStringLiteral("(read)"));
          }},
         {"pdf thumbnails", "pdf", FileReadBudget::pdfBytes,

@@ -323,17 +323,16 @@ void TestFormatDetectionService::renames()
 void TestFormatDetectionService::operationsDetectPlanAndRename()
 {
     const QString source = Fixtures::write(m_dir, "operations/photo.png", m_jpeg);
-    const DetectionResult detected = waitForTask(service().detect(FormatDetectionRequest{source}, CancelToken()));
+    const DetectionResult detected = waitForTask(service().detect(FormatDetectionRequest{source}));
     QCOMPARE(detected.detectedExtension, FormatDetectionService::analyzeFile(source).detectedExtension);
     QVERIFY(detected.isMismatch);
     const std::optional<ExtensionFixPreview> plan =
-        waitForTask(service().previewFix(ExtensionFixRequest{source, detected.detectedExtension}, CancelToken()));
+        waitForTask(service().previewFix(ExtensionFixRequest{source, detected.detectedExtension}));
     QVERIFY(plan);
-    const ExtensionFixResult renamed = waitForTask(service().fixExtension(*plan, CancelToken()));
+    const ExtensionFixResult renamed = waitForTask(service().fixExtension(*plan));
     QCOMPARE(renamed, ExtensionFixResult::renamed(m_dir.filePath("operations/photo.jpg")));
     QVERIFY_THROWS_EXCEPTION(
-        FileSystemError,
-        waitForTask(service().detect(FormatDetectionRequest{m_dir.filePath("operations/gone.png")}, CancelToken())));
+        FileSystemError, waitForTask(service().detect(FormatDetectionRequest{m_dir.filePath("operations/gone.png")})));
 }
 
 void TestFormatDetectionService::renameNeverReplaces()

@@ -419,12 +419,12 @@ void TestImageConversion::awaitedConversionWritesAndReportsFailures()
     const ImageConvertCoordinator &coordinator = ImageConvertCoordinator::instance();
     const QString output = m_dir.filePath("awaited/out.png");
     const ImageConvertResult written =
-        waitForTask(coordinator.convert(ImageConvertRequest{m_photo, false, output, 80, "PNG"}, CancelToken()));
+        waitForTask(coordinator.convert(ImageConvertRequest{m_photo, false, output, 80, "PNG"}));
     QVERIFY(written.success);
     QCOMPARE(written.outputPath, output);
     QVERIFY(RasterDecoder::decodeFile(output).has_value());
-    const ImageConvertResult refused = waitForTask(coordinator.convert(
-        ImageConvertRequest{m_dir.filePath("awaited/missing.png"), false, output, 80, "PNG"}, CancelToken()));
+    const ImageConvertResult refused = waitForTask(
+        coordinator.convert(ImageConvertRequest{m_dir.filePath("awaited/missing.png"), false, output, 80, "PNG"}));
     QVERIFY(!refused.success);
     QVERIFY(!refused.errorMessage.value_or(QString()).isEmpty());
 }

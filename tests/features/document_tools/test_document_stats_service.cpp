@@ -219,17 +219,15 @@ void TestDocumentStatsService::operationCountsTheFileOrTheText()
     file.write("one two two\nthree");
     file.close();
     const DocumentStatsService &service = DocumentStatsService::instance();
-    const DocumentAnalysis onFile =
-        waitForTask(service.count(DocumentStatsRequest{QStringLiteral("x"), path}, CancelToken()));
+    const DocumentAnalysis onFile = waitForTask(service.count(DocumentStatsRequest{QStringLiteral("x"), path}));
     QCOMPARE(onFile.stats, DocumentStatsService::analyzeFile(path).stats);
     QCOMPARE(onFile.stats.lineCount, 2);
     const DocumentAnalysis onText =
-        waitForTask(service.count(DocumentStatsRequest{QStringLiteral("x y"), std::nullopt}, CancelToken()));
+        waitForTask(service.count(DocumentStatsRequest{QStringLiteral("x y"), std::nullopt}));
     QCOMPARE(onText.stats, DocumentStatsService::analyzeText(QStringLiteral("x y")));
     QVERIFY_THROWS_EXCEPTION(
         FileSystemError,
-        waitForTask(
-            service.count(DocumentStatsRequest{QString(), dir.filePath(QStringLiteral("gone.txt"))}, CancelToken())));
+        waitForTask(service.count(DocumentStatsRequest{QString(), dir.filePath(QStringLiteral("gone.txt"))})));
 }
 
 void TestDocumentStatsService::empty()

@@ -342,8 +342,7 @@ void TestTextDiffService::operationGivesTheBlockingResult()
 {
     const QString left = QStringLiteral("a\nb\nc");
     const QString right = QStringLiteral("a\nx\nc\nd");
-    const DiffResult result =
-        waitForTask(TextDiffService::instance().compare(TextDiffRequest{left, right}, CancelToken()));
+    const DiffResult result = waitForTask(TextDiffService::instance().compare(TextDiffRequest{left, right}));
     QCOMPARE(result, TextDiffService::compareTexts(left, right));
 }
 

@@ -47,7 +47,7 @@ const std::vector<ImageOperationRow> &imageOperations()
         {"compress",
          [](QString input, QString folder) {
              return writtenPathOf(ImageCompressService::instance().compress(
-                 {input, QStringLiteral("_c"), 80, {}, {}, folder + QStringLiteral("/photo_c.jpg")}, CancelToken()));
+                 {input, QStringLiteral("_c"), 80, {}, {}, folder + QStringLiteral("/photo_c.jpg")}));
          }},
         {"resize",
          [](QString input, QString folder) {
@@ -57,22 +57,22 @@ const std::vector<ImageOperationRow> &imageOperations()
              request.width = 30;
              request.height = 20;
              request.outputPath = folder + QStringLiteral("/photo_r.jpg");
-             return writtenPathOf(ImageResizeService::instance().resize(request, CancelToken()));
+             return writtenPathOf(ImageResizeService::instance().resize(request));
          }},
         {"crop",
          [](QString input, QString folder) {
              return writtenPathOf(ImageCropService::instance().crop(
-                 {input, folder + QStringLiteral("/photo_cropped.jpg"), 90, {0.25, 0.25, 0.5, 0.5}}, CancelToken()));
+                 {input, folder + QStringLiteral("/photo_cropped.jpg"), 90, {0.25, 0.25, 0.5, 0.5}}));
          }},
         {"rotate",
          [](QString input, QString folder) {
              return writtenPathOf(ImageRotateService::instance().transform(
-                 {input, folder + QStringLiteral("/photo_rotated.jpg"), 90, false, false, 90}, CancelToken()));
+                 {input, folder + QStringLiteral("/photo_rotated.jpg"), 90, false, false, 90}));
          }},
         {"metadata removal",
          [](QString input, QString folder) {
-             return writtenPathOf(ImageMetadataRemoveService::instance().remove(
-                 {input, 90, false, folder, QStringLiteral("_clean")}, CancelToken()));
+             return writtenPathOf(
+                 ImageMetadataRemoveService::instance().remove({input, 90, false, folder, QStringLiteral("_clean")}));
          }},
         {"effects",
          [](QString input, QString folder) {
@@ -80,7 +80,7 @@ const std::vector<ImageOperationRow> &imageOperations()
              parameters.inputPath = input;
              parameters.outputPath = folder + QStringLiteral("/photo_effect.jpg");
              parameters.brightness = 20;
-             return writtenPathOf(ImageEffectService::instance().applyEffects(parameters, CancelToken()));
+             return writtenPathOf(ImageEffectService::instance().applyEffects(parameters));
          }},
         {"stitch",
          [](QString input, QString folder) {
@@ -90,24 +90,21 @@ const std::vector<ImageOperationRow> &imageOperations()
                   .unifiedHeight = QStringLiteral("none"),
                   .outputDir = folder,
                   .outputFormat = QStringLiteral("jpg"),
-                  .suffix = QStringLiteral("_s")},
-                 CancelToken()));
+                  .suffix = QStringLiteral("_s")}));
          }},
         {"text watermark",
          [](QString input, QString folder) {
              return writtenPathOf(
                  ImageWatermarkService::instance().addWatermark({.inputPath = input,
                                                                  .outputPath = folder + QStringLiteral("/photo_w.jpg"),
-                                                                 .text = QStringLiteral("A")},
-                                                                CancelToken()));
+                                                                 .text = QStringLiteral("A")}));
          }},
         {"overlay",
          [](QString input, QString folder) {
              const QList<OverlayImage> layers{{input, QStringLiteral("base"), 80, 60},
                                               {input, QStringLiteral("top"), 80, 60, 0.5}};
              return ImageOverlayService::instance().compose(
-                 {QStringLiteral("no picture"), QStringLiteral("center"), layers, folder, QStringLiteral("_o")},
-                 CancelToken());
+                 {QStringLiteral("no picture"), QStringLiteral("center"), layers, folder, QStringLiteral("_o")});
          }},
     };
     return all;
@@ -187,7 +184,7 @@ private Q_SLOTS:
         QFETCH(bool, keepsAlpha);
         const ImageOperationRun toPng = [](QString input, QString folder) {
             return writtenPathOf(ImageRotateService::instance().transform(
-                {input, folder + QStringLiteral("/photo_rotated.png"), 90, false, false, 90}, CancelToken()));
+                {input, folder + QStringLiteral("/photo_rotated.png"), 90, false, false, 90}));
         };
         const ImageOperationRun &run = tool == QLatin1String("rotate to png") ? toPng
                                                                               : operationNamed(qPrintable(tool));
@@ -227,12 +224,11 @@ private Q_SLOTS:
                                        true,
                                        QStringLiteral("png"),
                                        folder + QStringLiteral("/bars.png")};
-        QVERIFY_THROWS_EXCEPTION(ArgumentError,
-                                 waitForTask(ImageBarcodeService::instance().writeBarcode(bars, CancelToken())));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, waitForTask(ImageBarcodeService::instance().writeBarcode(bars)));
         ImageBarcodeRequest code128 = bars;
         code128.data = QStringLiteral("ABC-123");
         code128.type = QStringLiteral("Code128");
-        QCOMPARE(waitForTask(ImageBarcodeService::instance().writeBarcode(code128, CancelToken())), bars.outputPath);
+        QCOMPARE(waitForTask(ImageBarcodeService::instance().writeBarcode(code128)), bars.outputPath);
 
         const ImageQRCodeRenderRequest qr{QStringLiteral("hello"),
                                           200,
@@ -243,7 +239,7 @@ private Q_SLOTS:
                                           std::nullopt,
                                           0.2,
                                           folder + QStringLiteral("/qr.png")};
-        QCOMPARE(waitForTask(ImageQrcodeRenderService::instance().writeQRCode(qr, CancelToken())), qr.outputPath);
+        QCOMPARE(waitForTask(ImageQrcodeRenderService::instance().writeQRCode(qr)), qr.outputPath);
     }
 
 private:

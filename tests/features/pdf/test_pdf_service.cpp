@@ -98,11 +98,11 @@ PdfResult runPdfOperation(const QString &operation, const QString &input, const 
         return waitForTask(service.extractPages({input, output, pages}, {}));
     }
     if (operation == QLatin1String("images"))
-        return waitForTask(service.imagesToPdf({{input}, output, PdfImagePageSize::a4, true}, {}));
+        return waitForTask(service.imagesToPdf({{input}, output, PdfImagePageSize::a4, true}));
     QList<PdfMergeInput> inputs{{input, {}}};
     if (!other.isEmpty())
         inputs.append({other, {}});
-    return waitForTask(service.mergeInputs({inputs, output}, {}, {}));
+    return waitForTask(service.mergeInputs({inputs, output}, {}));
 }
 
 // A page as the page grid draws it.
@@ -157,13 +157,13 @@ private Q_SLOTS:
         const QByteArray bytes = makePdf(widthsFrom(101, 7));
         const QString path = writeFixture(m_dir.path(), QStringLiteral("seven.pdf"), bytes);
         const PdfResult info = waitForTask(PdfService::instance().getInfo({path}, {}));
-        QVERIFY(info.success);
+        QVERIFY(info.success());
         QCOMPARE(info.pageCount, 7);
         QCOMPARE(info.fileSize, bytes.size());
 
         const PdfResult missing =
             waitForTask(PdfService::instance().getInfo({m_dir.filePath(QStringLiteral("no.pdf"))}, {}));
-        QVERIFY(!missing.success);
+        QVERIFY(!missing.success());
         QVERIFY(missing.error->startsWith(QStringLiteral("读取 PDF 失败: FileSystemException: ")));
         const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.4 nothing");
         const PdfResult bad = waitForTask(PdfService::instance().getInfo({broken}, {}));
@@ -251,7 +251,7 @@ private Q_SLOTS:
             [&](int d, int t) {
                 progress.append({d, t});
             }));
-        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 3);
         const QStringList expected{QDir(out).filePath(QStringLiteral("book_part_1.pdf")),
                                    QDir(out).filePath(QStringLiteral("book_part_2.pdf")),
@@ -277,7 +277,7 @@ private Q_SLOTS:
         const QList<PageRange> ranges{{1, 7}, {5, 12}, {20, 45}, {3, 3}, {44, 40}};
         const PdfResult result = waitForTask(PdfService::instance().split(
             {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::byRange, .ranges = ranges}, {}, {}));
-        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.outputFiles->size(), ranges.size());
         for (qsizetype i = 0; i < ranges.size(); ++i) {
             const PageRange range = ranges[i];
@@ -286,7 +286,7 @@ private Q_SLOTS:
                 numbers.append(n);
             const QString alone = m_dir.filePath(QStringLiteral("alone_%1.pdf").arg(i));
             const PdfResult extracted = waitForTask(PdfService::instance().extractPages({input, alone, numbers}, {}));
-            QVERIFY2(extracted.success, qPrintable(extracted.error.value_or(QString())));
+            QVERIFY2(extracted.success(), qPrintable(extracted.error.value_or(QString())));
             const QByteArray part = readAll(result.outputFiles->at(i));
             QVERIFY(qpdfCheck(part));
             const auto pages = inspectPages(part);
@@ -317,7 +317,7 @@ private Q_SLOTS:
                                                  cancel.cancel();
                                              }
                                          }));
-        QVERIFY(!stopped.success);
+        QVERIFY(!stopped.success());
         QCOMPARE(*stopped.error, QStringLiteral("拆分已取消"));
         QCOMPARE(stopped.failure.value_or(PdfFailure{}).kind, PdfFailureKind::cancelled);
         QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);
@@ -326,19 +326,19 @@ private Q_SLOTS:
         const auto pages = waitForTask(PdfService::instance().renderAllPages({input, 150}, cancel, {})).pages;
         QVERIFY(pages.isEmpty());
         const PdfResult info = waitForTask(PdfService::instance().getInfo({input}, cancel));
-        QVERIFY(!info.success);
+        QVERIFY(!info.success());
         QVERIFY2(info.error->contains(QStringLiteral("cancel")), qPrintable(*info.error));
         const QString extracted = m_dir.filePath(QStringLiteral("stopped_extract.pdf"));
         const PdfResult extraction =
             waitForTask(PdfService::instance().extractPages({input, extracted, {1, 2, 3}}, cancel));
-        QVERIFY(!extraction.success);
+        QVERIFY(!extraction.success());
         QVERIFY(!QFile::exists(extracted));
 
         // A token nobody cancelled lets the same work run to its end.
         const CancelToken fresh = CancelToken::create();
         QCOMPARE(waitForTask(PdfService::instance().renderAllPages({input, 60}, fresh, {})).pages.size(), 40);
         QCOMPARE(waitForTask(PdfService::instance().getInfo({input}, fresh)).pageCount, 40);
-        QVERIFY(waitForTask(PdfService::instance().extractPages({input, extracted, {1, 2, 3}}, fresh)).success);
+        QVERIFY(waitForTask(PdfService::instance().extractPages({input, extracted, {1, 2, 3}}, fresh)).success());
         QCOMPARE(pageWidths(readAll(extracted)), widthsFrom(100, 3));
     }
 
@@ -351,7 +351,7 @@ private Q_SLOTS:
                                                                            .mode = PdfSplitMode::byRange,
                                                                            .ranges = QList<PageRange>{{8, 12}}},
                                                                           {}, {}));
-        QVERIFY(result.success);
+        QVERIFY(result.success());
         const QString file = QDir(out).filePath(QStringLiteral("book_8-12.pdf"));
         QCOMPARE(*result.outputFiles, QStringList{file});
         QCOMPARE(pageWidths(readAll(file)), widthsFrom(108, 3));
@@ -365,7 +365,7 @@ private Q_SLOTS:
                                                       .mode = PdfSplitMode::byRange,
                                                       .ranges = QList<PageRange>{{3, 1}, {20, 20}, {2, 2}, {9, 10}}},
                                                      {}, {}));
-        QVERIFY(several.success);
+        QVERIFY(several.success());
         QCOMPARE(several.outputFiles->size(), 3);
         QCOMPARE(pageWidths(readAll(several.outputFiles->at(0))), widthsFrom(101, 3));
         QCOMPARE(pageWidths(readAll(several.outputFiles->at(1))), widthsFrom(102, 1));
@@ -380,7 +380,7 @@ private Q_SLOTS:
                                                       .mode = PdfSplitMode::byRange,
                                                       .ranges = QList<PageRange>{{11, 12}, {20, 20}, {0, 0}, {30, 31}}},
                                                      {}, {}));
-        QVERIFY(!none.success);
+        QVERIFY(!none.success());
         QCOMPARE(*none.error, QStringLiteral("没有成功拆分任何页面：范围 11-12 没有有效页面；范围 20-20 没有有效页面；"
                                              "范围 0-0 没有有效页面"));
         const PdfResult noRanges = waitForTask(PdfService::instance().split(
@@ -428,9 +428,9 @@ private Q_SLOTS:
         PdfService &service = PdfService::instance();
         PdfResult result;
         if (operation == QLatin1String("merge nothing"))
-            result = waitForTask(service.mergeInputs({{}, output}, {}, {}));
+            result = waitForTask(service.mergeInputs({{}, output}, {}));
         else if (operation == QLatin1String("merge outside"))
-            result = waitForTask(service.mergeInputs({{{a, {}}, {b, {{5, 9}}}}, output}, {}, {}));
+            result = waitForTask(service.mergeInputs({{{a, {}}, {b, {{5, 9}}}}, output}, {}));
         else if (operation == QLatin1String("split no ranges"))
             result = waitForTask(
                 service.split({.inputPath = a, .outputFolder = folder, .mode = PdfSplitMode::byRange}, {}, {}));
@@ -446,7 +446,7 @@ private Q_SLOTS:
                                                {}, {}));
         else
             result = waitForTask(service.extractPages({a, output, {0, 9}}, {}));
-        QVERIFY(!result.success);
+        QVERIFY(!result.success());
         QVERIFY(result.failure);
         QCOMPARE(int(result.failure->kind), kind);
         QCOMPARE(result.failure->text, text);
@@ -462,7 +462,7 @@ private Q_SLOTS:
         writeFixture(out, QStringLiteral("pair_page_1.pdf"), "taken");
         const PdfResult result = waitForTask(PdfService::instance().split(
             {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::everyPage}, {}, {}));
-        QVERIFY(result.success);
+        QVERIFY(result.success());
         QCOMPARE(*result.outputFiles, (QStringList{QDir(out).filePath(QStringLiteral("pair_page_1_1.pdf")),
                                                    QDir(out).filePath(QStringLiteral("pair_page_2.pdf"))}));
         QCOMPARE(readAll(QDir(out).filePath(QStringLiteral("pair_page_1.pdf"))), QByteArray("taken"));
@@ -474,7 +474,7 @@ private Q_SLOTS:
         const QString input = writeFixture(m_dir.path(), QStringLiteral("three.pdf"), makePdf(widthsFrom(101, 3)));
         const QString output = m_dir.filePath(QStringLiteral("picked.pdf"));
         const PdfResult result = waitForTask(PdfService::instance().extractPages({input, output, {2, 9, 2}}, {}));
-        QVERIFY(result.success);
+        QVERIFY(result.success());
         QCOMPARE(result.pageCount, 2);
         QCOMPARE(*result.outputPath, output);
         QCOMPARE(result.warnings, QStringList{QStringLiteral("忽略无效页码：9")});
@@ -496,7 +496,7 @@ private Q_SLOTS:
         writeFixture(m_dir.path(), QStringLiteral("chosen.pdf"), "taken");
         const PdfResult result = waitForTask(
             PdfService::instance().extractPages({input, m_dir.filePath(QStringLiteral("chosen.pdf")), {6, 2, 6}}, {}));
-        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
         QCOMPARE(*result.outputPath, m_dir.filePath(QStringLiteral("chosen_1.pdf")));
         QCOMPARE(readAll(m_dir.filePath(QStringLiteral("chosen.pdf"))), QByteArray("taken"));
         const QByteArray written = readAll(*result.outputPath);
@@ -534,7 +534,7 @@ private Q_SLOTS:
         poll.start(0);
         const PdfResult result = waitForTask(PdfService::instance().extractPages({input, output, pages}, cancel));
         poll.stop();
-        if (result.success) {
+        if (result.success()) {
             QSKIP("the extraction ended before the cancel was seen");
         }
         QVERIFY(started);
@@ -552,8 +552,8 @@ private Q_SLOTS:
         const QString a = writeFixture(m_dir.path(), QStringLiteral("first.pdf"), first);
         const QString b = writeFixture(m_dir.path(), QStringLiteral("second.pdf"), second);
         const QString output = m_dir.filePath(QStringLiteral("together.pdf"));
-        const PdfResult result = waitForTask(PdfService::instance().mergeInputs({{{a, {}}, {b, {}}}, output}, {}, {}));
-        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        const PdfResult result = waitForTask(PdfService::instance().mergeInputs({{{a, {}}, {b, {}}}, output}, {}));
+        QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 11);
         const QByteArray merged = readAll(output);
         QCOMPARE(result.fileSize, merged.size());
@@ -569,9 +569,8 @@ private Q_SLOTS:
 
         const QString broken = writeFixture(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.7 not really");
         const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
-        const PdfResult failed =
-            waitForTask(PdfService::instance().mergeInputs({{{a, {}}, {broken, {}}}, output}, {}, {}));
-        QVERIFY(!failed.success);
+        const PdfResult failed = waitForTask(PdfService::instance().mergeInputs({{{a, {}}, {broken, {}}}, output}, {}));
+        QVERIFY(!failed.success());
         QCOMPARE(failed.failure->path, broken);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
     }
@@ -583,10 +582,10 @@ private Q_SLOTS:
         const QString output = m_dir.filePath(QStringLiteral("merged.pdf"));
         QList<std::pair<int, int>> progress;
         const PdfResult result = waitForTask(
-            PdfService::instance().mergeInputs({{{a, {{3, 1}, {2, 2}}}, {b, {}}}, output}, {}, [&](int d, int t) {
+            PdfService::instance().mergeInputs({{{a, {{3, 1}, {2, 2}}}, {b, {}}}, output}, [&](int d, int t) {
                 progress.append({d, t});
             }));
-        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 5);
         const QByteArray merged = readAll(output);
         QCOMPARE(pageWidths(merged), (QList<double>{101, 102, 103, 201, 202}));
@@ -594,9 +593,9 @@ private Q_SLOTS:
         QCOMPARE(progress, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
 
         const PdfResult outside =
-            waitForTask(PdfService::instance().mergeInputs({{{a, {}}, {b, {{5, 9}}}}, output}, {}, {}));
+            waitForTask(PdfService::instance().mergeInputs({{{a, {}}, {b, {{5, 9}}}}, output}, {}));
         QCOMPARE(*outside.error, QStringLiteral("合并 PDF 失败: Invalid argument(s): b.pdf 没有有效的页面范围"));
-        const PdfResult empty = waitForTask(PdfService::instance().mergeInputs({{}, output}, {}, {}));
+        const PdfResult empty = waitForTask(PdfService::instance().mergeInputs({{}, output}, {}));
         QCOMPARE(*empty.error, QStringLiteral("没有要合并的文件"));
     }
 
@@ -705,14 +704,14 @@ private Q_SLOTS:
         const QString out = QDir(dir.path()).filePath(QStringLiteral("out"));
         const PdfResult result = second ? runPdfOperation(operation, open, out, locked)
                                         : runPdfOperation(operation, locked, out);
-        QVERIFY(!result.success);
+        QVERIFY(!result.success());
         QVERIFY(result.failure);
         QCOMPARE(result.failure->kind, PdfFailureKind::passwordProtected);
         QCOMPARE(result.failure->path, locked);
         QVERIFY(!QFileInfo::exists(out) || pdfFolderEntries(out).isEmpty());
 
         const PdfResult ownerOnly = runPdfOperation(operation, open, out);
-        QVERIFY2(ownerOnly.success, qPrintable(ownerOnly.error.value_or(QString())));
+        QVERIFY2(ownerOnly.success(), qPrintable(ownerOnly.error.value_or(QString())));
     }
 
     // The page images of a file above the PDF budget are refused before any
@@ -730,7 +729,7 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(images.isEmpty());
         const PdfResult info = waitForTask(PdfService::instance().getInfo({path}, {}));
-        QVERIFY(!info.success);
+        QVERIFY(!info.success());
         // The refusal says what it is (too large), not that the file cannot be read.
         QCOMPARE(info.failure->kind, PdfFailureKind::refused);
         QVERIFY(info.failure->text.contains(QStringLiteral("huge.pdf")));
@@ -846,7 +845,7 @@ private Q_SLOTS:
         const QString input = writeFixture(dir.path(), QStringLiteral("book.pdf"), makeBookPdf(40, 1, 3, 256));
         const PdfResult result = waitForTask(PdfService::instance().split(
             {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::everyPage}, {}, {}));
-        QVERIFY(!result.success);
+        QVERIFY(!result.success());
         QVERIFY(result.failure);
         QCOMPARE(result.failure->kind, PdfFailureKind::diskFull);
         QCOMPARE(QFileInfo(result.failure->path).absolutePath(), out);
@@ -882,7 +881,7 @@ private Q_SLOTS:
             QSKIP("cannot mount a small file system here");
         const QString input = writeFixture(dir.path(), QStringLiteral("book.pdf"), makeBookPdf(30, 1, 5, 256));
         const PdfResult result = runPdfOperation(operation, input, out);
-        QVERIFY(!result.success);
+        QVERIFY(!result.success());
         QVERIFY(result.failure);
         QCOMPARE(result.failure->kind, PdfFailureKind::diskFull);
         QCOMPARE(result.failure->path, QDir(out).filePath(QStringLiteral("out.pdf")));
@@ -913,7 +912,7 @@ private Q_SLOTS:
                 ? writeFixture(dir.path(), QStringLiteral("in.png"), encodedImage(40, 30, "PNG", false))
                 : writeFixture(dir.path(), QStringLiteral("in.pdf"), makePdf(widthsFrom(101, 3)));
         const PdfResult result = runPdfOperation(operation, input, out);
-        QVERIFY(!result.success);
+        QVERIFY(!result.success());
         QVERIFY(result.failure);
         QCOMPARE(result.failure->kind, PdfFailureKind::writeDenied);
         QCOMPARE(result.failure->path, out);
@@ -939,7 +938,7 @@ private Q_SLOTS:
         const QString input = writeFixture(dir.path(), QStringLiteral("pageless.pdf"),
                                            rawPdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "(the page tree was here)"}));
         const PdfResult result = runPdfOperation(operation, input, QDir(dir.path()).filePath(QStringLiteral("out")));
-        QVERIFY(!result.success);
+        QVERIFY(!result.success());
         QVERIFY(result.failure);
         QCOMPARE(result.failure->kind, PdfFailureKind::noPages);
         QCOMPARE(result.failure->path, input);
@@ -1033,14 +1032,14 @@ private Q_SLOTS:
             result = waitForTask(service.split(
                 {.inputPath = input, .outputFolder = folder, .mode = PdfSplitMode::everyPage}, {}, afterFirst));
         } else if (operation == QLatin1String("merge")) {
-            result = waitForTask(service.mergeInputs({{{input, {}}, {input, {}}}, output}, {}, afterFirst));
+            result = waitForTask(service.mergeInputs({{{input, {}}, {input, {}}}, output}, afterFirst));
         } else {
             OutputFolder::setMadeHookForTests([&](const QString &) { takeAway(); });
-            result = images ? waitForTask(service.imagesToPdf({{input}, output, PdfImagePageSize::a4, true}, {}))
+            result = images ? waitForTask(service.imagesToPdf({{input}, output, PdfImagePageSize::a4, true}))
                             : waitForTask(service.extractPages({input, output, {1, 2, 3}}, {}));
         }
         QVERIFY(gone);
-        QVERIFY(!result.success);
+        QVERIFY(!result.success());
         QVERIFY(result.failure);
         QCOMPARE(result.failure->kind, PdfFailureKind::folderGone);
         QCOMPARE(result.failure->path, folder);
@@ -1062,9 +1061,9 @@ private Q_SLOTS:
             writeFixture(m_dir.path(), QStringLiteral("tall.png"), encodedImage(100, 500, "PNG", true)),
             writeFixture(m_dir.path(), QStringLiteral("square.bmp"), encodedImage(50, 50, "BMP", false))};
         const QString output = m_dir.filePath(QStringLiteral("images.pdf"));
-        const PdfResult result = waitForTask(PdfService::instance().imagesToPdf(
-            {{paths[0], paths[1], paths[2]}, output, PdfImagePageSize::a4, true}, {}));
-        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        const PdfResult result = waitForTask(
+            PdfService::instance().imagesToPdf({{paths[0], paths[1], paths[2]}, output, PdfImagePageSize::a4, true}));
+        QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.pageCount, 3);
         const QByteArray bytes = readAll(output);
         QVERIFY(qpdfCheck(bytes));
@@ -1088,7 +1087,7 @@ private Q_SLOTS:
 
         const QString bad = writeFixture(m_dir.path(), QStringLiteral("bad.png"), "not an image");
         const PdfResult failed =
-            waitForTask(PdfService::instance().imagesToPdf({{bad}, output, PdfImagePageSize::letter, false}, {}));
+            waitForTask(PdfService::instance().imagesToPdf({{bad}, output, PdfImagePageSize::letter, false}));
         QVERIFY(failed.error->startsWith(QStringLiteral("图片转 PDF 失败: ")));
     }
 
@@ -1118,9 +1117,9 @@ private Q_SLOTS:
         }
         const QString output = QDir(folder).filePath(QStringLiteral("images.pdf"));
         const PdfResult result =
-            waitForTask(PdfService::instance().imagesToPdf({{image}, output, PdfImagePageSize::a4, true}, {}));
+            waitForTask(PdfService::instance().imagesToPdf({{image}, output, PdfImagePageSize::a4, true}));
         const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        QVERIFY(!result.success);
+        QVERIFY(!result.success());
         QCOMPARE(result.error, std::optional<QString>(FileWriteError(output, error).message()));
         QCOMPARE(left, QStringList());
     }
@@ -1157,8 +1156,8 @@ private Q_SLOTS:
             writeFixture(dir.path(), middle, middleBytes), writeFixture(dir.path(), last, lastBytes)};
         const QString output = QDir(dir.path()).filePath(QStringLiteral("out.pdf"));
         const PdfResult result =
-            waitForTask(PdfService::instance().imagesToPdf({paths, output, PdfImagePageSize::a4, true}, {}));
-        QVERIFY(!result.success);
+            waitForTask(PdfService::instance().imagesToPdf({paths, output, PdfImagePageSize::a4, true}));
+        QVERIFY(!result.success());
         QVERIFY(result.failure);
         const QString shown = result.failure->text;
         for (const QString &name : {QStringLiteral("first.png"), middle, last})
@@ -1181,8 +1180,8 @@ private Q_SLOTS:
         const QString broken = writeFixture(dir.path(), QStringLiteral("cut.jpg"), cut);
         const QString output = QDir(dir.path()).filePath(QStringLiteral("out.pdf"));
         const PdfResult result =
-            waitForTask(PdfService::instance().imagesToPdf({{good, broken}, output, PdfImagePageSize::a4, true}, {}));
-        QVERIFY(!result.success);
+            waitForTask(PdfService::instance().imagesToPdf({{good, broken}, output, PdfImagePageSize::a4, true}));
+        QVERIFY(!result.success());
         QVERIFY2(result.error->startsWith(QStringLiteral("图片转 PDF 失败: ")), qPrintable(*result.error));
         QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
     }
@@ -1212,8 +1211,8 @@ private Q_SLOTS:
         const QString input = writeFixture(dir.path(), QStringLiteral("photo.jpg"), jpeg);
         const QString output = QDir(dir.path()).filePath(QStringLiteral("photo.pdf"));
         const PdfResult result =
-            waitForTask(PdfService::instance().imagesToPdf({{input}, output, PdfImagePageSize::letter, false}, {}));
-        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+            waitForTask(PdfService::instance().imagesToPdf({{input}, output, PdfImagePageSize::letter, false}));
+        QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
         const QByteArray bytes = readAll(output);
         QVERIFY(qpdfCheck(bytes));
         const QList<PdfPageLook> pages = inspectPages(bytes);

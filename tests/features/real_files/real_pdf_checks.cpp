@@ -128,7 +128,7 @@ RealPdfs::Survey RealPdfs::survey(const QString &path, RealFileTally &tally)
     const PdfRun run{path, tally};
     const PdfResult info = waitForTaskOnAppThread([&] { return PdfService::instance().getInfo({path}, {}); });
     const std::optional<QList<QSizeF>> sizes = pageSizesOf(path);
-    if (!info.success) {
+    if (!info.success()) {
         run.failed(QStringLiteral("page count"), QStringLiteral("page count"), info);
         return survey;
     }
@@ -165,10 +165,9 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
     // The whole file, then the first pages of the next one.
     const int borrowed = std::min(2, int(partner.pageSizes.size()));
     const QList<PdfMergeInput> inputs{{file.path, {}}, {partner.path, {PageRange{1, borrowed}}}};
-    const PdfResult merged = waitForTaskOnAppThread([&] {
-        return service.mergeInputs({inputs, out + QStringLiteral("merged.pdf")}, {}, {});
-    });
-    if (!merged.success)
+    const PdfResult merged = waitForTaskOnAppThread(
+        [&] { return service.mergeInputs({inputs, out + QStringLiteral("merged.pdf")}, {}); });
+    if (!merged.success())
         run.failed(QStringLiteral("merge"), QStringLiteral("merge with ") + QFileInfo(partner.path).fileName(), merged);
     else
         run.checkOutput(QStringLiteral("merge"), *merged.outputPath, sizes + partner.pageSizes.mid(0, borrowed));
@@ -184,7 +183,7 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
                               .pagesPerFile = perPart},
                              {}, {});
     });
-    if (!split.success) {
+    if (!split.success()) {
         run.failed(QStringLiteral("split"), QStringLiteral("split"), split);
     } else {
         QStringList parts = split.outputFiles.value_or(QStringList());
@@ -210,7 +209,7 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
     const PdfResult extracted = waitForTaskOnAppThread([&] {
         return service.extractPages({file.path, out + QStringLiteral("extracted.pdf"), pages}, {});
     });
-    if (!extracted.success) {
+    if (!extracted.success()) {
         run.failed(QStringLiteral("extract"), QStringLiteral("extract"), extracted);
     } else {
         QList<QSizeF> expected;

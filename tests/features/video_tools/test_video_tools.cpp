@@ -308,7 +308,7 @@ void TestVideoTools::inspectTellsVideosFromOtherFiles()
     const QString text = writeBytes(dir, QStringLiteral("notes.mp4"), "plain words\n");
     const VideoInfoService &service = VideoInfoService::instance();
     const auto inspect = [&service](const QString &path) {
-        return waitForTask(service.inspect(VideoInfoRequest{path}, CancelToken()));
+        return waitForTask(service.inspect(VideoInfoRequest{path}));
     };
     QCOMPARE(inspect(dir.filePath(QStringLiteral("gone.mp4"))).kind, VideoFileFacts::Kind::noFile);
     QCOMPARE(inspect(dir.path()).kind, VideoFileFacts::Kind::noFile);

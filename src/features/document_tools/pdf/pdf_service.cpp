@@ -68,9 +68,9 @@ PdfService &PdfService::instance()
     return service;
 }
 
-QCoro::Task<PdfResult> PdfService::mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress)
+QCoro::Task<PdfResult> PdfService::mergeInputs(PdfMergeRequest request, Progress progress)
 {
-    return PdfWork::mergeInputs(std::move(request), std::move(cancel), std::move(progress));
+    return PdfWork::mergeInputs(std::move(request), std::move(progress));
 }
 
 QCoro::Task<PdfResult> PdfService::extractPages(PdfExtractRequest request, CancelToken cancel)
@@ -242,10 +242,9 @@ QCoro::Task<PdfRenderResult> PdfService::renderAllPages(PdfRenderRequest request
     co_return result;
 }
 
-QCoro::Task<PdfResult> PdfService::imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel)
+QCoro::Task<PdfResult> PdfService::imagesToPdf(PdfImagesToPdfRequest request)
 {
     // Nothing to stop: the file is written to its end.
-    Q_UNUSED(cancel);
     const QStringList imagePaths = request.imagePaths;
     const QString outputPath = request.outputPath;
     try {

@@ -65,13 +65,13 @@ public:
     // Page count and size; stopped: fails as cancelled.
     virtual QCoro::Task<PdfResult> getInfo(PdfInfoRequest request, CancelToken cancel) = 0;
     // Nothing to stop: writes its file to the end.
-    virtual QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress) = 0;
+    virtual QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, Progress progress) = 0;
     // Stopped between pages: fails with "拆分已取消" and keeps the parts it wrote.
     virtual QCoro::Task<PdfResult> split(PdfSplitRequest request, CancelToken cancel, Progress progress) = 0;
     // Stopped between pages: fails as cancelled and writes nothing.
     virtual QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel) = 0;
     // Nothing to stop: writes its file to the end.
-    virtual QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel) = 0;
+    virtual QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request) = 0;
     // The page images; a failure yields the entries made so far and, when
     // no page could be rendered, why; stopped: the pages rendered.
     virtual QCoro::Task<PdfRenderResult> renderAllPages(PdfRenderRequest request, CancelToken cancel,
@@ -90,10 +90,10 @@ public:
     static PdfService &instance();
 
     QCoro::Task<PdfResult> getInfo(PdfInfoRequest request, CancelToken cancel) override;
-    QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress) override;
+    QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, Progress progress) override;
     QCoro::Task<PdfResult> split(PdfSplitRequest request, CancelToken cancel, Progress progress) override;
     QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel) override;
-    QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel) override;
+    QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request) override;
     QCoro::Task<PdfRenderResult> renderAllPages(PdfRenderRequest request, CancelToken cancel,
                                                 Progress progress) override;
     bool engineLoaded() override;

@@ -379,7 +379,6 @@ PdfResult PdfResult::ok(int pageCount, std::optional<QString> outputPath, std::o
                         std::optional<qint64> fileSize, QStringList warnings)
 {
     PdfResult r;
-    r.success = true;
     r.pageCount = pageCount;
     r.outputPath = std::move(outputPath);
     r.outputFiles = std::move(outputFiles);

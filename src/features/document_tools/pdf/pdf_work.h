@@ -54,16 +54,16 @@ struct PdfFailure
 // from an exception.
 struct PdfResult
 {
-    bool success = false;
     std::optional<QString> outputPath;
     std::optional<QStringList> outputFiles;
     int pageCount = 0;
     std::optional<qint64> fileSize;
     std::optional<QString> error;
-    // Set exactly when success is false.
+    // Set exactly when the work failed.
     std::optional<PdfFailure> failure;
     QStringList warnings;
 
+    bool success() const { return !failure.has_value(); }
     bool hasWarnings() const { return !warnings.isEmpty(); }
 
     static PdfResult ok(int pageCount, std::optional<QString> outputPath = std::nullopt,
@@ -134,7 +134,7 @@ using Progress = std::function<void(int done, int total)>;
 // fails (noPages), a cancel fails as cancelled.
 QCoro::Task<PdfResult> getInfo(PdfInfoRequest request, CancelToken cancel);
 // Nothing to stop: the merge ignores cancel and writes its file to the end.
-QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress);
+QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, Progress progress);
 // A stopped split fails with "拆分已取消" and keeps the parts it wrote.
 QCoro::Task<PdfResult> split(PdfSplitRequest request, CancelToken cancel, Progress progress);
 // A stopped extraction fails as cancelled and leaves no file.

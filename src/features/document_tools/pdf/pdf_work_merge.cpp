@@ -115,10 +115,9 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork:
 
 } // namespace
 
-QCoro::Task<PdfResult> PdfWork::mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress)
+QCoro::Task<PdfResult> PdfWork::mergeInputs(PdfMergeRequest request, Progress progress)
 {
     // Nothing stops a merge: it goes on when its page closes.
-    Q_UNUSED(cancel);
     const QList<PdfMergeInput> &inputs = request.inputs;
     const QString &outputPath = request.outputPath;
     pdf_work_parts::kLog.i(QStringLiteral("开始合并 PDF: %1 个文件 -> %2").arg(inputs.size()).arg(outputPath));

@@ -41,15 +41,14 @@ QCoro::Task<PdfResult> ScriptedPdfOperations::getInfo(PdfInfoRequest request, Ca
     co_return result;
 }
 
-QCoro::Task<PdfResult> ScriptedPdfOperations::mergeInputs(PdfMergeRequest request, CancelToken cancel,
-                                                          Progress progress)
+QCoro::Task<PdfResult> ScriptedPdfOperations::mergeInputs(PdfMergeRequest request, Progress progress)
 {
-    return PdfService::instance().mergeInputs(std::move(request), std::move(cancel), std::move(progress));
+    return PdfService::instance().mergeInputs(std::move(request), std::move(progress));
 }
 
-QCoro::Task<PdfResult> ScriptedPdfOperations::imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel)
+QCoro::Task<PdfResult> ScriptedPdfOperations::imagesToPdf(PdfImagesToPdfRequest request)
 {
-    return PdfService::instance().imagesToPdf(std::move(request), std::move(cancel));
+    return PdfService::instance().imagesToPdf(std::move(request));
 }
 
 QCoro::Task<PdfResult> ScriptedPdfOperations::extractPages(PdfExtractRequest request, CancelToken cancel)

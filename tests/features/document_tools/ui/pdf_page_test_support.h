@@ -38,8 +38,8 @@ public:
     void releaseWork();
 
     QCoro::Task<PdfResult> getInfo(PdfInfoRequest request, CancelToken cancel) override;
-    QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress) override;
-    QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel) override;
+    QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, Progress progress) override;
+    QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request) override;
     QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel) override;
     QCoro::Task<PdfResult> split(PdfSplitRequest request, CancelToken cancel, Progress progress) override;
     QCoro::Task<PdfRenderResult> renderAllPages(PdfRenderRequest request, CancelToken cancel,

@@ -118,7 +118,7 @@ public:
     {
         return PdfService::instance().getInfo(std::move(request), std::move(cancel));
     }
-    QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, CancelToken cancel, Progress progress) override
+    QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, Progress progress) override
     {
         ++mergesStarted;
         Q_EMIT mergeStarted();
@@ -126,12 +126,12 @@ public:
             auto wait = qCoro(this, &GatedPdfOperations::released);
             co_await wait;
         }
-        auto merge = PdfService::instance().mergeInputs(request, cancel, progress);
+        auto merge = PdfService::instance().mergeInputs(request, progress);
         co_return co_await merge;
     }
-    QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request, CancelToken cancel) override
+    QCoro::Task<PdfResult> imagesToPdf(PdfImagesToPdfRequest request) override
     {
-        return PdfService::instance().imagesToPdf(std::move(request), std::move(cancel));
+        return PdfService::instance().imagesToPdf(std::move(request));
     }
     QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel) override
     {

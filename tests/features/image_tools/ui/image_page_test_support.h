@@ -58,7 +58,7 @@ public:
         : m_read(std::move(read))
     {
     }
-    QCoro::Task<ExifTagMap> read(QString path, CancelToken) const override { return m_read(path); }
+    QCoro::Task<ExifTagMap> read(QString path) const override { return m_read(path); }
 
 private:
     Read m_read;
@@ -72,7 +72,7 @@ public:
         : m_inspect(std::move(inspect))
     {
     }
-    QCoro::Task<ImageFileInfo> inspect(QString path, CancelToken) const override { return m_inspect(path); }
+    QCoro::Task<ImageFileInfo> inspect(QString path) const override { return m_inspect(path); }
 
 private:
     Inspect m_inspect;
@@ -86,7 +86,7 @@ public:
         : m_analyze(std::move(analyze))
     {
     }
-    QCoro::Task<ImageColorAnalysis> analyze(ImageColorAnalysisRequest request, CancelToken) const override
+    QCoro::Task<ImageColorAnalysis> analyze(ImageColorAnalysisRequest request) const override
     {
         return m_analyze(request.path, request.count);
     }
@@ -103,7 +103,7 @@ public:
         : m_decode(std::move(decode))
     {
     }
-    QCoro::Task<ImageQRCodeDecodeResult> decode(QString path, CancelToken) const override { return m_decode(path); }
+    QCoro::Task<ImageQRCodeDecodeResult> decode(QString path) const override { return m_decode(path); }
 
 private:
     Decode m_decode;

@@ -277,15 +277,14 @@ FormatDetectionService &FormatDetectionService::instance()
     return service;
 }
 
-QCoro::Task<DetectionResult> FormatDetectionService::detect(FormatDetectionRequest request, CancelToken) const
+QCoro::Task<DetectionResult> FormatDetectionService::detect(FormatDetectionRequest request) const
 {
     auto work = runInBackground([path = std::move(request.path)] { return analyzeFile(path); });
     DetectionResult result = co_await work;
     co_return result;
 }
 
-QCoro::Task<std::optional<ExtensionFixPreview>> FormatDetectionService::previewFix(ExtensionFixRequest request,
-                                                                                   CancelToken) const
+QCoro::Task<std::optional<ExtensionFixPreview>> FormatDetectionService::previewFix(ExtensionFixRequest request) const
 {
     auto work =
         runInBackground([request = std::move(request)] { return buildFixPreview(request.path, request.newExtension); });
@@ -293,7 +292,7 @@ QCoro::Task<std::optional<ExtensionFixPreview>> FormatDetectionService::previewF
     co_return preview;
 }
 
-QCoro::Task<ExtensionFixResult> FormatDetectionService::fixExtension(ExtensionFixPreview plan, CancelToken) const
+QCoro::Task<ExtensionFixResult> FormatDetectionService::fixExtension(ExtensionFixPreview plan) const
 {
     auto work = runInBackground([plan = std::move(plan)] { return fixFileExtension(plan); });
     ExtensionFixResult result = co_await work;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/convert/domain/models/format_detection_models.h"
 
 #include <QCoro/QCoroTask>
@@ -25,7 +24,7 @@ struct ExtensionFixRequest
 // Tells a file's real format from its first 16 bytes and repairs a name
 // whose extension contradicts the content. Stateless and thread-safe.
 // Pages reach it through formatDetectionServiceProvider. The operations run
-// on a worker and do not look at their token: a run goes on after its page
+// on a worker and nothing stops them: a run goes on after its page
 // closes and a rename it made stays.
 class FormatDetectionService final
 {
@@ -33,11 +32,11 @@ public:
     static FormatDetectionService &instance();
 
     // Throws what analyzeFile throws.
-    QCoro::Task<DetectionResult> detect(FormatDetectionRequest request, CancelToken cancel) const;
+    QCoro::Task<DetectionResult> detect(FormatDetectionRequest request) const;
     // Throws what buildFixPreview throws.
-    QCoro::Task<std::optional<ExtensionFixPreview>> previewFix(ExtensionFixRequest request, CancelToken cancel) const;
+    QCoro::Task<std::optional<ExtensionFixPreview>> previewFix(ExtensionFixRequest request) const;
     // The plan previewFix gave. Never throws.
-    QCoro::Task<ExtensionFixResult> fixExtension(ExtensionFixPreview plan, CancelToken cancel) const;
+    QCoro::Task<ExtensionFixResult> fixExtension(ExtensionFixPreview plan) const;
 
     // The blocking steps.
     // Throws FileSystemError when the file cannot be opened or read.

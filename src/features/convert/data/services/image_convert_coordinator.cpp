@@ -19,7 +19,7 @@ const ImageConvertCoordinator &ImageConvertCoordinator::instance()
     return coordinator;
 }
 
-QCoro::Task<ImageConvertResult> ImageConvertCoordinator::convert(ImageConvertRequest request, CancelToken) const
+QCoro::Task<ImageConvertResult> ImageConvertCoordinator::convert(ImageConvertRequest request) const
 {
     auto work = runInBackground([this, request = std::move(request)] {
         return convertNow(request.inputPath, request.lossless, request.outputPath, request.quality,

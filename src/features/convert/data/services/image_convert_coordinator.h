@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/convert/domain/convert_capability_policy.h"
 #include "features/convert/domain/models/image_convert_models.h"
 
@@ -22,9 +21,9 @@ public:
 
     static const ImageConvertCoordinator &instance();
 
-    // Converts on a worker. The token is not looked at: a file being converted
+    // Converts on a worker. Nothing stops it: a file being converted
     // is finished after its page closes and stays (a batch stops between files).
-    QCoro::Task<ImageConvertResult> convert(ImageConvertRequest request, CancelToken cancel) const;
+    QCoro::Task<ImageConvertResult> convert(ImageConvertRequest request) const;
 
     // Blocking. targetFormat: a label such as "PNG" (any case, a leading dot,
     // blanks, "JPEG" and "TIF" too).

@@ -527,7 +527,7 @@ const DocumentStatsService &DocumentStatsService::instance()
     return service;
 }
 
-QCoro::Task<DocumentAnalysis> DocumentStatsService::count(DocumentStatsRequest request, CancelToken) const
+QCoro::Task<DocumentAnalysis> DocumentStatsService::count(DocumentStatsRequest request) const
 {
     auto work = runInBackground(
         [request = std::move(request)] { return request.path ? analyzeFile(*request.path) : analyze(request.text); });

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/document_tools/domain/models/document_stats.h"
 
 #include <QCoro/QCoroTask>
@@ -34,10 +33,10 @@ class DocumentStatsService final
 public:
     static const DocumentStatsService &instance();
 
-    // Counts on a worker. The token is not looked at: a run goes on to its end
+    // Counts on a worker. Nothing stops it: a run goes on to its end
     // after its page closes, and the page drops the result. Throws what
     // analyzeFile throws.
-    QCoro::Task<DocumentAnalysis> count(DocumentStatsRequest request, CancelToken cancel) const;
+    QCoro::Task<DocumentAnalysis> count(DocumentStatsRequest request) const;
 
     // The blocking counts.
     static DocumentStats analyzeText(const QString &text);

@@ -108,7 +108,7 @@ const TextDiffService &TextDiffService::instance()
     return service;
 }
 
-QCoro::Task<DiffResult> TextDiffService::compare(TextDiffRequest request, CancelToken) const
+QCoro::Task<DiffResult> TextDiffService::compare(TextDiffRequest request) const
 {
     auto work = runInBackground([request = std::move(request)] { return compareTexts(request.left, request.right); });
     DiffResult result = co_await work;

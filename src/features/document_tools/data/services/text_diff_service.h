@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/document_tools/domain/models/diff_result.h"
 
 #include <QCoro/QCoroTask>
@@ -25,10 +24,10 @@ public:
 
     static const TextDiffService &instance();
 
-    // Compares on a worker. The token is not looked at: a run goes on to its
+    // Compares on a worker. Nothing stops it: a run goes on to its
     // end after its page closes, and the page drops the result. Throws what
     // compareTexts throws.
-    QCoro::Task<DiffResult> compare(TextDiffRequest request, CancelToken cancel) const;
+    QCoro::Task<DiffResult> compare(TextDiffRequest request) const;
 
     // Blocking. Throws ArgumentError when the search of the two texts would
     // exceed the bound.

@@ -204,7 +204,7 @@ QLabel *makeDocumentUnreadableMark(ProviderContainer &container, const ThemeData
 
 std::optional<QString> documentProblemText(ProviderContainer &container, const PdfResult &facts)
 {
-    if (facts.success || !facts.failure || facts.failure->kind == PdfFailureKind::engineUnavailable
+    if (facts.success() || !facts.failure || facts.failure->kind == PdfFailureKind::engineUnavailable
         || facts.failure->kind == PdfFailureKind::cancelled)
         return std::nullopt;
     return documentFailureText(container, facts);

@@ -18,7 +18,7 @@ constexpr int kThumbnailWidth = 150;
 
 void reportWhenPdfFactsFail(ProviderContainer &container, PdfDocumentOperations &service, const PdfResult &info)
 {
-    if (info.success)
+    if (info.success())
         return;
     if (service.engineLoaded()) {
         // Why the file shows no pages: locked, damaged, without a readable page.
@@ -53,7 +53,7 @@ QCoro::Task<bool> PdfPreviewLoader::open(QString path)
     m_path = path;
     m_name = QFileInfo(path).fileName();
     m_size = result.fileSize ? *result.fileSize : QFileInfo(path).size();
-    m_pageCount = result.success ? result.pageCount : 0;
+    m_pageCount = result.success() ? result.pageCount : 0;
     m_problem = documentProblemText(m_container, result);
     m_thumbnails.clear();
     m_loading = true;

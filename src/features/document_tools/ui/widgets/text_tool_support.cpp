@@ -1,6 +1,7 @@
 #include "features/document_tools/ui/widgets/text_tool_support.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/document_tools.h"
@@ -33,19 +34,25 @@ QCoro::Task<std::optional<LoadedTextFile>> pickTextFile(QStringList extensions, 
     co_return LoadedTextFile{chosen, std::move(text)};
 }
 
+namespace {
+
+// What the open notice says of a failed read or pick.
+FailureText openFailureText(ProviderContainer &container)
+{
+    return [container = &container](const std::exception_ptr &error) { return localFailureText(container, error); };
+}
+
+} // namespace
+
 QCoro::Task<std::optional<LoadedTextFile>> openTextFile(QPointer<QWidget> page, ProviderContainer &container,
                                                         QStringList extensions, QString title)
 {
-    std::exception_ptr failure;
-    try {
-        auto pick = pickTextFile(extensions, title);
-        std::optional<LoadedTextFile> file = co_await pick;
-        co_return file;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto pick = awaitOutcome(pickTextFile(extensions, title), openFailureText(container));
+    Outcome<std::optional<LoadedTextFile>> file = co_await pick;
+    if (file)
+        co_return std::move(*file);
     if (page)
-        reportOpenFileFailed(container, failure);
+        reportOpenFileFailed(container, file.failure());
     co_return std::nullopt;
 }
 
@@ -54,18 +61,15 @@ namespace {
 QCoro::Task<> loadDroppedTextFile(QPointer<QWidget> page, ProviderContainer &container, QString path,
                                   std::function<void(const LoadedTextFile &)> onLoaded)
 {
-    std::exception_ptr failure;
-    try {
-        auto read = runInBackground([path] { return TextFileIo::readUtf8(path); });
-        QString text = co_await read;
-        if (page && onLoaded)
-            onLoaded(LoadedTextFile{path, std::move(text)});
+    auto read =
+        awaitOutcome(runInBackground([path] { return TextFileIo::readUtf8(path); }), openFailureText(container));
+    Outcome<QString> text = co_await read;
+    if (!page)
         co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (page)
-        reportOpenFileFailed(container, failure);
+    if (!text)
+        reportOpenFileFailed(container, text.failure());
+    else if (onLoaded)
+        onLoaded(LoadedTextFile{path, std::move(*text)});
 }
 
 } // namespace
@@ -79,12 +83,11 @@ void takeTextFileDrops(QWidget *target, QPointer<QWidget> page, ProviderContaine
     });
 }
 
-void reportOpenFileFailed(ProviderContainer &container, const std::exception_ptr &error)
+void reportOpenFileFailed(ProviderContainer &container, const QString &text)
 {
     container.notifier(appFeedbackProvider)
         .localFailure(i18n::tr(&container, QStringLiteral("document_tools.open_file_failed"),
-                               QStringLiteral("Open file failed: {error}"),
-                               {{QStringLiteral("error"), localFailureText(&container, error)}}));
+                               QStringLiteral("Open file failed: {error}"), {{QStringLiteral("error"), text}}));
 }
 
 QPlainTextEdit *makeMonospaceEditor(const ThemeData &theme, int pixelSize, const QString &placeholder, QWidget *parent)

@@ -44,8 +44,8 @@ QCoro::Task<std::optional<LoadedTextFile>> openTextFile(QPointer<QWidget> page, 
 void takeTextFileDrops(QWidget *target, QPointer<QWidget> page, ProviderContainer &container,
                        std::function<void(const LoadedTextFile &)> onLoaded);
 
-// The error notice "Open file failed: {error}" with the failure's public text.
-void reportOpenFileFailed(ProviderContainer &container, const std::exception_ptr &error);
+// The error notice "Open file failed: {error}" with the failure's text.
+void reportOpenFileFailed(ProviderContainer &container, const QString &text);
 
 // A plain-text editor in the system's fixed-width font of the given pixel
 // size, with no frame and the theme's text colours.

@@ -56,7 +56,7 @@ QString ImageColorAnalysisService::hueName(double h)
     return QStringLiteral("粉色");
 }
 
-QCoro::Task<ImageColorAnalysis> ImageColorAnalysisService::analyze(ImageColorAnalysisRequest request, CancelToken) const
+QCoro::Task<ImageColorAnalysis> ImageColorAnalysisService::analyze(ImageColorAnalysisRequest request) const
 {
     auto work = runInBackground([request] { return analyzeFile(request.path, request.count); });
     co_return co_await work;

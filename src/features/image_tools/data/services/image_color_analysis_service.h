@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_color_analysis.h"
 
 #include <QCoro/QCoroTask>
@@ -24,10 +23,10 @@ class ImageColorAnalysisService
 public:
     static ImageColorAnalysisService &instance();
 
-    // analyzeFile on a worker. Ignores the token: a run goes on to its end
+    // analyzeFile on a worker. Nothing stops it: a run goes on to its end
     // after its page closes, and the page drops the result. Virtual so that a
     // test's fake can hold the answer on a FakeClock.
-    virtual QCoro::Task<ImageColorAnalysis> analyze(ImageColorAnalysisRequest request, CancelToken cancel) const;
+    virtual QCoro::Task<ImageColorAnalysis> analyze(ImageColorAnalysisRequest request) const;
     // Blocking, thread-safe. Throws FileSystemError "图片文件不存在",
     // FormatError "无法解析图片: <path>" or StateError "图片没有可分析的可见像素".
     static ImageColorAnalysis analyzeFile(const QString &path, int count);

@@ -18,7 +18,7 @@ ImageCompressService &ImageCompressService::instance()
     return service;
 }
 
-QCoro::Task<ImageCompressResult> ImageCompressService::compress(ImageCompressRequest request, CancelToken) const
+QCoro::Task<ImageCompressResult> ImageCompressService::compress(ImageCompressRequest request) const
 {
     auto work = runInBackground([request] {
         return image_tool_operation::thrownOnFailure(compressFile(request.inputPath, request.suffix, request.quality,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_compress_result.h"
 
 #include <QCoro/QCoroTask>
@@ -30,9 +29,9 @@ public:
     static ImageCompressService &instance();
 
     // On a worker; a failure is thrown (AppException with the failure text).
-    // Ignores the token: a file started goes on after its page closes and the
+    // Nothing stops it: a file started goes on after its page closes and the
     // file it writes stays.
-    QCoro::Task<ImageCompressResult> compress(ImageCompressRequest request, CancelToken cancel) const;
+    QCoro::Task<ImageCompressResult> compress(ImageCompressRequest request) const;
 
     // The blocking work: thread-safe, never throws (a failure is a record).
     static ImageCompressResult compressFile(const QString &inputPath, const QString &suffix, int quality,

@@ -379,7 +379,7 @@ QImage ImageEffectService::process(QImage input, const ImageEffectParameters &p)
     return image;
 }
 
-QCoro::Task<ImageEffectResult> ImageEffectService::applyEffects(ImageEffectParameters parameters, CancelToken) const
+QCoro::Task<ImageEffectResult> ImageEffectService::applyEffects(ImageEffectParameters parameters) const
 {
     auto work =
         runInBackground([parameters] { return image_tool_operation::thrownOnFailure(applyToFile(parameters)); });

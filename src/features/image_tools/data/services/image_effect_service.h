@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_effect_models.h"
 
 #include <QCoro/QCoroTask>
@@ -15,9 +14,9 @@ public:
     static ImageEffectService &instance();
 
     // On a worker; a failure is thrown (AppException with the failure text).
-    // Ignores the token: a run goes on after its page closes and the file it
+    // Nothing stops it: a run goes on after its page closes and the file it
     // writes stays.
-    QCoro::Task<ImageEffectResult> applyEffects(ImageEffectParameters parameters, CancelToken cancel) const;
+    QCoro::Task<ImageEffectResult> applyEffects(ImageEffectParameters parameters) const;
     // The blocking work: thread-safe, never throws (a failure is a record).
     static ImageEffectResult applyToFile(const ImageEffectParameters &parameters);
     // The pixel work alone, on an RGB32 or ARGB32 picture.

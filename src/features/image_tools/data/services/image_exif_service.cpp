@@ -48,7 +48,7 @@ ImageExifService &ImageExifService::instance()
     return service;
 }
 
-QCoro::Task<ExifTagMap> ImageExifService::read(QString path, CancelToken) const
+QCoro::Task<ExifTagMap> ImageExifService::read(QString path) const
 {
     auto work = runInBackground([path] { return readFile(path); });
     co_return co_await work;

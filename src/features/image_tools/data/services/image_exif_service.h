@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/exif_tag.h"
 
 #include <QCoro/QCoroTask>
@@ -17,10 +16,10 @@ class ImageExifService
 public:
     static ImageExifService &instance();
 
-    // readFile on a worker. Ignores the token: a read goes on to its end
+    // readFile on a worker. Nothing stops it: a read goes on to its end
     // after its page closes, and the page drops the result. Virtual so that a
     // test's fake can hold the answer on a FakeClock.
-    virtual QCoro::Task<ExifTagMap> read(QString path, CancelToken cancel) const;
+    virtual QCoro::Task<ExifTagMap> read(QString path) const;
     // Blocking, thread-safe. Throws FileSystemError "图片文件不存在" when the
     // file is missing and a FormatError with the reader's message for bytes it
     // cannot read. Empty when the file has no EXIF data.

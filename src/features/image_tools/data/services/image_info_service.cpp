@@ -47,7 +47,7 @@ QString ImageInfoService::aspectRatioText(int width, int height)
     return QStringLiteral("%1:%2").arg(width / g).arg(height / g);
 }
 
-QCoro::Task<ImageFileInfo> ImageInfoService::inspect(QString path, CancelToken) const
+QCoro::Task<ImageFileInfo> ImageInfoService::inspect(QString path) const
 {
     auto work = runInBackground([path] { return inspectFile(path); });
     co_return co_await work;

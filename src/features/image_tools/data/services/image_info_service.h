@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_file_info.h"
 
 #include <QCoro/QCoroTask>
@@ -12,10 +11,10 @@ class ImageInfoService
 public:
     static ImageInfoService &instance();
 
-    // inspectFile on a worker. Ignores the token: a run goes on to its end
+    // inspectFile on a worker. Nothing stops it: a run goes on to its end
     // after its page closes, and the page drops the result. Virtual so that a
     // test's fake can hold the answer on a FakeClock.
-    virtual QCoro::Task<ImageFileInfo> inspect(QString path, CancelToken cancel) const;
+    virtual QCoro::Task<ImageFileInfo> inspect(QString path) const;
     // Blocking, thread-safe. Throws FileSystemError "图片文件不存在" or
     // FormatError "无法解析图片: <path>".
     static ImageFileInfo inspectFile(const QString &path);

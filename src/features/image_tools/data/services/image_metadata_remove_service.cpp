@@ -24,8 +24,7 @@ QImage ImageMetadataRemoveService::applyOrientation(const QImage &image, int ori
     return RasterTransform::applyOrientation(image, orientation);
 }
 
-QCoro::Task<ImageMetadataRemoveResult> ImageMetadataRemoveService::remove(ImageMetadataRemoveRequest request,
-                                                                          CancelToken) const
+QCoro::Task<ImageMetadataRemoveResult> ImageMetadataRemoveService::remove(ImageMetadataRemoveRequest request) const
 {
     auto work = runInBackground([request] {
         return image_tool_operation::thrownOnFailure(removeFromFile(request.inputPath, request.quality,

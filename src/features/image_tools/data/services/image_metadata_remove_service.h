@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_output_result.h"
 
 #include <QCoro/QCoroTask>
@@ -31,9 +30,9 @@ public:
     static ImageMetadataRemoveService &instance();
 
     // On a worker; a failure is thrown (AppException with the failure text).
-    // Ignores the token: a file started goes on after its page closes and the
+    // Nothing stops it: a file started goes on after its page closes and the
     // file it writes stays.
-    QCoro::Task<ImageMetadataRemoveResult> remove(ImageMetadataRemoveRequest request, CancelToken cancel) const;
+    QCoro::Task<ImageMetadataRemoveResult> remove(ImageMetadataRemoveRequest request) const;
     // The blocking work: thread-safe, never throws (a failure is a record).
     static ImageMetadataRemoveResult removeFromFile(const QString &inputPath, int quality, bool keepOrientation,
                                                     const QString &outputDir, const QString &suffix,

@@ -106,13 +106,13 @@ ImageResizeService &ImageResizeService::instance()
     return service;
 }
 
-QCoro::Task<ImageResizeResult> ImageResizeService::resize(ImageResizeRequest request, CancelToken) const
+QCoro::Task<ImageResizeResult> ImageResizeService::resize(ImageResizeRequest request) const
 {
     auto work = runInBackground([request] { return image_tool_operation::thrownOnFailure(resizeFile(request)); });
     co_return co_await work;
 }
 
-QCoro::Task<std::optional<ImageDimensions>> ImageResizeService::dimensions(QString path, CancelToken) const
+QCoro::Task<std::optional<ImageDimensions>> ImageResizeService::dimensions(QString path) const
 {
     auto work = runInBackground([path] { return readDimensions(path); });
     co_return co_await work;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_resize_models.h"
 
 #include <QCoro/QCoroTask>
@@ -16,11 +15,11 @@ public:
     static ImageResizeService &instance();
 
     // On a worker; a failure is thrown (AppException with the failure text).
-    // Ignores the token: a run goes on after its page closes and the file it
+    // Nothing stops it: a run goes on after its page closes and the file it
     // writes stays.
-    QCoro::Task<ImageResizeResult> resize(ImageResizeRequest request, CancelToken cancel) const;
+    QCoro::Task<ImageResizeResult> resize(ImageResizeRequest request) const;
     // On a worker; none when the file is missing or not a picture.
-    QCoro::Task<std::optional<ImageDimensions>> dimensions(QString path, CancelToken cancel) const;
+    QCoro::Task<std::optional<ImageDimensions>> dimensions(QString path) const;
 
     // The blocking work: thread-safe, never throws (a failure is a record).
     static ImageResizeResult resizeFile(const ImageResizeRequest &request);

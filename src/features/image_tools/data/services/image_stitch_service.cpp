@@ -121,7 +121,7 @@ ImageStitchService &ImageStitchService::instance()
     return service;
 }
 
-QCoro::Task<ImageStitchResult> ImageStitchService::stitch(ImageStitchRequest request, CancelToken) const
+QCoro::Task<ImageStitchResult> ImageStitchService::stitch(ImageStitchRequest request) const
 {
     auto work = runInBackground([request] {
         return image_tool_operation::thrownOnFailure(

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_stitch_models.h"
 
 #include <QCoro/QCoroTask>
@@ -34,9 +33,9 @@ public:
     static ImageStitchService &instance();
 
     // stitchImages on a worker; a failure is thrown (AppException with the
-    // failure text). Ignores the token: a run goes on after its page closes
+    // failure text). Nothing stops it: a run goes on after its page closes
     // and the file it writes stays.
-    QCoro::Task<ImageStitchResult> stitch(ImageStitchRequest request, CancelToken cancel) const;
+    QCoro::Task<ImageStitchResult> stitch(ImageStitchRequest request) const;
 
     // The blocking work: thread-safe, never throws (a failure is a record).
     // Writes "<first picture's stem><suffix>.<format>" into outputDir, under a

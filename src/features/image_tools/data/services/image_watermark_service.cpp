@@ -151,7 +151,7 @@ QList<QPoint> ImageWatermarkService::imageTiles(QSize image, QSize mark, int mar
     return points;
 }
 
-QCoro::Task<ImageWatermarkResult> ImageWatermarkService::addWatermark(ImageWatermarkRequest request, CancelToken) const
+QCoro::Task<ImageWatermarkResult> ImageWatermarkService::addWatermark(ImageWatermarkRequest request) const
 {
     auto work = runInBackground([request] {
         const ImageWatermarkRequest &r = request;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/watermark_layout.h"
 
 #include <QCoro/QCoroTask>
@@ -43,9 +42,9 @@ public:
     static ImageWatermarkService &instance();
 
     // On a worker; a failure is thrown (AppException with the failure text).
-    // Ignores the token: a run goes on after its page closes and the file it
+    // Nothing stops it: a run goes on after its page closes and the file it
     // writes stays.
-    QCoro::Task<ImageWatermarkResult> addWatermark(ImageWatermarkRequest request, CancelToken cancel) const;
+    QCoro::Task<ImageWatermarkResult> addWatermark(ImageWatermarkRequest request) const;
 
     // The blocking work: thread-safe, never throws (a failure is a record).
     // argb is 0xAARRGGBB; the alpha is the opacity.

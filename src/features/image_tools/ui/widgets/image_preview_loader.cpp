@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/i18n/language_providers.h"
 #include "core/raster/raster_decoder.h"
 
@@ -41,12 +42,10 @@ QString imageResultErrorText(ProviderContainer &container, const std::exception_
 
 QCoro::Task<ImagePreviewLoad> loadImagePreviewInBackground(QString path, int maxSide)
 {
-    ImagePreviewLoad result;
-    try {
-        auto load = runInBackground([path, maxSide] { return loadImagePreview(path, maxSide); });
-        result.preview = co_await load;
-    } catch (...) {
-        result.error = imageLoadErrorText(std::current_exception());
-    }
-    co_return result;
+    auto load =
+        awaitOutcome(runInBackground([path, maxSide] { return loadImagePreview(path, maxSide); }), imageLoadErrorText);
+    Outcome<std::optional<LoadedImagePreview>> loaded = co_await load;
+    if (!loaded)
+        co_return ImagePreviewLoad{std::nullopt, loaded.failure()};
+    co_return ImagePreviewLoad{std::move(*loaded), QString()};
 }

@@ -1,5 +1,6 @@
 #include "features/knowledge_base/ui/widgets/ingest_timeline_card.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/knowledge_base.h"
@@ -267,14 +268,9 @@ QCoro::Task<> IngestTimelineCard::runCancel(QString batchId)
     QPointer<IngestTimelineCard> self(this);
     ProviderContainer &container = m_container;
     const KBIngestBatchCanceller canceller = container.read(kbIngestBatchCancellerProvider);
-    std::optional<CancelIngestBatchResult> result;
-    std::exception_ptr failure;
-    try {
-        auto call = canceller(m_knowledgeBaseId, std::move(batchId));
-        result = co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = awaitOutcome(canceller(m_knowledgeBaseId, std::move(batchId)),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<CancelIngestBatchResult> result = co_await call;
     if (!self)
         co_return;
     AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
@@ -299,8 +295,8 @@ QCoro::Task<> IngestTimelineCard::runCancel(QString batchId)
         }
     } else {
         // Its own key: the message key above carries the retry advice.
-        feedback.error(publicErrorMessage(failure), {.title = text(QStringLiteral("kb.ingest.cancel_failed_title"),
-                                                                   QStringLiteral("取消导入失败"))});
+        feedback.error(result.failure(), {.title = text(QStringLiteral("kb.ingest.cancel_failed_title"),
+                                                        QStringLiteral("取消导入失败"))});
     }
     m_cancelling = false;
     updateFooter();

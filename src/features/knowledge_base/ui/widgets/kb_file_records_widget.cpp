@@ -1,6 +1,7 @@
 #include "features/knowledge_base/ui/widgets/kb_file_records_widget.h"
 
 #include "core/async/clock.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/knowledge_base.h"
@@ -259,14 +260,8 @@ QCoro::Task<> KBFileRecordsWidget::load(bool reset)
 
     QPointer<KBFileRecordsWidget> self(this);
     const KBFileRecordsLoader loader = m_container.read(kbFileRecordsLoaderProvider);
-    std::optional<FileListResult> page;
-    std::exception_ptr failure;
-    try {
-        auto call = loader(kPageSize, reset ? std::nullopt : m_nextPageToken, m_query, m_referenceFilter);
-        page = co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = awaitOutcome(loader(kPageSize, reset ? std::nullopt : m_nextPageToken, m_query, m_referenceFilter), {});
+    const Outcome<FileListResult> page = co_await call;
     // Gone, or overtaken by a newer reset: that one owns the view now.
     if (!self || generation != m_resetGeneration)
         co_return;
@@ -280,7 +275,7 @@ QCoro::Task<> KBFileRecordsWidget::load(bool reset)
         m_nextPageToken = page->nextPageToken;
         m_total = page->total;
     } else {
-        m_error = failure;
+        m_error = page.error();
         if (m_records.isEmpty())
             buildErrorView();
     }
@@ -404,14 +399,9 @@ QCoro::Task<> KBFileRecordsWidget::runDeletion(QStringList ids)
     QPointer<KBFileRecordsWidget> self(this);
     ProviderContainer &container = m_container;
     const KBFileRecordsDeleter deleter = container.read(kbFileRecordsDeleterProvider);
-    std::optional<int> deleted;
-    std::exception_ptr failure;
-    try {
-        auto call = deleter(std::move(ids));
-        deleted = co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = awaitOutcome(deleter(std::move(ids)),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<int> deleted = co_await call;
     if (!self)
         co_return;
     if (deleted) {
@@ -425,7 +415,7 @@ QCoro::Task<> KBFileRecordsWidget::runDeletion(QStringList ids)
     } else {
         container.notifier(appFeedbackProvider)
             .error(text(QStringLiteral("kb.file_records.delete_failed"), {},
-                        {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+                        {{QStringLiteral("error"), deleted.failure()}}));
     }
     m_deleting = false;
     refreshView();

@@ -1,5 +1,6 @@
 #include "features/knowledge_base/ui/widgets/knowledge_base_list_widget.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/knowledge_base.h"
@@ -238,17 +239,13 @@ void KnowledgeBaseListWidget::confirmDelete(const KnowledgeBase &knowledgeBase)
 QCoro::Task<> KnowledgeBaseListWidget::deleteKnowledgeBase(QString id)
 {
     ProviderContainer *container = &m_container;
-    std::exception_ptr failure;
-    try {
-        auto deletion = container->notifier(knowledgeBaseListProvider).deleteKnowledgeBase(id);
-        co_await std::move(deletion);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto deletion = awaitOutcome(container->notifier(knowledgeBaseListProvider).deleteKnowledgeBase(id),
+                                 [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<void> deleted = co_await deletion;
     // The notice goes to the application's channel, so it is shown even when
     // the page was left meanwhile.
-    if (failure)
+    if (!deleted)
         container->notifier(appFeedbackProvider)
             .error(i18n::tr(container, QStringLiteral("kb.operation_failed"), QStringLiteral("操作失败：{error}"),
-                            {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+                            {{QStringLiteral("error"), deleted.failure()}}));
 }

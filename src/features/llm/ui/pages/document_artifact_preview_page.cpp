@@ -1,6 +1,7 @@
 #include "features/llm/ui/pages/document_artifact_preview_page.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -149,20 +150,15 @@ QCoro::Task<> DocumentArtifactPreviewPage::read()
 {
     QPointer<DocumentArtifactPreviewPage> self(this);
     const QString path = m_artifact.openPath();
-    std::exception_ptr failure;
-    chat_screens::PreviewText preview;
-    try {
-        auto job = runInBackground([path] { return chat_screens::readPreviewText(path); });
-        preview = co_await job;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto job = awaitOutcome(runInBackground([path] { return chat_screens::readPreviewText(path); }),
+                            [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<chat_screens::PreviewText> preview = co_await job;
     if (!self)
         co_return;
-    if (failure)
-        showFailure(publicErrorMessage(failure));
+    if (!preview)
+        showFailure(preview.failure());
     else
-        showText(preview.text, preview.truncated);
+        showText(preview->text, preview->truncated);
 }
 
 void DocumentArtifactPreviewPage::showFailure(const QString &message)

@@ -1,5 +1,6 @@
 #include "features/llm/ui/pages/remote_control_settings_page.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -223,21 +224,16 @@ QCoro::Task<> RemoteControlSettingsPage::loadDevices()
     ProviderContainer &container = m_container;
     m_load = DeviceLoad::loading;
     rebuildDevices();
-    std::exception_ptr failure;
-    try {
-        auto listing = container.read(remoteControlGatewayProvider)->listDevices();
-        const QList<llmpb::RemoteDevice> devices = co_await std::move(listing);
-        if (!self)
-            co_return;
-        m_devices = devices;
-        m_load = DeviceLoad::ready;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto listing = awaitOutcome(container.read(remoteControlGatewayProvider)->listDevices(),
+                                [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<QList<llmpb::RemoteDevice>> devices = co_await listing;
     if (!self)
         co_return;
-    if (failure) {
-        m_failure = publicErrorMessage(failure);
+    if (devices) {
+        m_devices = *devices;
+        m_load = DeviceLoad::ready;
+    } else {
+        m_failure = devices.failure();
         m_load = DeviceLoad::failed;
     }
     rebuildDevices();
@@ -255,23 +251,19 @@ QCoro::Task<> RemoteControlSettingsPage::createPairing()
     if (!m_draft)
         m_draft = service->createDraft(m_scope);
     const RemotePairingDraft draft = *m_draft;
-    std::exception_ptr failure;
-    try {
-        auto call = service->createPairing(draft);
-        const llmpb::RemotePairingChallenge challenge = co_await std::move(call);
-        if (!self)
-            co_return;
-        m_challenge = challenge;
-        m_draft.reset();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = awaitOutcome(service->createPairing(draft),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<llmpb::RemotePairingChallenge> challenge = co_await call;
     if (!self)
         co_return;
+    if (challenge) {
+        m_challenge = *challenge;
+        m_draft.reset();
+    }
     m_creatingPairing = false;
     rebuildPairing();
-    if (failure)
-        container.notifier(appFeedbackProvider).error(publicErrorMessage(failure));
+    if (!challenge)
+        container.notifier(appFeedbackProvider).error(challenge.failure());
 }
 
 void RemoteControlSettingsPage::copyValue(const QString &value)

@@ -1,5 +1,6 @@
 #include "features/meeting/ui/widgets/meeting_summary_panel.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/public_error_message.h"
@@ -110,21 +111,16 @@ QCoro::Task<> MeetingExportButton::exportAs(QString value)
     if (!self || !folder)
         co_return;
     MeetingGrpcService *service = container.read(meetingGrpcServiceProvider);
-    std::optional<meetingpb::ExportMeetingResponse> response;
-    std::exception_ptr failure;
-    try {
-        auto exporting = service->exportMeeting(*folder, meetingExportFormatFor(value), meetingId);
-        response = co_await exporting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto exporting = awaitOutcome(service->exportMeeting(*folder, meetingExportFormatFor(value), meetingId),
+                                  [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<meetingpb::ExportMeetingResponse> response = co_await exporting;
     if (!self)
         co_return;
     AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
-    if (failure) {
+    if (!response) {
         feedback.error(summaryText(container, QStringLiteral("meeting.summary.export_error"),
                                    QStringLiteral("导出异常: {error}"),
-                                   {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+                                   {{QStringLiteral("error"), response.failure()}}));
     } else if (response->has_error()) {
         feedback.error(summaryText(container, QStringLiteral("meeting.summary.export_failed"),
                                    QStringLiteral("导出失败: {error}"),

@@ -1,6 +1,7 @@
 #include "features/meeting/ui/widgets/speaker_dialogs.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/common_public_failure.h"
 #include "core/connection/diagnostics/public_error_message.h"
@@ -454,17 +455,16 @@ QCoro::Task<bool> SpeakerManagementDialog::runChange(QCoro::Task<Response> call,
 {
     QPointer<SpeakerManagementDialog> self(this);
     ProviderContainer &container = m_container;
-    std::optional<QString> failure;
-    try {
-        const Response response = co_await call;
-        // The node's refusal is a failure too: the list stays as it is.
-        if (response.has_error())
-            failure = safePublicMessage(response.error());
-    } catch (...) {
-        failure = publicErrorMessage(std::current_exception());
-    }
+    auto awaited =
+        awaitOutcome(std::move(call), [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<Response> response = co_await awaited;
     if (!self || m_closed)
         co_return false;
+    std::optional<QString> failure;
+    if (!response)
+        failure = response.failure();
+    else if (response->has_error()) // the node's refusal is a failure too: the list stays as it is
+        failure = safePublicMessage(response->error());
     if (failure) {
         ScaffoldMessengerX::showError(
             container, i18n::tr(&container, failureKey, failureFallback, {{QStringLiteral("error"), *failure}}));

@@ -1,6 +1,7 @@
 #include "features/shell/ui/widgets/user_menu_account_dialogs.h"
 
 #include "base/errors.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/shell.h"
@@ -214,21 +215,17 @@ QCoro::Task<> switchSpace(ProviderContainer &container, QWidget *context, QStrin
         feedback(container).error(text(container, QStringLiteral("user_menu.switch_failed_profile")));
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        auto step = container.notifier(profileSpaceProvider(*scope)).setSpace(spaceId);
-        co_await step;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto step = awaitOutcome(container.notifier(profileSpaceProvider(*scope)).setSpace(spaceId),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<ActiveSpaceSnapshot> switched = co_await step;
     if (!guard)
         co_return;
-    if (!failure) {
+    if (switched) {
         feedback(container).success(
             text(container, QStringLiteral("user_menu.switched_to"), {}, {{QStringLiteral("label"), label}}));
         co_return;
     }
-    const auto *identity = exceptionAs<IdentityFailure>(failure);
+    const auto *identity = exceptionAs<IdentityFailure>(switched.error());
     const bool spaceUnavailable = identity && identity->reason() == IdentityFailureReason::spaceUnavailable;
     if (spaceUnavailable) {
         feedback(container).error(
@@ -236,7 +233,7 @@ QCoro::Task<> switchSpace(ProviderContainer &container, QWidget *context, QStrin
         co_return;
     }
     feedback(container).error(text(container, QStringLiteral("user_menu.switch_failed"), {},
-                                   {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+                                   {{QStringLiteral("error"), switched.failure()}}));
 }
 
 QString profileDisplayName(ProviderContainer &container, const LocalProfileSummary &profile)

@@ -1,5 +1,6 @@
 #include "features/space_management/ui/pages/space_management_page.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/space_management.h"
@@ -493,15 +494,10 @@ void SpaceManagementPage::run(std::function<QCoro::Task<>()> action)
 {
     ProviderContainer *c = &m_container;
     auto job = [](ProviderContainer *container, std::function<QCoro::Task<>()> work) -> QCoro::Task<> {
-        std::exception_ptr error;
-        try {
-            auto task = work();
-            co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (error) {
-            container->notifier(appFeedbackProvider).error(publicErrorMessage(error));
+        auto task = awaitOutcome(work(), [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+        const Outcome<void> done = co_await task;
+        if (!done) {
+            container->notifier(appFeedbackProvider).error(done.failure());
         } else {
             container->notifier(appFeedbackProvider)
                 .success(i18n::tr(container, QStringLiteral("space_management.operation_success")));

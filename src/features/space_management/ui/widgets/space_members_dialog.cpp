@@ -1,5 +1,6 @@
 #include "features/space_management/ui/widgets/space_members_dialog.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/space_management.h"
@@ -335,17 +336,13 @@ QCoro::Task<> SpaceMembersDialog::change(Change call)
 {
     QPointer<SpaceMembersDialog> self(this);
     ProviderContainer *container = &m_container;
-    std::exception_ptr error;
-    try {
-        auto task = call(*container->read(spaceManagementServiceProvider));
-        co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto task = awaitOutcome(call(*container->read(spaceManagementServiceProvider)),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<void> done = co_await task;
     if (!self || self->m_closed)
         co_return;
-    if (error) {
-        container->notifier(appFeedbackProvider).error(publicErrorMessage(error));
+    if (!done) {
+        container->notifier(appFeedbackProvider).error(done.failure());
         co_return;
     }
     self->reload();

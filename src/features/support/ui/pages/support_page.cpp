@@ -1,5 +1,6 @@
 #include "features/support/ui/pages/support_page.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/support.h"
@@ -422,17 +423,13 @@ QCoro::Task<> SupportPage::submit()
     submission.includeSearchQualityDiagnostics = m_includeSearchQuality;
     submission.operation = diagnosticOperationReference(m_operationKind, operationId);
     submission.requestId = freshRequestId();
-    std::exception_ptr failure;
-    try {
-        auto call = m_repository->submitFeedback(std::move(submission));
-        co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call = awaitOutcome(m_repository->submitFeedback(std::move(submission)),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<supportpb::SupportCase> submitted = co_await call;
     if (!self)
         co_return;
-    if (failure) {
-        container->notifier(appFeedbackProvider).error(publicErrorMessage(failure));
+    if (!submitted) {
+        container->notifier(appFeedbackProvider).error(submitted.failure());
     } else {
         m_subject->clear();
         m_content->clear();

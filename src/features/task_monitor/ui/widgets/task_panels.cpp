@@ -1,5 +1,6 @@
 #include "features/task_monitor/ui/widgets/task_panels.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/task_monitor.h"
@@ -439,14 +440,9 @@ void CompletedTasksPanel::confirmPurge()
             if (!confirmed.value_or(false))
                 return;
             fireAndForget([](QPointer<CompletedTasksPanel> self, ProviderContainer *container) -> QCoro::Task<> {
-                std::optional<int> purged;
-                std::exception_ptr failure;
-                try {
-                    auto call = purgeTerminalTasks(*container);
-                    purged = co_await std::move(call);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
+                auto call = awaitOutcome(purgeTerminalTasks(*container),
+                                         [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+                const Outcome<int> purged = co_await call;
                 if (purged)
                     container->notifier(unifiedTaskMapProvider).clearTerminal();
                 if (!self)
@@ -457,7 +453,7 @@ void CompletedTasksPanel::confirmPurge()
                                               {{QStringLiteral("count"), *purged}}));
                 else
                     feedback.error(i18n::tr(container, QStringLiteral("task_monitor.clear_failed"), {},
-                                            {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+                                            {{QStringLiteral("error"), purged.failure()}}));
             }(self, container));
         },
         i18n::tr(container, QStringLiteral("task_monitor.confirm_clear")),

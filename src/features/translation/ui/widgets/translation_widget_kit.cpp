@@ -1,6 +1,7 @@
 #include "features/translation/ui/widgets/translation_widget_kit.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/translation.h"
@@ -80,19 +81,15 @@ namespace {
 QCoro::Task<> writeAndReport(ProviderContainer &container, QPointer<QWidget> view, QString path, QString text,
                              TranslationSaveTexts texts)
 {
-    std::exception_ptr failure;
-    try {
-        auto write = runInBackground([path, text] { TextFileIo::replaceUtf8(path, text); });
-        co_await write;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto write = awaitOutcome(runInBackground([path, text] { TextFileIo::replaceUtf8(path, text); }),
+                              [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<void> written = co_await write;
     if (!view)
         co_return;
-    if (failure) {
+    if (!written) {
         ScaffoldMessengerX::showError(container, i18n::tr(&container, QString::fromUtf8(texts.failureKey),
                                                           QString::fromUtf8(texts.failureFallback),
-                                                          {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+                                                          {{QStringLiteral("error"), written.failure()}}));
         co_return;
     }
     ScaffoldMessengerX::showSuccess(container, i18n::tr(&container, QString::fromUtf8(texts.successKey),

@@ -12,7 +12,7 @@ const VideoInfoService &VideoInfoService::instance()
     return service;
 }
 
-QCoro::Task<VideoFileFacts> VideoInfoService::inspect(VideoInfoRequest request, CancelToken) const
+QCoro::Task<VideoFileFacts> VideoInfoService::inspect(VideoInfoRequest request) const
 {
     auto work = runInBackground([path = std::move(request.path)] { return factsOf(path); });
     VideoFileFacts facts = co_await work;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
-
 #include <QCoro/QCoroTask>
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
@@ -42,9 +40,9 @@ class VideoInfoService final
 public:
     static const VideoInfoService &instance();
 
-    // Reads on a worker. The token is not looked at: the look is a few bytes,
+    // Reads on a worker. Nothing stops it: the look is a few bytes,
     // and a page closed meanwhile drops the answer.
-    QCoro::Task<VideoFileFacts> inspect(VideoInfoRequest request, CancelToken cancel) const;
+    QCoro::Task<VideoFileFacts> inspect(VideoInfoRequest request) const;
 
     // Blocking. Never throws: a file that cannot be opened shows its stat.
     static VideoFileFacts factsOf(const QString &path);

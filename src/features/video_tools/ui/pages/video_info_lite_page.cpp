@@ -106,7 +106,7 @@ QCoro::Task<> VideoInfoLitePage::useFile(QString path)
     QPointer<VideoInfoLitePage> self(this);
     const quint64 ticket = ++m_useTicket;
     const VideoInfoService *service = m_container.read(videoInfoServiceProvider);
-    auto look = service->inspect(VideoInfoRequest{path}, CancelToken());
+    auto look = service->inspect(VideoInfoRequest{path});
     const VideoFileFacts facts = co_await look;
     if (!self || ticket != m_useTicket)
         co_return;

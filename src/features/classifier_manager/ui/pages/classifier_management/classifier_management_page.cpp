@@ -1,5 +1,6 @@
 #include "features/classifier_manager/ui/pages/classifier_management/classifier_management_page.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/classifier_manager.h"
@@ -253,17 +254,13 @@ QCoro::Task<> CategoryListPanel::deleteCategory(CategoryEntry entry)
 {
     QPointer<CategoryListPanel> self(this);
     ProviderContainer &container = m_container;
-    std::exception_ptr failure;
-    try {
-        auto remove = container.notifier(classifierListProvider).removeCategory(entry.labelIds());
-        co_await std::move(remove);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto remove = awaitOutcome(container.notifier(classifierListProvider).removeCategory(entry.labelIds()),
+                               [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<void> removed = co_await remove;
     if (!self)
         co_return;
-    if (failure)
-        ScaffoldMessengerX::showError(container, publicErrorMessage(failure));
+    if (!removed)
+        ScaffoldMessengerX::showError(container, removed.failure());
     else
         ScaffoldMessengerX::showSuccess(
             container, text(container, QStringLiteral("classifier.deleteSuccess"), QStringLiteral("分类已删除")));
@@ -324,20 +321,15 @@ QCoro::Task<> ReviewItemPanel::openInitialReview(QString id)
 {
     QPointer<ReviewItemPanel> self(this);
     ProviderContainer &container = m_container;
-    std::optional<ReviewItem> item;
-    std::exception_ptr failure;
-    try {
-        auto fetch = container.notifier(reviewItemsProvider).getById(id);
-        item = co_await std::move(fetch);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto fetch = awaitOutcome(container.notifier(reviewItemsProvider).getById(id),
+                              [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<ReviewItem> item = co_await fetch;
     if (!self)
         co_return;
-    if (failure) {
+    if (!item) {
         ScaffoldMessengerX::showError(container, text(container, QStringLiteral("review.load_failed"),
                                                       QStringLiteral("审核条目读取失败：{error}"),
-                                                      {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+                                                      {{QStringLiteral("error"), item.failure()}}));
         co_return;
     }
     openReview(*item);

@@ -1,6 +1,7 @@
 #include "features/convert/ui/pages/format_detection/format_detection_page.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/convert.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -56,14 +57,13 @@ QCoro::Task<QStringList> pickAnyFiles()
 QCoro::Task<std::optional<DetectionResult>> detectOrNothing(FormatDetectionService *service, QString path,
                                                             QString failureLog)
 {
-    std::optional<DetectionResult> result;
-    try {
-        auto work = service->detect(FormatDetectionRequest{path}, CancelToken());
-        result = co_await work;
-    } catch (...) {
-        Log::w(failureLog, LogError(std::current_exception()));
+    auto work = awaitOutcome(service->detect(FormatDetectionRequest{path}), {});
+    const Outcome<DetectionResult> result = co_await work;
+    if (!result) {
+        Log::w(failureLog, LogError(result.error()));
+        co_return std::nullopt;
     }
-    co_return result;
+    co_return *result;
 }
 
 } // namespace
@@ -380,18 +380,15 @@ QCoro::Task<> FormatDetectionPage::showFixConfirmDialog()
         const QString path = file->path;
         const QString extension = file->result->detectedExtension;
         FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
-        auto step = service->previewFix(ExtensionFixRequest{path, extension}, CancelToken());
-        std::optional<ExtensionFixPreview> preview;
-        try {
-            preview = co_await step;
-        } catch (...) {
-            // A file that cannot be planned is left out of this batch.
-            Log::w(QStringLiteral("扩展名修复预览失败"), LogError(std::current_exception()));
-        }
+        auto step = awaitOutcome(service->previewFix(ExtensionFixRequest{path, extension}), {});
+        const Outcome<std::optional<ExtensionFixPreview>> preview = co_await step;
+        // A file that cannot be planned is left out of this batch.
+        if (!preview)
+            Log::w(QStringLiteral("扩展名修复预览失败"), LogError(preview.error()));
         if (!self)
             co_return;
-        if (preview && m_present.contains(file.get()))
-            planned.append({file, *preview});
+        if (preview && *preview && m_present.contains(file.get()))
+            planned.append({file, **preview});
     }
     m_fixing = false;
     refresh();
@@ -426,7 +423,7 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions(QList<PlannedFix> fixes)
             continue;
         const ExtensionFixPreview plan = preview;
         FormatDetectionService *service = m_container.read(formatDetectionServiceProvider);
-        auto rename = service->fixExtension(plan, CancelToken());
+        auto rename = service->fixExtension(plan);
         const ExtensionFixResult outcome = co_await rename;
         if (!self)
             co_return;

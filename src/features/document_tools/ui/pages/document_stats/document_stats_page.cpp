@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/document_stats/document_stats_page.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -171,12 +172,13 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
             const QString path = *m_loadedPath;
             const qint64 units = m_input->document()->characterCount() - 1;
             const int lines = m_input->document()->blockCount();
-            try {
-                const DocumentStatsService *service = m_container.read(documentStatsServiceProvider);
-                auto job = service->count(DocumentStatsRequest{QString(), path}, CancelToken());
-                result = co_await job;
+            const DocumentStatsService *service = m_container.read(documentStatsServiceProvider);
+            auto job = awaitOutcome(service->count(DocumentStatsRequest{QString(), path}), {});
+            const Outcome<DocumentAnalysis> counted = co_await job;
+            if (counted) {
+                result = *counted;
                 onFile = result.keptByPlainEditor && result.stats.charCount == units && result.stats.lineCount == lines;
-            } catch (...) {
+            } else {
                 // Changed or gone since it was read: the editor's text counts.
                 Log::i(QStringLiteral("统计改为读取编辑器中的文本"));
             }
@@ -187,17 +189,16 @@ QCoro::Task<> DocumentStatsPage::analyzeText()
             const QString text = m_input->toPlainText();
             if (text.isEmpty())
                 break;
-            try {
-                const DocumentStatsService *service = m_container.read(documentStatsServiceProvider);
-                auto job = service->count(DocumentStatsRequest{text, std::nullopt}, CancelToken());
-                result = co_await job;
-            } catch (...) {
-                if (self)
-                    m_analysing = false;
-                co_return;
-            }
+            const DocumentStatsService *service = m_container.read(documentStatsServiceProvider);
+            auto job = awaitOutcome(service->count(DocumentStatsRequest{text, std::nullopt}), {});
+            const Outcome<DocumentAnalysis> counted = co_await job;
             if (!self)
                 co_return;
+            if (!counted) {
+                m_analysing = false;
+                co_return;
+            }
+            result = *counted;
         }
         if (revision == m_revision) {
             m_stats = result.stats;

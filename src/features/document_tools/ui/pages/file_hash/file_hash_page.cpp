@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
 
+#include "core/async/outcome.h"
 #include "core/debug/keys/document_tools.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/tools/file_drop_area.h"
@@ -197,25 +198,19 @@ QCoro::Task<> FileHashPage::calculateHash()
     m_calculating = true;
     refresh();
     const QString path = *m_selectedPath;
-    std::optional<HashResult> result;
-    std::optional<QString> failure;
-    try {
-        const FileHashService *service = m_container.read(fileHashServiceProvider);
-        auto job = service->hash(FileHashRequest{path}, m_cancel);
-        result = co_await job;
-    } catch (...) {
-        failure = documentErrorText(std::current_exception());
-    }
+    const FileHashService *service = m_container.read(fileHashServiceProvider);
+    auto job = awaitOutcome(service->hash(FileHashRequest{path}, m_cancel), documentErrorText);
+    const Outcome<std::optional<HashResult>> result = co_await job;
     if (!self)
         co_return;
     m_calculating = false;
-    if (failure) {
+    if (!result) {
         m_container.notifier(appFeedbackProvider)
             .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.hash_calculate_failed"),
                                    QStringLiteral("Hash calculation failed: {error}"),
-                                   {{QStringLiteral("error"), *failure}}));
-    } else if (result) {
-        m_result = result;
+                                   {{QStringLiteral("error"), result.failure()}}));
+    } else if (*result) {
+        m_result = *result;
     }
     refresh();
 }

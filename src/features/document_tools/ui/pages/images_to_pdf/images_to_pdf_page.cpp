@@ -382,14 +382,13 @@ QCoro::Task<> ImagesToPdfPage::startConvert()
     PdfDocumentOperations *service = container.read(pdfServiceProvider);
     // Closing the page does not stop it: the file is still written.
     auto convert = service->imagesToPdf(
-        {.imagePaths = paths, .outputPath = outputPath, .pageSize = m_pageSize, .fitToPage = m_fitToPage},
-        CancelToken());
+        {.imagePaths = paths, .outputPath = outputPath, .pageSize = m_pageSize, .fitToPage = m_fitToPage});
     const PdfResult result = co_await convert;
     if (!self)
         co_return;
     mutate([this] { m_converting = false; });
     AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
-    if (result.success) {
+    if (result.success()) {
         feedback.success(
             i18n::tr(&container, QStringLiteral("document_tools.pdf_created_success_with_file"),
                      QStringLiteral("PDF 创建成功，共 {count} 页：{file}"),

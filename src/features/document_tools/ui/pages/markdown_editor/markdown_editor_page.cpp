@@ -1,6 +1,7 @@
 #include "features/document_tools/ui/pages/markdown_editor/markdown_editor_page.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -359,18 +360,20 @@ QCoro::Task<bool> MarkdownEditorPage::write(QString path, bool keepExisting)
     QPointer<MarkdownEditorPage> self(this);
     const QString content = text();
     const quint64 changes = m_changeCount;
-    QString failure;
-    try {
-        auto job = runInBackground([path, content, keepExisting] {
+    ProviderContainer *container = &m_container;
+    auto job = awaitOutcome(
+        runInBackground([path, content, keepExisting] {
             if (keepExisting)
                 return SafeOutputFile::writeString(path, content);
             TextFileIo::replaceUtf8(path, content);
             return path;
-        });
-        const QString written = co_await job;
-        if (!self)
-            co_return false;
-        m_currentPath = written;
+        }),
+        [container, path](const std::exception_ptr &error) { return localFailureText(container, error, path); });
+    const Outcome<QString> written = co_await job;
+    if (!self)
+        co_return false;
+    if (written) {
+        m_currentPath = *written;
         // An edit made while the file was written is not in it.
         if (m_changeCount == changes)
             m_modified = false;
@@ -378,16 +381,12 @@ QCoro::Task<bool> MarkdownEditorPage::write(QString path, bool keepExisting)
         m_container.notifier(appFeedbackProvider)
             .success(i18n::tr(&m_container, QStringLiteral("document_tools.saved_to"),
                               QStringLiteral("Saved to: {path}"),
-                              {{QStringLiteral("path"), QFileInfo(written).fileName()}}));
+                              {{QStringLiteral("path"), QFileInfo(*written).fileName()}}));
         co_return true;
-    } catch (...) {
-        failure = localFailureText(&m_container, std::current_exception(), path);
     }
-    if (!self)
-        co_return false;
     m_container.notifier(appFeedbackProvider)
         .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.save_failed"),
-                               QStringLiteral("Save failed: {error}"), {{QStringLiteral("error"), failure}}));
+                               QStringLiteral("Save failed: {error}"), {{QStringLiteral("error"), written.failure()}}));
     co_return false;
 }
 

@@ -311,7 +311,7 @@ QCoro::Task<> PdfExtractPage::startExtract()
         co_return;
     m_extracting = false;
     ExtractProcessResult shown;
-    if (!result.success) {
+    if (!result.success()) {
         shown = {.success = false,
                  .title = tr("document_tools.extract_failed", "Extraction failed"),
                  .message = documentFailureText(container, result)};
@@ -337,7 +337,7 @@ QCoro::Task<> PdfExtractPage::startExtract()
     setResult(shown);
     refresh();
     AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
-    if (!result.success)
+    if (!result.success())
         feedback.localFailure(tr("document_tools.extract_failed_with_error", "Extraction failed: {error}",
                                  {{QStringLiteral("error"), documentFailureText(container, result)}}));
     else if (result.hasWarnings())

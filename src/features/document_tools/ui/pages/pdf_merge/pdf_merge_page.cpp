@@ -263,7 +263,7 @@ QCoro::Task<> PdfMergePage::appendFiles(QList<std::pair<QString, qint64>> files)
         file.name = QFileInfo(path).fileName();
         file.path = path;
         file.size = size;
-        file.pageCount = result.success ? result.pageCount : 0;
+        file.pageCount = result.success() ? result.pageCount : 0;
         // A missing engine is reported once for the page, not on every card.
         file.problem = documentProblemText(m_container, result);
         mutate([this, file] { m_files << file; });
@@ -382,13 +382,13 @@ QCoro::Task<> PdfMergePage::startMerge()
     const int fallbackPages = totalPages();
     PdfDocumentOperations *service = container.read(pdfServiceProvider);
     // Closing the page does not stop it: the file is still written.
-    auto merge = service->mergeInputs({.inputs = inputs, .outputPath = outputPath}, CancelToken(), {});
+    auto merge = service->mergeInputs({.inputs = inputs, .outputPath = outputPath}, {});
     const PdfResult result = co_await merge;
     if (!self)
         co_return;
     mutate([this] { m_processing = false; });
     AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
-    if (result.success) {
+    if (result.success()) {
         const QString written = QFileInfo(result.outputPath.value_or(outputPath)).fileName();
         feedback.success(i18n::tr(&container, QStringLiteral("document_tools.merge_success_with_file"),
                                   QStringLiteral("Merge successful, {count} page(s): {file}"),

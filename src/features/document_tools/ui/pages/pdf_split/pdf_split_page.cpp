@@ -276,7 +276,7 @@ QCoro::Task<> PdfSplitPage::startSplit()
     m_processing = false;
     SplitProcessResult shown;
     QString error = documentFailureText(container, result);
-    const QStringList kept = result.success ? QStringList() : result.outputFiles.value_or(QStringList());
+    const QStringList kept = result.success() ? QStringList() : result.outputFiles.value_or(QStringList());
     if (!kept.isEmpty()) {
         // A split that stopped part way keeps the parts it wrote.
         error = tr("document_tools.split_failed_kept", "{error}。已写入的 {count} 个文件保留在 {dir}",
@@ -284,7 +284,7 @@ QCoro::Task<> PdfSplitPage::startSplit()
                     {QStringLiteral("count"), int(kept.size())},
                     {QStringLiteral("dir"), lastComponent(*folder)}});
     }
-    if (!result.success) {
+    if (!result.success()) {
         shown = {.success = false, .title = tr("document_tools.split_failed", "拆分失败"), .message = error};
         if (!kept.isEmpty()) {
             shown.outputPath = kept.first();
@@ -312,7 +312,7 @@ QCoro::Task<> PdfSplitPage::startSplit()
     setResult(shown);
     refresh();
     AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
-    if (!result.success)
+    if (!result.success())
         feedback.localFailure(
             tr("document_tools.split_failed_with_error", "拆分失败：{error}", {{QStringLiteral("error"), error}}));
     else if (result.hasWarnings())

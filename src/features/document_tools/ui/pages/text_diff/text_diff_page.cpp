@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/document_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -129,26 +130,20 @@ QCoro::Task<> TextDiffPage::compare()
     }
     m_comparing = true;
     refresh();
-    std::optional<DiffResult> result;
-    std::exception_ptr failure;
-    try {
-        const TextDiffService *service = m_container.read(textDiffServiceProvider);
-        auto step = service->compare(TextDiffRequest{left, right}, CancelToken());
-        result = co_await step;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const TextDiffService *service = m_container.read(textDiffServiceProvider);
+    auto step = awaitOutcome(service->compare(TextDiffRequest{left, right}), documentErrorText);
+    Outcome<DiffResult> result = co_await step;
     if (!self)
         co_return;
     m_comparing = false;
-    if (failure) {
+    if (!result) {
         m_container.notifier(appFeedbackProvider)
             .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.compare_failed"),
                                    QStringLiteral("Compare failed: {error}"),
-                                   {{QStringLiteral("error"), documentErrorText(failure)}}));
+                                   {{QStringLiteral("error"), result.failure()}}));
     } else if (m_panels[0]->editor()->toPlainText() == left && m_panels[1]->editor()->toPlainText() == right) {
         // A side loaded or cleared meanwhile makes the result stale; it is dropped.
-        m_result = std::move(result);
+        m_result = std::move(*result);
         showResult();
     }
     refresh();

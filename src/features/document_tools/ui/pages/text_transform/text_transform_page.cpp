@@ -1,6 +1,7 @@
 #include "features/document_tools/ui/pages/text_transform/text_transform_page.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/document_tools.h"
@@ -311,26 +312,23 @@ QCoro::Task<> TextTransformPage::saveFile()
         co_return;
     const QString target = *path;
     const QString text = m_output->toPlainText();
-    QString written;
-    std::exception_ptr failure;
-    try {
-        auto write = runInBackground([target, text] { return SafeOutputFile::writeString(target, text); });
-        written = co_await write;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    ProviderContainer *container = &m_container;
+    auto write = awaitOutcome(
+        runInBackground([target, text] { return SafeOutputFile::writeString(target, text); }),
+        [container, target](const std::exception_ptr &error) { return localFailureText(container, error, target); });
+    const Outcome<QString> written = co_await write;
     if (!self)
         co_return;
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
-    if (failure) {
+    if (!written) {
         feedback.localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.save_failed"),
                                        QStringLiteral("Save failed: {error}"),
-                                       {{QStringLiteral("error"), localFailureText(&m_container, failure, target)}}));
+                                       {{QStringLiteral("error"), written.failure()}}));
         co_return;
     }
     feedback.success(i18n::tr(&m_container, QStringLiteral("document_tools.saved_to"),
                               QStringLiteral("Saved to: {path}"),
-                              {{QStringLiteral("path"), QFileInfo(written).fileName()}}));
+                              {{QStringLiteral("path"), QFileInfo(*written).fileName()}}));
 }
 
 QCoro::Task<> TextTransformPage::loadFile()

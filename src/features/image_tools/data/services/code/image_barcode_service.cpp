@@ -43,7 +43,7 @@ QList<QRect> ImageBarcodeService::barsFor(const QString &data, BarcodeSymbology 
     return CodeMatrix::linearBars(checked.normalized, symbology, width, height);
 }
 
-QCoro::Task<QString> ImageBarcodeService::writeBarcode(ImageBarcodeRequest request, CancelToken) const
+QCoro::Task<QString> ImageBarcodeService::writeBarcode(ImageBarcodeRequest request) const
 {
     auto work = runInBackground([request] {
         const QByteArray bytes = renderBarcode(request.data, request.type, request.width, request.height,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_code_models.h"
 
 #include <QCoro/QCoroTask>
@@ -45,9 +44,9 @@ public:
     static QList<QRect> barsFor(const QString &data, BarcodeSymbology symbology, int width, int height);
     // renderBarcode on a worker, written through SafeOutputFile under a free
     // name; answers the path written and throws what either step raises.
-    // Ignores the token: a run goes on after its page closes and the file it
+    // Nothing stops it: a run goes on after its page closes and the file it
     // writes stays.
-    QCoro::Task<QString> writeBarcode(ImageBarcodeRequest request, CancelToken cancel) const;
+    QCoro::Task<QString> writeBarcode(ImageBarcodeRequest request) const;
     // Blocking, thread-safe: width x height of bars, 26 px more with the
     // caption; "jpg"/"jpeg" give JPEG, anything else PNG.
     static QByteArray renderBarcode(const QString &data, const QString &type, int width, int height,

@@ -198,7 +198,7 @@ QByteArray ImageQrcodeRenderService::renderBytes(const QString &content, int siz
     return RasterEncoder::png(picture, 6);
 }
 
-QCoro::Task<QString> ImageQrcodeRenderService::writeQRCode(ImageQRCodeRenderRequest request, CancelToken) const
+QCoro::Task<QString> ImageQrcodeRenderService::writeQRCode(ImageQRCodeRenderRequest request) const
 {
     auto work = runInBackground([request] {
         return renderFile(request.content, request.size, request.errorCorrectionLevel, request.foregroundColor,

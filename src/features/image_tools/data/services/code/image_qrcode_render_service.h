@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
-
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -37,9 +35,9 @@ class ImageQrcodeRenderService final
 public:
     static ImageQrcodeRenderService &instance();
 
-    // renderFile on a worker; throws what it raises. Ignores the token: a run
+    // renderFile on a worker; throws what it raises. Nothing stops it: a run
     // goes on after its page closes and the file it writes stays.
-    QCoro::Task<QString> writeQRCode(ImageQRCodeRenderRequest request, CancelToken cancel) const;
+    QCoro::Task<QString> writeQRCode(ImageQRCodeRenderRequest request) const;
 
     // The blocking work, thread-safe; raises on failure.
     // format "jpg"/"jpeg" gives JPEG, "svg" an SVG document, anything else PNG.

@@ -27,7 +27,7 @@ ImageQRCodeService &ImageQRCodeService::instance()
     return service;
 }
 
-QCoro::Task<ImageQRCodeDecodeResult> ImageQRCodeService::decode(QString path, CancelToken) const
+QCoro::Task<ImageQRCodeDecodeResult> ImageQRCodeService::decode(QString path) const
 {
     auto work = runInBackground([path] { return decodeFile(path); });
     co_return co_await work;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_code_models.h"
 
 #include <QCoro/QCoroTask>
@@ -13,11 +12,11 @@ public:
     static ImageQRCodeService &instance();
 
     // decodeFile on a worker. No code found, or a picture that cannot be
-    // read, is an answer (a record with its text), not a failure. Ignores the
-    // token: a run goes on to its end after its page closes, and the page
+    // read, is an answer (a record with its text), not a failure. Nothing stops
+    // it: a run goes on to its end after its page closes, and the page
     // drops the result. Virtual so that a test's fake can hold the answer on a
     // FakeClock.
-    virtual QCoro::Task<ImageQRCodeDecodeResult> decode(QString path, CancelToken cancel) const;
+    virtual QCoro::Task<ImageQRCodeDecodeResult> decode(QString path) const;
     // Blocking, thread-safe; never throws.
     static ImageQRCodeDecodeResult decodeFile(const QString &path);
 

@@ -9,7 +9,7 @@ ImageOverlayService &ImageOverlayService::instance()
     return service;
 }
 
-QCoro::Task<QString> ImageOverlayService::compose(ImageOverlayRequest request, CancelToken) const
+QCoro::Task<QString> ImageOverlayService::compose(ImageOverlayRequest request) const
 {
     auto work = runInBackground([request] {
         return OverlayActions::doOverlay(request.decodeFailedMessage, request.position, request.layers,

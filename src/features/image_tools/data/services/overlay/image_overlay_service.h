@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/overlay_image.h"
 
 #include <QCoro/QCoroTask>
@@ -24,9 +23,9 @@ public:
     static ImageOverlayService &instance();
 
     // OverlayActions::doOverlay on a worker: answers the path written and
-    // throws what it raises. Ignores the token: a run goes on after its page
+    // throws what it raises. Nothing stops it: a run goes on after its page
     // closes and the file it writes stays.
-    QCoro::Task<QString> compose(ImageOverlayRequest request, CancelToken cancel) const;
+    QCoro::Task<QString> compose(ImageOverlayRequest request) const;
 
 private:
     ImageOverlayService() = default;

@@ -29,7 +29,7 @@ QRect ImageCropService::pixelRect(const NormalizedCropRect &rect, int width, int
     return {x, y, pw, ph};
 }
 
-QCoro::Task<ImageCropResult> ImageCropService::crop(ImageCropRequest request, CancelToken) const
+QCoro::Task<ImageCropResult> ImageCropService::crop(ImageCropRequest request) const
 {
     auto work = runInBackground([request] {
         return image_tool_operation::thrownOnFailure(

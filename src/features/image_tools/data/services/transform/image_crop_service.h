@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_output_result.h"
 #include "features/image_tools/domain/models/normalized_crop_rect.h"
 
@@ -24,9 +23,9 @@ public:
     static ImageCropService &instance();
 
     // On a worker; a failure is thrown (AppException with the failure text).
-    // Ignores the token: a run goes on after its page closes and the file it
+    // Nothing stops it: a run goes on after its page closes and the file it
     // writes stays.
-    QCoro::Task<ImageCropResult> crop(ImageCropRequest request, CancelToken cancel) const;
+    QCoro::Task<ImageCropResult> crop(ImageCropRequest request) const;
     // The blocking work: thread-safe, never throws (a failure is a record).
     static ImageCropResult cropFile(const QString &inputPath, const std::optional<QString> &outputPath, int quality,
                                     const NormalizedCropRect &rect);

@@ -11,7 +11,7 @@ ImageRotateService &ImageRotateService::instance()
     return service;
 }
 
-QCoro::Task<ImageRotateResult> ImageRotateService::transform(ImageRotateRequest request, CancelToken) const
+QCoro::Task<ImageRotateResult> ImageRotateService::transform(ImageRotateRequest request) const
 {
     auto work = runInBackground([request] {
         return image_tool_operation::thrownOnFailure(transformFile(request.inputPath, request.outputPath, request.angle,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/cancel_token.h"
 #include "features/image_tools/domain/models/image_output_result.h"
 
 #include <QCoro/QCoroTask>
@@ -25,9 +24,9 @@ public:
     static ImageRotateService &instance();
 
     // On a worker; a failure is thrown (AppException with the failure text).
-    // Ignores the token: a run goes on after its page closes and the file it
+    // Nothing stops it: a run goes on after its page closes and the file it
     // writes stays.
-    QCoro::Task<ImageRotateResult> transform(ImageRotateRequest request, CancelToken cancel) const;
+    QCoro::Task<ImageRotateResult> transform(ImageRotateRequest request) const;
     // The blocking work: thread-safe, never throws (a failure is a record).
     static ImageRotateResult transformFile(const QString &inputPath, const std::optional<QString> &outputPath,
                                            int angle, bool flipHorizontal, bool flipVertical, int quality);

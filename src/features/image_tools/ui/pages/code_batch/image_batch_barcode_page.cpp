@@ -159,8 +159,7 @@ QCoro::Task<> ImageBatchBarcodePage::generateBatchBarcodes()
             const ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
             auto render = [service, values](QString line, QString path, std::shared_ptr<const OutputFolder> folder) {
                 return service->writeBarcode({line, values.type, values.width, values.height, values.foreground,
-                                              values.background, values.showText, values.format, path, folder},
-                                             CancelToken());
+                                              values.background, values.showText, values.format, path, folder});
             };
             return BatchCodeRunner::Job{values.outputDir, values.format, render};
         });

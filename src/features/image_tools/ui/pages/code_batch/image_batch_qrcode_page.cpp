@@ -206,8 +206,7 @@ QCoro::Task<> ImageBatchQrcodePage::generateBatchQRCodes()
             auto render = [service, values](QString line, QString path, std::shared_ptr<const OutputFolder> folder) {
                 return service->writeQRCode({line, values.qrSize, values.errorCorrectionLevel, values.foregroundColor,
                                              values.backgroundColor, values.outputFormat, values.logoPath,
-                                             values.logoSize, path, folder},
-                                            CancelToken());
+                                             values.logoSize, path, folder});
             };
             return BatchCodeRunner::Job{values.outputDir, values.outputFormat, render};
         });

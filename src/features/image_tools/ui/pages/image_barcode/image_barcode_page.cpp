@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/clock.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -277,27 +278,21 @@ QCoro::Task<> ImageBarcodePage::saveBarcode()
     refresh();
     const BarcodeSettingsState values = m_settings;
     const QString data = m_data;
-    QString written;
-    std::exception_ptr failure;
-    try {
-        const QString output = QDir(values.outputDir).filePath(outputFileName());
-        const ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
-        auto work = service->writeBarcode({data, values.type, values.width, values.height, values.foreground,
-                                           values.background, values.showText, values.format, output},
-                                          CancelToken());
-        written = co_await work;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const QString output = QDir(values.outputDir).filePath(outputFileName());
+    const ImageBarcodeService *service = m_container.read(imageBarcodeServiceProvider);
+    auto work = awaitOutcome(service->writeBarcode({data, values.type, values.width, values.height, values.foreground,
+                                                    values.background, values.showText, values.format, output}),
+                             imageLoadErrorText);
+    const Outcome<QString> written = co_await work;
     if (!self)
         co_return; // the file written stays; nobody is left to tell
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
-    if (failure) {
+    if (!written) {
         feedback.localFailure(qrText(m_container, "image_tools.qrcode.feedback.save_failed", "保存失败: {error}",
-                                     {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
+                                     {{QStringLiteral("error"), written.failure()}}));
     } else {
         feedback.success(qrText(m_container, "image_tools.qrcode.feedback.saved", "已保存到 {file}",
-                                {{QStringLiteral("file"), lastPathSegment(written)}}),
+                                {{QStringLiteral("file"), lastPathSegment(*written)}}),
                          {.title = qrText(m_container, "image_tools.barcode.saved", "条形码已保存")});
     }
     m_isSaving = false;

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/file/file_read_budget.h"
 #include "core/log/log.h"
 #include "core/raster/raster_decoder.h"
@@ -83,23 +84,30 @@ QSize WatermarkActions::readImageSize(const QString &path, const std::optional<Q
     return (storedWide && shownTall) || (storedTall && shownWide) ? stored->transposed() : *stored;
 }
 
+namespace {
+
+// The picture's entry; throws when it cannot be read.
+QCoro::Task<BatchWatermarkFile> readImageFile(QString path)
+{
+    auto thumbnail = ImageThumbnailCache::load(path);
+    const std::optional<QImage> image = co_await thumbnail;
+    if (!image)
+        throw FormatError(QStringLiteral("Cannot parse image file"));
+    const QSize upright = image->size();
+    auto sizing = runInBackground([path, upright] { return WatermarkActions::readImageSize(path, upright); });
+    const QSize size = co_await sizing;
+    co_return BatchWatermarkFile{
+        path, lastPathSegment(path), size.width(), size.height(), BatchWatermarkFile::Status::pending, std::nullopt};
+}
+
+} // namespace
+
 QCoro::Task<std::optional<BatchWatermarkFile>> WatermarkActions::loadImageFile(QString path)
 {
-    QString error;
-    try {
-        auto thumbnail = ImageThumbnailCache::load(path);
-        const std::optional<QImage> image = co_await thumbnail;
-        if (!image)
-            throw FormatError(QStringLiteral("Cannot parse image file"));
-        const QSize upright = image->size();
-        auto sizing = runInBackground([path, upright] { return readImageSize(path, upright); });
-        const QSize size = co_await sizing;
-        co_return BatchWatermarkFile{
-            path,        lastPathSegment(path), size.width(), size.height(), BatchWatermarkFile::Status::pending,
-            std::nullopt};
-    } catch (...) {
-        error = imageLoadErrorText(std::current_exception());
-    }
-    Log::d(QStringLiteral("无法解析图片: ") + path + QStringLiteral(", 错误: ") + error);
+    auto read = awaitOutcome(readImageFile(path), imageLoadErrorText);
+    Outcome<BatchWatermarkFile> file = co_await read;
+    if (file)
+        co_return std::move(*file);
+    Log::d(QStringLiteral("无法解析图片: ") + path + QStringLiteral(", 错误: ") + file.failure());
     co_return std::nullopt;
 }

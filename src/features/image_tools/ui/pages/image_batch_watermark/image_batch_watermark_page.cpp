@@ -334,7 +334,7 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
         const ImageWatermarkService *service = m_container.read(imageWatermarkServiceProvider);
         ImageWatermarkRequest request = WatermarkValues::watermarkRequest(path, output, settings);
         request.outputFolder = runFolder.folder();
-        auto work = service->addWatermark(request, CancelToken());
+        auto work = service->addWatermark(request);
         auto ending = image_tool_operation::outcomeOf(std::move(work));
         const auto [result, thrown] = co_await ending;
         const std::optional<QString> failure = thrown ? std::optional<QString>(imageLoadErrorText(thrown))

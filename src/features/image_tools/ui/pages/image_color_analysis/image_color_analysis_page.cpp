@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_color_analysis/image_color_analysis_page.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -89,27 +90,21 @@ QCoro::Task<> ImageColorAnalysisPage::analyzeColors()
     const QString path = *m_path;
     m_analyzing = true;
     refresh();
-    std::exception_ptr failure;
-    ImageColorAnalysis result;
-    try {
-        const ImageColorAnalysisService *service = m_container.read(imageColorAnalysisServiceProvider);
-        auto analyze = service->analyze({path, m_colorCount}, CancelToken());
-        result = co_await analyze;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const ImageColorAnalysisService *service = m_container.read(imageColorAnalysisServiceProvider);
+    auto analyze = awaitOutcome(service->analyze({path, m_colorCount}), imageLoadErrorText);
+    const Outcome<ImageColorAnalysis> result = co_await analyze;
     if (!self || !ticket.isCurrent())
         co_return; // closed, or a newer picture or count took over
     m_analyzing = false;
-    if (!failure) {
-        m_colors = result.colors;
-        m_stats = result.stats;
+    if (result) {
+        m_colors = result->colors;
+        m_stats = result->stats;
     }
     refresh();
-    if (failure)
+    if (!result)
         m_container.notifier(appFeedbackProvider)
             .localFailure(analysisText(m_container, "image_tools.color_analysis.failed", "分析失败: {error}",
-                                       {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
+                                       {{QStringLiteral("error"), result.failure()}}));
 }
 
 QCoro::Task<> ImageColorAnalysisPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)

@@ -1,4 +1,5 @@
 #include "features/image_tools/ui/pages/image_compress/image_compress_page.h"
+#include "core/async/outcome.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/log/log.h"
 #include "core/utils/format_utils.h"
@@ -261,20 +262,16 @@ QCoro::Task<> ImageCompressPage::selectFolder()
     if (!self || !folder)
         co_return;
     const QString chosen = *folder;
-    try {
-        auto scan = runInBackground([chosen] { return CompressActions::scanFolder(chosen); });
-        const QStringList found = co_await scan;
-        if (!self)
-            co_return;
-        if (found.isEmpty())
-            warn(QStringLiteral("image_tools.common.folder_no_images"),
-                 QStringLiteral("文件夹中没有找到支持的图片文件"));
-        else
-            addFiles(found);
-    } catch (...) {
-        if (self)
-            reportFolderError(std::current_exception());
-    }
+    auto scan = awaitOutcome(runInBackground([chosen] { return CompressActions::scanFolder(chosen); }), {});
+    const Outcome<QStringList> found = co_await scan;
+    if (!self)
+        co_return;
+    if (!found)
+        reportFolderError(found.error());
+    else if (found->isEmpty())
+        warn(QStringLiteral("image_tools.common.folder_no_images"), QStringLiteral("文件夹中没有找到支持的图片文件"));
+    else
+        addFiles(*found);
 }
 
 QCoro::Task<> ImageCompressPage::handleDroppedFiles(QStringList paths)
@@ -282,19 +279,16 @@ QCoro::Task<> ImageCompressPage::handleDroppedFiles(QStringList paths)
     if (paths.isEmpty())
         co_return;
     QPointer<ImageCompressPage> self(this);
-    try {
-        auto resolve = runInBackground([paths] { return CompressActions::resolveDroppedPaths(paths); });
-        const QStringList found = co_await resolve;
-        if (!self)
-            co_return;
-        if (found.isEmpty())
-            warn(QStringLiteral("image_tools.effects.no_supported_image"), QStringLiteral("没有找到支持的图片文件"));
-        else
-            addFiles(found);
-    } catch (...) {
-        if (self)
-            reportFolderError(std::current_exception());
-    }
+    auto resolve = awaitOutcome(runInBackground([paths] { return CompressActions::resolveDroppedPaths(paths); }), {});
+    const Outcome<QStringList> found = co_await resolve;
+    if (!self)
+        co_return;
+    if (!found)
+        reportFolderError(found.error());
+    else if (found->isEmpty())
+        warn(QStringLiteral("image_tools.effects.no_supported_image"), QStringLiteral("没有找到支持的图片文件"));
+    else
+        addFiles(*found);
 }
 
 QCoro::Task<> ImageCompressPage::selectOutputDir()
@@ -416,7 +410,7 @@ QCoro::Task<> ImageCompressPage::startCompress()
         ImageCompressRequest request =
             CompressActions::compressRequest(path, quality, maxWidth, maxHeight, runDir, suffix);
         request.outputFolder = runFolder.folder();
-        auto work = service->compress(request, CancelToken());
+        auto work = service->compress(request);
         auto ending = image_tool_operation::outcomeOf(std::move(work));
         const auto [result, failure] = co_await ending;
         if (!self)

@@ -221,7 +221,7 @@ QCoro::Task<> ImageCropPage::applyCrop()
     const int quality = m_quality;
     const NormalizedCropRect rect{m_rect.left, m_rect.top, m_rect.width(), m_rect.height()};
     const ImageCropService *service = m_container.read(imageCropServiceProvider);
-    auto work = service->crop({target->input, output, quality, rect}, CancelToken());
+    auto work = service->crop({target->input, output, quality, rect});
     auto ending = image_tool_operation::outcomeOf(std::move(work));
     const auto [result, failure] = co_await ending;
     if (!self)

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_effects/image_effects_page.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -265,15 +266,11 @@ QCoro::Task<> ImageEffectsPage::renderFrames()
         const EffectsPreviewRequest request = currentRequest();
         const LatestRequestGuard::Ticket ticket = m_frames.take();
         m_lastRequest = request;
-        std::optional<QImage> frame;
-        try {
-            auto work = runInBackground([renderer, request] { return renderer->render(request); });
-            QImage made = co_await work;
-            frame = std::move(made);
-        } catch (...) {
-            // Out of memory for a frame: the last one stays.
-            Log::w(QStringLiteral("效果预览帧未能生成"), LogError(std::current_exception()));
-        }
+        auto work = awaitOutcome(runInBackground([renderer, request] { return renderer->render(request); }), {});
+        const Outcome<QImage> frame = co_await work;
+        // Out of memory for a frame: the last one stays.
+        if (!frame)
+            Log::w(QStringLiteral("效果预览帧未能生成"), LogError(frame.error()));
         if (!self)
             co_return;
         ++m_framesRendered;
@@ -365,7 +362,7 @@ QCoro::Task<> ImageEffectsPage::saveImage()
     const EffectsAdjustments values = m_values;
     const ImageEffectService *service = m_container.read(imageEffectServiceProvider);
     const ImageEffectParameters parameters = EffectsActions::parametersFor(input, name, folder, suffix, values);
-    auto work = service->applyEffects(parameters, CancelToken());
+    auto work = service->applyEffects(parameters);
     auto ending = image_tool_operation::outcomeOf(std::move(work));
     const auto [result, failure] = co_await ending;
     if (!self)

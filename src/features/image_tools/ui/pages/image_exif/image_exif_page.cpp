@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_exif/image_exif_page.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -157,25 +158,19 @@ QCoro::Task<> ImageExifPage::loadImage(QString path)
     m_pictureLoading = true;
     refresh();
     fireAndForget(loadPreview(path, ticket));
-    std::exception_ptr failure;
-    ExifTagMap tags;
-    try {
-        const ImageExifService *service = m_container.read(imageExifServiceProvider);
-        auto read = service->read(path, CancelToken());
-        tags = co_await read;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const ImageExifService *service = m_container.read(imageExifServiceProvider);
+    auto read = awaitOutcome(service->read(path), imageLoadErrorText);
+    Outcome<ExifTagMap> tags = co_await read;
     if (!self || !ticket.isCurrent())
         co_return; // closed, or a newer picture took over
     m_loading = false;
-    if (!tags.isEmpty() && !failure)
-        m_tags = std::move(tags);
+    if (tags && !tags->isEmpty())
+        m_tags = std::move(*tags);
     refresh();
-    if (failure)
+    if (!tags)
         m_container.notifier(appFeedbackProvider)
             .localFailure(analysisText(m_container, "image_tools.exif.read_failed", "读取 EXIF 信息失败: {error}",
-                                       {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
+                                       {{QStringLiteral("error"), tags.failure()}}));
 }
 
 QCoro::Task<> ImageExifPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_info/image_info_page.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -123,25 +124,19 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path)
     m_picture = QImage();
     refresh();
     fireAndForget(loadPreview(path, ticket));
-    std::exception_ptr failure;
-    ImageFileInfo facts;
-    try {
-        const ImageInfoService *service = m_container.read(imageInfoServiceProvider);
-        auto inspect = service->inspect(path, CancelToken());
-        facts = co_await inspect;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const ImageInfoService *service = m_container.read(imageInfoServiceProvider);
+    auto inspect = awaitOutcome(service->inspect(path), imageLoadErrorText);
+    const Outcome<ImageFileInfo> facts = co_await inspect;
     if (!self || !ticket.isCurrent())
         co_return;
     m_loading = false;
-    if (!failure)
-        m_facts = facts;
+    if (facts)
+        m_facts = *facts;
     refresh();
-    if (failure)
+    if (!facts)
         m_container.notifier(appFeedbackProvider)
             .localFailure(analysisText(m_container, "image_tools.info.read_failed", "无法读取图片信息: {error}",
-                                       {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
+                                       {{QStringLiteral("error"), facts.failure()}}));
 }
 
 QCoro::Task<> ImageInfoPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)

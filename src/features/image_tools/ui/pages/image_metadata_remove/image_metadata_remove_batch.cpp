@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_page.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/raster/raster_decoder.h"
 #include "core/state/providers.h"
@@ -65,37 +66,32 @@ QCoro::Task<> ImageMetadataRemovePage::handleDrop(QStringList paths)
     m_isDragging = false;
     m_isScanning = true;
     layoutOverlays();
-    QStringList collected;
-    QString error;
-    try {
-        auto resolve = runInBackground([paths] {
-            QStringList found;
-            for (const QString &path : paths) {
-                if (ImageFolderScanner::isFile(path)) {
-                    if (ImageFolderScanner::hasExtension(path, extensions()))
-                        found << path;
-                } else if (ImageFolderScanner::isDirectory(path)) {
-                    found << ImageFolderScanner::scan(path, extensions());
-                }
+    auto resolving = runInBackground([paths] {
+        QStringList found;
+        for (const QString &path : paths) {
+            if (ImageFolderScanner::isFile(path)) {
+                if (ImageFolderScanner::hasExtension(path, extensions()))
+                    found << path;
+            } else if (ImageFolderScanner::isDirectory(path)) {
+                found << ImageFolderScanner::scan(path, extensions());
             }
-            return found;
-        });
-        collected = co_await resolve;
-    } catch (...) {
-        error = imageLoadErrorText(std::current_exception());
-    }
+        }
+        return found;
+    });
+    auto resolve = awaitOutcome(std::move(resolving), imageLoadErrorText);
+    const Outcome<QStringList> collected = co_await resolve;
     if (!self)
         co_return;
-    if (!error.isEmpty()) {
+    if (!collected) {
         m_isScanning = false;
         layoutOverlays();
         m_container.notifier(appFeedbackProvider)
             .localFailure(metadata_remove::Texts{m_container}("image_tools.common.folder_read_failed",
                                                               "无法读取文件夹: {error}",
-                                                              {{QStringLiteral("error"), error}}));
+                                                              {{QStringLiteral("error"), collected.failure()}}));
         co_return;
     }
-    auto add = addFiles(collected);
+    auto add = addFiles(*collected);
     co_await add;
     if (!self)
         co_return;
@@ -112,22 +108,17 @@ QCoro::Task<bool> ImageMetadataRemovePage::addFiles(QStringList paths)
             listed = listed || item.path == path;
         if (listed)
             continue;
-        metadata_remove::AddedFile added;
-        QString error;
-        try {
-            auto examine = runInBackground([path] { return metadata_remove::examineFile(path); });
-            added = co_await examine;
-        } catch (...) {
-            error = imageLoadErrorText(std::current_exception());
-        }
+        auto examine =
+            awaitOutcome(runInBackground([path] { return metadata_remove::examineFile(path); }), imageLoadErrorText);
+        const Outcome<metadata_remove::AddedFile> added = co_await examine;
         if (!self)
             co_return false;
-        if (!error.isEmpty()) {
-            reportImageLoadFailure(m_container, error);
+        if (!added) {
+            reportImageLoadFailure(m_container, added.failure());
             refresh();
             co_return false;
         }
-        m_files << MetadataFileItem{path, QFileInfo(path).fileName(), added.size, added.hasMetadata};
+        m_files << MetadataFileItem{path, QFileInfo(path).fileName(), added->size, added->hasMetadata};
         m_selected.insert(path);
     }
     refresh();
@@ -237,8 +228,7 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
                                    : QFileInfo(path).absolutePath();
         const QString suffix = m_suffix;
         const ImageMetadataRemoveService *service = m_container.read(imageMetadataRemoveServiceProvider);
-        auto work = service->remove({path, quality, keep, folder, suffix, custom ? runFolder.folder() : nullptr},
-                                    CancelToken());
+        auto work = service->remove({path, quality, keep, folder, suffix, custom ? runFolder.folder() : nullptr});
         auto ending = image_tool_operation::outcomeOf(std::move(work));
         const auto [result, failure] = co_await ending; // a failure counts as failed below
         if (!self)

@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_overlay/image_overlay_page.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -255,28 +256,23 @@ QCoro::Task<> ImageOverlayPage::doOverlay()
     const QString decodeFailed = text("image_tools.common.decode_failed", "无法解析图片");
     const QString position = m_position, folder = m_outputDir;
     const QList<OverlayImage> layers = m_images;
-    try {
-        const ImageOverlayService *service = m_container.read(imageOverlayServiceProvider);
-        auto work = service->compose({decodeFailed, position, layers, folder, suffix}, CancelToken());
-        const QString written = co_await work;
-        if (!self)
-            co_return;
-        m_isProcessing = false;
-        refreshBottomBar();
+    const ImageOverlayService *service = m_container.read(imageOverlayServiceProvider);
+    auto work = awaitOutcome(service->compose({decodeFailed, position, layers, folder, suffix}), imageLoadErrorText);
+    const Outcome<QString> written = co_await work;
+    if (!self)
+        co_return;
+    m_isProcessing = false;
+    refreshBottomBar();
+    if (written)
         m_container.notifier(appFeedbackProvider)
             .success(i18n::tr(&m_container, QStringLiteral("image_tools.common.saved_to_file"),
-                              QStringLiteral("已保存到 {file}"), {{QStringLiteral("file"), written}}),
+                              QStringLiteral("已保存到 {file}"), {{QStringLiteral("file"), *written}}),
                      {.title = text("image_tools.overlay.complete", "叠加完成！")});
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_isProcessing = false;
-        refreshBottomBar();
+    else
         m_container.notifier(appFeedbackProvider)
             .localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.overlay.failed"),
                                    QStringLiteral("叠加失败: {error}"),
-                                   {{QStringLiteral("error"), imageLoadErrorText(std::current_exception())}}));
-    }
+                                   {{QStringLiteral("error"), written.failure()}}));
 }
 
 void ImageOverlayPage::selectLayer(int index)

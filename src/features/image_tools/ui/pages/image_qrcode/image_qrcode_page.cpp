@@ -2,6 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/async/clock.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -268,27 +269,21 @@ QCoro::Task<> ImageQRCodePage::saveQRCode()
     m_generate.isSaving = true;
     refresh();
     const QrcodeGenerateState values = m_generate;
-    QString written;
-    std::exception_ptr failure;
-    try {
-        const QString output = QDir(values.outputDir).filePath(outputFileName());
-        const ImageQrcodeRenderService *service = m_container.read(imageQrcodeRenderServiceProvider);
-        auto work = service->writeQRCode({values.content, values.qrSize, values.errorCorrectionLevel,
-                                          values.foregroundColor, values.backgroundColor, values.outputFormat,
-                                          values.logoPath, values.logoSize, output},
-                                         CancelToken());
-        written = co_await work;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const QString output = QDir(values.outputDir).filePath(outputFileName());
+    const ImageQrcodeRenderService *service = m_container.read(imageQrcodeRenderServiceProvider);
+    auto work = awaitOutcome(
+        service->writeQRCode({values.content, values.qrSize, values.errorCorrectionLevel, values.foregroundColor,
+                              values.backgroundColor, values.outputFormat, values.logoPath, values.logoSize, output}),
+        imageLoadErrorText);
+    const Outcome<QString> written = co_await work;
     if (!self)
         co_return; // the file written stays; nobody is left to tell
-    if (failure) {
+    if (!written) {
         feedback.localFailure(qrText(m_container, "image_tools.qrcode.feedback.save_failed", "保存失败: {error}",
-                                     {{QStringLiteral("error"), imageLoadErrorText(failure)}}));
+                                     {{QStringLiteral("error"), written.failure()}}));
     } else {
         feedback.success(qrText(m_container, "image_tools.qrcode.feedback.saved", "已保存到 {file}",
-                                {{QStringLiteral("file"), lastPathSegment(written)}}),
+                                {{QStringLiteral("file"), lastPathSegment(*written)}}),
                          {.title = qrText(m_container, "image_tools.qrcode.feedback.saved_title", "二维码已保存")});
     }
     m_generate.isSaving = false;
@@ -338,7 +333,7 @@ QCoro::Task<> ImageQRCodePage::decodeImageFile(QString path)
     refresh();
     fireAndForget(loadDecodePicture(path, ticket));
     const ImageQRCodeService *service = m_container.read(imageQRCodeServiceProvider);
-    auto step = service->decode(path, CancelToken());
+    auto step = service->decode(path);
     const ImageQRCodeDecodeResult result = co_await step;
     if (!self || !ticket.isCurrent())
         co_return; // closed, or a newer picture took over

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -446,14 +447,11 @@ QCoro::Task<> ImageResizePage::handleDroppedPaths(QStringList paths)
             co_return;
         }
         if (ImageFolderScanner::isDirectory(path)) {
-            QStringList found;
-            try {
-                auto scan =
-                    runInBackground([path] { return ImageFolderScanner::scan(path, resizeExtensions(), false); });
-                found = co_await scan;
-            } catch (const std::exception &) {
-                found.clear(); // an unreadable folder is passed over like an empty one
-            }
+            auto scan = awaitOutcome(
+                runInBackground([path] { return ImageFolderScanner::scan(path, resizeExtensions(), false); }), {});
+            const Outcome<QStringList> scanned = co_await scan;
+            // An unreadable folder is passed over like an empty one.
+            const QStringList found = scanned ? *scanned : QStringList();
             if (!self)
                 co_return;
             if (!found.isEmpty()) {
@@ -476,7 +474,7 @@ QCoro::Task<> ImageResizePage::loadFile(QString path, QString name)
         co_return;
     const quint64 ticket = ++m_loadTicket;
     const ImageResizeService *service = m_container.read(imageResizeServiceProvider);
-    auto measure = service->dimensions(path, CancelToken());
+    auto measure = service->dimensions(path);
     const std::optional<ImageDimensions> size = co_await measure;
     if (!self || ticket != m_loadTicket)
         co_return;
@@ -628,7 +626,7 @@ QCoro::Task<> ImageResizePage::apply()
     request.height = m_targetHeight;
     request.width = m_targetWidth;
     const ImageResizeService *service = m_container.read(imageResizeServiceProvider);
-    auto work = service->resize(request, CancelToken());
+    auto work = service->resize(request);
     auto ending = image_tool_operation::outcomeOf(std::move(work));
     const auto [result, failure] = co_await ending;
     if (!self)

@@ -412,7 +412,7 @@ QCoro::Task<> ImageRotatePage::applyTransform()
     const int quality = m_quality;
     const QString description = transformDescription();
     const ImageRotateService *service = m_container.read(imageRotateServiceProvider);
-    auto work = service->transform({target->input, output, angle, horizontal, vertical, quality}, CancelToken());
+    auto work = service->transform({target->input, output, angle, horizontal, vertical, quality});
     auto ending = image_tool_operation::outcomeOf(std::move(work));
     const auto [result, failure] = co_await ending;
     if (!self)

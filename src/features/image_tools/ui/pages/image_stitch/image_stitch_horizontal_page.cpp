@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_stitch/image_stitch_horizontal_page.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -263,39 +264,29 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
     m_isProcessing = true;
     refreshBottomBar();
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
-    try {
-        QString suffix = m_panel->suffixText().trimmed();
-        if (suffix.isEmpty())
-            suffix = QStringLiteral("_stitched");
-        // The run keeps what it read here, whatever changes on the page meanwhile.
-        const QList<StitchImageItem> pictures = selectedImages();
-        const StitchSettings settings = m_settings;
-        const ImageStitchService *service = m_container.read(imageStitchServiceProvider);
-        auto work = service->stitch(StitchActions::stitchRequest(pictures, settings, suffix), CancelToken());
-        const ImageStitchResult result = co_await work;
-        if (!self)
-            co_return;
-        m_isProcessing = false;
-        refreshBottomBar();
-        if (!result.outputPath) {
-            const QString unknown = text("image_tools.stitch.unknown_error", "未知错误");
-            feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
-                                           QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), unknown}}));
-        } else {
-            transform_page::reportSaved(m_container, result.outputPath,
-                                        text("image_tools.stitch.complete", "拼接完成！"));
-        }
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_isProcessing = false;
-        refreshBottomBar();
-        QString error = imageLoadErrorText(std::current_exception());
-        if (error.isEmpty())
-            error = text("image_tools.stitch.unknown_error", "未知错误");
-        feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
-                                       QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), error}}));
+    QString suffix = m_panel->suffixText().trimmed();
+    if (suffix.isEmpty())
+        suffix = QStringLiteral("_stitched");
+    // The run keeps what it read here, whatever changes on the page meanwhile.
+    const QList<StitchImageItem> pictures = selectedImages();
+    const StitchSettings settings = m_settings;
+    const ImageStitchService *service = m_container.read(imageStitchServiceProvider);
+    auto work =
+        awaitOutcome(service->stitch(StitchActions::stitchRequest(pictures, settings, suffix)), imageLoadErrorText);
+    const Outcome<ImageStitchResult> result = co_await work;
+    if (!self)
+        co_return;
+    m_isProcessing = false;
+    refreshBottomBar();
+    if (result && result->outputPath) {
+        transform_page::reportSaved(m_container, result->outputPath, text("image_tools.stitch.complete", "拼接完成！"));
+        co_return;
     }
+    QString error = result ? QString() : result.failure();
+    if (error.isEmpty())
+        error = text("image_tools.stitch.unknown_error", "未知错误");
+    feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),
+                                   QStringLiteral("拼接失败: {error}"), {{QStringLiteral("error"), error}}));
 }
 
 StitchFullscreenPreviewDialog *ImageStitchHorizontalPage::showFullscreenPreview()

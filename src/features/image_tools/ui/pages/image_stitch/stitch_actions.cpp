@@ -1,6 +1,7 @@
 #include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
@@ -69,25 +70,22 @@ QCoro::Task<> StitchActions::addFolderImages(ProviderContainer &container, QPoin
     if (!page || !folder)
         co_return;
     const QString chosen = *folder;
-    QStringList found;
-    try {
-        auto scan = runInBackground([chosen] { return scanFolderForImages(chosen); });
-        found = co_await scan;
-    } catch (...) {
-        // The pictures added before stay.
-        if (page)
-            reportImageLoadFailure(container, imageLoadErrorText(std::current_exception()));
-        co_return;
-    }
+    auto scan = awaitOutcome(runInBackground([chosen] { return scanFolderForImages(chosen); }), imageLoadErrorText);
+    const Outcome<QStringList> found = co_await scan;
     if (!page)
         co_return;
-    if (found.isEmpty()) {
+    if (!found) {
+        // The pictures added before stay.
+        reportImageLoadFailure(container, found.failure());
+        co_return;
+    }
+    if (found->isEmpty()) {
         container.notifier(appFeedbackProvider)
             .warning(i18n::tr(&container, QStringLiteral("image_tools.common.folder_no_images"),
                               QStringLiteral("文件夹中没有找到支持的图片文件")));
         co_return;
     }
-    auto adding = add(found);
+    auto adding = add(*found);
     co_await adding;
 }
 
@@ -96,18 +94,17 @@ QCoro::Task<> StitchActions::addDroppedImages(ProviderContainer &container, QPoi
 {
     if (paths.isEmpty())
         co_return;
-    QStringList found;
-    try {
-        auto resolve = runInBackground([paths] { return resolveDroppedPaths(paths); });
-        found = co_await resolve;
-    } catch (...) {
-        if (page)
-            reportImageLoadFailure(container, imageLoadErrorText(std::current_exception()));
+    auto resolve = awaitOutcome(runInBackground([paths] { return resolveDroppedPaths(paths); }), imageLoadErrorText);
+    const Outcome<QStringList> found = co_await resolve;
+    if (!page)
+        co_return;
+    if (!found) {
+        reportImageLoadFailure(container, found.failure());
         co_return;
     }
-    if (!page || found.isEmpty())
+    if (found->isEmpty())
         co_return;
-    auto adding = add(found);
+    auto adding = add(*found);
     co_await adding;
 }
 

@@ -294,7 +294,7 @@ QCoro::Task<> ImageWatermarkPage::applyWatermark()
     const QString input = *m_imagePath;
     const std::optional<QString> output = WatermarkValues::outputPathFor(input, settings);
     const ImageWatermarkService *service = m_container.read(imageWatermarkServiceProvider);
-    auto work = service->addWatermark(WatermarkValues::watermarkRequest(input, output, settings), CancelToken());
+    auto work = service->addWatermark(WatermarkValues::watermarkRequest(input, output, settings));
     auto ending = image_tool_operation::outcomeOf(std::move(work));
     const auto [result, failure] = co_await ending;
     if (!self)

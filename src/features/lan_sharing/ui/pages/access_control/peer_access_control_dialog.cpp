@@ -1,6 +1,7 @@
 #include "features/lan_sharing/ui/pages/access_control/peer_access_control_dialog.h"
 
 #include "base/errors.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/lan_sharing.h"
 #include "core/feedback/scaffold_messenger_x.h"
@@ -226,19 +227,15 @@ QCoro::Task<> PeerAccessControlDialog::submit()
     record.note = m_noteController->toPlainText().trimmed();
     QPointer<PeerAccessControlDialog> self(this);
     ProviderContainer *container = m_container;
-    std::exception_ptr failure;
-    try {
-        PeerAccessControlRepository *repository = container->read(peerAccessControlRepositoryProvider);
-        auto call = repository->save(std::move(record));
-        co_await call;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    PeerAccessControlRepository *repository = container->read(peerAccessControlRepositoryProvider);
+    auto call = awaitOutcome(repository->save(std::move(record)),
+                             [](const std::exception_ptr &error) { return exceptionTextForm(error); });
+    const Outcome<PeerAccessControlRecord> stored = co_await call;
     if (!self)
         co_return;
-    if (failure) {
+    if (!stored) {
         ScaffoldMessengerX::showError(*container, lanTr(container, "lan.access_control_failed", "设置失败：{error}",
-                                                        {{QStringLiteral("error"), exceptionTextForm(failure)}}));
+                                                        {{QStringLiteral("error"), stored.failure()}}));
         setSaving(false);
         co_return;
     }

@@ -291,8 +291,8 @@ QCoro::Task<> BatchImageConvertPage::start()
             Q_EMIT fileStarted(row);
             if (!self)
                 co_return;
-            auto work = coordinator->convert(
-                ImageConvertRequest{input, lossless, output, quality, target, runFolder.folder()}, CancelToken());
+            auto work =
+                coordinator->convert(ImageConvertRequest{input, lossless, output, quality, target, runFolder.folder()});
             const ImageConvertResult result = co_await work;
             if (!self)
                 co_return;

@@ -254,7 +254,7 @@ QCoro::Task<> ImageConvertPage::start()
     const QString target = m_target;
     const ImageConvertCoordinator *coordinator = m_container.read(imageConvertCoordinatorProvider);
     try {
-        auto work = coordinator->convert(ImageConvertRequest{input, lossless, output, quality, target}, CancelToken());
+        auto work = coordinator->convert(ImageConvertRequest{input, lossless, output, quality, target});
         const ImageConvertResult result = co_await work;
         if (!self)
             co_return;
