@@ -227,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         const PdfResult result =
             runPdfOperation(operation, paths.first(), folder, paths.size() > 1 ? paths.at(1) : QString());
-        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
         const QStringList outputs = pdfFolderEntries(folder);
         QCOMPARE(outputs.size(), 1);
         QStringList layers;
