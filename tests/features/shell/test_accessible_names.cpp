@@ -6,9 +6,10 @@
 #include <QtGui/QAccessible>
 #include <QtTest/QtTest>
 
-// A screen reader reads a control by its accessible name: every control the
-// keyboard reaches on a page a user can open from the sidebar or a shortcut
-// must have one, in every language.
+// A screen reader reads a control by its accessible name and says what it is
+// by its role: every control the keyboard reaches on a page a user can open
+// from the sidebar or a shortcut must have a name, in every language, and a
+// role other than a bare container's ("filler" to the reader).
 class TestAccessibleNames final : public QObject
 {
     Q_OBJECT
@@ -26,7 +27,15 @@ QString accessibleNameOf(QWidget *widget)
     return face ? face->text(QAccessible::Name).trimmed() : QString();
 }
 
-// "Class objectName" of every reachable control under root without a name.
+// The roles of a widget that only holds others.
+bool isContainerRole(QAccessible::Role role)
+{
+    return role == QAccessible::NoRole || role == QAccessible::Client || role == QAccessible::Grouping
+           || role == QAccessible::Pane || role == QAccessible::Window;
+}
+
+// "unnamed|no role: Class objectName" of every reachable control under root
+// without a name or with a container's role.
 QStringList unnamedControls(QWidget *root)
 {
     QStringList unnamed;
@@ -34,8 +43,12 @@ QStringList unnamedControls(QWidget *root)
     for (QWidget *w : widgets) {
         if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled() || w->focusProxy())
             continue;
+        const QString control = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
         if (accessibleNameOf(w).isEmpty())
-            unnamed << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+            unnamed << QStringLiteral("unnamed: ") + control;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+        if (!face || isContainerRole(face->role()))
+            unnamed << QStringLiteral("no role: ") + control;
     }
     return unnamed;
 }
@@ -111,8 +124,8 @@ void TestAccessibleNames::everyFocusableControlIsNamed()
     found.removeDuplicates();
     // The failure message is cut short: each control is listed on its own line.
     for (const QString &control : std::as_const(found))
-        qInfo("unnamed: %s", qPrintable(control));
-    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 unnamed controls").arg(found.size())));
+        qInfo("%s", qPrintable(control));
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 unnamed or roleless controls").arg(found.size())));
 }
 
 #include "test_accessible_names.moc"

@@ -4,6 +4,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/ui/router/app_router.h"
@@ -81,6 +82,7 @@ NavigationSidebarItem::NavigationSidebarItem(NavigationItem item, QWidget *paren
     // Reached by Tab; a click navigates without leaving a focus ring behind.
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(m_item.label);
+    exposeAsPushButton(this, [this] { Q_EMIT tapped(); });
 }
 
 NavigationSidebarItem::~NavigationSidebarItem() = default;
