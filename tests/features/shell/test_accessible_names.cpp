@@ -1,5 +1,7 @@
+#include "core/navigation/leave_guard.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/cards/tool_card.h"
+#include "core/widgets/dialogs/app_dialog.h"
 #include "shell_harness.h"
 #include "support/app_test.h"
 
@@ -17,6 +19,7 @@ class TestAccessibleNames final : public QObject
 private Q_SLOTS:
     void everyFocusableControlIsNamed_data();
     void everyFocusableControlIsNamed();
+    void unsavedChangesQuestionIsNamed();
 };
 
 namespace {
@@ -34,18 +37,22 @@ bool isContainerRole(QAccessible::Role role)
            || role == QAccessible::Pane || role == QAccessible::Window;
 }
 
-// "unnamed|no role: Class objectName" of every reachable control under root
-// without a name or with a container's role.
+// "unnamed|no role: Class objectName" of every control under root, root
+// included, that a reader lists as focusable (any focus policy) without a
+// name, or that Tab reaches with a container's role.
 QStringList unnamedControls(QWidget *root)
 {
     QStringList unnamed;
-    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
     for (QWidget *w : widgets) {
-        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled() || w->focusProxy())
+        if (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || !w->isEnabled() || w->focusProxy())
             continue;
         const QString control = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
         if (accessibleNameOf(w).isEmpty())
             unnamed << QStringLiteral("unnamed: ") + control;
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
         if (!face || isContainerRole(face->role()))
             unnamed << QStringLiteral("no role: ") + control;
@@ -126,6 +133,21 @@ void TestAccessibleNames::everyFocusableControlIsNamed()
     for (const QString &control : std::as_const(found))
         qInfo("%s", qPrintable(control));
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 unnamed or roleless controls").arg(found.size())));
+}
+
+void TestAccessibleNames::unsavedChangesQuestionIsNamed()
+{
+    ShellHarness harness(QSize(1280, 800), false, {}, QStringLiteral("zh_CN"));
+    harness.router().go(QStringLiteral("/document-tools"));
+    QWidget *page = harness.router().currentPage();
+    LeaveGuards::askDiscard(page, harness.scope, {}, {});
+    ResponsiveDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = harness.app->findChild<ResponsiveDialog *>()) && dialog->isVisible());
+    const QStringList found = unnamedControls(dialog);
+    for (const QString &control : found)
+        qInfo("%s", qPrintable(control));
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(", "))));
+    dialog->reject();
 }
 
 #include "test_accessible_names.moc"

@@ -5,6 +5,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
+#include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
 
@@ -12,6 +13,7 @@
 #include <QtCore/QUrl>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QDropEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -27,9 +29,12 @@ DocumentDropZone::DocumentDropZone(const ThemeData &theme, DocumentDropZoneOptio
     setObjectName(MCPDebugKeys::documentDropZone());
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
+    // A tab stop like the image pages' pick button: Enter or Space picks.
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(m_options.minHeight);
     setAccessibleName(m_options.title);
     setAccessibleDescription(m_options.subtitle);
+    exposeAsPushButton(this, [this] { Q_EMIT tapped(); });
     if (!m_options.accentColor.isValid())
         m_options.accentColor = theme.colorScheme.primary;
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
@@ -172,6 +177,28 @@ void DocumentDropZone::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT tapped();
 }
 
+void DocumentDropZone::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
+        Q_EMIT tapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DocumentDropZone::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void DocumentDropZone::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void DocumentDropZone::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!event->mimeData()->hasUrls())
@@ -230,4 +257,11 @@ void DocumentDropZone::paintEvent(QPaintEvent *)
         painter.setPen(QPen(withOpacity(scheme.outline, 0.5), border));
     }
     painter.drawPath(path);
+    if (hasFocus()) {
+        // The keyboard ring: inside the border, in the focus colour.
+        QPainterPath ring;
+        ring.addRoundedRect(box.adjusted(3, 3, -3, -3), 17, 17);
+        painter.setPen(QPen(scheme.primary, 2.5));
+        painter.drawPath(ring);
+    }
 }

@@ -60,6 +60,8 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     QHBoxLayout *actions = nullptr;
     QVBoxLayout *column = buildDocumentPageColumn(m_container, m_theme, this, QStringLiteral("pdf_merge_page"),
                                                   t("document_tools.pdf_merge", "PDF Merge"), &actions);
+    // The page takes a click's focus: a reader names it by its title.
+    setAccessibleName(t("document_tools.pdf_merge", "PDF Merge"));
     actions->addWidget(new PromotionSettingsButton(m_container, m_focusNode, this));
     m_clear = makeTextButton(t("document_tools.clear", "Clear"), QStringLiteral("clear_all"),
                              m_theme.colorScheme.primary, this);
