@@ -282,6 +282,11 @@ bool Node::isSelected() const
     return hasState(*this, ATSPI_STATE_SELECTED);
 }
 
+bool Node::isFocused() const
+{
+    return hasState(*this, ATSPI_STATE_FOCUSED);
+}
+
 int Node::childCount() const
 {
     if (!m_ptr)
@@ -584,6 +589,11 @@ std::optional<Node> Program::find(const Match &match, int timeoutMs)
         },
         timeoutMs);
     return result;
+}
+
+std::optional<Node> Program::focused(int timeoutMs)
+{
+    return find([](const Node &node) { return node.isFocused(); }, timeoutMs);
 }
 
 std::optional<Node> Program::findLatest(const Match &match, int timeoutMs)

@@ -1,5 +1,6 @@
 #include "core/widgets/focus/pressable.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QLabel>
 
@@ -95,4 +96,10 @@ void exposeAsPushButton(QWidget *widget, std::function<void()> press)
     if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
         face && face->role() != QAccessible::Button)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+}
+
+bool isPressKey(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat();
 }

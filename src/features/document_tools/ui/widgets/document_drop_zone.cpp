@@ -179,12 +179,10 @@ void DocumentDropZone::mouseReleaseEvent(QMouseEvent *event)
 
 void DocumentDropZone::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
+    if (isPressKey(event))
         Q_EMIT tapped();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void DocumentDropZone::dragEnterEvent(QDragEnterEvent *event)
