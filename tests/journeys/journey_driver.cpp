@@ -593,7 +593,23 @@ std::optional<Node> Program::find(const Match &match, int timeoutMs)
 
 std::optional<Node> Program::focused(int timeoutMs)
 {
-    return find([](const Node &node) { return node.isFocused(); }, timeoutMs);
+    // A tab bar marks its current tab focused too: the other one holds the
+    // keyboard focus when there are two.
+    std::optional<Node> result;
+    (void)QTest::qWaitFor(
+        [&] {
+            QList<Node> found;
+            for (const Node &window : windows())
+                collect(
+                    window, [](const Node &node) { return node.isFocused(); }, found, false);
+            for (const Node &node : std::as_const(found)) {
+                if (!result || node.role() != ATSPI_ROLE_PAGE_TAB)
+                    result = node;
+            }
+            return result.has_value();
+        },
+        timeoutMs);
+    return result;
 }
 
 std::optional<Node> Program::findLatest(const Match &match, int timeoutMs)

@@ -34,7 +34,7 @@ QString accessibleNameOf(QWidget *widget)
 bool isContainerRole(QAccessible::Role role)
 {
     return role == QAccessible::NoRole || role == QAccessible::Client || role == QAccessible::Grouping
-           || role == QAccessible::Pane || role == QAccessible::Window;
+           || role == QAccessible::Pane || role == QAccessible::Window || role == QAccessible::Border;
 }
 
 // "unnamed|no role: Class objectName" of every control under root, root

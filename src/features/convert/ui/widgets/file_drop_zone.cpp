@@ -40,6 +40,7 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     , m_theme(theme)
     , m_options(std::move(options))
 {
+    exposeAsPushButton(this, [this] { Q_EMIT pickRequested(); });
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::convertFileDropZone());
     setCursor(Qt::PointingHandCursor);
@@ -47,7 +48,6 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(m_options.title);
     setAccessibleDescription(QStringLiteral("点击选择文件，或将文件拖放到此处"));
-    exposeAsPushButton(this, [this] { Q_EMIT pickRequested(); });
     const ColorScheme &scheme = m_theme.colorScheme;
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
 

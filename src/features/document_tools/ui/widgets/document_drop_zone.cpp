@@ -25,6 +25,7 @@ DocumentDropZone::DocumentDropZone(const ThemeData &theme, DocumentDropZoneOptio
     , m_theme(theme)
     , m_options(std::move(options))
 {
+    exposeAsPushButton(this, [this] { Q_EMIT tapped(); });
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::documentDropZone());
     setAcceptDrops(true);
@@ -34,7 +35,6 @@ DocumentDropZone::DocumentDropZone(const ThemeData &theme, DocumentDropZoneOptio
     setMinimumHeight(m_options.minHeight);
     setAccessibleName(m_options.title);
     setAccessibleDescription(m_options.subtitle);
-    exposeAsPushButton(this, [this] { Q_EMIT tapped(); });
     if (!m_options.accentColor.isValid())
         m_options.accentColor = theme.colorScheme.primary;
     const SemanticColors semantic = ThemeDataVisualX::semantic(theme);

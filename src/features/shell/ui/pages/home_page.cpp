@@ -47,11 +47,11 @@ public:
         : QWidget(parent)
         , m_item(item)
     {
+        exposeAsPushButton(this, [this] { Navigator::go(this, m_item.route); });
         setObjectName(MCPDebugKeys::homeFeature(item.route));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
-        exposeAsPushButton(this, [this] { Navigator::go(this, m_item.route); });
     }
 
     const HomeFeatureItem &item() const { return m_item; }

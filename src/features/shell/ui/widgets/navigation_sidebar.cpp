@@ -76,13 +76,14 @@ NavigationSidebarItem::NavigationSidebarItem(NavigationItem item, QWidget *paren
     : QWidget(parent)
     , m_item(std::move(item))
 {
+    // First, so no plain interface is made for it before.
+    exposeAsPushButton(this, [this] { Q_EMIT tapped(); });
     setObjectName(MCPDebugKeys::navRoute(m_item.route));
     setFixedHeight(44);
     setCursor(Qt::PointingHandCursor);
     // Reached by Tab; a click navigates without leaving a focus ring behind.
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(m_item.label);
-    exposeAsPushButton(this, [this] { Q_EMIT tapped(); });
 }
 
 NavigationSidebarItem::~NavigationSidebarItem() = default;
