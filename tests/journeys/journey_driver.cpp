@@ -593,19 +593,23 @@ std::optional<Node> Program::find(const Match &match, int timeoutMs)
 
 std::optional<Node> Program::focused(int timeoutMs)
 {
-    // A tab bar marks its current tab focused too: the other one holds the
-    // keyboard focus when there are two.
+    // A tab bar marks its current tab focused too, and an editor the area
+    // inside it: the first focused object past the tabs holds the focus.
+    const Match focusedOne = [](const Node &node) { return node.isFocused(); };
     std::optional<Node> result;
     (void)QTest::qWaitFor(
         [&] {
             QList<Node> found;
             for (const Node &window : windows())
-                collect(
-                    window, [](const Node &node) { return node.isFocused(); }, found, false);
+                collect(window, focusedOne, found, false);
             for (const Node &node : std::as_const(found)) {
-                if (!result || node.role() != ATSPI_ROLE_PAGE_TAB)
+                if (node.role() != ATSPI_ROLE_PAGE_TAB) {
                     result = node;
+                    break;
+                }
             }
+            if (!result && !found.isEmpty())
+                result = found.constFirst();
             return result.has_value();
         },
         timeoutMs);

@@ -107,7 +107,7 @@ public:
     // box by its current text and leaves its label to a separate label.
     std::optional<Node> findBeside(const QString &label, int role, int timeoutMs = 10000);
     bool waitGone(const Match &match, int timeoutMs = 10000);
-    // The object that holds the keyboard focus (the last of several).
+    // The object that holds the keyboard focus.
     std::optional<Node> focused(int timeoutMs = 10000);
     // Presses a button by its action, or clicks its middle with the pointer.
     bool activate(const Node &node);

@@ -562,6 +562,7 @@ void TestJourneys::keyboardReachesEveryTool_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("run");
+    QTest::addColumn<QString>("choice");
     const QString images = QStringLiteral("图片工具");
     const QString documents = QStringLiteral("文档工具");
     const QString conversion = QStringLiteral("格式转换");
@@ -580,12 +581,14 @@ void TestJourneys::keyboardReachesEveryTool_data()
         QStringList files;
         QString typed;
         QStringList run;
+        // A choice the run needs before it can start, pressed on the way.
+        QString choice;
     };
     const QList<Row> rows{
         {"resize", images, "调整大小", "选择图片", sunrise, {}, {"应用更改"}},
         {"crop", images, "裁剪图片", "选择图片", sunrise, {}, {"裁剪并保存"}},
-        {"rotate", images, "旋转翻转", "选择图片", sunrise, {}, {"保存"}},
-        {"text watermark", images, "文字水印", "选择图片", sunrise, {}, {"开始"}},
+        {"rotate", images, "旋转翻转", "选择图片", sunrise, {}, {"保存"}, "右转90°"},
+        {"text watermark", images, "文字水印", "选择图片", sunrise, {}, {"添加水印"}},
         {"batch watermark", images, "批量水印", "点击选择图片", sunrise, {}, {"开始处理"}},
         {"QR code", images, "生成二维码", "内容", none, "orvane", {"保存二维码"}},
         {"batch QR codes", images, "批量生成二维码", "输入内容", none, "a", {"批量生成", "生成", "开始"}},
@@ -614,7 +617,8 @@ void TestJourneys::keyboardReachesEveryTool_data()
         {"format detection", conversion, "诊断文件格式", "添加文件", none, {}, {}},
     };
     for (const Row &row : rows)
-        QTest::newRow(row.tag) << row.catalogue << row.card << row.add << row.files << row.typed << row.run;
+        QTest::newRow(row.tag) << row.catalogue << row.card << row.add << row.files << row.typed << row.run
+                               << row.choice;
 }
 
 // Each tool page from its first focus with Tab alone: the control that adds
@@ -628,6 +632,7 @@ void TestJourneys::keyboardReachesEveryTool()
     QFETCH(QStringList, files);
     QFETCH(QString, typed);
     QFETCH(QStringList, run);
+    QFETCH(QString, choice);
     const Stopwatch watch;
     auto program = launch(QStringLiteral(ORVANE_PROGRAM),
                           QStringLiteral("keyboard-") + QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-'));
@@ -651,6 +656,12 @@ void TestJourneys::keyboardReachesEveryTool()
         DO(*program, program->answerFileDialog(paths), QStringLiteral("Space on %1 opened no file dialog").arg(add));
     } else if (!typed.isEmpty()) {
         DO(*program, program->typeText(typed), QStringLiteral("cannot type into ") + add);
+    }
+    if (!choice.isEmpty()) {
+        QStringList way;
+        DO(*program, tabTo(*program, Journey::named(choice, ATSPI_ROLE_PUSH_BUTTON), way),
+           QStringLiteral("Tab never reaches %1: %2").arg(choice, way.join(QStringLiteral(" > "))));
+        DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press ") + choice);
     }
     if (!run.isEmpty()) {
         QStringList more;
