@@ -593,8 +593,9 @@ std::optional<Node> Program::find(const Match &match, int timeoutMs)
 
 std::optional<Node> Program::focused(int timeoutMs)
 {
-    // A tab bar marks its current tab focused too, and an editor the area
-    // inside it: the first focused object past the tabs holds the focus.
+    // A tab bar marks its current tab focused too, a list its current item
+    // and an editor the area inside it: the first focused object that is
+    // none of these holds the focus.
     const Match focusedOne = [](const Node &node) { return node.isFocused(); };
     std::optional<Node> result;
     (void)QTest::qWaitFor(
@@ -603,7 +604,8 @@ std::optional<Node> Program::focused(int timeoutMs)
             for (const Node &window : windows())
                 collect(window, focusedOne, found, false);
             for (const Node &node : std::as_const(found)) {
-                if (node.role() != ATSPI_ROLE_PAGE_TAB) {
+                const int role = node.role();
+                if (role != ATSPI_ROLE_PAGE_TAB && role != ATSPI_ROLE_LIST_ITEM && role != ATSPI_ROLE_TABLE_CELL) {
                     result = node;
                     break;
                 }

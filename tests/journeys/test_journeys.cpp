@@ -605,7 +605,7 @@ void TestJourneys::keyboardReachesEveryTool_data()
         {"colours", images, "色彩分析", "选择图片", none, {}, {}},
         {"merge", documents, "PDF 合并", "添加要合并的 PDF 文件", {"three.pdf", "two.pdf"}, {}, {"开始合并"}},
         {"split", documents, "PDF 拆分", "选择要拆分的 PDF 文件", ten, {}, {"开始拆分"}},
-        {"extract", documents, "提取页面", "选择要提取页面的 PDF 文件", ten, {}, {"开始提取", "提取"}},
+        {"extract", documents, "提取页面", "选择要提取页面的 PDF 文件", ten, {}, {"开始提取", "提取"}, "全选"},
         {"images to PDF", documents, "图片转 PDF", "添加要转换的图片", both, {}, {"开始转换", "生成", "转换"}},
         {"markdown", documents, "Markdown 编辑器", "打开", none, {}, {}},
         {"text diff", documents, "文本对比", "打开", none, {}, {"开始对比"}},
@@ -663,7 +663,12 @@ void TestJourneys::keyboardReachesEveryTool()
            QStringLiteral("Tab never reaches %1: %2").arg(choice, way.join(QStringLiteral(" > "))));
         DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press ") + choice);
     }
-    if (!run.isEmpty()) {
+    // A run control before the add control (text diff) was passed already.
+    const bool passed = std::any_of(path.cbegin(), path.cend(), [&](const QString &stop) {
+        return stop.endsWith(QStringLiteral("[push button]"))
+               && std::any_of(run.cbegin(), run.cend(), [&](const QString &name) { return stop.startsWith(name); });
+    });
+    if (!run.isEmpty() && !passed) {
         QStringList more;
         const Match start = Journey::nameStartsWith(run, ATSPI_ROLE_PUSH_BUTTON);
         const bool reached = tabTo(
