@@ -22,7 +22,6 @@ public:
         : QObject(control)
         , m_control(control)
     {
-        setObjectName(QStringLiteral("focus_return"));
         control->installEventFilter(this);
         // Where the focus rests once the move (and any redirect of it) is done.
         QTimer::singleShot(0, this, [this] {
@@ -62,8 +61,10 @@ void watchLockedFocus(QWidget *old, QWidget *)
 {
     if (!old || (old->isEnabled() && !old->isHidden()))
         return;
-    if (old->findChild<FocusReturn *>(QStringLiteral("focus_return"), Qt::FindDirectChildrenOnly))
-        return;
+    for (QObject *child : old->children()) {
+        if (dynamic_cast<FocusReturn *>(child))
+            return;
+    }
     new FocusReturn(old);
 }
 
