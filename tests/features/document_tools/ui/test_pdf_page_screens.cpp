@@ -143,7 +143,6 @@ void TestPdfPageScreens::compactSplit()
     QVERIFY(Screens::shoot(&page, QStringLiteral("document_pdf_split_compact_zh_CN.png")));
 }
 
-
 void TestPdfPageScreens::dropAreaPicksFromKeyboard_data()
 {
     QTest::addColumn<QString>("screen");
