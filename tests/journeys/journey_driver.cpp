@@ -282,6 +282,11 @@ bool Node::isSelected() const
     return hasState(*this, ATSPI_STATE_SELECTED);
 }
 
+bool Node::isFocused() const
+{
+    return hasState(*this, ATSPI_STATE_FOCUSED);
+}
+
 int Node::childCount() const
 {
     if (!m_ptr)
@@ -599,6 +604,33 @@ std::optional<Node> Program::find(const Match &match, int timeoutMs)
                     break;
             }
             if (!found.isEmpty())
+                result = found.constFirst();
+            return result.has_value();
+        },
+        timeoutMs);
+    return result;
+}
+
+std::optional<Node> Program::focused(int timeoutMs)
+{
+    // A tab bar marks its current tab focused too, a list its current item
+    // and an editor the area inside it: the first focused object that is
+    // none of these holds the focus.
+    const Match focusedOne = [](const Node &node) { return node.isFocused(); };
+    std::optional<Node> result;
+    (void)QTest::qWaitFor(
+        [&] {
+            QList<Node> found;
+            for (const Node &window : windows())
+                collect(window, focusedOne, found, false);
+            for (const Node &node : std::as_const(found)) {
+                const int role = node.role();
+                if (role != ATSPI_ROLE_PAGE_TAB && role != ATSPI_ROLE_LIST_ITEM && role != ATSPI_ROLE_TABLE_CELL) {
+                    result = node;
+                    break;
+                }
+            }
+            if (!result && !found.isEmpty())
                 result = found.constFirst();
             return result.has_value();
         },

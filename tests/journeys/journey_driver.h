@@ -61,6 +61,8 @@ public:
     bool isEnabled() const;
     bool isChecked() const;
     bool isSelected() const;
+    // Holds the keyboard focus.
+    bool isFocused() const;
     int childCount() const;
     Node child(int index) const;
     Node parent() const;
@@ -108,6 +110,8 @@ public:
     // box by its current text and leaves its label to a separate label.
     std::optional<Node> findBeside(const QString &label, int role, int timeoutMs = 10000);
     bool waitGone(const Match &match, int timeoutMs = 10000);
+    // The object that holds the keyboard focus.
+    std::optional<Node> focused(int timeoutMs = 10000);
     // Presses a button by its action, or clicks its middle with the pointer.
     bool activate(const Node &node);
     bool click(const Node &node);

@@ -142,6 +142,8 @@ private Q_SLOTS:
     void markdownAsksBeforeLeaving();
     void settingsFollowAtOnce();
     void assistantGivesMessageBack();
+    void keyboardReachesEveryTool_data();
+    void keyboardReachesEveryTool();
 
 private:
     // A program with a fresh private HOME; the journey's files are in m_files.
@@ -149,6 +151,9 @@ private:
     void openDocumentTool(Program &program, const QString &tool);
     void openImageTool(Program &program, const QString &tool);
     void report(const char *journey, const Stopwatch &watch);
+    // Presses Tab until the focus is on an object that matches; the names
+    // passed on the way go to `path`.
+    bool tabTo(Program &program, const Match &match, QStringList &path);
 
     Journey::Desktop m_desktop;
     QTemporaryDir m_root;
@@ -255,6 +260,31 @@ void TestJourneys::openImageTool(Program &program, const QString &tool)
     DO(program, program.setText(*search, tool), QStringLiteral("cannot type the search"));
     NEED(card, program, Journey::named(tool), QStringLiteral("no tool card ") + tool);
     DO(program, program.click(*card), QStringLiteral("cannot open ") + tool);
+}
+
+bool TestJourneys::tabTo(Program &program, const Match &match, QStringList &path)
+{
+    QString last;
+    for (int presses = 0; presses < 70; ++presses) {
+        if (!program.key(QStringLiteral("Tab")))
+            return false;
+        // The stop after this press: the focus has moved on, or stayed where
+        // nothing else takes it (a wrapped chain of one).
+        std::optional<Node> now;
+        (void)QTest::qWaitFor(
+            [&] {
+                now = program.focused(0);
+                return now && now->name() + now->roleName() != last;
+            },
+            2000);
+        if (!now)
+            continue;
+        last = now->name() + now->roleName();
+        path << now->name() + QLatin1Char('[') + now->roleName() + QLatin1Char(']');
+        if (match(*now))
+            return true;
+    }
+    return false;
 }
 
 void TestJourneys::pdfMerge_data()
@@ -543,4 +573,134 @@ void TestJourneys::assistantGivesMessageBack()
 }
 
 APP_TEST(TestJourneys)
+void TestJourneys::keyboardReachesEveryTool_data()
+{
+    // Where the card is, the control that adds input (its name starts so),
+    // how input is added (files through the picker, typed text, or none for
+    // a page that reads what the editor holds), and the controls that may
+    // start the run (none where the page works as the input comes).
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("run");
+    QTest::addColumn<QString>("choice");
+    const QString images = QStringLiteral("图片工具");
+    const QString documents = QStringLiteral("文档工具");
+    const QString conversion = QStringLiteral("格式转换");
+    const QStringList sunrise{QStringLiteral("sunrise.jpg")};
+    const QStringList both{QStringLiteral("sunrise.jpg"), QStringLiteral("forest.jpg")};
+    const QStringList ten{QStringLiteral("ten.pdf")};
+    const QStringList none;
+    // Cards that open a page another card opens too (batch compression,
+    // the effect kinds, the text conversions) are walked once.
+    struct Row
+    {
+        const char *tag;
+        QString catalogue;
+        QString card;
+        QString add;
+        QStringList files;
+        QString typed;
+        QStringList run;
+        // A choice the run needs before it can start, pressed on the way.
+        QString choice;
+    };
+    const QList<Row> rows{
+        {"resize", images, "调整大小", "选择图片", sunrise, {}, {"应用更改"}},
+        {"crop", images, "裁剪图片", "选择图片", sunrise, {}, {"裁剪并保存"}},
+        {"rotate", images, "旋转翻转", "选择图片", sunrise, {}, {"保存"}, "右转90°"},
+        {"text watermark", images, "文字水印", "选择图片", sunrise, {}, {"添加水印"}},
+        {"batch watermark", images, "批量水印", "点击选择图片", sunrise, {}, {"开始处理"}},
+        {"QR code", images, "生成二维码", "内容", none, "orvane", {"保存二维码"}},
+        {"batch QR codes", images, "批量生成二维码", "输入内容", none, "a", {"批量生成", "生成", "开始"}},
+        {"QR reading", images, "识别二维码", "拖放或选择包含二维码的图片", none, {}, {}},
+        {"barcode", images, "条形码工具", "内容", none, "12345", {"保存条形码"}},
+        {"batch barcodes", images, "批量生成条形码", "输入内容", none, "12345", {"批量生成", "生成", "开始"}},
+        {"compress", images, "智能压缩", "选择图片", sunrise, {}, {"开始压缩"}},
+        {"metadata", images, "移除元数据", "选择图片", sunrise, {}, {"开始处理"}},
+        {"effects", images, "颜色调整", "选择图片", sunrise, {}, {"保存图片"}},
+        {"stitch", images, "图片拼接", "选择图片", both, {}, {"开始拼接"}},
+        {"overlay", images, "图片叠加", "选择图片", both, {}, {"开始叠加"}},
+        {"info", images, "基本信息", "选择图片", none, {}, {}},
+        {"exif", images, "EXIF信息", "选择图片", none, {}, {}},
+        {"colours", images, "色彩分析", "选择图片", none, {}, {}},
+        {"merge", documents, "PDF 合并", "添加要合并的 PDF 文件", {"three.pdf", "two.pdf"}, {}, {"开始合并"}},
+        {"split", documents, "PDF 拆分", "选择要拆分的 PDF 文件", ten, {}, {"开始拆分"}},
+        {"extract", documents, "提取页面", "选择要提取页面的 PDF 文件", ten, {}, {"开始提取", "提取"}, "全选"},
+        {"images to PDF", documents, "图片转 PDF", "添加要转换的图片", both, {}, {"开始转换", "生成", "转换"}},
+        {"markdown", documents, "Markdown 编辑器", "打开", none, {}, {}},
+        {"text diff", documents, "文本对比", "打开", none, {}, {"开始对比"}},
+        {"statistics", documents, "文档统计", "打开", none, {}, {}},
+        {"text transform", documents, "大小写转换", "打开", none, {}, {}},
+        {"file hash", documents, "文件哈希", "选择文件", none, {}, {}},
+        {"picture conversion", conversion, "转换图片格式", "选择要转换的图片", sunrise, {}, {"开始转换", "转换"}},
+        {"batch conversion", conversion, "批量转换图片", "选择文件", both, {}, {"开始转换", "转换"}},
+        {"format detection", conversion, "诊断文件格式", "添加文件", none, {}, {}},
+    };
+    for (const Row &row : rows)
+        QTest::newRow(row.tag) << row.catalogue << row.card << row.add << row.files << row.typed << row.run
+                               << row.choice;
+}
+
+// Each tool page from its first focus with Tab alone: the control that adds
+// input comes, Space there opens the picker, and once the input is in, the
+// control that starts the run comes too.
+void TestJourneys::keyboardReachesEveryTool()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, card);
+    QFETCH(QString, add);
+    QFETCH(QStringList, files);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, run);
+    QFETCH(QString, choice);
+    const Stopwatch watch;
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM),
+                          QStringLiteral("keyboard-") + QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-'));
+    QVERIFY(program);
+    NEED(destination, *program, Journey::named(catalogue), QStringLiteral("no destination ") + catalogue);
+    DO(*program, program->activate(*destination), QStringLiteral("cannot open ") + catalogue);
+    // A card reads as a button: its press opens the page wherever it lies.
+    NEED(opener, *program, Journey::named(card, ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no tool card ") + card);
+    DO(*program, program->activate(*opener), QStringLiteral("cannot open ") + card);
+    NEED(back, *program, Journey::named(QStringLiteral("返回"), ATSPI_ROLE_PUSH_BUTTON),
+         QStringLiteral("the tool page did not open"));
+    QStringList path;
+    DO(*program, tabTo(*program, Journey::nameStartsWith({add}), path),
+       QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
+    if (!files.isEmpty()) {
+        // Space presses a button; the drop areas take Enter too.
+        DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press Space"));
+        QStringList paths;
+        for (const QString &file : std::as_const(files))
+            paths << QDir(m_files).filePath(file);
+        DO(*program, program->answerFileDialog(paths), QStringLiteral("Space on %1 opened no file dialog").arg(add));
+    } else if (!typed.isEmpty()) {
+        DO(*program, program->typeText(typed), QStringLiteral("cannot type into ") + add);
+    }
+    if (!choice.isEmpty()) {
+        QStringList way;
+        DO(*program, tabTo(*program, Journey::named(choice, ATSPI_ROLE_PUSH_BUTTON), way),
+           QStringLiteral("Tab never reaches %1: %2").arg(choice, way.join(QStringLiteral(" > "))));
+        DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press ") + choice);
+    }
+    // A run control before the add control (text diff) was passed already.
+    const bool passed = std::any_of(path.cbegin(), path.cend(), [&](const QString &stop) {
+        return stop.endsWith(QStringLiteral("[push button]"))
+               && std::any_of(run.cbegin(), run.cend(), [&](const QString &name) { return stop.startsWith(name); });
+    });
+    if (!run.isEmpty() && !passed) {
+        QStringList more;
+        const Match start = Journey::nameStartsWith(run, ATSPI_ROLE_PUSH_BUTTON);
+        const bool reached = tabTo(
+            *program, [&](const Node &node) { return start(node) && node.isEnabled(); }, more);
+        DO(*program, reached,
+           QStringLiteral("Tab never reaches %1: %2")
+               .arg(run.join(QLatin1Char('/')), more.join(QStringLiteral(" > "))));
+    }
+    report(qPrintable(QStringLiteral("keyboard ") + card), watch);
+}
+
 #include "test_journeys.moc"

@@ -1,14 +1,17 @@
+#include "core/navigation/leave_guard.h"
 #include "core/navigation/navigator.h"
 #include "core/widgets/cards/tool_card.h"
+#include "core/widgets/dialogs/app_dialog.h"
 #include "shell_harness.h"
 #include "support/app_test.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QtTest>
 
-// A screen reader reads a control by its accessible name: every control the
-// keyboard reaches on a page a user can open from the sidebar or a shortcut
-// must have one, in every language.
+// A screen reader reads a control by its accessible name and says what it is
+// by its role: every control the keyboard reaches on a page a user can open
+// from the sidebar or a shortcut must have a name, in every language, and a
+// role other than a bare container's ("filler" to the reader).
 class TestAccessibleNames final : public QObject
 {
     Q_OBJECT
@@ -16,6 +19,7 @@ class TestAccessibleNames final : public QObject
 private Q_SLOTS:
     void everyFocusableControlIsNamed_data();
     void everyFocusableControlIsNamed();
+    void unsavedChangesQuestionIsNamed();
 };
 
 namespace {
@@ -26,16 +30,32 @@ QString accessibleNameOf(QWidget *widget)
     return face ? face->text(QAccessible::Name).trimmed() : QString();
 }
 
-// "Class objectName" of every reachable control under root without a name.
+// The roles of a widget that only holds others.
+bool isContainerRole(QAccessible::Role role)
+{
+    return role == QAccessible::NoRole || role == QAccessible::Client || role == QAccessible::Grouping
+           || role == QAccessible::Pane || role == QAccessible::Window || role == QAccessible::Border;
+}
+
+// "unnamed|no role: Class objectName" of every control under root, root
+// included, that a reader lists as focusable (any focus policy) without a
+// name, or that Tab reaches with a container's role.
 QStringList unnamedControls(QWidget *root)
 {
     QStringList unnamed;
-    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
     for (QWidget *w : widgets) {
-        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled() || w->focusProxy())
+        if (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || !w->isEnabled() || w->focusProxy())
             continue;
+        const QString control = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
         if (accessibleNameOf(w).isEmpty())
-            unnamed << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+            unnamed << QStringLiteral("unnamed: ") + control;
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+        if (!face || isContainerRole(face->role()))
+            unnamed << QStringLiteral("no role: ") + control;
     }
     return unnamed;
 }
@@ -111,8 +131,23 @@ void TestAccessibleNames::everyFocusableControlIsNamed()
     found.removeDuplicates();
     // The failure message is cut short: each control is listed on its own line.
     for (const QString &control : std::as_const(found))
-        qInfo("unnamed: %s", qPrintable(control));
-    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 unnamed controls").arg(found.size())));
+        qInfo("%s", qPrintable(control));
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 unnamed or roleless controls").arg(found.size())));
+}
+
+void TestAccessibleNames::unsavedChangesQuestionIsNamed()
+{
+    ShellHarness harness(QSize(1280, 800), false, {}, QStringLiteral("zh_CN"));
+    harness.router().go(QStringLiteral("/document-tools"));
+    QWidget *page = harness.router().currentPage();
+    LeaveGuards::askDiscard(page, harness.scope, {}, {});
+    ResponsiveDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = harness.app->findChild<ResponsiveDialog *>()) && dialog->isVisible());
+    const QStringList found = unnamedControls(dialog);
+    for (const QString &control : found)
+        qInfo("%s", qPrintable(control));
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(", "))));
+    dialog->reject();
 }
 
 #include "test_accessible_names.moc"

@@ -1,15 +1,23 @@
 #include "app/orvane_app.h"
+#include "core/debug/keys/image_tools.h"
 #include "core/debug/keys/shell.h"
+#include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
+#include "core/navigation/navigator.h"
 #include "core/widgets/dialogs/app_dialog.h"
+#include "features/image_tools/ui/pages/image_tools_page.h"
 #include "features/shell/ui/router/app_router.h"
 #include "support/app_test.h"
+#include "support/fake_platform.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtTest/QtTest>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
 namespace tc = tessaramundelion::common;
@@ -48,6 +56,8 @@ private Q_SLOTS:
     void shortcutKeepsFocusOnThePage_data();
     void shortcutKeepsFocusOnThePage();
     void busyButtonKeepsFocusOnThePage();
+    void finishedWorkGivesFocusBack_data();
+    void finishedWorkGivesFocusBack();
 };
 
 void TestKeyboardFocus::closedDialogGivesFocusBack_data()
@@ -167,6 +177,80 @@ void TestKeyboardFocus::busyButtonKeepsFocusOnThePage()
     QVERIFY(focus);
     const QString name = QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName();
     QVERIFY2(focus == page || page->isAncestorOf(focus), qPrintable(name));
+}
+
+void TestKeyboardFocus::finishedWorkGivesFocusBack_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("keepsButton");
+    QTest::newRow("compress run") << "compress" << MCPDebugKeys::actionBottomBarPrimary() << false;
+    QTest::newRow("QR code save") << "qrcode_generate" << MCPDebugKeys::qrcodeSave() << true;
+}
+
+// A run or save started from the keyboard locks its button while it works;
+// when it is done the focus is back on that button where the page still
+// shows it, else on the page; never in the sidebar.
+void TestKeyboardFocus::finishedWorkGivesFocusBack()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, button);
+    QFETCH(bool, keepsButton);
+    FakePlatform platform;
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("photo.jpg"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(0x40, 0x80, 0xc0));
+    QVERIFY(picture.save(photo, "JPG"));
+    FocusHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    h.app->router().go(QStringLiteral("/image-tools"));
+    QTRY_VERIFY(h.app->router().currentPage());
+    Navigator *navigator = Navigator::of(h.app->router().currentPage());
+    QVERIFY(navigator);
+    QWidget *created = ImageToolsPage::createToolPage(h.scope, tool);
+    QVERIFY(created);
+    navigator->push(created);
+    QTRY_COMPARE(navigator->depth(), 2);
+    QWidget *page = navigator->top();
+    QTRY_VERIFY(page->isVisible());
+    if (tool == QLatin1String("compress")) {
+        QStringList photos{photo};
+        for (int i = 0; i < 3; ++i) {
+            photos << dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
+            QVERIFY(picture.save(photos.last(), "JPG"));
+        }
+        platform.filePicker->answers.push_back(photos);
+        page->findChild<QPushButton *>(MCPDebugKeys::imageDropZoneSelectImage())->click();
+    } else {
+        platform.filePicker->answers.push_back({dir.path()});
+        page->findChild<QPlainTextEdit *>(MCPDebugKeys::qrcodeContentField())->setPlainText(QStringLiteral("x"));
+    }
+    auto *start = page->findChild<QPushButton *>(button);
+    QVERIFY(start);
+    QTRY_VERIFY(start->isVisible() && start->isEnabled());
+    start->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), start);
+    const std::optional<AppFeedbackEvent> before = h.scope.read(appFeedbackProvider);
+    QTest::keyClick(start, Qt::Key_Space);
+    // The run's last step is its notice.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        h.scope.read(appFeedbackProvider) && (!before || h.scope.read(appFeedbackProvider)->id != before->id), 20000);
+    const auto focusName = [] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
+                     : QStringLiteral("none");
+    };
+    if (keepsButton) {
+        QTRY_VERIFY(start->isEnabled());
+        QTRY_VERIFY2(QApplication::focusWidget() == start, qPrintable(focusName()));
+    } else {
+        // The results take the place of the bar with the button: the focus
+        // stays on the page.
+        QTRY_VERIFY(!start->isVisible());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && (focus == page || page->isAncestorOf(focus)), qPrintable(focusName()));
+    }
 }
 
 #include "test_keyboard_focus.moc"

@@ -213,6 +213,9 @@ QWidget *messageBox(QWidget *parent, const QString &message, double preferred)
     label->setContentsMargins(0, 0, 4, 0);
     label->setObjectName(MCPDebugKeys::dialogMessage());
     QScrollArea *scroll = responsiveDialogScrollArea(parent, preferred);
+    // Not a tab stop: a reader would meet a nameless frame between the
+    // buttons; the message is read as the dialog's text.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(label);
     const int maxHeight = scroll->maximumHeight();
     // As tall as the text up to the limit, so a short message shows no scroll bar.

@@ -25,6 +25,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
@@ -268,6 +269,16 @@ void TestConvertWidgets::dropZoneStates()
     QCOMPARE(zone.extensionLabels(), (QStringList{"PNG", "JPG", "TIF"}));
     Screens::tap(&zone);
     QCOMPARE(picks, 1);
+    // Tab reaches it; Enter or Space picks as a click does, its ring shown.
+    QApplication::setActiveWindow(&zone);
+    QVERIFY(QTest::qWaitForWindowActive(&zone));
+    QVERIFY(zone.focusPolicy() & Qt::TabFocus);
+    zone.setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(zone.hasFocus());
+    QTest::keyClick(&zone, Qt::Key_Return);
+    QTest::keyClick(&zone, Qt::Key_Space);
+    QCOMPARE(picks, 3);
+    QVERIFY(Screens::shoot(&zone, QStringLiteral("convert_drop_zone_focus.png")));
 
     zone.setFile(photo, true);
     QTRY_VERIFY(zone.showsThumbnail());
@@ -277,7 +288,7 @@ void TestConvertWidgets::dropZoneStates()
     zone.clearButton()->click();
     QCOMPARE(clears, 1);
     zone.findChild<QPushButton *>(MCPDebugKeys::convertDropZoneChange())->click();
-    QCOMPARE(picks, 2);
+    QCOMPARE(picks, 4);
     zone.grab().save(Screens::screenshotPath(QStringLiteral("convert_drop_zone_file.png")));
 
     zone.setFile(broken);

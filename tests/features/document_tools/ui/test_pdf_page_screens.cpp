@@ -1,7 +1,9 @@
 #include "core/debug/keys/document_tools.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
+#include "features/document_tools/ui/pages/images_to_pdf/images_to_pdf_page.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
+#include "features/document_tools/ui/pages/pdf_merge/pdf_merge_page.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_page.h"
 #include "packages/pagewright/ffi/pdf_engine_bindings.h"
 #include "page_test_support.h"
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void pages_data();
     void pages();
     void compactSplit();
+    void dropAreaPicksFromKeyboard_data();
+    void dropAreaPicksFromKeyboard();
 
 private:
     FakePlatform m_platform;
@@ -137,6 +141,55 @@ void TestPdfPageScreens::compactSplit()
     auto *options = page.findChild<PdfSplitOptionsPanel *>();
     QVERIFY(options->findChild<QWidget *>(MCPDebugKeys::pdfOptionsContent())->width() <= options->width());
     QVERIFY(Screens::shoot(&page, QStringLiteral("document_pdf_split_compact_zh_CN.png")));
+}
+
+void TestPdfPageScreens::dropAreaPicksFromKeyboard_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("key");
+    for (const char *screen : {"split", "extract", "merge", "images"}) {
+        QTest::addRow("%s enter", screen) << screen << int(Qt::Key_Return);
+        QTest::addRow("%s space", screen) << screen << int(Qt::Key_Space);
+    }
+}
+
+// Tab from the page's first focus reaches the drop area, which shows its
+// ring; Enter or Space there opens the file picker.
+void TestPdfPageScreens::dropAreaPicksFromKeyboard()
+{
+    QFETCH(QString, screen);
+    QFETCH(int, key);
+    ProviderContainer container(Screens::languageOverrides(QStringLiteral("zh_CN")));
+    std::unique_ptr<QWidget> page;
+    if (screen == QLatin1String("split"))
+        page = std::make_unique<PdfSplitPage>(container);
+    else if (screen == QLatin1String("extract"))
+        page = std::make_unique<PdfExtractPage>(container);
+    else if (screen == QLatin1String("merge"))
+        page = std::make_unique<PdfMergePage>(container);
+    else
+        page = std::make_unique<ImagesToPdfPage>(container);
+    page->resize(1280, 800);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    auto *zone = page->findChild<QWidget *>(MCPDebugKeys::documentDropZone());
+    QVERIFY(zone && zone->isVisible());
+    page->setFocus(Qt::OtherFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != zone; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page.get(), Qt::Key_Tab);
+        if (QWidget *focus = QApplication::focusWidget())
+            visited << QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName();
+    }
+    QVERIFY2(QApplication::focusWidget() == zone, qPrintable(visited.join(QStringLiteral(", "))));
+    QVERIFY(Screens::shoot(page.get(), QStringLiteral("document_pdf_%1_drop_focus.png").arg(screen)));
+    const qsizetype asked = m_platform.filePicker->fileRequests.size();
+    QTest::keyClick(zone, Qt::Key(key));
+    QTRY_COMPARE(m_platform.filePicker->fileRequests.size(), asked + 1);
+    // The picker answered as cancelled: the page stays empty and the focus
+    // stays on the drop area.
+    QTRY_COMPARE(QApplication::focusWidget(), zone);
 }
 
 APP_TEST(TestPdfPageScreens)

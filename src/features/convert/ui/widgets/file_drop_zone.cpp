@@ -6,6 +6,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/file_drop_area.h"
 #include "core/widgets/tools/image_thumbnail_cache.h"
@@ -13,6 +14,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantAnimation>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -38,9 +40,12 @@ FileDropZone::FileDropZone(ProviderContainer &container, const ThemeData &theme,
     , m_theme(theme)
     , m_options(std::move(options))
 {
+    exposeAsPushButton(this, [this] { Q_EMIT pickRequested(); });
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::convertFileDropZone());
     setCursor(Qt::PointingHandCursor);
+    // A tab stop: Enter or Space picks, as a click does.
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(m_options.title);
     setAccessibleDescription(QStringLiteral("点击选择文件，或将文件拖放到此处"));
 
@@ -248,6 +253,14 @@ void FileDropZone::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT pickRequested();
 }
 
+void FileDropZone::keyPressEvent(QKeyEvent *event)
+{
+    if (isPressKey(event))
+        Q_EMIT pickRequested();
+    else
+        QFrame::keyPressEvent(event);
+}
+
 void FileDropZone::paintEvent(QPaintEvent *)
 {
     const ColorScheme &scheme = m_theme.colorScheme;
@@ -267,6 +280,12 @@ void FileDropZone::paintEvent(QPaintEvent *)
     painter.setBrush(fill);
     const double inset = width / 2;
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 16, 16);
+    if (hasFocus()) {
+        // The keyboard ring, inside the border in the focus colour.
+        painter.setPen(QPen(scheme.primary, 2.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 13, 13);
+    }
 }
 
 void FileDropZone::resizeEvent(QResizeEvent *event)

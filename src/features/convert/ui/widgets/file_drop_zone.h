@@ -28,6 +28,7 @@ struct FileDropZoneOptions
 // (a cropped 120 × 120 thumbnail or the broken-image box, the name, "更换文件")
 // or the empty prompt with the allowed extensions. A drop hands on only the
 // first item, after the extension check; a refused one is warned about.
+// Enter or Space while it has the focus asks for a file as a click does.
 class FileDropZone final : public QFrame
 {
     Q_OBJECT
@@ -61,6 +62,7 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -5,6 +5,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
+#include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
 
@@ -12,6 +13,7 @@
 #include <QtCore/QUrl>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QDropEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -23,10 +25,13 @@ DocumentDropZone::DocumentDropZone(const ThemeData &theme, DocumentDropZoneOptio
     , m_theme(theme)
     , m_options(std::move(options))
 {
+    exposeAsPushButton(this, [this] { Q_EMIT tapped(); });
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::documentDropZone());
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
+    // A tab stop like the image pages' pick button: Enter or Space picks.
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(m_options.minHeight);
     setAccessibleName(m_options.title);
     setAccessibleDescription(m_options.subtitle);
@@ -172,6 +177,14 @@ void DocumentDropZone::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT tapped();
 }
 
+void DocumentDropZone::keyPressEvent(QKeyEvent *event)
+{
+    if (isPressKey(event))
+        Q_EMIT tapped();
+    else
+        QWidget::keyPressEvent(event);
+}
+
 void DocumentDropZone::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!event->mimeData()->hasUrls())
@@ -230,4 +243,11 @@ void DocumentDropZone::paintEvent(QPaintEvent *)
         painter.setPen(QPen(withOpacity(scheme.outline, 0.5), border));
     }
     painter.drawPath(path);
+    if (hasFocus()) {
+        // The keyboard ring: inside the border, in the focus colour.
+        QPainterPath ring;
+        ring.addRoundedRect(box.adjusted(3, 3, -3, -3), 17, 17);
+        painter.setPen(QPen(scheme.primary, 2.5));
+        painter.drawPath(ring);
+    }
 }

@@ -21,8 +21,9 @@ struct DocumentDropZoneOptions
     int minHeight = 280;
 };
 
-// The file drop and pick area of the PDF pages: a click is tapped, a drop
-// hands on the dropped paths that pass the extension list (in drop order).
+// The file drop and pick area of the PDF pages: a click, or Enter or Space
+// while it has the focus, is tapped; a drop hands on the dropped paths that
+// pass the extension list (in drop order).
 class DocumentDropZone final : public QWidget
 {
     Q_OBJECT
@@ -45,6 +46,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;

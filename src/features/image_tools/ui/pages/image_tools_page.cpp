@@ -8,6 +8,7 @@
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/widgets/cards/deferred_delete.h"
+#include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/follow_theme_and_language.h"
 #include "core/widgets/tools/tool_layout.h"
@@ -74,6 +75,10 @@ public:
         setCursor(Qt::PointingHandCursor);
         // Tab only: a click opens the card and leaves no ring behind.
         setFocusPolicy(Qt::TabFocus);
+        exposeAsPushButton(this, [this] {
+            if (m_onTap)
+                m_onTap();
+        });
     }
 
 protected:
@@ -85,8 +90,7 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        const int key = event->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_onTap)
+        if (isPressKey(event) && m_onTap)
             m_onTap();
         else
             QFrame::keyPressEvent(event);

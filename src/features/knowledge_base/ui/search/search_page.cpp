@@ -311,6 +311,8 @@ QString SearchPage::text(const QString &key, const QString &fallback) const
 void SearchPage::retranslate()
 {
     m_title->setText(text(QStringLiteral("search.title"), QStringLiteral("Knowledge Search")));
+    // The page takes a click's focus: a reader names it by its title.
+    setAccessibleName(m_title->text());
     m_query->setPlaceholderText(text(QStringLiteral("search.hint"), QStringLiteral("Enter keywords...")));
     m_query->setAccessibleName(text(QStringLiteral("search.hint"), QStringLiteral("Enter keywords")));
     m_clear->setToolTip(text(QStringLiteral("search.clear"), QStringLiteral("Clear")));

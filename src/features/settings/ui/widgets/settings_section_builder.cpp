@@ -6,6 +6,7 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/controls/toggle_switch.h"
 #include "core/widgets/focus/desktop_focus_outline.h"
+#include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
 
 #include <QtCore/QScopedValueRollback>
@@ -128,8 +129,10 @@ void SettingsTile::setTappable(bool tappable)
     m_tappable = tappable;
     setEnabled(tappable);
     setFocusPolicy(tappable ? Qt::StrongFocus : Qt::NoFocus);
-    if (tappable)
+    if (tappable) {
         setAccessibleName(m_title->text());
+        exposeAsPushButton(this, [this] { tap(); });
+    }
     setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover, tappable);
 }

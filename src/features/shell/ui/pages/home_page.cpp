@@ -7,6 +7,7 @@
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_extensions.h"
 #include "core/widgets/cards/deferred_delete.h"
+#include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/ui/widgets/shell_text.h"
@@ -46,6 +47,7 @@ public:
         : QWidget(parent)
         , m_item(item)
     {
+        exposeAsPushButton(this, [this] { Navigator::go(this, m_item.route); });
         setObjectName(MCPDebugKeys::homeFeature(item.route));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);

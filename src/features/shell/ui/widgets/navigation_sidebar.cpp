@@ -4,6 +4,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_extensions.h"
+#include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/ui/router/app_router.h"
@@ -75,6 +76,8 @@ NavigationSidebarItem::NavigationSidebarItem(NavigationItem item, QWidget *paren
     : QWidget(parent)
     , m_item(std::move(item))
 {
+    // First, so no plain interface is made for it before.
+    exposeAsPushButton(this, [this] { Q_EMIT tapped(); });
     setObjectName(MCPDebugKeys::navRoute(m_item.route));
     setFixedHeight(44);
     setCursor(Qt::PointingHandCursor);

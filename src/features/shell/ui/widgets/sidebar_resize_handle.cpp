@@ -6,10 +6,29 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAccessibleWidget>
+
+namespace {
+
+// A screen reader reads the handle as the focusable separator it is: the
+// arrow keys move it, its description says the width.
+QAccessibleInterface *resizeHandleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("SidebarResizeHandle") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Separator);
+    return nullptr;
+}
+
+} // namespace
 
 SidebarResizeHandle::SidebarResizeHandle(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(resizeHandleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(MCPDebugKeys::sidebarResizeHandle());
     setFixedWidth(16);
     setCursor(Qt::SplitHCursor);

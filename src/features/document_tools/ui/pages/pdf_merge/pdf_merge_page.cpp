@@ -53,6 +53,8 @@ PdfMergePage::PdfMergePage(ProviderContainer &container, QWidget *parent)
     QHBoxLayout *actions = nullptr;
     QVBoxLayout *column = buildDocumentPageColumn(m_container, m_theme, this, QStringLiteral("pdf_merge_page"),
                                                   t("document_tools.pdf_merge", "PDF Merge"), &actions);
+    // The page takes a click's focus: a reader names it by its title.
+    setAccessibleName(t("document_tools.pdf_merge", "PDF Merge"));
     const ToolPromotion promotion = m_container.read(toolPromotionProvider);
     if (promotion.settingsButton)
         actions->addWidget(promotion.settingsButton(m_container, m_focusNode, this));
