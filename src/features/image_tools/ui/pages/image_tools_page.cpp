@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/follow_theme_and_language.h"
@@ -164,8 +165,10 @@ ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
     column->addWidget(m_list);
     column->addStretch();
     scroll->setWidget(content);
+    paintThemeBackground({this, content});
     refresh();
-    followThemeAndLanguage(this, m_watcher, [this] { refresh(); });
+    followThemeAndLanguage(
+        this, m_watcher, [this] { refresh(); }, [this] { recolour(); });
 }
 
 // The header is pinned above the scrolling list and collapses from its full
@@ -237,9 +240,6 @@ void ImageToolsPage::refresh()
     m_theme = ThemeContextX::of(this);
     const ColorScheme &scheme = m_theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
-    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
-    setStyleSheet(
-        QStringLiteral("#image_tools_page, #image_tools_content { background: %1; }").arg(cssColor(scheme.surface)));
     m_header->setStyleSheet(QStringLiteral("#image_tools_header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
                                            "stop:0 %1, stop:1 %2); }")
                                 .arg(cssColor(withOpacity(scheme.primaryContainer, 0.6)),
@@ -258,12 +258,7 @@ void ImageToolsPage::refresh()
     m_search->setPlaceholderText(
         i18n::tr(&m_container, QStringLiteral("image_tools.full.search_hint"), QStringLiteral("搜索图片工具...")));
     m_search->setAccessibleName(m_search->placeholderText());
-    const QIcon searchIcon = AppIcons::icon(QStringLiteral("search"), semantic.textSecondary, 18);
-    if (m_searchIcon)
-        m_searchIcon->setIcon(searchIcon);
-    else
-        m_searchIcon = m_search->addAction(searchIcon, QLineEdit::LeadingPosition);
-    m_clearSearch->setIcon(AppIcons::icon(QStringLiteral("clear"), semantic.textSecondary, 20));
+    setSearchIcons();
     m_clearSearch->setToolTip(
         i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("清除")));
 
@@ -309,6 +304,35 @@ void ImageToolsPage::refresh()
     }
     m_quickRow->addStretch();
     rebuildList();
+}
+
+void ImageToolsPage::setSearchIcons()
+{
+    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
+    const QIcon searchIcon = AppIcons::icon(QStringLiteral("search"), semantic.textSecondary, 18);
+    if (m_searchIcon)
+        m_searchIcon->setIcon(searchIcon);
+    else
+        m_searchIcon = m_search->addAction(searchIcon, QLineEdit::LeadingPosition);
+    m_clearSearch->setIcon(AppIcons::icon(QStringLiteral("clear"), semantic.textSecondary, 20));
+}
+
+void ImageToolsPage::recolour()
+{
+    const ThemeData &now = ThemeContextX::of(this);
+    // Rebuilt all the same when more than colours changed, or when a colour
+    // the cards fall back from comes or goes.
+    const bool sameShapes =
+        sameTextShapes(m_theme.textTheme, now.textTheme) && m_theme.card.fill.isValid() == now.card.fill.isValid()
+        && m_theme.colorScheme.primaryContainer.isValid() == now.colorScheme.primaryContainer.isValid()
+        && m_theme.colorScheme.tertiary.isValid() == now.colorScheme.tertiary.isValid();
+    if (!sameShapes) {
+        refresh();
+        return;
+    }
+    m_theme = now;
+    // The line edit's action is no button the switch re-draws.
+    setSearchIcons();
 }
 
 ImageToolsPage::~ImageToolsPage() = default;

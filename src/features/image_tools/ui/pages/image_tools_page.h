@@ -80,6 +80,10 @@ private:
     QWidget *buildQuickActions(QWidget *content);
     // Reads the theme and the tables again: colours, texts and the list.
     void refresh();
+    // After a switch: the cards keep their widgets, which the switch
+    // re-coloured by role; only what it does not reach is set again.
+    void recolour();
+    void setSearchIcons();
     void rebuildList();
     // 0 compact, 1 medium, 2 wide: the grid's tile rules change with it.
     int widthClass() const;

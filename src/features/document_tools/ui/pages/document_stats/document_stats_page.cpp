@@ -37,7 +37,7 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     setObjectName(MCPDebugKeys::documentStatsPage());
     setAttribute(Qt::WA_StyledBackground);
     const ColorScheme &scheme = m_theme.colorScheme;
-    setStyleSheet(QStringLiteral("#document_stats_page { background: %1; }").arg(cssColor(scheme.surface)));
+    paintThemeBackground({this});
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };

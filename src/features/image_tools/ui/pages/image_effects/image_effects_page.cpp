@@ -54,7 +54,7 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageEffectsPage());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#image_effects_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    paintThemeBackground({this});
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
