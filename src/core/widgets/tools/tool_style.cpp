@@ -138,7 +138,12 @@ void applyTextStyle(QLabel *label, const TextStyle &style, const QColor &color)
     font.setPixelSize(std::max(1, int(std::lround(style.size))));
     font.setWeight(QFont::Weight(style.weight));
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(cssColor(color)));
+    label->setStyleSheet(textSheet(color));
+}
+
+QString textSheet(const QColor &color)
+{
+    return QStringLiteral("QLabel { color: %1; background: transparent; }").arg(cssColor(color));
 }
 
 bool sameTextShapes(const TextTheme &a, const TextTheme &b)
