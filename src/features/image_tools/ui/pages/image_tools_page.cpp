@@ -559,8 +559,9 @@ void ImageToolsPage::rebuildList()
     const bool wide = m_builtWidthClass == 2;
     const bool narrow = m_builtWidthClass == 0;
     const QList<ImageToolCategory> shown = filteredCategories(allCategories(m_theme, &m_container), m_query);
+    QLabel *none = nullptr;
     if (shown.isEmpty()) {
-        auto *none = makeTextLabel(
+        none = makeTextLabel(
             i18n::tr(&m_container, QStringLiteral("image_tools.full.no_match"), QStringLiteral("没有匹配的工具")),
             m_theme.textTheme.bodyMedium, semantic.textSecondary, m_list);
         none->setObjectName(MCPDebugKeys::imageToolsNoMatch());
@@ -570,6 +571,11 @@ void ImageToolsPage::rebuildList()
         m_listLayout->addWidget(none);
     }
     m_listColours.clear();
+    if (none) {
+        m_listColours.push_back([this, none](const QList<ImageToolCategory> &) {
+            setSheet(none, textSheet(ThemeDataVisualX::semantic(m_theme).textSecondary));
+        });
+    }
     for (int categoryIndex = 0; categoryIndex < shown.size(); ++categoryIndex) {
         const ImageToolCategory &category = shown[categoryIndex];
         auto *section = new QWidget(m_list);
