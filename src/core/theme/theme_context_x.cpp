@@ -162,8 +162,8 @@ public:
     using QObject::QObject;
     // Starts again with the widgets waiting now.
     void restart();
-    // Runs a hidden widget's refresh in a later pass, a few per pass: the
-    // catalogues rebuild themselves in tens of milliseconds.
+    // Runs a hidden widget's refresh in a later pass, a few per pass: a
+    // refresh may build the widget's children again.
     void defer(QObject *guard, std::function<void()> run);
 
 protected:
@@ -323,7 +323,7 @@ void ThemeCatchUp::runSome()
     constexpr qint64 budgetNs = 8'000'000;
     QElapsedTimer clock;
     clock.start();
-    // A refresh starts only early in a pass: one may take tens of milliseconds.
+    // A refresh starts only early in a pass: one may take several milliseconds.
     while (!m_deferred.empty() && clock.nsecsElapsed() < budgetNs / 2) {
         // A refresh may defer another one.
         auto [guard, run] = std::move(m_deferred.front());
