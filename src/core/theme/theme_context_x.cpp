@@ -11,6 +11,8 @@
 #include <QtCore/QEvent>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -160,8 +162,8 @@ public:
     using QObject::QObject;
     // Starts again with the widgets waiting now.
     void restart();
-    // Runs a hidden widget's refresh in a later pass, a few per pass: the
-    // catalogues rebuild themselves in tens of milliseconds.
+    // Runs a hidden widget's refresh in a later pass, a few per pass: a
+    // refresh may build the widget's children again.
     void defer(QObject *guard, std::function<void()> run);
 
 protected:
@@ -342,7 +344,7 @@ void ThemeCatchUp::runSome()
     constexpr qint64 budgetNs = 8'000'000;
     QElapsedTimer clock;
     clock.start();
-    // A refresh starts only early in a pass: one may take tens of milliseconds.
+    // A refresh starts only early in a pass: one may take several milliseconds.
     while (!m_deferred.empty() && clock.nsecsElapsed() < budgetNs / 2) {
         // A refresh may defer another one.
         auto [guard, run] = std::move(m_deferred.front());
@@ -534,6 +536,42 @@ void keepColorsCurrent(QWidget *widget, std::vector<QColor *> colors, bool foreg
         *madeIn = now;
         widget->update();
     });
+}
+
+namespace {
+// Fills its widget before the widget paints itself.
+class ThemeBackground final : public QObject
+{
+public:
+    ThemeBackground(QWidget *widget, std::function<QColor(const ThemeData &)> color)
+        : QObject(widget)
+        , m_color(std::move(color))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *widget = static_cast<QWidget *>(watched);
+            const ThemeData &theme = ThemeContextX::of(widget);
+            QPainter painter(widget);
+            painter.fillRect(static_cast<QPaintEvent *>(event)->rect(),
+                             m_color ? m_color(theme) : theme.colorScheme.surface);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<QColor(const ThemeData &)> m_color;
+};
+} // namespace
+
+void paintThemeBackground(std::initializer_list<QWidget *> widgets, std::function<QColor(const ThemeData &)> color)
+{
+    for (QWidget *widget : widgets)
+        new ThemeBackground(widget, color);
 }
 
 bool ThemeFollower::eventFilter(QObject *watched, QEvent *event)

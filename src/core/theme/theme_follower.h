@@ -3,6 +3,7 @@
 #include <QtCore/QObject>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QColor;
@@ -45,3 +46,10 @@ void keepThemeCurrent(QWidget *widget, ThemeData &theme, std::function<void()> t
 // colours), and the widget repaints. The colours must outlive the widget's
 // children, as members of the widget do.
 void keepColorsCurrent(QWidget *widget, std::vector<QColor *> colors, bool foreground = false);
+
+// Paints each widget's background in a colour of the applied theme (the
+// surface unless color says otherwise), read at every paint. A page root
+// that fills itself this way instead of with its own style sheet follows a
+// switch without a new sheet, which would re-polish everything below it.
+void paintThemeBackground(std::initializer_list<QWidget *> widgets,
+                          std::function<QColor(const ThemeData &)> color = {});

@@ -9,6 +9,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/theme/theme_preferences.h"
+#include "core/widgets/cards/tool_card.h"
 #include "features/convert/ui/pages/convert_page.h"
 #include "features/document_tools/ui/pages/document_tools_page.h"
 #include "features/image_tools/ui/pages/image_tools_page.h"
@@ -269,6 +270,35 @@ const QStringList kSwitchDocumentTools{QStringLiteral("merge_pdf"), QStringLiter
                                        QStringLiteral("file_hash")};
 const QStringList kSwitchConvertTools{QStringLiteral("convert_image"), QStringLiteral("detect_format")};
 
+// What a catalogue looks like: each widget's sheet and each label's picture,
+// in the order the widgets were made.
+// A sheet with each rgba() colour written as #aarrggbb, as a switch writes it.
+QString hexColours(QString sheet)
+{
+    static const QRegularExpression rgba(QStringLiteral("rgba\\((\\d+),\\s*(\\d+),\\s*(\\d+),\\s*([0-9.]+)\\)"));
+    for (QRegularExpressionMatch match = rgba.match(sheet); match.hasMatch(); match = rgba.match(sheet)) {
+        QColor colour(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+        colour.setAlphaF(match.captured(4).toFloat());
+        sheet.replace(match.capturedStart(), match.capturedLength(), colour.name(QColor::HexArgb));
+    }
+    return sheet;
+}
+
+QStringList catalogueLook(QWidget *page)
+{
+    QStringList look;
+    for (QWidget *widget : page->findChildren<QWidget *>()) {
+        if (!widget->styleSheet().isEmpty())
+            look << widget->objectName() + QStringLiteral(": ") + hexColours(widget->styleSheet());
+        if (auto *label = qobject_cast<QLabel *>(widget); label && !label->pixmap().isNull()) {
+            const QImage image = label->pixmap().toImage();
+            look << widget->objectName() + QStringLiteral(": picture ")
+                        + QString::number(qHashBits(image.constBits(), size_t(image.sizeInBytes())));
+        }
+    }
+    return look;
+}
+
 } // namespace
 
 class TestLiveSwitch final : public QObject
@@ -282,6 +312,7 @@ private Q_SLOTS:
     void themeSwitchReachesOpenPages();
     void themeSwitchReachesOpenToolPages_data();
     void themeSwitchReachesOpenToolPages();
+    void cataloguesKeepTheirCardsAcrossASwitch();
     void languageSwitchReachesOpenPages();
     void settingsDropDownsFollowALiveSwitch();
     void aboutBoxNamesVersionAndEdition();
@@ -413,6 +444,60 @@ void TestLiveSwitch::themeSwitchReachesOpenPages()
         QVERIFY(catalogue->navigateToTool(QStringLiteral("compress")));
         QTRY_COMPARE(harness.pageName(), MCPDebugKeys::imageCompressPage());
     }
+}
+
+// A switch re-colours the catalogues' cards instead of building them again,
+// and they end in the colours a catalogue built in the new theme has: the
+// image catalogue below a tool page (it catches up in the passes after the
+// switch), the document and convert catalogues in their branches.
+void TestLiveSwitch::cataloguesKeepTheirCardsAcrossASwitch()
+{
+    ShellHarness harness(QSize(1280, 850), false, {}, QStringLiteral("zh_CN"));
+    AppRouter &router = harness.router();
+    struct Catalogue
+    {
+        QString location;
+        QString page;
+        std::function<QWidget *()> build;
+        QPointer<QWidget> widget;
+        QList<QPointer<QWidget>> cards;
+    };
+    QList<Catalogue> catalogues{
+        {QStringLiteral("/document-tools"), MCPDebugKeys::documentToolsPage(),
+         [&] { return new DocumentToolsPage(harness.scope); }},
+        {QStringLiteral("/convert"), MCPDebugKeys::convertPage(), [&] { return new ConvertPage(harness.scope); }},
+        {QStringLiteral("/image-tools"), MCPDebugKeys::imageToolsPage(),
+         [&] { return new ImageToolsPage(harness.scope); }}};
+    for (Catalogue &catalogue : catalogues) {
+        router.go(catalogue.location);
+        QTRY_COMPARE(harness.pageName(), catalogue.page);
+        catalogue.widget = router.currentPage();
+        for (QWidget *card : catalogue.widget->findChildren<QWidget *>()) {
+            if (qobject_cast<QFrame *>(card) || qobject_cast<ToolSection *>(card))
+                catalogue.cards << card;
+        }
+        QVERIFY(!catalogue.cards.isEmpty());
+    }
+    auto *images = qobject_cast<ImageToolsPage *>(catalogues.last().widget.data());
+    QVERIFY(images->navigateToTool(QStringLiteral("resize")));
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::imageResizePage());
+
+    auto set = harness.root.notifier(themeModeProvider).set(ThemeMode::dark);
+    QTRY_VERIFY(ThemeContextX::of().colorScheme.isDark());
+    for (const Catalogue &catalogue : std::as_const(catalogues)) {
+        std::unique_ptr<QWidget> built(catalogue.build());
+        built->resize(catalogue.widget->size());
+        const QStringList expected = catalogueLook(built.get());
+        QTRY_COMPARE(catalogueLook(catalogue.widget), expected);
+        for (const QPointer<QWidget> &card : catalogue.cards)
+            QVERIFY2(card, qPrintable(catalogue.page));
+    }
+    Navigator::of(images)->pop();
+    QTRY_COMPARE(harness.pageName(), MCPDebugKeys::imageToolsPage());
+    QVERIFY(router.currentPage()->isVisible());
+    std::unique_ptr<QWidget> built(catalogues.last().build());
+    built->resize(images->size());
+    QCOMPARE(catalogueLook(images), catalogueLook(built.get()));
 }
 
 void TestLiveSwitch::themeSwitchReachesOpenToolPages_data()

@@ -4,6 +4,7 @@
 #include "core/debug/keys/core.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/theme/theme_restyle.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
 
@@ -167,6 +168,7 @@ ToolSection::ToolSection(const QString &title, const QString &icon, const QColor
     , m_title(title)
     , m_iconName(icon)
     , m_accent(accent)
+    , m_accentTheme(std::make_shared<const ThemeData>(ThemeContextX::of(parent)))
     , m_tools(std::move(tools))
 {
     setObjectName(MCPDebugKeys::toolSection());
@@ -217,6 +219,10 @@ int ToolSection::visibleToolCount() const
 void ToolSection::applyTheme()
 {
     const ThemeData &theme = ThemeContextX::of(this);
+    if (!(*m_accentTheme == theme)) {
+        m_accent = ThemeRestyle(*m_accentTheme, theme).color(m_accent, true);
+        m_accentTheme = std::make_shared<const ThemeData>(theme);
+    }
     m_icon->setPixmap(AppIcons::pixmap(m_iconName, m_accent, 20, devicePixelRatioF()));
     m_icon->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 10px;").arg(ThemeContextX::cssColor(m_accent, 0.1)));

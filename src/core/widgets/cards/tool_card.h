@@ -3,10 +3,12 @@
 #include "core/widgets/cards/tappable_card.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QLabel;
+class ThemeData;
 
 // A 180-wide tile of a tool catalogue; the whole card reacts to a click.
 class ToolCard final : public TappableCard
@@ -87,6 +89,8 @@ private:
     QString m_title;
     QString m_iconName;
     QColor m_accent;
+    // The theme the accent is a colour of; a switch maps it to the same role.
+    std::shared_ptr<const ThemeData> m_accentTheme;
     std::vector<ToolCard *> m_tools;
     QWidget *m_header = nullptr;
     bool m_hiddenByScope = false;

@@ -5,6 +5,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/navigation/navigator.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/tools/tool_style.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -29,7 +30,7 @@ ImageToolLayout::ImageToolLayout(ProviderContainer &container, const ThemeData &
 {
     setObjectName(MCPDebugKeys::imageToolLayout());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#image_tool_layout { background: %1; }").arg(cssColor(theme.colorScheme.surface)));
+    paintThemeBackground({this});
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);

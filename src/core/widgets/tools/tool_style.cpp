@@ -11,6 +11,7 @@
 #include "core/theme/theme_providers.h"
 #include "core/widgets/icons/app_icons.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
@@ -38,14 +39,32 @@ ThemeData toolKitTheme(ProviderContainer &container)
                               container.read(themeModeProvider), systemAppearsDark());
 }
 
-void followThemeAndLanguage(QWidget *page, ProviderWatcher &watcher, std::function<void()> refresh)
+void followThemeAndLanguage(QWidget *page, ProviderWatcher &watcher, std::function<void()> refresh,
+                            std::function<void()> recolour)
 {
-    auto *follower = new ThemeFollower(page, std::move(refresh));
+    const bool split = bool(recolour);
+    auto *follower = new ThemeFollower(page, split ? std::move(recolour) : refresh);
+    std::function<void()> onTexts = [follower] { follower->schedule(); };
+    if (split) {
+        // Once on the next pass, however many tables arrive in this one.
+        auto pending = std::make_shared<bool>(false);
+        onTexts = [page = QPointer<QWidget>(page), refresh = std::move(refresh), pending] {
+            if (!page || std::exchange(*pending, true))
+                return;
+            QMetaObject::invokeMethod(
+                page,
+                [refresh, pending] {
+                    *pending = false;
+                    refresh();
+                },
+                Qt::QueuedConnection);
+        };
+    }
     // The watch reports the current tables at once; only later ones count.
     auto first = std::make_shared<bool>(true);
-    watcher.watch(effectiveI18nProvider, [follower, first](const std::optional<I18nService> &) {
+    watcher.watch(effectiveI18nProvider, [onTexts = std::move(onTexts), first](const std::optional<I18nService> &) {
         if (!std::exchange(*first, false))
-            follower->schedule();
+            onTexts();
     });
 }
 
@@ -121,7 +140,27 @@ void applyTextStyle(QLabel *label, const TextStyle &style, const QColor &color)
     font.setPixelSize(std::max(1, int(std::lround(style.size))));
     font.setWeight(QFont::Weight(style.weight));
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(cssColor(color)));
+    label->setStyleSheet(textSheet(color));
+}
+
+QString textSheet(const QColor &color)
+{
+    return QStringLiteral("QLabel { color: %1; background: transparent; }").arg(cssColor(color));
+}
+
+bool sameTextShapes(const TextTheme &a, const TextTheme &b)
+{
+    const auto shape = [](TextStyle style) {
+        style.color.reset();
+        return style;
+    };
+    for (auto field : {&TextTheme::headlineSmall, &TextTheme::titleLarge, &TextTheme::titleMedium,
+                       &TextTheme::titleSmall, &TextTheme::bodyLarge, &TextTheme::bodyMedium, &TextTheme::bodySmall,
+                       &TextTheme::labelLarge, &TextTheme::labelMedium, &TextTheme::labelSmall}) {
+        if (shape(a.*field) != shape(b.*field))
+            return false;
+    }
+    return true;
 }
 
 QLabel *makeTextLabel(const QString &text, const TextStyle &style, const QColor &color, QWidget *parent)

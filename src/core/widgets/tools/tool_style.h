@@ -38,6 +38,10 @@ QLabel *makeIconLabel(const QString &iconName, const QColor &color, int size, QW
 // A label with a text style of the theme (size, weight, colour).
 QLabel *makeTextLabel(const QString &text, const TextStyle &style, const QColor &color, QWidget *parent = nullptr);
 void applyTextStyle(QLabel *label, const TextStyle &style, const QColor &color);
+// The sheet applyTextStyle gives a label: its text colour, no fill.
+QString textSheet(const QColor &color);
+// Whether the two text themes differ at most in their colours.
+bool sameTextShapes(const TextTheme &a, const TextTheme &b);
 
 // A horizontal or vertical hairline in the divider colour.
 QWidget *makeDividerLine(const ThemeData &theme, Qt::Orientation orientation, QWidget *parent = nullptr);

@@ -5,6 +5,7 @@
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/tool_card.h"
 #include "core/widgets/cards/tool_catalog_frame.h"
 #include "features/convert/domain/convert_capability_policy.h"
@@ -34,9 +35,8 @@ ConvertPage::ConvertPage(ProviderContainer &container, QWidget *parent)
     const ThemeData &theme = ThemeContextX::of(this);
     const ColorScheme &scheme = theme.colorScheme;
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#convert_page, #convert_lite_content, #convert_lite_app_bar { background: %1; }")
-                      .arg(ThemeContextX::cssColor(scheme.surface)));
     const ToolCatalogFrame frame = buildToolCatalogFrame(this, QStringLiteral("convert_lite"));
+    paintThemeBackground({this, frame.content, frame.bar});
     auto *title = new QLabel(QStringLiteral("格式转换"), frame.bar);
     title->setObjectName(MCPDebugKeys::convertLiteTitle());
     title->setStyleSheet(ThemeContextX::textCss(theme.textTheme.titleLarge, scheme.onSurface, 1.0, 700));

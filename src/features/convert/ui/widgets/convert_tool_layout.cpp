@@ -29,6 +29,7 @@ QWidget *padded(QWidget *child, int padding)
 {
     auto *holder = new QWidget;
     holder->setObjectName(MCPDebugKeys::convertPadded());
+    paintThemeBackground({holder});
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(0);
@@ -49,8 +50,7 @@ ConvertToolLayout::ConvertToolLayout(const ThemeData &theme, QWidget *appBar, QW
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::convertToolLayout());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#convert_tool_layout, #convert_padded, #convert_stacked_column { background: %1; }")
-                      .arg(cssColor(theme.colorScheme.surface)));
+    paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -77,6 +77,7 @@ ConvertToolLayout::ConvertToolLayout(const ThemeData &theme, QWidget *appBar, QW
     m_stacked->setObjectName(MCPDebugKeys::convertStackedScroll());
     m_stackedColumn = new QWidget;
     m_stackedColumn->setObjectName(MCPDebugKeys::convertStackedColumn());
+    paintThemeBackground({m_stackedColumn});
     auto *stackedLayout = new QVBoxLayout(m_stackedColumn);
     stackedLayout->setContentsMargins(24, 24, 24, 24);
     stackedLayout->setSpacing(16);

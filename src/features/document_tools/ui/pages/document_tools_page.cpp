@@ -8,6 +8,7 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_extensions.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/cards/tool_card.h"
 #include "core/widgets/tools/follow_theme_and_language.h"
@@ -59,8 +60,16 @@ DocumentToolsPage::DocumentToolsPage(ProviderContainer &container, QWidget *pare
     m_column->setContentsMargins(24, 24, 24, 24);
     m_column->setSpacing(32);
     scroll->setWidget(content);
+    paintThemeBackground({this, content});
     refresh();
-    followThemeAndLanguage(this, m_watcher, [this] { refresh(); });
+    // The cards and sections re-colour themselves; other text styles rebuild them.
+    followThemeAndLanguage(
+        this, m_watcher, [this] { refresh(); },
+        [this] {
+            const ThemeData &now = ThemeContextX::of(this);
+            if (!sameTextShapes(m_textTheme, now.textTheme))
+                refresh();
+        });
 }
 
 DocumentToolsPage::~DocumentToolsPage() = default;
@@ -68,8 +77,7 @@ DocumentToolsPage::~DocumentToolsPage() = default;
 void DocumentToolsPage::refresh()
 {
     const ThemeData &theme = ThemeContextX::of(this);
-    setStyleSheet(QStringLiteral("#document_tools_page, #document_tools_content { background: %1; }")
-                      .arg(cssColor(theme.colorScheme.surface)));
+    m_textTheme = theme.textTheme;
     m_title->setText(i18n::tr(&m_container, QStringLiteral("document_tools.title"), QStringLiteral("文档工具")));
     applyTextStyle(m_title, theme.textTheme.titleLarge, theme.colorScheme.onSurface);
     clearLayout(m_column);

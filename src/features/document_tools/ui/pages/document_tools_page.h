@@ -58,4 +58,6 @@ private:
     ProviderWatcher m_watcher;
     QLabel *m_title = nullptr;
     QVBoxLayout *m_column = nullptr;
+    // The text styles the groups were built with.
+    TextTheme m_textTheme;
 };

@@ -68,7 +68,7 @@ QWidget *buildDocumentAppBar(ProviderContainer &container, const ThemeData &them
     auto *bar = new QWidget(page);
     bar->setObjectName(MCPDebugKeys::documentToolAppBar());
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#document_tool_app_bar { background: %1; }").arg(cssColor(scheme.surface)));
+    paintThemeBackground({bar});
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
@@ -105,7 +105,7 @@ QVBoxLayout *buildDocumentPageColumn(ProviderContainer &container, const ThemeDa
 {
     page->setObjectName(objectName);
     page->setAttribute(Qt::WA_StyledBackground);
-    page->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(objectName, cssColor(theme.colorScheme.surface)));
+    paintThemeBackground({page});
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/navigation/navigator.h"
 #include "core/theme/theme_context_x.h"
+#include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/focus/pressable.h"
 #include "core/widgets/icons/app_icons.h"
@@ -45,6 +46,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -60,6 +62,13 @@ const I18nService &englishTables()
         }
     }();
     return tables;
+}
+
+// A new sheet re-polishes the widget and all below it: set only when it changes.
+void setSheet(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
 }
 
 // A clickable card: the catalogue's tool cards and quick actions.
@@ -168,8 +177,10 @@ ImageToolsPage::ImageToolsPage(ProviderContainer &container, QWidget *parent)
     column->addWidget(m_list);
     column->addStretch();
     scroll->setWidget(content);
+    paintThemeBackground({this, content});
     refresh();
-    followThemeAndLanguage(this, m_watcher, [this] { refresh(); });
+    followThemeAndLanguage(
+        this, m_watcher, [this] { refresh(); }, [this] { recolour(); });
 }
 
 // The header is pinned above the scrolling list and collapses from its full
@@ -241,17 +252,7 @@ void ImageToolsPage::refresh()
     m_theme = ThemeContextX::of(this);
     const ColorScheme &scheme = m_theme.colorScheme;
     const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
-    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
-    setStyleSheet(
-        QStringLiteral("#image_tools_page, #image_tools_content { background: %1; }").arg(cssColor(scheme.surface)));
-    m_header->setStyleSheet(QStringLiteral("#image_tools_header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                                           "stop:0 %1, stop:1 %2); }")
-                                .arg(cssColor(withOpacity(scheme.primaryContainer, 0.6)),
-                                     cssColor(withOpacity(scheme.secondaryContainer, 0.4))));
-    m_headerTile->setStyleSheet(QStringLiteral("#image_tools_header_icon { border-radius: 12px; background: "
-                                               "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }")
-                                    .arg(cssColor(scheme.primaryContainer), cssColor(scheme.secondaryContainer)));
-    m_headerIcon->setPixmap(AppIcons::pixmap(QStringLiteral("image"), scheme.primary, 28));
+    styleHeader();
     m_title->setText(i18n::tr(&m_container, QStringLiteral("image_tools.full.title"), QStringLiteral("图片工具")));
     applyTextStyle(m_title, m_theme.textTheme.titleLarge, scheme.onSurface);
     QFont titleFont = m_title->font();
@@ -262,12 +263,7 @@ void ImageToolsPage::refresh()
     m_search->setPlaceholderText(
         i18n::tr(&m_container, QStringLiteral("image_tools.full.search_hint"), QStringLiteral("搜索图片工具...")));
     m_search->setAccessibleName(m_search->placeholderText());
-    const QIcon searchIcon = AppIcons::icon(QStringLiteral("search"), semantic.textSecondary, 18);
-    if (m_searchIcon)
-        m_searchIcon->setIcon(searchIcon);
-    else
-        m_searchIcon = m_search->addAction(searchIcon, QLineEdit::LeadingPosition);
-    m_clearSearch->setIcon(AppIcons::icon(QStringLiteral("clear"), semantic.textSecondary, 20));
+    setSearchIcons();
     m_clearSearch->setToolTip(
         i18n::tr(&m_container, QStringLiteral("image_tools.common.clear"), QStringLiteral("清除")));
 
@@ -293,26 +289,87 @@ void ImageToolsPage::refresh()
                              {QStringLiteral("image_tools.full.quick_convert"), QStringLiteral("格式转换"),
                               QStringLiteral("convert"), QStringLiteral("swap_horiz"), status.warning}};
     const int cardWidth = int(quickActionCardWidth(width()));
-    for (const Quick &action : quick) {
+    m_quickColours.clear();
+    for (int i = 0; i < quick.size(); ++i) {
+        const Quick &action = quick[i];
         const QString id = action.id;
         auto *card = new ClickableCard([this, id] { navigateToTool(id); }, m_quickActions);
         card->setObjectName(MCPDebugKeys::imageToolQuickAction(id));
-        card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                                .arg(card->objectName(), cssColor(withOpacity(action.colour, 0.08)),
-                                     cssColor(withOpacity(action.colour, 0.25))));
         card->setFixedWidth(cardWidth);
         auto *cardRow = new QHBoxLayout(card);
         cardRow->setContentsMargins(12, 12, 12, 12);
-        cardRow->addWidget(makeIconLabel(action.icon, action.colour, 24, card));
+        auto *icon = makeIconLabel(action.icon, action.colour, 24, card);
+        cardRow->addWidget(icon);
         const QString name = i18n::tr(&m_container, action.key, action.fallback);
         card->setAccessibleName(name);
         auto *label = makeTextLabel(name, m_theme.textTheme.bodyMedium, scheme.onSurface, card);
         cardRow->addWidget(label, 1);
         m_quickRow->addWidget(card);
         m_quickCards << card;
+        const QString iconName = action.icon;
+        m_quickColours.push_back([this, card, icon, iconName, label, i] {
+            const StatusVisualTheme now = ThemeDataVisualX::statusVisual(m_theme);
+            const ColorScheme &colours = m_theme.colorScheme;
+            const QColor colour = std::array{now.success, colours.primary, colours.secondary, now.warning}[size_t(i)];
+            setSheet(card, QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                               .arg(card->objectName(), cssColor(withOpacity(colour, 0.08)),
+                                    cssColor(withOpacity(colour, 0.25))));
+            icon->setPixmap(AppIcons::pixmap(iconName, colour, 24));
+            setSheet(label, textSheet(colours.onSurface));
+        });
+        m_quickColours.back()();
     }
     m_quickRow->addStretch();
     rebuildList();
+}
+
+void ImageToolsPage::styleHeader()
+{
+    const ColorScheme &scheme = m_theme.colorScheme;
+    setSheet(m_header, QStringLiteral("#image_tools_header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                      "stop:0 %1, stop:1 %2); }")
+                           .arg(cssColor(withOpacity(scheme.primaryContainer, 0.6)),
+                                cssColor(withOpacity(scheme.secondaryContainer, 0.4))));
+    setSheet(m_headerTile, QStringLiteral("#image_tools_header_icon { border-radius: 12px; background: "
+                                          "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }")
+                               .arg(cssColor(scheme.primaryContainer), cssColor(scheme.secondaryContainer)));
+    m_headerIcon->setPixmap(AppIcons::pixmap(QStringLiteral("image"), scheme.primary, 28));
+}
+
+void ImageToolsPage::setSearchIcons()
+{
+    const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
+    const QIcon searchIcon = AppIcons::icon(QStringLiteral("search"), semantic.textSecondary, 18);
+    if (m_searchIcon)
+        m_searchIcon->setIcon(searchIcon);
+    else
+        m_searchIcon = m_search->addAction(searchIcon, QLineEdit::LeadingPosition);
+    m_clearSearch->setIcon(AppIcons::icon(QStringLiteral("clear"), semantic.textSecondary, 20));
+}
+
+void ImageToolsPage::recolour()
+{
+    const ThemeData &now = ThemeContextX::of(this);
+    // Rebuilt all the same when more than colours changed, or when a colour
+    // the cards fall back from comes or goes.
+    const bool sameShapes =
+        sameTextShapes(m_theme.textTheme, now.textTheme) && m_theme.card.fill.isValid() == now.card.fill.isValid()
+        && m_theme.colorScheme.primaryContainer.isValid() == now.colorScheme.primaryContainer.isValid()
+        && m_theme.colorScheme.tertiary.isValid() == now.colorScheme.tertiary.isValid();
+    if (!sameShapes) {
+        refresh();
+        return;
+    }
+    m_theme = now;
+    styleHeader();
+    setSheet(m_title, textSheet(now.colorScheme.onSurface));
+    setSheet(m_quickTitle, textSheet(now.colorScheme.onSurface));
+    setSearchIcons();
+    for (const auto &colour : m_quickColours)
+        colour();
+    const QList<ImageToolCategory> shown = filteredCategories(allCategories(m_theme, &m_container), m_query);
+    for (const auto &colour : m_listColours)
+        colour(shown);
 }
 
 ImageToolsPage::~ImageToolsPage() = default;
@@ -503,12 +560,12 @@ void ImageToolsPage::rebuildList()
     clearLayout(m_listLayout);
     const ColorScheme &scheme = m_theme.colorScheme;
     const SemanticColors semantic = ThemeDataVisualX::semantic(m_theme);
-    const StatusVisualTheme status = ThemeDataVisualX::statusVisual(m_theme);
     const bool wide = m_builtWidthClass == 2;
     const bool narrow = m_builtWidthClass == 0;
     const QList<ImageToolCategory> shown = filteredCategories(allCategories(m_theme, &m_container), m_query);
+    QLabel *none = nullptr;
     if (shown.isEmpty()) {
-        auto *none = makeTextLabel(
+        none = makeTextLabel(
             i18n::tr(&m_container, QStringLiteral("image_tools.full.no_match"), QStringLiteral("没有匹配的工具")),
             m_theme.textTheme.bodyMedium, semantic.textSecondary, m_list);
         none->setObjectName(MCPDebugKeys::imageToolsNoMatch());
@@ -517,7 +574,14 @@ void ImageToolsPage::rebuildList()
         none->setContentsMargins(0, 48, 0, 48);
         m_listLayout->addWidget(none);
     }
-    for (const ImageToolCategory &category : shown) {
+    m_listColours.clear();
+    if (none) {
+        m_listColours.push_back([this, none](const QList<ImageToolCategory> &) {
+            setSheet(none, textSheet(ThemeDataVisualX::semantic(m_theme).textSecondary));
+        });
+    }
+    for (int categoryIndex = 0; categoryIndex < shown.size(); ++categoryIndex) {
+        const ImageToolCategory &category = shown[categoryIndex];
         auto *section = new QWidget(m_list);
         section->setObjectName(MCPDebugKeys::imageToolCategory());
         section->setProperty("categoryName", category.name);
@@ -530,9 +594,6 @@ void ImageToolsPage::rebuildList()
         auto *iconTile = new QLabel(section);
         iconTile->setFixedSize(36, 36);
         iconTile->setAlignment(Qt::AlignCenter);
-        iconTile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
-                                    .arg(cssColor(withOpacity(category.color, 0.12))));
-        iconTile->setPixmap(AppIcons::pixmap(category.icon, category.color, 20));
         headerRow->addWidget(iconTile);
         auto *names = new QVBoxLayout;
         names->setSpacing(0);
@@ -541,8 +602,8 @@ void ImageToolsPage::rebuildList()
         nameFont.setBold(true);
         name->setFont(nameFont);
         names->addWidget(name);
-        names->addWidget(
-            makeTextLabel(category.description, m_theme.textTheme.bodySmall, semantic.textSecondary, section));
+        auto *about = makeTextLabel(category.description, m_theme.textTheme.bodySmall, semantic.textSecondary, section);
+        names->addWidget(about);
         headerRow->addLayout(names, 1);
         auto *count = makeTextLabel(i18n::tr(&m_container, QStringLiteral("image_tools.common.tool_count"),
                                              QStringLiteral("{count} 个工具"),
@@ -551,6 +612,18 @@ void ImageToolsPage::rebuildList()
         count->setObjectName(MCPDebugKeys::imageToolCategoryCount());
         headerRow->addWidget(count);
         sectionColumn->addLayout(headerRow);
+        const QString categoryIcon = category.icon;
+        m_listColours.push_back(
+            [this, categoryIndex, iconTile, categoryIcon, name, about, count](const QList<ImageToolCategory> &now) {
+                const SemanticColors texts = ThemeDataVisualX::semantic(m_theme);
+                setSheet(iconTile, QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
+                                       .arg(cssColor(withOpacity(now[categoryIndex].color, 0.12))));
+                iconTile->setPixmap(AppIcons::pixmap(categoryIcon, now[categoryIndex].color, 20));
+                setSheet(name, textSheet(m_theme.colorScheme.onSurface));
+                setSheet(about, textSheet(texts.textSecondary));
+                setSheet(count, textSheet(texts.textSecondary));
+            });
+        m_listColours.back()(shown);
 
         auto *grid = new ImagePreviewGrid(wide ? 240 : 220, narrow ? 1.65 : 1.95, 12, section);
         QList<QWidget *> cards;
@@ -560,9 +633,6 @@ void ImageToolsPage::rebuildList()
             card->setObjectName(MCPDebugKeys::homeFeature(id));
             card->setToolTip(tool.name);
             card->setAccessibleName(tool.name);
-            const QColor cardFill = m_theme.card.fill.isValid() ? m_theme.card.fill : scheme.surface;
-            card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                                    .arg(card->objectName(), cssColor(cardFill), cssColor(m_theme.divider.color)));
             auto *cardColumn = new QVBoxLayout(card);
             // The tile's height follows its width: two lines of description
             // with their descenders fit at the narrowest tiles.
@@ -572,27 +642,12 @@ void ImageToolsPage::rebuildList()
             auto *toolIcon = new QLabel(card);
             toolIcon->setFixedSize(36, 36);
             toolIcon->setAlignment(Qt::AlignCenter);
-            toolIcon->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
-                                        .arg(cssColor(withOpacity(category.color, 0.12))));
-            toolIcon->setPixmap(AppIcons::pixmap(tool.icon, category.color, 20));
             top->addWidget(toolIcon);
             top->addStretch();
+            QLabel *badge = nullptr;
             if (!tool.badge.isEmpty()) {
-                QColor background = status.successContainer;
-                QColor foreground = status.onSuccessContainer;
-                if (tool.badge == QLatin1String("HOT")) {
-                    const bool containers = scheme.primaryContainer.isValid();
-                    background = containers ? scheme.primaryContainer : scheme.primary;
-                    foreground = containers ? scheme.onPrimaryContainer : scheme.onPrimary;
-                } else if (tool.badge != QLatin1String("NEW")) {
-                    background = scheme.tertiaryContainer;
-                    foreground = scheme.onTertiaryContainer;
-                }
-                auto *badge = new QLabel(tool.badge, card);
+                badge = new QLabel(tool.badge, card);
                 badge->setObjectName(MCPDebugKeys::imageToolBadge());
-                badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; "
-                                                    "padding: 1px 6px; font-size: 10px; font-weight: bold; }")
-                                         .arg(cssColor(background), cssColor(foreground)));
                 top->addWidget(badge, 0, Qt::AlignTop);
             }
             cardColumn->addLayout(top);
@@ -610,6 +665,37 @@ void ImageToolsPage::rebuildList()
             cardColumn->addWidget(description);
             cardColumn->addStretch();
             cards << card;
+            const QString toolIconName = tool.icon;
+            const QString badgeText = tool.badge;
+            m_listColours.push_back([this, categoryIndex, card, toolIcon, toolIconName, badge, badgeText, toolName,
+                                     description](const QList<ImageToolCategory> &now) {
+                const ColorScheme &colours = m_theme.colorScheme;
+                const StatusVisualTheme states = ThemeDataVisualX::statusVisual(m_theme);
+                const QColor cardFill = m_theme.card.fill.isValid() ? m_theme.card.fill : colours.surface;
+                setSheet(card, QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                                   .arg(card->objectName(), cssColor(cardFill), cssColor(m_theme.divider.color)));
+                setSheet(toolIcon, QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
+                                       .arg(cssColor(withOpacity(now[categoryIndex].color, 0.12))));
+                toolIcon->setPixmap(AppIcons::pixmap(toolIconName, now[categoryIndex].color, 20));
+                if (badge) {
+                    QColor background = states.successContainer;
+                    QColor foreground = states.onSuccessContainer;
+                    if (badgeText == QLatin1String("HOT")) {
+                        const bool containers = colours.primaryContainer.isValid();
+                        background = containers ? colours.primaryContainer : colours.primary;
+                        foreground = containers ? colours.onPrimaryContainer : colours.onPrimary;
+                    } else if (badgeText != QLatin1String("NEW")) {
+                        background = colours.tertiaryContainer;
+                        foreground = colours.onTertiaryContainer;
+                    }
+                    setSheet(badge, QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; "
+                                                   "padding: 1px 6px; font-size: 10px; font-weight: bold; }")
+                                        .arg(cssColor(background), cssColor(foreground)));
+                }
+                setSheet(toolName, textSheet(colours.onSurface));
+                setSheet(description, textSheet(ThemeDataVisualX::semantic(m_theme).textSecondary));
+            });
+            m_listColours.back()(shown);
         }
         grid->setTiles(cards);
         sectionColumn->addWidget(grid);

@@ -6,7 +6,9 @@
 #include <QtCore/QList>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 class ProviderContainer;
 class QAction;
@@ -80,6 +82,10 @@ private:
     QWidget *buildQuickActions(QWidget *content);
     // Reads the theme and the tables again: colours, texts and the list.
     void refresh();
+    // After a switch: the cards keep their widgets and take the new colours.
+    void recolour();
+    void styleHeader();
+    void setSearchIcons();
     void rebuildList();
     // 0 compact, 1 medium, 2 wide: the grid's tile rules change with it.
     int widthClass() const;
@@ -99,6 +105,10 @@ private:
     QToolButton *m_clearSearch = nullptr;
     QWidget *m_quickActions = nullptr;
     QList<QWidget *> m_quickCards;
+    // Each colours its part of the quick row or of the list from m_theme
+    // (the list's from the categories shown).
+    std::vector<std::function<void()>> m_quickColours;
+    std::vector<std::function<void(const QList<ImageToolCategory> &)>> m_listColours;
     int m_builtWidthClass = -1;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;

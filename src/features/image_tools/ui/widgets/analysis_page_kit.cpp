@@ -36,7 +36,7 @@ AnalysisPageShell::AnalysisPageShell(ProviderContainer &container, const ThemeDa
     keepThemeCurrent(this, m_theme);
     setObjectName(m_options.objectName);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(objectName(), cssColor(theme.colorScheme.surface)));
+    paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

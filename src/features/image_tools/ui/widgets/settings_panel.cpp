@@ -121,8 +121,9 @@ SettingsPanel::SettingsPanel(const ThemeData &theme, const QString &title, const
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#settings_panel, #settings_panel_content { background: %1; }")
-                      .arg(cssColor(theme.card.fill.isValid() ? theme.card.fill : theme.colorScheme.surface)));
+    paintThemeBackground({this, content}, [](const ThemeData &now) {
+        return now.card.fill.isValid() ? now.card.fill : now.colorScheme.surface;
+    });
 }
 
 SettingsPanel::~SettingsPanel() = default;

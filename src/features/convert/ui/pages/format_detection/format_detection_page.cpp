@@ -76,8 +76,7 @@ FormatDetectionPage::FormatDetectionPage(ProviderContainer &container, QWidget *
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::formatDetectionPage());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#format_detection_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    paintThemeBackground({this});
 
     QWidget *appBar = buildAppBar();
     m_body = new DetectionBodyLayout(buildFileArea(), m_theme.divider.color, this);

@@ -43,7 +43,7 @@ DocumentStatsPage::DocumentStatsPage(ProviderContainer &container, QWidget *pare
     setObjectName(MCPDebugKeys::documentStatsPage());
     setAttribute(Qt::WA_StyledBackground);
     const ColorScheme &scheme = m_theme.colorScheme;
-    setStyleSheet(QStringLiteral("#document_stats_page { background: %1; }").arg(cssColor(scheme.surface)));
+    paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

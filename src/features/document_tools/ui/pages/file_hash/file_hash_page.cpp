@@ -62,8 +62,7 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
     setObjectName(MCPDebugKeys::fileHashPage());
     setAttribute(Qt::WA_StyledBackground);
     const ColorScheme &scheme = m_theme.colorScheme;
-    setStyleSheet(
-        QStringLiteral("#file_hash_page, #file_hash_content { background: %1; }").arg(cssColor(scheme.surface)));
+    paintThemeBackground({this});
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
@@ -94,6 +93,7 @@ FileHashPage::FileHashPage(ProviderContainer &container, QWidget *parent)
 
     auto *content = new CentredColumn(column);
     content->setObjectName(MCPDebugKeys::fileHashContent());
+    paintThemeBackground({content});
     scroll->setWidget(content);
     refresh();
 }

@@ -84,8 +84,7 @@ MarkdownEditorPage::MarkdownEditorPage(ProviderContainer &container, QWidget *pa
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::markdownEditorPage());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#markdown_editor_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    paintThemeBackground({this});
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };

@@ -47,7 +47,7 @@ TextDiffPage::TextDiffPage(ProviderContainer &container, QWidget *parent)
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::textDiffPage());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#text_diff_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

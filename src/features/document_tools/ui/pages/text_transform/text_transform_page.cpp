@@ -40,8 +40,7 @@ TextTransformPage::TextTransformPage(ProviderContainer &container, TextTransform
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::textTransformPage());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#text_transform_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    paintThemeBackground({this});
     auto t = [this](const char *key, const char *fallback) {
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };

@@ -38,8 +38,7 @@ ImageBatchWatermarkPage::ImageBatchWatermarkPage(ProviderContainer &container, Q
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageBatchWatermarkPage());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#image_batch_watermark_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    paintThemeBackground({this});
     m_settings.text =
         i18n::tr(&m_container, QStringLiteral("image_tools.watermark.default_text"), QStringLiteral("水印"));
 

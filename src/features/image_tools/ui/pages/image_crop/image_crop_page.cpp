@@ -85,7 +85,7 @@ ImageCropPage::ImageCropPage(ProviderContainer &container, QWidget *parent)
         return i18n::tr(&m_container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#image_crop_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -60,7 +60,7 @@ ImageEffectsPage::ImageEffectsPage(ProviderContainer &container, int initialTab,
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageEffectsPage());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#image_effects_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

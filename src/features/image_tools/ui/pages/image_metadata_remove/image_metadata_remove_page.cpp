@@ -206,8 +206,7 @@ ImageMetadataRemovePage::ImageMetadataRemovePage(ProviderContainer &container, Q
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageMetadataRemovePage());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#image_metadata_remove_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -44,7 +44,7 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageOverlayPage());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#image_overlay_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -71,7 +71,7 @@ ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, Q
     keepThemeCurrent(this, m_theme, [this] { styleTabs(); });
     setObjectName(MCPDebugKeys::imageQrcodePage());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#image_qrcode_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -89,6 +89,8 @@ ImageQRCodePage::ImageQRCodePage(ProviderContainer &container, int initialTab, Q
     m_tabs->addTab(AppIcons::icon(QStringLiteral("qr_code_scanner"), m_theme.colorScheme.primary, 18),
                    qrText(m_container, "image_tools.qrcode.decode", "识别二维码"));
     styleTabs();
+    // Measured with its sheet before the shown tab is scrolled into view.
+    m_tabs->ensurePolished();
     auto *tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(16, 0, 16, 0);
     tabRow->addWidget(m_tabs);

@@ -72,7 +72,7 @@ ImageRotatePage::ImageRotatePage(ProviderContainer &container, QWidget *parent)
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageRotatePage());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#image_rotate_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

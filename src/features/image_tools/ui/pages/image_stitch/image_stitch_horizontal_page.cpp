@@ -47,7 +47,7 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::imageStitchPage());
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#image_stitch_page { background: %1; }").arg(cssColor(m_theme.colorScheme.surface)));
+    paintThemeBackground({this});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
