@@ -165,8 +165,9 @@ void RealPdfs::check(const Survey &file, const Survey &partner, const QString &w
     // The whole file, then the first pages of the next one.
     const int borrowed = std::min(2, int(partner.pageSizes.size()));
     const QList<PdfMergeInput> inputs{{file.path, {}}, {partner.path, {PageRange{1, borrowed}}}};
-    const PdfResult merged = waitForTaskOnAppThread(
-        [&] { return service.mergeInputs({inputs, out + QStringLiteral("merged.pdf")}, {}); });
+    const PdfResult merged = waitForTaskOnAppThread([&] {
+        return service.mergeInputs({inputs, out + QStringLiteral("merged.pdf")}, {});
+    });
     if (!merged.success())
         run.failed(QStringLiteral("merge"), QStringLiteral("merge with ") + QFileInfo(partner.path).fileName(), merged);
     else
