@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/project_inbox_dialog.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/core.h"
 #include "core/debug/keys/llm.h"
@@ -285,19 +286,19 @@ QCoro::Task<> InboxView::load(bool append)
     QList<llmpb::ProjectInboxItemKind> kinds;
     if (m_kind)
         kinds.append(*m_kind);
-    try {
-        auto call = inbox().listProjectInbox(kinds, append ? m_nextPageToken : QString(), m_project.id, m_unreadOnly);
-        ProjectInboxPage page = co_await call;
-        // Only the newest load applies; a load-more overtaken by a reload appends nothing.
-        if (self && sequence == m_loadSequence) {
-            m_items = append ? m_items + page.items : page.items;
-            m_nextPageToken = page.nextPageToken;
-            m_unreadCount = page.unreadCount;
-        }
-    } catch (const std::exception &) {
-        if (self && sequence == m_loadSequence)
+    auto call = awaitOutcome(
+        inbox().listProjectInbox(kinds, append ? m_nextPageToken : QString(), m_project.id, m_unreadOnly), {});
+    const Outcome<ProjectInboxPage> page = co_await call;
+    // Only the newest load applies; a load-more overtaken by a reload appends nothing.
+    if (self && sequence == m_loadSequence) {
+        if (page) {
+            m_items = append ? m_items + page->items : page->items;
+            m_nextPageToken = page->nextPageToken;
+            m_unreadCount = page->unreadCount;
+        } else {
             container.notifier(appFeedbackProvider)
                 .error(thread_dialogs::localized(container, QStringLiteral("llm.project_inbox.load_failed")));
+        }
     }
     if (!self)
         co_return;
@@ -343,24 +344,23 @@ QCoro::Task<> InboxView::open(llmpb::ProjectInboxItem item)
     QPointer<InboxView> self(this);
     ProviderContainer &container = m_container;
     const QString projectId = m_project.id;
-    try {
-        ThreadGateway *threads = container.read(threadGatewayProvider);
-        auto listing = threads->listProjectThreads(projectId, llmpb::THREAD_LIFECYCLE_FILTER_ACTIVE);
-        const QList<llmpb::Thread> active = co_await listing;
-        if (!self)
+    ThreadGateway *threads = container.read(threadGatewayProvider);
+    auto listing = awaitOutcome(threads->listProjectThreads(projectId, llmpb::THREAD_LIFECYCLE_FILTER_ACTIVE), {});
+    const Outcome<QList<llmpb::Thread>> active = co_await listing;
+    if (!self)
+        co_return;
+    if (!active) {
+        container.notifier(appFeedbackProvider)
+            .error(thread_dialogs::localized(container, QStringLiteral("llm.project_inbox.open_failed")));
+        co_return;
+    }
+    for (const llmpb::Thread &thread : *active) {
+        if (fromWire(thread.thread_id()) == target) {
+            container.notifier(threadBranchControllerProvider).selectThread(projectId, thread);
+            if (m_dialog)
+                m_dialog->accept();
             co_return;
-        for (const llmpb::Thread &thread : active) {
-            if (fromWire(thread.thread_id()) == target) {
-                container.notifier(threadBranchControllerProvider).selectThread(projectId, thread);
-                if (m_dialog)
-                    m_dialog->accept();
-                co_return;
-            }
         }
-    } catch (const std::exception &) {
-        if (self)
-            container.notifier(appFeedbackProvider)
-                .error(thread_dialogs::localized(container, QStringLiteral("llm.project_inbox.open_failed")));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/thread_checkpoint_dialog.h"
 
 #include "base/errors.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -379,12 +380,12 @@ QCoro::Task<> CheckpointView::restore(QPointer<ResponsiveDialog> previewDialog,
     ProviderContainer &container = m_container;
     const QString checkpointId = fromWire(preview.checkpoint().checkpoint_id());
     const QString requestId = requestIdFor(m_restoreRequestIds, checkpointId);
-    try {
-        auto call = gateway().restoreThreadCheckpoint(checkpointId, preview.history_revision(),
-                                                      preview.thread_version(), requestId,
-                                                      fromWire(preview.checkpoint().thread_id()));
-        co_await call;
-    } catch (const std::exception &) {
+    auto call = awaitOutcome(gateway().restoreThreadCheckpoint(checkpointId, preview.history_revision(),
+                                                               preview.thread_version(), requestId,
+                                                               fromWire(preview.checkpoint().thread_id())),
+                             {});
+    const auto restored = co_await call;
+    if (!restored) {
         if (self)
             container.notifier(appFeedbackProvider)
                 .error(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.restore_failed")));

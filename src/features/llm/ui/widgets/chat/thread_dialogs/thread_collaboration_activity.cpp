@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/thread_collaboration_activity.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -202,27 +203,26 @@ QCoro::Task<> ThreadCollaborationActivity::loadMore()
     const ThreadCollaborationPage shown = m_page;
     m_loadingMore = true;
     render();
-    try {
-        auto call = fetch(shown.nextPageToken);
-        const ThreadCollaborationPage next = co_await call;
-        if (!self)
-            co_return;
-        m_loadingMore = false;
-        // A refresh or filter change since then replaced the page: append nothing.
-        if (sequence == m_loadSequence) {
-            m_page.messages = shown.messages + next.messages;
-            m_page.nextPageToken = next.nextPageToken;
-            m_page.count = next.count;
-        }
-        render();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
+    auto call = awaitOutcome(fetch(shown.nextPageToken), {});
+    const Outcome<ThreadCollaborationPage> next = co_await call;
+    if (!next) {
         if (self) {
             m_loadingMore = false;
             render();
         }
-        reportUncaughtAsyncError(error);
+        reportUncaughtAsyncError(next.error());
+        co_return;
     }
+    if (!self)
+        co_return;
+    m_loadingMore = false;
+    // A refresh or filter change since then replaced the page: append nothing.
+    if (sequence == m_loadSequence) {
+        m_page.messages = shown.messages + next->messages;
+        m_page.nextPageToken = next->nextPageToken;
+        m_page.count = next->count;
+    }
+    render();
 }
 
 void ThreadCollaborationActivity::updateActivityCursor(const QList<llmpb::AgentMessage> &messages)
@@ -312,21 +312,21 @@ QCoro::Task<> ThreadCollaborationActivity::openThread(QString threadId)
     ProviderContainer &container = m_container;
     const QString projectId = m_projectId;
     ThreadGateway *threads = container.read(threadGatewayProvider);
-    try {
-        auto listing = threads->listProjectThreads(projectId, llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED);
-        const QList<llmpb::Thread> all = co_await listing;
-        if (!self)
+    auto listing = awaitOutcome(threads->listProjectThreads(projectId, llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED), {});
+    const Outcome<QList<llmpb::Thread>> all = co_await listing;
+    if (!all) {
+        reportUncaughtAsyncError(all.error());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    for (const llmpb::Thread &thread : *all) {
+        if (fromWire(thread.thread_id()) == threadId) {
+            container.notifier(threadBranchControllerProvider).selectThread(projectId, thread);
+            if (self)
+                Q_EMIT threadOpened();
             co_return;
-        for (const llmpb::Thread &thread : all) {
-            if (fromWire(thread.thread_id()) == threadId) {
-                container.notifier(threadBranchControllerProvider).selectThread(projectId, thread);
-                if (self)
-                    Q_EMIT threadOpened();
-                co_return;
-            }
         }
-    } catch (...) {
-        reportUncaughtAsyncError(std::current_exception());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/toolbar/thread_lifecycle_dialog.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -113,20 +114,16 @@ QCoro::Task<> ThreadLifecycleView::load()
     m_loading = true;
     m_threads.clear();
     rebuild();
-    bool failed = false;
-    try {
-        auto listing = container.read(threadGatewayProvider)->listProjectThreads(m_project.id, filter);
-        const QList<llmpb::Thread> threads = co_await std::move(listing);
-        if (!self || sequence != self->m_loadSequence)
-            co_return;
-        m_threads = threads;
+    auto listing = awaitOutcome(container.read(threadGatewayProvider)->listProjectThreads(m_project.id, filter), {});
+    const Outcome<QList<llmpb::Thread>> threads = co_await listing;
+    if (!self || sequence != self->m_loadSequence)
+        co_return;
+    if (threads) {
+        m_threads = *threads;
         m_loading = false;
         rebuild();
-    } catch (...) {
-        failed = true;
-    }
-    if (!failed || !self || sequence != self->m_loadSequence)
         co_return;
+    }
     m_threads.clear();
     m_loading = false;
     rebuild();
