@@ -277,12 +277,10 @@ QCoro::Task<> renameSidebarTask(QWidget *context, ProviderContainer &container, 
         });
     if (!answer || !screen)
         co_return;
-    try {
-        auto rename = container.notifier(threadBranchControllerProvider).renameThread(thread, *answer);
-        auto renamed = co_await rename;
-        Q_UNUSED(renamed);
-    } catch (const std::exception &error) {
-        // A failed rename says why instead of vanishing into the log.
-        container.notifier(appFeedbackProvider).error(publicErrorMessage(error));
-    }
+    auto rename = awaitOutcome(container.notifier(threadBranchControllerProvider).renameThread(thread, *answer),
+                               [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const auto renamed = co_await rename;
+    // A failed rename says why instead of vanishing into the log.
+    if (!renamed)
+        container.notifier(appFeedbackProvider).error(renamed.failure());
 }
