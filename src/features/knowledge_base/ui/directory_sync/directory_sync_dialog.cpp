@@ -1,6 +1,7 @@
 #include "features/knowledge_base/ui/directory_sync/directory_sync_dialog.h"
 
 #include "core/async/async_result.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/knowledge_base.h"
@@ -233,20 +234,16 @@ QCoro::Task<> DirectorySyncDialog::load()
     QPointer<DirectorySyncDialog> self(this);
     const int generation = ++m_loadGeneration;
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        const QList<Watch> watches = co_await m_service->list(m_knowledgeBaseId);
-        if (!self || !alive() || generation != m_loadGeneration)
-            co_return;
-        m_watches = watches;
-        setBusy(false);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto listing = awaitOutcome(m_service->list(m_knowledgeBaseId), {});
+    const Outcome<QList<Watch>> watches = co_await listing;
     if (!self || !alive() || generation != m_loadGeneration)
         co_return;
-    showFailure(failure);
+    if (!watches) {
+        showFailure(watches.error());
+        co_return;
+    }
+    m_watches = *watches;
+    setBusy(false);
 }
 
 QCoro::Task<> DirectorySyncDialog::chooseDirectory()
@@ -265,21 +262,17 @@ QCoro::Task<> DirectorySyncDialog::chooseDirectory()
     m_detection.reset();
     m_error.clear();
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        const Detection detection = co_await m_service->detect(*chosen);
-        if (!self || !alive() || generation != m_chooseGeneration)
-            co_return;
-        m_detection = detection;
-        m_mode = directory_sync::initialMode(detection);
-        setBusy(false);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto detecting = awaitOutcome(m_service->detect(*chosen), {});
+    const Outcome<Detection> detection = co_await detecting;
     if (!self || !alive() || generation != m_chooseGeneration)
         co_return;
-    showFailure(failure);
+    if (!detection) {
+        showFailure(detection.error());
+        co_return;
+    }
+    m_detection = *detection;
+    m_mode = directory_sync::initialMode(*detection);
+    setBusy(false);
 }
 
 QCoro::Task<> DirectorySyncDialog::save()
