@@ -317,18 +317,16 @@ QCoro::Task<> InboxView::markRead(llmpb::ProjectInboxItem item)
     ProviderContainer &container = m_container;
     m_marking = fromWire(item.item_id());
     render();
-    try {
-        auto call = inbox().markProjectInboxItemsRead({m_marking}, m_project.id);
-        const int unread = co_await call;
-        if (self) {
-            m_unreadCount = unread;
-            auto reload = load(false);
-            co_await reload;
-        }
-    } catch (const std::exception &) {
-        if (self)
-            container.notifier(appFeedbackProvider)
-                .error(thread_dialogs::localized(container, QStringLiteral("llm.project_inbox.mark_failed")));
+    auto call = awaitOutcome(inbox().markProjectInboxItemsRead({m_marking}, m_project.id), {});
+    const Outcome<int> unread = co_await call;
+    if (!unread && self) {
+        container.notifier(appFeedbackProvider)
+            .error(thread_dialogs::localized(container, QStringLiteral("llm.project_inbox.mark_failed")));
+    } else if (self) {
+        m_unreadCount = *unread;
+        // The reload shows its own failure.
+        auto reload = load(false);
+        co_await reload;
     }
     if (self) {
         m_marking.clear();
