@@ -283,23 +283,20 @@ QCoro::Task<> DirectorySyncDialog::save()
         co_return;
     m_error.clear();
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        const Watch stored = co_await m_service->put(m_deleteMissing, m_knowledgeBaseId, m_mode, path);
-        Q_UNUSED(stored);
-        if (!self || !alive())
-            co_return;
-        m_path->clear();
-        m_detection.reset();
-        ++m_chooseGeneration;
-        co_await load();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto putting = awaitOutcome(m_service->put(m_deleteMissing, m_knowledgeBaseId, m_mode, path), {});
+    const Outcome<Watch> stored = co_await putting;
     if (!self || !alive())
         co_return;
-    showFailure(failure);
+    if (!stored) {
+        showFailure(stored.error());
+        co_return;
+    }
+    m_path->clear();
+    m_detection.reset();
+    ++m_chooseGeneration;
+    // The reload shows its own failure.
+    auto reload = load();
+    co_await reload;
 }
 
 QCoro::Task<> DirectorySyncDialog::deleteWatch(Watch watch)
@@ -327,19 +324,17 @@ QCoro::Task<> DirectorySyncDialog::callThenReload(std::function<QCoro::Task<>()>
     QPointer<DirectorySyncDialog> self(this);
     m_error.clear();
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await call();
-        if (!self || !alive())
-            co_return;
-        co_await load();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto calling = awaitOutcome(call(), {});
+    const Outcome<void> called = co_await calling;
     if (!self || !alive())
         co_return;
-    showFailure(failure);
+    if (!called) {
+        showFailure(called.error());
+        co_return;
+    }
+    // The reload shows its own failure.
+    auto reload = load();
+    co_await reload;
 }
 
 QCoro::Task<> DirectorySyncDialog::reconcileWatch(Watch watch)
