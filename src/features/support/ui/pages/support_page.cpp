@@ -469,18 +469,19 @@ QCoro::Task<> SupportPage::openCase(supportpb::SupportCase listed)
             return;
         fireAndForget([](QPointer<SupportPage> self, ProviderContainer *container, SupportRepository *repository,
                          supportpb::SupportCase fetched) -> QCoro::Task<> {
-            try {
-                auto call = repository->acknowledge(QString::fromStdString(fetched.case_id()), fetched.delivery_role(),
-                                                    fetched.revision());
-                co_await std::move(call);
-                if (!self)
-                    co_return;
-                auto reload = self->loadCases();
-                co_await std::move(reload);
-            } catch (...) {
-                if (self)
-                    container->notifier(appFeedbackProvider).error(publicErrorMessage(std::current_exception()));
+            auto call = awaitOutcome(repository->acknowledge(QString::fromStdString(fetched.case_id()),
+                                                             fetched.delivery_role(), fetched.revision()),
+                                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+            const auto acknowledged = co_await call;
+            if (!self)
+                co_return;
+            if (!acknowledged) {
+                container->notifier(appFeedbackProvider).error(acknowledged.failure());
+                co_return;
             }
+            // The reload shows its own failure.
+            auto reload = self->loadCases();
+            co_await std::move(reload);
         }(self, container, repository, fetched));
     });
 }
