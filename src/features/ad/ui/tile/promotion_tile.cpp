@@ -1,6 +1,7 @@
 #include "features/ad/ui/tile/promotion_tile.h"
 
 #include "core/async/await_within.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/ad.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -286,15 +287,11 @@ QCoro::Task<> PromotionTile::open()
     render();
     bool outcome = false;
     if (const std::optional<QUrl> uri = safePromotionUri(m_promotion->destination().toString(QUrl::FullyEncoded))) {
-        try {
-            const PromotionLauncher launcher = m_container.read(promotionLauncherProvider);
-            TimerFactory *timers = m_container.read(promotionTimersProvider);
-            auto launching = awaitWithin(launcher(*uri), *timers, kLaunchLimit);
-            const std::optional<bool> answer = co_await launching;
-            outcome = answer.value_or(false);
-        } catch (...) {
-            outcome = false;
-        }
+        const PromotionLauncher launcher = m_container.read(promotionLauncherProvider);
+        TimerFactory *timers = m_container.read(promotionTimersProvider);
+        auto launching = awaitOutcome(awaitWithin(launcher(*uri), *timers, kLaunchLimit), {});
+        const Outcome<std::optional<bool>> answer = co_await launching;
+        outcome = answer && answer->value_or(false);
     }
     if (!self || sequence != m_sequence || m_opening == Opening::expired)
         co_return;

@@ -1,5 +1,6 @@
 #include "features/auth/ui/pages/login_page.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/auth.h"
@@ -167,19 +168,14 @@ QCoro::Task<> LoginPage::loadCaptcha(AuthCaptchaPurpose purpose)
     m_captchaLoading[i] = true;
     captchaField(purpose)->answer()->clear();
     refresh();
-    std::optional<AuthCaptcha> captcha;
-    std::optional<QString> failure;
-    try {
-        auto step = notifier().createAuthCaptcha(purpose);
-        captcha = co_await step;
-    } catch (...) {
-        // The box says the load failed; the reason waits for a submit.
-        failure = publicErrorMessage(std::current_exception());
-    }
+    auto step = awaitOutcome(notifier().createAuthCaptcha(purpose),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<AuthCaptcha> captcha = co_await step;
     if (!self)
         co_return;
-    m_captchas[i] = captcha;
-    m_captchaFailures[i] = failure;
+    m_captchas[i] = captcha ? std::optional<AuthCaptcha>(*captcha) : std::nullopt;
+    // The box says the load failed; the reason waits for a submit.
+    m_captchaFailures[i] = captcha ? std::nullopt : std::optional<QString>(captcha.failure());
     m_captchaLoading[i] = false;
     refresh();
 }

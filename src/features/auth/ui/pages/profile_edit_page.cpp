@@ -1,6 +1,7 @@
 #include "features/auth/ui/pages/profile_edit_page.h"
 
 #include "core/async/clock.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/auth.h"
@@ -211,18 +212,13 @@ bool ProfileEditPage::sectionsSideBySide() const
 QCoro::Task<> ProfileEditPage::loadProfile()
 {
     QPointer<ProfileEditPage> self(this);
-    std::optional<UserProfile> profile;
-    try {
-        auto step = m_container.read(authGrpcServiceProvider)->getProfile();
-        profile = co_await step;
-    } catch (...) {
-        // A stored profile that cannot be read leaves the fields as they are.
+    auto step = awaitOutcome(m_container.read(authGrpcServiceProvider)->getProfile(), {});
+    const auto profile = co_await step;
+    // A stored profile that cannot be read leaves the fields as they are.
+    if (!profile || !self || !*profile)
         co_return;
-    }
-    if (!self || !profile)
-        co_return;
-    m_displayName->setText(profile->displayName);
-    m_email->setText(profile->email);
+    m_displayName->setText((*profile)->displayName);
+    m_email->setText((*profile)->email);
     m_profileLoaded = true;
 }
 

@@ -1,5 +1,6 @@
 #include "features/classifier_manager/ui/widgets/review_detail_dialog.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/classifier_manager.h"
 #include "core/feedback/scaffold_messenger_x.h"
@@ -208,23 +209,18 @@ QCoro::Task<> ReviewDetailDialog::vote(bool approve)
     ProviderContainer &container = m_container;
     m_voting = true;
     updateActions();
-    bool succeeded = false;
-    try {
-        auto call = container.notifier(reviewItemsProvider).vote(m_item, approve);
-        co_await std::move(call);
-        succeeded = true;
-    } catch (...) {
-        Log::w(QStringLiteral("审核投票失败"), LogError(std::current_exception()));
-    }
-    if (succeeded) {
+    auto call = awaitOutcome(container.notifier(reviewItemsProvider).vote(m_item, approve), {});
+    const auto voted = co_await call;
+    if (voted)
         ScaffoldMessengerX::showSuccess(
             container, approve ? i18n::tr(&container, QStringLiteral("review.approved"), QStringLiteral("Approved"))
                                : i18n::tr(&container, QStringLiteral("review.rejected"), QStringLiteral("Rejected")));
-    }
+    else
+        Log::w(QStringLiteral("审核投票失败"), LogError(voted.error()));
     if (!self || self->m_closed)
         co_return;
     m_voting = false;
-    if (succeeded) {
+    if (voted) {
         m_result = approve;
     } else {
         ScaffoldMessengerX::showError(

@@ -1,6 +1,7 @@
 #include "features/knowledge_base/ui/directory_sync/directory_sync_dialog.h"
 
 #include "core/async/async_result.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/knowledge_base.h"
@@ -233,20 +234,16 @@ QCoro::Task<> DirectorySyncDialog::load()
     QPointer<DirectorySyncDialog> self(this);
     const int generation = ++m_loadGeneration;
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        const QList<Watch> watches = co_await m_service->list(m_knowledgeBaseId);
-        if (!self || !alive() || generation != m_loadGeneration)
-            co_return;
-        m_watches = watches;
-        setBusy(false);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto listing = awaitOutcome(m_service->list(m_knowledgeBaseId), {});
+    const Outcome<QList<Watch>> watches = co_await listing;
     if (!self || !alive() || generation != m_loadGeneration)
         co_return;
-    showFailure(failure);
+    if (!watches) {
+        showFailure(watches.error());
+        co_return;
+    }
+    m_watches = *watches;
+    setBusy(false);
 }
 
 QCoro::Task<> DirectorySyncDialog::chooseDirectory()
@@ -265,21 +262,17 @@ QCoro::Task<> DirectorySyncDialog::chooseDirectory()
     m_detection.reset();
     m_error.clear();
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        const Detection detection = co_await m_service->detect(*chosen);
-        if (!self || !alive() || generation != m_chooseGeneration)
-            co_return;
-        m_detection = detection;
-        m_mode = directory_sync::initialMode(detection);
-        setBusy(false);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto detecting = awaitOutcome(m_service->detect(*chosen), {});
+    const Outcome<Detection> detection = co_await detecting;
     if (!self || !alive() || generation != m_chooseGeneration)
         co_return;
-    showFailure(failure);
+    if (!detection) {
+        showFailure(detection.error());
+        co_return;
+    }
+    m_detection = *detection;
+    m_mode = directory_sync::initialMode(*detection);
+    setBusy(false);
 }
 
 QCoro::Task<> DirectorySyncDialog::save()
@@ -290,23 +283,20 @@ QCoro::Task<> DirectorySyncDialog::save()
         co_return;
     m_error.clear();
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        const Watch stored = co_await m_service->put(m_deleteMissing, m_knowledgeBaseId, m_mode, path);
-        Q_UNUSED(stored);
-        if (!self || !alive())
-            co_return;
-        m_path->clear();
-        m_detection.reset();
-        ++m_chooseGeneration;
-        co_await load();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto putting = awaitOutcome(m_service->put(m_deleteMissing, m_knowledgeBaseId, m_mode, path), {});
+    const Outcome<Watch> stored = co_await putting;
     if (!self || !alive())
         co_return;
-    showFailure(failure);
+    if (!stored) {
+        showFailure(stored.error());
+        co_return;
+    }
+    m_path->clear();
+    m_detection.reset();
+    ++m_chooseGeneration;
+    // The reload shows its own failure.
+    auto reload = load();
+    co_await reload;
 }
 
 QCoro::Task<> DirectorySyncDialog::deleteWatch(Watch watch)
@@ -334,19 +324,17 @@ QCoro::Task<> DirectorySyncDialog::callThenReload(std::function<QCoro::Task<>()>
     QPointer<DirectorySyncDialog> self(this);
     m_error.clear();
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await call();
-        if (!self || !alive())
-            co_return;
-        co_await load();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto calling = awaitOutcome(call(), {});
+    const Outcome<void> called = co_await calling;
     if (!self || !alive())
         co_return;
-    showFailure(failure);
+    if (!called) {
+        showFailure(called.error());
+        co_return;
+    }
+    // The reload shows its own failure.
+    auto reload = load();
+    co_await reload;
 }
 
 QCoro::Task<> DirectorySyncDialog::reconcileWatch(Watch watch)

@@ -1,6 +1,7 @@
 #include "features/knowledge_base/ui/import/kb_import_dialog.h"
 
 #include "core/async/background.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/knowledge_base.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -54,13 +55,13 @@ void showSubmissionFeedback(ProviderContainer &container, const UploadResult &re
 QCoro::Task<> sendAndReport(ProviderContainer *container, QString knowledgeBaseId, QString operationId,
                             Submission submission)
 {
+    auto sending = awaitOutcome(submission(*container, operationId), {});
+    const Outcome<UploadResult> sent = co_await sending;
     UploadResult result;
-    try {
-        result = co_await submission(*container, operationId);
-    } catch (const std::exception &) {
-        result = UploadResult{};
+    if (sent)
+        result = *sent;
+    else
         result.failedCount = 1;
-    }
     container->invalidate(kbFileListProvider(knowledgeBaseId));
     container->invalidate(ingestProgressProvider(knowledgeBaseId));
     if (result.batchId)
@@ -166,16 +167,11 @@ QCoro::Task<ImportPathScan> KBImportDialog::statOnWorker(QStringList paths, bool
     ++m_scans;
     refresh();
     const QSet<QString> known = listedCanonicalPaths();
-    ImportPathScan scan;
-    try {
-        // g++ 12: no closure temporaries inside a co_await expression.
-        auto work = [paths, known, stopAtFolder] { return scanImportPaths(paths, known, stopAtFolder); };
-        auto job = runInBackground(std::move(work));
-        scan = co_await std::move(job);
-    } catch (const std::exception &) {
-        scan = ImportPathScan{};
-    }
-    co_return scan;
+    // g++ 12: no closure temporaries inside a co_await expression.
+    auto work = [paths, known, stopAtFolder] { return scanImportPaths(paths, known, stopAtFolder); };
+    auto job = awaitOutcome(runInBackground(std::move(work)), {});
+    const Outcome<ImportPathScan> scan = co_await job;
+    co_return scan ? *scan : ImportPathScan{};
 }
 
 QCoro::Task<> KBImportDialog::scanPathsToList(QStringList paths)

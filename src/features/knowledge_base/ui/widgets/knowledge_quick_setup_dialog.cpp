@@ -1,6 +1,8 @@
 #include "features/knowledge_base/ui/widgets/knowledge_quick_setup_dialog.h"
 
+#include "base/errors.h"
 #include "core/async/async_result.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/knowledge_base.h"
 #include "core/i18n/language_providers.h"
@@ -274,26 +276,22 @@ QCoro::Task<> KnowledgeQuickSetupDialog::prepare()
     refresh();
     std::shared_ptr<KnowledgeEngineSetupController> controller =
         m_container.read(knowledgeEngineSetupControllerProvider);
-    std::optional<KnowledgeEngineSetupException> failure;
-    bool completed = false;
-    try {
-        auto run = controller->prepare([self](const KnowledgeEngineSetupProgress &progress) {
-            if (!self)
-                return;
-            self->m_progress = progress;
-            self->refresh();
-        });
-        co_await std::move(run);
-        completed = true;
-    } catch (const KnowledgeEngineSetupException &e) {
-        failure = e;
-    } catch (...) {
-        failure = KnowledgeEngineSetupException::serviceUnavailable();
-    }
+    auto run = awaitOutcome(controller->prepare([self](const KnowledgeEngineSetupProgress &progress) {
+        if (!self)
+            return;
+        self->m_progress = progress;
+        self->refresh();
+    }),
+                            {});
+    const Outcome<KnowledgeEngineSetupResult> prepared = co_await run;
     if (!self)
         co_return;
-    m_completed = completed;
-    m_failure = failure;
+    m_completed = prepared.ok();
+    m_failure.reset();
+    if (!prepared) {
+        const auto *setup = exceptionAs<KnowledgeEngineSetupException>(prepared.error());
+        m_failure = setup ? *setup : KnowledgeEngineSetupException::serviceUnavailable();
+    }
     m_preparing = false;
     refresh();
 }

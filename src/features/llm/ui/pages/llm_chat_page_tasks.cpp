@@ -1,3 +1,4 @@
+#include "core/async/outcome.h"
 #include "core/debug/keys/llm.h"
 #include "features/llm/ui/pages/llm_chat_page.h"
 
@@ -101,18 +102,15 @@ QCoro::Task<> LLMChatPage::createRootThread(ChatProject project)
     QPointer<LLMChatPage> self(this);
     ProviderContainer &container = m_container;
     const QString title = llm_chat_page_parts::text(container, "llm.sidebar.new_task_default", "新任务");
-    try {
-        auto create = container.notifier(threadBranchControllerProvider).createRootThread(std::move(project), title);
-        auto created = co_await create;
-        Q_UNUSED(created);
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        container.notifier(appFeedbackProvider)
-            .error(i18n::tr(&container, QStringLiteral("llm.sidebar.new_task_failed"),
-                            QStringLiteral("新建任务失败：{error}"),
-                            {{QStringLiteral("error"), publicErrorMessage(error)}}));
-    }
+    auto create =
+        awaitOutcome(container.notifier(threadBranchControllerProvider).createRootThread(std::move(project), title),
+                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const auto created = co_await create;
+    if (created || !self)
+        co_return;
+    container.notifier(appFeedbackProvider)
+        .error(i18n::tr(&container, QStringLiteral("llm.sidebar.new_task_failed"),
+                        QStringLiteral("新建任务失败：{error}"), {{QStringLiteral("error"), created.failure()}}));
 }
 
 void LLMChatPage::updateBlocked()

@@ -291,17 +291,16 @@ QCoro::Task<> RemoteControlSettingsPage::revoke(llmpb::RemoteDevice device)
         co_return;
     m_revokingDeviceIds.insert(id);
     rebuildDevices();
-    try {
-        auto call = container.read(remoteControlGatewayProvider)->revokeDevice(id);
-        co_await std::move(call);
-        if (self) {
-            container.notifier(appFeedbackProvider).success(uiText(container, "remote_control.revoke.success"));
-            auto reload = loadDevices();
-            co_await std::move(reload);
-        }
-    } catch (...) {
-        if (self)
-            container.notifier(appFeedbackProvider).error(publicErrorMessage(std::current_exception()));
+    auto call = awaitOutcome(container.read(remoteControlGatewayProvider)->revokeDevice(id),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const auto revoked = co_await call;
+    if (!revoked && self) {
+        container.notifier(appFeedbackProvider).error(revoked.failure());
+    } else if (self) {
+        container.notifier(appFeedbackProvider).success(uiText(container, "remote_control.revoke.success"));
+        // The reload shows its own failure.
+        auto reload = loadDevices();
+        co_await std::move(reload);
     }
     if (!self)
         co_return;

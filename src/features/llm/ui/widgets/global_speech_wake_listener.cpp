@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/next_pass.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -235,13 +236,11 @@ QCoro::Task<> GlobalSpeechWakeListener::sync()
     ++m_synchronisations;
     std::exception_ptr failure;
     const std::shared_ptr<SpeechInputController> controller = m_controller;
-    try {
-        if (controller) {
-            auto stop = controller->stop();
-            co_await std::move(stop);
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    if (controller) {
+        auto stop = awaitOutcome(controller->stop(), {});
+        const Outcome<void> stopped = co_await stop;
+        if (!stopped)
+            failure = stopped.error();
     }
     // A wait always ends in a later pass, also when the stop had nothing to do.
     co_await NextEventLoopPass();
@@ -316,13 +315,11 @@ QCoro::Task<> GlobalSpeechWakeListener::stopByUser()
     m_errorPublished = false;
     const std::shared_ptr<SpeechInputController> controller = m_controller;
     std::exception_ptr failure;
-    try {
-        if (controller) {
-            auto stop = controller->stop();
-            co_await std::move(stop);
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    if (controller) {
+        auto stop = awaitOutcome(controller->stop(), {});
+        const Outcome<void> stopped = co_await stop;
+        if (!stopped)
+            failure = stopped.error();
     }
     if (!self)
         co_return;
@@ -373,14 +370,11 @@ QCoro::Task<> GlobalSpeechWakeListener::control(bool playback)
     m_controlPending = true;
     rebuild();
     const GlobalSpeechControls controls = m_container.read(globalSpeechControlsProvider);
-    try {
-        auto call = playback ? controls.stopPlayback() : controls.cancelRun();
-        co_await std::move(call);
-    } catch (...) {
-        // A failed stop of the spoken answer still had an answer generated.
-        if (self)
-            publishError(std::current_exception(), playback);
-    }
+    auto call = awaitOutcome(playback ? controls.stopPlayback() : controls.cancelRun(), {});
+    const Outcome<void> stopped = co_await call;
+    // A failed stop of the spoken answer still had an answer generated.
+    if (!stopped && self)
+        publishError(stopped.error(), playback);
     if (!self)
         co_return;
     m_controlPending = false;

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/workspace_settings_button.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -58,16 +59,11 @@ QCoro::Task<> pickInto(QPointer<QPlainTextEdit> field, ProviderContainer &contai
 QCoro::Task<> save(QPointer<ResponsiveDialog> dialog, QString value, ProviderContainer &container)
 {
     UserPreferenceStore *store = container.read(userPreferenceStoreProvider);
-    bool stored = false;
-    try {
-        auto write = store->setSetting(QString::fromLatin1(kLlmWorkspaceRootKey), value.trimmed());
-        stored = co_await write;
-    } catch (const std::exception &) {
-        stored = false;
-    }
+    auto write = awaitOutcome(store->setSetting(QString::fromLatin1(kLlmWorkspaceRootKey), value.trimmed()), {});
+    const Outcome<bool> stored = co_await write;
     if (!dialog)
         co_return;
-    if (stored)
+    if (stored && *stored)
         dialog->done(QDialog::Accepted);
     else
         container.notifier(appFeedbackProvider)

@@ -1,3 +1,4 @@
+#include "core/async/outcome.h"
 #include "core/debug/keys/core.h"
 #include "core/debug/keys/meeting.h"
 #include "features/meeting/ui/widgets/speaker_dialogs.h"
@@ -244,32 +245,30 @@ QCoro::Task<> RegisterSpeakerDialog::registerSpeaker()
     const std::function<void()> onRegistered = m_onRegistered;
     m_registering = true;
     render();
-    try {
-        auto registering = m_service->registerSpeaker(m_sample, m_meetingId, name);
-        const meetingpb::RegisterSpeakerResponse response = co_await registering;
-        if (response.has_error()) {
-            if (self && !m_closed)
-                ScaffoldMessengerX::showError(container,
-                                              text(QStringLiteral("meeting.speaker.register_failed_with_error"),
-                                                   QStringLiteral("注册失败: {error}"),
-                                                   {{QStringLiteral("error"), safePublicMessage(response.error())}}));
-        } else {
-            if (onRegistered)
-                onRegistered();
-            if (self && !m_closed) {
-                ScaffoldMessengerX::showSuccess(container, text(QStringLiteral("meeting.speaker.registered_toast"),
-                                                                QStringLiteral("已注册说话人「{name}」"),
-                                                                {{QStringLiteral("name"), name}}));
-                m_frame->accept();
-            }
-        }
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        registerLog().e(QStringLiteral("注册说话人失败"), error);
+    auto registering = awaitOutcome(m_service->registerSpeaker(m_sample, m_meetingId, name),
+                                    [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<meetingpb::RegisterSpeakerResponse> response = co_await registering;
+    if (!response) {
+        registerLog().e(QStringLiteral("注册说话人失败"), response.error());
         if (self && !m_closed)
             ScaffoldMessengerX::showError(container, text(QStringLiteral("meeting.speaker.register_error_with_error"),
                                                           QStringLiteral("注册异常: {error}"),
-                                                          {{QStringLiteral("error"), publicErrorMessage(error)}}));
+                                                          {{QStringLiteral("error"), response.failure()}}));
+    } else if (response->has_error()) {
+        if (self && !m_closed)
+            ScaffoldMessengerX::showError(container,
+                                          text(QStringLiteral("meeting.speaker.register_failed_with_error"),
+                                               QStringLiteral("注册失败: {error}"),
+                                               {{QStringLiteral("error"), safePublicMessage(response->error())}}));
+    } else {
+        if (onRegistered)
+            onRegistered();
+        if (self && !m_closed) {
+            ScaffoldMessengerX::showSuccess(container, text(QStringLiteral("meeting.speaker.registered_toast"),
+                                                            QStringLiteral("已注册说话人「{name}」"),
+                                                            {{QStringLiteral("name"), name}}));
+            m_frame->accept();
+        }
     }
     if (self && !m_closed) {
         m_registering = false;

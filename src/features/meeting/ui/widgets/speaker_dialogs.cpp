@@ -286,23 +286,23 @@ QCoro::Task<> SpeakerManagementDialog::loadSpeakers()
     const int generation = ++m_loadGeneration;
     m_loading = true;
     render();
-    try {
-        auto listing = m_service->listSpeakers(m_meetingId);
-        const meetingpb::ListSpeakersResponse response = co_await listing;
+    auto listing = awaitOutcome(m_service->listSpeakers(m_meetingId), {});
+    const Outcome<meetingpb::ListSpeakersResponse> response = co_await listing;
+    if (!response) {
+        managementLog().e(QStringLiteral("加载说话人异常"), response.error());
+    } else {
         if (!self || generation != m_loadGeneration)
             co_return;
-        if (response.has_error()) {
+        if (response->has_error()) {
             managementLog().e(
                 QStringLiteral("加载说话人失败: code=")
-                + QString::fromStdString(tessaramundelion::client::common::ErrorCode_Name(response.error().code())));
+                + QString::fromStdString(tessaramundelion::client::common::ErrorCode_Name(response->error().code())));
         } else {
             QList<SpeakerInfo> speakers;
-            for (const meetingpb::Speaker &speaker : response.speakers())
+            for (const meetingpb::Speaker &speaker : response->speakers())
                 speakers.append(speakerFromProto(speaker));
             m_speakers = speakers;
         }
-    } catch (...) {
-        managementLog().e(QStringLiteral("加载说话人异常"), std::current_exception());
     }
     if (!self || generation != m_loadGeneration)
         co_return;

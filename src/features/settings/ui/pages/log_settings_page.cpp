@@ -1,6 +1,7 @@
 #include "features/settings/ui/pages/log_settings_page.h"
 
 #include "core/async/async_result.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/settings.h"
 #include "core/feedback/scaffold_messenger_x.h"
@@ -277,18 +278,13 @@ QCoro::Task<> LogSettingsPage::readSnapshot(quint64 generation)
 {
     QPointer<LogSettingsPage> self(this);
     AppLogService *service = m_service;
-    std::optional<AppLogSnapshot> snapshot;
-    try {
-        QCoro::Task<AppLogSnapshot> read = service->snapshot();
-        snapshot = co_await read;
-    } catch (const std::exception &) {
-        snapshot.reset();
-    }
+    auto read = awaitOutcome(service->snapshot(), {});
+    const Outcome<AppLogSnapshot> snapshot = co_await read;
     if (!self || generation != m_generation)
         co_return;
     m_failed = !snapshot;
     if (snapshot)
-        m_snapshot = snapshot;
+        m_snapshot = *snapshot;
     render();
 }
 
@@ -301,17 +297,12 @@ QCoro::Task<> LogSettingsPage::update(AppLogConfig config)
     AppLogService *service = m_service;
     m_saving = true;
     renderConfig();
-    bool failed = false;
-    try {
-        QCoro::Task<> save = service->updateConfig(config);
-        co_await save;
-    } catch (const std::exception &) {
-        failed = true;
-    }
+    auto save = awaitOutcome(service->updateConfig(config), {});
+    const Outcome<void> saved = co_await save;
     if (!self)
         co_return;
     requestSnapshot();
-    if (failed)
+    if (!saved)
         ScaffoldMessengerX::showError(container, text(QStringLiteral("settings.logs.save_failed")));
     m_saving = false;
     renderConfig();
@@ -332,16 +323,11 @@ QCoro::Task<> LogSettingsPage::clear()
     const std::optional<bool> yes = co_await answer;
     if (!yes.value_or(false))
         co_return;
-    bool failed = false;
-    try {
-        QCoro::Task<> wipe = service->clear();
-        co_await wipe;
-    } catch (const std::exception &) {
-        failed = true;
-    }
+    auto wipe = awaitOutcome(service->clear(), {});
+    const Outcome<void> cleared = co_await wipe;
     if (!self)
         co_return;
-    if (failed) {
+    if (!cleared) {
         ScaffoldMessengerX::showError(container, text(QStringLiteral("settings.logs.clear_failed")));
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "features/settings/ui/widgets/plugin_notices_card.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/settings.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -74,23 +75,15 @@ void PluginNoticesCard::showEvent(QShowEvent *event)
 QCoro::Task<> PluginNoticesCard::reload()
 {
     QPointer<PluginNoticesCard> self(this);
-    QList<InstalledPluginNoticeBundleView> bundles;
-    bool unavailable = false;
-    bool noService = false;
-    try {
-        PluginNoticeService *service = m_container.read(pluginNoticeServiceProvider);
-        noService = service && !service->available();
-        auto call = service->listNotices();
-        bundles = co_await std::move(call);
-    } catch (...) {
-        unavailable = true;
-        bundles.clear();
-    }
+    PluginNoticeService *service = m_container.read(pluginNoticeServiceProvider);
+    const bool noService = service && !service->available();
+    auto call = awaitOutcome(service->listNotices(), {});
+    const Outcome<QList<InstalledPluginNoticeBundleView>> bundles = co_await call;
     if (!self)
         co_return;
-    m_bundles = std::move(bundles);
-    m_unavailable = unavailable;
-    m_noService = unavailable && noService;
+    m_bundles = bundles ? *bundles : QList<InstalledPluginNoticeBundleView>{};
+    m_unavailable = !bundles;
+    m_noService = !bundles && noService;
     rebuild();
 }
 
@@ -99,20 +92,18 @@ QCoro::Task<> PluginNoticesCard::openNotice(InstalledPluginNoticeBundleView bund
 {
     QPointer<PluginNoticesCard> self(this);
     ProviderContainer *container = &m_container;
-    try {
-        PluginNoticeService *service = m_container.read(pluginNoticeServiceProvider);
-        auto call = service->readNotice(bundle, document);
-        const QString text = co_await std::move(call);
-        if (!self)
-            co_return;
-        self->showDocument(bundle, document, text);
-    } catch (...) {
-        // A changed digest, malformed text and a failed call read the same.
-        if (self)
-            container->notifier(appFeedbackProvider)
-                .error(noticeText(container, "settings.license.plugin_notices.read_failed",
-                                  "无法验证或读取第三方许可证通知"));
-    }
+    PluginNoticeService *service = m_container.read(pluginNoticeServiceProvider);
+    auto call = awaitOutcome(service->readNotice(bundle, document), {});
+    const Outcome<QString> text = co_await call;
+    if (!self)
+        co_return;
+    // A changed digest, malformed text and a failed call read the same.
+    if (text)
+        self->showDocument(bundle, document, *text);
+    else
+        container->notifier(appFeedbackProvider)
+            .error(
+                noticeText(container, "settings.license.plugin_notices.read_failed", "无法验证或读取第三方许可证通知"));
 }
 
 ResponsiveDialog *PluginNoticesCard::showDocument(const InstalledPluginNoticeBundleView &bundle,

@@ -592,15 +592,16 @@ void SpaceManagementPage::acceptInvite()
 QCoro::Task<> SpaceManagementPage::createInvite(QString spaceId)
 {
     ProviderContainer *c = &m_container;
-    try {
-        auto call = c->read(spaceManagementServiceProvider)->createInvite(spaceId);
-        const spacepb::CreateInviteResponse reply = co_await call;
-        const QString copied = reply.share_link().empty() ? pageString(reply.invite_token())
-                                                          : pageString(reply.share_link());
-        if (Clipboard *clipboard = Platform::instance().clipboard.get())
-            clipboard->setText(copied);
-        c->notifier(appFeedbackProvider).success(i18n::tr(c, QStringLiteral("space_management.invite.copied")));
-    } catch (...) {
-        c->notifier(appFeedbackProvider).error(publicErrorMessage(std::current_exception()));
+    auto call = awaitOutcome(c->read(spaceManagementServiceProvider)->createInvite(spaceId),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<spacepb::CreateInviteResponse> reply = co_await call;
+    if (!reply) {
+        c->notifier(appFeedbackProvider).error(reply.failure());
+        co_return;
     }
+    const QString copied = reply->share_link().empty() ? pageString(reply->invite_token())
+                                                       : pageString(reply->share_link());
+    if (Clipboard *clipboard = Platform::instance().clipboard.get())
+        clipboard->setText(copied);
+    c->notifier(appFeedbackProvider).success(i18n::tr(c, QStringLiteral("space_management.invite.copied")));
 }

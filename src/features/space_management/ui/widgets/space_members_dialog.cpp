@@ -175,20 +175,14 @@ QCoro::Task<> SpaceMembersDialog::load(quint64 generation)
 {
     QPointer<SpaceMembersDialog> self(this);
     SpaceManagementGrpcService *service = m_container.read(spaceManagementServiceProvider);
-    std::exception_ptr error;
-    QList<spacepb::SpaceMember> members;
-    try {
-        auto call = service->listMembers(qs(m_space.space_id()));
-        members = co_await call;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto call = awaitOutcome(service->listMembers(qs(m_space.space_id())), {});
+    const Outcome<QList<spacepb::SpaceMember>> members = co_await call;
     if (!self || generation != self->m_generation)
         co_return;
     self->m_loading = false;
-    self->m_error = error;
-    if (!error)
-        self->m_members = members;
+    self->m_error = members ? std::exception_ptr() : members.error();
+    if (members)
+        self->m_members = *members;
     self->render();
 }
 

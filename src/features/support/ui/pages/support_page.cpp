@@ -453,35 +453,37 @@ QCoro::Task<> SupportPage::openCase(supportpb::SupportCase listed)
     QPointer<SupportPage> self(this);
     ProviderContainer *container = &m_container;
     SupportRepository *repository = m_repository;
-    try {
-        auto call = repository->getCase(QString::fromStdString(listed.case_id()), listed.delivery_role());
-        const supportpb::GetSupportCaseResponse response = co_await std::move(call);
-        if (!self || !response.success())
-            co_return;
-        const supportpb::SupportCase fetched = response.support_case();
-        showCaseDetail(container, this, response, [self, container, repository, fetched] {
-            if (fetched.acknowledged())
-                return;
-            fireAndForget([](QPointer<SupportPage> self, ProviderContainer *container, SupportRepository *repository,
-                             supportpb::SupportCase fetched) -> QCoro::Task<> {
-                try {
-                    auto call = repository->acknowledge(QString::fromStdString(fetched.case_id()),
-                                                        fetched.delivery_role(), fetched.revision());
-                    co_await std::move(call);
-                    if (!self)
-                        co_return;
-                    auto reload = self->loadCases();
-                    co_await std::move(reload);
-                } catch (...) {
-                    if (self)
-                        container->notifier(appFeedbackProvider).error(publicErrorMessage(std::current_exception()));
-                }
-            }(self, container, repository, fetched));
-        });
-    } catch (...) {
+    auto call = awaitOutcome(repository->getCase(QString::fromStdString(listed.case_id()), listed.delivery_role()),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<supportpb::GetSupportCaseResponse> response = co_await call;
+    if (!response) {
         if (self)
-            container->notifier(appFeedbackProvider).error(publicErrorMessage(std::current_exception()));
+            container->notifier(appFeedbackProvider).error(response.failure());
+        co_return;
     }
+    if (!self || !response->success())
+        co_return;
+    const supportpb::SupportCase fetched = response->support_case();
+    showCaseDetail(container, this, *response, [self, container, repository, fetched] {
+        if (fetched.acknowledged())
+            return;
+        fireAndForget([](QPointer<SupportPage> self, ProviderContainer *container, SupportRepository *repository,
+                         supportpb::SupportCase fetched) -> QCoro::Task<> {
+            auto call = awaitOutcome(repository->acknowledge(QString::fromStdString(fetched.case_id()),
+                                                             fetched.delivery_role(), fetched.revision()),
+                                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+            const auto acknowledged = co_await call;
+            if (!self)
+                co_return;
+            if (!acknowledged) {
+                container->notifier(appFeedbackProvider).error(acknowledged.failure());
+                co_return;
+            }
+            // The reload shows its own failure.
+            auto reload = self->loadCases();
+            co_await std::move(reload);
+        }(self, container, repository, fetched));
+    });
 }
 
 QList<QWidget *> SupportPage::caseRows(const QList<supportpb::SupportCase> &cases)

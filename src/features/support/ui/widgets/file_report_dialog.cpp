@@ -1,5 +1,6 @@
 #include "features/support/ui/widgets/file_report_dialog.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/support.h"
@@ -188,22 +189,15 @@ QCoro::Task<> FileReportForm::runSubmit()
     setSubmitting(true);
     const QString details = m_details->toPlainText().trimmed();
     const QString requestId = freshRequestId();
-    std::exception_ptr failure;
-    try {
-        if (m_receipt) {
-            auto call = m_repository->submitLANFileReport(*m_receipt, m_reason, details, requestId);
-            co_await std::move(call);
-        } else {
-            auto call = m_repository->submitFileReport(m_transferId, m_provider, m_reason, details, requestId);
-            co_await std::move(call);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto call =
+        awaitOutcome(m_receipt ? m_repository->submitLANFileReport(*m_receipt, m_reason, details, requestId)
+                               : m_repository->submitFileReport(m_transferId, m_provider, m_reason, details, requestId),
+                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const auto submitted = co_await call;
     if (!self || !self->m_dialog->isVisible())
         co_return;
-    if (failure) {
-        container->notifier(appFeedbackProvider).error(publicErrorMessage(failure));
+    if (!submitted) {
+        container->notifier(appFeedbackProvider).error(submitted.failure());
         self->setSubmitting(false);
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "features/voice_production/ui/widgets/create_project_dialog.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/voice_production.h"
@@ -77,15 +78,14 @@ QToolButton *folderButton(QWidget *parent, const QString &name, const QString &t
 QCoro::Task<> requestProject(ProviderContainer &container, CreateVoiceProjectRequest request)
 {
     VoiceProductionGrpcService *service = container.read(voiceProductionServiceProvider);
-    try {
-        auto call = service->createProject(std::move(request));
-        const VoiceProductionProject project = co_await call;
-        Q_UNUSED(project);
-    } catch (...) {
+    auto call = awaitOutcome(service->createProject(std::move(request)),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<VoiceProductionProject> project = co_await call;
+    if (!project) {
         // The dialog is closed by now: the notice goes through the application feedback.
         const QString message = text(container, QStringLiteral("novel.create_failed"),
                                      QStringLiteral("创建失败: {error}"),
-                                     {{QStringLiteral("error"), publicErrorMessage(std::current_exception())}});
+                                     {{QStringLiteral("error"), project.failure()}});
         ScaffoldMessengerX::showError(container, message);
         co_return;
     }

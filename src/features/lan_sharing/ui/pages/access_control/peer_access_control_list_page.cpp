@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/async_result.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/lan_sharing.h"
@@ -345,21 +346,18 @@ QCoro::Task<> PeerAccessControlListPage::removeRule(PeerAccessControlRecord reco
     const bool confirmed = co_await answer;
     if (!confirmed || !self)
         co_return;
-    std::exception_ptr failure;
-    try {
-        PeerAccessControlRepository *repository = container->read(peerAccessControlRepositoryProvider);
-        auto call = repository->remove(record.id);
-        co_await call;
+    PeerAccessControlRepository *repository = container->read(peerAccessControlRepositoryProvider);
+    auto call = awaitOutcome(repository->remove(record.id),
+                             [](const std::exception_ptr &error) { return exceptionTextForm(error); });
+    const auto removed = co_await call;
+    if (removed)
         container->invalidate(peerAccessControlListProvider);
-    } catch (...) {
-        failure = std::current_exception();
-    }
     if (!self)
         co_return;
-    if (failure)
+    if (!removed)
         ScaffoldMessengerX::showError(*container, i18n::tr(container, QStringLiteral("lan.remove_failed_msg"),
                                                            QStringLiteral("移除失败：{error}"),
-                                                           {{QStringLiteral("error"), exceptionTextForm(failure)}}));
+                                                           {{QStringLiteral("error"), removed.failure()}}));
     else
         ScaffoldMessengerX::showSuccess(*container, i18n::tr(container, QStringLiteral("lan.access_control_removed"),
                                                              QStringLiteral("访问控制已移除")));

@@ -1,4 +1,5 @@
 #include "features/lan_sharing/ui/pages/peers/lan_peers_page.h"
+#include "core/async/outcome.h"
 #include "core/debug/keys/lan_sharing.h"
 #include "features/lan_sharing/ui/widgets/compute/compute_status_panel.h"
 #include "features/lan_sharing/ui/widgets/p2p/p2p_status_panel.h"
@@ -688,14 +689,12 @@ QCoro::Task<> LanPeersPage::setPeerNickname(QString nodeId, QString nickname)
 {
     QPointer<LanPeersPage> self(this);
     ProviderContainer *container = &m_container;
-    try {
-        LanGlobalConfigGrpcService *service = container->read(lanGlobalConfigGrpcServiceProvider);
-        auto call = service->setPeerNickname(std::move(nodeId), std::move(nickname));
-        co_await call;
-    } catch (...) {
-        if (self)
-            ScaffoldMessengerX::showError(*container, publicErrorMessage(std::current_exception()));
-    }
+    LanGlobalConfigGrpcService *service = container->read(lanGlobalConfigGrpcServiceProvider);
+    auto call = awaitOutcome(service->setPeerNickname(std::move(nodeId), std::move(nickname)),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<void> named = co_await call;
+    if (!named && self)
+        ScaffoldMessengerX::showError(*container, named.failure());
     if (self)
         self->refreshPeers();
 }
@@ -704,17 +703,13 @@ QCoro::Task<> LanPeersPage::showAccessControlDialog(LanPeerInfo peer)
 {
     QPointer<LanPeersPage> self(this);
     ProviderContainer *container = &m_container;
-    std::optional<PeerAccessControlRecord> rule;
-    try {
-        PeerAccessControlRepository *repository = container->read(peerAccessControlRepositoryProvider);
-        auto lookup = repository->find(peer.nodeId);
-        rule = co_await lookup;
-    } catch (...) {
-        // No rule yet, as far as the editor is concerned.
-        rule.reset();
-    }
+    PeerAccessControlRepository *repository = container->read(peerAccessControlRepositoryProvider);
+    auto lookup = awaitOutcome(repository->find(peer.nodeId), {});
+    const Outcome<std::optional<PeerAccessControlRecord>> found = co_await lookup;
     if (!self)
         co_return;
+    // A failed lookup is no rule yet, as far as the editor is concerned.
+    const std::optional<PeerAccessControlRecord> rule = found ? *found : std::nullopt;
     showPeerAccessControlDialog(
         container, this, peer.displayNameWithAddress(), rule,
         [self](bool saved) {

@@ -1,6 +1,7 @@
 #include "features/lan_sharing/ui/pages/remote_browser/remote_browser_page.h"
 
 #include "base/errors.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/lan_sharing.h"
@@ -528,15 +529,16 @@ QCoro::Task<> RemoteBrowserPage::startDownload(RemoteEntry entry)
     if (!folder || !self)
         co_return;
     const QString shareId = resolveShareId(entry);
-    try {
-        auto actions = container->read(lanDownloadActionsProvider);
-        auto call = actions->startDownload(*folder, m_peerId, m_peerName, entry.isDirectory, entry.path, shareId);
-        co_await call;
-    } catch (...) {
+    auto actions = container->read(lanDownloadActionsProvider);
+    auto call =
+        awaitOutcome(actions->startDownload(*folder, m_peerId, m_peerName, entry.isDirectory, entry.path, shareId),
+                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const auto started = co_await call;
+    if (!started) {
         if (self)
-            ScaffoldMessengerX::showError(
-                *container, lanTr(container, "lan.create_download_failed", "创建下载任务失败: {error}",
-                                  {{QStringLiteral("error"), publicErrorMessage(std::current_exception())}}));
+            ScaffoldMessengerX::showError(*container,
+                                          lanTr(container, "lan.create_download_failed", "创建下载任务失败: {error}",
+                                                {{QStringLiteral("error"), started.failure()}}));
         co_return;
     }
     if (!self)
@@ -579,15 +581,15 @@ QCoro::Task<> RemoteBrowserPage::startBatchDownload(RemoteDirectoryResult listin
         if (!isSafeRemoteEntry(entry))
             continue;
         const QString shareId = entry.shareId().isEmpty() ? currentShare : entry.shareId();
-        try {
-            auto actions = container->read(lanDownloadActionsProvider);
-            auto call = actions->startDownload(*folder, peerId, peerName, entry.isDirectory, entry.path, shareId);
-            co_await call;
+        auto actions = container->read(lanDownloadActionsProvider);
+        auto call =
+            awaitOutcome(actions->startDownload(*folder, peerId, peerName, entry.isDirectory, entry.path, shareId), {});
+        const auto started = co_await call;
+        // A failure is counted as failed; the summary tells.
+        if (started)
             ++success;
-        } catch (...) {
-            // Counted as failed; the summary tells.
-            Log::w(QStringLiteral("下载未能开始"), LogError(std::current_exception()));
-        }
+        else
+            Log::w(QStringLiteral("下载未能开始"), LogError(started.error()));
     }
     if (!self)
         co_return;

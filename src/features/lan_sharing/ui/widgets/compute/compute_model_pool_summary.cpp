@@ -1,5 +1,6 @@
 #include "features/lan_sharing/ui/widgets/compute/compute_model_pool_summary.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/lan_sharing.h"
 #include "core/state/provider_container.h"
@@ -144,20 +145,13 @@ QCoro::Task<> ComputeModelPoolSummary::ask(ComputeModelPoolInfo entry, int gener
 {
     QPointer<ComputeModelPoolSummary> self(this);
     LanComputeGrpcService *service = m_container.read(lanComputeServiceProvider);
-    Answer answer = Answer::failed;
-    ComputeScheduleExplanation explanation;
-    try {
-        auto call = service->explainComputeSchedule(entry.costDomain, entry.modelId, entry.operation);
-        explanation = co_await call;
-        answer = Answer::done;
-    } catch (...) {
-        answer = Answer::failed;
-    }
+    auto call = awaitOutcome(service->explainComputeSchedule(entry.costDomain, entry.modelId, entry.operation), {});
+    const Outcome<ComputeScheduleExplanation> explanation = co_await call;
     // Only the latest question is shown.
     if (!self || generation != m_generation)
         co_return;
-    m_answer = answer;
-    m_explanation = explanation;
+    m_answer = explanation ? Answer::done : Answer::failed;
+    m_explanation = explanation ? *explanation : ComputeScheduleExplanation{};
     render();
 }
 

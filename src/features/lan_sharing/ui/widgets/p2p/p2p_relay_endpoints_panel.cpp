@@ -1,5 +1,6 @@
 #include "features/lan_sharing/ui/widgets/p2p/p2p_relay_endpoints_panel.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/lan_sharing.h"
@@ -166,13 +167,11 @@ QCoro::Task<> P2PSpacePolicySection::write(P2PSpacePolicy policy)
 {
     QPointer<P2PSpacePolicySection> self(this);
     ProviderContainer *container = &m_container;
-    try {
-        auto save = saveP2PSpacePolicy(*container, std::move(policy));
-        co_await std::move(save);
-    } catch (...) {
-        // A failed write keeps the stored switches: nothing reloads.
-        Log::w(QStringLiteral("P2P 空间策略未能保存"), LogError(std::current_exception()));
-    }
+    auto save = awaitOutcome(saveP2PSpacePolicy(*container, std::move(policy)), {});
+    const Outcome<void> saved = co_await save;
+    // A failed write keeps the stored switches: nothing reloads.
+    if (!saved)
+        Log::w(QStringLiteral("P2P 空间策略未能保存"), LogError(saved.error()));
     if (!self)
         co_return;
     self->m_writing = false;
@@ -276,12 +275,10 @@ QWidget *P2PRelayEndpointsPanel::endpointTile(const P2PEndpoint &endpoint, bool 
         QPointer<ToggleSwitch> guard(toggle);
         fireAndForget(
             [](ProviderContainer *container, QString id, bool checked, QPointer<ToggleSwitch> guard) -> QCoro::Task<> {
-                try {
-                    auto call = setRelayEndpointEnabled(*container, id, checked);
-                    co_await std::move(call);
-                } catch (...) {
-                    Log::w(QStringLiteral("中继端点开关未能保存"), LogError(std::current_exception()));
-                }
+                auto call = awaitOutcome(setRelayEndpointEnabled(*container, id, checked), {});
+                const Outcome<void> saved = co_await call;
+                if (!saved)
+                    Log::w(QStringLiteral("中继端点开关未能保存"), LogError(saved.error()));
                 if (guard)
                     guard->setEnabled(true);
             }(container, id, checked, guard));
@@ -356,13 +353,11 @@ void P2PRelayEndpointsPanel::confirmDelete(const P2PEndpoint &endpoint)
             if (!confirmed.value_or(false))
                 return;
             fireAndForget([](ProviderContainer *container, QString id) -> QCoro::Task<> {
-                try {
-                    auto call = deleteRelayEndpoint(*container, id);
-                    co_await std::move(call);
-                } catch (...) {
-                    // The list keeps showing what is stored.
-                    Log::w(QStringLiteral("中继端点未能删除"), LogError(std::current_exception()));
-                }
+                auto call = awaitOutcome(deleteRelayEndpoint(*container, id), {});
+                const Outcome<void> deleted = co_await call;
+                // The list keeps showing what is stored.
+                if (!deleted)
+                    Log::w(QStringLiteral("中继端点未能删除"), LogError(deleted.error()));
             }(container, id));
         },
         lanText(container, "lan.relay_delete", QStringLiteral("删除 Relay")),
@@ -424,22 +419,18 @@ ResponsiveDialog *P2PRelayEndpointsPanel::showAddRelayDialog()
         save->setIcon(busyRingIcon(ThemeContextX::of(save).colorScheme.onPrimary, 16));
         fireAndForget([](ProviderContainer *container, QPointer<ResponsiveDialog> guard, QString text,
                          QPointer<QPushButton> save) -> QCoro::Task<> {
-            std::exception_ptr failure;
-            try {
-                auto call = addRelayEndpoint(*container, text);
-                co_await std::move(call);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!failure) {
+            auto call = awaitOutcome(addRelayEndpoint(*container, text),
+                                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+            const auto added = co_await call;
+            if (added) {
                 if (guard && guard->isVisible())
                     guard->accept();
                 co_return;
             }
             if (guard)
-                ScaffoldMessengerX::showError(
-                    *container, lanText(container, "lan.relay_save_failed", QStringLiteral("保存 Relay 失败：{error}"),
-                                        {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+                ScaffoldMessengerX::showError(*container, lanText(container, "lan.relay_save_failed",
+                                                                  QStringLiteral("保存 Relay 失败：{error}"),
+                                                                  {{QStringLiteral("error"), added.failure()}}));
             if (save) {
                 save->setEnabled(true);
                 save->setIcon({});

@@ -1,5 +1,6 @@
 #include "features/lan_sharing/ui/widgets/p2p/space_capability_policy_panel.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/lan_sharing.h"
@@ -253,21 +254,18 @@ QCoro::Task<> SpaceCapabilityPolicyPanel::write(QString spaceId, SpaceCapability
 {
     QPointer<SpaceCapabilityPolicyPanel> self(this);
     ProviderContainer *container = &m_container;
-    std::exception_ptr failure;
-    try {
-        auto save = saveSpacePolicy(*container, spaceId, std::move(policy));
-        co_await std::move(save);
+    auto save = awaitOutcome(saveSpacePolicy(*container, spaceId, std::move(policy)),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const auto saved = co_await save;
+    if (saved) {
         container->notifier(appFeedbackProvider)
             .success(i18n::tr(container, QStringLiteral("lan.space_capability_updated"),
                               QStringLiteral("已更新当前 Space 的能力开关")));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    } else {
         container->notifier(appFeedbackProvider)
             .error(i18n::tr(container, QStringLiteral("lan.space_capability_update_failed"),
                             QStringLiteral("更新 Space 能力开关失败: {error}"),
-                            {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+                            {{QStringLiteral("error"), saved.failure()}}));
         container->invalidate(spacePolicyProvider(spaceId));
     }
     if (!self)

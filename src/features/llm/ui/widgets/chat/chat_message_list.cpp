@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/chat_message_list.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -54,14 +55,13 @@ constexpr QuickPrompt kQuickPrompts[] = {
 
 QCoro::Task<> sendShowingFailure(ProviderContainer *container, QString text, QString projectId)
 {
-    try {
-        std::shared_ptr<FirstVisibleAiAnswerSender> sender = container->read(firstVisibleAiAnswerSenderProvider);
-        auto task = sender->send(text, projectId);
-        co_await std::move(task);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        reportUncaughtAsyncError(error);
-        container->notifier(appFeedbackProvider).error(publicErrorMessage(error));
+    std::shared_ptr<FirstVisibleAiAnswerSender> sender = container->read(firstVisibleAiAnswerSenderProvider);
+    auto task = awaitOutcome(sender->send(text, projectId),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<MessageSendOutcome> sent = co_await task;
+    if (!sent) {
+        reportUncaughtAsyncError(sent.error());
+        container->notifier(appFeedbackProvider).error(sent.failure());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/thread_branch_actions.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -110,14 +111,13 @@ QCoro::Task<> ThreadBranchActions::forkFromMessageAsync(QWidget *view, ProviderC
     const bool confirmed = co_await std::move(confirmation);
     if (!confirmed)
         co_return;
-    try {
-        auto task = container->notifier(threadBranchControllerProvider).forkCurrentThreadAtMessage(messageId);
-        const std::optional<ChatProject> fork = co_await std::move(task);
-        if (fork)
-            container->notifier(appFeedbackProvider).success(branchActionText(*container, "llm.thread_branch.created"));
-    } catch (...) {
+    auto task =
+        awaitOutcome(container->notifier(threadBranchControllerProvider).forkCurrentThreadAtMessage(messageId), {});
+    const Outcome<std::optional<ChatProject>> fork = co_await task;
+    if (!fork)
         container->notifier(appFeedbackProvider).error(branchActionText(*container, "llm.thread_branch.failed"));
-    }
+    else if (*fork)
+        container->notifier(appFeedbackProvider).success(branchActionText(*container, "llm.thread_branch.created"));
 }
 
 QCoro::Task<> ThreadBranchActions::showThreadPickerAsync(QWidget *view, ProviderContainer *container)

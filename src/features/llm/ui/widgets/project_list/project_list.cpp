@@ -2,6 +2,7 @@
 
 #include "core/async/async_result.h"
 #include "core/async/next_pass.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/node_agent_connection.h"
@@ -461,12 +462,12 @@ QCoro::Task<> ProjectList::renameProject(ChatProject project, QString name)
     // The current project takes the new title only once the list has it.
     QPointer<ProjectList> self(this);
     ProviderContainer &container = m_container;
-    try {
-        auto update = container.notifier(projectListProvider).updateProjectTitle(project.id, name);
-        co_await update;
-    } catch (const std::exception &error) {
+    auto update = awaitOutcome(container.notifier(projectListProvider).updateProjectTitle(project.id, name),
+                               [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const auto updated = co_await update;
+    if (!updated) {
         if (self)
-            container.notifier(appFeedbackProvider).error(publicErrorMessage(error));
+            container.notifier(appFeedbackProvider).error(updated.failure());
         co_return;
     }
     if (!self)
@@ -503,18 +504,18 @@ QCoro::Task<> ProjectList::localRename(ChatProject project)
         co_return;
     ScaffoldMessengerX::showInfo(container,
                                  project_list_parts::text(container, "llm.feedback.ai_naming", "正在本地生成标题..."));
-    try {
-        auto naming = container.notifier(messageListProvider).generateTitleForProject(project);
-        co_await naming;
-        if (self)
-            container.notifier(appFeedbackProvider)
-                .success(project_list_parts::text(container, "llm.feedback.title_updated", "标题已更新"));
-    } catch (const std::exception &error) {
-        if (self)
-            container.notifier(appFeedbackProvider)
-                .error(project_list_parts::text(container, "llm.feedback.ai_naming_failed", "本地命名失败: {error}",
-                                                {{QStringLiteral("error"), publicErrorMessage(error)}}));
-    }
+    auto naming = awaitOutcome(container.notifier(messageListProvider).generateTitleForProject(project),
+                               [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const auto named = co_await naming;
+    if (!self)
+        co_return;
+    if (named)
+        container.notifier(appFeedbackProvider)
+            .success(project_list_parts::text(container, "llm.feedback.title_updated", "标题已更新"));
+    else
+        container.notifier(appFeedbackProvider)
+            .error(project_list_parts::text(container, "llm.feedback.ai_naming_failed", "本地命名失败: {error}",
+                                            {{QStringLiteral("error"), named.failure()}}));
 }
 
 QCoro::Task<> ProjectList::confirmDelete(ChatProject project)
@@ -554,15 +555,16 @@ QCoro::Task<> ProjectList::confirmDelete(ChatProject project)
         co_return;
     const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     for (;;) {
-        llmpb::ProjectPurgeReport report;
-        try {
-            auto call = container.notifier(projectListProvider).deleteProject(project.id, requestId, *disposition);
-            report = co_await call;
-        } catch (const std::exception &error) {
+        auto call =
+            awaitOutcome(container.notifier(projectListProvider).deleteProject(project.id, requestId, *disposition),
+                         [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+        const Outcome<llmpb::ProjectPurgeReport> purged = co_await call;
+        if (!purged) {
             if (self)
-                container.notifier(appFeedbackProvider).error(publicErrorMessage(error));
+                container.notifier(appFeedbackProvider).error(purged.failure());
             co_return;
         }
+        const llmpb::ProjectPurgeReport &report = *purged;
         if (!self || report.status() == llmpb::PROJECT_PURGE_STATUS_COMPLETED)
             co_return;
         auto retry = co_await project_list_parts::awaitAnswer<bool>([&](std::function<void(std::optional<bool>)> done) {

@@ -1,3 +1,4 @@
+#include "core/async/outcome.h"
 #include "core/debug/keys/llm.h"
 #include "features/llm/ui/widgets/project_list/project_list.h"
 
@@ -217,21 +218,23 @@ QCoro::Task<> mutateSidebarTask(QWidget *context, ProviderContainer &container, 
             co_return;
     }
     auto &notices = container.notifier(appFeedbackProvider);
-    try {
-        auto run = container.notifier(threadBranchControllerProvider)
-                       .mutateLifecycle(thread, action,
-                                        project_list_parts::text(container, "llm.sidebar.new_task_default", "新任务"));
-        auto result = co_await run;
-        if (!result)
-            co_return;
-        if (result->reconciliation == ThreadLifecycleReconciliation::pending)
-            notices.warning(project_list_parts::text(container, "llm.thread_lifecycle.local_reconcile_pending",
-                                                     "远端任务已更新，本机列表仍需同步。"));
-        else
-            notices.success(project_list_parts::text(container, "llm.thread_lifecycle.updated"));
-    } catch (...) {
+    auto run = awaitOutcome(
+        container.notifier(threadBranchControllerProvider)
+            .mutateLifecycle(thread, action,
+                             project_list_parts::text(container, "llm.sidebar.new_task_default", "新任务")),
+        {});
+    const auto result = co_await run;
+    if (!result) {
         notices.error(project_list_parts::text(container, "llm.thread_lifecycle.update_failed"));
+        co_return;
     }
+    if (!*result)
+        co_return;
+    if ((*result)->reconciliation == ThreadLifecycleReconciliation::pending)
+        notices.warning(project_list_parts::text(container, "llm.thread_lifecycle.local_reconcile_pending",
+                                                 "远端任务已更新，本机列表仍需同步。"));
+    else
+        notices.success(project_list_parts::text(container, "llm.thread_lifecycle.updated"));
 }
 
 QCoro::Task<> renameSidebarTask(QWidget *context, ProviderContainer &container, llmpb::Thread thread)
@@ -274,12 +277,10 @@ QCoro::Task<> renameSidebarTask(QWidget *context, ProviderContainer &container, 
         });
     if (!answer || !screen)
         co_return;
-    try {
-        auto rename = container.notifier(threadBranchControllerProvider).renameThread(thread, *answer);
-        auto renamed = co_await rename;
-        Q_UNUSED(renamed);
-    } catch (const std::exception &error) {
-        // A failed rename says why instead of vanishing into the log.
-        container.notifier(appFeedbackProvider).error(publicErrorMessage(error));
-    }
+    auto rename = awaitOutcome(container.notifier(threadBranchControllerProvider).renameThread(thread, *answer),
+                               [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const auto renamed = co_await rename;
+    // A failed rename says why instead of vanishing into the log.
+    if (!renamed)
+        container.notifier(appFeedbackProvider).error(renamed.failure());
 }

@@ -1,3 +1,4 @@
+#include "core/async/outcome.h"
 #include "core/debug/keys/llm.h"
 #include "features/llm/ui/widgets/project_list/project_list.h"
 
@@ -157,24 +158,20 @@ QCoro::Task<> ThreadLifecycleReconciliationBanner::retry(ThreadLifecyclePendingR
     rebuild();
     QPointer<ThreadLifecycleReconciliationBanner> self(this);
     ProviderContainer &container = m_container;
-    try {
-        auto run = container.notifier(threadBranchControllerProvider).retryLifecycleReconciliation(item);
-        auto result = co_await run;
-        if (!self)
-            co_return;
-        if (result) {
-            auto &notices = container.notifier(appFeedbackProvider);
-            if (result->reconciliation == ThreadLifecycleReconciliation::reconciled)
-                notices.success(project_list_parts::text(container, "llm.thread_lifecycle.local_reconcile_completed"));
-            else
-                notices.warning(project_list_parts::text(container, "llm.thread_lifecycle.local_reconcile_pending",
-                                                         "远端任务已更新，本机列表仍需同步。"));
-        }
-    } catch (...) {
-        if (!self)
-            co_return;
+    auto run = awaitOutcome(container.notifier(threadBranchControllerProvider).retryLifecycleReconciliation(item), {});
+    const auto result = co_await run;
+    if (!self)
+        co_return;
+    if (!result) {
         container.notifier(appFeedbackProvider)
             .error(project_list_parts::text(container, "llm.thread_lifecycle.local_reconcile_failed"));
+    } else if (*result) {
+        auto &notices = container.notifier(appFeedbackProvider);
+        if ((*result)->reconciliation == ThreadLifecycleReconciliation::reconciled)
+            notices.success(project_list_parts::text(container, "llm.thread_lifecycle.local_reconcile_completed"));
+        else
+            notices.warning(project_list_parts::text(container, "llm.thread_lifecycle.local_reconcile_pending",
+                                                     "远端任务已更新，本机列表仍需同步。"));
     }
     m_retrying.remove(identity);
     rebuild();

@@ -1,3 +1,4 @@
+#include "core/async/outcome.h"
 #include "core/debug/keys/settings.h"
 #include "features/settings/ui/pages/settings_page/settings_page.h"
 
@@ -113,16 +114,11 @@ QCoro::Task<> SettingsPage::readNodeAgentVersion(quint64 generation)
 {
     QPointer<SettingsPage> self(this);
     ClientUpdateOperations *updates = m_container.read(clientUpdateServiceProvider);
-    std::optional<QString> version;
-    try {
-        QCoro::Task<QString> read = updates->installedVersion();
-        version = co_await read;
-    } catch (const std::exception &) {
-        version.reset();
-    }
+    auto read = awaitOutcome(updates->installedVersion(), {});
+    const Outcome<QString> version = co_await read;
     if (!self || generation != m_versionGeneration)
         co_return;
-    m_nodeAgentVersion = version && !version->isEmpty() ? version : std::optional<QString>();
+    m_nodeAgentVersion = version && !version->isEmpty() ? std::optional<QString>(*version) : std::nullopt;
     renderAbout();
 }
 

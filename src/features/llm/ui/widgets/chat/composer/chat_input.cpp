@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/composer/chat_input.h"
 
 #include "base/errors.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/llm.h"
 #include "core/feedback/app_feedback_listener.h"
@@ -447,16 +448,11 @@ QCoro::Task<> ChatInput::detectSameMachine()
 {
     QPointer<ChatInput> self(this);
     const SameMachineCheck check = m_container.read(sameMachineCheckProvider);
-    bool same = false;
-    try {
-        auto answer = check();
-        same = co_await answer;
-    } catch (...) {
+    auto answer = awaitOutcome(check(), {});
+    const Outcome<bool> same = co_await answer;
+    if (!same || !self || *same == self->m_sameMachine)
         co_return;
-    }
-    if (!self || same == self->m_sameMachine)
-        co_return;
-    self->m_sameMachine = same;
+    self->m_sameMachine = *same;
     self->rebuildPanel();
 }
 
@@ -484,20 +480,18 @@ QCoro::Task<> ChatInput::pasteClipboardImage()
         co_return;
     QPointer<ChatInput> self(this);
     m_pasting = true;
-    std::optional<PendingChatAttachment> image;
-    try {
-        auto read = m_clipboardImageReader.readImage();
-        image = co_await read;
-    } catch (...) {
+    auto read = awaitOutcome(m_clipboardImageReader.readImage(), {});
+    const Outcome<std::optional<PendingChatAttachment>> image = co_await read;
+    if (!image) {
         if (self)
             self->m_pasting = false;
-        throw;
+        std::rethrow_exception(image.error());
     }
     if (!self)
         co_return;
     self->m_pasting = false;
-    if (!image)
+    if (!*image)
         co_return;
     self->m_panelOpen = true;
-    self->addAttachments({*image});
+    self->addAttachments({**image});
 }

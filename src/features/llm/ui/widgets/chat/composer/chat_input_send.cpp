@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/composer/chat_input.h"
 
 #include "base/errors.h"
+#include "core/async/outcome.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/feedback/app_feedback_notifier.h"
@@ -68,16 +69,13 @@ QCoro::Task<> ChatInput::stopGeneration()
 {
     QPointer<ChatInput> self(this);
     ProviderContainer *container = &m_container;
-    try {
-        auto cancel = container->notifier(messageListProvider).cancelGeneration();
-        co_await std::move(cancel);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (self) {
-            AppFeedbackErrorOptions options;
-            options.title = chat_input_parts::text(*container, "llm.run.cancel_failed", "取消本轮任务失败");
-            container->notifier(appFeedbackProvider).error(publicErrorMessage(error), options);
-        }
+    auto cancel = awaitOutcome(container->notifier(messageListProvider).cancelGeneration(),
+                               [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<void> cancelled = co_await cancel;
+    if (!cancelled && self) {
+        AppFeedbackErrorOptions options;
+        options.title = chat_input_parts::text(*container, "llm.run.cancel_failed", "取消本轮任务失败");
+        container->notifier(appFeedbackProvider).error(cancelled.failure(), options);
     }
 }
 
@@ -108,15 +106,13 @@ QCoro::Task<> ChatInput::submitComposer(RunInputBinding inputBinding, bool requi
     }
     if (!snapshotLoaded()) {
         const ConversationRecovery recovery = container->read(conversationRecoveryProvider);
-        try {
-            auto run = recovery();
-            co_await std::move(run);
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
+        auto run = awaitOutcome(recovery(), [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+        const Outcome<void> recovered = co_await run;
+        if (!recovered) {
             if (self)
-                container->notifier(appFeedbackProvider).error(publicErrorMessage(error));
+                container->notifier(appFeedbackProvider).error(recovered.failure());
             if (requireCompletion)
-                throw;
+                std::rethrow_exception(recovered.error());
             co_return;
         }
         if (!self) {
@@ -197,18 +193,17 @@ QCoro::Task<> ChatInput::sendMessage(RunInputBinding inputBinding, bool requireC
     const std::shared_ptr<SkillSecretValues> secretValues = secrets.values;
     const auto wipe = qScopeGuard([secretValues] { secretValues->wipe(); });
 
-    QList<llmpb::Attachment> attachmentMessages;
-    try {
-        auto build = buildAttachments(project->id);
-        attachmentMessages = co_await std::move(build);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
+    auto build = awaitOutcome(buildAttachments(project->id),
+                              [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<QList<llmpb::Attachment>> built = co_await build;
+    if (!built) {
         if (self)
-            container->notifier(appFeedbackProvider).error(publicErrorMessage(error));
+            container->notifier(appFeedbackProvider).error(built.failure());
         if (requireCompletion)
-            throw;
+            std::rethrow_exception(built.error());
         co_return;
     }
+    const QList<llmpb::Attachment> &attachmentMessages = *built;
     if (!self)
         co_return;
     const QList<PendingChatAttachment> sentAttachments = m_attachments;
@@ -217,23 +212,16 @@ QCoro::Task<> ChatInput::sendMessage(RunInputBinding inputBinding, bool requireC
     const QString message =
         content.isEmpty() ? chat_input_parts::text(*container, "chat.input.attachment_only", "请查看附件") : content;
     const std::shared_ptr<FirstVisibleAiAnswerSender> sender = container->read(firstVisibleAiAnswerSenderProvider);
-    MessageSendOutcome outcome = MessageSendOutcome::notStarted;
-    std::exception_ptr error;
-    try {
-        if (inputBinding.origin == RunInputOrigin::voice) {
-            auto run = sender->sendVoice(message, inputBinding, project->id, secrets.inputs);
-            outcome = co_await std::move(run);
-        } else {
-            std::optional<QList<llmpb::Attachment>> attached;
-            if (!attachmentMessages.isEmpty())
-                attached = attachmentMessages;
-            auto run = sender->send(message, project->id, attached, secrets.inputs);
-            outcome = co_await std::move(run);
-        }
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
+    std::optional<QList<llmpb::Attachment>> attached;
+    if (!attachmentMessages.isEmpty())
+        attached = attachmentMessages;
+    auto run = awaitOutcome(inputBinding.origin == RunInputOrigin::voice
+                                ? sender->sendVoice(message, inputBinding, project->id, secrets.inputs)
+                                : sender->send(message, project->id, attached, secrets.inputs),
+                            [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<MessageSendOutcome> sent = co_await run;
+    if (!sent) {
+        const std::exception_ptr error = sent.error();
         if (self)
             self->restoreComposer(untrimmed, sentAttachments);
         if (composer_rules::isInvalidRequest(error)) {
@@ -266,12 +254,13 @@ QCoro::Task<> ChatInput::sendMessage(RunInputBinding inputBinding, bool requireC
         if (self) {
             AppFeedbackErrorOptions options;
             options.dataState = composer_rules::sendFailureDataState(error);
-            container->notifier(appFeedbackProvider).error(publicErrorMessage(error), options);
+            container->notifier(appFeedbackProvider).error(sent.failure(), options);
         }
         if (requireCompletion)
             std::rethrow_exception(error);
         co_return;
     }
+    const MessageSendOutcome outcome = *sent;
     if (outcome != MessageSendOutcome::notStarted && outcome != MessageSendOutcome::awaitingConfirmation)
         co_return;
     if (!self) {

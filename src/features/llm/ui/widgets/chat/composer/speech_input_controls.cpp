@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/composer/speech_input_controls.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -37,12 +38,10 @@ SpeechInputControls::SpeechInputControls(ProviderContainer &container, QWidget *
         m_controller->attachTranscriptListener(m_transcriptListener);
         // A failed initialisation shows nothing: the activation state keeps the button off.
         fireAndForget([](std::shared_ptr<SpeechInputController> controller) -> QCoro::Task<> {
-            try {
-                auto init = controller->initialize();
-                co_await std::move(init);
-            } catch (...) {
-                Log::w(QStringLiteral("[Speech] 语音输入未能初始化"), LogError(std::current_exception()));
-            }
+            auto init = awaitOutcome(controller->initialize(), {});
+            const Outcome<void> initialised = co_await init;
+            if (!initialised)
+                Log::w(QStringLiteral("[Speech] 语音输入未能初始化"), LogError(initialised.error()));
         }(m_controller));
     }
     connect(this, &QToolButton::clicked, this, [this] { fireAndForget(toggleMicrophone()); });

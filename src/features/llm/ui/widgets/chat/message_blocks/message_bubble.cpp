@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/message_blocks/message_bubble.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -57,14 +58,14 @@ QColor faded(QColor colour, double opacity)
 QCoro::Task<> regenerateShowingFailure(ProviderContainer *container, QPointer<QWidget> owner, QString messageId)
 {
     RegenerationSecretPrompt collector = regenerationSecretCollector(*container, owner.data());
-    try {
-        auto task = container->notifier(messageListProvider).regenerateMessage(messageId, std::move(collector));
-        co_await std::move(task);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        reportUncaughtAsyncError(error);
+    auto task =
+        awaitOutcome(container->notifier(messageListProvider).regenerateMessage(messageId, std::move(collector)),
+                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<void> regenerated = co_await task;
+    if (!regenerated) {
+        reportUncaughtAsyncError(regenerated.error());
         if (owner)
-            container->notifier(appFeedbackProvider).error(publicErrorMessage(error));
+            container->notifier(appFeedbackProvider).error(regenerated.failure());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/project_config/chat_settings_dialog.h"
 
 #include "base/errors.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/connection_provider.h"
 #include "core/connection/diagnostics/public_error_message.h"
@@ -545,20 +546,14 @@ QCoro::Task<bool> ChatSettingsDialog::validateApprovalReviewerSelection(bool sho
     m_checkingApprovalReviewer = true;
     m_compatibility = llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_UNSPECIFIED;
     refreshReviewerLine();
-    bool failed = false;
-    llmpb::ApprovalReviewerCompatibilityStatus answer = llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_UNSPECIFIED;
-    try {
-        ApprovalReviewerCompatibilityGateway *gateway = container.read(approvalReviewerCompatibilityGatewayProvider);
-        auto call = gateway->validateApprovalReviewer(id);
-        answer = co_await call;
-    } catch (...) {
-        failed = true;
-    }
+    ApprovalReviewerCompatibilityGateway *gateway = container.read(approvalReviewerCompatibilityGatewayProvider);
+    auto call = awaitOutcome(gateway->validateApprovalReviewer(id), {});
+    const Outcome<llmpb::ApprovalReviewerCompatibilityStatus> answer = co_await call;
     // A dialog closed, or a selection changed, while asking: the answer is stale.
     if (!self || m_draft.approvalReviewerProviderId.trimmed() != id)
         co_return false;
     m_checkingApprovalReviewer = false;
-    if (failed) {
+    if (!answer) {
         m_compatibility = llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_UNAVAILABLE;
         refreshReviewerLine();
         if (showFeedback)
@@ -567,9 +562,9 @@ QCoro::Task<bool> ChatSettingsDialog::validateApprovalReviewerSelection(bool sho
                                                 "The reviewer compatibility check is unavailable."));
         co_return false;
     }
-    m_compatibility = answer;
+    m_compatibility = *answer;
     refreshReviewerLine();
-    const bool compatible = answer == llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_COMPATIBLE;
+    const bool compatible = *answer == llmpb::APPROVAL_REVIEWER_COMPATIBILITY_STATUS_COMPATIBLE;
     if (!compatible && showFeedback)
         ScaffoldMessengerX::showWarning(
             container, project_config::text(container, "llm.settings.approval_reviewer_incompatible",

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/project_config/goal_composer_control.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -267,13 +268,14 @@ QCoro::Task<> GoalComposerControl::runGoalChange(std::function<QCoro::Task<>(Goa
     m_busy = true;
     QPointer<GoalComposerControl> self(this);
     ProviderContainer &container = m_container;
-    try {
-        auto call = change(*container.read(goalGatewayProvider));
-        co_await call;
+    auto call = awaitOutcome(change(*container.read(goalGatewayProvider)),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<void> changed = co_await call;
+    if (changed) {
         container.invalidate(currentProjectGoalsProvider);
         ScaffoldMessengerX::showSuccess(container, success);
-    } catch (...) {
-        ScaffoldMessengerX::showError(container, publicErrorMessage(std::current_exception()));
+    } else {
+        ScaffoldMessengerX::showError(container, changed.failure());
     }
     if (self)
         m_busy = false;
@@ -285,21 +287,16 @@ QCoro::Task<> GoalComposerControl::showCreateGoalDialog()
         co_return;
     QPointer<GoalComposerControl> self(this);
     ProviderContainer &container = m_container;
-    std::optional<ChatProject> project;
-    try {
-        auto wait = run_workspace::awaitCurrentProject(container);
-        project = co_await wait;
-    } catch (...) {
-        co_return;
-    }
-    if (!self || !project)
+    auto wait = awaitOutcome(run_workspace::awaitCurrentProject(container), {});
+    const Outcome<std::optional<ChatProject>> project = co_await wait;
+    if (!project || !self || !*project)
         co_return;
     const GoalDialogs dialogs = container.read(goalDialogsProvider);
     auto ask = dialogs.showGoalEditorDialog(this, std::nullopt);
     const std::optional<GoalEditorResult> result = co_await ask;
     if (!self || !result)
         co_return;
-    const QString projectId = project->id;
+    const QString projectId = (*project)->id;
     const GoalDefinition definition = result->goal;
     ProviderContainer *scope = &container;
     auto change = runGoalChange(

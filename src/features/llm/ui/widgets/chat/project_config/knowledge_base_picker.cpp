@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/project_config/knowledge_base_picker.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -25,12 +26,11 @@ namespace {
 
 QCoro::Task<> storeKnowledgeBases(ProviderContainer &container, ChatProject project, QStringList ids)
 {
-    try {
-        auto store = updateProjectKnowledgeBases(container, std::move(project), std::move(ids));
-        co_await store;
-    } catch (...) {
-        ScaffoldMessengerX::showError(container, publicErrorMessage(std::current_exception()));
-    }
+    auto store = awaitOutcome(updateProjectKnowledgeBases(container, std::move(project), std::move(ids)),
+                              [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<void> stored = co_await store;
+    if (!stored)
+        ScaffoldMessengerX::showError(container, stored.failure());
 }
 
 class KnowledgeBasePickerContent final : public QWidget

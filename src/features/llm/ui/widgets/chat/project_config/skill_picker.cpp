@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/project_config/skill_picker.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -67,12 +68,11 @@ QColor categoryColor(SkillCategory category, const QWidget *widget)
 
 QCoro::Task<> storeSkills(ProviderContainer &container, QString projectId, QStringList ids)
 {
-    try {
-        auto store = updateProjectSelectedSkills(container, projectId, ids);
-        co_await store;
-    } catch (...) {
-        ScaffoldMessengerX::showError(container, publicErrorMessage(std::current_exception()));
-    }
+    auto store = awaitOutcome(updateProjectSelectedSkills(container, projectId, ids),
+                              [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<void> stored = co_await store;
+    if (!stored)
+        ScaffoldMessengerX::showError(container, stored.failure());
 }
 
 // The dialog's content and state: project id, selection, query, seeded flag.

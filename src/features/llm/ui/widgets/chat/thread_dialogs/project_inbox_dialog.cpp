@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/project_inbox_dialog.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/core.h"
 #include "core/debug/keys/llm.h"
@@ -285,19 +286,19 @@ QCoro::Task<> InboxView::load(bool append)
     QList<llmpb::ProjectInboxItemKind> kinds;
     if (m_kind)
         kinds.append(*m_kind);
-    try {
-        auto call = inbox().listProjectInbox(kinds, append ? m_nextPageToken : QString(), m_project.id, m_unreadOnly);
-        ProjectInboxPage page = co_await call;
-        // Only the newest load applies; a load-more overtaken by a reload appends nothing.
-        if (self && sequence == m_loadSequence) {
-            m_items = append ? m_items + page.items : page.items;
-            m_nextPageToken = page.nextPageToken;
-            m_unreadCount = page.unreadCount;
-        }
-    } catch (const std::exception &) {
-        if (self && sequence == m_loadSequence)
+    auto call = awaitOutcome(
+        inbox().listProjectInbox(kinds, append ? m_nextPageToken : QString(), m_project.id, m_unreadOnly), {});
+    const Outcome<ProjectInboxPage> page = co_await call;
+    // Only the newest load applies; a load-more overtaken by a reload appends nothing.
+    if (self && sequence == m_loadSequence) {
+        if (page) {
+            m_items = append ? m_items + page->items : page->items;
+            m_nextPageToken = page->nextPageToken;
+            m_unreadCount = page->unreadCount;
+        } else {
             container.notifier(appFeedbackProvider)
                 .error(thread_dialogs::localized(container, QStringLiteral("llm.project_inbox.load_failed")));
+        }
     }
     if (!self)
         co_return;
@@ -316,18 +317,16 @@ QCoro::Task<> InboxView::markRead(llmpb::ProjectInboxItem item)
     ProviderContainer &container = m_container;
     m_marking = fromWire(item.item_id());
     render();
-    try {
-        auto call = inbox().markProjectInboxItemsRead({m_marking}, m_project.id);
-        const int unread = co_await call;
-        if (self) {
-            m_unreadCount = unread;
-            auto reload = load(false);
-            co_await reload;
-        }
-    } catch (const std::exception &) {
-        if (self)
-            container.notifier(appFeedbackProvider)
-                .error(thread_dialogs::localized(container, QStringLiteral("llm.project_inbox.mark_failed")));
+    auto call = awaitOutcome(inbox().markProjectInboxItemsRead({m_marking}, m_project.id), {});
+    const Outcome<int> unread = co_await call;
+    if (!unread && self) {
+        container.notifier(appFeedbackProvider)
+            .error(thread_dialogs::localized(container, QStringLiteral("llm.project_inbox.mark_failed")));
+    } else if (self) {
+        m_unreadCount = *unread;
+        // The reload shows its own failure.
+        auto reload = load(false);
+        co_await reload;
     }
     if (self) {
         m_marking.clear();
@@ -343,24 +342,23 @@ QCoro::Task<> InboxView::open(llmpb::ProjectInboxItem item)
     QPointer<InboxView> self(this);
     ProviderContainer &container = m_container;
     const QString projectId = m_project.id;
-    try {
-        ThreadGateway *threads = container.read(threadGatewayProvider);
-        auto listing = threads->listProjectThreads(projectId, llmpb::THREAD_LIFECYCLE_FILTER_ACTIVE);
-        const QList<llmpb::Thread> active = co_await listing;
-        if (!self)
+    ThreadGateway *threads = container.read(threadGatewayProvider);
+    auto listing = awaitOutcome(threads->listProjectThreads(projectId, llmpb::THREAD_LIFECYCLE_FILTER_ACTIVE), {});
+    const Outcome<QList<llmpb::Thread>> active = co_await listing;
+    if (!self)
+        co_return;
+    if (!active) {
+        container.notifier(appFeedbackProvider)
+            .error(thread_dialogs::localized(container, QStringLiteral("llm.project_inbox.open_failed")));
+        co_return;
+    }
+    for (const llmpb::Thread &thread : *active) {
+        if (fromWire(thread.thread_id()) == target) {
+            container.notifier(threadBranchControllerProvider).selectThread(projectId, thread);
+            if (m_dialog)
+                m_dialog->accept();
             co_return;
-        for (const llmpb::Thread &thread : active) {
-            if (fromWire(thread.thread_id()) == target) {
-                container.notifier(threadBranchControllerProvider).selectThread(projectId, thread);
-                if (m_dialog)
-                    m_dialog->accept();
-                co_return;
-            }
         }
-    } catch (const std::exception &) {
-        if (self)
-            container.notifier(appFeedbackProvider)
-                .error(thread_dialogs::localized(container, QStringLiteral("llm.project_inbox.open_failed")));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "core/async/background.h"
 #include "core/async/clock.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -253,14 +254,13 @@ QCoro::Task<> MemoryHistoryView::forget(ProjectMemory memory)
         co_return;
     m_forgetting.insert(memory.id);
     render(container.read(projectMemoryHistoryProvider(projectId)));
-    try {
-        auto call = service().forgetProjectMemory(memory, projectId);
-        co_await call;
+    auto call = awaitOutcome(service().forgetProjectMemory(memory, projectId),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const auto forgotten = co_await call;
+    if (forgotten)
         invalidateMemoryViews(container, projectId);
-    } catch (const std::exception &error) {
-        if (self)
-            container.notifier(appFeedbackProvider).error(publicErrorMessage(error));
-    }
+    else if (self)
+        container.notifier(appFeedbackProvider).error(forgotten.failure());
     if (self) {
         m_forgetting.remove(memory.id);
         render(container.read(projectMemoryHistoryProvider(projectId)));
@@ -320,18 +320,19 @@ QCoro::Task<> MemoryHistoryView::rebuild()
     const bool confirmed = co_await ask;
     if (!confirmed || !self)
         co_return;
-    try {
-        auto call = service().rebuildProjectMemoryIndex(projectId);
-        const ProjectMemoryIndexRebuildReport report = co_await call;
-        invalidateMemoryViews(container, projectId);
-        container.notifier(appFeedbackProvider)
-            .success(thread_dialogs::localized(container, QStringLiteral("llm.memory_rebuild.succeeded"), {},
-                                               {{QStringLiteral("scanned"), report.scannedCount},
-                                                {QStringLiteral("repaired"), report.repairedCount}}));
-    } catch (const std::exception &error) {
+    auto call = awaitOutcome(service().rebuildProjectMemoryIndex(projectId),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<ProjectMemoryIndexRebuildReport> report = co_await call;
+    if (!report) {
         if (self)
-            container.notifier(appFeedbackProvider).error(publicErrorMessage(error));
+            container.notifier(appFeedbackProvider).error(report.failure());
+        co_return;
     }
+    invalidateMemoryViews(container, projectId);
+    container.notifier(appFeedbackProvider)
+        .success(thread_dialogs::localized(
+            container, QStringLiteral("llm.memory_rebuild.succeeded"), {},
+            {{QStringLiteral("scanned"), report->scannedCount}, {QStringLiteral("repaired"), report->repairedCount}}));
 }
 
 } // namespace

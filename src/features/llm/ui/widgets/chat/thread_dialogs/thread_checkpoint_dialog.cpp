@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/thread_checkpoint_dialog.h"
 
 #include "base/errors.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -379,12 +380,12 @@ QCoro::Task<> CheckpointView::restore(QPointer<ResponsiveDialog> previewDialog,
     ProviderContainer &container = m_container;
     const QString checkpointId = fromWire(preview.checkpoint().checkpoint_id());
     const QString requestId = requestIdFor(m_restoreRequestIds, checkpointId);
-    try {
-        auto call = gateway().restoreThreadCheckpoint(checkpointId, preview.history_revision(),
-                                                      preview.thread_version(), requestId,
-                                                      fromWire(preview.checkpoint().thread_id()));
-        co_await call;
-    } catch (const std::exception &) {
+    auto call = awaitOutcome(gateway().restoreThreadCheckpoint(checkpointId, preview.history_revision(),
+                                                               preview.thread_version(), requestId,
+                                                               fromWire(preview.checkpoint().thread_id())),
+                             {});
+    const auto restored = co_await call;
+    if (!restored) {
         if (self)
             container.notifier(appFeedbackProvider)
                 .error(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.restore_failed")));
@@ -412,21 +413,19 @@ QCoro::Task<> CheckpointView::retry(llmpb::ThreadCheckpoint checkpoint)
     const llmpb::Thread thread = *m_thread;
     m_busy = checkpointId;
     render();
-    try {
-        auto call =
-            gateway().retryThreadCheckpoint(thread.version(), checkpointId, requestId, fromWire(thread.thread_id()));
-        co_await call;
-        if (self) {
-            m_retryRequestIds.remove(checkpointId);
-            container.notifier(appFeedbackProvider)
-                .success(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.retry_success")));
-            auto reload = load();
-            co_await reload;
-        }
-    } catch (const std::exception &) {
-        if (self)
-            container.notifier(appFeedbackProvider)
-                .error(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.retry_failed")));
+    auto call = awaitOutcome(
+        gateway().retryThreadCheckpoint(thread.version(), checkpointId, requestId, fromWire(thread.thread_id())), {});
+    const auto retried = co_await call;
+    if (!retried && self) {
+        container.notifier(appFeedbackProvider)
+            .error(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.retry_failed")));
+    } else if (self) {
+        m_retryRequestIds.remove(checkpointId);
+        container.notifier(appFeedbackProvider)
+            .success(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.retry_success")));
+        // The reload shows its own failure.
+        auto reload = load();
+        co_await reload;
     }
     if (self) {
         m_busy.clear();
@@ -446,20 +445,18 @@ QCoro::Task<> CheckpointView::compact()
     const llmpb::Thread thread = *m_thread;
     m_busy = kManual;
     render();
-    try {
-        auto call = gateway().compactThread(thread.version(), fromWire(thread.thread_id()), requestId);
-        co_await call;
-        if (self) {
-            m_compactionRequestId.reset();
-            container.notifier(appFeedbackProvider)
-                .success(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.compact_success")));
-            auto reload = load();
-            co_await reload;
-        }
-    } catch (const std::exception &) {
-        if (self)
-            container.notifier(appFeedbackProvider)
-                .error(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.compact_failed")));
+    auto call = awaitOutcome(gateway().compactThread(thread.version(), fromWire(thread.thread_id()), requestId), {});
+    const auto compacted = co_await call;
+    if (!compacted && self) {
+        container.notifier(appFeedbackProvider)
+            .error(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.compact_failed")));
+    } else if (self) {
+        m_compactionRequestId.reset();
+        container.notifier(appFeedbackProvider)
+            .success(thread_dialogs::localized(container, QStringLiteral("llm.checkpoint.compact_success")));
+        // The reload shows its own failure.
+        auto reload = load();
+        co_await reload;
     }
     if (self) {
         m_busy.clear();

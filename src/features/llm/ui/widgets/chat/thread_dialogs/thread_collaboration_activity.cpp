@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/thread_collaboration_activity.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -173,24 +174,22 @@ QCoro::Task<ThreadCollaborationPage> ThreadCollaborationActivity::fetch(QString 
 QCoro::Task<> ThreadCollaborationActivity::loadFirstPage(quint64 sequence)
 {
     QPointer<ThreadCollaborationActivity> self(this);
-    try {
-        auto call = fetch(QString());
-        ThreadCollaborationPage page = co_await call;
-        // The page view follows the newest request only.
-        if (!self || sequence != m_loadSequence)
-            co_return;
-        m_page = std::move(page);
-        m_pageState = PageState::ready;
-        updateActivityCursor(m_page.messages);
-        schedulePollIfActive(m_page.messages);
-        fireAndForget(startWatch());
-        render();
-    } catch (const std::exception &) {
-        if (!self || sequence != m_loadSequence)
-            co_return;
+    auto call = awaitOutcome(fetch(QString()), {});
+    Outcome<ThreadCollaborationPage> page = co_await call;
+    // The page view follows the newest request only.
+    if (!self || sequence != m_loadSequence)
+        co_return;
+    if (!page) {
         m_pageState = PageState::failed;
         render();
+        co_return;
     }
+    m_page = std::move(*page);
+    m_pageState = PageState::ready;
+    updateActivityCursor(m_page.messages);
+    schedulePollIfActive(m_page.messages);
+    fireAndForget(startWatch());
+    render();
 }
 
 QCoro::Task<> ThreadCollaborationActivity::loadMore()
@@ -202,27 +201,26 @@ QCoro::Task<> ThreadCollaborationActivity::loadMore()
     const ThreadCollaborationPage shown = m_page;
     m_loadingMore = true;
     render();
-    try {
-        auto call = fetch(shown.nextPageToken);
-        const ThreadCollaborationPage next = co_await call;
-        if (!self)
-            co_return;
-        m_loadingMore = false;
-        // A refresh or filter change since then replaced the page: append nothing.
-        if (sequence == m_loadSequence) {
-            m_page.messages = shown.messages + next.messages;
-            m_page.nextPageToken = next.nextPageToken;
-            m_page.count = next.count;
-        }
-        render();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
+    auto call = awaitOutcome(fetch(shown.nextPageToken), {});
+    const Outcome<ThreadCollaborationPage> next = co_await call;
+    if (!next) {
         if (self) {
             m_loadingMore = false;
             render();
         }
-        reportUncaughtAsyncError(error);
+        reportUncaughtAsyncError(next.error());
+        co_return;
     }
+    if (!self)
+        co_return;
+    m_loadingMore = false;
+    // A refresh or filter change since then replaced the page: append nothing.
+    if (sequence == m_loadSequence) {
+        m_page.messages = shown.messages + next->messages;
+        m_page.nextPageToken = next->nextPageToken;
+        m_page.count = next->count;
+    }
+    render();
 }
 
 void ThreadCollaborationActivity::updateActivityCursor(const QList<llmpb::AgentMessage> &messages)
@@ -246,30 +244,30 @@ QCoro::Task<> ThreadCollaborationActivity::startWatch()
     QPointer<ThreadCollaborationActivity> self(this);
     m_watchRequested = true;
     const quint64 generation = ++m_watchGeneration;
-    try {
-        ThreadCollaborationGateway *gateway = m_container.read(threadCollaborationGatewayProvider);
-        auto open = gateway->watchThreadCollaboration(m_cursor, m_threadId);
-        Stream<llmpb::AgentMessage> stream = co_await open;
-        if (!self || generation != m_watchGeneration)
-            co_return;
-        // A failed or ended watch is forgotten; a later first page or expansion starts another.
-        const auto ended = [this, generation] {
-            if (generation != m_watchGeneration)
-                return;
-            stopWatch();
-        };
-        m_watch = stream.subscribe(
-            [this](const llmpb::AgentMessage &message) {
-                if (message.activity_sequence() <= m_cursor)
-                    return;
-                m_cursor = message.activity_sequence();
-                refresh();
-            },
-            [ended](std::exception_ptr) { ended(); }, [ended] { ended(); });
-    } catch (const std::exception &) {
+    ThreadCollaborationGateway *gateway = m_container.read(threadCollaborationGatewayProvider);
+    auto open = awaitOutcome(gateway->watchThreadCollaboration(m_cursor, m_threadId), {});
+    Outcome<Stream<llmpb::AgentMessage>> stream = co_await open;
+    if (!stream) {
         if (self && generation == m_watchGeneration)
             m_watchRequested = false;
+        co_return;
     }
+    if (!self || generation != m_watchGeneration)
+        co_return;
+    // A failed or ended watch is forgotten; a later first page or expansion starts another.
+    const auto ended = [this, generation] {
+        if (generation != m_watchGeneration)
+            return;
+        stopWatch();
+    };
+    m_watch = stream->subscribe(
+        [this](const llmpb::AgentMessage &message) {
+            if (message.activity_sequence() <= m_cursor)
+                return;
+            m_cursor = message.activity_sequence();
+            refresh();
+        },
+        [ended](std::exception_ptr) { ended(); }, [ended] { ended(); });
 }
 
 void ThreadCollaborationActivity::stopWatch()
@@ -288,18 +286,15 @@ QCoro::Task<> ThreadCollaborationActivity::markRead(llmpb::AgentMessage message)
     ProviderContainer &container = m_container;
     m_marking.insert(id);
     render();
-    try {
-        ThreadCollaborationGateway *gateway = container.read(threadCollaborationGatewayProvider);
-        auto call = gateway->markAgentMessagesRead({id}, m_threadId);
-        co_await call;
-        if (self)
-            refresh();
-    } catch (const std::exception &) {
-        if (self)
-            container.notifier(appFeedbackProvider)
-                .error(thread_dialogs::localized(container, QStringLiteral("llm.collaboration.mark_read_failed"),
-                                                 QStringLiteral("无法更新消息已读状态")));
-    }
+    ThreadCollaborationGateway *gateway = container.read(threadCollaborationGatewayProvider);
+    auto call = awaitOutcome(gateway->markAgentMessagesRead({id}, m_threadId), {});
+    const auto marked = co_await call;
+    if (marked && self)
+        refresh();
+    else if (self)
+        container.notifier(appFeedbackProvider)
+            .error(thread_dialogs::localized(container, QStringLiteral("llm.collaboration.mark_read_failed"),
+                                             QStringLiteral("无法更新消息已读状态")));
     if (self) {
         m_marking.remove(id);
         render();
@@ -312,21 +307,21 @@ QCoro::Task<> ThreadCollaborationActivity::openThread(QString threadId)
     ProviderContainer &container = m_container;
     const QString projectId = m_projectId;
     ThreadGateway *threads = container.read(threadGatewayProvider);
-    try {
-        auto listing = threads->listProjectThreads(projectId, llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED);
-        const QList<llmpb::Thread> all = co_await listing;
-        if (!self)
+    auto listing = awaitOutcome(threads->listProjectThreads(projectId, llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED), {});
+    const Outcome<QList<llmpb::Thread>> all = co_await listing;
+    if (!all) {
+        reportUncaughtAsyncError(all.error());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    for (const llmpb::Thread &thread : *all) {
+        if (fromWire(thread.thread_id()) == threadId) {
+            container.notifier(threadBranchControllerProvider).selectThread(projectId, thread);
+            if (self)
+                Q_EMIT threadOpened();
             co_return;
-        for (const llmpb::Thread &thread : all) {
-            if (fromWire(thread.thread_id()) == threadId) {
-                container.notifier(threadBranchControllerProvider).selectThread(projectId, thread);
-                if (self)
-                    Q_EMIT threadOpened();
-                co_return;
-            }
         }
-    } catch (...) {
-        reportUncaughtAsyncError(std::current_exception());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/thread_dialogs/thread_collaboration_dialog.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -376,13 +377,10 @@ QCoro::Task<> CollaborationForm::loadTargets()
 {
     QPointer<CollaborationForm> self(this);
     ThreadGateway *threads = m_container.read(threadGatewayProvider);
-    std::optional<QList<llmpb::Thread>> listed;
-    try {
-        auto call = threads->listProjectThreads(m_project.id, llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED);
-        listed = co_await call;
-    } catch (const std::exception &) {
-        Log::w(QStringLiteral("[LLM] 项目线程列表读取失败"), LogError(std::current_exception()));
-    }
+    auto call = awaitOutcome(threads->listProjectThreads(m_project.id, llmpb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED), {});
+    const Outcome<QList<llmpb::Thread>> listed = co_await call;
+    if (!listed)
+        Log::w(QStringLiteral("[LLM] 项目线程列表读取失败"), LogError(listed.error()));
     if (!self)
         co_return;
     m_targetsLoaded = true;
@@ -468,17 +466,17 @@ QCoro::Task<> CollaborationForm::send()
         setRequestId(newRequestId());
     const bool triggerTurn = m_triggerTurn;
     ThreadCollaborationGateway *gateway = container.read(threadCollaborationGatewayProvider);
-    try {
-        auto call = gateway->sendThreadMessage(m_message->toPlainText(), m_correlation->text(), m_kind, m_project.id,
-                                               *m_requestId, m_project.threadId, m_target.value_or(QString()),
-                                               triggerTurn);
-        co_await call;
-    } catch (const std::exception &error) {
+    auto call = awaitOutcome(gateway->sendThreadMessage(m_message->toPlainText(), m_correlation->text(), m_kind,
+                                                        m_project.id, *m_requestId, m_project.threadId,
+                                                        m_target.value_or(QString()), triggerTurn),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const auto sent = co_await call;
+    if (!sent) {
         if (!self)
             co_return;
         container.notifier(appFeedbackProvider)
             .error(thread_dialogs::localized(container, QStringLiteral("llm.collaboration.failed"), {},
-                                             {{QStringLiteral("error"), publicErrorMessage(error)}}));
+                                             {{QStringLiteral("error"), sent.failure()}}));
         m_sending = false;
         updateControls();
         co_return;

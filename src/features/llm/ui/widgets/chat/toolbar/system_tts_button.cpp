@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/toolbar/system_tts_button.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/llm.h"
 #include "core/i18n/language_providers.h"
@@ -326,12 +327,10 @@ QCoro::Task<> SystemTTSModelDownloadDialog::show(QWidget *parent, ProviderContai
     QTimer::singleShot(0, dialog, [&container, modelId, callEnded, update, guard] {
         fireAndForget([](ProviderContainer *c, QString id, std::shared_ptr<bool> ended, std::function<void()> refresh,
                          QPointer<QWidget> alive) -> QCoro::Task<> {
-            try {
-                auto call = c->notifier(systemTTSProvider).downloadModel(id);
-                co_await std::move(call);
-            } catch (...) {
-                Log::w(QStringLiteral("[TTS] 朗读模型下载失败"), LogError(std::current_exception()));
-            }
+            auto call = awaitOutcome(c->notifier(systemTTSProvider).downloadModel(id), {});
+            const Outcome<void> downloaded = co_await call;
+            if (!downloaded)
+                Log::w(QStringLiteral("[TTS] 朗读模型下载失败"), LogError(downloaded.error()));
             *ended = true;
             if (alive)
                 refresh();

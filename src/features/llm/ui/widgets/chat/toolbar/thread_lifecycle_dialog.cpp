@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/toolbar/thread_lifecycle_dialog.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/llm.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -113,20 +114,16 @@ QCoro::Task<> ThreadLifecycleView::load()
     m_loading = true;
     m_threads.clear();
     rebuild();
-    bool failed = false;
-    try {
-        auto listing = container.read(threadGatewayProvider)->listProjectThreads(m_project.id, filter);
-        const QList<llmpb::Thread> threads = co_await std::move(listing);
-        if (!self || sequence != self->m_loadSequence)
-            co_return;
-        m_threads = threads;
+    auto listing = awaitOutcome(container.read(threadGatewayProvider)->listProjectThreads(m_project.id, filter), {});
+    const Outcome<QList<llmpb::Thread>> threads = co_await listing;
+    if (!self || sequence != self->m_loadSequence)
+        co_return;
+    if (threads) {
+        m_threads = *threads;
         m_loading = false;
         rebuild();
-    } catch (...) {
-        failed = true;
-    }
-    if (!failed || !self || sequence != self->m_loadSequence)
         co_return;
+    }
     m_threads.clear();
     m_loading = false;
     rebuild();
@@ -154,23 +151,22 @@ QCoro::Task<> ThreadLifecycleView::mutate(llmpb::Thread thread, llmpb::ThreadLif
     }
     m_busyThreadId = id;
     rebuild();
-    try {
-        auto mutation =
-            container.notifier(threadBranchControllerProvider)
-                .mutateLifecycle(thread, action, uiText(container, "llm.sidebar.new_task_default", "新任务"));
-        const std::optional<ThreadLifecycleMutationResult> result = co_await std::move(mutation);
-        if (result && self) {
-            if (result->reconciliation == ThreadLifecycleReconciliation::pending)
-                container.notifier(appFeedbackProvider)
-                    .warning(uiText(container, "llm.thread_lifecycle.local_reconcile_pending"));
-            else
-                container.notifier(appFeedbackProvider).success(uiText(container, "llm.thread_lifecycle.updated"));
-            auto reload = load();
-            co_await std::move(reload);
-        }
-    } catch (...) {
-        if (self)
-            container.notifier(appFeedbackProvider).error(uiText(container, "llm.thread_lifecycle.update_failed"));
+    auto mutation =
+        awaitOutcome(container.notifier(threadBranchControllerProvider)
+                         .mutateLifecycle(thread, action, uiText(container, "llm.sidebar.new_task_default", "新任务")),
+                     {});
+    const Outcome<std::optional<ThreadLifecycleMutationResult>> result = co_await mutation;
+    if (!result && self) {
+        container.notifier(appFeedbackProvider).error(uiText(container, "llm.thread_lifecycle.update_failed"));
+    } else if (result && *result && self) {
+        if ((*result)->reconciliation == ThreadLifecycleReconciliation::pending)
+            container.notifier(appFeedbackProvider)
+                .warning(uiText(container, "llm.thread_lifecycle.local_reconcile_pending"));
+        else
+            container.notifier(appFeedbackProvider).success(uiText(container, "llm.thread_lifecycle.updated"));
+        // The reload shows its own failure.
+        auto reload = load();
+        co_await std::move(reload);
     }
     if (self) {
         m_busyThreadId.clear();
@@ -198,13 +194,16 @@ QCoro::Task<> ThreadLifecycleView::purge(llmpb::Thread thread)
     const QString requestId = m_purgeRequestIds.value(key);
     m_busyThreadId = id;
     rebuild();
-    try {
-        auto call = container.read(threadGatewayProvider)->purgeThread(thread.version(), requestId, **answer, id);
-        const llmpb::ThreadPurgeResult result = co_await std::move(call);
-        if (!self)
-            co_return;
+    auto call =
+        awaitOutcome(container.read(threadGatewayProvider)->purgeThread(thread.version(), requestId, **answer, id), {});
+    const Outcome<llmpb::ThreadPurgeResult> result = co_await call;
+    if (!self)
+        co_return;
+    if (!result) {
+        container.notifier(appFeedbackProvider).error(uiText(container, "llm.thread_purge.failed"));
+    } else {
         m_purgeRequestIds.remove(key);
-        const auto status = readEnum(result.status());
+        const auto status = readEnum(result->status());
         AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
         if (status == llmpb::THREAD_PURGE_STATUS_COMPLETED)
             feedback.success(uiText(container, "llm.thread_purge.completed"));
@@ -212,11 +211,9 @@ QCoro::Task<> ThreadLifecycleView::purge(llmpb::Thread thread)
             feedback.error(uiText(container, "llm.thread_purge.blocked"));
         else
             feedback.error(uiText(container, "llm.thread_purge.partial"));
+        // The reload shows its own failure.
         auto reload = load();
         co_await std::move(reload);
-    } catch (...) {
-        if (self)
-            container.notifier(appFeedbackProvider).error(uiText(container, "llm.thread_purge.failed"));
     }
     if (self) {
         m_busyThreadId.clear();

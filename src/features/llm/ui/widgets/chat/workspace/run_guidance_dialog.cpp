@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/async/async_result.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -45,13 +46,9 @@ struct GuidanceDraft
 QCoro::Task<> awaitSameMachine(SameMachineCheck check, AsyncResult<bool> result, std::weak_ptr<GuidanceDraft> draft,
                                std::function<void()> changed)
 {
-    bool same = false;
-    try {
-        auto answer = check();
-        same = co_await answer;
-    } catch (...) {
-        same = false;
-    }
+    auto answer = awaitOutcome(check(), {});
+    const Outcome<bool> checked = co_await answer;
+    const bool same = checked && *checked;
     if (auto held = draft.lock()) {
         held->sameMachine = same;
         if (changed)

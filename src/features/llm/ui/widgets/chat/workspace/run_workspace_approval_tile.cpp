@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_approval_tile.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -558,26 +559,24 @@ QCoro::Task<> RunWorkspaceApprovalTile::answer()
     }
     m_busy = true;
     rebuild();
-    try {
-        auto call = container.read(runApprovalResolutionGatewayProvider)
-                        ->resolveRunApproval(approval.id, RunApprovalDecision::answer, approval.projectId,
-                                             approval.runId, *answers);
-        co_await call;
-        if (self) {
-            // A sent secret leaves no copy in its field.
-            if (self->m_approval.id == approval.id)
-                self->wipeSecretFields();
-            container.invalidate(currentProjectRunListProvider);
-            container.invalidate(currentRunWorkspaceProvider);
-            container.invalidate(pendingRunApprovalsProvider);
-            container.notifier(appFeedbackProvider)
-                .success(run_workspace::text(container, "llm.feedback.answer_submitted", "回答已提交"));
-        }
-    } catch (const std::exception &error) {
-        if (self)
-            container.notifier(appFeedbackProvider)
-                .error(run_workspace::text(container, "llm.feedback.submit_failed", "提交失败: {error}",
-                                           {{QStringLiteral("error"), publicErrorMessage(error)}}));
+    auto call = awaitOutcome(container.read(runApprovalResolutionGatewayProvider)
+                                 ->resolveRunApproval(approval.id, RunApprovalDecision::answer, approval.projectId,
+                                                      approval.runId, *answers),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<void> submitted = co_await call;
+    if (self && !submitted) {
+        container.notifier(appFeedbackProvider)
+            .error(run_workspace::text(container, "llm.feedback.submit_failed", "提交失败: {error}",
+                                       {{QStringLiteral("error"), submitted.failure()}}));
+    } else if (self) {
+        // A sent secret leaves no copy in its field.
+        if (self->m_approval.id == approval.id)
+            self->wipeSecretFields();
+        container.invalidate(currentProjectRunListProvider);
+        container.invalidate(currentRunWorkspaceProvider);
+        container.invalidate(pendingRunApprovalsProvider);
+        container.notifier(appFeedbackProvider)
+            .success(run_workspace::text(container, "llm.feedback.answer_submitted", "回答已提交"));
     }
     for (RunApprovalAnswerInput &input : *answers) {
         if (auto *secret = std::get_if<RunSecretInputValue>(&input.value))

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_connector_actions.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -263,23 +264,19 @@ QCoro::Task<> RunWorkspaceConnectorActions::mutate(llmpb::ConnectorAction action
     const QString id = wire(action.action_id());
     m_inFlight.insert(id);
     rebuild();
-    try {
-        ConnectorGateway *gateway = container.read(connectorGatewayProvider);
-        if (operation == Operation::start) {
-            auto call = gateway->startAction(std::move(action));
-            co_await call;
-        } else {
-            auto call = gateway->cancelAction(std::move(action));
-            co_await call;
-        }
+    ConnectorGateway *gateway = container.read(connectorGatewayProvider);
+    auto call = awaitOutcome(operation == Operation::start ? gateway->startAction(std::move(action))
+                                                           : gateway->cancelAction(std::move(action)),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const Outcome<void> done = co_await call;
+    if (done) {
         container.invalidate(currentConnectorActionsProvider);
         container.invalidate(currentRunWorkspaceProvider);
         container.invalidate(pendingRunApprovalsProvider);
-    } catch (const std::exception &error) {
-        if (self)
-            container.notifier(appFeedbackProvider)
-                .error(run_workspace::i18nOf(container).tr(QStringLiteral("connector.actions.failed"), {},
-                                                           {{QStringLiteral("error"), publicErrorMessage(error)}}));
+    } else if (self) {
+        container.notifier(appFeedbackProvider)
+            .error(run_workspace::i18nOf(container).tr(QStringLiteral("connector.actions.failed"), {},
+                                                       {{QStringLiteral("error"), done.failure()}}));
     }
     if (self) {
         self->m_inFlight.remove(id);

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/workspace/run_workspace_sub_agent_tile.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -128,19 +129,17 @@ QCoro::Task<> RunWorkspaceSubAgentTile::interrupt()
     ProviderContainer &container = m_container;
     m_interrupting = true;
     rebuild();
-    try {
-        auto call = container.read(runSubAgentControlGatewayProvider)
-                        ->interruptRunSubAgent(m_interruptRequestId, m_agent.runId, m_agent.id);
-        co_await call;
-        if (self) {
-            self->m_interruptRequestId = newRequestId();
-            container.invalidate(currentRunWorkspaceProvider);
-            container.notifier(appFeedbackProvider)
-                .success(run_workspace::text(container, "llm.run_workspace.sub_agent_interrupted", "子任务已中断"));
-        }
-    } catch (const std::exception &error) {
-        if (self)
-            container.notifier(appFeedbackProvider).error(publicErrorMessage(error));
+    auto call = awaitOutcome(container.read(runSubAgentControlGatewayProvider)
+                                 ->interruptRunSubAgent(m_interruptRequestId, m_agent.runId, m_agent.id),
+                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const auto interrupted = co_await call;
+    if (self && !interrupted) {
+        container.notifier(appFeedbackProvider).error(interrupted.failure());
+    } else if (self) {
+        self->m_interruptRequestId = newRequestId();
+        container.invalidate(currentRunWorkspaceProvider);
+        container.notifier(appFeedbackProvider)
+            .success(run_workspace::text(container, "llm.run_workspace.sub_agent_interrupted", "子任务已中断"));
     }
     if (self) {
         self->m_interrupting = false;
@@ -158,19 +157,18 @@ QCoro::Task<> RunWorkspaceSubAgentTile::guide()
         co_return;
     m_guiding = true;
     rebuild();
-    try {
-        auto call = container.read(runSubAgentControlGatewayProvider)
-                        ->guideRunSubAgent(*content, m_runVersion, m_guidanceRequestId, m_agent.runId, m_agent.id);
-        co_await call;
-        if (self) {
-            self->m_guidanceRequestId = newRequestId();
-            container.invalidate(currentRunWorkspaceProvider);
-            container.notifier(appFeedbackProvider)
-                .success(run_workspace::text(container, "llm.run_workspace.sub_agent_guidance_sent", "追加引导已发送"));
-        }
-    } catch (const std::exception &error) {
-        if (self)
-            container.notifier(appFeedbackProvider).error(publicErrorMessage(error));
+    auto call =
+        awaitOutcome(container.read(runSubAgentControlGatewayProvider)
+                         ->guideRunSubAgent(*content, m_runVersion, m_guidanceRequestId, m_agent.runId, m_agent.id),
+                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    const auto guided = co_await call;
+    if (self && !guided) {
+        container.notifier(appFeedbackProvider).error(guided.failure());
+    } else if (self) {
+        self->m_guidanceRequestId = newRequestId();
+        container.invalidate(currentRunWorkspaceProvider);
+        container.notifier(appFeedbackProvider)
+            .success(run_workspace::text(container, "llm.run_workspace.sub_agent_guidance_sent", "追加引导已发送"));
     }
     if (self) {
         self->m_guiding = false;
