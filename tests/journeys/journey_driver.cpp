@@ -770,6 +770,34 @@ bool Program::typeText(const QString &text)
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
+bool Program::leaveWindow()
+{
+    QProcess info;
+    info.setProcessEnvironment(m_env);
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+    if (!info.waitForFinished(10000))
+        return false;
+    const QRegularExpressionMatch root =
+        QRegularExpression(QStringLiteral("Window id: (0x[0-9a-f]+)")).match(QString::fromUtf8(info.readAll()));
+    if (!root.hasMatch() || !xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), root.captured(1)}))
+        return false;
+    // Done once the program has seen its window go inactive.
+    return QTest::qWaitFor([this] { return !focused(0); }, 10000);
+}
+
+bool Program::returnToWindow()
+{
+    QProcess search;
+    search.setProcessEnvironment(m_env);
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(pid())});
+    if (!search.waitForFinished(10000))
+        return false;
+    // Its main window is the first it mapped.
+    const QString window = QString::fromUtf8(search.readAll()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    return !window.isEmpty() && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+}
+
 bool Program::xdotool(const QStringList &args)
 {
     QProcess tool;

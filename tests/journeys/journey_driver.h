@@ -119,6 +119,11 @@ public:
     // xdotool key names, e.g. "ctrl+7".
     bool key(const QString &keys);
     bool typeText(const QString &text);
+    // Moves the keyboard focus off the program's windows (to the root window,
+    // there being no window manager) until none holds a focused object; and
+    // back to its main window.
+    bool leaveWindow();
+    bool returnToWindow();
     // Answers the open file dialog with these paths (one, or several files).
     bool answerFileDialog(const QStringList &paths, int timeoutMs = 15000);
     // The first window that shows (the main window until a dialog opens).

@@ -137,6 +137,7 @@ private Q_SLOTS:
     void pdfMerge();
     void pdfSplitAndExtract();
     void pdfPagesSayEngineMissing();
+    void imageCompress_data();
     void imageCompress();
     void qrCodeRoundTrip();
     void markdownAsksBeforeLeaving();
@@ -426,14 +427,29 @@ void TestJourneys::pdfPagesSayEngineMissing()
     report("engine missing", watch);
 }
 
+void TestJourneys::imageCompress_data()
+{
+    QTest::addColumn<bool>("away");
+    QTest::newRow("pressed") << false;
+    // The run ends while the window is inactive, and the button clicked (so
+    // holding the focus) is gone when it comes back.
+    QTest::newRow("clicked, window away") << true;
+}
+
 void TestJourneys::imageCompress()
 {
+    QFETCH(bool, away);
     const Stopwatch watch;
-    const QString sunrise = QDir(m_files).filePath(QStringLiteral("sunrise.jpg"));
-    const QString forest = QDir(m_files).filePath(QStringLiteral("forest.jpg"));
+    // Each row writes its results beside its own copies.
+    const QString folder = m_root.filePath(QStringLiteral("compress-") + QString::number(away));
+    QVERIFY(QDir().mkpath(folder));
+    const QString sunrise = QDir(folder).filePath(QStringLiteral("sunrise.jpg"));
+    const QString forest = QDir(folder).filePath(QStringLiteral("forest.jpg"));
+    QVERIFY(QFile::copy(QDir(m_files).filePath(QStringLiteral("sunrise.jpg")), sunrise));
+    QVERIFY(QFile::copy(QDir(m_files).filePath(QStringLiteral("forest.jpg")), forest));
     const QByteArray sunriseBytes = readAll(sunrise);
     const QByteArray forestBytes = readAll(forest);
-    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("compress"));
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("compress-") + QString::number(away));
     QVERIFY(program);
     openImageTool(*program, QStringLiteral("批量压缩"));
     NEED(zone, *program, Journey::named(QStringLiteral("添加需要压缩的图片")), QStringLiteral("no drop zone"));
@@ -443,22 +459,40 @@ void TestJourneys::imageCompress()
     DO(*program, program->answerFileDialog({sunrise, forest}), QStringLiteral("the file dialog took no files"));
     NEED(start, *program, Journey::named(QStringLiteral("开始压缩"), ATSPI_ROLE_PUSH_BUTTON),
          QStringLiteral("no start"));
-    DO(*program, program->activate(*start), QStringLiteral("cannot start"));
+    if (away) {
+        DO(*program, program->leaveWindow(), QStringLiteral("cannot move the focus off the window"));
+        DO(*program, program->click(*start), QStringLiteral("cannot start"));
+    } else {
+        DO(*program, program->activate(*start), QStringLiteral("cannot start"));
+    }
     NEED_NOTICE(done, *program, Journey::nameContains(QStringLiteral("压缩完成")),
                 QStringLiteral("no completion notice"));
-    QStringList outputs = QDir(m_files).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+    QStringList outputs = QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
     outputs.removeAll(QStringLiteral("sunrise.jpg"));
     outputs.removeAll(QStringLiteral("forest.jpg"));
     QCOMPARE(outputs.size(), 2);
     for (const QString &name : outputs) {
         QImage written;
-        QVERIFY2(written.load(QDir(m_files).filePath(name)), qPrintable(name));
+        QVERIFY2(written.load(QDir(folder).filePath(name)), qPrintable(name));
         QVERIFY(written.width() == 1600 || written.width() == 1400);
     }
     QCOMPARE(readAll(sunrise), sunriseBytes);
     QCOMPARE(readAll(forest), forestBytes);
     NEED(first, *program, Journey::nameContains(QStringLiteral("sunrise")), QStringLiteral("results lack sunrise"));
     NEED(second, *program, Journey::nameContains(QStringLiteral("forest")), QStringLiteral("results lack forest"));
+    if (away)
+        DO(*program, program->returnToWindow(), QStringLiteral("cannot bring the window back"));
+    // The run ended on the page: the keyboard stays there, not on the sidebar's first row.
+    std::optional<Node> focus;
+    (void)QTest::qWaitFor(
+        [&] {
+            focus = program->focused(0);
+            return focus.has_value();
+        },
+        kWait);
+    QVERIFY2(focus && focus->name() != QStringLiteral("首页"),
+             qPrintable(focus ? focus->name() + QLatin1Char('[') + focus->roleName() + QLatin1Char(']')
+                              : QStringLiteral("no focus")));
     report("image compression", watch);
 }
 

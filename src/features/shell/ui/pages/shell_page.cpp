@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // The panel behind the pages: its own fill, a top and left border and a
 // rounded top-left corner.
@@ -192,10 +193,17 @@ void ShellPage::keepFocusOnPage(QWidget *old, QWidget *now)
     // by a shortcut) hands the focus down the tab chain, which wraps into the
     // sidebar. The user was on the page, so the focus stays there; a Tab or a
     // click leaves `old` usable and is not redirected.
-    if (!old || !now || !m_sidebar->isAncestorOf(now))
-        return;
+    // While the window is inactive (or a dialog holds the focus) no move is
+    // reported: a control that locks or goes then leaves the window nothing to
+    // restore on activation, and Qt takes the chain's first, the sidebar's.
     const QStackedWidget *stack = m_router.branchStack();
-    if (!stack || !stack->isAncestorOf(old) || (old->isEnabled() && old->isVisible()))
+    if (!now || now->window() != window())
+        return;
+    const bool wasOnPage = std::exchange(m_focusWasOnPage, stack && stack->isAncestorOf(now));
+    if (!stack || !m_sidebar->isAncestorOf(now))
+        return;
+    const bool lostOnActivation = (!old || old->window() != window()) && wasOnPage;
+    if (!lostOnActivation && (!old || !stack->isAncestorOf(old) || (old->isEnabled() && old->isVisible())))
         return;
     if (QWidget *page = m_router.currentPage())
         page->setFocus(Qt::OtherFocusReason);

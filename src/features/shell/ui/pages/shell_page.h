@@ -45,6 +45,8 @@ private:
     ProviderContainer &m_container;
     AppRouter &m_router;
     QMetaObject::Connection m_focusWatch;
+    // Whether the window's last focus was on the page, across a deactivation.
+    bool m_focusWasOnPage = false;
     double m_sidebarWidth = 240;
     bool m_expanded = true;
     std::optional<bool> m_expandedChoice;
