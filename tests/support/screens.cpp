@@ -62,6 +62,28 @@ void addLanguageThemeAndWidthRows(const QList<int> &widths)
     }
 }
 
+void addScreenLanguageAndThemeRows(const QStringList &screens)
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    for (const QString &screen : screens) {
+        for (const QString &language : languageTags())
+            QTest::newRow(qPrintable(screen + QLatin1Char(' ') + language)) << screen << language << false;
+        QTest::newRow(qPrintable(screen + QStringLiteral(" dark"))) << screen << QStringLiteral("zh_CN") << true;
+    }
+}
+
+void addEveryLanguageInBothThemesRows()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    for (const QString &language : languageTags()) {
+        QTest::newRow(qPrintable(language)) << language << false;
+        QTest::newRow(qPrintable(language + QStringLiteral("_dark"))) << language << true;
+    }
+}
+
 QString screenshotPath(const QString &name)
 {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));

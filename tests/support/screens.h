@@ -25,6 +25,10 @@ QStringList languageTags();
 void addLanguageAndThemeRows();
 // The same rows once per width, with a "width" column.
 void addLanguageThemeAndWidthRows(const QList<int> &widths);
+// The same rows once per screen, with a "screen" column first.
+void addScreenLanguageAndThemeRows(const QStringList &screens);
+// Every language in light and in dark.
+void addEveryLanguageInBothThemesRows();
 QString screenshotPath(const QString &name);
 // Grabs the widget into the screenshot folder; false when nothing was written.
 bool shoot(QWidget *widget, const QString &name);

@@ -503,12 +503,7 @@ void TestLoginPage::unreachableCaptchaSaysSo()
 
 void TestLoginPage::liteSignInNamesTheMissingService_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<bool>("dark");
-    for (const QString &language : Screens::languageTags()) {
-        QTest::newRow(qPrintable(language)) << language << false;
-        QTest::newRow(qPrintable(language + QStringLiteral("_dark"))) << language << true;
-    }
+    Screens::addEveryLanguageInBothThemesRows();
 }
 
 // The sign-in dialog over the providers the program installs, with this

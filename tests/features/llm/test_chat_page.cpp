@@ -748,15 +748,7 @@ private Q_SLOTS:
             QStringLiteral("llm_chat_failure_notice_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
     }
 
-    void startChipsAndToolbarFit_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<bool>("dark");
-        for (const QString &language : Screens::languageTags()) {
-            QTest::newRow(qPrintable(language)) << language << false;
-            QTest::newRow(qPrintable(language + QStringLiteral("_dark"))) << language << true;
-        }
-    }
+    void startChipsAndToolbarFit_data() { Screens::addEveryLanguageInBothThemesRows(); }
     // In the page as the window shows it at 1280 (the shell's sidebar left of
     // it): each suggestion chip shows its whole text, or a head that ends at a
     // word, in a chip as wide as it; the toolbar's actions, wider than their

@@ -54,14 +54,8 @@ void TestToolPageNotices::initTestCase()
 
 void TestToolPageNotices::noticeKeepsClearOfTheRun_data()
 {
-    QTest::addColumn<QString>("screen");
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<bool>("dark");
-    for (const char *screen : {"merge", "split", "extract", "images"}) {
-        for (const QString &language : Screens::languageTags())
-            QTest::addRow("%s %s", screen, qPrintable(language)) << screen << language << false;
-        QTest::addRow("%s dark", screen) << screen << QStringLiteral("zh_CN") << true;
-    }
+    Screens::addScreenLanguageAndThemeRows(
+        {QStringLiteral("merge"), QStringLiteral("split"), QStringLiteral("extract"), QStringLiteral("images")});
 }
 
 void TestToolPageNotices::noticeKeepsClearOfTheRun()

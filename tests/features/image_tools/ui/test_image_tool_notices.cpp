@@ -49,14 +49,9 @@ void TestImageToolNotices::initTestCase()
 
 void TestImageToolNotices::noticeKeepsClearOfTheRun_data()
 {
-    QTest::addColumn<QString>("screen");
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<bool>("dark");
-    for (const char *screen : {"compress", "resize", "effects", "overlay", "stitch"}) {
-        for (const QString &language : Screens::languageTags())
-            QTest::addRow("%s %s", screen, qPrintable(language)) << screen << language << false;
-        QTest::addRow("%s dark", screen) << screen << QStringLiteral("zh_CN") << true;
-    }
+    Screens::addScreenLanguageAndThemeRows({QStringLiteral("compress"), QStringLiteral("resize"),
+                                            QStringLiteral("effects"), QStringLiteral("overlay"),
+                                            QStringLiteral("stitch")});
 }
 
 void TestImageToolNotices::noticeKeepsClearOfTheRun()
