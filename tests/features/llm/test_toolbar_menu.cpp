@@ -507,9 +507,14 @@ class TestToolbarMenu : public QObject
     Q_OBJECT
 
 private:
-    static std::vector<Override> still(std::vector<Override> extra = {})
+    // The tables are there from the start: a notice the menu wrote while they
+    // were still loading would be its key, not the text the check reads later.
+    static std::vector<Override> still(std::vector<Override> extra = {},
+                                       const QString &language = QStringLiteral("zh_CN"))
     {
         extra.push_back(reducedMotionProvider.overrideWithValue(true));
+        for (Override &tables : Screens::languageOverrides(language))
+            extra.push_back(std::move(tables));
         return extra;
     }
 
@@ -757,7 +762,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(bool, dark);
         Screens::applyLook(dark);
-        ChatHarness harness(still(Screens::languageOverrides(language)));
+        ChatHarness harness(still({}, language));
         FakePermissionProfiles profiles;
         llmpb::AgentConfiguredPermissionProfile configured;
         configured.set_profile_id("c1");
