@@ -2,10 +2,14 @@
 #include "support/app_test.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QScreen>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 
 namespace {
 
@@ -13,6 +17,16 @@ qreal fadeOpacity(const QWidget *page)
 {
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect());
     return effect ? effect->opacity() : -1;
+}
+
+QWidget *filledWith(const QColor &color)
+{
+    auto *widget = new QWidget;
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    return widget;
 }
 
 } // namespace
@@ -76,6 +90,65 @@ private Q_SLOTS:
         navigator.setRoot(next);
         QVERIFY(next->graphicsEffect());
         QTRY_VERIFY(!next->graphicsEffect());
+    }
+
+    void fadingPageKeepsItsOwnEffects_data()
+    {
+        QTest::addColumn<QString>("inner");
+        QTest::addColumn<bool>("leaving");
+        // The compress page's results fade, the drop zones' glow, the settings avatar's shadow.
+        QTest::newRow("opacity, fading out") << QStringLiteral("opacity") << true;
+        QTest::newRow("shadow, fading out") << QStringLiteral("shadow") << true;
+        QTest::newRow("opacity, fully faded in") << QStringLiteral("opacity") << false;
+    }
+
+    // A page drawn through its fade at full opacity still draws the widgets
+    // inside that have an effect of their own: on screen, and without a
+    // second painter on the window's surface.
+    void fadingPageKeepsItsOwnEffects()
+    {
+        QFETCH(QString, inner);
+        QFETCH(bool, leaving);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter|Painter not active")));
+        QWidget window;
+        window.resize(300, 200);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *navigator = new Navigator;
+        // Long enough that the fade under test is still running when the window paints.
+        navigator->setTransitionDurations(
+            {std::chrono::milliseconds(leaving ? 30 : 5000), std::chrono::milliseconds(5000)});
+        layout->addWidget(navigator);
+        navigator->setRoot(filledWith(Qt::white));
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        QWidget *block = filledWith(Qt::red);
+        if (inner == QLatin1String("opacity")) {
+            auto *shown = new QGraphicsOpacityEffect(block);
+            shown->setOpacity(1.0);
+            block->setGraphicsEffect(shown);
+        } else
+            block->setGraphicsEffect(new QGraphicsDropShadowEffect(block));
+        column->addWidget(block);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        navigator->push(page);
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect());
+        QVERIFY(fade);
+        if (leaving) {
+            QTRY_VERIFY(!page->graphicsEffect());
+            QVERIFY(navigator->pop());
+            fade = qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect());
+            QVERIFY(fade);
+        } else {
+            // The last step of a fade in, before its effect goes.
+            fade->setOpacity(1.0);
+        }
+        QCOMPARE(fade->opacity(), 1.0);
+        window.repaint();
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        const QPoint middle = block->mapTo(&window, block->rect().center()) * shown.devicePixelRatio();
+        QCOMPARE(QColor(shown.pixel(middle)), QColor(Qt::red));
     }
 
     void pageDeletedMidFadeIsSafe()

@@ -493,6 +493,12 @@ void TestJourneys::imageCompress()
     QVERIFY2(focus && focus->name() != QStringLiteral("首页"),
              qPrintable(focus ? focus->name() + QLatin1Char('[') + focus->roleName() + QLatin1Char(']')
                               : QStringLiteral("no focus")));
+    // Back to the catalogue: the page fades out over it with its results,
+    // which have a fade of their own, still drawn (cleanup() reads the output).
+    NEED(back, *program, Journey::named(QStringLiteral("返回"), ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no back"));
+    DO(*program, program->activate(*back), QStringLiteral("cannot go back"));
+    DO(*program, program->waitGone(Journey::named(QStringLiteral("返回"), ATSPI_ROLE_PUSH_BUTTON)),
+       QStringLiteral("the page never left"));
     report("image compression", watch);
 }
 

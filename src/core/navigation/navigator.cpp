@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
+#include <QtGui/QPainter>
 #include <QtWidgets/QGraphicsOpacityEffect>
 
 namespace {
@@ -11,6 +12,36 @@ namespace {
 constexpr const char *kFadeIn = "navigator_fade_in_ms";
 constexpr const char *kFadeOut = "navigator_fade_out_ms";
 constexpr const char *kFadeCurve = "navigator_fade_curve";
+
+// A page's fade, always drawn from a picture of the page. At full opacity
+// Qt's own effect paints the page straight onto the window, and a widget
+// inside with an effect of its own (a glow, a shadow, the results' fade)
+// then opens a second painter on that surface: it fails ("A paint device
+// can only be painted by one painter at a time") and the widget is missing
+// from the frame. Drawn through the picture, nested effects paint.
+class PageFadeEffect final : public QGraphicsOpacityEffect
+{
+public:
+    using QGraphicsOpacityEffect::QGraphicsOpacityEffect;
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        if (opacity() <= 0.0)
+            return;
+        const Qt::CoordinateSystem system = sourceIsPixmap() ? Qt::LogicalCoordinates : Qt::DeviceCoordinates;
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(system, &offset, QGraphicsEffect::NoPad);
+        if (picture.isNull())
+            return;
+        painter->save();
+        painter->setOpacity(opacity());
+        if (system == Qt::DeviceCoordinates)
+            painter->setWorldTransform(QTransform());
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+};
 
 // The animation lives in the effect and the effect in the page, so a page
 // deleted mid-fade takes both with it.
@@ -20,7 +51,7 @@ QPropertyAnimation *startFade(QWidget *page, std::chrono::milliseconds duration,
     // A page that paints through its own effect keeps it; it just switches.
     if (duration.count() <= 0 || page->graphicsEffect())
         return nullptr;
-    auto *effect = new QGraphicsOpacityEffect(page);
+    auto *effect = new PageFadeEffect(page);
     effect->setObjectName(MCPDebugKeys::pageFadeEffect());
     effect->setOpacity(from);
     page->setGraphicsEffect(effect);
