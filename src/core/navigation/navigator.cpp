@@ -29,15 +29,13 @@ protected:
     {
         if (opacity() <= 0.0)
             return;
-        const Qt::CoordinateSystem system = sourceIsPixmap() ? Qt::LogicalCoordinates : Qt::DeviceCoordinates;
         QPoint offset;
-        const QPixmap picture = sourcePixmap(system, &offset, QGraphicsEffect::NoPad);
+        const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
         if (picture.isNull())
             return;
         painter->save();
         painter->setOpacity(opacity());
-        if (system == Qt::DeviceCoordinates)
-            painter->setWorldTransform(QTransform());
+        painter->setWorldTransform(QTransform());
         painter->drawPixmap(offset, picture);
         painter->restore();
     }

@@ -264,14 +264,9 @@ QCoro::Task<> ImageCompressPage::selectFolder()
     const QString chosen = *folder;
     auto scan = awaitOutcome(runInBackground([chosen] { return CompressActions::scanFolder(chosen); }), {});
     const Outcome<QStringList> found = co_await scan;
-    if (!self)
-        co_return;
-    if (!found)
-        reportFolderError(found.error());
-    else if (found->isEmpty())
-        warn(QStringLiteral("image_tools.common.folder_no_images"), QStringLiteral("文件夹中没有找到支持的图片文件"));
-    else
-        addFiles(*found);
+    if (self)
+        addFound(found, QStringLiteral("image_tools.common.folder_no_images"),
+                 QStringLiteral("文件夹中没有找到支持的图片文件"));
 }
 
 QCoro::Task<> ImageCompressPage::handleDroppedFiles(QStringList paths)
@@ -281,12 +276,17 @@ QCoro::Task<> ImageCompressPage::handleDroppedFiles(QStringList paths)
     QPointer<ImageCompressPage> self(this);
     auto resolve = awaitOutcome(runInBackground([paths] { return CompressActions::resolveDroppedPaths(paths); }), {});
     const Outcome<QStringList> found = co_await resolve;
-    if (!self)
-        co_return;
+    if (self)
+        addFound(found, QStringLiteral("image_tools.effects.no_supported_image"),
+                 QStringLiteral("没有找到支持的图片文件"));
+}
+
+void ImageCompressPage::addFound(const Outcome<QStringList> &found, const QString &noneKey, const QString &noneFallback)
+{
     if (!found)
         reportFolderError(found.error());
     else if (found->isEmpty())
-        warn(QStringLiteral("image_tools.effects.no_supported_image"), QStringLiteral("没有找到支持的图片文件"));
+        warn(noneKey, noneFallback);
     else
         addFiles(*found);
 }

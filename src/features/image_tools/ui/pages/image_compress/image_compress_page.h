@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/outcome.h"
 #include "core/state/provider_watcher.h"
 #include "core/theme/theme_data.h"
 #include "features/image_tools/ui/pages/image_compress/compress_models.h"
@@ -78,6 +79,8 @@ private:
     QWidget *tileFor(const CompressFile &file, bool withProgress);
     void warn(const QString &key, const QString &fallback);
     void reportFolderError(const std::exception_ptr &error);
+    // The pictures a folder scan or a drop found: added, or why none were.
+    void addFound(const Outcome<QStringList> &found, const QString &noneKey, const QString &noneFallback);
     int runningIndexOf(int expected, const QString &path) const;
 
     ProviderContainer &m_container;
