@@ -78,6 +78,38 @@ QByteArray rawPdfOf(const QList<QByteArray> &objects)
     return pdf;
 }
 
+// Codes of 9 bits, packed as LZWDecode reads them.
+QByteArray lzwCodes(const QList<int> &codes)
+{
+    QByteArray out;
+    quint32 bits = 0;
+    int pending = 0;
+    for (const int code : codes) {
+        bits = (bits << 9) | quint32(code);
+        pending += 9;
+        while (pending >= 8) {
+            pending -= 8;
+            out.append(char((bits >> pending) & 0xFF));
+        }
+    }
+    if (pending > 0)
+        out.append(char((bits << (8 - pending)) & 0xFF));
+    return out;
+}
+
+// Two pages, 200 and 300 pt wide: the first draws from a content stream
+// stored under filter as bytes, the second from a sound one.
+QByteArray pdfWithStoredStream(const QByteArray &filter, const QByteArray &bytes)
+{
+    const QByteArray sound = "0 0 1 rg 10 10 50 50 re f";
+    return rawPdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+                     "<< /Length " + QByteArray::number(bytes.size()) + " /Filter " + filter + " >>\nstream\n" + bytes
+                         + "\nendstream",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 6 0 R >>",
+                     "<< /Length " + QByteArray::number(sound.size()) + " >>\nstream\n" + sound + "\nendstream"});
+}
+
 // One service operation on input (the second input of a merge is `other`),
 // writing into folder.
 PdfResult runPdfOperation(const QString &operation, const QString &input, const QString &folder,
@@ -298,6 +330,55 @@ private Q_SLOTS:
                 QCOMPARE(pages[k].imageRawData, expected[k].imageRawData);
             }
         }
+    }
+
+    void splitCopiesStreamsThatDoNotDecode_data()
+    {
+        QTest::addColumn<QByteArray>("filter");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("LZW code beyond its table")
+            << QByteArray("/LZWDecode") << lzwCodes({256, 'q', 500, 257}) << false;
+        QTest::newRow("Flate in a list, a bad block")
+            << QByteArray("[/FlateDecode]") << QByteArray("x\x9c\xff\xff\xff\xff\xff\xff", 8) << false;
+        QTest::newRow("hex with a letter") << QByteArray("/ASCIIHexDecode") << QByteArray("30 31 zz 32>") << false;
+        QTest::newRow("base 85 out of range") << QByteArray("/ASCII85Decode") << QByteArray("87cURv~>") << false;
+        QTest::newRow("sound hex") << QByteArray("/ASCIIHexDecode") << QByteArray("30 30 20 67>") << true;
+    }
+
+    // Every page goes into its part; a content stream that does not decode
+    // is copied as it is stored, and each part is what extraction writes.
+    void splitCopiesStreamsThatDoNotDecode()
+    {
+        QFETCH(QByteArray, filter);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, decodes);
+        QTemporaryDir dir;
+        const QByteArray source = pdfWithStoredStream(filter, bytes);
+        const QString input = writeFixture(dir.path(), QStringLiteral("damaged.pdf"), source);
+        const QString out = QDir(dir.path()).filePath(QStringLiteral("parts"));
+        const PdfResult result = waitForTask(PdfService::instance().split(
+            {.inputPath = input, .outputFolder = out, .mode = PdfSplitMode::everyPage}, {}, {}));
+        QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
+        QVERIFY2(result.warnings.isEmpty(), qPrintable(result.warnings.join(QLatin1Char('\n'))));
+        const QStringList parts{QDir(out).filePath(QStringLiteral("damaged_page_1.pdf")),
+                                QDir(out).filePath(QStringLiteral("damaged_page_2.pdf"))};
+        QCOMPARE(result.outputFiles.value_or(QStringList()), parts);
+        const QList<QList<PdfStoredContents>> stored = storedPageContents(source);
+        QCOMPARE(stored.value(0).value(0).bytes, bytes);
+        const QByteArray first = readAll(parts[0]);
+        QCOMPARE(pageWidths(first), QList<double>{200});
+        if (decodes)
+            QCOMPARE(inspectPages(first).value(0).contents, QStringLiteral("00 g"));
+        else
+            QCOMPARE(storedPageContents(first), QList<QList<PdfStoredContents>>{stored[0]});
+        const QByteArray second = readAll(parts[1]);
+        QCOMPARE(pageWidths(second), QList<double>{300});
+        QString check;
+        QVERIFY2(qpdfCheck(second, &check), qPrintable(check));
+        const QString alone = QDir(dir.path()).filePath(QStringLiteral("alone.pdf"));
+        QVERIFY(waitForTask(PdfService::instance().extractPages({input, alone, {1}}, {})).success());
+        QCOMPARE(storedPageContents(first), storedPageContents(readAll(alone)));
     }
 
     // A file listing many pages stops between pages once the token is cancelled;

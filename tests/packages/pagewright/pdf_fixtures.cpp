@@ -226,6 +226,23 @@ QList<PdfPageLook> inspectPages(const QByteArray &bytes)
     return out;
 }
 
+QList<QList<PdfStoredContents>> storedPageContents(const QByteArray &bytes)
+{
+    std::string keep;
+    auto pdf = parse(bytes, keep);
+    QList<QList<PdfStoredContents>> out;
+    for (auto &page : QPDFPageDocumentHelper(*pdf).getAllPages()) {
+        QList<PdfStoredContents> streams;
+        for (auto &stream : page.getPageContents()) {
+            auto raw = stream.getRawStreamData();
+            streams.append({QString::fromStdString(stream.getDict().getKey("/Filter").unparse()),
+                            QByteArray(reinterpret_cast<const char *>(raw->getBuffer()), qsizetype(raw->getSize()))});
+        }
+        out.append(streams);
+    }
+    return out;
+}
+
 QByteArray makeLayeredPdf(bool hidden)
 {
     QPDF pdf;

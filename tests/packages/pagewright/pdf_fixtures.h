@@ -46,6 +46,16 @@ struct PdfPageLook
     QByteArray imageRawData;
 };
 QList<PdfPageLook> inspectPages(const QByteArray &pdf);
+// Each page's content streams as they are stored: their /Filter (unparsed)
+// and their bytes before decoding, which hold also what no filter decodes.
+struct PdfStoredContents
+{
+    QString filter;
+    QByteArray bytes;
+
+    bool operator==(const PdfStoredContents &) const = default;
+};
+QList<QList<PdfStoredContents>> storedPageContents(const QByteArray &pdf);
 
 // A tmpfs on a folder for the test's life, where PDF outputs meet a full disk
 // (a small one) or a folder that refuses every write, also to root (a
