@@ -204,6 +204,9 @@ void TestImageMetadataRemoveService::names_data()
     QTest::newRow("upper JPEG") << "IMG.JPEG" << Fixtures::jpeg(image) << "_clean" << "IMG_clean.jpeg" << QByteArray("jpeg");
     QTest::newRow("Photo.JPG") << "Photo.JPG" << Fixtures::jpeg(image) << "_clean" << "Photo_clean.jpg" << QByteArray("jpeg");
     QTest::newRow("empty suffix") << "a.jpg" << Fixtures::jpeg(image) << "" << "a_1.jpg" << QByteArray("jpeg");
+    QTest::newRow("tiff to jpg") << "x.tiff" << Fixtures::viaQt(image, "tiff") << "_clean" << "x_clean.jpg" << QByteArray("jpeg");
+    QTest::newRow("TIF to jpg") << "Scan.TIF" << Fixtures::viaQt(image, "tiff") << "_clean" << "Scan_clean.jpg" << QByteArray("jpeg");
+    QTest::newRow("bmp to jpg") << "b.bmp" << Fixtures::viaQt(image, "bmp") << "_clean" << "b_clean.jpg" << QByteArray("jpeg");
     // clang-format on
 }
 
@@ -218,7 +221,7 @@ void TestImageMetadataRemoveService::names()
     const QString path =
         Fixtures::write(m_dir, QStringLiteral("names/%1/%2").arg(QTest::currentDataTag(), input), bytes);
     const auto result = ImageMetadataRemoveService::removeFromFile(path, 90, true, folder, suffix);
-    QVERIFY(result.success);
+    QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
     QCOMPARE(*result.outputPath, folder + "/" + expected);
     QCOMPARE(RasterDecoder::decodeFile(*result.outputPath)->format, format);
     QCOMPARE(Fixtures::read(path), bytes);

@@ -48,8 +48,13 @@ ImageMetadataRemoveResult ImageMetadataRemoveService::removeFromFile(
         // if its orientation entry had been deleted before decoding.
         options.applyOrientation = keepOrientation;
         const bool pngOutput = extension == QLatin1String(".png") || extension == QLatin1String(".webp");
-        const QString name = LiteOutputFileTarget::fileNameFromInput(
-            extension == QLatin1String(".webp") ? QStringLiteral(".png") : extension, inputPath, suffix);
+        const bool jpegName = extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg");
+        // The name says what the bytes are: every other input (TIFF, BMP, GIF)
+        // comes out as JPEG, as compress, resize and rotate name it.
+        const QString outputExtension = pngOutput  ? QStringLiteral(".png")
+                                        : jpegName ? extension
+                                                   : QStringLiteral(".jpg");
+        const QString name = LiteOutputFileTarget::fileNameFromInput(outputExtension, inputPath, suffix);
         const QByteArray input = readWholeFile(inputPath);
         // A JPEG that stays in its pixel order: encoded while it decodes.
         if (!pngOutput) {
