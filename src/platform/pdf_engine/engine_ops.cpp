@@ -556,13 +556,31 @@ EngineReply openDocument(const EngineRequest &request, EngineJobContext &job)
     return describe(id, source->pdf, job);
 }
 
+// The editor's page tree as qpdf lists its pages. Adding pages to it (a
+// merge) flattens the tree and then checks the root's /Count against that
+// list, which a damaged tree fails: a /Count too high or too low, kids that
+// are no pages (which qpdf lists as pages). So the count is the list's,
+// and the attributes pages inherit are pushed down now: what would fail in
+// adding pages fails while this document opens, named as the input it is.
+int64_t readAsListed(QPDF &pdf)
+{
+    const auto count = int64_t(pdf.getAllPages().size());
+    if (count == 0)
+        return count;
+    pdf.pushInheritedAttributesToPage();
+    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+    QPDFObjectHandle listed = root.getKey("/Count");
+    if (!listed.isInteger() || listed.getIntValue() != count)
+        root.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+    return count;
+}
+
 EngineReply openEditor(const EngineRequest &request, EngineJobContext &job)
 {
     auto source = parseSource(job, request);
+    const int64_t count = readAsListed(source->pdf);
     const int64_t id = store(job).add(EngineEditor{source, {}});
-    return EngineReply()
-        .add("handleId", id)
-        .add("pageCount", int64_t(QPDFPageDocumentHelper(source->pdf).getAllPages().size()));
+    return EngineReply().add("handleId", id).add("pageCount", count);
 }
 
 // Optional content (layers). Pages copied into another document keep their

@@ -110,6 +110,22 @@ QByteArray pdfWithStoredStream(const QByteArray &filter, const QByteArray &bytes
                      "<< /Length " + QByteArray::number(sound.size()) + " >>\nstream\n" + sound + "\nendstream"});
 }
 
+// Three pages, 201, 202 and 203 pt wide, listed by a root whose /Kids and
+// /Count are given.
+QByteArray pdfWithPageTree(const QByteArray &kids, int count)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>",
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray drawing = "0 g 10 10 " + QByteArray::number(20 + i) + " 20 re f";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(201 + i) + " 100] /Contents "
+                       + QByteArray::number(objects.size() + 2) + " 0 R >>"
+                << "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream";
+    }
+    return rawPdfOf(objects);
+}
+
 // One service operation on input (the second input of a merge is `other`),
 // writing into folder.
 PdfResult runPdfOperation(const QString &operation, const QString &input, const QString &folder,
@@ -654,6 +670,56 @@ private Q_SLOTS:
         QVERIFY(!failed.success());
         QCOMPARE(failed.failure->path, broken);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
+    }
+
+    void mergesDamagedTreesInEitherOrder_data()
+    {
+        QTest::addColumn<QByteArray>("kids");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("pages"); // as qpdf lists them; 0: refused
+        const QByteArray leaves = "4 0 R 6 0 R 8 0 R";
+        QTest::newRow("/Count above its leaves") << leaves << 7 << 3;
+        QTest::newRow("/Count below its leaves") << leaves << 1 << 3;
+        // qpdf makes pages of what the kids hold: a font, a number, a dangling reference.
+        QTest::newRow("kids that are no pages") << QByteArray("4 0 R 3 0 R 6 0 R 42 8 0 R 77 0 R") << 3 << 6;
+        QTest::newRow("null kids") << QByteArray("4 0 R null 6 0 R null 8 0 R") << 3 << 0;
+    }
+
+    // A damaged page tree merges first as it merges second, as many pages as
+    // qpdf lists, and a file refused is the one named.
+    void mergesDamagedTreesInEitherOrder()
+    {
+        QFETCH(QByteArray, kids);
+        QFETCH(int, count);
+        QFETCH(int, pages);
+        QTemporaryDir dir;
+        const QString damaged = writeFixture(dir.path(), QStringLiteral("damaged.pdf"), pdfWithPageTree(kids, count));
+        const QString sound = writeFixture(dir.path(), QStringLiteral("sound.pdf"), makePdf(widthsFrom(101, 2)));
+        for (const bool damagedFirst : {true, false}) {
+            const QString output =
+                QDir(dir.path()).filePath(damagedFirst ? QStringLiteral("first.pdf") : QStringLiteral("second.pdf"));
+            const QList<PdfMergeInput> inputs = damagedFirst ? QList<PdfMergeInput>{{damaged, {}}, {sound, {}}}
+                                                             : QList<PdfMergeInput>{{sound, {}}, {damaged, {}}};
+            const PdfResult result = waitForTask(PdfService::instance().mergeInputs({inputs, output}, {}));
+            if (pages == 0) {
+                QVERIFY(!result.success());
+                QCOMPARE(result.failure->kind, PdfFailureKind::damaged);
+                QCOMPARE(result.failure->path, damaged);
+                QVERIFY(!QFileInfo::exists(output));
+                continue;
+            }
+            QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
+            QCOMPARE(result.pageCount, pages + 2);
+            const QByteArray merged = readAll(output);
+            QCOMPARE(inspectPages(merged).size(), pages + 2);
+            if (pages == 3) {
+                const QList<double> widths = damagedFirst ? QList<double>{201, 202, 203, 101, 102}
+                                                          : QList<double>{101, 102, 201, 202, 203};
+                QCOMPARE(pageWidths(merged), widths);
+                QString check;
+                QVERIFY2(qpdfCheck(merged, &check), qPrintable(check));
+            }
+        }
     }
 
     void mergesWithRanges()
