@@ -1038,22 +1038,28 @@ private Q_SLOTS:
     void writesIntoAReadOnlyFolderNameIt_data()
     {
         QTest::addColumn<QString>("operation");
-        QTest::newRow("split") << QStringLiteral("split");
-        QTest::newRow("extract") << QStringLiteral("extract");
-        QTest::newRow("merge") << QStringLiteral("merge");
-        QTest::newRow("images to PDF") << QStringLiteral("images");
+        QTest::addColumn<bool>("newFolder");
+        const std::pair<const char *, const char *> operations[] = {
+            {"split", "split"}, {"extract", "extract"}, {"merge", "merge"}, {"images to PDF", "images"}};
+        for (const auto &[name, operation] : operations) {
+            QTest::newRow(name) << QString::fromLatin1(operation) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 into a new folder").arg(QLatin1String(name))))
+                << QString::fromLatin1(operation) << true;
+        }
     }
 
     // Root writes into any folder its mode forbids, so the folder is a
-    // read-only mount.
+    // read-only mount; a run into a new folder inside it names that one.
     void writesIntoAReadOnlyFolderNameIt()
     {
         QFETCH(QString, operation);
+        QFETCH(bool, newFolder);
         QTemporaryDir dir;
-        const QString out = QDir(dir.path()).filePath(QStringLiteral("shut"));
-        const PdfScratchMount shut(out, "size=1m", true);
+        const QString shutPath = QDir(dir.path()).filePath(QStringLiteral("shut"));
+        const PdfScratchMount shut(shutPath, "size=1m", true);
         if (!shut.mounted())
             QSKIP("cannot mount a read-only file system here");
+        const QString out = newFolder ? QDir(shutPath).filePath(QStringLiteral("sub")) : shutPath;
         const QString input =
             operation == QLatin1String("images")
                 ? writeFixture(dir.path(), QStringLiteral("in.png"), encodedImage(40, 30, "PNG", false))
@@ -1198,6 +1204,56 @@ private Q_SLOTS:
                 operation == QLatin1String("split") ? QStringList{QStringLiteral("in_page_1.pdf")} : QStringList();
             QCOMPARE(pdfFolderEntries(away), before);
         }
+    }
+
+    void splitListsOnlyPartsStillThere_data()
+    {
+        QTest::addColumn<QString>("removed"); // what goes once the last part is written
+        QTest::addColumn<int>("kind");        // -1: success
+        QTest::newRow("the first part") << QStringLiteral("first") << -1;
+        QTest::newRow("every part, the folder stays") << QStringLiteral("parts") << int(PdfFailureKind::fileAccess);
+        QTest::newRow("the folder") << QStringLiteral("folder") << int(PdfFailureKind::folderGone);
+    }
+
+    // Parts removed after they were written (the folder emptied while the
+    // split runs) are not listed; with none left the split fails, naming
+    // the folder gone or the first part.
+    void splitListsOnlyPartsStillThere()
+    {
+        QFETCH(QString, removed);
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        const QString input = writeFixture(dir.path(), QStringLiteral("in.pdf"), makePdf(widthsFrom(100, 3)));
+        const QString folder = QDir(dir.path()).filePath(QStringLiteral("out"));
+        const QStringList parts{QDir(folder).filePath(QStringLiteral("in_page_1.pdf")),
+                                QDir(folder).filePath(QStringLiteral("in_page_2.pdf")),
+                                QDir(folder).filePath(QStringLiteral("in_page_3.pdf"))};
+        bool done = false;
+        const auto atTheEnd = [&](int written, int total) {
+            if (written < total)
+                return;
+            done = true;
+            if (removed == QLatin1String("first"))
+                QVERIFY(QFile::remove(parts[0]));
+            else if (removed == QLatin1String("parts"))
+                for (const QString &part : parts)
+                    QVERIFY(QFile::remove(part));
+            else
+                QVERIFY(QDir(folder).removeRecursively());
+        };
+        const PdfResult result = waitForTask(PdfService::instance().split(
+            {.inputPath = input, .outputFolder = folder, .mode = PdfSplitMode::everyPage}, {}, atTheEnd));
+        QVERIFY(done);
+        if (kind < 0) {
+            QVERIFY2(result.success(), qPrintable(result.error.value_or(QString())));
+            QCOMPARE(result.outputFiles.value_or(QStringList()), parts.mid(1));
+            QCOMPARE(result.pageCount, 2);
+            return;
+        }
+        QVERIFY(!result.success());
+        QCOMPARE(int(result.failure->kind), kind);
+        QCOMPARE(result.failure->path, kind == int(PdfFailureKind::folderGone) ? folder : parts[0]);
+        QCOMPARE(result.outputFiles.value_or(QStringList()), QStringList());
     }
 
     void buildsPdfFromImages()

@@ -207,35 +207,38 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
     if (request.mode == PdfSplitMode::byPageCount && request.pagesPerFile < 1)
         co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("每份页数必须大于 0"), inputPath);
 
-    // Made once: a folder that goes later ends the split, never made again.
-    std::shared_ptr<const OutputFolder> runFolder;
-    try {
-        auto making = PdfWork::makeFolder(outputFolder);
-        runFolder = co_await making;
-    } catch (const FileSystemError &) {
-        throw FileSystemError(QStringLiteral("Creation failed"), outputFolder);
-    }
-    pdf_work_parts::kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
-    if (request.mode == PdfSplitMode::byRange && (!request.ranges || request.ranges->isEmpty()))
-        co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("未指定页面范围"), inputPath);
-
     std::vector<PdfSplitPart> parts = pdfSplitPlan(count, request.mode, request.pagesPerFile,
                                                    request.ranges.value_or(QList<PageRange>()),
                                                    QFileInfo(inputPath).completeBaseName());
     const QDir folder(outputFolder);
     QStringList targets;
-    for (const PdfSplitPart &part : parts)
+    QString firstTarget;
+    for (const PdfSplitPart &part : parts) {
         targets.append(part.fileName.isEmpty() ? QString() : folder.filePath(part.fileName));
+        if (firstTarget.isEmpty())
+            firstTarget = targets.back();
+    }
+    // Made once: a folder that goes later ends the split, never made again.
+    // A folder that cannot be made fails as the first part's write would,
+    // its cause (no permission, the disk full) named as extraction names it.
+    auto making = PdfWork::makeFolder(outputFolder, firstTarget);
+    const std::shared_ptr<const OutputFolder> runFolder = co_await making;
+    pdf_work_parts::kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
+    if (request.mode == PdfSplitMode::byRange && (!request.ranges || request.ranges->isEmpty()))
+        co_return PdfResult::fail(PdfFailureKind::request, QStringLiteral("未指定页面范围"), inputPath);
     auto running = runParts(source, runFolder, std::move(parts), targets, cancel, std::move(progress));
     const PartsRun run = co_await running;
+    // Parts written can go while later ones are written (their folder
+    // emptied meanwhile): the result lists only those still where it wrote
+    // them, none once their folder went.
+    const QStringList written = run.outputFiles;
+    auto looking = runInBackground([written] { return PdfWork::stillThere(written); });
+    const QStringList there = co_await looking;
     if (run.ending) {
-        // The parts written before stay, and the result lists those still
-        // where it wrote them (none once their folder went).
+        // The parts written before stay.
         PdfResult failed =
             PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + PdfWork::errorText(run.ending), run.ending, inputPath);
-        const QStringList written = run.outputFiles;
-        auto looking = runInBackground([written] { return PdfWork::stillThere(written); });
-        failed.outputFiles = co_await looking;
+        failed.outputFiles = there;
         failed.warnings = run.warnings;
         co_return failed;
     }
@@ -247,9 +250,24 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
             text += QStringLiteral("：") + run.warnings.mid(0, 3).join(QStringLiteral("；"));
         co_return PdfResult::fail(PdfFailureKind::other, text, inputPath);
     }
+    if (there.isEmpty()) {
+        // Every part went after it was written: with its folder, or alone.
+        auto checking = runInBackground([outputFolder] { return QFileInfo(outputFolder).isDir(); });
+        const bool folderThere = co_await checking;
+        PdfResult gone;
+        gone.error = QStringLiteral("拆分 PDF 失败: 写入的文件已不存在");
+        gone.failure = folderThere ? PdfFailure{PdfFailureKind::fileAccess, written.front()}
+                                   : PdfFailure{PdfFailureKind::folderGone, outputFolder};
+        gone.outputFiles = there;
+        gone.warnings = run.warnings;
+        pdf_work_parts::kLog.e(*gone.error);
+        co_return gone;
+    }
+    if (there.size() < written.size())
+        pdf_work_parts::kLog.w(QStringLiteral("拆分完成后 %1 个文件已不存在").arg(written.size() - there.size()));
     pdf_work_parts::kLog.i(
-        QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(run.outputFiles.size()).arg(run.warnings.size()));
-    co_return PdfResult::ok(int(run.outputFiles.size()), std::nullopt, run.outputFiles, std::nullopt, run.warnings);
+        QStringLiteral("拆分完成，生成 %1 个文件，警告 %2 条").arg(there.size()).arg(run.warnings.size()));
+    co_return PdfResult::ok(int(there.size()), std::nullopt, there, std::nullopt, run.warnings);
 }
 
 } // namespace
