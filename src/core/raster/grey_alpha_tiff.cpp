@@ -109,6 +109,11 @@ GreyAlphaLayout greyAlphaLayout(TIFF *tiff)
         return {};
     if (extra[0] != EXTRASAMPLE_ASSOCALPHA && extra[0] != EXTRASAMPLE_UNASSALPHA)
         return {};
+    // Samples read as integers here; floating-point ones stay Qt's.
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    if (bits == 16 && sampleFormat != SAMPLEFORMAT_UINT)
+        return {};
     return {extra[0], bits, photometric == PHOTOMETRIC_MINISWHITE};
 }
 
