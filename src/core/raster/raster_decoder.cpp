@@ -11,6 +11,7 @@
 #include <QtGui/QColorSpace>
 #include <QtGui/QImageReader>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <mutex>
@@ -130,6 +131,48 @@ QByteArray readableFormat(const QByteArray &bytes)
     return reader.canRead() ? reader.format() : QByteArray();
 }
 
+// Qt 6.4 reads a 16-bit RGB PNG with a tRNS colour as three samples a pixel
+// laid out as four. Such a file is read without the chunk (16-bit RGB as
+// stored) and a pixel is transparent when all 48 bits equal the key, as
+// libpng has it. None when the bytes are not such a file.
+std::optional<QImage> keyedRgb16Png(const QByteArray &bytes)
+{
+    const PngStructure png = walkPng(bytes);
+    if (png.chunks.isEmpty() || png.chunks.first().type != "IHDR" || png.chunks.first().data.size() != 13)
+        return std::nullopt;
+    const QByteArray &header = png.chunks.first().data;
+    if (quint8(header[8]) != 16 || quint8(header[9]) != 2)
+        return std::nullopt;
+    const auto tRNS = std::find_if(png.chunks.cbegin(), png.chunks.cend(),
+                                   [](const PngChunk &chunk) { return chunk.type == "tRNS" || chunk.type == "IDAT"; });
+    // libpng drops a key that is misplaced, of the wrong size or damaged: Qt reads those files right.
+    if (tRNS == png.chunks.cend() || tRNS->type != "tRNS" || tRNS->dataLength != 6 || !tRNS->crcOk)
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(bytes.left(tRNS->offset) + bytes.mid(tRNS->offset + 12 + tRNS->dataLength));
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer, "png");
+    reader.setAutoTransform(false);
+    QImage image = reader.read().convertToFormat(QImage::Format_RGBA64);
+    if (image.isNull())
+        return QImage();
+    const auto sample = [&key = tRNS->data](int i) {
+        return quint16(quint8(key[2 * i]) << 8 | quint8(key[2 * i + 1]));
+    };
+    const quint16 red = sample(0);
+    const quint16 green = sample(1);
+    const quint16 blue = sample(2);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgba64 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x].red() == red && line[x].green() == green && line[x].blue() == blue)
+                line[x].setAlpha(0);
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 void RasterLimits::checkPixels(qint64 width, qint64 height, qint64 budget)
@@ -242,11 +285,12 @@ std::optional<RasterImage> RasterDecoder::decode(const QByteArray &bytes, const 
         result.sourceSize = transposed ? jpeg->size.transposed() : jpeg->size;
     } else {
         const bool greyAlpha = format == "tiff" && GreyAlphaTiff::takes(bytes);
-        first = greyAlpha ? GreyAlphaTiff::decode(bytes) : reader.read();
+        std::optional<QImage> keyed = format == "png" ? keyedRgb16Png(bytes) : std::nullopt;
+        first = greyAlpha ? GreyAlphaTiff::decode(bytes) : keyed ? std::move(*keyed) : reader.read();
         if (first.isNull())
             return std::nullopt;
         RasterLimits::checkPixels(first.width(), first.height());
-        traits = greyAlpha ? FormatTraits{8, 2} : traitsOf(first);
+        traits = greyAlpha ? FormatTraits{first.depth() == 64 ? 16 : 8, 2} : traitsOf(first);
     }
     result.bitsPerChannel = traits.bits;
     result.channelCount = traits.channels;

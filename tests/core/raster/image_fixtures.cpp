@@ -13,10 +13,12 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 #include <exiv2/exiv2.hpp>
 #include <tiffio.h>
@@ -120,6 +122,144 @@ QByteArray greyAlphaTiff(const QImage &image, bool associated)
     return read(path);
 }
 
+QByteArray deepTiff(int width, int height, int channels, const QList<quint16> &samples, DeepTiffLayout layout)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("deep.tif");
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "wb");
+    if (!tiff)
+        return {};
+    const bool alpha = channels == 2 || channels == 4;
+    const uint16_t extra = layout.associated ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(channels));
+    if (alpha)
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(channels < 3 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
+                 uint16_t(layout.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_LZW));
+    TIFFSetField(tiff, TIFFTAG_PREDICTOR, uint16_t(PREDICTOR_HORIZONTAL));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(2));
+    const int planes = layout.separatePlanes ? channels : 1;
+    const int perRow = layout.separatePlanes ? width : width * channels;
+    std::vector<quint16> row(static_cast<size_t>(perRow));
+    for (int plane = 0; plane < planes; ++plane) {
+        for (int y = 0; y < height; ++y) {
+            for (int i = 0; i < perRow; ++i)
+                row[size_t(i)] = layout.separatePlanes ? samples[(qsizetype(y) * width + i) * channels + plane]
+                                                       : samples[qsizetype(y) * width * channels + i];
+            TIFFWriteScanline(tiff, row.data(), uint32_t(y), uint16_t(plane));
+        }
+    }
+    TIFFClose(tiff);
+    return read(path);
+}
+
+namespace {
+
+constexpr int kDeepWidth = 8;
+constexpr int kDeepHeight = 6;
+constexpr quint16 kDeepKey[3] = {0x3344, 0x6688, 0x99AA};
+
+int eightBit(quint16 sample)
+{
+    return qRound(sample / 257.0);
+}
+
+// The key on a diagonal, beside it the key with one low byte changed (the
+// same colour once cut to 8 bits, yet opaque), gradients elsewhere.
+std::array<quint16, 3> keyedColour(int x, int y)
+{
+    const int k = (x + 2 * y) % 6;
+    std::array<quint16, 3> colour{kDeepKey[0], kDeepKey[1], kDeepKey[2]};
+    if (k == 1)
+        colour[size_t((x + y) % 3)] ^= (x % 2) ? 0x00FF : 0x0001;
+    else if (k > 1)
+        colour = {quint16(x * 0x1A00 + y * 0x0111), quint16(0xFFFF - y * 0x0F00 - x * 0x0013),
+                  quint16(0x8000 + x * y * 0x0357)};
+    return colour;
+}
+
+quint16 deepAlpha(int x, int y)
+{
+    static const quint16 alphas[] = {0x0000, 0x8000, 0xFFFF, 0x4000, 0xC000, 0xFFFF};
+    return alphas[(x + y) % 6];
+}
+
+// channels: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA; keyed: a tRNS colour.
+DeepPicture deepPicture(const QByteArray &name, int channels, bool keyed, bool tiff, DeepTiffLayout layout = {})
+{
+    QList<quint16> samples;
+    QImage expected(kDeepWidth, kDeepHeight, QImage::Format_ARGB32);
+    const bool grey = channels < 3;
+    const bool alpha = channels == 2 || channels == 4;
+    for (int y = 0; y < kDeepHeight; ++y) {
+        for (int x = 0; x < kDeepWidth; ++x) {
+            std::array<quint16, 3> colour = keyedColour(x, y);
+            if (grey)
+                colour = {colour[0], colour[0], colour[0]};
+            const bool isKey = keyed && colour[0] == kDeepKey[0]
+                               && (grey || (colour[1] == kDeepKey[1] && colour[2] == kDeepKey[2]));
+            const quint16 a = alpha ? deepAlpha(x, y) : quint16(isKey ? 0 : 0xFFFF);
+            for (int c = 0; c < (grey ? 1 : 3); ++c)
+                samples << (layout.associated ? quint16(qRound(colour[size_t(c)] * (a / 65535.0))) : colour[size_t(c)]);
+            if (alpha)
+                samples << a;
+            expected.setPixel(x, y, qRgba(eightBit(colour[0]), eightBit(colour[1]), eightBit(colour[2]), eightBit(a)));
+        }
+    }
+    QList<quint16> key;
+    if (keyed)
+        key = grey ? QList<quint16>{kDeepKey[0]} : QList<quint16>{kDeepKey[0], kDeepKey[1], kDeepKey[2]};
+    const QByteArray bytes = tiff ? deepTiff(kDeepWidth, kDeepHeight, channels, samples, layout)
+                                  : deepPng(kDeepWidth, kDeepHeight, channels, samples, key);
+    return {name, bytes, expected};
+}
+
+} // namespace
+
+QList<DeepPicture> deepTransparentPictures()
+{
+    return {
+        deepPicture("png rgb16 tRNS", 3, true, false),
+        deepPicture("png grey16 tRNS", 1, true, false),
+        deepPicture("png grey16 alpha", 2, false, false),
+        deepPicture("png rgba16", 4, false, false),
+        deepPicture("tiff grey16 alpha", 2, false, true),
+        deepPicture("tiff grey16 associated alpha", 2, false, true, {.associated = true}),
+        deepPicture("tiff grey16 alpha in two planes", 2, false, true, {.separatePlanes = true}),
+        deepPicture("tiff rgba16", 4, false, true),
+        deepPicture("tiff rgba16 associated alpha", 4, false, true, {.associated = true}),
+    };
+}
+
+QString deepMismatch(const QImage &image, const QImage &expected)
+{
+    if (image.size() != expected.size())
+        return QStringLiteral("size %1x%2").arg(image.width()).arg(image.height());
+    const QImage shown = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb got = shown.pixel(x, y);
+            const QRgb want = expected.pixel(x, y);
+            bool apart = std::abs(qAlpha(got) - qAlpha(want)) > 1;
+            if (qAlpha(want) >= 64)
+                apart = apart || std::abs(qRed(got) - qRed(want)) > 1 || std::abs(qGreen(got) - qGreen(want)) > 1
+                        || std::abs(qBlue(got) - qBlue(want)) > 1;
+            if (apart)
+                return QStringLiteral("(%1,%2) is #%3, expected #%4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(got, 8, 16, QLatin1Char('0'))
+                    .arg(want, 8, 16, QLatin1Char('0'));
+        }
+    }
+    return {};
+}
+
 QByteArray exifWithOrientation(int orientation)
 {
     QByteArray tiff("II*\0", 4);
@@ -190,6 +330,37 @@ QByteArray pngWithChunks(const QByteArray &png, const QList<std::pair<QByteArray
     for (const auto &[type, data] : chunks)
         extra += pngChunk(type, data);
     return png.left(afterIhdr) + extra + png.mid(afterIhdr);
+}
+
+QByteArray deepPng(int width, int height, int channels, const QList<quint16> &samples, const QList<quint16> &key)
+{
+    static const int colourTypes[] = {0, 0, 4, 2, 6};
+    QByteArray ihdr(13, '\0');
+    qToBigEndian(quint32(width), ihdr.data());
+    qToBigEndian(quint32(height), ihdr.data() + 4);
+    ihdr[8] = 16;
+    ihdr[9] = char(colourTypes[channels]);
+    QByteArray raw;
+    for (int y = 0; y < height; ++y) {
+        raw += '\0'; // no filter
+        for (int i = 0; i < width * channels; ++i) {
+            char sample[2];
+            qToBigEndian(samples[qsizetype(y) * width * channels + i], sample);
+            raw.append(sample, 2);
+        }
+    }
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr);
+    if (!key.isEmpty()) {
+        QByteArray trns;
+        for (const quint16 sample : key) {
+            char bytes[2];
+            qToBigEndian(sample, bytes);
+            trns.append(bytes, 2);
+        }
+        png += pngChunk("tRNS", trns);
+    }
+    // qCompress puts the length in front of the zlib stream.
+    return png + pngChunk("IDAT", qCompress(raw, 9).mid(4)) + pngChunk("IEND", {});
 }
 
 QByteArray pngHeaderOnly(quint32 width, quint32 height)

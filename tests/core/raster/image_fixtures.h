@@ -31,6 +31,33 @@ QImage greyAlpha2x2();
 // sample, written by libtiff; `associated` stores the grey premultiplied
 // (EXTRASAMPLE_ASSOCALPHA) instead of unassociated.
 QByteArray greyAlphaTiff(const QImage &image, bool associated = false);
+// 16-bit samples as stored, row-major, `channels` a pixel (1 grey, 2 grey and
+// alpha, 3 RGB, 4 RGBA). The PNG carries `key` (a sample per colour channel)
+// as its tRNS colour when given; the TIFF is written by libtiff big-endian
+// with LZW and a predictor, its alpha marked associated (the samples then
+// hold premultiplied colour) or not, its samples in one plane or in two.
+QByteArray deepPng(int width, int height, int channels, const QList<quint16> &samples, const QList<quint16> &key = {});
+struct DeepTiffLayout
+{
+    bool associated = false;
+    bool separatePlanes = false;
+};
+QByteArray deepTiff(int width, int height, int channels, const QList<quint16> &samples, DeepTiffLayout layout = {});
+// Every 16-bit layout with transparency the decoders take (PNG RGB and grey
+// with a tRNS colour, grey with alpha, RGBA; TIFF grey with alpha and RGBA,
+// associated or not, in one plane or two), each with the 8-bit picture a
+// correct reader gives: transparent exactly where all the bits equal the key
+// (its neighbours differ from it only in a low byte), channels round(v / 257).
+struct DeepPicture
+{
+    QByteArray name;
+    QByteArray bytes;
+    QImage expected; // ARGB32
+};
+QList<DeepPicture> deepTransparentPictures();
+// Empty when `image` shows `expected` within one level: alpha everywhere,
+// colour where the alpha is at least a quarter; else the first pixel apart.
+QString deepMismatch(const QImage &image, const QImage &expected);
 // TIFF-structured EXIF holding only an IFD0 orientation entry.
 QByteArray exifWithOrientation(int orientation);
 // Inserts an APP1 Exif segment right after SOI.

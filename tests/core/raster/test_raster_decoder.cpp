@@ -30,6 +30,8 @@ private Q_SLOTS:
     void reportsChannelsAndDepth();
     void greyAlphaTiffKeepsAlpha_data();
     void greyAlphaTiffKeepsAlpha();
+    void deepTransparencyReadsAsEightBit_data();
+    void deepTransparencyReadsAsEightBit();
     void carriesIccProfile();
     void keepsAnimationFrames();
     void previewMatchesDecode();
@@ -246,6 +248,32 @@ void TestRasterDecoder::greyAlphaTiffKeepsAlpha()
     QCOMPARE(qAlpha(image.pixel(0, 1)), 128);
     QVERIFY2(qAbs(qRed(image.pixel(0, 1)) - 50) <= 1, qPrintable(QString::number(image.pixel(0, 1), 16)));
     QCOMPARE(image.pixel(1, 1), source.pixel(1, 1));
+}
+
+void TestRasterDecoder::deepTransparencyReadsAsEightBit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QImage>("expected");
+    for (const Fixtures::DeepPicture &picture : Fixtures::deepTransparentPictures())
+        QTest::newRow(picture.name.constData()) << picture.bytes << picture.expected;
+}
+
+void TestRasterDecoder::deepTransparencyReadsAsEightBit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QImage, expected);
+    const std::optional<RasterImage> decoded = RasterDecoder::decode(bytes);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->bitsPerChannel, 16);
+    QVERIFY(decoded->hasAlpha);
+    QCOMPARE(decoded->image.format(), QImage::Format_ARGB32);
+    const QString mismatch = Fixtures::deepMismatch(decoded->image, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    // The preview is the same decode.
+    const std::optional<RasterPreview> preview = RasterDecoder::preview(bytes, 64);
+    QVERIFY(preview);
+    const QString previewMismatch = Fixtures::deepMismatch(preview->image, expected);
+    QVERIFY2(previewMismatch.isEmpty(), qPrintable(previewMismatch));
 }
 
 void TestRasterDecoder::carriesIccProfile()

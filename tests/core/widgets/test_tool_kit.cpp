@@ -1,8 +1,10 @@
 #include "base/errors.h"
 #include "core/raster/image_fixtures.h"
+#include "core/state/providers.h"
 #include "core/widgets/tools/image_folder_scanner.h"
 #include "core/widgets/tools/image_thumbnail_cache.h"
 #include "core/widgets/tools/latest_request_guard.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "support/app_test.h"
 
 #include <QtCore/QDir>
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void firstPictureSkipsUnreadableFolders();
     void folderScanNeverLoops();
     void thumbnailsDecodeScaled();
+    void everyUnreadableWordingIsOneSentence_data();
+    void everyUnreadableWordingIsOneSentence();
 };
 
 void TestToolKit::latestRequestGuard()
@@ -100,6 +104,36 @@ void TestToolKit::thumbnailsDecodeScaled()
     QCOMPARE(std::max(thumb->width(), thumb->height()), 240);
     QCOMPARE(thumb->width(), 240);
     QVERIFY(!ImageThumbnailCache::decodeScaled(Fixtures::write(dir, QStringLiteral("bad.jpg"), QByteArray("no"))));
+}
+
+void TestToolKit::everyUnreadableWordingIsOneSentence_data()
+{
+    QTest::addColumn<QString>("serviceText");
+    QTest::addColumn<QString>("expected"); // with the file "/in/a.png" given
+    const QString named = QStringLiteral("无法读取“a.png”：文件已损坏或格式不受支持");
+    QTest::newRow("compress, resize, effects") << "Cannot parse image file" << named;
+    QTest::newRow("convert") << "无法解析图片文件" << named;
+    QTest::newRow("crop, rotate") << "无法解析图片" << named;
+    QTest::newRow("metadata removal") << "无法解码图片" << named;
+    QTest::newRow("picture watermark") << "无法解析主图" << named;
+    QTest::newRow("with its own path") << "无法解析图片: /in/a.png" << named;
+    QTest::newRow("another failure") << "输入文件不存在: /in/a.png"
+                                     << "输入文件不存在: /in/a.png";
+}
+
+void TestToolKit::everyUnreadableWordingIsOneSentence()
+{
+    QFETCH(QString, serviceText);
+    QFETCH(QString, expected);
+    ProviderContainer container;
+    QCOMPARE(PictureFailure::unreadableText(container, serviceText, QStringLiteral("/in/a.png")).value_or(serviceText),
+             expected);
+    const std::exception_ptr thrown = std::make_exception_ptr(AppException(serviceText));
+    QCOMPARE(PictureFailure::unreadableText(container, thrown, QStringLiteral("/in/a.png")).value_or(serviceText),
+             expected);
+    // A line that names the file already gets the cause alone.
+    QCOMPARE(PictureFailure::cause(container, thrown),
+             expected == serviceText ? serviceText : QStringLiteral("无法读取这张图片：文件已损坏或格式不受支持"));
 }
 
 APP_TEST(TestToolKit)

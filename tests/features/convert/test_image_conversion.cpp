@@ -84,6 +84,8 @@ private Q_SLOTS:
     void tiffCompositesAlphaOnWhite();
     void greyAlphaAsRgba_data();
     void greyAlphaAsRgba();
+    void deepTransparencyConvertsAsEightBit_data();
+    void deepTransparencyConvertsAsEightBit();
     void tiffSizeLimit_data();
     void tiffSizeLimit();
 
@@ -318,6 +320,39 @@ void TestImageConversion::greyAlphaAsRgba()
     else
         QVERIFY2(qRed(shown) >= 230 && qGreen(shown) >= 230 && qBlue(shown) >= 230,
                  qPrintable(QString::number(shown, 16)));
+}
+
+void TestImageConversion::deepTransparencyConvertsAsEightBit_data()
+{
+    QTest::addColumn<QByteArray>("deep");
+    QTest::addColumn<QImage>("expected");
+    QTest::addColumn<QString>("target");
+    for (const Fixtures::DeepPicture &picture : Fixtures::deepTransparentPictures()) {
+        for (const char *target : {"png", "tiff", "bmp"})
+            QTest::addRow("%s to %s", picture.name.constData(), target)
+                << picture.bytes << picture.expected << QString::fromLatin1(target);
+    }
+}
+
+// Every lossless target gives, within one level, what the 8-bit picture gives.
+void TestImageConversion::deepTransparencyConvertsAsEightBit()
+{
+    QFETCH(QByteArray, deep);
+    QFETCH(QImage, expected);
+    QFETCH(QString, target);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const auto outputOf = [&](const QString &name, const QByteArray &bytes) {
+        const QString input = Fixtures::write(m_dir, QStringLiteral("deep/%1/%2").arg(tag, name), bytes);
+        const ImageConvertResult result = ImageConvertCoordinator().convertNow(
+            input, false, m_dir.filePath(QStringLiteral("deep/%1/out").arg(tag)), 90, target);
+        const auto decoded = result.success ? RasterDecoder::decodeFile(*result.outputPath) : std::nullopt;
+        return decoded ? decoded->image : QImage();
+    };
+    const QImage fromTwin = outputOf(QStringLiteral("twin.png"), Fixtures::png(expected));
+    const QImage fromDeep = outputOf(QStringLiteral("deep.img"), deep);
+    QVERIFY(!fromTwin.isNull());
+    const QString mismatch = Fixtures::deepMismatch(fromDeep, fromTwin);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 void TestImageConversion::tiffSizeLimit_data()

@@ -39,6 +39,8 @@ private Q_SLOTS:
     void errors();
     void damagedInputGivesErrorResult_data();
     void damagedInputGivesErrorResult();
+    void deepTransparencyGivesTheEightBitOutput_data();
+    void deepTransparencyGivesTheEightBitOutput();
 
 private:
     QTemporaryDir m_dir;
@@ -196,6 +198,45 @@ void TestImageCompressService::errors()
     QCOMPARE(result,
              ImageCompressResult::failure(FileWriteError(m_dir.filePath("err/blocker/out.jpg"), ENOTDIR).message()));
     QVERIFY(!result.error->contains(QStringLiteral("QX-2000")));
+}
+
+void TestImageCompressService::deepTransparencyGivesTheEightBitOutput_data()
+{
+    QTest::addColumn<QByteArray>("deep");
+    QTest::addColumn<QByteArray>("twin");
+    QTest::addColumn<QString>("extension");
+    for (const Fixtures::DeepPicture &picture : Fixtures::deepTransparentPictures()) {
+        const bool png = picture.name.startsWith("png");
+        QTest::newRow(picture.name.constData())
+            << picture.bytes << (png ? Fixtures::png(picture.expected) : Fixtures::viaQt(picture.expected, "tiff"))
+            << (png ? QStringLiteral(".png") : QStringLiteral(".tif"));
+    }
+}
+
+void TestImageCompressService::deepTransparencyGivesTheEightBitOutput()
+{
+    QFETCH(QByteArray, deep);
+    QFETCH(QByteArray, twin);
+    QFETCH(QString, extension);
+    const auto outputOf = [&](const QString &name, const QByteArray &bytes) {
+        const QString input =
+            Fixtures::write(m_dir, QStringLiteral("deep/%1/%2%3").arg(QTest::currentDataTag(), name, extension), bytes);
+        const auto result = ImageCompressService::compressFile(input, "_c", 80);
+        const auto decoded = result.success ? RasterDecoder::decodeFile(*result.outputPath) : std::nullopt;
+        return decoded ? decoded->image : QImage();
+    };
+    const QImage fromDeep = outputOf(QStringLiteral("deep"), deep);
+    const QImage fromTwin = outputOf(QStringLiteral("twin"), twin);
+    QVERIFY(!fromTwin.isNull());
+    if (extension == QLatin1String(".png")) {
+        // Lossless: within one level of what the 8-bit picture gives.
+        const QString mismatch = Fixtures::deepMismatch(fromDeep, fromTwin);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    } else {
+        // A TIFF becomes a JPEG, shown on white.
+        const Fixtures::PixelDifference difference = Fixtures::pixelDifference(fromDeep, fromTwin, fromTwin.size());
+        QVERIFY2(difference.max <= 6, qPrintable(QString::number(difference.max)));
+    }
 }
 
 void TestImageCompressService::damagedInputGivesErrorResult_data()

@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
 
@@ -48,11 +49,12 @@ QCoro::Task<> pickOutputFolderFor(QPointer<QObject> page, QString initialDirecto
         chosen(*folder);
 }
 
-void reportImageLoadFailure(ProviderContainer &container, const QString &error)
+void reportImageLoadFailure(ProviderContainer &container, const QString &error, const QString &path)
 {
-    const QString reason = error.isEmpty() ? i18n::tr(&container, QStringLiteral("image_tools.common.decode_failed"),
-                                                      QStringLiteral("无法解析图片"))
-                                           : error;
+    const QString reason = !error.isEmpty() ? error
+                           : path.isEmpty() ? i18n::tr(&container, QStringLiteral("image_tools.common.decode_failed"),
+                                                       QStringLiteral("无法解析图片"))
+                                            : PictureFailure::unreadableFileText(container, path);
     container.notifier(appFeedbackProvider)
         .localFailure(i18n::tr(&container, QStringLiteral("image_tools.common.load_image_failed"),
                                QStringLiteral("无法加载图片: {error}"), {{QStringLiteral("error"), reason}}));

@@ -22,8 +22,10 @@ QCoro::Task<std::optional<QString>> pickOutputFolder(QString initialDirectory = 
 QCoro::Task<> pickOutputFolderFor(QPointer<QObject> page, QString initialDirectory,
                                   std::function<void(const QString &)> chosen);
 
-// The error notice of a picture or folder that could not be loaded.
-void reportImageLoadFailure(ProviderContainer &container, const QString &error);
+// The error notice of a picture or folder that could not be loaded: the
+// error's text, or without one the sentence that the picture at `path` cannot
+// be read.
+void reportImageLoadFailure(ProviderContainer &container, const QString &error, const QString &path = {});
 
 // A page body with its outer margin (the drop zones sit inside one).
 QWidget *withPageMargin(QWidget *content, int margin = 24);

@@ -1,6 +1,7 @@
 #include "convert_screen_support.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/convert.h"
+#include "core/i18n/language_providers.h"
 #include "core/raster/image_fixtures.h"
 #include "core/raster/raster_decoder.h"
 #include "core/state/providers.h"
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void singleStartTwiceAndOpen();
     void singleFolderAndDrops();
     void singleFailureAndSuccess();
+    void unreadablePictureIsNamed_data();
+    void unreadablePictureIsNamed();
     void singleKeepsUiThreadFree();
     void batchList();
     void batchScan();
@@ -216,6 +219,54 @@ void TestConvertPages::singleFolderAndDrops()
     QCOMPARE(page.selectedPath(), std::optional<QString>(first));
 }
 
+void TestConvertPages::unreadablePictureIsNamed_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray jpeg = Fixtures::jpeg(Fixtures::photo(64, 48), 90);
+    for (const char *language : {"zh_CN", "en_US"}) {
+        QTest::addRow("%s truncated jpeg", language) << language << "cut.jpg" << jpeg.left(jpeg.size() / 2);
+        QTest::addRow("%s junk after the png signature", language)
+            << language << "junk.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, '\x5a');
+        QTest::addRow("%s empty png", language) << language << "empty.png" << QByteArray();
+    }
+}
+
+// The converter's Chinese words reach the user as a sentence in the window's
+// language that names the picture, on the card and in the notice.
+void TestConvertPages::unreadablePictureIsNamed()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = Fixtures::write(dir, name, bytes);
+    ProviderContainer container(Screens::languageOverrides(language));
+    ImageConvertPage page(container);
+    page.dropFile(path);
+    waitForTask(page.start());
+    QVERIFY(page.isResultShown());
+    const QString sentence = i18n::tr(&container, QStringLiteral("common.picture_failure.unreadable_file"), {},
+                                      {{QStringLiteral("file"), name}});
+    QVERIFY(sentence.contains(name));
+    QCOMPARE(Screens::hasHan(sentence), language != QLatin1String("en_US"));
+    auto *card = page.findChild<ConvertResultCard *>(MCPDebugKeys::convertLiteImageResultCard());
+    QVERIFY(card);
+    QCOMPARE(card->findChild<QLabel *>(MCPDebugKeys::convertResultMessage())->text(), sentence);
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message, sentence);
+
+    // The batch says it on the failed entry.
+    QTemporaryDir out;
+    BatchImageConvertPage batch(container);
+    batch.dropFiles({path});
+    m_platform.filePicker->answers.push_back({out.path()});
+    waitForTask(batch.pickOutputFolder());
+    waitForTask(batch.start());
+    QCOMPARE(batch.model()->count(BatchImageStatus::failed), 1);
+    QCOMPARE(batch.model()->data(batch.model()->index(0), Qt::ToolTipRole).toString(), sentence);
+}
+
 void TestConvertPages::singleFailureAndSuccess()
 {
     QTemporaryDir dir;
@@ -231,12 +282,13 @@ void TestConvertPages::singleFailureAndSuccess()
     auto *card = page.findChild<ConvertResultCard *>(MCPDebugKeys::convertLiteImageResultCard());
     QVERIFY(card);
     QCOMPARE(card->findChild<QLabel *>(MCPDebugKeys::convertResultMessage())->text(),
-             QStringLiteral("无法解析图片文件"));
+             QStringLiteral("无法读取“x.png”：文件已损坏或格式不受支持"));
     QVERIFY(!card->sizePanel());
     QVERIFY(!card->openFileButton());
     QVERIFY(!card->openFolderButton());
     QCOMPARE(ConvertScreens::lastFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(ConvertScreens::lastFeedback(container)->message, QStringLiteral("无法解析图片文件"));
+    QCOMPARE(ConvertScreens::lastFeedback(container)->message,
+             QStringLiteral("无法读取“x.png”：文件已损坏或格式不受支持"));
     QCOMPARE(convertedNamesIn(dir.path()), QStringList{"x.png"});
     // Picking another file hides and forgets the result.
     const QString good =

@@ -140,6 +140,8 @@ private Q_SLOTS:
     void infoTransparency_data();
     void infoTransparency();
     void infoFailureClearsFacts();
+    void unreadablePictureIsNamed_data();
+    void unreadablePictureIsNamed();
     void infoLayout();
     void checkerboard();
     void colorFlatPictureAndCopy();
@@ -428,7 +430,38 @@ void TestImageAnalysisPages::infoFailureClearsFacts()
             QCOMPARE(value, QStringLiteral("-"));
     }
     QVERIFY(lastImageToolFeedback(container));
-    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("无法读取图片信息: 无法解析图片: ") + bad);
+    QCOMPARE(lastImageToolFeedback(container)->message,
+             QStringLiteral("无法读取图片信息: 无法读取“b.png”：文件已损坏或格式不受支持"));
+}
+
+void TestImageAnalysisPages::unreadablePictureIsNamed_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
+    QTest::newRow("en_US") << QStringLiteral("en_US");
+}
+
+// The services' "无法解析图片: " and the path reach the user as one sentence in
+// the window's language that names the picture.
+void TestImageAnalysisPages::unreadablePictureIsNamed()
+{
+    QFETCH(QString, language);
+    QTemporaryDir dir;
+    const QString bad =
+        Fixtures::write(dir, QStringLiteral("junk.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, '\x5a'));
+    ProviderContainer container(Screens::languageOverrides(language));
+    const QString sentence = i18n::tr(&container, QStringLiteral("common.picture_failure.unreadable_file"), {},
+                                      {{QStringLiteral("file"), QStringLiteral("junk.png")}});
+    QCOMPARE(Screens::hasHan(sentence), language != QLatin1String("en_US"));
+    const auto shown = [&](const char *key) {
+        return i18n::tr(&container, QString::fromLatin1(key), {}, {{QStringLiteral("error"), sentence}});
+    };
+    ImageInfoPage info(container);
+    waitForTask(info.loadImage(bad));
+    QCOMPARE(lastImageToolFeedback(container)->message, shown("image_tools.info.read_failed"));
+    ImageColorAnalysisPage colours(container);
+    waitForTask(colours.loadImage(bad));
+    QCOMPARE(lastImageToolFeedback(container)->message, shown("image_tools.color_analysis.failed"));
 }
 
 void TestImageAnalysisPages::infoLayout()

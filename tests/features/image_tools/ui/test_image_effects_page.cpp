@@ -91,6 +91,8 @@ private Q_SLOTS:
     void saves();
     void saveAsksForFolder();
     void saveFailures();
+    void unreadablePictureIsNamed_data();
+    void unreadablePictureIsNamed();
     void busyPageKeepsTicking();
     void closedPageShowsNothing();
     void screenshots_data();
@@ -586,6 +588,40 @@ void TestImageEffectsPage::saveAsksForFolder()
     QCOMPARE(imageNames(out.path()), QStringList{"c_effect.png"});
 }
 
+void TestImageEffectsPage::unreadablePictureIsNamed_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
+    QTest::newRow("en_US") << QStringLiteral("en_US");
+}
+
+// The service's English words reach the user as a sentence in the window's
+// language that names the picture.
+void TestImageEffectsPage::unreadablePictureIsNamed()
+{
+    QFETCH(QString, language);
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    const QByteArray jpeg = Fixtures::jpeg(Fixtures::photo(64, 48), 90);
+    const QString cut = Fixtures::write(dir, QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() / 2));
+    ProviderContainer container(Screens::languageOverrides(language));
+    ImageEffectsPage page(container, 0);
+    loadEffectsPicture(page, cut);
+    m_platform.filePicker->answers.push_back({out.path()});
+    waitForTask(page.selectOutputDir());
+    EffectsAdjustments values;
+    values.hue = 40;
+    page.setAdjustments(values);
+    waitForTask(page.saveImage());
+    const QString sentence = i18n::tr(&container, QStringLiteral("common.picture_failure.unreadable_file"), {},
+                                      {{QStringLiteral("file"), QStringLiteral("cut.jpg")}});
+    QCOMPARE(lastImageToolFeedback(container)->message,
+             i18n::tr(&container, QStringLiteral("image_tools.effects.save_failed_with_error"), {},
+                      {{QStringLiteral("error"), sentence}}));
+    QVERIFY(sentence.contains(QStringLiteral("cut.jpg")));
+    QCOMPARE(Screens::hasHan(sentence), language != QLatin1String("en_US"));
+}
+
 void TestImageEffectsPage::saveFailures()
 {
     QTemporaryDir dir;
@@ -606,7 +642,8 @@ void TestImageEffectsPage::saveFailures()
     page.setAdjustments(values);
     waitForTask(page.saveImage());
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
-    QCOMPARE(lastImageToolFeedback(container)->message, QStringLiteral("保存失败: Cannot parse image file"));
+    QCOMPARE(lastImageToolFeedback(container)->message,
+             QStringLiteral("保存失败: 无法读取“broken.png”：文件已损坏或格式不受支持"));
     QCOMPARE(page.adjustments(), values); // kept for another try
     QVERIFY(imageNames(out.path()).isEmpty());
     // A picture gone since it was picked.

@@ -313,7 +313,8 @@ void TestImageOverlayPage::failedRuns()
     file.close();
     writeOverlayPicture(dir, "b.png", {4, 4});
     waitForTask(page.doOverlay());
-    QCOMPARE(container.read(appFeedbackProvider)->message, QStringLiteral("叠加失败: 无法解析图片"));
+    QCOMPARE(container.read(appFeedbackProvider)->message,
+             QStringLiteral("叠加失败: 无法读取“a.png”：文件已损坏或格式不受支持"));
     QCOMPARE(page.images().size(), 2);
 }
 

@@ -127,6 +127,8 @@ private Q_SLOTS:
     void initTestCase();
     void compressUnreadablePictureIsTranslated_data();
     void compressUnreadablePictureIsTranslated();
+    void unreadablePictureIsNamed_data();
+    void unreadablePictureIsNamed();
     void catalogueSearch_data();
     void catalogueSearch();
     void catalogueSearchScreens_data();
@@ -404,10 +406,86 @@ void TestImageToolPages::compressUnreadablePictureIsTranslated()
     waitForTask(page.selectFolder());
     QCOMPARE(page.files().size(), 1);
     waitForTask(page.startCompress());
-    const QString reason = i18n::tr(&container, QStringLiteral("image_tools.common.cannot_parse_image"));
+    const QString reason = i18n::tr(&container, QStringLiteral("common.picture_failure.unreadable"));
     QCOMPARE(page.failedItems(), QStringList{QStringLiteral("bad.jpg: ") + reason});
     QVERIFY(!reason.contains(QStringLiteral("Cannot parse")));
     QCOMPARE(Screens::hasHan(reason), language != QLatin1String("en_US"));
+}
+
+void TestImageToolPages::unreadablePictureIsNamed_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray jpeg = Fixtures::jpeg(Fixtures::photo(64, 48), 90);
+    for (const char *language : {"zh_CN", "en_US"}) {
+        QTest::addRow("%s truncated jpeg", language) << language << "cut.jpg" << jpeg.left(jpeg.size() / 2);
+        QTest::addRow("%s junk after the png signature", language)
+            << language << "junk.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, '\x5a');
+        QTest::addRow("%s empty png", language) << language << "empty.png" << QByteArray();
+    }
+}
+
+// Whatever the service's words, the page says in the window's language which
+// picture cannot be read.
+void TestImageToolPages::unreadablePictureIsNamed()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = Fixtures::write(dir, name, bytes);
+    ProviderContainer container(Screens::languageOverrides(language));
+    const QString sentence = i18n::tr(&container, QStringLiteral("common.picture_failure.unreadable_file"), {},
+                                      {{QStringLiteral("file"), name}});
+    QVERIFY(sentence.contains(name));
+    QCOMPARE(Screens::hasHan(sentence), language != QLatin1String("en_US"));
+
+    ImageResizePage resize(container);
+    waitForTask(resize.loadFile(path, name));
+    waitForTask(resize.apply());
+    QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
+    QCOMPARE(lastImageToolFeedback(container)->message,
+             i18n::tr(&container, QStringLiteral("image_tools.resize.process_failed"), {},
+                      {{QStringLiteral("error"), sentence}}));
+
+    // Rotate and crop refuse the picture when it loads.
+    const auto loadNotice = i18n::tr(&container, QStringLiteral("image_tools.common.load_image_failed"), {},
+                                     {{QStringLiteral("error"), sentence}});
+    int noticeBefore = lastImageToolNoticeId(container);
+    ImageRotatePage rotate(container);
+    waitForTask(rotate.loadImage(path));
+    QTRY_VERIFY(lastImageToolNoticeId(container) != noticeBefore);
+    QCOMPARE(lastImageToolFeedback(container)->message, loadNotice);
+    noticeBefore = lastImageToolNoticeId(container);
+    ImageCropPage crop(container);
+    waitForTask(crop.loadImage(path));
+    QTRY_VERIFY(lastImageToolNoticeId(container) != noticeBefore);
+    QCOMPARE(lastImageToolFeedback(container)->message, loadNotice);
+
+    // A batch line names the file, then gives the cause.
+    ImageCompressPage compress(container);
+    m_platform.filePicker->answers.push_back({dir.path()});
+    waitForTask(compress.selectFolder());
+    QCOMPARE(compress.files().size(), 1);
+    waitForTask(compress.startCompress());
+    QCOMPARE(compress.failedItems(),
+             QStringList{name + QStringLiteral(": ")
+                         + i18n::tr(&container, QStringLiteral("common.picture_failure.unreadable"))});
+
+    // Metadata removal says it on the failed picture's tile.
+    ImageMetadataRemovePage metadata(container);
+    metadata.show();
+    waitForTask(metadata.handleDrop({path}));
+    QCOMPARE(metadata.selectedPaths().size(), 1);
+    waitForTask(metadata.startProcessing());
+    QCOMPARE(metadata.failedCount(), 1);
+    QCOMPARE(metadata.files().constFirst().error, sentence);
+    QWidget *tile = nullptr;
+    for (QWidget *candidate : metadata.findChildren<QWidget *>(MCPDebugKeys::metadataTile()))
+        tile = candidate->property("path").toString() == path ? candidate : tile;
+    QVERIFY(tile);
+    QCOMPARE(tile->toolTip(), sentence);
 }
 
 void TestImageToolPages::compressEveryFileFails()
@@ -700,7 +778,7 @@ void TestImageToolPages::resizePage()
     waitForTask(page.apply());
     QCOMPARE(lastImageToolFeedback(container)->severity, AppFeedbackSeverity::error);
     QCOMPARE(lastImageToolFeedback(container)->message,
-             QStringLiteral("处理失败: 无法读取这张图片：文件已损坏或格式不受支持"));
+             QStringLiteral("处理失败: 无法读取“broken.jpg”：文件已损坏或格式不受支持"));
 }
 
 void TestImageToolPages::cropGestures()

@@ -714,6 +714,8 @@ private Q_SLOTS:
     void partialFolderScan();
     void addingFiles();
     void defaultRunWritesFiles();
+    void unreadablePictureIsNamed_data();
+    void unreadablePictureIsNamed();
     void settingsTakenAtStart();
     void cancelKeepsTheRest();
     void failures_data();
@@ -971,6 +973,33 @@ void TestImageBatchWatermarkPage::defaultRunWritesFiles()
     waitForTask(page.startBatchWatermark());
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("b_1.png"))));
     QCOMPARE(digestOf(png), before);
+}
+
+void TestImageBatchWatermarkPage::unreadablePictureIsNamed_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
+    QTest::newRow("en_US") << QStringLiteral("en_US");
+}
+
+// A picture damaged after it joined the list fails with its name and the
+// cause in the window's language, not the service's English words.
+void TestImageBatchWatermarkPage::unreadablePictureIsNamed()
+{
+    QFETCH(QString, language);
+    QTemporaryDir dir;
+    const QString good = watermarkPicture(dir, QStringLiteral("good.png"));
+    const QString spoilt = watermarkPicture(dir, QStringLiteral("spoilt.png"));
+    ProviderContainer container(Screens::languageOverrides(language));
+    ImageBatchWatermarkPage page(container);
+    waitForTask(page.addFiles({good, spoilt}));
+    QCOMPARE(page.files().size(), 2);
+    Fixtures::write(dir, QStringLiteral("spoilt.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, '\x5a'));
+    waitForTask(page.startBatchWatermark());
+    QCOMPARE(page.succeededCount(), 1);
+    const QString cause = i18n::tr(&container, QStringLiteral("common.picture_failure.unreadable"));
+    QCOMPARE(page.failedItems(), QStringList{QStringLiteral("spoilt.png: ") + cause});
+    QCOMPARE(Screens::hasHan(cause), language != QLatin1String("en_US"));
 }
 
 void TestImageBatchWatermarkPage::settingsTakenAtStart()

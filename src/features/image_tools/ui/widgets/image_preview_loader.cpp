@@ -3,7 +3,6 @@
 #include "base/errors.h"
 #include "core/async/background.h"
 #include "core/async/outcome.h"
-#include "core/i18n/language_providers.h"
 #include "core/raster/raster_decoder.h"
 
 std::optional<LoadedImagePreview> loadImagePreview(const QString &path, int maxSide)
@@ -26,18 +25,6 @@ QString imageLoadErrorText(const std::exception_ptr &error)
         return {};
     }
     return {};
-}
-
-QString imageResultErrorText(ProviderContainer &container, const QString &error)
-{
-    if (error == QLatin1String("Cannot parse image file"))
-        return i18n::tr(&container, QStringLiteral("image_tools.common.cannot_parse_image"), error);
-    return error;
-}
-
-QString imageResultErrorText(ProviderContainer &container, const std::exception_ptr &error)
-{
-    return imageResultErrorText(container, imageLoadErrorText(error));
 }
 
 QCoro::Task<ImagePreviewLoad> loadImagePreviewInBackground(QString path, int maxSide)

@@ -35,9 +35,3 @@ QCoro::Task<ImagePreviewLoad> loadImagePreviewInBackground(QString path, int max
 
 // The text of a load failure for the notice.
 QString imageLoadErrorText(const std::exception_ptr &error);
-// A tool service's failure text as the user reads it: the services' own
-// English texts for an undecodable picture in the interface language, every
-// other text (already the tools' own messages) unchanged.
-QString imageResultErrorText(ProviderContainer &container, const QString &error);
-// The same for a failure a tool operation threw.
-QString imageResultErrorText(ProviderContainer &container, const std::exception_ptr &error);

@@ -29,7 +29,7 @@ QCoro::Task<PictureLoad> loadPicture(ProviderContainer &container, QPointer<QObj
         picture.path.clear();
         picture.fileName.clear();
         refresh();
-        reportImageLoadFailure(container, result.error);
+        reportImageLoadFailure(container, result.error, path);
         co_return PictureLoad::failed;
     }
     picture.preview = result.preview->image;

@@ -9,6 +9,7 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/tools/batch_output_folder.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
@@ -336,8 +337,8 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark()
         auto work = service->addWatermark(request);
         auto ending = image_tool_operation::outcomeOf(std::move(work));
         const auto [result, thrown] = co_await ending;
-        const std::optional<QString> failure = thrown ? std::optional<QString>(imageLoadErrorText(thrown))
-                                                      : std::nullopt;
+        const std::optional<QString> failure =
+            thrown ? std::optional<QString>(PictureFailure::cause(m_container, thrown)) : std::nullopt;
         if (!self)
             co_return; // closed: the written file stays, nothing more starts
         // The outcome belongs to the record the run started, found by its path.

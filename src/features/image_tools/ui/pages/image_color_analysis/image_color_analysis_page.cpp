@@ -7,6 +7,7 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_color_analysis_service.h"
@@ -103,8 +104,10 @@ QCoro::Task<> ImageColorAnalysisPage::analyzeColors()
     refresh();
     if (!result)
         m_container.notifier(appFeedbackProvider)
-            .localFailure(analysisText(m_container, "image_tools.color_analysis.failed", "分析失败: {error}",
-                                       {{QStringLiteral("error"), result.failure()}}));
+            .localFailure(analysisText(
+                m_container, "image_tools.color_analysis.failed", "分析失败: {error}",
+                {{QStringLiteral("error"),
+                  PictureFailure::unreadableText(m_container, result.failure(), path).value_or(result.failure())}}));
 }
 
 QCoro::Task<> ImageColorAnalysisPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)

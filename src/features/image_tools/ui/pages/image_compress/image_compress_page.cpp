@@ -15,6 +15,7 @@
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/batch_output_folder.h"
 #include "core/widgets/tools/file_drop_area.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
@@ -427,7 +428,7 @@ QCoro::Task<> ImageCompressPage::startCompress()
                                                       .error = QString()});
             ++successes;
         } else {
-            QString error = imageResultErrorText(m_container, failure);
+            QString error = PictureFailure::cause(m_container, failure);
             if (error.isEmpty())
                 error = i18n::tr(&m_container, QStringLiteral("image_tools.compress.failed_short"),
                                  QStringLiteral("压缩失败"));

@@ -10,6 +10,7 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
@@ -234,9 +235,10 @@ QCoro::Task<> ImageCropPage::applyCrop()
                                               {QStringLiteral("height"), result->height.value_or(0)}}));
     } else {
         m_container.notifier(appFeedbackProvider)
-            .localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.crop.failed"),
-                                   QStringLiteral("裁剪失败: {error}"),
-                                   {{QStringLiteral("error"), exceptionTextForm(failure)}}));
+            .localFailure(
+                i18n::tr(&m_container, QStringLiteral("image_tools.crop.failed"), QStringLiteral("裁剪失败: {error}"),
+                         {{QStringLiteral("error"), PictureFailure::unreadableText(m_container, failure, target->input)
+                                                        .value_or(exceptionTextForm(failure))}}));
     }
     m_processing = false;
     refresh();

@@ -12,6 +12,7 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/controls/eliding_label.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
@@ -380,9 +381,11 @@ QCoro::Task<> ImageEffectsPage::saveImage()
                                     : title;
         feedback.success(message, {.title = title});
     } else {
-        feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.effects.save_failed_with_error"),
-                                       QStringLiteral("保存失败: {error}"),
-                                       {{QStringLiteral("error"), imageResultErrorText(m_container, failure)}}));
+        feedback.localFailure(i18n::tr(
+            &m_container, QStringLiteral("image_tools.effects.save_failed_with_error"),
+            QStringLiteral("保存失败: {error}"),
+            {{QStringLiteral("error"), PictureFailure::unreadableText(m_container, failure, name.value_or(input))
+                                           .value_or(PictureFailure::cause(m_container, failure))}}));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_exif_service.h"
@@ -169,8 +170,10 @@ QCoro::Task<> ImageExifPage::loadImage(QString path)
     refresh();
     if (!tags)
         m_container.notifier(appFeedbackProvider)
-            .localFailure(analysisText(m_container, "image_tools.exif.read_failed", "读取 EXIF 信息失败: {error}",
-                                       {{QStringLiteral("error"), tags.failure()}}));
+            .localFailure(analysisText(
+                m_container, "image_tools.exif.read_failed", "读取 EXIF 信息失败: {error}",
+                {{QStringLiteral("error"),
+                  PictureFailure::unreadableText(m_container, tags.failure(), path).value_or(tags.failure())}}));
 }
 
 QCoro::Task<> ImageExifPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)

@@ -8,6 +8,7 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
@@ -135,8 +136,10 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path)
     refresh();
     if (!facts)
         m_container.notifier(appFeedbackProvider)
-            .localFailure(analysisText(m_container, "image_tools.info.read_failed", "无法读取图片信息: {error}",
-                                       {{QStringLiteral("error"), facts.failure()}}));
+            .localFailure(analysisText(
+                m_container, "image_tools.info.read_failed", "无法读取图片信息: {error}",
+                {{QStringLiteral("error"),
+                  PictureFailure::unreadableText(m_container, facts.failure(), path).value_or(facts.failure())}}));
 }
 
 QCoro::Task<> ImageInfoPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)

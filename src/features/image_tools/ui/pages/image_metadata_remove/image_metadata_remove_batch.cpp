@@ -7,6 +7,7 @@
 #include "core/state/providers.h"
 #include "core/widgets/tools/batch_output_folder.h"
 #include "core/widgets/tools/image_folder_scanner.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "features/image_tools/data/services/image_metadata_remove_service.h"
 #include "features/image_tools/data/services/image_tool_operation.h"
@@ -191,6 +192,7 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
     for (MetadataFileItem &item : m_files) {
         item.status = MetadataProcessStatus::pending;
         item.outputPath.reset();
+        item.error.clear();
     }
     QStringList batch;
     for (const MetadataFileItem &item : m_files) {
@@ -242,8 +244,11 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
             }
         } else {
             ++m_failedCount;
-            if (item)
+            if (item) {
                 item->status = MetadataProcessStatus::failed;
+                item->error = PictureFailure::unreadableText(m_container, failure, item->name)
+                                  .value_or(PictureFailure::cause(m_container, failure));
+            }
             auto looking = runFolder.gone();
             folderGone = co_await looking;
             if (!self)
@@ -264,6 +269,7 @@ QCoro::Task<> ImageMetadataRemovePage::startProcessing()
                 continue;
             item.outputPath.reset();
             item.status = MetadataProcessStatus::failed;
+            item.error = runFolder.goneText(m_container);
             --m_successCount;
             ++m_failedCount;
         }

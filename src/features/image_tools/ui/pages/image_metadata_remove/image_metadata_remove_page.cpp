@@ -119,6 +119,7 @@ public:
             break;
         case MetadataProcessStatus::failed:
             m_status->setObjectName(MCPDebugKeys::failed());
+            setToolTip(item.error);
             m_status->setStyleSheet(
                 QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(cssColor(status.error)));
             m_status->setPixmap(AppIcons::pixmap(QStringLiteral("close"), Qt::white, 14));

@@ -30,6 +30,7 @@ struct MetadataFileItem
     bool hasMetadata = false;
     MetadataProcessStatus status = MetadataProcessStatus::pending;
     std::optional<QString> outputPath;
+    QString error; // why it failed, naming the file; its tile's tooltip
 
     bool operator==(const MetadataFileItem &) const = default;
 };

@@ -12,6 +12,7 @@
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/tools/image_thumbnail_cache.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
@@ -253,9 +254,12 @@ QCoro::Task<> ImageOverlayPage::doOverlay()
     if (suffix.isEmpty())
         suffix = QStringLiteral("_overlay");
     // The run keeps what it read here, whatever changes on the page meanwhile.
-    const QString decodeFailed = text("image_tools.common.decode_failed", "无法解析图片");
     const QString position = m_position, folder = m_outputDir;
     const QList<OverlayImage> layers = m_images;
+    // An undecodable base picture is named, as every tool names one.
+    const QString decodeFailed = layers.isEmpty()
+                                     ? text("image_tools.common.decode_failed", "无法解析图片")
+                                     : PictureFailure::unreadableFileText(m_container, layers.first().path);
     const ImageOverlayService *service = m_container.read(imageOverlayServiceProvider);
     auto work = awaitOutcome(service->compose({decodeFailed, position, layers, folder, suffix}), imageLoadErrorText);
     const Outcome<QString> written = co_await work;

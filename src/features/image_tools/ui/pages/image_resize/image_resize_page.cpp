@@ -15,6 +15,7 @@
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/image_folder_scanner.h"
 #include "core/widgets/tools/image_thumbnail_cache.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
@@ -644,7 +645,8 @@ QCoro::Task<> ImageResizePage::apply()
                          {.title = i18n::tr(&m_container, QStringLiteral("image_tools.resize.complete_title"),
                                             QStringLiteral("图片调整完成"))});
     } else {
-        QString error = imageResultErrorText(m_container, failure);
+        QString error = PictureFailure::unreadableText(m_container, failure, m_selectedName)
+                            .value_or(PictureFailure::cause(m_container, failure));
         if (error.isEmpty())
             error = i18n::tr(&m_container, QStringLiteral("image_tools.common.decode_failed"),
                              QStringLiteral("无法解析图片"));

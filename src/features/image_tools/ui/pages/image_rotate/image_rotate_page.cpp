@@ -11,6 +11,7 @@
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/wrap_layout.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
@@ -421,9 +422,11 @@ QCoro::Task<> ImageRotatePage::applyTransform()
         transform_page::reportSaved(m_container, result->outputPath, description);
     } else {
         m_container.notifier(appFeedbackProvider)
-            .localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.rotate.failed_with_error"),
-                                   QStringLiteral("处理失败: {error}"),
-                                   {{QStringLiteral("error"), exceptionTextForm(failure)}}));
+            .localFailure(
+                i18n::tr(&m_container, QStringLiteral("image_tools.rotate.failed_with_error"),
+                         QStringLiteral("处理失败: {error}"),
+                         {{QStringLiteral("error"), PictureFailure::unreadableText(m_container, failure, target->input)
+                                                        .value_or(exceptionTextForm(failure))}}));
     }
     m_processing = false;
     refresh();

@@ -10,6 +10,7 @@
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
@@ -282,7 +283,9 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch()
         transform_page::reportSaved(m_container, result->outputPath, text("image_tools.stitch.complete", "拼接完成！"));
         co_return;
     }
-    QString error = result ? QString() : result.failure();
+    // The service's words for an undecodable picture carry its path.
+    QString error = result ? QString()
+                           : PictureFailure::unreadableText(m_container, result.failure()).value_or(result.failure());
     if (error.isEmpty())
         error = text("image_tools.stitch.unknown_error", "未知错误");
     feedback.localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.stitch.failed"),

@@ -7,6 +7,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
@@ -300,7 +301,9 @@ QCoro::Task<> ImageWatermarkPage::applyWatermark()
     if (!self)
         co_return; // the file is written; nobody is left to tell
     handleResult(result.has_value(), result ? result->outputPath : std::nullopt,
-                 failure ? std::optional<QString>(imageLoadErrorText(failure)) : std::nullopt);
+                 failure ? std::optional<QString>(
+                     PictureFailure::unreadableText(m_container, failure, input).value_or(imageLoadErrorText(failure)))
+                         : std::nullopt);
 }
 
 void ImageWatermarkPage::handleResult(bool success, const std::optional<QString> &path,

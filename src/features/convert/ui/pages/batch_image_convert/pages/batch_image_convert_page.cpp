@@ -15,6 +15,7 @@
 #include "core/widgets/tools/batch_output_folder.h"
 #include "core/widgets/tools/file_drop_area.h"
 #include "core/widgets/tools/image_folder_scanner.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
@@ -298,6 +299,9 @@ QCoro::Task<> BatchImageConvertPage::start()
                 co_return;
             entry.status = result.success ? BatchImageStatus::completed : BatchImageStatus::failed;
             entry.outputPath = result.success ? result.outputPath : std::nullopt;
+            const QString error = result.errorMessage.value_or(QString());
+            entry.error = result.success ? QString()
+                                         : PictureFailure::unreadableText(m_container, error, input).value_or(error);
             m_model->setEntry(row, entry);
             if (!result.success) {
                 auto looking = runFolder.gone();

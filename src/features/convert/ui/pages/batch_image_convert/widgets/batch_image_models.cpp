@@ -58,6 +58,7 @@ QVariant BatchImageListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return file.name;
     case Qt::ToolTipRole:
+        return file.status == BatchImageStatus::failed && !file.error.isEmpty() ? file.error : file.path;
     case PathRole:
         return file.path;
     case StatusRole:

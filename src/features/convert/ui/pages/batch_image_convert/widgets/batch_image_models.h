@@ -26,6 +26,7 @@ struct BatchImageFile
     QString name;
     BatchImageStatus status = BatchImageStatus::idle;
     std::optional<QString> outputPath;
+    QString error; // why it failed, naming the file: its tooltip
 
     static BatchImageFile fromPath(const QString &path);
 

@@ -11,6 +11,7 @@
 #include "core/widgets/cards/busy_spinner.h"
 #include "core/widgets/cards/deferred_delete.h"
 #include "core/widgets/icons/app_icons.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
@@ -32,6 +33,16 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
+
+// A failure as the user reads it: a picture that cannot be read named in
+// the interface language, the converter's other texts as they are.
+QString convertFailureText(ProviderContainer &container, const ImageConvertResult &result, const QString &input)
+{
+    const QString error = result.errorMessage.value_or(QString());
+    if (error.isEmpty())
+        return i18n::tr(&container, QStringLiteral("feedback.image_convert_failed"), QStringLiteral("图片转换失败"));
+    return PictureFailure::unreadableText(container, error, input).value_or(error);
+}
 
 const QString kSuffix = QStringLiteral("_converted");
 
@@ -265,10 +276,7 @@ QCoro::Task<> ImageConvertPage::start()
             feedback.success(i18n::tr(&m_container, QStringLiteral("feedback.image_convert_complete"),
                                       QStringLiteral("图片转换完成")));
         } else {
-            feedback.localFailure(result.errorMessage.value_or(QString()).isEmpty()
-                                      ? i18n::tr(&m_container, QStringLiteral("feedback.image_convert_failed"),
-                                                 QStringLiteral("图片转换失败"))
-                                      : *result.errorMessage);
+            feedback.localFailure(convertFailureText(m_container, result, input));
         }
     } catch (...) {
         if (self) {
@@ -314,8 +322,7 @@ void ImageConvertPage::rebuildResult()
     ConvertResultCardData data;
     data.success = result.success;
     data.message = result.success ? QStringLiteral("转换成功")
-                                  : (result.errorMessage.value_or(QString()).isEmpty() ? QStringLiteral("图片转换失败")
-                                                                                       : *result.errorMessage);
+                                  : convertFailureText(m_container, result, m_selectedPath.value_or(QString()));
     data.originalSize = result.originalSize;
     data.convertedSize = result.convertedSize;
     data.openFileButton = result.outputPath.has_value();
