@@ -413,6 +413,40 @@ private:
         return project_config::text(m_container, key.toUtf8().constData(), fallback.toUtf8().constData());
     }
 
+    // Whether the skill's requirements are being checked, met or missing.
+    QWidget *dependencyBadge(const SkillInfo &skill, bool selectable, QWidget *row)
+    {
+        const ThemeData &theme = ThemeContextX::of(this);
+        const auto inspection = m_state.inspections.constFind(skill.id);
+        auto *badge = new QWidget(row);
+        badge->setObjectName(QStringLiteral("llm_skill_dependency_badge_") + skill.id);
+        auto *badgeRow = new QHBoxLayout(badge);
+        badgeRow->setContentsMargins(0, 0, 0, 0);
+        badgeRow->setSpacing(2);
+        QString badgeText;
+        QString badgeIcon;
+        QColor badgeColor;
+        if (inspection == m_state.inspections.constEnd()) {
+            badgeText = project_config::text(m_container, "skill.dependency.checking", "检查中");
+            badgeIcon = QStringLiteral("hourglass_empty");
+            badgeColor = theme.colorScheme.onSurfaceVariant;
+        } else if (selectable) {
+            badgeText = project_config::text(m_container, "skill.dependency.ready", "依赖就绪");
+            badgeIcon = QStringLiteral("check_circle");
+            badgeColor = theme.colorScheme.primary;
+        } else {
+            badgeText = project_config::text(m_container, "skill.dependency.missing", "缺少依赖");
+            badgeIcon = QStringLiteral("error_outline");
+            badgeColor = theme.colorScheme.error;
+        }
+        badgeRow->addWidget(project_config::iconLabel(badgeIcon, badgeColor, 12, badge));
+        auto *badgeLabel = new QLabel(badgeText, badge);
+        badgeLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, badgeColor));
+        badgeRow->addWidget(badgeLabel);
+        badge->setToolTip(badgeText);
+        return badge;
+    }
+
     QWidget *skillRow(const SkillInfo &skill, QWidget *parent)
     {
         const ThemeData &theme = ThemeContextX::of(this);
@@ -440,34 +474,7 @@ private:
         auto *meta = new QHBoxLayout;
         meta->setSpacing(6);
         if (!skill.requirements.isEmpty()) {
-            const auto inspection = m_state.inspections.constFind(skill.id);
-            auto *badge = new QWidget(row);
-            badge->setObjectName(QStringLiteral("llm_skill_dependency_badge_") + skill.id);
-            auto *badgeRow = new QHBoxLayout(badge);
-            badgeRow->setContentsMargins(0, 0, 0, 0);
-            badgeRow->setSpacing(2);
-            QString badgeText;
-            QString badgeIcon;
-            QColor badgeColor;
-            if (inspection == m_state.inspections.constEnd()) {
-                badgeText = project_config::text(m_container, "skill.dependency.checking", "检查中");
-                badgeIcon = QStringLiteral("hourglass_empty");
-                badgeColor = theme.colorScheme.onSurfaceVariant;
-            } else if (selectable) {
-                badgeText = project_config::text(m_container, "skill.dependency.ready", "依赖就绪");
-                badgeIcon = QStringLiteral("check_circle");
-                badgeColor = theme.colorScheme.primary;
-            } else {
-                badgeText = project_config::text(m_container, "skill.dependency.missing", "缺少依赖");
-                badgeIcon = QStringLiteral("error_outline");
-                badgeColor = theme.colorScheme.error;
-            }
-            badgeRow->addWidget(project_config::iconLabel(badgeIcon, badgeColor, 12, badge));
-            auto *badgeLabel = new QLabel(badgeText, badge);
-            badgeLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, badgeColor));
-            badgeRow->addWidget(badgeLabel);
-            badge->setToolTip(badgeText);
-            meta->addWidget(badge);
+            meta->addWidget(dependencyBadge(skill, selectable, row));
         }
         if (skill.isBuiltin)
             meta->addWidget(project_config::chipLabel(
