@@ -268,6 +268,10 @@ QList<int> fileWideUsingNamespaceLines(const QString &text)
     return layerCheckMatchLines(directive, text);
 }
 
+// Lines of a ui/ header that declare a callback member (defined with the
+// body-length check below, which reads code the same way).
+QList<int> callbackMemberLines(const QString &source);
+
 // "path:line" for each line that find names in the .h and .cpp files below
 // root, except the file at the relative path allowed; *files counts the
 // files read.
@@ -524,8 +528,6 @@ private Q_SLOTS:
     void featureShape();
     void sourceTreeFeaturesKeepTheirShape();
     void automationKeysLiveInTheTable();
-    void callbackMembers_data();
-    void callbackMembers();
     void sourceTreeUiKeepsNoCallbackMember();
     void bodyLengths_data();
     void bodyLengths();
@@ -801,9 +803,9 @@ void TestLayerIncludes::sourceTreeSwallowsNoFailure()
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(QLatin1Char('\n'))));
 }
 
-// Each row names its check: "waitFor" (waitForCallLines) or "using"
-// (fileWideUsingNamespaceLines). The waitFor call is written in two pieces
-// here so this file does not hold it.
+// Each row names its check: "waitFor" (waitForCallLines), "using"
+// (fileWideUsingNamespaceLines) or "callback" (callbackMemberLines). The
+// waitFor call is written in two pieces here so this file does not hold it.
 void TestLayerIncludes::plantedLines_data()
 {
     QTest::addColumn<QString>("check");
@@ -841,6 +843,31 @@ void TestLayerIncludes::plantedLines_data()
     QTest::newRow("type alias") << using_ << "using Delay = std::chrono::milliseconds;\n" << QList<int>{};
     QTest::newRow("using-declaration") << using_ << "using std::swap;\n" << QList<int>{};
     QTest::newRow("a name that starts the same") << using_ << "using namespaces = int;\n" << QList<int>{};
+    const QString callback = QStringLiteral("callback");
+    QTest::newRow("callback: member") << callback << "class A {\n    std::function<void()> m_onTap;\n};\n"
+                                      << QList<int>{2};
+    QTest::newRow("callback: with arguments")
+        << callback << "    std::function<void(const QList<int> &, bool)> m_done;\n"
+        << QList<int>{1};
+    QTest::newRow("callback: options field, defaulted")
+        << callback
+        << "struct O {\n    bool a = true;\n    std::function<void()> onSuccess = {};\n    std::function<void()> b{};\n};\n"
+        << QList<int>{3, 4};
+    QTest::newRow("callback: query") << callback << "    std::function<double(const QSize &)> m_firstHeight;\n"
+                                     << QList<int>{};
+    QTest::newRow("callback: factory") << callback << "    std::function<QWidget *(int)> m_buildCard;\n"
+                                       << QList<int>{};
+    QTest::newRow("callback: coroutine") << callback << "    std::function<QCoro::Task<>()> cancelRun;\n"
+                                         << QList<int>{};
+    QTest::newRow("callback: parameter")
+        << callback << "    A(const ThemeData &theme,\n      std::function<void()> onTap, QWidget *parent = nullptr);\n"
+        << QList<int>{};
+    QTest::newRow("callback: defaulted parameter")
+        << callback << "    void open(QWidget *w,\n              std::function<void()> closed = {});\n"
+        << QList<int>{};
+    QTest::newRow("callback: alias") << callback << "    using Done = std::function<void(bool)>;\n" << QList<int>{};
+    QTest::newRow("callback: function") << callback << "    std::function<void()> makeHandler();\n" << QList<int>{};
+    QTest::newRow("callback: commented") << callback << "    // std::function<void()> m_old;\n" << QList<int>{};
 }
 
 void TestLayerIncludes::plantedLines()
@@ -848,7 +875,10 @@ void TestLayerIncludes::plantedLines()
     QFETCH(QString, check);
     QFETCH(QString, text);
     QFETCH(QList<int>, lines);
-    QCOMPARE(check == QLatin1String("waitFor") ? waitForCallLines(text) : fileWideUsingNamespaceLines(text), lines);
+    const auto find = check == QLatin1String("waitFor") ? waitForCallLines
+                      : check == QLatin1String("using") ? fileWideUsingNamespaceLines
+                                                        : callbackMemberLines;
+    QCOMPARE(find(text), lines);
 }
 
 // A test waits for a task with waitForTask, which rethrows its failure.
@@ -1507,37 +1537,6 @@ QStringList longBodyFindings(const QString &root, int *files, int *longBodies)
 }
 
 } // namespace
-
-void TestLayerIncludes::callbackMembers_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<int>>("lines");
-    // clang-format off
-    QTest::newRow("member") << "class A {\n    std::function<void()> m_onTap;\n};\n" << QList<int>{2};
-    QTest::newRow("with arguments") << "    std::function<void(const QList<int> &, bool)> m_done;\n" << QList<int>{1};
-    QTest::newRow("options field, defaulted")
-        << "struct O {\n    bool a = true;\n    std::function<void()> onSuccess = {};\n    std::function<void()> b{};\n};\n"
-        << QList<int>{3, 4};
-    QTest::newRow("query") << "    std::function<double(const QSize &)> m_firstHeight;\n" << QList<int>{};
-    QTest::newRow("factory") << "    std::function<QWidget *(int)> m_buildCard;\n" << QList<int>{};
-    QTest::newRow("coroutine") << "    std::function<QCoro::Task<>()> cancelRun;\n" << QList<int>{};
-    QTest::newRow("parameter")
-        << "    A(const ThemeData &theme,\n      std::function<void()> onTap, QWidget *parent = nullptr);\n"
-        << QList<int>{};
-    QTest::newRow("defaulted parameter") << "    void open(QWidget *w,\n              std::function<void()> closed = {});\n"
-                                         << QList<int>{};
-    QTest::newRow("alias") << "    using Done = std::function<void(bool)>;\n" << QList<int>{};
-    QTest::newRow("function") << "    std::function<void()> makeHandler();\n" << QList<int>{};
-    QTest::newRow("commented") << "    // std::function<void()> m_old;\n" << QList<int>{};
-    // clang-format on
-}
-
-void TestLayerIncludes::callbackMembers()
-{
-    QFETCH(QString, text);
-    QFETCH(QList<int>, lines);
-    QCOMPARE(callbackMemberLines(text), lines);
-}
 
 // A widget tells its owner what happened through a signal the owner connects
 // to a context object; it keeps no callback.
