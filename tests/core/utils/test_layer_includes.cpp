@@ -268,6 +268,10 @@ QList<int> fileWideUsingNamespaceLines(const QString &text)
     return layerCheckMatchLines(directive, text);
 }
 
+// Lines of a ui/ header that declare a callback member (defined with the
+// body-length check below, which reads code the same way).
+QList<int> callbackMemberLines(const QString &source);
+
 // "path:line" for each line that find names in the .h and .cpp files below
 // root, except the file at the relative path allowed; *files counts the
 // files read.
@@ -524,6 +528,10 @@ private Q_SLOTS:
     void featureShape();
     void sourceTreeFeaturesKeepTheirShape();
     void automationKeysLiveInTheTable();
+    void sourceTreeUiKeepsNoCallbackMember();
+    void bodyLengths_data();
+    void bodyLengths();
+    void sourceTreeBodiesStayShort();
     void docsNameRegisteredChecks();
 };
 
@@ -795,9 +803,9 @@ void TestLayerIncludes::sourceTreeSwallowsNoFailure()
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(QLatin1Char('\n'))));
 }
 
-// Each row names its check: "waitFor" (waitForCallLines) or "using"
-// (fileWideUsingNamespaceLines). The waitFor call is written in two pieces
-// here so this file does not hold it.
+// Each row names its check: "waitFor" (waitForCallLines), "using"
+// (fileWideUsingNamespaceLines) or "callback" (callbackMemberLines). The
+// waitFor call is written in two pieces here so this file does not hold it.
 void TestLayerIncludes::plantedLines_data()
 {
     QTest::addColumn<QString>("check");
@@ -835,6 +843,31 @@ void TestLayerIncludes::plantedLines_data()
     QTest::newRow("type alias") << using_ << "using Delay = std::chrono::milliseconds;\n" << QList<int>{};
     QTest::newRow("using-declaration") << using_ << "using std::swap;\n" << QList<int>{};
     QTest::newRow("a name that starts the same") << using_ << "using namespaces = int;\n" << QList<int>{};
+    const QString callback = QStringLiteral("callback");
+    QTest::newRow("callback: member") << callback << "class A {\n    std::function<void()> m_onTap;\n};\n"
+                                      << QList<int>{2};
+    QTest::newRow("callback: with arguments")
+        << callback << "    std::function<void(const QList<int> &, bool)> m_done;\n"
+        << QList<int>{1};
+    QTest::newRow("callback: options field, defaulted")
+        << callback
+        << "struct O {\n    bool a = true;\n    std::function<void()> onSuccess = {};\n    std::function<void()> b{};\n};\n"
+        << QList<int>{3, 4};
+    QTest::newRow("callback: query") << callback << "    std::function<double(const QSize &)> m_firstHeight;\n"
+                                     << QList<int>{};
+    QTest::newRow("callback: factory") << callback << "    std::function<QWidget *(int)> m_buildCard;\n"
+                                       << QList<int>{};
+    QTest::newRow("callback: coroutine") << callback << "    std::function<QCoro::Task<>()> cancelRun;\n"
+                                         << QList<int>{};
+    QTest::newRow("callback: parameter")
+        << callback << "    A(const ThemeData &theme,\n      std::function<void()> onTap, QWidget *parent = nullptr);\n"
+        << QList<int>{};
+    QTest::newRow("callback: defaulted parameter")
+        << callback << "    void open(QWidget *w,\n              std::function<void()> closed = {});\n"
+        << QList<int>{};
+    QTest::newRow("callback: alias") << callback << "    using Done = std::function<void(bool)>;\n" << QList<int>{};
+    QTest::newRow("callback: function") << callback << "    std::function<void()> makeHandler();\n" << QList<int>{};
+    QTest::newRow("callback: commented") << callback << "    // std::function<void()> m_old;\n" << QList<int>{};
 }
 
 void TestLayerIncludes::plantedLines()
@@ -842,7 +875,10 @@ void TestLayerIncludes::plantedLines()
     QFETCH(QString, check);
     QFETCH(QString, text);
     QFETCH(QList<int>, lines);
-    QCOMPARE(check == QLatin1String("waitFor") ? waitForCallLines(text) : fileWideUsingNamespaceLines(text), lines);
+    const auto find = check == QLatin1String("waitFor") ? waitForCallLines
+                      : check == QLatin1String("using") ? fileWideUsingNamespaceLines
+                                                        : callbackMemberLines;
+    QCOMPARE(find(text), lines);
 }
 
 // A test waits for a task with waitForTask, which rethrows its failure.
@@ -1199,6 +1235,369 @@ void TestLayerIncludes::automationKeysLiveInTheTable()
     for (const QString &finding : found)
         qWarning().noquote() << finding;
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 literal keys, listed above").arg(found.size())));
+}
+
+namespace {
+
+// Code of a C++ source with comments, literals and preprocessor lines blanked
+// (line breaks kept).
+QString codeShapeCode(const QString &source)
+{
+    QString code;
+    automationKeyLiterals(source, &code);
+    QStringList lines = code.split(QLatin1Char('\n'));
+    bool continued = false;
+    for (QString &line : lines) {
+        if (continued || line.trimmed().startsWith(QLatin1Char('#'))) {
+            continued = line.endsWith(QLatin1Char('\\'));
+            line.fill(QLatin1Char(' '));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Lines of a ui/ header's code that declare a data member holding a
+// std::function that returns nothing: a callback the widget keeps. A widget
+// tells its owner through a signal; what it may keep is a query or a factory,
+// which returns what the widget asks for.
+QList<int> callbackMemberLines(const QString &source)
+{
+    static const QRegularExpression member(
+        QStringLiteral(
+            R"(^[ \t]*(?:mutable\s+)?std::function<\s*void\s*\([^;{}]*?\)>\s*\w+\s*(?:=\s*\{\s*\}|=[^;(){}]*|\{\s*\})?;)"),
+        QRegularExpression::MultilineOption);
+    return layerCheckMatchLines(member, codeShapeCode(source));
+}
+
+// A function body of a source file: where its name stands (the line of its
+// parameter list), where its closing brace stands, and the name as written.
+struct CodeShapeBody
+{
+    int first = 0;
+    int last = 0;
+    QString name;
+
+    int lines() const { return last - first + 1; }
+};
+
+qsizetype codeShapeClosing(const QString &code, qsizetype open, QChar opening, QChar closing)
+{
+    int depth = 0;
+    for (qsizetype k = open; k < code.size(); ++k) {
+        if (code[k] == opening)
+            ++depth;
+        else if (code[k] == closing && --depth == 0)
+            return k;
+    }
+    return code.size() - 1;
+}
+
+// Whether head (what stands before a brace) holds an = outside brackets: an
+// initialiser ("auto f = [] {", "int x = {"), no function.
+bool codeShapeAssigns(const QString &head)
+{
+    int depth = 0;
+    for (qsizetype k = 0; k < head.size(); ++k) {
+        const QChar c = head[k];
+        if (c == QLatin1Char('(') || c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char(')') || c == QLatin1Char(']'))
+            --depth;
+        else if (c == QLatin1Char('=') && depth == 0) {
+            const QChar before = k > 0 ? head[k - 1] : QChar();
+            const QChar after = k + 1 < head.size() ? head[k + 1] : QChar();
+            if (after != QLatin1Char('=') && !QStringLiteral("=!<>+-*/%&|^").contains(before)
+                && !head.left(k).trimmed().endsWith(QLatin1String("operator")))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Every function body at namespace or class level of code (see
+// codeShapeCode): free functions, members defined outside or inside their
+// class, constructors with their initialiser lists. Lambdas and local
+// classes count as part of the function they stand in.
+QList<CodeShapeBody> codeShapeBodies(const QString &code)
+{
+    static const QRegularExpression templates(QStringLiteral(R"(\btemplate\s*<[^{};]*?>)"));
+    static const QRegularExpression macroLine(QStringLiteral(R"(^\s*[A-Z][A-Z0-9]*_[A-Z0-9_]*\s*\([^\n]*\)\s*$)"),
+                                              QRegularExpression::MultilineOption);
+    static const QRegularExpression scopeWord(QStringLiteral(R"(\b(namespace|extern)\b)"));
+    static const QRegularExpression classWord(QStringLiteral(R"(\b(class|struct|union|enum)\b)"));
+    static const QRegularExpression initColon(QStringLiteral(R"((?<!:):(?!:))"));
+    static const QRegularExpression endsWithName(QStringLiteral(R"([\w>]\s*$)"));
+    QList<qsizetype> lineStarts{0};
+    for (qsizetype k = 0; k < code.size(); ++k) {
+        if (code[k] == QLatin1Char('\n'))
+            lineStarts << k + 1;
+    }
+    const auto lineAt = [&lineStarts](qsizetype at) {
+        return int(std::upper_bound(lineStarts.cbegin(), lineStarts.cend(), at) - lineStarts.cbegin());
+    };
+    QList<CodeShapeBody> bodies;
+    qsizetype headStart = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == QLatin1Char(';')) {
+            headStart = i + 1;
+            continue;
+        }
+        if (c == QLatin1Char('}')) {
+            headStart = i + 1;
+            continue;
+        }
+        if (c != QLatin1Char('{'))
+            continue;
+        // Template heads and macro lines ("Q_DISABLE_COPY_MOVE(X)") blanked in place.
+        QString head = code.mid(headStart, i - headStart);
+        for (const QRegularExpression *blanked : {&templates, &macroLine}) {
+            for (auto m = blanked->globalMatch(head); m.hasNext();) {
+                const auto match = m.next();
+                head.replace(match.capturedStart(), match.capturedLength(),
+                             QString(match.capturedLength(), QLatin1Char(' ')));
+            }
+        }
+        const qsizetype paren = head.indexOf(QLatin1Char('('));
+        const qsizetype lastParen = head.lastIndexOf(QLatin1Char(')'));
+        const QString tail = lastParen < 0 ? head : head.mid(lastParen + 1);
+        if ((paren < 0 && scopeWord.match(head).hasMatch()) || classWord.match(tail).hasMatch()) {
+            headStart = i + 1;
+            continue;
+        }
+        const qsizetype close = paren < 0 ? -1 : codeShapeClosing(head, paren, QLatin1Char('('), QLatin1Char(')'));
+        // An initialiser, or a member's braces in a constructor's list: skip.
+        if (paren < 0 || codeShapeAssigns(head)
+            || (initColon.match(head.mid(close + 1)).hasMatch() && endsWithName.match(head).hasMatch())) {
+            i = codeShapeClosing(code, i, QLatin1Char('{'), QLatin1Char('}'));
+            continue;
+        }
+        const qsizetype end = codeShapeClosing(code, i, QLatin1Char('{'), QLatin1Char('}'));
+        QString name = head.left(paren).simplified().section(QLatin1Char(' '), -1);
+        while (name.startsWith(QLatin1Char('*')) || name.startsWith(QLatin1Char('&')))
+            name.remove(0, 1);
+        bodies.append({lineAt(headStart + paren), lineAt(end), name});
+        i = end;
+        headStart = end + 1;
+    }
+    return bodies;
+}
+
+// The callbacks ui/ headers still keep, each "path: member": an open
+// function's options and a dialog's reply whose callers (tests among them)
+// hand a closure in. The list only shrinks.
+const QStringList kKeptUiCallbackMembers = {
+    QStringLiteral("features/auth/ui/widgets/auth_login_dialog.h: onSuccess"),
+    QStringLiteral("features/environment/ui/software/software_install_progress_dialog.h: onRefresh"),
+    QStringLiteral("features/meeting/ui/widgets/speaker_dialogs.h: m_onRegistered"),
+};
+
+// "path: member" for each callback member of the ui/ headers below root.
+QStringList uiCallbackMembers(const QString &root, int *headers)
+{
+    static const QRegularExpression name(QStringLiteral(R"((\w+)\s*(?:=[^;]*|\{\s*\})?;$)"));
+    QStringList found;
+    *headers = 0;
+    for (const QString &path : layerIncludeSources(root)) {
+        if (!path.endsWith(QLatin1String(".h")) || !path.contains(QLatin1String("/ui/")))
+            continue;
+        QFile file(root + QLatin1Char('/') + path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("cannot read %1").arg(path)};
+        ++*headers;
+        const QString source = QString::fromUtf8(file.readAll());
+        const QStringList lines = codeShapeCode(source).split(QLatin1Char('\n'));
+        for (int line : callbackMemberLines(source))
+            found << QStringLiteral("%1: %2").arg(path, name.match(lines.value(line - 1).trimmed()).captured(1));
+    }
+    return found;
+}
+
+// The longest a function body may be, in lines from its name to its closing
+// brace.
+constexpr int kLongestBody = 80;
+
+// The bodies that were longer when the rule came, each "path: name" with its
+// length then; they may shrink, never grow, and leave the list when split.
+struct LongBodyAllowance
+{
+    const char *body;
+    int lines;
+};
+
+constexpr LongBodyAllowance kLongBodiesToSplit[] = {
+    {"core/raster/jpeg_recode.cpp: recode", 90},
+    {"core/raster/raster_decoder.cpp: RasterDecoder::decode", 99},
+    {"core/telemetry/telemetry_transport.cpp: HttpTelemetryTransport::submit", 84},
+    {"core/theme/definitions/ai_core_theme.cpp: buildAiCore", 120},
+    {"core/theme/definitions/minimal_theme.cpp: buildMinimal", 90},
+    {"core/theme/theme_renderer.cpp: ThemeRenderer::styleSheet", 87},
+    {"core/theme/theme_restyle.cpp: forEachRole", 105},
+    {"core/utils/line_lcs.cpp: matchLineIds", 93},
+    {"core/widgets/ai_core/ai_core_widget.cpp: AiCoreWidget::rebuildLayers", 97},
+    {"features/auth/ui/pages/profile_edit_content.cpp: RealNameStatusView::rebuild", 143},
+    {"features/convert/data/services/mime_type_lookup.cpp: extensionTable", 99},
+    {"features/convert/ui/pages/batch_image_convert/pages/batch_image_convert_page.cpp: BatchImageConvertPage::start",
+     111},
+    {"features/document_tools/domain/page_ranges.cpp: parsePageRangeSelection", 96},
+    {"features/document_tools/ui/pages/pdf_split/pdf_split_page.cpp: PdfSplitPage::startSplit", 99},
+    {"features/image_tools/data/services/code/image_qrcode_render_service.cpp: ImageQrcodeRenderService::renderBytes",
+     106},
+    {"features/image_tools/ui/pages/image_batch_watermark/image_batch_watermark_page.cpp: ImageBatchWatermarkPage::startBatchWatermark",
+     129},
+    {"features/image_tools/ui/pages/image_compress/image_compress_page.cpp: ImageCompressPage::startCompress", 126},
+    {"features/image_tools/ui/pages/image_metadata_remove/image_metadata_remove_batch.cpp: ImageMetadataRemovePage::startProcessing",
+     127},
+    {"features/image_tools/ui/pages/image_tools_page.cpp: ImageToolsPage::rebuildList", 150},
+    {"features/knowledge_base/ui/import/import_file_list.cpp: ImportFileDelegate::paint", 86},
+    {"features/knowledge_base/ui/widgets/ingest_file_timeline.cpp: IngestFileTimelineDelegate::paint", 87},
+    {"features/knowledge_base/ui/widgets/knowledge_base_list_widget.cpp: KnowledgeBaseListWidget::render", 83},
+    {"features/lan_sharing/ui/pages/peers/lan_peer_dialogs.cpp: showLanPeerInfoDialog", 87},
+    {"features/lan_sharing/ui/pages/peers/lan_peers_page_render.cpp: LanPeersPage::renderPeerList", 84},
+    {"features/lan_sharing/ui/widgets/compute/compute_model_pool_summary.cpp: ComputeModelPoolSummary::render", 81},
+    {"features/lan_sharing/ui/widgets/compute/compute_status_panel.cpp: ComputeStatusPanel::renderContent", 167},
+    {"features/lan_sharing/ui/widgets/compute/compute_status_panel.cpp: ComputeStatusPanel::nodeTile", 117},
+    {"features/lan_sharing/ui/widgets/compute/lan_compute_audit_detail.cpp: LanComputeAuditDetail::render", 125},
+    {"features/lan_sharing/ui/widgets/p2p/p2p_relay_endpoints_panel.cpp: P2PRelayEndpointsPanel::endpointTile", 84},
+    {"features/lan_sharing/ui/widgets/p2p/p2p_status_panel.cpp: P2PStatusPanel::showStatus", 102},
+    {"features/llm/data/audio/webrtc_audio_endpoint.cpp: WebRtcAudioEndpoint::openSteps", 89},
+    {"features/llm/presentation/providers/llm_message_actions.cpp: MessageListNotifier::consumeNewRun", 110},
+    {"features/llm/presentation/providers/llm_run_resume.cpp: MessageListNotifier::resumeActiveRun", 106},
+    {"features/llm/presentation/providers/stream/llm_stream_handler.cpp: applyTreatment", 157},
+    {"features/llm/presentation/providers/voice/voice_session_controller.cpp: VoiceSessionController::runStart", 96},
+    {"features/llm/presentation/screens/file_change_rules.cpp: unifiedDiff", 81},
+    {"features/llm/ui/widgets/chat/composer/chat_input_send.cpp: ChatInput::sendMessage", 139},
+    {"features/llm/ui/widgets/chat/message_blocks/chat_markdown.cpp: styleDocument", 114},
+    {"features/llm/ui/widgets/chat/message_blocks/message_bubble.cpp: ChatMessageBubble::rebuildActions", 86},
+    {"features/llm/ui/widgets/chat/message_blocks/message_sources.cpp: showP2PFileLawfulUseDialog", 103},
+    {"features/llm/ui/widgets/chat/thread_dialogs/thread_checkpoint_dialog.cpp: CheckpointView::card", 88},
+    {"features/llm/ui/widgets/chat/toolbar/system_tts_button.cpp: SystemTTSModelDownloadDialog::show", 129},
+    {"features/llm/ui/widgets/chat/workspace/run_workspace_approval_tile.cpp: RunWorkspaceApprovalTile::rebuild", 156},
+    {"features/llm/ui/widgets/project_list/project_list.cpp: ProjectList::rebuild", 89},
+    {"features/llm/ui/widgets/workspace_settings_button.cpp: showLLMWorkspaceDialog", 102},
+    {"features/meeting/presentation/providers/recording_transport.cpp: RecordingController::startSteps", 116},
+    {"features/meeting/ui/pages/meeting_page.cpp: MeetingPage::renderWorkspace", 81},
+    {"features/meeting/ui/widgets/meeting_list_panel.cpp: MeetingListPanel::render", 85},
+    {"features/meeting/ui/widgets/meeting_list_panel.cpp: MeetingCreateDialog::open", 95},
+    {"features/meeting/ui/widgets/utterance_delegate.cpp: UtteranceDelegate::paint", 93},
+    {"features/meeting/ui/widgets/utterance_list.cpp: UtteranceList::render", 89},
+    {"features/meeting/ui/widgets/utterance_list_model.cpp: UtteranceListModel::setItems", 103},
+    {"features/plugin_manager/presentation/analysis/dictionary_operation_notifier.cpp: DictionaryOperationNotifier::importDictionary",
+     126},
+    {"features/plugin_manager/ui/pages/settings/analysis/custom_dictionary_dialogs.cpp: CustomDictionaryView::showImportTemplateDialog",
+     86},
+    {"features/settings/ui/pages/settings_page/settings_account_section.cpp: SettingsPage::renderAccount", 82},
+    {"features/shell/ui/router/app_route_table.cpp: appRouteTable", 81},
+    {"features/task_monitor/domain/models/task_projections.cpp: buildProjections", 85},
+    {"features/task_monitor/ui/widgets/task_panels.cpp: ActiveTasksPanel::rebuild", 144},
+    {"features/translation/presentation/providers/text_translation_notifier.cpp: TextTranslationNotifier::translate",
+     97},
+    {"features/translation/ui/widgets/language_detect_tab.cpp: LanguageDetectTab::renderResults", 143},
+    {"features/voice_production/ui/pages/voice_production_page.cpp: VoiceProductionPage::render", 99},
+    {"packages/pagewright/bridge/protocol/binary_codec.cpp: putValue", 86},
+};
+
+// "path:line name (N lines)" for each function body below root longer than
+// kLongestBody and not allowed above, or longer than allowed; and each
+// allowance no body needs any more. *files counts the files read.
+QStringList longBodyFindings(const QString &root, int *files, int *longBodies)
+{
+    QHash<QString, int> allowed;
+    for (const LongBodyAllowance &allowance : kLongBodiesToSplit)
+        allowed.insert(QString::fromUtf8(allowance.body), allowance.lines);
+    QStringList found;
+    QSet<QString> used;
+    *files = 0;
+    *longBodies = 0;
+    for (const QString &path : layerIncludeSources(root)) {
+        QFile file(root + QLatin1Char('/') + path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("cannot read %1").arg(path)};
+        ++*files;
+        for (const CodeShapeBody &body : codeShapeBodies(codeShapeCode(QString::fromUtf8(file.readAll())))) {
+            if (body.lines() <= kLongestBody)
+                continue;
+            ++*longBodies;
+            const QString key = QStringLiteral("%1: %2").arg(path, body.name);
+            const auto allowance = allowed.constFind(key);
+            if (allowance != allowed.cend() && body.lines() <= *allowance) {
+                used.insert(key);
+                continue;
+            }
+            found << QStringLiteral("%1:%2 %3 (%4 lines)").arg(path).arg(body.first).arg(body.name).arg(body.lines());
+        }
+    }
+    for (auto it = allowed.cbegin(); it != allowed.cend(); ++it) {
+        if (!used.contains(it.key()))
+            found << QStringLiteral("%1 is no longer over %2 lines: drop it from the list")
+                         .arg(it.key())
+                         .arg(kLongestBody);
+    }
+    return found;
+}
+
+} // namespace
+
+// A widget tells its owner what happened through a signal the owner connects
+// to a context object; it keeps no callback.
+void TestLayerIncludes::sourceTreeUiKeepsNoCallbackMember()
+{
+    int headers = 0;
+    const QStringList found = uiCallbackMembers(QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR), &headers);
+    QVERIFY2(headers > 300, qPrintable(QString::number(headers)));
+    QCOMPARE(found, kKeptUiCallbackMembers);
+}
+
+void TestLayerIncludes::bodyLengths_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("bodies");
+    // clang-format off
+    QTest::newRow("free and member functions")
+        << "int f(int a)\n{\n    return a;\n}\n\nvoid A::g() const\n{\n    if (x) {\n        y();\n    }\n}\n"
+        << QStringList{"f 1-4", "A::g 6-11"};
+    QTest::newRow("bodies inside a class")
+        << "class A final : public QWidget\n{\n    Q_OBJECT\n    Q_DISABLE_COPY_MOVE(A)\n\npublic:\n"
+           "    explicit A(QWidget *parent)\n        : QWidget(parent)\n        , m_b{1}\n    {\n        build();\n    }\n"
+           "    int b() const { return m_b; }\n\nprivate:\n    int m_b{0};\n    QString m_c = QStringLiteral(\"}\");\n};\n"
+        << QStringList{"A 7-12", "b 13-13"};
+    QTest::newRow("in namespaces, templates, a local class")
+        << "namespace {\nstruct S\n{\n    int x = 0;\n};\n\ntemplate <typename T>\nT h(T t)\n{\n"
+           "    struct L { int k() { return 1; } };\n    return t;\n}\n} // namespace\n"
+        << QStringList{"h 8-12"};
+    QTest::newRow("initialisers are no bodies")
+        << "const auto f = [](int a) {\n    return a;\n};\nconst int table[] = {1, 2};\nQ_DECLARE_METATYPE(S)\n"
+           "void g() { f(1); }\n"
+        << QStringList{"g 6-6"};
+    QTest::newRow("braces in comments and literals")
+        << "void f()\n{\n    // }\n    const char *s = \"}\";\n    const char c = '{';\n}\n"
+        << QStringList{"f 1-6"};
+    // clang-format on
+}
+
+void TestLayerIncludes::bodyLengths()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, bodies);
+    QStringList found;
+    for (const CodeShapeBody &body : codeShapeBodies(codeShapeCode(text)))
+        found << QStringLiteral("%1 %2-%3").arg(body.name).arg(body.first).arg(body.last);
+    QCOMPARE(found, bodies);
+}
+
+// A function reads in one screen: a constructor is a list of build…()
+// members, a long one is split into steps with names. Bodies inside a class
+// and constructors count like any other.
+void TestLayerIncludes::sourceTreeBodiesStayShort()
+{
+    int files = 0;
+    int longBodies = 0;
+    const QStringList found = longBodyFindings(QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR), &files, &longBodies);
+    QVERIFY2(files > 1000, qPrintable(QString::number(files)));
+    for (const QString &finding : found)
+        qWarning().noquote() << finding;
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 findings, listed above").arg(found.size())));
+    qInfo().noquote() << QStringLiteral("%1 bodies over %2 lines, all on the list").arg(longBodies).arg(kLongestBody);
 }
 
 namespace {

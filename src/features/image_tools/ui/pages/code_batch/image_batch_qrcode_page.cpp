@@ -55,7 +55,8 @@ ImageBatchQrcodePage::ImageBatchQrcodePage(ProviderContainer &container, QWidget
             m_settings.backgroundColor = colour;
             refresh();
         });
-    m_level = new QrcodeLevelSection(m_container, m_theme, [this](const QString &level) {
+    m_level = new QrcodeLevelSection(m_container, m_theme);
+    connect(m_level, &QrcodeLevelSection::levelChosen, this, [this](const QString &level) {
         m_settings.errorCorrectionLevel = level;
         refresh();
     });

@@ -57,8 +57,7 @@ EffectsPreview::EffectsPreview(const ThemeData &theme, QString viewingOriginal, 
         if (!m_pressing)
             return;
         m_longPressed = true;
-        if (m_onLongPress)
-            m_onLongPress(true);
+        Q_EMIT longPressed(true);
     });
     m_hintAnimation = new QVariantAnimation(this);
     m_hintAnimation->setDuration(kHintAnimationMs);
@@ -249,6 +248,6 @@ void EffectsPreview::endPress()
     const bool wasLong = m_longPressed;
     m_pressing = false;
     m_longPressed = false;
-    if (wasLong && m_onLongPress)
-        m_onLongPress(false);
+    if (wasLong)
+        Q_EMIT longPressed(false);
 }

@@ -6,8 +6,6 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class QTimer;
 class QVariantAnimation;
 
@@ -54,8 +52,6 @@ public:
     void setFrameStyle(const EffectsFrameStyle &style);
     void setShowOriginal(bool showOriginal);
     void setCompact(bool compact);
-    // Runs on a long press's start (true) and end (false).
-    void setOnLongPress(std::function<void(bool)> onLongPress) { m_onLongPress = std::move(onLongPress); }
 
     Load loadState() const { return m_state; }
     bool showsPlaceholder() const { return m_state == Load::failed; }
@@ -70,6 +66,8 @@ public:
     QString hintText() const;
 
 Q_SIGNALS:
+    // A long press's start (true) and end (false).
+    void longPressed(bool pressed);
     // The picture's painted width changed, so the blur's scale did.
     void pictureGeometryChanged();
 
@@ -98,6 +96,5 @@ private:
     double m_hintBlend = 0;
     QTimer *m_pressTimer = nullptr;
     QVariantAnimation *m_hintAnimation = nullptr;
-    std::function<void(bool)> m_onLongPress;
     QSizeF m_lastPictureSize;
 };

@@ -54,13 +54,12 @@ QLabel *mutedNote(const ThemeData &theme, const QString &text, QWidget *parent)
 // --- EffectsSlider ---------------------------------------------------------
 
 EffectsSlider::EffectsSlider(const ThemeData &theme, const QString &label, double min, double max, int decimals,
-                             std::function<void(double)> onChanged, QWidget *parent)
+                             QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_min(min)
     , m_max(max)
     , m_decimals(decimals)
-    , m_onChanged(std::move(onChanged))
 {
     keepThemeCurrent(this, m_theme);
     auto *column = new QVBoxLayout(this);
@@ -81,8 +80,8 @@ EffectsSlider::EffectsSlider(const ThemeData &theme, const QString &label, doubl
     m_slider->setRange(0, kSliderSteps);
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         const double next = m_min + (m_max - m_min) * position / kSliderSteps;
-        if (next != m_value && m_onChanged)
-            m_onChanged(next);
+        if (next != m_value)
+            Q_EMIT valueChanged(next);
     });
     column->addWidget(m_slider);
     setValue(m_min);
@@ -231,9 +230,9 @@ ColorAdjustTab::ColorAdjustTab(ProviderContainer &container, const ThemeData &th
         {"image_tools.effects.gamma", "Gamma", "gamma", 0.1, 3, 2, &EffectsAdjustments::gamma}};
     for (int i = 0; i < 5; ++i) {
         const Row row = rows[i];
-        m_sliders[i] = new EffectsSlider(
-            theme, text(row.key, row.fallback), row.min, row.max, row.decimals,
-            [this, field = row.field](double value) { change([&](EffectsAdjustments &v) { v.*field = value; }); });
+        m_sliders[i] = new EffectsSlider(theme, text(row.key, row.fallback), row.min, row.max, row.decimals);
+        connect(m_sliders[i], &EffectsSlider::valueChanged, this,
+                [this, field = row.field](double value) { change([&](EffectsAdjustments &v) { v.*field = value; }); });
         m_sliders[i]->setObjectName(QStringLiteral("effects_%1").arg(QLatin1String(row.name)));
         addRow(m_sliders[i]);
     }
@@ -302,13 +301,11 @@ void ColorAdjustTab::setValues(const EffectsAdjustments &values, const QString &
 
 // --- Filters ---------------------------------------------------------------
 
-FilterTile::FilterTile(const ThemeData &theme, FilterOption option, QString label, std::function<void()> onTap,
-                       QWidget *parent)
+FilterTile::FilterTile(const ThemeData &theme, FilterOption option, QString label, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_option(std::move(option))
     , m_label(std::move(label))
-    , m_onTap(std::move(onTap))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(QStringLiteral("effects_filter_%1").arg(m_option.id));
@@ -329,8 +326,8 @@ void FilterTile::setSelected(bool selected)
 void FilterTile::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-        m_onTap();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
 }
 
 void FilterTile::paintEvent(QPaintEvent *)
@@ -392,8 +389,9 @@ FilterGrid::FilterGrid(ProviderContainer &container, const ThemeData &theme,
     setSizePolicy(policy);
     for (const FilterOption &option : FiltersTab::options()) {
         const QString id = option.id;
-        m_tiles << new FilterTile(
-            theme, option, FiltersTab::filterLabel(container, option), [onPicked, id] { onPicked(id); }, this);
+        auto *tile = new FilterTile(theme, option, FiltersTab::filterLabel(container, option), this);
+        connect(tile, &FilterTile::tapped, this, [onPicked, id] { onPicked(id); });
+        m_tiles << tile;
     }
 }
 

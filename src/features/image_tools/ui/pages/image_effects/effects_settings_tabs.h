@@ -31,7 +31,7 @@ class EffectsSlider final : public QWidget
 
 public:
     EffectsSlider(const ThemeData &theme, const QString &label, double min, double max, int decimals,
-                  std::function<void(double)> onChanged, QWidget *parent = nullptr);
+                  QWidget *parent = nullptr);
     ~EffectsSlider() override;
 
     void setValue(double value);
@@ -42,12 +42,15 @@ public:
 
     static QString badgeTextFor(double value, int decimals);
 
+Q_SIGNALS:
+    // The user moved the slider to another value.
+    void valueChanged(double value);
+
 private:
     ThemeData m_theme;
     double m_min;
     double m_max;
     int m_decimals;
-    std::function<void(double)> m_onChanged;
     double m_value = 0;
     bool m_highlighted = false;
     QLabel *m_badge = nullptr;
@@ -155,14 +158,16 @@ class FilterTile final : public QWidget
     Q_DISABLE_COPY_MOVE(FilterTile)
 
 public:
-    FilterTile(const ThemeData &theme, FilterOption option, QString label, std::function<void()> onTap,
-               QWidget *parent = nullptr);
+    FilterTile(const ThemeData &theme, FilterOption option, QString label, QWidget *parent = nullptr);
     ~FilterTile() override;
 
     const FilterOption &option() const { return m_option; }
     QString label() const { return m_label; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
+
+Q_SIGNALS:
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -172,7 +177,6 @@ private:
     ThemeData m_theme;
     FilterOption m_option;
     QString m_label;
-    std::function<void()> m_onTap;
     bool m_selected = false;
 };
 

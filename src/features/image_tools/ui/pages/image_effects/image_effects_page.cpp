@@ -144,7 +144,7 @@ void ImageEffectsPage::buildPreviewArea()
     m_previewColumn->addWidget(header);
     m_preview = new EffectsPreview(m_theme, text("image_tools.effects.viewing_original", "正在查看原图"),
                                    text("image_tools.effects.long_press_original", "长按查看原图"), m_previewArea);
-    m_preview->setOnLongPress([this](bool pressed) { setShowOriginal(pressed); });
+    connect(m_preview, &EffectsPreview::longPressed, this, &ImageEffectsPage::setShowOriginal);
     connect(m_preview, &EffectsPreview::pictureGeometryChanged, this, [this] { requestFrame(); });
     m_previewColumn->addWidget(m_preview, 1);
 }

@@ -55,13 +55,10 @@ QWidget *centredTexts(const ThemeData &theme, const QString &icon, const QString
 
 } // namespace
 
-ExifDetailView::ExifDetailView(ProviderContainer &container, const ThemeData &theme,
-                               std::function<void(const QString &)> onCategory,
-                               std::function<void(const ExifGpsPosition &)> onOpenMap, QWidget *parent)
+ExifDetailView::ExifDetailView(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
-    , m_onOpenMap(std::move(onOpenMap))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::exifDetail());
@@ -82,7 +79,7 @@ ExifDetailView::ExifDetailView(ProviderContainer &container, const ThemeData &th
         m_chips->addButton(chip);
         chips->addWidget(chip);
         // Tapping the selected chip keeps it selected.
-        connect(chip, &QPushButton::clicked, this, [onCategory, id] { onCategory(id); });
+        connect(chip, &QPushButton::clicked, this, [this, id] { Q_EMIT categoryChosen(id); });
     }
     chips->addStretch();
     QScrollArea *chipScroll = plainScroll(chipRow, Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff);
@@ -203,10 +200,7 @@ QWidget *ExifDetailView::buildGpsCard(const ExifGpsPosition &position)
     m_mapButton = makeTextButton(analysisText(m_container, "image_tools.exif.view_on_map", "在地图中查看"),
                                  QStringLiteral("open_in_new"), status.success, card);
     m_mapButton->setObjectName(MCPDebugKeys::exifViewOnMap());
-    connect(m_mapButton, &QPushButton::clicked, this, [this, position] {
-        if (m_onOpenMap)
-            m_onOpenMap(position);
-    });
+    connect(m_mapButton, &QPushButton::clicked, this, [this, position] { Q_EMIT mapRequested(position); });
     header->addWidget(m_mapButton);
     column->addLayout(header);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -5,7 +5,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <optional>
 
 class ProviderContainer;
@@ -30,9 +29,7 @@ class ExifDetailView final : public QWidget
     Q_DISABLE_COPY_MOVE(ExifDetailView)
 
 public:
-    ExifDetailView(ProviderContainer &container, const ThemeData &theme,
-                   std::function<void(const QString &)> onCategory,
-                   std::function<void(const ExifGpsPosition &)> onOpenMap, QWidget *parent = nullptr);
+    ExifDetailView(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~ExifDetailView() override;
 
     static const QStringList &categoryIds();
@@ -51,12 +48,15 @@ public:
     QWidget *gpsCard() const { return m_gpsCard; }
     QPushButton *mapButton() const { return m_mapButton; }
 
+Q_SIGNALS:
+    void categoryChosen(const QString &id);
+    void mapRequested(const ExifGpsPosition &position);
+
 private:
     QWidget *buildGpsCard(const ExifGpsPosition &position);
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    std::function<void(const ExifGpsPosition &)> m_onOpenMap;
     QButtonGroup *m_chips = nullptr;
     QStackedWidget *m_views = nullptr;
     QWidget *m_listHolder = nullptr;

@@ -127,9 +127,11 @@ QWidget *ImageExifPage::buildLoadedView()
     card->addWidget(m_replace);
     m_row->addWidget(m_previewCard, 2);
 
-    m_detail = new ExifDetailView(
-        m_container, m_theme, [this](const QString &id) { selectCategory(id); },
-        [this](const ExifGpsPosition &position) { fireAndForget(openInMaps(position.latitude, position.longitude)); });
+    m_detail = new ExifDetailView(m_container, m_theme);
+    connect(m_detail, &ExifDetailView::categoryChosen, this, [this](const QString &id) { selectCategory(id); });
+    connect(m_detail, &ExifDetailView::mapRequested, this, [this](const ExifGpsPosition &position) {
+        fireAndForget(openInMaps(position.latitude, position.longitude));
+    });
     m_row->addWidget(m_detail, 3);
     return m_loaded;
 }

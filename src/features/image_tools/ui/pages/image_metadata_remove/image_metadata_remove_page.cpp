@@ -69,65 +69,9 @@ public:
                                        .arg(cssColor(semantic.surfaceSubtle)));
         m_thumbnail->setPixmap(AppIcons::pixmap(QStringLiteral("image"), status.neutral, 32));
         column->addWidget(m_thumbnail, 3);
-        auto *info = new QVBoxLayout;
-        info->setContentsMargins(8, 4, 8, 6);
-        auto *name = new QLabel(item.name, this);
-        name->setStyleSheet(
-            QStringLiteral("QLabel { font-size: 11px; color: %1; }").arg(cssColor(theme.colorScheme.onSurface)));
-        name->setText(name->fontMetrics().elidedText(item.name, Qt::ElideRight, 160));
-        info->addWidget(name);
-        auto *sizeRow = new QHBoxLayout;
-        auto *size = new QLabel(formatBytes(item.size, byte_sizes::tenthsToMega), this);
-        size->setStyleSheet(
-            QStringLiteral("QLabel { font-size: 10px; color: %1; }").arg(cssColor(semantic.textSecondary)));
-        sizeRow->addWidget(size);
-        if (item.hasMetadata) {
-            auto *exif = new QLabel(QStringLiteral("EXIF"), this);
-            exif->setObjectName(MCPDebugKeys::metadataExifBadge());
-            exif->setStyleSheet(
-                QStringLiteral("QLabel { font-size: 9px; color: %1; background: %2; border-radius: 4px; "
-                               "padding: 0 4px; }")
-                    .arg(cssColor(status.onWarningContainer), cssColor(status.warningContainerStrong)));
-            sizeRow->addWidget(exif);
-        }
-        sizeRow->addStretch();
-        info->addLayout(sizeRow);
-        column->addLayout(info, 2);
+        column->addLayout(buildInfo(theme, item), 2);
 
-        m_check = new QLabel(this);
-        m_check->setFixedSize(22, 22);
-        m_check->setAlignment(Qt::AlignCenter);
-        m_check->setStyleSheet(selected ? QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
-                                              .arg(cssColor(theme.colorScheme.primary))
-                                        : QStringLiteral("QLabel { border: 2px solid %1; border-radius: 11px; }")
-                                              .arg(cssColor(semantic.textSecondary)));
-        if (selected)
-            m_check->setPixmap(AppIcons::pixmap(QStringLiteral("check"), theme.colorScheme.onPrimary, 14));
-        m_status = new QLabel(this);
-        m_status->setFixedSize(22, 22);
-        m_status->setAlignment(Qt::AlignCenter);
-        switch (item.status) {
-        case MetadataProcessStatus::processing:
-            m_status->setObjectName(MCPDebugKeys::processing());
-            m_status->setPixmap(AppIcons::pixmap(QStringLiteral("autorenew"), theme.colorScheme.primary, 16));
-            break;
-        case MetadataProcessStatus::success:
-            m_status->setObjectName(MCPDebugKeys::success());
-            m_status->setStyleSheet(
-                QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(cssColor(status.success)));
-            m_status->setPixmap(AppIcons::pixmap(QStringLiteral("check"), Qt::white, 14));
-            break;
-        case MetadataProcessStatus::failed:
-            m_status->setObjectName(MCPDebugKeys::failed());
-            setToolTip(item.error);
-            m_status->setStyleSheet(
-                QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(cssColor(status.error)));
-            m_status->setPixmap(AppIcons::pixmap(QStringLiteral("close"), Qt::white, 14));
-            break;
-        case MetadataProcessStatus::pending:
-            m_status->hide();
-            break;
-        }
+        buildMarks(theme, item, selected);
         if (!processing && onRemove) {
             m_remove = new QToolButton(this);
             m_remove->setObjectName(MCPDebugKeys::metadataTileRemove());
@@ -162,6 +106,78 @@ protected:
     }
 
 private:
+    // The name under the thumbnail, over the size and the EXIF badge.
+    QVBoxLayout *buildInfo(const ThemeData &theme, const MetadataFileItem &item)
+    {
+        const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
+        const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
+        auto *info = new QVBoxLayout;
+        info->setContentsMargins(8, 4, 8, 6);
+        auto *name = new QLabel(item.name, this);
+        name->setStyleSheet(
+            QStringLiteral("QLabel { font-size: 11px; color: %1; }").arg(cssColor(theme.colorScheme.onSurface)));
+        name->setText(name->fontMetrics().elidedText(item.name, Qt::ElideRight, 160));
+        info->addWidget(name);
+        auto *sizeRow = new QHBoxLayout;
+        auto *size = new QLabel(formatBytes(item.size, byte_sizes::tenthsToMega), this);
+        size->setStyleSheet(
+            QStringLiteral("QLabel { font-size: 10px; color: %1; }").arg(cssColor(semantic.textSecondary)));
+        sizeRow->addWidget(size);
+        if (item.hasMetadata) {
+            auto *exif = new QLabel(QStringLiteral("EXIF"), this);
+            exif->setObjectName(MCPDebugKeys::metadataExifBadge());
+            exif->setStyleSheet(
+                QStringLiteral("QLabel { font-size: 9px; color: %1; background: %2; border-radius: 4px; "
+                               "padding: 0 4px; }")
+                    .arg(cssColor(status.onWarningContainer), cssColor(status.warningContainerStrong)));
+            sizeRow->addWidget(exif);
+        }
+        sizeRow->addStretch();
+        info->addLayout(sizeRow);
+        return info;
+    }
+
+    // The selection check and the processing status laid over the thumbnail.
+    void buildMarks(const ThemeData &theme, const MetadataFileItem &item, bool selected)
+    {
+        const StatusVisualTheme status = ThemeDataVisualX::statusVisual(theme);
+        const SemanticColors semantic = ThemeDataVisualX::semantic(theme);
+        m_check = new QLabel(this);
+        m_check->setFixedSize(22, 22);
+        m_check->setAlignment(Qt::AlignCenter);
+        m_check->setStyleSheet(selected ? QStringLiteral("QLabel { background: %1; border-radius: 11px; }")
+                                              .arg(cssColor(theme.colorScheme.primary))
+                                        : QStringLiteral("QLabel { border: 2px solid %1; border-radius: 11px; }")
+                                              .arg(cssColor(semantic.textSecondary)));
+        if (selected)
+            m_check->setPixmap(AppIcons::pixmap(QStringLiteral("check"), theme.colorScheme.onPrimary, 14));
+        m_status = new QLabel(this);
+        m_status->setFixedSize(22, 22);
+        m_status->setAlignment(Qt::AlignCenter);
+        switch (item.status) {
+        case MetadataProcessStatus::processing:
+            m_status->setObjectName(MCPDebugKeys::processing());
+            m_status->setPixmap(AppIcons::pixmap(QStringLiteral("autorenew"), theme.colorScheme.primary, 16));
+            break;
+        case MetadataProcessStatus::success:
+            m_status->setObjectName(MCPDebugKeys::success());
+            m_status->setStyleSheet(
+                QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(cssColor(status.success)));
+            m_status->setPixmap(AppIcons::pixmap(QStringLiteral("check"), Qt::white, 14));
+            break;
+        case MetadataProcessStatus::failed:
+            m_status->setObjectName(MCPDebugKeys::failed());
+            setToolTip(item.error);
+            m_status->setStyleSheet(
+                QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(cssColor(status.error)));
+            m_status->setPixmap(AppIcons::pixmap(QStringLiteral("close"), Qt::white, 14));
+            break;
+        case MetadataProcessStatus::pending:
+            m_status->hide();
+            break;
+        }
+    }
+
     void placeOverlays()
     {
         if (!m_image.isNull() && m_thumbnail->width() > 1 && m_thumbnail->height() > 1) {

@@ -42,8 +42,9 @@ OverlaySettingsPanel::OverlaySettingsPanel(ProviderContainer &container, const T
     const auto text = [&container](const char *key, const char *fallback) {
         return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback));
     };
-    m_position = new WatermarkPositionSelector(
-        &container, theme, [this](const QString &key) { Q_EMIT positionChanged(fromSelectorKey(key)); });
+    m_position = new WatermarkPositionSelector(&container, theme);
+    connect(m_position, &WatermarkPositionSelector::positionClicked, this,
+            [this](const QString &key) { Q_EMIT positionChanged(fromSelectorKey(key)); });
     auto *positionSection = new SettingsSection(theme, text("image_tools.overlay.position", "叠加位置"),
                                                 QStringLiteral("open_with"), {m_position});
 

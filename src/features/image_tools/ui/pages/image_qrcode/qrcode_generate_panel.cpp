@@ -74,7 +74,8 @@ QrcodeGeneratePanel::QrcodeGeneratePanel(ProviderContainer &container, const The
     m_style = new QrcodeStyleSection(
         container, theme, [this](const QColor &colour) { Q_EMIT foregroundChosen(colour); },
         [this](const QColor &colour) { Q_EMIT backgroundChosen(colour); });
-    m_level = new QrcodeLevelSection(container, theme, [this](const QString &level) { Q_EMIT levelChosen(level); });
+    m_level = new QrcodeLevelSection(container, theme);
+    connect(m_level, &QrcodeLevelSection::levelChosen, this, &QrcodeGeneratePanel::levelChosen);
     m_logo = new QrcodeLogoSection(
         container, theme, [this] { Q_EMIT pickLogoRequested(); }, [this] { Q_EMIT removeLogoRequested(); },
         [this](double fraction) { Q_EMIT logoSizeChanged(fraction); });

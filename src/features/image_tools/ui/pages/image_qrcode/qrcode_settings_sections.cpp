@@ -66,12 +66,10 @@ QList<QColor> QrcodeStyleSection::backgroundPresets()
             QColor::fromRgba(0xFFE1F5FE), QColor::fromRgba(0xFFE8F5E9), QColor::fromRgba(0xFFFCE4EC)};
 }
 
-QrcodeLevelSection::QrcodeLevelSection(ProviderContainer &container, const ThemeData &theme,
-                                       std::function<void(const QString &)> onLevel, QWidget *parent)
+QrcodeLevelSection::QrcodeLevelSection(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_theme(theme)
-    , m_onLevel(std::move(onLevel))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::qrcodeLevelSection());
@@ -116,8 +114,8 @@ void QrcodeLevelSection::rebuild()
                                       {QStringLiteral("H (30%)"), QStringLiteral("H"), {}}};
     m_tile = new SelectSettingTile(m_theme, label, options, true);
     connect(m_tile, &SelectSettingTile::valueChanged, this, [this](const QString &value) {
-        if (!m_withLogo && m_onLevel)
-            m_onLevel(value);
+        if (!m_withLogo)
+            Q_EMIT levelChosen(value);
     });
     m_tile->setObjectName(MCPDebugKeys::qrcodeLevelTile());
     QList<QWidget *> children{m_tile};

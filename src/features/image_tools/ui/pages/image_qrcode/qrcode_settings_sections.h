@@ -52,8 +52,7 @@ class QrcodeLevelSection final : public QWidget
     Q_DISABLE_COPY_MOVE(QrcodeLevelSection)
 
 public:
-    QrcodeLevelSection(ProviderContainer &container, const ThemeData &theme,
-                       std::function<void(const QString &)> onLevel, QWidget *parent = nullptr);
+    QrcodeLevelSection(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~QrcodeLevelSection() override;
 
     void setState(const QString &level, bool withLogo);
@@ -62,12 +61,15 @@ public:
     bool showsLogoNote() const;
     bool isLocked() const { return m_withLogo; }
 
+Q_SIGNALS:
+    // The user picked a level while no logo locks it.
+    void levelChosen(const QString &level);
+
 private:
     void rebuild();
 
     ProviderContainer &m_container;
     ThemeData m_theme;
-    std::function<void(const QString &)> m_onLevel;
     bool m_withLogo = false;
     bool m_built = false;
     QVBoxLayout *m_holder = nullptr;

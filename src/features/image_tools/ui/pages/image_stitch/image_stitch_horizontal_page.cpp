@@ -164,7 +164,8 @@ QWidget *ImageStitchHorizontalPage::buildWorkingArea()
     frameColumn->addWidget(scroll);
     column->addWidget(m_gridFrame, 1);
 
-    m_previewBar = new StitchPreviewBar(m_container, m_theme, [this] { showFullscreenPreview(); });
+    m_previewBar = new StitchPreviewBar(m_container, m_theme);
+    connect(m_previewBar, &StitchPreviewBar::fullscreenRequested, this, [this] { showFullscreenPreview(); });
     column->addWidget(m_previewBar);
 
     m_workArea = new NestedDropArea(content);

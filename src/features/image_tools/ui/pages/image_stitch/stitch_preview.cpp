@@ -106,12 +106,10 @@ void StitchPreviewWidget::arrange()
                                QSize(width() > 0 ? width() : kMaxLine, height() > 0 ? height() : 168), kMaxLine);
 }
 
-StitchPreviewBar::StitchPreviewBar(ProviderContainer &container, const ThemeData &theme,
-                                   std::function<void()> onFullscreen, QWidget *parent)
+StitchPreviewBar::StitchPreviewBar(ProviderContainer &container, const ThemeData &theme, QWidget *parent)
     : QFrame(parent)
     , m_container(container)
     , m_theme(theme)
-    , m_onFullscreen(std::move(onFullscreen))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::stitchPreviewBar());
@@ -136,8 +134,8 @@ StitchPreviewBar::StitchPreviewBar(ProviderContainer &container, const ThemeData
     m_fullscreen->setObjectName(MCPDebugKeys::stitchFullscreenButton());
     m_fullscreen->setCursor(Qt::PointingHandCursor);
     connect(m_fullscreen, &QPushButton::clicked, this, [this] {
-        if (m_hasSelection && m_onFullscreen)
-            m_onFullscreen();
+        if (m_hasSelection)
+            Q_EMIT fullscreenRequested();
     });
     header->addWidget(m_fullscreen);
     column->addLayout(header);

@@ -5,8 +5,6 @@
 
 #include <QtWidgets/QFrame>
 
-#include <functional>
-
 class ProviderContainer;
 class QLabel;
 class QPushButton;
@@ -58,8 +56,7 @@ class StitchPreviewBar final : public QFrame
     Q_DISABLE_COPY_MOVE(StitchPreviewBar)
 
 public:
-    StitchPreviewBar(ProviderContainer &container, const ThemeData &theme, std::function<void()> onFullscreen,
-                     QWidget *parent = nullptr);
+    StitchPreviewBar(ProviderContainer &container, const ThemeData &theme, QWidget *parent = nullptr);
     ~StitchPreviewBar() override;
 
     void setContent(const QList<StitchImageItem> &images, const StitchSettings &settings);
@@ -72,13 +69,16 @@ public:
     const StitchTone &tone() const { return m_tone; }
     QLabel *titleLabel() const { return m_title; }
 
+Q_SIGNALS:
+    // The full-screen button was pressed while there is something to show.
+    void fullscreenRequested();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     ProviderContainer &m_container;
     ThemeData m_theme;
-    std::function<void()> m_onFullscreen;
     bool m_hasSelection = false;
     std::optional<QColor> m_fill;
     StitchTone m_tone;

@@ -34,10 +34,9 @@ QString watermarkCellFallbackName(int index)
 } // namespace
 
 WatermarkPositionSelector::WatermarkPositionSelector(ProviderContainer *container, const ThemeData &theme,
-                                                     std::function<void(const QString &)> onChanged, QWidget *parent)
+                                                     QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
-    , m_onChanged(std::move(onChanged))
 {
     keepThemeCurrent(this, m_theme);
     setObjectName(MCPDebugKeys::watermarkPositionSelector());
@@ -57,10 +56,7 @@ WatermarkPositionSelector::WatermarkPositionSelector(ProviderContainer *containe
         cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         cell->setCursor(Qt::PointingHandCursor);
         cell->setAutoRaise(false);
-        connect(cell, &QToolButton::clicked, this, [this, key] {
-            if (m_onChanged)
-                m_onChanged(key);
-        });
+        connect(cell, &QToolButton::clicked, this, [this, key] { Q_EMIT positionClicked(key); });
         grid->addWidget(cell, i / 3, i % 3);
         grid->setRowStretch(i / 3, 1);
         grid->setColumnStretch(i % 3, 1);

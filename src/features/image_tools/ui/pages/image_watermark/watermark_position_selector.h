@@ -4,8 +4,6 @@
 
 #include <QtWidgets/QWidget>
 
-#include <functional>
-
 class ProviderContainer;
 class QToolButton;
 
@@ -19,8 +17,7 @@ class WatermarkPositionSelector final : public QWidget
 
 public:
     // The container names the cells for screen readers in the interface language.
-    WatermarkPositionSelector(ProviderContainer *container, const ThemeData &theme,
-                              std::function<void(const QString &)> onChanged, QWidget *parent = nullptr);
+    WatermarkPositionSelector(ProviderContainer *container, const ThemeData &theme, QWidget *parent = nullptr);
     ~WatermarkPositionSelector() override;
 
     // The nine keys in grid order, row by row from the top left.
@@ -34,6 +31,10 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    // A cell was clicked (also the one already chosen).
+    void positionClicked(const QString &key);
+
 protected:
     // Section layouts do not ask for a height for the width, so the box keeps its 16:9 itself.
     void resizeEvent(QResizeEvent *event) override;
@@ -42,7 +43,6 @@ private:
     void restyle();
 
     ThemeData m_theme;
-    std::function<void(const QString &)> m_onChanged;
     QString m_position;
     QList<QToolButton *> m_cells;
 };

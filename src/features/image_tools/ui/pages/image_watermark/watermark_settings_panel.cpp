@@ -307,9 +307,9 @@ QWidget *WatermarkSettingsPanel::buildOpacitySection()
 
 QWidget *WatermarkSettingsPanel::buildPositionSection()
 {
-    m_position = new WatermarkPositionSelector(&m_container, m_theme, [this](const QString &key) {
-        change([key](WatermarkSettings &s) { s.position = key; });
-    });
+    m_position = new WatermarkPositionSelector(&m_container, m_theme);
+    connect(m_position, &WatermarkPositionSelector::positionClicked, this,
+            [this](const QString &key) { change([key](WatermarkSettings &s) { s.position = key; }); });
     m_margins = new QWidget;
     m_marginRow = new QBoxLayout(QBoxLayout::TopToBottom, m_margins);
     m_marginRow->setContentsMargins(0, 0, 0, 0);

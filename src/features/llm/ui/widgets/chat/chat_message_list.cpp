@@ -325,6 +325,17 @@ struct Placeholder
 
 constexpr Placeholder kPlaceholders[] = {{true, 160}, {false, 280}, {true, 200}};
 
+// The panel's column, centred across and down its page.
+void centreInPanel(QVBoxLayout *outer, QWidget *column)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+}
+
 } // namespace
 
 void ChatMessageSkeleton::resizeEvent(QResizeEvent *event)
@@ -468,12 +479,7 @@ void ChatMessageList::buildFailurePanel()
             .arg(c.primary.name(), c.onPrimary.name()));
     inner->addWidget(m_retry, 0, Qt::AlignHCenter);
     connect(m_retry, &QToolButton::clicked, this, [this] { m_container.invalidate(messageListProvider); });
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(column);
-    row->addStretch(1);
-    outer->addLayout(row);
-    outer->addStretch(1);
+    centreInPanel(outer, column);
     m_stack->addWidget(m_failure);
 }
 
@@ -516,6 +522,14 @@ void ChatMessageList::buildStartPanel()
     desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * (isCompact ? 3 : 2) + 2);
     desc->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::of(this).colorScheme.onSurfaceVariant.name()));
     inner->addWidget(desc);
+    inner->addWidget(buildQuickPrompts(column, isCompact), 0, Qt::AlignHCenter);
+    centreInPanel(outer, column);
+    area->setWidget(page);
+}
+
+// The quick prompt chips under the start panel's texts.
+QWidget *ChatMessageList::buildQuickPrompts(QWidget *column, bool isCompact)
+{
     auto *chips = new QWidget(column);
     // Three chips, each as wide as its text: a row when they fit, one under
     // another otherwise; a chip wider than the column ends at a word.
@@ -555,14 +569,7 @@ void ChatMessageList::buildStartPanel()
     chipRow->setSpacing(spacing);
     for (QToolButton *chip : made)
         chipRow->addWidget(chip, 0, Qt::AlignHCenter);
-    inner->addWidget(chips, 0, Qt::AlignHCenter);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(column);
-    row->addStretch(1);
-    outer->addLayout(row);
-    outer->addStretch(1);
-    area->setWidget(page);
+    return chips;
 }
 
 void ChatMessageList::applyTexts()

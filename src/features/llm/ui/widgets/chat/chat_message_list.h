@@ -120,6 +120,7 @@ protected:
 private:
     void buildFailurePanel();
     void buildStartPanel();
+    QWidget *buildQuickPrompts(QWidget *column, bool isCompact);
     void applyTexts();
     void showValue(const AsyncValue<QList<ChatMessage>> &value);
     void handleMessageListChanged(const AsyncValue<QList<ChatMessage>> &next);

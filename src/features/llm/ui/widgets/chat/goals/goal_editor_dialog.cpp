@@ -71,6 +71,28 @@ public:
         column->setContentsMargins(0, 0, 4, 0);
         column->setSpacing(12);
 
+        buildObjective(column, i18n);
+        buildChoices(column, i18n);
+        buildConstraints(column, i18n);
+        column->addWidget(deadlineRow());
+        buildBudgets(column, i18n);
+        column->addStretch(1);
+    }
+
+    QLineEdit *objective() const { return m_objective; }
+    const goal_dialogs::GoalEditorDraft &draft() const { return m_draft; }
+    const std::optional<GoalRuntime> &goal() const { return m_goal; }
+    void setSubmit(QPushButton *submit)
+    {
+        m_submit = submit;
+        changed();
+    }
+
+private:
+    // The objective and its criteria, with their hint.
+    void buildObjective(QVBoxLayout *column, const I18nService &i18n)
+    {
+        ProviderContainer &container = m_container;
         m_objective = new QLineEdit(m_draft.objective, this);
         m_objective->setObjectName(MCPDebugKeys::llmGoalObjective());
         labelled(column, i18n.tr(QStringLiteral("llm.goal.objective")), m_objective);
@@ -89,7 +111,12 @@ public:
         criteriaBlock->addWidget(hint);
         connect(m_criteria, &QPlainTextEdit::textChanged, this,
                 [this] { m_draft.criteria = m_criteria->toPlainText(); });
+    }
 
+    // The priority and the kind of constraint.
+    void buildChoices(QVBoxLayout *column, const I18nService &i18n)
+    {
+        ProviderContainer &container = m_container;
         auto *priority = choiceBox(
             goal_dialogs::offeredPriorities(), m_draft.priority,
             [&i18n](llmpb::GoalPriority v) { return goal_dialogs::priorityLabel(i18n, v); },
@@ -110,7 +137,12 @@ public:
                                                : llmpb::GoalConstraintKind(kind->itemData(index).toInt());
             m_draft.constraintKindChanged = true;
         });
+    }
 
+    // The constraints, whether they must hold, and the permission profile.
+    void buildConstraints(QVBoxLayout *column, const I18nService &i18n)
+    {
+        ProviderContainer &container = m_container;
         const QString constraintsLabel = run_workspace::text(container, "llm.goal.constraints", "约束（每行一项）");
         m_constraints = goal_dialogs::textField(m_draft.constraints, constraintsLabel, 2, 4, this);
         m_constraints->setObjectName(MCPDebugKeys::llmGoalConstraints());
@@ -137,9 +169,12 @@ public:
             m_draft.permissionKind = index < 0 ? GoalPermissionProfileKind::standard
                                                : GoalPermissionProfileKind(permission->itemData(index).toInt());
         });
+    }
 
-        column->addWidget(deadlineRow());
-
+    // The budgets, and for a running goal whether it runs unattended.
+    void buildBudgets(QVBoxLayout *column, const I18nService &i18n)
+    {
+        ProviderContainer &container = m_container;
         const std::array<std::pair<const char *, const char *>, 5> budgetLabels{{
             {"llm.goal.max_tokens", "最大 Tokens（0 表示不限）"},
             {"llm.goal.max_credits", "最大积分（0 表示不限）"},
@@ -165,19 +200,8 @@ public:
                       i18n.tr(QStringLiteral("llm.goal.unattended_hint")), unattended);
             connect(unattended, &ToggleSwitch::toggled, this, [this](bool on) { m_draft.unattended = on; });
         }
-        column->addStretch(1);
     }
 
-    QLineEdit *objective() const { return m_objective; }
-    const goal_dialogs::GoalEditorDraft &draft() const { return m_draft; }
-    const std::optional<GoalRuntime> &goal() const { return m_goal; }
-    void setSubmit(QPushButton *submit)
-    {
-        m_submit = submit;
-        changed();
-    }
-
-private:
     void changed()
     {
         if (m_submit)

@@ -93,6 +93,22 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
+        buildSyncBanner(theme, column);
+        buildBudget(column);
+        buildSearch(theme, column);
+        buildBody(theme);
+        column->addWidget(m_body, 1);
+        connectTitle();
+        watchSkills();
+    }
+
+    QStringList selection() const { return m_selection; }
+    const QString &projectId() const { return m_projectId; }
+
+private:
+    void buildSyncBanner(const ThemeData &theme, QVBoxLayout *column)
+    {
+        ProviderContainer &container = m_container;
         m_banner = new QWidget(this);
         m_banner->setObjectName(MCPDebugKeys::llmSkillPickerSyncBanner());
         auto *bannerRow = new QHBoxLayout(m_banner);
@@ -113,7 +129,10 @@ public:
                 [this] { fireAndForget(m_container.notifier(skillRepoSyncProvider).sync()); });
         bannerRow->addWidget(m_bannerRetry);
         column->addWidget(m_banner);
+    }
 
+    void buildBudget(QVBoxLayout *column)
+    {
         m_budget = new QWidget(this);
         m_budget->setObjectName(MCPDebugKeys::llmSkillPickerBudget());
         auto *budgetColumn = new QVBoxLayout(m_budget);
@@ -136,7 +155,11 @@ public:
         m_budgetBar->setFixedHeight(4);
         budgetColumn->addWidget(m_budgetBar);
         column->addWidget(m_budget);
+    }
 
+    void buildSearch(const ThemeData &theme, QVBoxLayout *column)
+    {
+        ProviderContainer &container = m_container;
         m_search = new QLineEdit(this);
         m_search->setObjectName(MCPDebugKeys::llmSkillPickerSearch());
         m_search->setPlaceholderText(
@@ -159,7 +182,11 @@ public:
         });
         column->addWidget(m_search);
         column->addSpacing(8);
+    }
 
+    void buildBody(const ThemeData &theme)
+    {
+        ProviderContainer &container = m_container;
         m_body = new QStackedWidget(this);
         m_body->setObjectName(MCPDebugKeys::llmSkillPickerBody());
         auto *loading = new QWidget(m_body);
@@ -196,6 +223,12 @@ public:
         noMatch->setStyleSheet(ThemeContextX::textCss(theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant));
         m_body->addWidget(noMatch);
 
+        m_body->addWidget(buildErrorView(theme));
+    }
+
+    QWidget *buildErrorView(const ThemeData &theme)
+    {
+        ProviderContainer &container = m_container;
         auto *error = new QWidget(m_body);
         error->setObjectName(MCPDebugKeys::llmSkillPickerError());
         auto *errorColumn = new QVBoxLayout(error);
@@ -218,9 +251,11 @@ public:
                 [this] { fireAndForget(m_container.notifier(availableSkillsProvider).load()); });
         errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
         errorColumn->addStretch(1);
-        m_body->addWidget(error);
-        column->addWidget(m_body, 1);
+        return error;
+    }
 
+    void connectTitle()
+    {
         connect(m_title->selectAll(), &QPushButton::clicked, this, [this] {
             m_selection = project_config::selectAllSkills(m_state, m_selection);
             syncChecks();
@@ -231,7 +266,10 @@ public:
             syncChecks();
             refreshChrome();
         });
+    }
 
+    void watchSkills()
+    {
         m_watch.watch(availableSkillsProvider, [this](const AvailableSkillsState &state) {
             const bool listChanged = state.skills != m_state.skills || state.inspections != m_state.inspections;
             m_state = state;
@@ -243,10 +281,6 @@ public:
         m_watch.watch(skillRepoSyncProvider, [this](const RepoSyncState &state) { showSync(state); });
     }
 
-    QStringList selection() const { return m_selection; }
-    const QString &projectId() const { return m_projectId; }
-
-private:
     void seed()
     {
         if (m_initialised || m_state.skills.isEmpty())
@@ -379,6 +413,40 @@ private:
         return project_config::text(m_container, key.toUtf8().constData(), fallback.toUtf8().constData());
     }
 
+    // Whether the skill's requirements are being checked, met or missing.
+    QWidget *dependencyBadge(const SkillInfo &skill, bool selectable, QWidget *row)
+    {
+        const ThemeData &theme = ThemeContextX::of(this);
+        const auto inspection = m_state.inspections.constFind(skill.id);
+        auto *badge = new QWidget(row);
+        badge->setObjectName(QStringLiteral("llm_skill_dependency_badge_") + skill.id);
+        auto *badgeRow = new QHBoxLayout(badge);
+        badgeRow->setContentsMargins(0, 0, 0, 0);
+        badgeRow->setSpacing(2);
+        QString badgeText;
+        QString badgeIcon;
+        QColor badgeColor;
+        if (inspection == m_state.inspections.constEnd()) {
+            badgeText = project_config::text(m_container, "skill.dependency.checking", "检查中");
+            badgeIcon = QStringLiteral("hourglass_empty");
+            badgeColor = theme.colorScheme.onSurfaceVariant;
+        } else if (selectable) {
+            badgeText = project_config::text(m_container, "skill.dependency.ready", "依赖就绪");
+            badgeIcon = QStringLiteral("check_circle");
+            badgeColor = theme.colorScheme.primary;
+        } else {
+            badgeText = project_config::text(m_container, "skill.dependency.missing", "缺少依赖");
+            badgeIcon = QStringLiteral("error_outline");
+            badgeColor = theme.colorScheme.error;
+        }
+        badgeRow->addWidget(project_config::iconLabel(badgeIcon, badgeColor, 12, badge));
+        auto *badgeLabel = new QLabel(badgeText, badge);
+        badgeLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, badgeColor));
+        badgeRow->addWidget(badgeLabel);
+        badge->setToolTip(badgeText);
+        return badge;
+    }
+
     QWidget *skillRow(const SkillInfo &skill, QWidget *parent)
     {
         const ThemeData &theme = ThemeContextX::of(this);
@@ -406,34 +474,7 @@ private:
         auto *meta = new QHBoxLayout;
         meta->setSpacing(6);
         if (!skill.requirements.isEmpty()) {
-            const auto inspection = m_state.inspections.constFind(skill.id);
-            auto *badge = new QWidget(row);
-            badge->setObjectName(QStringLiteral("llm_skill_dependency_badge_") + skill.id);
-            auto *badgeRow = new QHBoxLayout(badge);
-            badgeRow->setContentsMargins(0, 0, 0, 0);
-            badgeRow->setSpacing(2);
-            QString badgeText;
-            QString badgeIcon;
-            QColor badgeColor;
-            if (inspection == m_state.inspections.constEnd()) {
-                badgeText = project_config::text(m_container, "skill.dependency.checking", "检查中");
-                badgeIcon = QStringLiteral("hourglass_empty");
-                badgeColor = theme.colorScheme.onSurfaceVariant;
-            } else if (selectable) {
-                badgeText = project_config::text(m_container, "skill.dependency.ready", "依赖就绪");
-                badgeIcon = QStringLiteral("check_circle");
-                badgeColor = theme.colorScheme.primary;
-            } else {
-                badgeText = project_config::text(m_container, "skill.dependency.missing", "缺少依赖");
-                badgeIcon = QStringLiteral("error_outline");
-                badgeColor = theme.colorScheme.error;
-            }
-            badgeRow->addWidget(project_config::iconLabel(badgeIcon, badgeColor, 12, badge));
-            auto *badgeLabel = new QLabel(badgeText, badge);
-            badgeLabel->setStyleSheet(ThemeContextX::textCss(theme.textTheme.labelSmall, badgeColor));
-            badgeRow->addWidget(badgeLabel);
-            badge->setToolTip(badgeText);
-            meta->addWidget(badge);
+            meta->addWidget(dependencyBadge(skill, selectable, row));
         }
         if (skill.isBuiltin)
             meta->addWidget(project_config::chipLabel(

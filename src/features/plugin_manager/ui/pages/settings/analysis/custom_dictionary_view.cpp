@@ -241,7 +241,6 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
     frame->setObjectName(MCPDebugKeys::analysisDictionaryCard());
     const ThemeData &theme = ThemeContextX::of(this);
     const SemanticColors semantic = ThemeContextX::semantic(this);
-    const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     frame->setStyleSheet(
         QStringLiteral("#analysis-dictionary-card { background: %1; border: 1px solid %2; border-radius: 12px; }")
             .arg(ThemeContextX::cssColor(theme.colorScheme.surfaceContainerLow),
@@ -256,6 +255,28 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
     tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
                             .arg(ThemeContextX::cssColor(theme.colorScheme.primary, 0.12)));
     row->addWidget(tile);
+    row->addLayout(buildCardTexts(dictionary, frame), 1);
+    auto *toggle = new ToggleSwitch(frame);
+    toggle->setObjectName(MCPDebugKeys::analysisDictionaryEnabledSwitch());
+    toggle->setChecked(dictionary.enabled);
+    toggle->setAccessibleName(dictionary.name);
+    connect(toggle, &ToggleSwitch::toggled, this, [this, id = dictionary.id](bool enabled) {
+        fireAndForget(m_container.notifier(analysisOperationProvider).updateDictionaryEnabled(id, enabled, m_language));
+    });
+    row->addWidget(toggle);
+    row->addWidget(buildCardMenu(dictionary, frame));
+    auto *chevron = new QLabel(frame);
+    chevron->setPixmap(
+        AppIcons::pixmap(QStringLiteral("chevron_right"), theme.colorScheme.onSurfaceVariant, 20, devicePixelRatioF()));
+    row->addWidget(chevron);
+    return frame;
+}
+
+// The name (with the disabled badge), the description and the entry count.
+QVBoxLayout *CustomDictionaryView::buildCardTexts(const DictionaryInfo &dictionary, QWidget *frame)
+{
+    const SemanticColors semantic = ThemeContextX::semantic(this);
+    const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
@@ -290,15 +311,14 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
     facts->setObjectName(MCPDebugKeys::analysisDictionaryFacts());
     facts->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeContextX::cssColor(semantic.textSecondary)));
     texts->addWidget(facts);
-    row->addLayout(texts, 1);
-    auto *toggle = new ToggleSwitch(frame);
-    toggle->setObjectName(MCPDebugKeys::analysisDictionaryEnabledSwitch());
-    toggle->setChecked(dictionary.enabled);
-    toggle->setAccessibleName(dictionary.name);
-    connect(toggle, &ToggleSwitch::toggled, this, [this, id = dictionary.id](bool enabled) {
-        fireAndForget(m_container.notifier(analysisOperationProvider).updateDictionaryEnabled(id, enabled, m_language));
-    });
-    row->addWidget(toggle);
+    return texts;
+}
+
+// The card's menu: export and delete.
+QToolButton *CustomDictionaryView::buildCardMenu(const DictionaryInfo &dictionary, QWidget *frame)
+{
+    const ThemeData &theme = ThemeContextX::of(this);
+    const StatusVisualTheme status = ThemeContextX::statusVisual(this);
     auto *more = analysis_view::iconButton(frame, QStringLiteral("more_vert"),
                                            text(m_container, "plugin_manager.analysis.more", QStringLiteral("更多")));
     more->setObjectName(MCPDebugKeys::analysisDictionaryMenu());
@@ -316,12 +336,7 @@ QWidget *CustomDictionaryView::buildCard(const DictionaryInfo &dictionary, QWidg
     more->setMenu(menu);
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    row->addWidget(more);
-    auto *chevron = new QLabel(frame);
-    chevron->setPixmap(
-        AppIcons::pixmap(QStringLiteral("chevron_right"), theme.colorScheme.onSurfaceVariant, 20, devicePixelRatioF()));
-    row->addWidget(chevron);
-    return frame;
+    return more;
 }
 
 void CustomDictionaryView::selectDictionary(const QString &id)

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QLineEdit;
+class QToolButton;
 class QVBoxLayout;
 class ResponsiveDialog;
 
@@ -55,6 +56,8 @@ private:
     QWidget *buildList(const QList<DictionaryInfo> &dictionaries);
     QWidget *buildEmpty();
     QWidget *buildCard(const DictionaryInfo &dictionary, QWidget *parent);
+    QVBoxLayout *buildCardTexts(const DictionaryInfo &dictionary, QWidget *frame);
+    QToolButton *buildCardMenu(const DictionaryInfo &dictionary, QWidget *frame);
     void buildEditor();
     void updateEditor(const DictionaryInfo &dictionary);
     QWidget *buildEntries(const DictionaryEntriesResult &result);
