@@ -755,6 +755,13 @@ private Q_SLOTS:
         QTest::newRow("a reused number's newest object loops") << withUpdate(
             rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 >>", page, page}), 4, 1, node)
                                                                << 0;
+        // Qt Pdf refuses the header, then renders qpdf's rewrite, where
+        // qpdf's reading of the reused number (the old generation the
+        // reference names, a node that loops) is written out.
+        QByteArray rewritten =
+            withUpdate(rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 >>", page, node}), 4, 1, page);
+        rewritten[0] = char(rewritten[0] ^ 0xff);
+        QTest::newRow("the rewrite loops as qpdf reads a reused number") << rewritten << 0;
         QTest::newRow("a page in another generation")
             << rawPdfOf({catalog, "<< /Type /Pages /Kids [3 1 R] /Count 1 >>", page}) << 1;
         QTest::newRow("kids by a reference in another generation, a tree")
@@ -776,26 +783,6 @@ private Q_SLOTS:
             QCOMPARE(opening.failure->kind, PdfFailureKind::damaged);
             QCOMPARE(opening.failure->path, input);
         }
-    }
-
-    // Qt Pdf refuses the file (its header lost a byte) and renders qpdf's
-    // rewrite, where qpdf's own reading of the reused number (the old
-    // generation the reference names, a node that loops) is written out:
-    // that rewrite is refused too.
-    void refusesARewriteWhosePageTreeLoops()
-    {
-        const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R >>";
-        const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>";
-        QByteArray bytes = withUpdate(rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 >>", page,
-                                                "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"}),
-                                      4, 1, page);
-        bytes[0] = char(bytes[0] ^ 0xff);
-        const QString input = writeFixture(m_dir.path(), QStringLiteral("rewritten.pdf"), bytes);
-        const PdfRenderOpening opening = openedForRendering(input);
-        QCOMPARE(opening.pages, 0);
-        QVERIFY(opening.failure);
-        QCOMPARE(opening.failure->kind, PdfFailureKind::damaged);
-        QCOMPARE(opening.failure->path, input);
     }
 
     // A refused loop leaves Qt Pdf free: a sound file renders after it.
