@@ -96,9 +96,8 @@ QCoro::Task<> PdfPreviewLoader::loadThumbnails(QString path, LatestRequestGuard:
     if (!self || !ticket.isCurrent())
         co_return;
     m_thumbnails = images.pages;
-    // Read as pages by the engine, refused by the check before Qt Pdf (a
-    // page tree that loops only when read as Qt Pdf reads it): refused as
-    // damaged, as the facts are.
+    // Pages the engine reads but Qt Pdf may not be given (a page tree that
+    // loops as Qt Pdf reads it): the file is refused as its facts would be.
     if (images.failure && images.pages.isEmpty() && !m_problem) {
         PdfResult refusal;
         refusal.failure = images.failure;
