@@ -53,6 +53,8 @@
 #include <vector>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -241,6 +243,21 @@ int runPageStep(const QString &dir)
     return images == kPreviewPages ? 0 : 1;
 }
 
+double processCpuTimeMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double threadCpuTimeMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // The extraction page's thumbnails of one file, from the open to the last
 // one, with the worst UI-thread block on the way; then the page-tree check
 // alone, the file warm in the page cache.
@@ -267,14 +284,19 @@ int runThumbnailStep(const QString &path)
         images += png ? 1 : 0;
     const qsizetype tiles = page->thumbnails().size();
     delete page;
+    const double processCpuMs = processCpuTimeMs();
     QElapsedTimer checkClock;
     checkClock.start();
+    const double checkCpuStart = threadCpuTimeMs();
     const PdfPageTreeCount listed =
         pdfPageTreeLeafCount(FileReadBudget::openChecked(path, FileReadBudget::pdfBytes), path);
     const double checkMs = double(checkClock.nsecsElapsed()) / 1e6;
+    const double checkCpuMs = threadCpuTimeMs() - checkCpuStart;
     const BenchSupport::StallMeter::Block worst = meter.worst();
-    std::printf("THUMBS wall=%.1f block_cpu=%.2f block_wall=%.2f check=%.2f images=%d tiles=%lld listed=%lld\n", wallMs,
-                worst.cpuMs, worst.wallMs, checkMs, images, qlonglong(tiles), qlonglong(listed.leaves.value_or(-1)));
+    std::printf("THUMBS wall=%.1f block_cpu=%.2f block_wall=%.2f check=%.2f images=%d tiles=%lld listed=%lld "
+                "cpu=%.1f check_cpu=%.2f\n",
+                wallMs, worst.cpuMs, worst.wallMs, checkMs, images, qlonglong(tiles),
+                qlonglong(listed.leaves.value_or(-1)), processCpuMs, checkCpuMs);
     return done && images > 0 && images == tiles ? 0 : 1;
 }
 
@@ -286,6 +308,8 @@ struct ThumbnailRun
     double checkMs = 0;
     int images = 0;
     bool ok = false;
+    double cpuMs = 0; // the whole child, every thread: what load does not inflate
+    double checkCpuMs = 0;
 };
 
 ThumbnailRun thumbnailRun(const QString &program, const QString &path)
@@ -298,13 +322,14 @@ ThumbnailRun thumbnailRun(const QString &program, const QString &path)
     const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("THUMBS wall=([0-9.]+) block_cpu=([0-9.]+) block_wall=([0-9.]+) "
-                                          "check=([0-9.]+) images=([0-9]+)"))
+                                          "check=([0-9.]+) images=([0-9]+).* cpu=([0-9.]+) check_cpu=([0-9.]+)"))
             .match(out);
     if (!m.hasMatch())
         return run;
     run = {m.captured(1).toDouble(), m.captured(2).toDouble(),
            m.captured(3).toDouble(), m.captured(4).toDouble(),
-           m.captured(5).toInt(),    child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0};
+           m.captured(5).toInt(),    child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+           m.captured(6).toDouble(), m.captured(7).toDouble()};
     return run;
 }
 
@@ -312,11 +337,15 @@ void printThumbnailRuns(const char *who, const std::vector<ThumbnailRun> &runs)
 {
     std::vector<double> walls;
     std::vector<double> checks;
+    std::vector<double> cpus;
+    std::vector<double> checkCpus;
     QString blocks;
     bool ok = true;
     for (const ThumbnailRun &run : runs) {
         walls.push_back(run.wallMs);
         checks.push_back(run.checkMs);
+        cpus.push_back(run.cpuMs);
+        checkCpus.push_back(run.checkCpuMs);
         blocks += QStringLiteral("%1%2")
                       .arg(blocks.isEmpty() ? QString() : QStringLiteral(", "))
                       .arg(run.blockCpuMs, 0, 'f', 1);
@@ -325,9 +354,10 @@ void printThumbnailRuns(const char *who, const std::vector<ThumbnailRun> &runs)
     std::printf("  %-7s median %9.1f ms (runs:", who, BenchSupport::median(walls));
     for (const ThumbnailRun &run : runs)
         std::printf(" %.0f", run.wallMs);
-    std::printf("), %d images, page-tree check median %.2f ms; worst UI block per run, ms CPU: %s%s\n",
-                runs.empty() ? 0 : runs.front().images, BenchSupport::median(checks), qPrintable(blocks),
-                ok ? "" : "  (a run failed)");
+    std::printf("), CPU median %.1f ms, %d images, page-tree check median %.2f ms (%.2f ms CPU); worst UI block "
+                "per run, ms CPU: %s%s\n",
+                BenchSupport::median(cpus), runs.empty() ? 0 : runs.front().images, BenchSupport::median(checks),
+                BenchSupport::median(checkCpus), qPrintable(blocks), ok ? "" : "  (a run failed)");
 }
 
 // Thumbnails of a real manual and of a 100-page book, this build and, when
