@@ -14,7 +14,7 @@
 // Page images of a generated 300-page PDF at 150 px go beside pdftoppm
 // (Debian package poppler-utils), and the extraction page reports what it
 // keeps once all 300 thumbnails are loaded.
-// pdf_bench thumbnails [runs]: the extraction page's thumbnails of the
+// pdf_bench thumbnails [runs [file|book ...]]: the extraction page's thumbnails of the
 // longest TeX Live manual and of a generated 100-page book, each run in a
 // child process (median of runs, 5 by default): wall time from the open to
 // the last thumbnail, the worst UI-thread block and the page-tree check
@@ -362,18 +362,22 @@ void printThumbnailRuns(const char *who, const std::vector<ThumbnailRun> &runs)
 
 // Thumbnails of a real manual and of a 100-page book, this build and, when
 // PDF_BENCH_BEFORE names one, an older one in turn.
-int runThumbnailBench(int runs)
+int runThumbnailBench(int runs, QStringList files)
 {
     QTemporaryDir temp;
     const QString book = QDir(temp.path()).filePath(QStringLiteral("book100.pdf"));
     writeFile(book, makeBookPdf(100, 10, 5));
-    QStringList files{book};
-    RealDocuments real;
-    longestManual(texLivePdfs(), real);
-    if (real.manual.isEmpty())
-        std::printf("real manual: none under /usr/share/doc (apt-get install texlive-latex-base-doc); skipped\n");
-    else
-        files.prepend(real.manual);
+    if (files.isEmpty()) {
+        files.append(book);
+        RealDocuments real;
+        longestManual(texLivePdfs(), real);
+        if (real.manual.isEmpty())
+            std::printf("real manual: none under /usr/share/doc (apt-get install texlive-latex-base-doc); skipped\n");
+        else
+            files.prepend(real.manual);
+    } else if (files.removeAll(QStringLiteral("book")) > 0) {
+        files.append(book);
+    }
     const QString self = QCoreApplication::applicationFilePath();
     const QString before = qEnvironmentVariable("PDF_BENCH_BEFORE");
     for (const QString &path : files) {
@@ -436,7 +440,10 @@ int main(int argc, char **argv)
     }
     if (argc >= 2 && QByteArray(argv[1]) == "thumbnails") {
         QCoreApplication app(argc, argv);
-        return runThumbnailBench(argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5);
+        QStringList files;
+        for (int i = 3; i < argc; ++i)
+            files.append(QString::fromLocal8Bit(argv[i]));
+        return runThumbnailBench(argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5, files);
     }
     if (argc == 4 && QByteArray(argv[1]) == "step" && QByteArray(argv[2]) == "page") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
