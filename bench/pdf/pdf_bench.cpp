@@ -14,8 +14,15 @@
 // Page images of a generated 300-page PDF at 150 px go beside pdftoppm
 // (Debian package poppler-utils), and the extraction page reports what it
 // keeps once all 300 thumbnails are loaded.
+// pdf_bench thumbnails [runs [file|book ...]]: the extraction page's thumbnails of the
+// longest TeX Live manual and of a generated 100-page book, each run in a
+// child process (median of runs, 5 by default): wall time from the open to
+// the last thumbnail, the worst UI-thread block and the page-tree check
+// alone. PDF_BENCH_BEFORE names an older pdf_bench, run in turn with this one.
 #include "../bench_support.h"
+#include "core/file/file_read_budget.h"
 #include "core/state/providers.h"
+#include "features/document_tools/pdf/pdf_page_tree.h"
 #include "features/document_tools/pdf/pdf_service.h"
 #include "features/document_tools/ui/pages/pdf_extract/pdf_extract_page.h"
 #include "features/document_tools/ui/widgets/pdf_page_grid.h"
@@ -30,6 +37,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -40,10 +48,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -125,29 +136,9 @@ int qpdfPageCount(const QString &path)
     return qpdf.readAllStandardOutput().trimmed().toInt();
 }
 
-RealDocuments findRealDocuments()
+// pdfs: by size, largest first.
+void longestManual(const std::vector<std::pair<qint64, QString>> &pdfs, RealDocuments &found)
 {
-    constexpr int kLargest = 20;
-    RealDocuments found;
-    const QString root = QStringLiteral("/usr/share/doc/texlive-doc");
-    if (!QFileInfo(root).isDir())
-        return found;
-    std::vector<std::pair<qint64, QString>> pdfs;
-    QDirIterator it(root, {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        pdfs.push_back({it.fileInfo().size(), it.filePath()});
-    }
-    std::sort(pdfs.begin(), pdfs.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (const auto &[bytes, path] : pdfs) {
-        if (found.largest.size() == kLargest)
-            break;
-        if (qpdfPageCount(path) < 1)
-            continue;
-        found.largest.append(path);
-        found.largestBytes += bytes;
-    }
-    // The longest of the big manuals.
     for (const auto &[bytes, path] : pdfs) {
         if (bytes < 4 * 1024 * 1024)
             break;
@@ -157,6 +148,35 @@ RealDocuments findRealDocuments()
             found.manualPages = pages;
         }
     }
+}
+
+std::vector<std::pair<qint64, QString>> texLivePdfs()
+{
+    std::vector<std::pair<qint64, QString>> pdfs;
+    QDirIterator it(QStringLiteral("/usr/share/doc/texlive-doc"), {QStringLiteral("*.pdf")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        pdfs.push_back({it.fileInfo().size(), it.filePath()});
+    }
+    std::sort(pdfs.begin(), pdfs.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    return pdfs;
+}
+
+RealDocuments findRealDocuments()
+{
+    constexpr int kLargest = 20;
+    RealDocuments found;
+    const std::vector<std::pair<qint64, QString>> pdfs = texLivePdfs();
+    for (const auto &[bytes, path] : pdfs) {
+        if (found.largest.size() == kLargest)
+            break;
+        if (qpdfPageCount(path) < 1)
+            continue;
+        found.largest.append(path);
+        found.largestBytes += bytes;
+    }
+    longestManual(pdfs, found);
     return found;
 }
 
@@ -223,6 +243,164 @@ int runPageStep(const QString &dir)
     return images == kPreviewPages ? 0 : 1;
 }
 
+double processCpuTimeMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double threadCpuTimeMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The extraction page's thumbnails of one file, from the open to the last
+// one, with the worst UI-thread block on the way; then the page-tree check
+// alone, the file warm in the page cache.
+int runThumbnailStep(const QString &path)
+{
+    PdfEngineBindings::setSharedLibraryPath(enginePath());
+    ProviderContainer container;
+    auto *page = new PdfExtractPage(container);
+    page->resize(1280, 850);
+    page->show();
+    page->grab();
+    QCoreApplication::processEvents();
+    bool finished = false;
+    QObject::connect(page, &PdfExtractPage::thumbnailsFinished, page, [&finished] { finished = true; });
+    BenchSupport::StallMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<QCoro::Task<>> loading;
+    meter.step([&] { loading.emplace(page->loadFile(path)); });
+    const bool done = meter.drain(30 * 60 * 1000, [&finished] { return finished; });
+    const double wallMs = double(clock.nsecsElapsed()) / 1e6;
+    int images = 0;
+    for (const auto &png : page->thumbnails())
+        images += png ? 1 : 0;
+    const qsizetype tiles = page->thumbnails().size();
+    delete page;
+    const double processCpuMs = processCpuTimeMs();
+    QElapsedTimer checkClock;
+    checkClock.start();
+    const double checkCpuStart = threadCpuTimeMs();
+    const PdfPageTreeCount listed =
+        pdfPageTreeLeafCount(FileReadBudget::openChecked(path, FileReadBudget::pdfBytes), path);
+    const double checkMs = double(checkClock.nsecsElapsed()) / 1e6;
+    const double checkCpuMs = threadCpuTimeMs() - checkCpuStart;
+    const BenchSupport::StallMeter::Block worst = meter.worst();
+    std::printf("THUMBS wall=%.1f block_cpu=%.2f block_wall=%.2f check=%.2f images=%d tiles=%lld listed=%lld "
+                "cpu=%.1f check_cpu=%.2f\n",
+                wallMs, worst.cpuMs, worst.wallMs, checkMs, images, qlonglong(tiles),
+                qlonglong(listed.leaves.value_or(-1)), processCpuMs, checkCpuMs);
+    return done && images > 0 && images == tiles ? 0 : 1;
+}
+
+struct ThumbnailRun
+{
+    double wallMs = 0;
+    double blockCpuMs = 0;
+    double blockWallMs = 0;
+    double checkMs = 0;
+    int images = 0;
+    bool ok = false;
+    double cpuMs = 0; // the whole child, every thread: what load does not inflate
+    double checkCpuMs = 0;
+};
+
+ThumbnailRun thumbnailRun(const QString &program, const QString &path)
+{
+    QProcess child;
+    child.start(program, {QStringLiteral("step"), QStringLiteral("thumbs"), path});
+    ThumbnailRun run;
+    if (!child.waitForFinished(40 * 60 * 1000))
+        return run;
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("THUMBS wall=([0-9.]+) block_cpu=([0-9.]+) block_wall=([0-9.]+) "
+                                          "check=([0-9.]+) images=([0-9]+).* cpu=([0-9.]+) check_cpu=([0-9.]+)"))
+            .match(out);
+    if (!m.hasMatch())
+        return run;
+    run = {m.captured(1).toDouble(), m.captured(2).toDouble(),
+           m.captured(3).toDouble(), m.captured(4).toDouble(),
+           m.captured(5).toInt(),    child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+           m.captured(6).toDouble(), m.captured(7).toDouble()};
+    return run;
+}
+
+void printThumbnailRuns(const char *who, const std::vector<ThumbnailRun> &runs)
+{
+    std::vector<double> walls;
+    std::vector<double> checks;
+    std::vector<double> cpus;
+    std::vector<double> checkCpus;
+    QString blocks;
+    bool ok = true;
+    for (const ThumbnailRun &run : runs) {
+        walls.push_back(run.wallMs);
+        checks.push_back(run.checkMs);
+        cpus.push_back(run.cpuMs);
+        checkCpus.push_back(run.checkCpuMs);
+        blocks += QStringLiteral("%1%2")
+                      .arg(blocks.isEmpty() ? QString() : QStringLiteral(", "))
+                      .arg(run.blockCpuMs, 0, 'f', 1);
+        ok = ok && run.ok;
+    }
+    std::printf("  %-7s median %9.1f ms (runs:", who, BenchSupport::median(walls));
+    for (const ThumbnailRun &run : runs)
+        std::printf(" %.0f", run.wallMs);
+    std::printf("), CPU median %.1f ms, %d images, page-tree check median %.2f ms (%.2f ms CPU); worst UI block "
+                "per run, ms CPU: %s%s\n",
+                BenchSupport::median(cpus), runs.empty() ? 0 : runs.front().images, BenchSupport::median(checks),
+                BenchSupport::median(checkCpus), qPrintable(blocks), ok ? "" : "  (a run failed)");
+}
+
+// Thumbnails of a real manual and of a 100-page book, this build and, when
+// PDF_BENCH_BEFORE names one, an older one in turn.
+int runThumbnailBench(int runs, QStringList files)
+{
+    QTemporaryDir temp;
+    const QString book = QDir(temp.path()).filePath(QStringLiteral("book100.pdf"));
+    writeFile(book, makeBookPdf(100, 10, 5));
+    if (files.isEmpty()) {
+        files.append(book);
+        RealDocuments real;
+        longestManual(texLivePdfs(), real);
+        if (real.manual.isEmpty())
+            std::printf("real manual: none under /usr/share/doc (apt-get install texlive-latex-base-doc); skipped\n");
+        else
+            files.prepend(real.manual);
+    } else if (files.removeAll(QStringLiteral("book")) > 0) {
+        files.append(book);
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString before = qEnvironmentVariable("PDF_BENCH_BEFORE");
+    for (const QString &path : files) {
+        std::printf("thumbnails of %s (%.1f MiB), %d runs\n", qPrintable(QFileInfo(path).fileName()),
+                    QFileInfo(path).size() / 1048576.0, runs);
+        std::vector<ThumbnailRun> ours;
+        std::vector<ThumbnailRun> older;
+        for (int i = 0; i < runs; ++i) {
+            // Each run starts with a different build, so drifting load hits both alike.
+            if (!before.isEmpty() && i % 2 == 1)
+                older.push_back(thumbnailRun(before, path));
+            ours.push_back(thumbnailRun(self, path));
+            if (!before.isEmpty() && i % 2 == 0)
+                older.push_back(thumbnailRun(before, path));
+        }
+        if (!before.isEmpty())
+            printThumbnailRuns("before", older);
+        printThumbnailRuns("this", ours);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // One step inside this process, through the PDF service.
 int runStep(const QString &step, const QString &dir)
 {
@@ -255,6 +433,18 @@ int runStep(const QString &step, const QString &dir)
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && QByteArray(argv[1]) == "step" && QByteArray(argv[2]) == "thumbs") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication widgets(argc, argv);
+        return runThumbnailStep(QString::fromLocal8Bit(argv[3]));
+    }
+    if (argc >= 2 && QByteArray(argv[1]) == "thumbnails") {
+        QCoreApplication app(argc, argv);
+        QStringList files;
+        for (int i = 3; i < argc; ++i)
+            files.append(QString::fromLocal8Bit(argv[i]));
+        return runThumbnailBench(argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5, files);
+    }
     if (argc == 4 && QByteArray(argv[1]) == "step" && QByteArray(argv[2]) == "page") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication widgets(argc, argv);

@@ -27,7 +27,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -57,25 +59,6 @@ QByteArray encodedImage(int width, int height, const char *format, bool alpha)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
-}
-
-// A PDF of the given objects (numbered from 1, the first the catalogue)
-// with a correct cross-reference table, for page trees no writer makes.
-QByteArray rawPdfOf(const QList<QByteArray> &objects)
-{
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype table = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(table) + "\n%%EOF\n";
-    return pdf;
 }
 
 // Codes of 9 bits, packed as LZWDecode reads them.
@@ -161,6 +144,53 @@ QImage renderedPage(const QString &path, int page)
         return {};
     const std::optional<QByteArray> png = PdfService::renderPage(document, page, 300);
     return png ? QImage::fromData(*png, "PNG") : QImage();
+}
+
+// pdf with an update appended that writes object `number` anew in
+// `generation`, as a writer reusing a freed number does.
+QByteArray withUpdate(const QByteArray &pdf, int number, int generation, const QByteArray &body)
+{
+    const QByteArray previous = pdf.mid(pdf.lastIndexOf("startxref\n") + 10).split('\n').value(0);
+    const QByteArray size =
+        QRegularExpression(QStringLiteral("/Size (\\d+)")).match(QString::fromLatin1(pdf)).captured(1).toLatin1();
+    QByteArray updated = pdf;
+    const qsizetype object = updated.size();
+    updated += QByteArray::number(number) + ' ' + QByteArray::number(generation) + " obj\n" + body + "\nendobj\n";
+    const qsizetype table = updated.size();
+    updated += "xref\n" + QByteArray::number(number) + " 1\n" + QByteArray::number(object).rightJustified(10, '0') + ' '
+               + QByteArray::number(generation).rightJustified(5, '0') + " n \n";
+    updated += "trailer\n<< /Size " + size + " /Root 1 0 R /Prev " + previous + " >>\nstartxref\n"
+               + QByteArray::number(table) + "\n%%EOF\n";
+    return updated;
+}
+
+// work on a thread of its own, awaited 20 s at most. Qt Pdf's reader walks
+// a page tree that loops without end, holding the one lock every Qt Pdf
+// document takes, so no later test could render: the run ends there.
+template <typename T>
+T finishedWithin(std::function<T()> work)
+{
+    struct State
+    {
+        std::atomic_bool done = false;
+        T value{};
+    };
+    auto state = std::make_shared<State>();
+    std::thread([state, work] {
+        state->value = work();
+        state->done = true;
+    }).detach();
+    if (!QTest::qWaitFor([&state] { return state->done.load(); }, 20000))
+        qFatal("Qt Pdf did not return within 20 s: its lock stays taken");
+    return state->value;
+}
+
+PdfRenderOpening openedForRendering(const QString &path)
+{
+    return finishedWithin<PdfRenderOpening>([path] {
+        QPdfDocument document;
+        return PdfService::openForRendering(document, path);
+    });
 }
 
 // Every entry of a folder, hidden ones too.
@@ -825,6 +855,101 @@ private Q_SLOTS:
             QVERIFY(image);
             QCOMPARE(QImage::fromData(*image, "PNG").size(), QSize(150, 225));
         }
+    }
+
+    // Qt Pdf's reader looks objects up by number alone, whatever generation
+    // a reference names, and also walks a /Kids that refers to one node and
+    // arrays reached by reference among the kids: a tree that loops for it,
+    // however written, is refused as damaged at once; one that is a tree for
+    // it renders the pages it holds.
+    void opensPageTreesAsQtPdfReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<int>("pages");
+        const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+        const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>";
+        const QByteArray node = "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>";
+        QTest::newRow("lists itself in another generation")
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [2 1 R 3 0 R] /Count 1 >>", page}) << 0;
+        QTest::newRow("a grandchild is the root in another generation")
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", page,
+                         "<< /Type /Pages /Parent 2 0 R /Kids [2 1 R 3 0 R] /Count 1 >>"})
+            << 0;
+        QTest::newRow("two nodes list each other in another generation")
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R] /Count 2 >>", page,
+                         "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 3 0 R] /Count 2 >>",
+                         "<< /Type /Pages /Parent 4 0 R /Kids [4 1 R 3 0 R] /Count 1 >>"})
+            << 0;
+        QTest::newRow("a node lists itself in another generation")
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", page,
+                         "<< /Type /Pages /Parent 2 0 R /Kids [4 3 R 3 0 R] /Count 1 >>"})
+            << 0;
+        QTest::newRow("kids by a reference in another generation")
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids 4 1 R /Count 1 >>", page, "[2 0 R 3 0 R]"}) << 0;
+        QTest::newRow("kids a reference to a node")
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 1 >>", page,
+                         "<< /Type /Pages /Parent 2 0 R /Kids 2 0 R /Count 1 >>"})
+            << 0;
+        QTest::newRow("an array among the kids lists the root")
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 1 >>", page, "[2 0 R]"}) << 0;
+        QTest::newRow("an array among the kids lists itself")
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 1 >>", page, "[4 0 R]"}) << 0;
+        QTest::newRow("the catalogue's pages in another generation, looping")
+            << rawPdfOf({"<< /Type /Catalog /Pages 2 1 R >>", "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>", page})
+            << 0;
+        // Qt Pdf reads the newest object of a number; qpdf reads the
+        // generation the reference names, the page.
+        QTest::newRow("a reused number's newest object loops") << withUpdate(
+            rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 >>", page, page}), 4, 1, node)
+                                                               << 0;
+        // Qt Pdf refuses the header, then renders qpdf's rewrite, where
+        // qpdf's reading of the reused number (the old generation the
+        // reference names, a node that loops) is written out.
+        QByteArray rewritten =
+            withUpdate(rawPdfOf({catalog, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 >>", page, node}), 4, 1, page);
+        rewritten[0] = char(rewritten[0] ^ 0xff);
+        QTest::newRow("the rewrite loops as qpdf reads a reused number") << rewritten << 0;
+        QTest::newRow("a page in another generation")
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids [3 1 R] /Count 1 >>", page}) << 1;
+        QTest::newRow("kids by a reference in another generation, a tree")
+            << rawPdfOf({catalog, "<< /Type /Pages /Kids 4 1 R /Count 1 >>", page, "[3 0 R]"}) << 1;
+        QTest::newRow("the catalogue's pages in another generation")
+            << rawPdfOf({"<< /Type /Catalog /Pages 2 1 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page}) << 1;
+        QTest::newRow("a dangling kid") << rawPdfOf({catalog, "<< /Type /Pages /Kids [9 0 R 3 0 R] /Count 1 >>", page})
+                                        << 1;
+    }
+    void opensPageTreesAsQtPdfReadsThem()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(int, pages);
+        const QString input = writeFixture(m_dir.path(), QStringLiteral("tree.pdf"), pdf);
+        const PdfRenderOpening opening = openedForRendering(input);
+        QCOMPARE(opening.pages, pages);
+        if (pages == 0) {
+            QVERIFY(opening.failure);
+            QCOMPARE(opening.failure->kind, PdfFailureKind::damaged);
+            QCOMPARE(opening.failure->path, input);
+        }
+    }
+
+    // A refused loop leaves Qt Pdf free: a sound file renders after it.
+    void rendersASoundFileAfterARefusedLoop()
+    {
+        const QString loop = writeFixture(
+            m_dir.path(), QStringLiteral("loop.pdf"),
+            rawPdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 1 R 3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"}));
+        const QString sound = writeFixture(m_dir.path(), QStringLiteral("sound.pdf"), makePdf(widthsFrom(101, 2)));
+        QCOMPARE(openedForRendering(loop).failure->kind, PdfFailureKind::damaged);
+        const int images = finishedWithin<int>([sound] {
+            QPdfDocument document;
+            const int pages = PdfService::openForRendering(document, sound).pages;
+            int made = 0;
+            for (int page = 1; page <= pages; ++page)
+                made += PdfService::renderPage(document, page, 150) ? 1 : 0;
+            return made;
+        });
+        QCOMPARE(images, 2);
     }
 
     void lockedFilesSayTheyNeedTheirPassword_data()

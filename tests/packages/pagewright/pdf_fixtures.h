@@ -17,6 +17,9 @@ QByteArray makeLockedPdf(const QList<double> &widths);
 // One page per size in points, each with a blue 50 pt square 10 pt from its
 // lower left corner.
 QByteArray makePdfPages(const QList<QSizeF> &sizes);
+// A PDF of the given objects (numbered from 1, the first the catalogue)
+// with a correct cross-reference table, for page trees no writer makes.
+QByteArray rawPdfOf(const QList<QByteArray> &objects);
 // A document like a text book: A4 pages of 60 compressed text lines that
 // share one embedded font stream, and a picture imageSide pixels square on
 // every imageEvery-th page (0: none). seed varies the text and pictures.

@@ -82,6 +82,7 @@ QCoro::Task<PdfRenderResult> ScriptedPdfOperations::renderAllPages(PdfRenderRequ
     co_await waiting;
     auto rendering = PdfService::instance().renderAllPages(request, cancel, progress);
     const PdfRenderResult images = co_await rendering;
+    renderedPages.insert(request.inputPath, images.pages.size());
     ++rendersFinished;
     co_return images;
 }

@@ -32,6 +32,8 @@ public:
     // Answers handed back to the page, counted as they leave.
     int infosFinished = 0;
     int rendersFinished = 0;
+    // The page images each finished rendering gave, by file.
+    QHash<QString, qsizetype> renderedPages;
     int worksFinished = 0;
 
     void release(const QString &path);

@@ -91,6 +91,10 @@ private Q_SLOTS:
     void lateAnswersOfEarlierLoadDropped();
     void reselectDuringRendering();
     void closedDuringExtraction();
+    void refusesAPageTreeThatLoopsAsQtPdfReadsIt_data();
+    void refusesAPageTreeThatLoopsAsQtPdfReadsIt();
+    void stopsTheRenderingNobodyWaitsFor_data();
+    void stopsTheRenderingNobodyWaitsFor();
 
 private:
     FakePlatform m_platform;
@@ -445,6 +449,92 @@ void TestPdfExtractPage::closedDuringExtraction()
     QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("kept.pdf")))),
              (QList<double>{101, 102}));
     QVERIFY(!PageTestSupport::notice(container));
+}
+
+void TestPdfExtractPage::refusesAPageTreeThatLoopsAsQtPdfReadsIt_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN")
+                           << QStringLiteral("无法读取“loop_self_gen.pdf”：它不是有效的 PDF 文件，或已损坏");
+    QTest::newRow("en_US") << QStringLiteral("en_US")
+                           << QStringLiteral("\"loop_self_gen.pdf\" cannot be read: it is not a valid PDF file, or it "
+                                             "is damaged");
+}
+
+// The engine reads the root's kid `2 1 R` as nothing and finds pages; Qt
+// Pdf reads object 2, the root, and would walk it without end: the file is
+// refused as damaged, in the window's language, and the next file renders.
+void TestPdfExtractPage::refusesAPageTreeThatLoopsAsQtPdfReadsIt()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, sentence);
+    QTemporaryDir dir;
+    const QString loop = PageTestSupport::writeFile(
+        dir, QStringLiteral("loop_self_gen.pdf"),
+        rawPdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 1 R 3 0 R] /Count 1 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"}));
+    const QString sound = PageTestSupport::writeFile(dir, QStringLiteral("sound.pdf"), makePdf(widthsFrom(100, 2)));
+    ProviderContainer container(PdfPageTests::languageWith(language, nullptr));
+    PdfExtractPage page(container);
+    page.resize(1280, 850);
+    page.show();
+    // A reader inside the loop keeps Qt Pdf's one lock: nothing after could render.
+    if (!PdfPageTests::loadAndRender(page, loop))
+        qFatal("the thumbnails of loop_self_gen.pdf did not come: Qt Pdf's lock stays taken");
+    // The engine's reading has pages: the refusal is the one before Qt Pdf.
+    QVERIFY(page.pageCount() > 0);
+    QVERIFY(page.thumbnails().isEmpty());
+    const std::optional<AppFeedbackEvent> notice = PageTestSupport::notice(container);
+    QVERIFY(notice);
+    QCOMPARE(notice->message, sentence);
+    const auto *mark = page.findChild<QLabel *>(MCPDebugKeys::pdfFileUnreadable());
+    QVERIFY(mark);
+    QCOMPARE(mark->toolTip(), sentence);
+
+    QVERIFY(PdfPageTests::loadAndRender(page, sound));
+    QCOMPARE(page.thumbnails().size(), 2);
+    QVERIFY(page.thumbnails()[0] && page.thumbnails()[1]);
+    QVERIFY(!page.findChild<QLabel *>(MCPDebugKeys::pdfFileUnreadable()));
+}
+
+void TestPdfExtractPage::stopsTheRenderingNobodyWaitsFor_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("page closed") << QStringLiteral("close");
+    QTest::newRow("file reselected") << QStringLiteral("reselect");
+    QTest::newRow("another file opened") << QStringLiteral("other");
+}
+
+// A rendering whose page or file is gone stops at its next page (here its
+// first, held back until then), leaving Qt Pdf to the file shown.
+void TestPdfExtractPage::stopsTheRenderingNobodyWaitsFor()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    const QString a = PageTestSupport::writeFile(dir, QStringLiteral("a.pdf"), makePdf(widthsFrom(100, 5)));
+    const QString b = PageTestSupport::writeFile(dir, QStringLiteral("b.pdf"), makePdf(widthsFrom(300, 3)));
+    ScriptedPdfOperations service;
+    ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("en_US"), &service));
+    auto *page = new PdfExtractPage(container);
+    page->resize(1280, 850);
+    page->show();
+    service.holdRender.insert(a);
+    auto loading = page->loadFile(a);
+    QTRY_VERIFY(service.renderProgress.contains(a));
+    if (how == QLatin1String("close")) {
+        delete page;
+        page = nullptr;
+    } else if (how == QLatin1String("reselect")) {
+        page->findChild<QToolButton *>(MCPDebugKeys::pdfExtractReselect())->click();
+    } else {
+        QVERIFY(PdfPageTests::loadAndRender(*page, b));
+        QCOMPARE(page->thumbnails().size(), 3);
+    }
+    service.release(a);
+    QTRY_VERIFY_WITH_TIMEOUT(service.renderedPages.contains(a), 20000);
+    QCOMPARE(service.renderedPages.value(a), 0);
+    delete page;
 }
 
 APP_TEST(TestPdfExtractPage)

@@ -37,12 +37,22 @@ PdfPreviewLoader::PdfPreviewLoader(ProviderContainer &container, QObject *parent
 {
 }
 
-PdfPreviewLoader::~PdfPreviewLoader() = default;
+PdfPreviewLoader::~PdfPreviewLoader()
+{
+    stopRendering();
+}
+
+void PdfPreviewLoader::stopRendering()
+{
+    m_rendering.cancel();
+    m_rendering = {};
+}
 
 QCoro::Task<bool> PdfPreviewLoader::open(QString path)
 {
     QPointer<PdfPreviewLoader> self(this);
     const LatestRequestGuard::Ticket ticket = m_loads.take();
+    stopRendering();
     PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
     auto info = service->getInfo({.inputPath = path}, CancelToken());
     const PdfResult result = co_await info;
@@ -63,11 +73,14 @@ QCoro::Task<bool> PdfPreviewLoader::open(QString path)
 
 void PdfPreviewLoader::renderThumbnails()
 {
-    if (m_path && m_ticket.isCurrent())
-        fireAndForget(loadThumbnails(*m_path, m_ticket));
+    if (!m_path || !m_ticket.isCurrent())
+        return;
+    stopRendering();
+    m_rendering = CancelToken::create();
+    fireAndForget(loadThumbnails(*m_path, m_ticket, m_rendering));
 }
 
-QCoro::Task<> PdfPreviewLoader::loadThumbnails(QString path, LatestRequestGuard::Ticket ticket)
+QCoro::Task<> PdfPreviewLoader::loadThumbnails(QString path, LatestRequestGuard::Ticket ticket, CancelToken cancel)
 {
     QPointer<PdfPreviewLoader> self(this);
     PdfDocumentOperations *service = m_container.read(pdfServiceProvider);
@@ -78,11 +91,20 @@ QCoro::Task<> PdfPreviewLoader::loadThumbnails(QString path, LatestRequestGuard:
         Q_EMIT self->progressChanged();
     };
     // A failed rendering leaves the tiles after it with their document icon.
-    auto rendering = service->renderAllPages({.inputPath = path, .width = kThumbnailWidth}, CancelToken(), progress);
+    auto rendering = service->renderAllPages({.inputPath = path, .width = kThumbnailWidth}, cancel, progress);
     const PdfRenderResult images = co_await rendering;
     if (!self || !ticket.isCurrent())
         co_return;
     m_thumbnails = images.pages;
+    // Pages the engine reads but Qt Pdf may not be given (a page tree that
+    // loops as Qt Pdf reads it): the file is refused as its facts would be.
+    if (images.failure && images.pages.isEmpty() && !m_problem) {
+        PdfResult refusal;
+        refusal.failure = images.failure;
+        m_problem = documentProblemText(m_container, refusal);
+        if (m_problem)
+            m_container.notifier(appFeedbackProvider).localFailure(*m_problem);
+    }
     m_loading = false;
     Q_EMIT progressChanged();
     Q_EMIT thumbnailsFinished();
@@ -91,6 +113,7 @@ QCoro::Task<> PdfPreviewLoader::loadThumbnails(QString path, LatestRequestGuard:
 void PdfPreviewLoader::clear()
 {
     m_loads.invalidate();
+    stopRendering();
     m_ticket = {};
     m_path.reset();
     m_name.reset();

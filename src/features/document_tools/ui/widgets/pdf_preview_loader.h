@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/cancel_token.h"
 #include "core/widgets/tools/latest_request_guard.h"
 
 #include <QCoro/QCoroTask>
@@ -21,7 +22,11 @@ void reportWhenPdfFactsFail(ProviderContainer &container, PdfDocumentOperations 
 
 // The one PDF a single-file page works on: its facts from the service and
 // its page thumbnails. Each open takes a ticket and clear() invalidates it,
-// so the answers of an earlier open are dropped.
+// so the answers of an earlier open are dropped; a rendering nobody waits
+// for any more (a later open, a clear, the loader gone) stops at its next
+// page, so Qt Pdf, which renders one document at a time, is free for the
+// one shown. A file Qt Pdf cannot show a page of is refused as the facts'
+// failures are (a notice and problem()).
 class PdfPreviewLoader final : public QObject
 {
     Q_OBJECT
@@ -42,6 +47,7 @@ public:
     double progress() const { return m_progress; }
 
     // Reads the file's facts; false when a later open or a clear came first.
+    // Stops the rendering of the file before.
     // On true the thumbnails are cleared and marked loading; the page then
     // calls renderThumbnails().
     QCoro::Task<bool> open(QString path);
@@ -54,11 +60,13 @@ Q_SIGNALS:
     void thumbnailsFinished();
 
 private:
-    QCoro::Task<> loadThumbnails(QString path, LatestRequestGuard::Ticket ticket);
+    QCoro::Task<> loadThumbnails(QString path, LatestRequestGuard::Ticket ticket, CancelToken cancel);
+    void stopRendering();
 
     ProviderContainer &m_container;
     LatestRequestGuard m_loads;
     LatestRequestGuard::Ticket m_ticket;
+    CancelToken m_rendering;
     std::optional<QString> m_path;
     std::optional<QString> m_name;
     std::optional<qint64> m_size;
