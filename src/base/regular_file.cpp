@@ -60,17 +60,17 @@ RegularFileOpening openRegularFile(const QString &path)
         return opening;
     }
     if (S_ISDIR(status.st_mode)) {
-        opening.outcome = RegularFileOpening::Outcome::folder;
+        opening.status = RegularFileOpening::Status::folder;
         return opening;
     }
     if (!S_ISREG(status.st_mode)) {
-        opening.outcome = RegularFileOpening::Outcome::notRegular;
+        opening.status = RegularFileOpening::Status::notRegular;
         return opening;
     }
     // Reads of a regular file never wait anyway; readers that hand the
     // descriptor on (Qt, stdio) expect a blocking one.
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    opening.outcome = RegularFileOpening::Outcome::opened;
+    opening.status = RegularFileOpening::Status::opened;
     opening.file = OpenedFile(file.release(), qint64(status.st_size));
     return opening;
 }

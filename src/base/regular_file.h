@@ -31,9 +31,9 @@ private:
 // What opening a file for reading gave.
 struct RegularFileOpening
 {
-    enum class Outcome { opened, folder, notRegular, failed };
+    enum class Status { opened, folder, notRegular, failed };
 
-    Outcome outcome = Outcome::failed;
+    Status status = Status::failed;
     OpenedFile file;
     // The system's error when the open or fstat failed.
     int error = 0;

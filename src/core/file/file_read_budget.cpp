@@ -61,14 +61,14 @@ std::optional<FileRefusedError::Reason> refusalOf(const QString &path)
 OpenedFile openRegularOrThrow(const QString &path)
 {
     RegularFileOpening opening = openRegularFile(path);
-    switch (opening.outcome) {
-    case RegularFileOpening::Outcome::opened:
+    switch (opening.status) {
+    case RegularFileOpening::Status::opened:
         return std::move(opening.file);
-    case RegularFileOpening::Outcome::folder:
+    case RegularFileOpening::Status::folder:
         throw FileRefusedError(FileRefusedError::Reason::folder, path);
-    case RegularFileOpening::Outcome::notRegular:
+    case RegularFileOpening::Status::notRegular:
         throw FileRefusedError(FileRefusedError::Reason::notRegular, path);
-    case RegularFileOpening::Outcome::failed:
+    case RegularFileOpening::Status::failed:
         break;
     }
     throwOsError(path, opening.error);

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 #include <utility>
 
 FileNameParts FileNameParts::of(const QString &fileName)
@@ -145,12 +144,9 @@ bool canLinkDescriptors()
     return can;
 }
 
-std::mutex g_madeHookMutex;
-std::function<void(const QString &)> g_madeHook;
-
 } // namespace
 
-std::shared_ptr<const OutputFolder> OutputFolder::open(const QString &folder, const QString &file)
+std::shared_ptr<const OutputFolder> OutputFolder::make(const QString &folder, const QString &file)
 {
     const QString path = absoluteFolder(folder);
     const QString named = file.isEmpty() ? path : file;
@@ -186,19 +182,6 @@ OutputFolder::~OutputFolder()
         ::close(m_fd);
 }
 
-std::shared_ptr<const OutputFolder> OutputFolder::make(const QString &folder, const QString &file)
-{
-    std::shared_ptr<const OutputFolder> made = open(folder, file);
-    std::function<void(const QString &)> hook;
-    {
-        const std::lock_guard lock(g_madeHookMutex);
-        hook = g_madeHook;
-    }
-    if (hook)
-        hook(made->path());
-    return made;
-}
-
 bool OutputFolder::isThere() const
 {
     struct stat status
@@ -214,10 +197,17 @@ void OutputFolder::checkThere(const QString &file) const
         throwWriteError(file, ENOENT);
 }
 
-void OutputFolder::setMadeHookForTests(std::function<void(const QString &)> hook)
+OutputFolderMaker::~OutputFolderMaker() = default;
+
+std::shared_ptr<const OutputFolder> OutputFolderMaker::make(const QString &folder, const QString &file) const
 {
-    const std::lock_guard lock(g_madeHookMutex);
-    g_madeHook = std::move(hook);
+    return OutputFolder::make(folder, file);
+}
+
+const OutputFolderMaker &systemOutputFolders()
+{
+    static const OutputFolderMaker folders;
+    return folders;
 }
 
 SafeOutputFile::Partial::Partial(std::shared_ptr<const OutputFolder> folder, QString requested, QByteArray partName,
@@ -325,7 +315,7 @@ QString SafeOutputFile::Partial::publish()
 std::shared_ptr<const OutputFolder> SafeOutputFile::folderFor(const QString &path)
 {
     const QString requested = trimmedRequest(path);
-    return OutputFolder::open(QFileInfo(requested).path(), requested);
+    return OutputFolder::make(QFileInfo(requested).path(), requested);
 }
 
 std::unique_ptr<SafeOutputFile::Partial> SafeOutputFile::createPartial(const QString &path)

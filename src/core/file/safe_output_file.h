@@ -104,21 +104,29 @@ public:
     // Throws FileWriteError (folderMissing) about file unless isThere().
     void checkThere(const QString &file) const;
 
-    // For tests only: called on the worker just after a run has made its
-    // folder, so a test can take the folder away in the middle of a run.
-    static void setMadeHookForTests(std::function<void(const QString &folder)> hook);
-
 private:
     friend class SafeOutputFile;
     OutputFolder(QString path, int fd, quint64 device, quint64 inode);
-    // make without the hook.
-    static std::shared_ptr<const OutputFolder> open(const QString &folder, const QString &file);
 
     QString m_path;
     int m_fd = -1;
     quint64 m_device = 0;
     quint64 m_inode = 0;
 };
+
+// Makes the folder of a run; injected into the work that writes into it, as
+// a Clock is, so a test can act once the folder is there (take it away in
+// the middle of the run).
+class OutputFolderMaker
+{
+public:
+    virtual ~OutputFolderMaker();
+    // OutputFolder::make; blocking, on the run's worker.
+    virtual std::shared_ptr<const OutputFolder> make(const QString &folder, const QString &file) const;
+};
+
+// OutputFolder::make itself.
+const OutputFolderMaker &systemOutputFolders();
 
 // The extension rule shared by the output helpers: from the last dot of the
 // last component, dot included; a name whose only dot leads has none.

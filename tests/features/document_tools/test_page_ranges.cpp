@@ -1,5 +1,8 @@
 #include "features/document_tools/domain/page_ranges.h"
 
+#include "core/i18n/app_language.h"
+#include "core/i18n/language_providers.h"
+
 #include "support/app_test.h"
 
 #include <QtTest/QTest>
@@ -15,6 +18,8 @@ class TestPageRanges final : public QObject
 private Q_SLOTS:
     void reads_data();
     void reads();
+    void readsInTheUserLanguage_data();
+    void readsInTheUserLanguage();
 };
 
 void TestPageRanges::reads_data()
@@ -72,6 +77,30 @@ void TestPageRanges::reads()
     QCOMPARE(selection.pieces, pieces);
     QCOMPARE(selection.unreadable, optional(unreadable));
     QCOMPARE(selection.error, optional(error));
+}
+
+// What merge, split and extraction show of a typed range comes from the
+// tables of the user's language.
+void TestPageRanges::readsInTheUserLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("zh_CN") << int(tessaramundelion::common::LANGUAGE_ZH_CN) << "页码不能小于 1";
+    QTest::newRow("zh_TW") << int(tessaramundelion::common::LANGUAGE_ZH_TW) << "頁碼不能小於 1";
+    QTest::newRow("en_US") << int(tessaramundelion::common::LANGUAGE_EN_US) << "Page number cannot be less than 1";
+}
+
+void TestPageRanges::readsInTheUserLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, error);
+    const Language tag = Language(language);
+    ProviderContainer container(
+        {bootstrapLanguageProvider.overrideWithValue(tag),
+         bootstrapI18nProvider.overrideWithValue(std::optional<I18nService>(I18nService::load(tag)))});
+    const PageRangeSelection selection = readTypedPageRanges(container, QStringLiteral("0, 2"), 10);
+    QCOMPARE(selection.pages, (std::set<int>{2}));
+    QCOMPARE(selection.error, std::optional<QString>(error));
 }
 
 } // namespace

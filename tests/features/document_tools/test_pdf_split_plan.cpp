@@ -1,4 +1,5 @@
 #include "features/document_tools/domain/pdf_split_plan.h"
+#include "features/document_tools/domain/pdf_split_result.h"
 
 #include "support/app_test.h"
 
@@ -35,6 +36,11 @@ private Q_SLOTS:
     void parts_data();
     void parts();
     void partsSayHowTheyAreTold();
+    void estimates_data();
+    void estimates();
+    void shown_data();
+    void shown();
+    void refusedRangesFailBeforeAFolder();
 };
 
 void TestPdfSplitPlan::parts_data()
@@ -104,6 +110,103 @@ void TestPdfSplitPlan::partsSayHowTheyAreTold()
     QVERIFY(!page.warnsOfMissingPages && page.single);
     QCOMPARE(page.progressDone, 4);
     QCOMPARE(page.progressTotal, 9);
+}
+
+void TestPdfSplitPlan::estimates_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("perFile");
+    QTest::addColumn<QString>("ranges");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("10 at 3") << 10 << int(PdfSplitMode::byPageCount) << 3 << "" << 4;
+    QTest::newRow("more per file than pages") << 10 << int(PdfSplitMode::byPageCount) << 12 << "" << 1;
+    QTest::newRow("unchecked chunks count") << 10 << int(PdfSplitMode::byRange) << 1 << "1-3, abc" << 2;
+    QTest::newRow("blank chunks skipped") << 10 << int(PdfSplitMode::byRange) << 1 << " , 4,," << 1;
+    QTest::newRow("empty range text") << 10 << int(PdfSplitMode::byRange) << 1 << "" << 0;
+    QTest::newRow("each page") << 7 << int(PdfSplitMode::everyPage) << 1 << "" << 7;
+    QTest::newRow("no pages") << 0 << int(PdfSplitMode::everyPage) << 1 << "" << 0;
+}
+
+void TestPdfSplitPlan::estimates()
+{
+    QFETCH(int, pages);
+    QFETCH(int, mode);
+    QFETCH(int, perFile);
+    QFETCH(QString, ranges);
+    QFETCH(int, expected);
+    QCOMPARE(outputFileCountFor(pages, PdfSplitMode(mode), perFile, ranges), expected);
+}
+
+void TestPdfSplitPlan::shown_data()
+{
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<bool>("withoutWarnings");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("outputPath");
+    QTest::addColumn<int>("notice");
+    QTest::addColumn<QString>("noticeText");
+    const QString none;
+    const QString folder = QStringLiteral("/tmp/out/pages");
+    const QString first = folder + QStringLiteral("/a_page_1.pdf");
+    const QStringList two{first, folder + QStringLiteral("/a_page_2.pdf")};
+    const QStringList four{QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("w3"), QStringLiteral("w4")};
+    // clang-format off
+    QTest::newRow("written") << false << two << QStringList() << true << "拆分完成" << "已生成 2 个文件到 pages" << first
+                             << int(SplitNotice::success) << "拆分完成";
+    QTest::newRow("none left names the folder") << false << QStringList() << QStringList() << true << "拆分完成"
+                                                << "已生成 0 个文件到 pages" << folder << int(SplitNotice::success)
+                                                << "拆分完成";
+    QTest::newRow("warnings, three named") << false << two << four << false << "部分拆分完成"
+                                           << "已生成 2 个文件，4 项失败：w1；w2；w3" << first
+                                           << int(SplitNotice::warning) << "部分拆分完成";
+    QTest::newRow("failed") << true << QStringList() << QStringList() << false << "拆分失败" << "磁盘已满" << none
+                            << int(SplitNotice::failure) << "拆分失败：磁盘已满";
+    QTest::newRow("failed, parts kept") << true << two << QStringList() << false << "拆分失败"
+                                        << "磁盘已满。已写入的 2 个文件保留在 pages" << first
+                                        << int(SplitNotice::failure) << "拆分失败：磁盘已满。已写入的 2 个文件保留在 pages";
+    // clang-format on
+}
+
+void TestPdfSplitPlan::shown()
+{
+    QFETCH(bool, failed);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, warnings);
+    QFETCH(bool, withoutWarnings);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(QString, outputPath);
+    QFETCH(int, notice);
+    QFETCH(QString, noticeText);
+    const QString folder = QStringLiteral("/tmp/out/pages");
+    const SplitShown shown = splitShownFor({.failureText = failed ? QStringLiteral("磁盘已满") : QString(),
+                                            .failed = failed,
+                                            .outputFiles = files,
+                                            .warnings = warnings,
+                                            .folder = folder},
+                                           fallbackText);
+    QCOMPARE(shown.card.withoutWarnings, withoutWarnings);
+    QCOMPARE(shown.card.title, title);
+    QCOMPARE(shown.card.message, std::optional<QString>(message));
+    QCOMPARE(shown.card.outputPath, outputPath.isNull() ? std::nullopt : std::optional<QString>(outputPath));
+    // The folder opens from the card whenever a file is there to show.
+    QCOMPARE(shown.card.outputFolder, outputPath.isNull() ? std::nullopt : std::optional<QString>(folder));
+    QCOMPARE(int(shown.notice), notice);
+    QCOMPARE(shown.noticeText, noticeText);
+}
+
+void TestPdfSplitPlan::refusedRangesFailBeforeAFolder()
+{
+    const SplitShown shown = splitRefusedFor(QStringLiteral("“abc”不是有效的数字"), fallbackText);
+    QCOMPARE(shown.card, (SplitProcessResult{.withoutWarnings = false,
+                                             .title = QStringLiteral("拆分失败"),
+                                             .message = QStringLiteral("“abc”不是有效的数字")}));
+    QCOMPARE(shown.notice, SplitNotice::failure);
+    QCOMPARE(shown.noticeText, QStringLiteral("拆分失败：“abc”不是有效的数字"));
 }
 
 } // namespace

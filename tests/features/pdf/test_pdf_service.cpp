@@ -1300,11 +1300,19 @@ private Q_SLOTS:
             if (done == 1)
                 takeAway();
         };
-        struct Unhook
+        // Extraction and images to PDF take the folder away once it is made.
+        struct TakingAway final : OutputFolderMaker
         {
-            ~Unhook() { OutputFolder::setMadeHookForTests({}); }
-        } unhook;
-        PdfService &service = PdfService::instance();
+            std::function<void()> takeAway;
+            std::shared_ptr<const OutputFolder> make(const QString &made, const QString &file) const override
+            {
+                std::shared_ptr<const OutputFolder> folder = OutputFolderMaker::make(made, file);
+                if (takeAway)
+                    takeAway();
+                return folder;
+            }
+        } folders;
+        PdfService service(folders);
         PdfResult result;
         if (operation == QLatin1String("split")) {
             result = waitForTask(service.split(
@@ -1312,7 +1320,7 @@ private Q_SLOTS:
         } else if (operation == QLatin1String("merge")) {
             result = waitForTask(service.mergeInputs({{{input, {}}, {input, {}}}, output}, afterFirst));
         } else {
-            OutputFolder::setMadeHookForTests([&](const QString &) { takeAway(); });
+            folders.takeAway = takeAway;
             result = images ? waitForTask(service.imagesToPdf({{input}, output, PdfImagePageSize::a4, true}))
                             : waitForTask(service.extractPages({input, output, {1, 2, 3}}, {}));
         }

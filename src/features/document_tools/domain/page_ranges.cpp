@@ -1,5 +1,7 @@
 #include "features/document_tools/domain/page_ranges.h"
 
+#include "core/i18n/language_providers.h"
+
 #include <QtCore/QStringList>
 
 #include <algorithm>
@@ -129,4 +131,16 @@ QString pageRangeTextFor(const std::set<int> &pages)
         runs << (first == last ? QString::number(first) : QStringLiteral("%1-%2").arg(first).arg(last));
     }
     return runs.join(QStringLiteral(", "));
+}
+
+TextLookup documentTables(ProviderContainer &container)
+{
+    return [&container](const QString &key, const QString &fallback, const TrArgs &args) {
+        return i18n::tr(&container, key, fallback, args);
+    };
+}
+
+PageRangeSelection readTypedPageRanges(ProviderContainer &container, const QString &text, int pageCount)
+{
+    return parsePageRangeSelection(text, pageCount, documentTables(container));
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <set>
 
+class ProviderContainer;
+
 // A 1-based page range as typed; start may exceed end.
 struct PageRange
 {
@@ -46,6 +48,14 @@ struct PageRangeSelection
 // at most two, joined by "；".
 PageRangeSelection parsePageRangeSelection(const QString &text, int pageCount,
                                            const PageRangeTranslate &translate = fallbackText);
+
+// The container's tables as a lookup for the text rules that take one; each
+// call is a one-time read.
+TextLookup documentTables(ProviderContainer &container);
+
+// A typed page range read with the container's tables, in the user's
+// language: what merge, split and extraction refuse or select.
+PageRangeSelection readTypedPageRanges(ProviderContainer &container, const QString &text, int pageCount);
 
 // Runs of consecutive pages: "1-3, 5, 7-8"; empty for no pages.
 QString pageRangeTextFor(const std::set<int> &pages);

@@ -6,11 +6,11 @@ QString pdfSplitModeName(PdfSplitMode mode)
 {
     switch (mode) {
     case PdfSplitMode::everyPage:
-        return QStringLiteral("everyPage");
+        return QStringLiteral("每页一个文件");
     case PdfSplitMode::byPageCount:
-        return QStringLiteral("byPageCount");
+        return QStringLiteral("按页数拆分");
     case PdfSplitMode::byRange:
-        return QStringLiteral("byRange");
+        return QStringLiteral("按范围拆分");
     }
     return {};
 }

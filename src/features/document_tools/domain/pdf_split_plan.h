@@ -13,7 +13,7 @@ enum class PdfSplitMode {
     byRange,
 };
 
-// "everyPage", "byPageCount", "byRange", as the log names the mode.
+// "每页一个文件", "按页数拆分", "按范围拆分", as the log names the mode.
 QString pdfSplitModeName(PdfSplitMode mode);
 
 // The files a split of pageCount pages would write (the page's estimate):

@@ -62,25 +62,30 @@ std::pair<double, double> pdfImagePageSizePoints(PdfImagePageSize size)
     return {595.2756, 841.8898};
 }
 
+PdfService::PdfService(const OutputFolderMaker &folders)
+    : m_folders(folders)
+{
+}
+
 PdfService &PdfService::instance()
 {
-    static PdfService service;
+    static PdfService service(systemOutputFolders());
     return service;
 }
 
 QCoro::Task<PdfResult> PdfService::mergeInputs(PdfMergeRequest request, Progress progress)
 {
-    return PdfWork::mergeInputs(std::move(request), std::move(progress));
+    return PdfWork::mergeInputs(std::move(request), std::move(progress), m_folders);
 }
 
 QCoro::Task<PdfResult> PdfService::extractPages(PdfExtractRequest request, CancelToken cancel)
 {
-    return PdfWork::extractPages(std::move(request), std::move(cancel));
+    return PdfWork::extractPages(std::move(request), std::move(cancel), m_folders);
 }
 
 QCoro::Task<PdfResult> PdfService::split(PdfSplitRequest request, CancelToken cancel, Progress progress)
 {
-    return PdfWork::split(std::move(request), std::move(cancel), std::move(progress));
+    return PdfWork::split(std::move(request), std::move(cancel), std::move(progress), m_folders);
 }
 
 bool PdfService::engineLoaded()
@@ -248,7 +253,7 @@ QCoro::Task<PdfResult> PdfService::imagesToPdf(PdfImagesToPdfRequest request)
     const QStringList imagePaths = request.imagePaths;
     const QString outputPath = request.outputPath;
     try {
-        auto making = PdfWork::makeFolder(QFileInfo(outputPath.trimmed()).path(), outputPath);
+        auto making = PdfWork::makeFolder(QFileInfo(outputPath.trimmed()).path(), outputPath, m_folders);
         const std::shared_ptr<const OutputFolder> folder = co_await making;
         const std::pair<double, double> size = pdfImagePageSizePoints(request.pageSize);
         auto building = runInBackground([imagePaths, width = size.first, height = size.second] {

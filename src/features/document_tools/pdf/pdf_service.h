@@ -87,7 +87,11 @@ public:
 class PdfService final : public PdfDocumentOperations
 {
 public:
+    // The application's service, its folders made by systemOutputFolders().
     static PdfService &instance();
+    // A service whose runs make their folders through folders, which
+    // outlives it.
+    explicit PdfService(const OutputFolderMaker &folders);
 
     QCoro::Task<PdfResult> getInfo(PdfInfoRequest request, CancelToken cancel) override;
     QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, Progress progress) override;
@@ -109,7 +113,7 @@ public:
     static std::optional<QByteArray> renderPage(QPdfDocument &document, int pageNumber, int width);
 
 private:
-    PdfService() = default;
+    const OutputFolderMaker &m_folders;
 };
 
 // The page size in points, portrait.

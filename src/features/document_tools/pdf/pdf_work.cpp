@@ -450,11 +450,12 @@ PdfResult PdfResult::fail(QString error, const std::exception_ptr &cause, const 
     return r;
 }
 
-QCoro::Task<std::shared_ptr<const OutputFolder>> PdfWork::makeFolder(QString folder, QString file)
+QCoro::Task<std::shared_ptr<const OutputFolder>> PdfWork::makeFolder(QString folder, QString file,
+                                                                     const OutputFolderMaker &folders)
 {
-    auto making = runInBackground([folder, file] {
+    auto making = runInBackground([folder, file, maker = &folders] {
         try {
-            return OutputFolder::make(folder, file);
+            return maker->make(folder, file);
         } catch (const FileSystemError &e) {
             throw PdfOutputError(e, file.isEmpty() ? folder : file);
         }

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "core/async/cancel_token.h"
 #include "core/file/file_read_budget.h"
+#include "core/file/safe_output_file.h"
 #include "features/document_tools/domain/pdf_requests.h"
 
 #include <QtCore/QByteArray>
@@ -16,8 +17,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class OutputFolder;
 
 // What went wrong with which file, for a message in the user's language.
 enum class PdfFailureKind {
@@ -133,12 +132,15 @@ using Progress = std::function<void(int done, int total)>;
 // The page count and the file's size; a document without a readable page
 // fails (noPages), a cancel fails as cancelled.
 QCoro::Task<PdfResult> getInfo(PdfInfoRequest request, CancelToken cancel);
-// Nothing to stop: the merge ignores cancel and writes its file to the end.
-QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, Progress progress);
+// The merge takes no cancel: once started it writes its file to the end.
+QCoro::Task<PdfResult> mergeInputs(PdfMergeRequest request, Progress progress,
+                                   const OutputFolderMaker &folders = systemOutputFolders());
 // A stopped split fails with "拆分已取消" and keeps the parts it wrote.
-QCoro::Task<PdfResult> split(PdfSplitRequest request, CancelToken cancel, Progress progress);
+QCoro::Task<PdfResult> split(PdfSplitRequest request, CancelToken cancel, Progress progress,
+                             const OutputFolderMaker &folders = systemOutputFolders());
 // A stopped extraction fails as cancelled and leaves no file.
-QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel);
+QCoro::Task<PdfResult> extractPages(PdfExtractRequest request, CancelToken cancel,
+                                    const OutputFolderMaker &folders = systemOutputFolders());
 
 // The failed result of an operation that raised, logged as `what` with its
 // cause: "<what>: <text of the cause>", its kind from the cause.
@@ -149,8 +151,10 @@ QString errorText(const std::exception_ptr &error);
 // than budget bytes (FileReadBudget), FileSystemError when it cannot be read.
 QByteArray readWhole(const QString &path, qint64 budget = FileReadBudget::pdfBytes);
 // The folder a run writes into, made off the event loop at the run's start
-// (a failure is a PdfOutputError about file, else about folder).
-QCoro::Task<std::shared_ptr<const OutputFolder>> makeFolder(QString folder, QString file = {});
+// by folders (a failure is a PdfOutputError about file, else about folder).
+// folders outlives the run.
+QCoro::Task<std::shared_ptr<const OutputFolder>> makeFolder(QString folder, QString file,
+                                                            const OutputFolderMaker &folders);
 // Written off the event loop with SafeOutputFile into the run's folder;
 // yields the path written. The folder gone, it fails as folderGone.
 QCoro::Task<QString> writeFile(std::shared_ptr<const OutputFolder> folder, QString path, QByteArray bytes);

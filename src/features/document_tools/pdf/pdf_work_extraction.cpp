@@ -69,14 +69,15 @@ QCoro::Task<PdfResult> extractFrom(pdf_work_parts::PageSource &source, std::shar
 
 } // namespace
 
-QCoro::Task<PdfResult> PdfWork::extractPages(PdfExtractRequest request, CancelToken cancel)
+QCoro::Task<PdfResult> PdfWork::extractPages(PdfExtractRequest request, CancelToken cancel,
+                                             const OutputFolderMaker &folders)
 {
     const QString inputPath = request.inputPath;
     pdf_work_parts::kLog.i(QStringLiteral("提取页面: %1 -> %2, 页码: %3")
                                .arg(inputPath, request.outputPath, pdf_work_parts::listText(request.pageNumbers)));
     try {
         const QString outputPath = request.outputPath;
-        auto making = PdfWork::makeFolder(QFileInfo(outputPath.trimmed()).path(), outputPath);
+        auto making = PdfWork::makeFolder(QFileInfo(outputPath.trimmed()).path(), outputPath, folders);
         const std::shared_ptr<const OutputFolder> folder = co_await making;
         auto opening = pdf_work_parts::openInput(inputPath);
         const std::shared_ptr<DataSource> input = co_await opening;

@@ -115,7 +115,8 @@ QCoro::Task<PdfResult> mergeUnit(Pdf &pdf, QList<PdfMergeInput> inputs, PdfWork:
 
 } // namespace
 
-QCoro::Task<PdfResult> PdfWork::mergeInputs(PdfMergeRequest request, Progress progress)
+QCoro::Task<PdfResult> PdfWork::mergeInputs(PdfMergeRequest request, Progress progress,
+                                            const OutputFolderMaker &folders)
 {
     // Nothing stops a merge: it goes on when its page closes.
     const QList<PdfMergeInput> &inputs = request.inputs;
@@ -127,7 +128,7 @@ QCoro::Task<PdfResult> PdfWork::mergeInputs(PdfMergeRequest request, Progress pr
     }
     const auto current = std::make_shared<QString>(outputPath);
     try {
-        auto making = PdfWork::makeFolder(QFileInfo(outputPath.trimmed()).path(), outputPath);
+        auto making = PdfWork::makeFolder(QFileInfo(outputPath.trimmed()).path(), outputPath, folders);
         const std::shared_ptr<const OutputFolder> folder = co_await making;
         // The whole merge is one unit with one bridge.
         auto merging =

@@ -3,9 +3,7 @@
 #include "core/log/log.h"
 #include "features/document_tools/pdf/pdf_work.h"
 #include "features/document_tools/pdf/pdf_work_parts.h"
-#include "packages/pagewright/bridge/create_bridge.h"
 #include "packages/pagewright/bridge/shared_bridge.h"
-#include "packages/pagewright/io/memory_sink.h"
 #include "packages/pagewright/ops/pdf.h"
 #include "packages/pagewright/runtime/host.h"
 #include "packages/pagewright/types/data_source.h"
@@ -14,11 +12,9 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtCore/QThread>
 
 #include <QCoro/QCoroTask>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -78,27 +74,13 @@ void logRangeSaved(const PageRangeResult &result);
 class PageSource final
 {
 public:
-    PageSource(std::shared_ptr<DataSource> input, CancelToken cancel, int maxLanes = 0)
-        : m_pdf(std::make_shared<Pdf>(createBridge()))
-        , m_input(std::move(input))
-        , m_cancel(std::move(cancel))
-        , m_lanes(maxLanes > 0 ? std::min(maxLanes, lanesFor(m_input->length())) : lanesFor(m_input->length()))
-    {
-    }
+    PageSource(std::shared_ptr<DataSource> input, CancelToken cancel, int maxLanes = 0);
 
     // Lanes wanted, decided once for the split.
     int laneCount() const { return m_lanes; }
 
     // The count comes with the editor.
-    QCoro::Task<int> countPages()
-    {
-        const auto opening = m_pdf->bridge()->openEditor(m_input);
-        const CancelForwarder forwarder(m_cancel, opening.hook());
-        m_editor = co_await opening;
-        m_count = m_editor->pageCount();
-        const int count = m_count;
-        co_return count;
-    }
+    QCoro::Task<int> countPages();
 
     // A part's pages taken out of the source; nothing is written yet
     // (bytes stays empty when the pages went into a sink of the caller's).
@@ -110,65 +92,18 @@ public:
 
     // Extracts once countPages() succeeded, into the given sink or else into
     // bytes. With `single`, the one index is checked against the count first.
-    QCoro::Task<Extracted> extract(QList<int> indices, bool single, std::shared_ptr<DataSink> into = {})
-    {
-        if (single) {
-            const int index = indices.value(0);
-            if (index < 0 || index >= m_count)
-                throw ArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(m_count - 1));
-        }
-        Extracted extracted{validPages(m_count, indices), {}};
-        auto sink = into ? std::shared_ptr<MemorySink>() : std::make_shared<MemorySink>();
-        const std::shared_ptr<DataSink> target = into ? into : sink;
-        if (m_lanes > 1) {
-            const auto detaching = m_editor->detachPages(extracted.pages.indices);
-            const CancelForwarder detachForwarder(m_cancel, detaching.hook());
-            const qint64 part = co_await detaching;
-            const auto writing = m_pdf->bridge()->writePart(part, target);
-            const CancelForwarder writeForwarder(m_cancel, writing.hook());
-            co_await writing;
-        } else {
-            const auto extracting = m_editor->extractPages(extracted.pages.indices, target);
-            const CancelForwarder forwarder(m_cancel, extracting.hook());
-            co_await extracting;
-        }
-        if (sink)
-            extracted.bytes = sink->takeBytes();
-        co_return extracted;
-    }
+    QCoro::Task<Extracted> extract(QList<int> indices, bool single, std::shared_ptr<DataSink> into = {});
 
     // With one lane, queues the editor's disposal behind the extractions
     // already on its lane, so it runs while the last parts are still being
     // written; no part may be extracted after it. Parts written on other
     // lanes are taken from the editor after their pages, so with several
     // lanes the editor goes only in close().
-    void retire()
-    {
-        if (m_retired || m_lanes > 1 || !m_editor)
-            return;
-        m_retired = true;
-        m_disposing.push_back(m_editor->dispose());
-    }
+    void retire();
 
     // Disposes the editor and then the bridge; a failing dispose changes no
     // result, since killing the bridge's lanes frees what is left.
-    QCoro::Task<> close()
-    {
-        if (!m_retired && m_editor) {
-            m_retired = true;
-            m_disposing.push_back(m_editor->dispose());
-        }
-        for (const auto &task : m_disposing) {
-            try {
-                co_await task;
-            } catch (...) {
-                Log::w(QStringLiteral("PDF 编辑器未能关闭"), LogError(std::current_exception()));
-            }
-        }
-        m_disposing.clear();
-        m_editor.reset();
-        m_pdf->dispose();
-    }
+    QCoro::Task<> close();
 
 private:
     // A large source's parts are large: one lane keeps few of them waiting.
@@ -177,12 +112,7 @@ private:
     // For a source of moderate size, as many lanes of the bridge as cores
     // can run them (on one core, taking the pages out apart from writing
     // them only costs).
-    static int lanesFor(qint64 bytes)
-    {
-        if (bytes > kSideBySideBytes)
-            return 1;
-        return std::clamp(QThread::idealThreadCount(), 1, defaultLaneCount());
-    }
+    static int lanesFor(qint64 bytes);
 
     std::shared_ptr<Pdf> m_pdf;
     std::shared_ptr<DataSource> m_input;

@@ -195,7 +195,7 @@ QCoro::Task<PartsRun> runParts(pdf_work_parts::PageSource &source, std::shared_p
 // the parts. Failures of single parts become warnings, any other failure is
 // raised.
 QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitRequest request, CancelToken cancel,
-                                   PdfWork::Progress progress)
+                                   PdfWork::Progress progress, const OutputFolderMaker &folders)
 {
     const QString &inputPath = request.inputPath;
     const QString &outputFolder = request.outputFolder;
@@ -221,7 +221,7 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
     // Made once: a folder that goes later ends the split, never made again.
     // A folder that cannot be made fails as the first part's write would,
     // its cause (no permission, the disk full) named as extraction names it.
-    auto making = PdfWork::makeFolder(outputFolder, firstTarget);
+    auto making = PdfWork::makeFolder(outputFolder, firstTarget, folders);
     const std::shared_ptr<const OutputFolder> runFolder = co_await making;
     pdf_work_parts::kLog.d(QStringLiteral("输出目录已创建: ") + outputFolder);
     if (request.mode == PdfSplitMode::byRange && (!request.ranges || request.ranges->isEmpty()))
@@ -272,10 +272,11 @@ QCoro::Task<PdfResult> splitSource(pdf_work_parts::PageSource &source, PdfSplitR
 
 } // namespace
 
-QCoro::Task<PdfResult> PdfWork::split(PdfSplitRequest request, CancelToken cancel, Progress progress)
+QCoro::Task<PdfResult> PdfWork::split(PdfSplitRequest request, CancelToken cancel, Progress progress,
+                                      const OutputFolderMaker &folders)
 {
     const QString inputPath = request.inputPath;
-    pdf_work_parts::kLog.i(QStringLiteral("开始拆分 PDF: %1 -> %2 (模式: PdfSplitMode.%3)")
+    pdf_work_parts::kLog.i(QStringLiteral("开始拆分 PDF: %1 -> %2 (模式: %3)")
                                .arg(inputPath, request.outputFolder, pdfSplitModeName(request.mode)));
     try {
         auto opening = pdf_work_parts::openInput(inputPath);
@@ -283,7 +284,7 @@ QCoro::Task<PdfResult> PdfWork::split(PdfSplitRequest request, CancelToken cance
         pdf_work_parts::kLog.d(QStringLiteral("PDF 文件大小: %1 字节").arg(input->length()));
         pdf_work_parts::PageSource source(input, cancel);
         auto splitting =
-            pdf_work_parts::closingAfter(source, splitSource(source, request, cancel, std::move(progress)));
+            pdf_work_parts::closingAfter(source, splitSource(source, request, cancel, std::move(progress), folders));
         const PdfResult result = co_await splitting;
         co_return result;
     } catch (...) {

@@ -30,13 +30,13 @@ namespace {
 OpenedFile openOrThrow(const QString &path)
 {
     RegularFileOpening opening = openRegularFile(path);
-    switch (opening.outcome) {
-    case RegularFileOpening::Outcome::opened:
+    switch (opening.status) {
+    case RegularFileOpening::Status::opened:
         return std::move(opening.file);
-    case RegularFileOpening::Outcome::folder:
-    case RegularFileOpening::Outcome::notRegular:
+    case RegularFileOpening::Status::folder:
+    case RegularFileOpening::Status::notRegular:
         throw FileSystemError(QStringLiteral("Not a regular file"), path);
-    case RegularFileOpening::Outcome::failed:
+    case RegularFileOpening::Status::failed:
         break;
     }
     throw FileSystemError(QStringLiteral("Cannot open file"), path, opening.error);

@@ -61,7 +61,7 @@ void TestPdfEngineMissing::addedFileSaysEngineMissing()
     } else if (page == QLatin1String("split")) {
         PdfSplitPage split(container);
         waitForTask(split.loadFile(source));
-        QCOMPARE(split.pageCount(), 0);
+        QCOMPARE(split.findChild<PdfFileInfoCard *>()->chipTexts().value(0), QStringLiteral("0 页"));
     } else {
         PdfExtractPage extract(container);
         waitForTask(extract.loadFile(source));
@@ -117,7 +117,7 @@ void TestPdfEngineMissing::unreadableFileIsMarkedAndDoesNotStart()
         auto *split = new PdfSplitPage(container);
         shown.reset(split);
         waitForTask(split->loadFile(source));
-        QCOMPARE(split->pageCount(), 0);
+        QCOMPARE(split->findChild<PdfFileInfoCard *>()->chipTexts().value(0), QStringLiteral("0 页"));
         startKey = MCPDebugKeys::documentToolSplitPdfActionStart();
     } else {
         auto *extract = new PdfExtractPage(container);

@@ -49,6 +49,27 @@ QString splitResultMessage(QWidget *page)
     return label && label->isVisibleTo(page) ? label->text() : QString();
 }
 
+// The file card's page count chip, "7 页".
+QString shownPageCount(QWidget *page)
+{
+    return page->findChild<PdfFileInfoCard *>()->chipTexts().value(0);
+}
+
+// The thumbnails the grid shows, as PNG images it decodes.
+int shownThumbnails(QWidget *page)
+{
+    const PdfPageGridModel *model = page->findChild<PdfPageGridView *>()->pageModel();
+    int shown = 0;
+    for (int n = 1; n <= model->rowCount(); ++n)
+        shown += model->image(n).isNull() ? 0 : 1;
+    return shown;
+}
+
+QString shownOutputFolder(QWidget *page)
+{
+    return page->findChild<OutputFolderSelector *>()->folderLabel();
+}
+
 QStringList splitPdfsIn(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
@@ -63,8 +84,6 @@ class TestPdfSplitPage final : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init() { m_platform.preferences->values.clear(); }
-    void estimates_data();
-    void estimates();
     void fileSizes_data();
     void fileSizes();
     void splitByPageCount_data();
@@ -105,32 +124,6 @@ void TestPdfSplitPage::start(ProviderContainer &container, PdfSplitPage &page, c
         m_platform.filePicker->answers.push_back({folder});
     PageTestSupport::clickAndAwaitNotice(
         container, page.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart()), 30000);
-}
-
-void TestPdfSplitPage::estimates_data()
-{
-    QTest::addColumn<int>("pages");
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("perFile");
-    QTest::addColumn<QString>("ranges");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("10 at 3") << 10 << int(PdfSplitMode::byPageCount) << 3 << "" << 4;
-    QTest::newRow("more per file than pages") << 10 << int(PdfSplitMode::byPageCount) << 12 << "" << 1;
-    QTest::newRow("unchecked chunks count") << 10 << int(PdfSplitMode::byRange) << 1 << "1-3, abc" << 2;
-    QTest::newRow("blank chunks skipped") << 10 << int(PdfSplitMode::byRange) << 1 << " , 4,," << 1;
-    QTest::newRow("empty range text") << 10 << int(PdfSplitMode::byRange) << 1 << "" << 0;
-    QTest::newRow("each page") << 7 << int(PdfSplitMode::everyPage) << 1 << "" << 7;
-    QTest::newRow("no pages") << 0 << int(PdfSplitMode::everyPage) << 1 << "" << 0;
-}
-
-void TestPdfSplitPage::estimates()
-{
-    QFETCH(int, pages);
-    QFETCH(int, mode);
-    QFETCH(int, perFile);
-    QFETCH(QString, ranges);
-    QFETCH(int, expected);
-    QCOMPARE(outputFileCountFor(pages, PdfSplitMode(mode), perFile, ranges), expected);
 }
 
 void TestPdfSplitPage::fileSizes_data()
@@ -175,7 +168,7 @@ void TestPdfSplitPage::splitByPageCount()
     ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
-    QCOMPARE(page.pageCount(), pages);
+    QCOMPARE(shownPageCount(&page), QStringLiteral("%1 页").arg(pages));
     QTest::keyClicks(page.findChild<QLineEdit *>(MCPDebugKeys::documentToolSplitPdfFieldPagesPerFile()), typed);
     // The page takes the typed number: its estimate counts files of that many pages.
     QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
@@ -193,7 +186,7 @@ void TestPdfSplitPage::splitByPageCount()
                  widthsFrom(first, partSizes[k]));
         first += partSizes[k];
     }
-    QCOMPARE(page.outputFolder(), std::optional<QString>(out));
+    QCOMPARE(shownOutputFolder(&page), QStringLiteral("out"));
 }
 
 void TestPdfSplitPage::splitEachPage()
@@ -218,9 +211,8 @@ void TestPdfSplitPage::splitEachPage()
     QCOMPARE(m_platform.filePicker->fileRequests.last().title, QStringLiteral("选择要拆分的 PDF 文件"));
     QCOMPARE(page.findChild<PdfFileInfoCard *>()->name(), QStringLiteral("seven.pdf"));
     QCOMPARE(page.findChild<PdfFileInfoCard *>()->chipTexts().first(), QStringLiteral("7 页"));
-    QCOMPARE(page.thumbnails().size(), 7);
-    QVERIFY(std::all_of(page.thumbnails().cbegin(), page.thumbnails().cend(),
-                        [](const auto &png) { return png.has_value(); }));
+    QCOMPARE(page.findChild<PdfPageGridView *>()->model()->rowCount(), 7);
+    QCOMPARE(shownThumbnails(&page), 7);
 
     page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeEachPage())->click();
     QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitModeEachPage())->property("current").toBool());
@@ -238,7 +230,6 @@ void TestPdfSplitPage::splitEachPage()
              (QList<double>{202}));
     QCOMPARE(splitResultTitle(&page), QStringLiteral("拆分完成"));
     QCOMPARE(splitResultMessage(&page), QStringLiteral("已生成 7 个文件到 pages"));
-    QCOMPARE(page.result()->outputPath, std::optional<QString>(QDir(out).filePath(QStringLiteral("seven_page_1.pdf"))));
     QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::success);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("拆分完成"));
 
@@ -246,7 +237,6 @@ void TestPdfSplitPage::splitEachPage()
     QTRY_VERIFY(m_platform.opener->openedDirectories.contains(out));
     QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::documentResultOpenFile()));
     page.findChild<QAbstractButton *>(MCPDebugKeys::documentResultClose())->click();
-    QVERIFY(!page.result());
     QTRY_VERIFY(!page.findChild<QLabel *>(MCPDebugKeys::documentResultTitle()));
 }
 
@@ -258,10 +248,7 @@ void TestPdfSplitPage::notPdfShowsNothing()
     ProviderContainer container(PdfPageTests::languageWith(QStringLiteral("zh_CN"), nullptr));
     PdfSplitPage page(container);
     QVERIFY(PdfPageTests::loadAndRender(page, source));
-    QCOMPARE(page.filePath(), std::optional<QString>(source));
-    QCOMPARE(page.pageCount(), 0);
-    QCOMPARE(page.fileSize(), std::optional<qint64>(26));
-    QVERIFY(page.thumbnails().isEmpty());
+    QCOMPARE(page.findChild<PdfFileInfoCard *>()->name(), QStringLiteral("fake.pdf"));
     QCOMPARE(page.findChild<PdfPageGridView *>()->model()->rowCount(), 0);
     QCOMPARE(PdfPageTests::labelText(&page, QStringLiteral("pdf_split_estimate_text")),
              QStringLiteral("预计生成 0 个文件"));
@@ -289,7 +276,8 @@ void TestPdfSplitPage::fullDiskKeepsWrittenParts()
     const QString message = splitResultMessage(&page);
     QVERIFY2(message.startsWith(QStringLiteral("磁盘已满，“book_page_")), qPrintable(message));
     QVERIFY2(message.endsWith(QStringLiteral("。已写入的 %1 个文件保留在 small").arg(written)), qPrintable(message));
-    QCOMPARE(page.result()->outputFolder, std::optional<QString>(out));
+    page.findChild<QPushButton *>(MCPDebugKeys::documentResultOpenFolder())->click();
+    QTRY_VERIFY(m_platform.opener->openedDirectories.contains(out));
     QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::error);
 }
 
@@ -376,9 +364,8 @@ void TestPdfSplitPage::emptyRangeFails()
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("拆分失败：未指定页面范围"));
     QCOMPARE(splitResultTitle(&page), QStringLiteral("拆分失败"));
     QCOMPARE(splitResultMessage(&page), QStringLiteral("未指定页面范围"));
-    QVERIFY(!page.result()->outputFolder);
     QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::documentResultOpenFolder()));
-    QVERIFY(!page.isProcessing());
+    QVERIFY(page.findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->isEnabled());
 }
 
 void TestPdfSplitPage::rangePastEndWarns()
@@ -402,11 +389,11 @@ void TestPdfSplitPage::rangePastEndWarns()
              widthsFrom(109, 3));
     QCOMPARE(PageTestSupport::notice(container)->severity, AppFeedbackSeverity::warning);
     QCOMPARE(PageTestSupport::notice(container)->message, QStringLiteral("部分拆分完成"));
-    QVERIFY(!page.result()->success);
     QCOMPARE(splitResultTitle(&page), QStringLiteral("部分拆分完成"));
     QCOMPARE(splitResultMessage(&page),
              QStringLiteral("已生成 3 个文件，1 项失败：范围 10-15 跳过无效页面：13, 14, 15"));
-    QCOMPARE(page.result()->outputFolder, std::optional<QString>(out));
+    page.findChild<QPushButton *>(MCPDebugKeys::documentResultOpenFolder())->click();
+    QTRY_VERIFY(m_platform.opener->openedDirectories.contains(out));
 }
 
 void TestPdfSplitPage::warningsShowAtMostThree()
@@ -500,7 +487,7 @@ void TestPdfSplitPage::takenNameGetsNext()
     QCOMPARE(PageTestSupport::readFile(dir.filePath(QStringLiteral("doc_part_1.pdf"))), kept);
     QCOMPARE(pageWidths(PageTestSupport::readFile(dir.filePath(QStringLiteral("doc_part_1_1.pdf")))),
              widthsFrom(100, 2));
-    QCOMPARE(page.result()->outputPath, std::optional<QString>(dir.filePath(QStringLiteral("doc_part_1_1.pdf"))));
+    QCOMPARE(splitResultMessage(&page), QStringLiteral("已生成 1 个文件到 %1").arg(QFileInfo(dir.path()).fileName()));
 }
 
 void TestPdfSplitPage::tilesArePreviewOnly()
@@ -569,9 +556,9 @@ void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()
     service.release(a);
     QTRY_COMPARE(service.infosFinished, 2);
     QCOMPARE(service.rendersStarted, 1);
-    QCOMPARE(page.fileName(), std::optional<QString>(QStringLiteral("b.pdf")));
-    QCOMPARE(page.pageCount(), 3);
-    QCOMPARE(page.thumbnails().size(), 3);
+    QCOMPARE(page.findChild<PdfFileInfoCard *>()->name(), QStringLiteral("b.pdf"));
+    QCOMPARE(shownPageCount(&page), QStringLiteral("3 页"));
+    QCOMPARE(page.findChild<PdfPageGridView *>()->model()->rowCount(), 3);
 
     // A's thumbnails and progress arrive while B is loaded.
     service.holdRender.insert(a);
@@ -587,8 +574,7 @@ void TestPdfSplitPage::lateAnswersOfEarlierLoadDropped()
     service.release(a);
     QTRY_COMPARE_WITH_TIMEOUT(service.rendersFinished, 3, 20000);
     QCOMPARE(rendered.count(), 0);
-    QCOMPARE(page.pageCount(), 3);
-    QCOMPARE(page.thumbnails().size(), 3);
+    QCOMPARE(shownPageCount(&page), QStringLiteral("3 页"));
     QCOMPARE(page.findChild<PdfPageGridView *>()->model()->rowCount(), 3);
 }
 
@@ -613,9 +599,9 @@ void TestPdfSplitPage::reselectDuringRendering()
     service.renderProgress.value(a)(2, 5);
     service.release(a);
     QTRY_COMPARE_WITH_TIMEOUT(service.rendersFinished, 1, 20000);
-    QVERIFY(!page.filePath());
+    QVERIFY(!page.findChild<QPushButton *>(MCPDebugKeys::pdfSplitReselect())->isVisibleTo(&page));
     QVERIFY(!page.findChild<PdfPageGridView *>()->pageModel()->isLoading());
-    QVERIFY(page.thumbnails().isEmpty());
+    QCOMPARE(page.findChild<PdfPageGridView *>()->model()->rowCount(), 0);
     QCOMPARE(page.findChild<QProgressBar *>(MCPDebugKeys::pdfPagePreviewProgress())->value(), 0);
     QVERIFY(!PdfPageTests::isShown(&page, MCPDebugKeys::pdfPagePreviewLoadingRow()));
     QVERIFY(!page.findChild<PdfPageGridView *>()->pageModel()->isLoading());
@@ -636,7 +622,7 @@ void TestPdfSplitPage::closedDuringSplit()
     m_platform.filePicker->answers.push_back({dir.path()});
     page->findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->click();
     QTRY_COMPARE(started.count(), 1);
-    QVERIFY(page->isProcessing());
+    QVERIFY(!page->findChild<QPushButton *>(MCPDebugKeys::documentToolSplitPdfActionStart())->isEnabled());
     delete page;
     service.releaseWork();
     QTRY_COMPARE_WITH_TIMEOUT(service.worksFinished, 1, 20000);

@@ -10,6 +10,7 @@
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/document_tools/domain/file_name_list.h"
+#include "features/document_tools/domain/page_ranges.h"
 #include "platform/file_picker.h"
 #include "platform/platform.h"
 
@@ -221,23 +222,6 @@ QString documentErrorText(const std::exception_ptr &error)
     }
 }
 
-namespace {
-
-// The page's tables as a lookup for the helpers that take one.
-TextLookup tablesOf(ProviderContainer &container)
-{
-    return [&container](const QString &key, const QString &fallback, const TrArgs &args) {
-        return i18n::tr(&container, key, fallback, args);
-    };
-}
-
-} // namespace
-
-PageRangeSelection readTypedPageRanges(ProviderContainer &container, const QString &text, int pageCount)
-{
-    return parsePageRangeSelection(text, pageCount, tablesOf(container));
-}
-
 QString documentFailureText(ProviderContainer &container, const PdfResult &result)
 {
     if (!result.failure)
@@ -280,7 +264,7 @@ QString documentFailureText(ProviderContainer &container, const PdfResult &resul
 
 QString quotedDocumentNames(ProviderContainer &container, const QStringList &names)
 {
-    return quotedFileNames(tablesOf(container), names);
+    return quotedFileNames(documentTables(container), names);
 }
 
 QCoro::Task<QStringList> pickDocumentFiles(QStringList extensions, QString title)

@@ -61,9 +61,6 @@ QString documentFailureText(ProviderContainer &container, const PdfResult &resul
 // File names as a sentence lists them in the interface language: “a.pdf”、“b.pdf”.
 QString quotedDocumentNames(ProviderContainer &container, const QStringList &names);
 
-// A typed page range read in the user's language (see page_ranges.h).
-PageRangeSelection readTypedPageRanges(ProviderContainer &container, const QString &text, int pageCount);
-
 // A three-quarter ring turned by angle degrees, for busy buttons.
 QIcon documentSpinnerIcon(const QColor &color, int angle, int size = 20);
 

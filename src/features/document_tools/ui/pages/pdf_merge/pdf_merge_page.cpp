@@ -13,6 +13,7 @@
 #include "core/utils/format_utils.h"
 #include "core/widgets/tools/tool_promotion.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/document_tools/domain/page_ranges.h"
 #include "features/document_tools/pdf/pdf_service_provider.h"
 #include "features/document_tools/ui/widgets/document_cards.h"
 #include "features/document_tools/ui/widgets/document_drop_zone.h"

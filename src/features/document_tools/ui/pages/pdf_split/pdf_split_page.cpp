@@ -15,25 +15,12 @@
 #include "features/document_tools/ui/widgets/document_tool_panels.h"
 #include "features/document_tools/ui/widgets/pdf_preview_panel.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-
-QString lastComponent(const QString &path)
-{
-    const QString cleaned = QDir::cleanPath(path);
-    const QString base = cleaned.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-    return base.isEmpty() ? cleaned : base;
-}
-
-} // namespace
 
 PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
@@ -85,11 +72,6 @@ PdfSplitPage::PdfSplitPage(ProviderContainer &container, QWidget *parent)
 
 PdfSplitPage::~PdfSplitPage() = default;
 
-int PdfSplitPage::calculateOutputFileCount() const
-{
-    return outputFileCountFor(m_file->pageCount(), m_mode, m_pagesPerFile, m_rangeText);
-}
-
 void PdfSplitPage::setMode(PdfSplitMode mode)
 {
     m_mode = mode;
@@ -127,7 +109,9 @@ void PdfSplitPage::refresh()
     m_options->setValues({.mode = m_mode,
                           .pagesPerFile = m_pagesPerFile,
                           .outputFolder = m_outputFolder,
-                          .estimate = loaded ? std::optional<int>(calculateOutputFileCount()) : std::nullopt,
+                          .estimate = loaded ? std::optional<int>(
+                                          outputFileCountFor(m_file->pageCount(), m_mode, m_pagesPerFile, m_rangeText))
+                                             : std::nullopt,
                           // A file that cannot be read is marked, not split.
                           .canStart = loaded && !m_file->problem(),
                           .processing = m_processing,
@@ -145,7 +129,7 @@ void PdfSplitPage::setResult(std::optional<SplitProcessResult> result)
     const std::optional<QString> folder = m_result->outputFolder;
     const std::optional<QString> path = m_result->outputPath;
     auto *card = new document_tools::ProcessResultCard(m_container, m_theme,
-                                                       {.success = m_result->success,
+                                                       {.success = m_result->withoutWarnings,
                                                         .title = m_result->title,
                                                         .message = m_result->message,
                                                         .openFileButton = false,
@@ -206,19 +190,22 @@ QCoro::Task<> PdfSplitPage::selectOutputFolder()
     refresh();
 }
 
-bool PdfSplitPage::refuseUnreadableRanges(const std::optional<QString> &unreadable)
+void PdfSplitPage::showSplit(const SplitShown &shown)
 {
-    if (!unreadable)
-        return false;
-    setResult(SplitProcessResult{
-        .success = false,
-        .title = i18n::tr(&m_container, QStringLiteral("document_tools.split_failed"), QStringLiteral("拆分失败")),
-        .message = *unreadable});
+    setResult(shown.card);
     refresh();
-    m_container.notifier(appFeedbackProvider)
-        .localFailure(i18n::tr(&m_container, QStringLiteral("document_tools.split_failed_with_error"),
-                               QStringLiteral("拆分失败：{error}"), {{QStringLiteral("error"), *unreadable}}));
-    return true;
+    AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);
+    switch (shown.notice) {
+    case SplitNotice::failure:
+        feedback.localFailure(shown.noticeText);
+        break;
+    case SplitNotice::warning:
+        feedback.warning(shown.noticeText);
+        break;
+    case SplitNotice::success:
+        feedback.success(shown.noticeText);
+        break;
+    }
 }
 
 QCoro::Task<> PdfSplitPage::startSplit()
@@ -232,9 +219,12 @@ QCoro::Task<> PdfSplitPage::startSplit()
     const PageRangeSelection reading = mode == PdfSplitMode::byRange
                                            ? readTypedPageRanges(m_container, m_rangeText, m_file->pageCount())
                                            : PageRangeSelection();
-    // Nothing is asked or written for a range text that cannot be read.
-    if (refuseUnreadableRanges(reading.unreadable))
+    // Nothing is asked or written for a range text that cannot be read; it
+    // ends the split with the extract page's message.
+    if (reading.unreadable) {
+        showSplit(splitRefusedFor(*reading.unreadable, documentTables(m_container)));
         co_return;
+    }
     QPointer<PdfSplitPage> self(this);
     ProviderContainer &container = m_container;
     const QString path = *m_file->path();
@@ -255,9 +245,6 @@ QCoro::Task<> PdfSplitPage::startSplit()
     m_processing = true;
     m_splitProgress = 0;
     refresh();
-    auto tr = [&container](const char *key, const char *fallback, const TrArgs &args = {}) {
-        return i18n::tr(&container, QString::fromUtf8(key), QString::fromUtf8(fallback), args);
-    };
     auto progress = [self](int done, int total) {
         if (!self || total <= 0)
             return;
@@ -274,49 +261,10 @@ QCoro::Task<> PdfSplitPage::startSplit()
     if (!self)
         co_return;
     m_processing = false;
-    SplitProcessResult shown;
-    QString error = documentFailureText(container, result);
-    const QStringList kept = result.success() ? QStringList() : result.outputFiles.value_or(QStringList());
-    if (!kept.isEmpty()) {
-        // A split that stopped part way keeps the parts it wrote.
-        error = tr("document_tools.split_failed_kept", "{error}。已写入的 {count} 个文件保留在 {dir}",
-                   {{QStringLiteral("error"), error},
-                    {QStringLiteral("count"), int(kept.size())},
-                    {QStringLiteral("dir"), lastComponent(*folder)}});
-    }
-    if (!result.success()) {
-        shown = {.success = false, .title = tr("document_tools.split_failed", "拆分失败"), .message = error};
-        if (!kept.isEmpty()) {
-            shown.outputPath = kept.first();
-            shown.outputFolder = *folder;
-        }
-    } else {
-        const QStringList files = result.outputFiles.value_or(QStringList());
-        const int count = int(files.size());
-        shown.outputPath = files.isEmpty() ? *folder : files.first();
-        shown.outputFolder = *folder;
-        if (!result.hasWarnings()) {
-            shown.success = true;
-            shown.title = tr("document_tools.split_complete", "拆分完成");
-            shown.message = tr("document_tools.split_complete_detail", "已生成 {count} 个文件到 {dir}",
-                               {{QStringLiteral("count"), count}, {QStringLiteral("dir"), lastComponent(*folder)}});
-        } else {
-            shown.title = tr("document_tools.split_partially_complete", "部分拆分完成");
-            shown.message = tr("document_tools.split_warning_detail",
-                               "已生成 {count} 个文件，{warningCount} 项失败：{warning}",
-                               {{QStringLiteral("count"), count},
-                                {QStringLiteral("warningCount"), int(result.warnings.size())},
-                                {QStringLiteral("warning"), result.warnings.mid(0, 3).join(QStringLiteral("；"))}});
-        }
-    }
-    setResult(shown);
-    refresh();
-    AppFeedbackNotifier &feedback = container.notifier(appFeedbackProvider);
-    if (!result.success())
-        feedback.localFailure(
-            tr("document_tools.split_failed_with_error", "拆分失败：{error}", {{QStringLiteral("error"), error}}));
-    else if (result.hasWarnings())
-        feedback.warning(tr("document_tools.split_partially_complete", "部分拆分完成"));
-    else
-        feedback.success(tr("document_tools.split_complete", "拆分完成"));
+    showSplit(splitShownFor({.failureText = documentFailureText(container, result),
+                        .failed = !result.success(),
+                        .outputFiles = result.outputFiles.value_or(QStringList()),
+                        .warnings = result.warnings,
+                        .folder = *folder},
+                       documentTables(container)));
 }

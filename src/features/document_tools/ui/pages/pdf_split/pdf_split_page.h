@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_data.h"
 #include "core/utils/format_utils.h"
+#include "features/document_tools/domain/pdf_split_result.h"
 #include "features/document_tools/ui/pages/pdf_split/pdf_split_options.h"
 #include "features/document_tools/ui/widgets/pdf_preview_loader.h"
 
@@ -17,19 +18,6 @@ class PdfPreviewSide;
 class ProviderContainer;
 class QPushButton;
 
-// What the split page's result card shows.
-struct SplitProcessResult
-{
-    bool success = false;
-    QString title;
-    std::optional<QString> message;
-    // The first file written, or the folder when there is none.
-    std::optional<QString> outputPath;
-    std::optional<QString> outputFolder;
-
-    bool operator==(const SplitProcessResult &) const = default;
-};
-
 // The PDF split tool: one PDF by picker or drop, its facts and page
 // thumbnails, and a split by page count, by typed ranges or into single
 // pages, written into a chosen folder. The thumbnails are a preview only.
@@ -42,16 +30,6 @@ public:
     explicit PdfSplitPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~PdfSplitPage() override;
 
-    std::optional<QString> filePath() const { return m_file->path(); }
-    std::optional<QString> fileName() const { return m_file->name(); }
-    std::optional<qint64> fileSize() const { return m_file->size(); }
-    int pageCount() const { return m_file->pageCount(); }
-    const QList<std::optional<QByteArray>> &thumbnails() const { return m_file->thumbnails(); }
-    std::optional<QString> outputFolder() const { return m_outputFolder; }
-    bool isProcessing() const { return m_processing; }
-    const std::optional<SplitProcessResult> &result() const { return m_result; }
-
-    int calculateOutputFileCount() const;
     // The file card's size text: "0 B" below a byte, "500 B", "1.5 KB", "146 KB", "5.0 MB", up to TB.
     static constexpr ByteSizeStyle fileSizeStyle{
         .largestDecimals = 1, .largest = ByteUnit::tera, .wholeFrom100 = true, .zeroBelowOne = true};
@@ -71,9 +49,8 @@ Q_SIGNALS:
 private:
     void setResult(std::optional<SplitProcessResult> result);
     void refresh();
-    // A range text with a chunk that cannot be read (its message) ends the
-    // split with the extract page's message; true when refused.
-    bool refuseUnreadableRanges(const std::optional<QString> &unreadable);
+    // The card and its notice.
+    void showSplit(const SplitShown &shown);
 
     ProviderContainer &m_container;
     ThemeData m_theme;
