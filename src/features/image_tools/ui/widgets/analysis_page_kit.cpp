@@ -1,13 +1,18 @@
 #include "features/image_tools/ui/widgets/analysis_page_kit.h"
 
+#include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
+#include "core/feedback/app_feedback_notifier.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/state/providers.h"
 #include "core/theme/theme_extensions.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
+#include "features/image_tools/ui/widgets/analysis_texts.h"
 #include "features/image_tools/ui/widgets/image_preview_loader.h"
 #include "features/image_tools/ui/widgets/nested_drop_area.h"
 
@@ -394,12 +399,31 @@ void HalvesOrColumnView::arrange()
         m_first->setFixedHeight(int(std::lround(m_firstHeight(size()))));
 }
 
-QCoro::Task<std::optional<QImage>> loadAnalysisPreview(QPointer<QObject> page, QString path,
-                                                       LatestRequestGuard::Ticket ticket, int maxSide)
+namespace {
+
+QCoro::Task<> readAnalysisPreview(QPointer<QObject> page, QString path, LatestRequestGuard::Ticket ticket, int maxSide,
+                                  std::function<void(const QImage &)> show)
 {
     auto load = loadImagePreviewInBackground(path, maxSide);
     const ImagePreviewLoad loaded = co_await load;
     if (!page || !ticket.isCurrent())
-        co_return std::nullopt;
-    co_return loaded.preview ? loaded.preview->image : QImage();
+        co_return;
+    show(loaded.preview ? loaded.preview->image : QImage());
+}
+
+} // namespace
+
+void showAnalysisPreview(QObject *page, QString path, LatestRequestGuard::Ticket ticket, int maxSide,
+                         std::function<void(const QImage &)> show)
+{
+    fireAndForget(readAnalysisPreview(page, std::move(path), std::move(ticket), maxSide, std::move(show)));
+}
+
+void reportAnalysisFailure(ProviderContainer &container, AnalysisFailureText failed, const QString &path,
+                           const QString &failure)
+{
+    container.notifier(appFeedbackProvider)
+        .localFailure(analysisText(
+            container, failed.key, failed.fallback,
+            {{QStringLiteral("error"), PictureFailure::unreadableText(container, failure, path).value_or(failure)}}));
 }

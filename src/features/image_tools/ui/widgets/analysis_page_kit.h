@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/outcome.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/tools/latest_request_guard.h"
 #include "features/image_tools/ui/widgets/image_drop_zone.h"
@@ -201,8 +202,38 @@ private:
     QBoxLayout *m_column = nullptr;
 };
 
-// The preview of `path` for an analysis page, at most `maxSide` pixels a
-// side, read on a worker: none when the page closed or `ticket` stopped being
-// current meanwhile; a null image when the picture does not decode.
-QCoro::Task<std::optional<QImage>> loadAnalysisPreview(QPointer<QObject> page, QString path,
-                                                       LatestRequestGuard::Ticket ticket, int maxSide);
+// Reads the preview of `path` for an analysis page, at most `maxSide` pixels
+// a side, on a worker and hands it to `show`: a null image when the picture
+// does not decode; nothing when the page closed or `ticket` stopped being
+// current meanwhile.
+void showAnalysisPreview(QObject *page, QString path, LatestRequestGuard::Ticket ticket, int maxSide,
+                         std::function<void(const QImage &)> show);
+
+// A page's sentence for a picture it could not read: a key and its fallback
+// with an {error} placeholder.
+struct AnalysisFailureText
+{
+    const char *key;
+    const char *fallback;
+};
+
+// Tells the user `failed` with the error: the sentence that names `path` when
+// the picture cannot be read, else the service's own text.
+void reportAnalysisFailure(ProviderContainer &container, AnalysisFailureText failed, const QString &path,
+                           const QString &failure);
+
+// Awaits what a page's service read from the picture at `path` and hands it
+// to `show`, then reports a failure (reportAnalysisFailure); nothing when the
+// page closed or `ticket` stopped being current meanwhile.
+template <typename T, typename Show>
+QCoro::Task<> showAnalysisOutcome(ProviderContainer &container, QPointer<QObject> page,
+                                  LatestRequestGuard::Ticket ticket, QString path, QCoro::Task<Outcome<T>> read,
+                                  AnalysisFailureText failed, Show show)
+{
+    Outcome<T> outcome = co_await read;
+    if (!page || !ticket.isCurrent())
+        co_return; // closed, or a newer picture took over
+    show(outcome);
+    if (!outcome)
+        reportAnalysisFailure(container, failed, path, outcome.failure());
+}

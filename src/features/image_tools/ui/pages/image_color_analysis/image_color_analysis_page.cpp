@@ -7,7 +7,6 @@
 #include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
-#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_color_analysis_service.h"
@@ -77,7 +76,10 @@ QCoro::Task<> ImageColorAnalysisPage::loadImage(QString path)
     m_colors.clear();
     m_stats.reset();
     m_picture = QImage();
-    fireAndForget(loadPreview(path, m_previews.take()));
+    showAnalysisPreview(this, path, m_previews.take(), 1600, [this](const QImage &picture) {
+        m_picture = picture;
+        refresh();
+    });
     auto analyze = analyzeColors();
     co_await analyze;
 }
@@ -86,38 +88,22 @@ QCoro::Task<> ImageColorAnalysisPage::analyzeColors()
 {
     if (!m_path)
         co_return;
-    const QPointer<ImageColorAnalysisPage> self(this);
     const LatestRequestGuard::Ticket ticket = m_analyses.take();
     const QString path = *m_path;
     m_analyzing = true;
     refresh();
     const ImageColorAnalysisService *service = m_container.read(imageColorAnalysisServiceProvider);
-    auto analyze = awaitOutcome(service->analyze({path, m_colorCount}), imageLoadErrorText);
-    const Outcome<ImageColorAnalysis> result = co_await analyze;
-    if (!self || !ticket.isCurrent())
-        co_return; // closed, or a newer picture or count took over
-    m_analyzing = false;
-    if (result) {
-        m_colors = result->colors;
-        m_stats = result->stats;
-    }
-    refresh();
-    if (!result)
-        m_container.notifier(appFeedbackProvider)
-            .localFailure(analysisText(
-                m_container, "image_tools.color_analysis.failed", "分析失败: {error}",
-                {{QStringLiteral("error"),
-                  PictureFailure::unreadableText(m_container, result.failure(), path).value_or(result.failure())}}));
-}
-
-QCoro::Task<> ImageColorAnalysisPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)
-{
-    auto load = loadAnalysisPreview(this, path, ticket, 1600);
-    const std::optional<QImage> picture = co_await load;
-    if (!picture)
-        co_return;
-    m_picture = *picture;
-    refresh();
+    auto analyze = showAnalysisOutcome(
+        m_container, this, ticket, path, awaitOutcome(service->analyze({path, m_colorCount}), imageLoadErrorText),
+        {"image_tools.color_analysis.failed", "分析失败: {error}"}, [this](const Outcome<ImageColorAnalysis> &result) {
+            m_analyzing = false;
+            if (result) {
+                m_colors = result->colors;
+                m_stats = result->stats;
+            }
+            refresh();
+        });
+    co_await analyze;
 }
 
 void ImageColorAnalysisPage::setColorCount(int count)

@@ -42,7 +42,6 @@ public:
     void clearImage();
 
 private:
-    QCoro::Task<> loadPreview(QString path, LatestRequestGuard::Ticket ticket);
     void refresh();
 
     ProviderContainer &m_container;

@@ -4,12 +4,10 @@
 #include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
-#include "core/feedback/app_feedback_notifier.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/utils/file_utils_providers.h"
-#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_exif_service.h"
@@ -152,7 +150,6 @@ QCoro::Task<> ImageExifPage::selectFile()
 
 QCoro::Task<> ImageExifPage::loadImage(QString path)
 {
-    const QPointer<ImageExifPage> self(this);
     const LatestRequestGuard::Ticket ticket = m_reads.take();
     m_path = path;
     m_loading = true;
@@ -160,33 +157,21 @@ QCoro::Task<> ImageExifPage::loadImage(QString path)
     m_picture = QImage();
     m_pictureLoading = true;
     refresh();
-    fireAndForget(loadPreview(path, ticket));
+    showAnalysisPreview(this, path, ticket, 1200, [this](const QImage &picture) {
+        m_pictureLoading = false;
+        m_picture = picture;
+        refresh();
+    });
     const ImageExifService *service = m_container.read(imageExifServiceProvider);
-    auto read = awaitOutcome(service->read(path), imageLoadErrorText);
-    Outcome<ExifTagMap> tags = co_await read;
-    if (!self || !ticket.isCurrent())
-        co_return; // closed, or a newer picture took over
-    m_loading = false;
-    if (tags && !tags->isEmpty())
-        m_tags = std::move(*tags);
-    refresh();
-    if (!tags)
-        m_container.notifier(appFeedbackProvider)
-            .localFailure(analysisText(
-                m_container, "image_tools.exif.read_failed", "读取 EXIF 信息失败: {error}",
-                {{QStringLiteral("error"),
-                  PictureFailure::unreadableText(m_container, tags.failure(), path).value_or(tags.failure())}}));
-}
-
-QCoro::Task<> ImageExifPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)
-{
-    auto load = loadAnalysisPreview(this, path, ticket, 1200);
-    const std::optional<QImage> picture = co_await load;
-    if (!picture)
-        co_return;
-    m_pictureLoading = false;
-    m_picture = *picture;
-    refresh();
+    auto read = showAnalysisOutcome(
+        m_container, this, ticket, path, awaitOutcome(service->read(path), imageLoadErrorText),
+        {"image_tools.exif.read_failed", "读取 EXIF 信息失败: {error}"}, [this](Outcome<ExifTagMap> &tags) {
+            m_loading = false;
+            if (tags && !tags->isEmpty())
+                m_tags = std::move(*tags);
+            refresh();
+        });
+    co_await read;
 }
 
 void ImageExifPage::selectCategory(const QString &id)

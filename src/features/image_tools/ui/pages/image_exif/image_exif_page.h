@@ -60,7 +60,6 @@ protected:
 
 private:
     QWidget *buildLoadedView();
-    QCoro::Task<> loadPreview(QString path, LatestRequestGuard::Ticket ticket);
     void arrange();
     void refresh();
 

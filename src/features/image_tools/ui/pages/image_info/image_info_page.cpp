@@ -4,11 +4,9 @@
 #include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/image_tools.h"
-#include "core/feedback/app_feedback_notifier.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
 #include "core/widgets/cards/deferred_delete.h"
-#include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_pickers.h"
 #include "core/widgets/tools/tool_style.h"
 #include "features/image_tools/data/services/image_tool_service_providers.h"
@@ -116,7 +114,6 @@ QCoro::Task<> ImageInfoPage::selectFile()
 
 QCoro::Task<> ImageInfoPage::loadImage(QString path)
 {
-    const QPointer<ImageInfoPage> self(this);
     const LatestRequestGuard::Ticket ticket = m_reads.take();
     // The facts on screen always belong to the path on screen.
     m_path = path;
@@ -124,32 +121,20 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path)
     m_loading = true;
     m_picture = QImage();
     refresh();
-    fireAndForget(loadPreview(path, ticket));
+    showAnalysisPreview(this, path, ticket, 1600, [this](const QImage &picture) {
+        m_picture = picture;
+        m_preview->setImage(m_picture);
+    });
     const ImageInfoService *service = m_container.read(imageInfoServiceProvider);
-    auto inspect = awaitOutcome(service->inspect(path), imageLoadErrorText);
-    const Outcome<ImageFileInfo> facts = co_await inspect;
-    if (!self || !ticket.isCurrent())
-        co_return;
-    m_loading = false;
-    if (facts)
-        m_facts = *facts;
-    refresh();
-    if (!facts)
-        m_container.notifier(appFeedbackProvider)
-            .localFailure(analysisText(
-                m_container, "image_tools.info.read_failed", "无法读取图片信息: {error}",
-                {{QStringLiteral("error"),
-                  PictureFailure::unreadableText(m_container, facts.failure(), path).value_or(facts.failure())}}));
-}
-
-QCoro::Task<> ImageInfoPage::loadPreview(QString path, LatestRequestGuard::Ticket ticket)
-{
-    auto load = loadAnalysisPreview(this, path, ticket, 1600);
-    const std::optional<QImage> picture = co_await load;
-    if (!picture)
-        co_return;
-    m_picture = *picture;
-    m_preview->setImage(m_picture);
+    auto inspect = showAnalysisOutcome(
+        m_container, this, ticket, path, awaitOutcome(service->inspect(path), imageLoadErrorText),
+        {"image_tools.info.read_failed", "无法读取图片信息: {error}"}, [this](const Outcome<ImageFileInfo> &facts) {
+            m_loading = false;
+            if (facts)
+                m_facts = *facts;
+            refresh();
+        });
+    co_await inspect;
 }
 
 void ImageInfoPage::clearImage()

@@ -56,7 +56,6 @@ protected:
 
 private:
     QWidget *buildPreviewCard();
-    QCoro::Task<> loadPreview(QString path, LatestRequestGuard::Ticket ticket);
     void rebuildSections();
     void arrangeNameRow();
     void refresh();

@@ -39,6 +39,7 @@
 
 ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
+    , StitchImageAdds(container, this)
     , m_container(container)
     , m_theme(toolKitTheme(container))
 {
@@ -67,8 +68,7 @@ ImageOverlayPage::ImageOverlayPage(ProviderContainer &container, QWidget *parent
          .icon = QStringLiteral("layers"),
          .supportedFormats = StitchActions::supportedFormats(),
          .folderButton = true});
-    StitchActions::addFromDropZone(m_dropZone, m_container, this,
-                                   [this](QStringList paths) { return addImageFiles(paths); });
+    addFromDropZone(m_dropZone);
     m_emptyFrame = withPageMargin(m_dropZone);
     m_emptyFrame->setObjectName(MCPDebugKeys::overlayEmptyFrame());
     auto *emptyArea = new NestedDropArea(m_emptyFrame);
@@ -178,23 +178,6 @@ void ImageOverlayPage::arrangeLayerPreview()
         m_list->setFixedHeight(compactListHeight(m_splitHost->height()));
         m_list->setDividerEdge(Qt::BottomEdge);
     }
-}
-
-QCoro::Task<> ImageOverlayPage::addImages()
-{
-    return StitchActions::addPickedImages(this, [this](QStringList paths) { return addImageFiles(paths); });
-}
-
-QCoro::Task<> ImageOverlayPage::addImagesFromFolder()
-{
-    return StitchActions::addFolderImages(m_container, this,
-                                          [this](QStringList paths) { return addImageFiles(paths); });
-}
-
-QCoro::Task<> ImageOverlayPage::handleDroppedFiles(QStringList paths)
-{
-    return StitchActions::addDroppedImages(m_container, this, std::move(paths),
-                                           [this](QStringList found) { return addImageFiles(found); });
 }
 
 QCoro::Task<> ImageOverlayPage::addImageFiles(QStringList paths)

@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_data.h"
 #include "features/image_tools/domain/models/overlay_image.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
 
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QWidget>
@@ -24,7 +25,7 @@ class StitchToolbar;
 // The overlay tool: pictures as layers (the first is the base), ordered,
 // hidden and tuned in a layer list beside a live preview, composed into one
 // PNG in the chosen folder. Everything lives only as long as the page.
-class ImageOverlayPage final : public QWidget
+class ImageOverlayPage final : public QWidget, public StitchImageAdds
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ImageOverlayPage)
@@ -39,10 +40,7 @@ public:
     QString outputDir() const { return m_outputDir; }
     bool isProcessing() const { return m_isProcessing; }
 
-    QCoro::Task<> addImages();
-    QCoro::Task<> addImagesFromFolder();
-    QCoro::Task<> handleDroppedFiles(QStringList paths);
-    QCoro::Task<> addImageFiles(QStringList paths);
+    QCoro::Task<> addImageFiles(QStringList paths) override;
     QCoro::Task<> selectOutputDir();
     QCoro::Task<> doOverlay();
 

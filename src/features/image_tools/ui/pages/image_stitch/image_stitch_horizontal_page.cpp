@@ -42,6 +42,7 @@
 
 ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
+    , StitchImageAdds(container, this)
     , m_container(container)
     , m_theme(toolKitTheme(container))
 {
@@ -69,8 +70,7 @@ ImageStitchHorizontalPage::ImageStitchHorizontalPage(ProviderContainer &containe
                                     .icon = QStringLiteral("add_photo_alternate"),
                                     .supportedFormats = StitchActions::supportedFormats(),
                                     .folderButton = true});
-    StitchActions::addFromDropZone(m_dropZone, m_container, this,
-                                   [this](QStringList paths) { return addImageFiles(paths); });
+    addFromDropZone(m_dropZone);
     m_emptyFrame = withPageMargin(m_dropZone);
     m_emptyFrame->setObjectName(MCPDebugKeys::stitchEmptyFrame());
     m_emptyArea = new NestedDropArea(m_emptyFrame);
@@ -189,23 +189,6 @@ bool ImageStitchHorizontalPage::eventFilter(QObject *watched, QEvent *event)
 QList<StitchImageItem> ImageStitchHorizontalPage::selectedImages() const
 {
     return selectedStitchImages(m_images);
-}
-
-QCoro::Task<> ImageStitchHorizontalPage::addImages()
-{
-    return StitchActions::addPickedImages(this, [this](QStringList paths) { return addImageFiles(paths); });
-}
-
-QCoro::Task<> ImageStitchHorizontalPage::addImagesFromFolder()
-{
-    return StitchActions::addFolderImages(m_container, this,
-                                          [this](QStringList paths) { return addImageFiles(paths); });
-}
-
-QCoro::Task<> ImageStitchHorizontalPage::handleDroppedFiles(QStringList paths)
-{
-    return StitchActions::addDroppedImages(m_container, this, std::move(paths),
-                                           [this](QStringList found) { return addImageFiles(found); });
 }
 
 QCoro::Task<> ImageStitchHorizontalPage::addImageFiles(QStringList paths)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/theme_data.h"
+#include "features/image_tools/ui/pages/image_stitch/stitch_actions.h"
 #include "features/image_tools/ui/pages/image_stitch/stitch_models.h"
 
 #include <QCoro/QCoroTask>
@@ -23,7 +24,7 @@ class StitchToolbar;
 // The stitch tool: pictures picked, found in folders or dropped, ordered in
 // a thumbnail grid, previewed live and joined into one file in the chosen
 // folder. Everything lives only as long as the page.
-class ImageStitchHorizontalPage final : public QWidget
+class ImageStitchHorizontalPage final : public QWidget, public StitchImageAdds
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ImageStitchHorizontalPage)
@@ -38,10 +39,7 @@ public:
     bool isProcessing() const { return m_isProcessing; }
     bool isDragging() const { return m_isDragging; }
 
-    QCoro::Task<> addImages();
-    QCoro::Task<> addImagesFromFolder();
-    QCoro::Task<> handleDroppedFiles(QStringList paths);
-    QCoro::Task<> addImageFiles(QStringList paths);
+    QCoro::Task<> addImageFiles(QStringList paths) override;
     QCoro::Task<> selectOutputDir();
     QCoro::Task<> doStitch();
     // Opens the large preview while a picture is selected.

@@ -53,70 +53,81 @@ QCoro::Task<QStringList> StitchActions::pickImageFiles()
     co_return co_await pick;
 }
 
-QCoro::Task<> StitchActions::addPickedImages(QPointer<QObject> page, AddImages add)
+StitchImageAdds::StitchImageAdds(ProviderContainer &container, QObject *page)
+    : m_addContainer(container)
+    , m_addPage(page)
 {
-    auto pick = pickImageFiles();
+}
+
+StitchImageAdds::~StitchImageAdds() = default;
+
+// Each add reads its members only while the page (and so this) is alive.
+QCoro::Task<> StitchImageAdds::addImages()
+{
+    const QPointer<QObject> page(m_addPage);
+    auto pick = StitchActions::pickImageFiles();
     const QStringList paths = co_await pick;
     if (!page || paths.isEmpty())
         co_return;
-    auto adding = add(paths);
+    auto adding = addImageFiles(paths);
     co_await adding;
 }
 
-QCoro::Task<> StitchActions::addFolderImages(ProviderContainer &container, QPointer<QObject> page, AddImages add)
+QCoro::Task<> StitchImageAdds::addImagesFromFolder()
 {
+    const QPointer<QObject> page(m_addPage);
     auto pick = pickOutputFolder();
     const std::optional<QString> folder = co_await pick;
     if (!page || !folder)
         co_return;
     const QString chosen = *folder;
-    auto scan = awaitOutcome(runInBackground([chosen] { return scanFolderForImages(chosen); }), imageLoadErrorText);
+    auto scan = awaitOutcome(runInBackground([chosen] { return StitchActions::scanFolderForImages(chosen); }),
+                             imageLoadErrorText);
     const Outcome<QStringList> found = co_await scan;
     if (!page)
         co_return;
     if (!found) {
         // The pictures added before stay.
-        reportImageLoadFailure(container, found.failure());
+        reportImageLoadFailure(m_addContainer, found.failure());
         co_return;
     }
     if (found->isEmpty()) {
-        container.notifier(appFeedbackProvider)
-            .warning(i18n::tr(&container, QStringLiteral("image_tools.common.folder_no_images"),
+        m_addContainer.notifier(appFeedbackProvider)
+            .warning(i18n::tr(&m_addContainer, QStringLiteral("image_tools.common.folder_no_images"),
                               QStringLiteral("文件夹中没有找到支持的图片文件")));
         co_return;
     }
-    auto adding = add(*found);
+    auto adding = addImageFiles(*found);
     co_await adding;
 }
 
-QCoro::Task<> StitchActions::addDroppedImages(ProviderContainer &container, QPointer<QObject> page, QStringList paths,
-                                              AddImages add)
+QCoro::Task<> StitchImageAdds::handleDroppedFiles(QStringList paths)
 {
     if (paths.isEmpty())
         co_return;
-    auto resolve = awaitOutcome(runInBackground([paths] { return resolveDroppedPaths(paths); }), imageLoadErrorText);
+    const QPointer<QObject> page(m_addPage);
+    auto resolve = awaitOutcome(runInBackground([paths] { return StitchActions::resolveDroppedPaths(paths); }),
+                                imageLoadErrorText);
     const Outcome<QStringList> found = co_await resolve;
     if (!page)
         co_return;
     if (!found) {
-        reportImageLoadFailure(container, found.failure());
+        reportImageLoadFailure(m_addContainer, found.failure());
         co_return;
     }
     if (found->isEmpty())
         co_return;
-    auto adding = add(*found);
+    auto adding = addImageFiles(*found);
     co_await adding;
 }
 
-void StitchActions::addFromDropZone(ImageDropZone *zone, ProviderContainer &container, QObject *page, AddImages add)
+void StitchImageAdds::addFromDropZone(ImageDropZone *zone)
 {
-    QObject::connect(zone, &ImageDropZone::selectImageRequested, page,
-                     [page, add] { fireAndForget(addPickedImages(page, add)); });
-    QObject::connect(zone, &ImageDropZone::selectFolderRequested, page,
-                     [&container, page, add] { fireAndForget(addFolderImages(container, page, add)); });
-    QObject::connect(zone, &ImageDropZone::filesDropped, page, [&container, page, add](const QStringList &paths) {
-        fireAndForget(addDroppedImages(container, page, paths, add));
-    });
+    QObject::connect(zone, &ImageDropZone::selectImageRequested, m_addPage, [this] { fireAndForget(addImages()); });
+    QObject::connect(zone, &ImageDropZone::selectFolderRequested, m_addPage,
+                     [this] { fireAndForget(addImagesFromFolder()); });
+    QObject::connect(zone, &ImageDropZone::filesDropped, m_addPage,
+                     [this](const QStringList &paths) { fireAndForget(handleDroppedFiles(paths)); });
 }
 
 AdaptiveSidePanelOptions StitchActions::sidePanelOptions()

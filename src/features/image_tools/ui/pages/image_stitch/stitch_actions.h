@@ -23,9 +23,6 @@ class StitchActions final
 public:
     StitchActions() = delete;
 
-    // A page's own add of picture files.
-    using AddImages = std::function<QCoro::Task<>(QStringList)>;
-
     // "jpg", "jpeg", "png", "webp" and "bmp".
     static const QStringList &acceptedExtensions();
     static bool isAcceptedPath(const QString &path);
@@ -41,23 +38,41 @@ public:
     static QStringList resolveDroppedPaths(const QStringList &paths);
     // Reads the size and checks that the picture decodes; none when it does not.
     static std::optional<StitchImageItem> loadImageItem(const QString &path);
-    // Hands `add` the files the user picks; nothing when cancelled or the page closed.
-    static QCoro::Task<> addPickedImages(QPointer<QObject> page, AddImages add);
-    // Hands `add` the pictures of a folder the user picks; nothing when the
-    // picker is cancelled, the page closed, the scan failed (reported as a
-    // load failure) or the folder holds none (warned).
-    static QCoro::Task<> addFolderImages(ProviderContainer &container, QPointer<QObject> page, AddImages add);
-    // Hands `add` the pictures of a drop, folders scanned; a failed scan is
-    // reported and adds nothing.
-    static QCoro::Task<> addDroppedImages(ProviderContainer &container, QPointer<QObject> page, QStringList paths,
-                                          AddImages add);
-    // The three above on an empty page's drop zone: its select image and
-    // select folder buttons and its drops.
-    static void addFromDropZone(ImageDropZone *zone, ProviderContainer &container, QObject *page, AddImages add);
     // Where the pages' settings panel sits beside or below the pictures.
     static AdaptiveSidePanelOptions sidePanelOptions();
 
     // What the service is asked to join: the pictures in order, the page's settings.
     static ImageStitchRequest stitchRequest(const QList<StitchImageItem> &images, const StitchSettings &settings,
                                             const QString &suffix);
+};
+
+// The adds a stitch or overlay page offers, each handing the files it found
+// to the page's own addImageFiles; none goes on once the page closed.
+class StitchImageAdds
+{
+public:
+    Q_DISABLE_COPY_MOVE(StitchImageAdds)
+    virtual ~StitchImageAdds();
+
+    // The files the user picks; nothing when cancelled.
+    QCoro::Task<> addImages();
+    // The pictures of a folder the user picks; nothing when the picker is
+    // cancelled, the scan failed (reported as a load failure) or the folder
+    // holds none (warned).
+    QCoro::Task<> addImagesFromFolder();
+    // The pictures of a drop, folders scanned; a failed scan is reported and
+    // adds nothing.
+    QCoro::Task<> handleDroppedFiles(QStringList paths);
+    virtual QCoro::Task<> addImageFiles(QStringList paths) = 0;
+
+protected:
+    // `page` is the page itself.
+    StitchImageAdds(ProviderContainer &container, QObject *page);
+    // The three adds on an empty page's drop zone: its select image and
+    // select folder buttons and its drops.
+    void addFromDropZone(ImageDropZone *zone);
+
+private:
+    ProviderContainer &m_addContainer;
+    QObject *m_addPage;
 };
