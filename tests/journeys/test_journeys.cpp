@@ -147,6 +147,8 @@ private Q_SLOTS:
     void keyboardReachesEveryTool();
     void typedPathKeepsTheKeyboard_data();
     void typedPathKeepsTheKeyboard();
+    void runLeavesFocusOnItsControls_data();
+    void runLeavesFocusOnItsControls();
 
 private:
     // A program with a fresh private HOME; the journey's files are in m_files.
@@ -839,6 +841,97 @@ void TestJourneys::typedPathKeepsTheKeyboard()
         5000);
     DO(*program, moved, QStringLiteral("Tab does not move the focus from ") + was);
     report(qPrintable(QStringLiteral("typed path ") + card), watch);
+}
+
+void TestJourneys::runLeavesFocusOnItsControls_data()
+{
+    // The page, the control that adds pictures, the control that starts the
+    // run (a folder picker follows where it asks for one), and the control
+    // the focus is on once the run is done.
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<bool>("asksFolder");
+    QTest::addColumn<QString>("after");
+    // The results take the place of the bar with the start button.
+    QTest::newRow("compress") << "图片工具"
+                              << "智能压缩"
+                              << "选择图片"
+                              << "开始压缩" << false << "打开文件夹";
+    QTest::newRow("images to PDF") << "文档工具"
+                                   << "图片转 PDF"
+                                   << "添加要转换的图片"
+                                   << "生成 PDF" << true << "生成 PDF";
+}
+
+// A run started from the keyboard, every picker answered by a typed path and
+// Enter: once it is done the focus is on the result's first control or on
+// the control that started it, never on the bare page or the sidebar.
+void TestJourneys::runLeavesFocusOnItsControls()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, card);
+    QFETCH(QString, add);
+    QFETCH(QString, run);
+    QFETCH(bool, asksFolder);
+    QFETCH(QString, after);
+    const Stopwatch watch;
+    const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-');
+    const QString folder = m_root.filePath(QStringLiteral("run-") + tag);
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &name : {QStringLiteral("sunrise.jpg"), QStringLiteral("forest.jpg")})
+        QVERIFY(QFile::copy(QDir(m_files).filePath(name), QDir(folder).filePath(name)));
+    Journey::WindowManager manager(m_desktop);
+    QString error;
+    QVERIFY2(manager.start(&error), qPrintable(error));
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("run-") + tag);
+    QVERIFY(program);
+    openToolByCard(*program, catalogue, card);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList path;
+    DO(*program, tabTo(*program, Journey::nameStartsWith({add}), path),
+       QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
+    DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press Space"));
+    NEED(picker, *program, withRole(ATSPI_ROLE_DIALOG), QStringLiteral("no picker opened"));
+    DO(*program,
+       program->typeText(QStringLiteral("\"%1\" \"%2\"")
+                             .arg(QDir(folder).filePath(QStringLiteral("sunrise.jpg")),
+                                  QDir(folder).filePath(QStringLiteral("forest.jpg")))),
+       QStringLiteral("cannot type the paths"));
+    DO(*program, program->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
+    DO(*program, QTest::qWaitFor([&] { return !picker->isShowing(); }, kWait),
+       QStringLiteral("Enter left the picker open"));
+    QStringList way;
+    const Match start = Journey::nameStartsWith({run}, ATSPI_ROLE_PUSH_BUTTON);
+    DO(*program,
+       tabTo(
+           *program, [&](const Node &node) { return start(node) && node.isEnabled(); }, way),
+       QStringLiteral("Tab never reaches %1: %2").arg(run, way.join(QStringLiteral(" > "))));
+    DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press ") + run);
+    if (asksFolder) {
+        NEED(folderPicker, *program, withRole(ATSPI_ROLE_DIALOG), QStringLiteral("no folder picker opened"));
+        DO(*program, program->typeText(folder), QStringLiteral("cannot type the folder"));
+        DO(*program, program->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
+        DO(*program, QTest::qWaitFor([&] { return !folderPicker->isShowing(); }, kWait),
+           QStringLiteral("Enter left the folder picker open"));
+    }
+    // Done once the run wrote beside the pictures.
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(folder).entryList(QDir::Files).size() > 2, kWait);
+    std::optional<Node> focus;
+    const bool landed = QTest::qWaitFor(
+        [&] {
+            focus = program->focused(0);
+            return focus && focus->name().startsWith(after) && focus->role() == ATSPI_ROLE_PUSH_BUTTON;
+        },
+        kWait);
+    DO(*program, landed,
+       QStringLiteral("after the run the focus is on %1, not %2")
+           .arg(focus ? focus->name() + QLatin1Char('[') + focus->roleName() + QLatin1Char(']')
+                      : QStringLiteral("nothing"),
+                after));
+    report(qPrintable(QStringLiteral("run focus ") + card), watch);
 }
 
 #include "test_journeys.moc"
