@@ -170,6 +170,46 @@ void Desktop::stop()
     endProcess(m_xvfb, false);
 }
 
+WindowManager::WindowManager(const Desktop &desktop)
+    : m_desktop(desktop)
+{
+}
+
+WindowManager::~WindowManager()
+{
+    endProcess(m_process, false);
+}
+
+bool WindowManager::start(QString *error)
+{
+    QProcessEnvironment env = m_desktop.environment();
+    // Its settings and cache stay out of the user's home.
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_process.waitForStarted(5000)) {
+        *error = QStringLiteral("openbox did not start: ") + m_process.errorString();
+        return false;
+    }
+    // Ready once it names itself on the root window.
+    const bool managing = QTest::qWaitFor(
+        [&] {
+            if (m_process.state() == QProcess::NotRunning)
+                return true;
+            QProcess check;
+            check.setProcessEnvironment(env);
+            check.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            return check.waitForFinished(5000) && check.readAll().contains("window id");
+        },
+        15000);
+    if (!managing || m_process.state() == QProcess::NotRunning) {
+        *error = QStringLiteral("openbox never managed the screen: ") + QString::fromUtf8(m_process.readAll());
+        return false;
+    }
+    return true;
+}
+
 Node::Node(void *accessible)
     : m_ptr(accessible)
 {

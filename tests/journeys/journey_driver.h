@@ -41,6 +41,25 @@ private:
     QString m_busAddress;
 };
 
+// A window manager (openbox) on a desktop's display while it lives: windows
+// get frames and the desktop's focus moves as on a user's desktop, which a
+// bare X server never does.
+class WindowManager final
+{
+public:
+    explicit WindowManager(const Desktop &desktop);
+    ~WindowManager();
+    Q_DISABLE_COPY_MOVE(WindowManager)
+
+    // Starts it and waits until it manages the screen; false with a reason.
+    bool start(QString *error);
+
+private:
+    const Desktop &m_desktop;
+    QTemporaryDir m_home;
+    QProcess m_process;
+};
+
 // One accessible object of the program (a reference to it).
 class Node final
 {

@@ -145,6 +145,10 @@ private Q_SLOTS:
     void assistantGivesMessageBack();
     void keyboardReachesEveryTool_data();
     void keyboardReachesEveryTool();
+    void typedPathKeepsTheKeyboard_data();
+    void typedPathKeepsTheKeyboard();
+    void runLeavesFocusOnItsControls_data();
+    void runLeavesFocusOnItsControls();
 
 private:
     // A program with a fresh private HOME; the journey's files are in m_files.
@@ -155,6 +159,8 @@ private:
     // Presses Tab until the focus is on an object that matches; the names
     // passed on the way go to `path`.
     bool tabTo(Program &program, const Match &match, QStringList &path);
+    // Opens a catalogue's tool page with its card, as the keyboard journeys do.
+    void openToolByCard(Program &program, const QString &catalogue, const QString &card);
 
     Journey::Desktop m_desktop;
     QTemporaryDir m_root;
@@ -261,6 +267,17 @@ void TestJourneys::openImageTool(Program &program, const QString &tool)
     DO(program, program.setText(*search, tool), QStringLiteral("cannot type the search"));
     NEED(card, program, Journey::named(tool), QStringLiteral("no tool card ") + tool);
     DO(program, program.click(*card), QStringLiteral("cannot open ") + tool);
+}
+
+void TestJourneys::openToolByCard(Program &program, const QString &catalogue, const QString &card)
+{
+    NEED(destination, program, Journey::named(catalogue), QStringLiteral("no destination ") + catalogue);
+    DO(program, program.activate(*destination), QStringLiteral("cannot open ") + catalogue);
+    // A card reads as a button: its press opens the page wherever it lies.
+    NEED(opener, program, Journey::named(card, ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no tool card ") + card);
+    DO(program, program.activate(*opener), QStringLiteral("cannot open ") + card);
+    NEED(back, program, Journey::named(QStringLiteral("返回"), ATSPI_ROLE_PUSH_BUTTON),
+         QStringLiteral("the tool page did not open"));
 }
 
 bool TestJourneys::tabTo(Program &program, const Match &match, QStringList &path)
@@ -700,13 +717,9 @@ void TestJourneys::keyboardReachesEveryTool()
     auto program = launch(QStringLiteral(ORVANE_PROGRAM),
                           QStringLiteral("keyboard-") + QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-'));
     QVERIFY(program);
-    NEED(destination, *program, Journey::named(catalogue), QStringLiteral("no destination ") + catalogue);
-    DO(*program, program->activate(*destination), QStringLiteral("cannot open ") + catalogue);
-    // A card reads as a button: its press opens the page wherever it lies.
-    NEED(opener, *program, Journey::named(card, ATSPI_ROLE_PUSH_BUTTON), QStringLiteral("no tool card ") + card);
-    DO(*program, program->activate(*opener), QStringLiteral("cannot open ") + card);
-    NEED(back, *program, Journey::named(QStringLiteral("返回"), ATSPI_ROLE_PUSH_BUTTON),
-         QStringLiteral("the tool page did not open"));
+    openToolByCard(*program, catalogue, card);
+    if (QTest::currentTestFailed())
+        return;
     QStringList path;
     DO(*program, tabTo(*program, Journey::nameStartsWith({add}), path),
        QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
@@ -741,6 +754,184 @@ void TestJourneys::keyboardReachesEveryTool()
                .arg(run.join(QLatin1Char('/')), more.join(QStringLiteral(" > "))));
     }
     report(qPrintable(QStringLiteral("keyboard ") + card), watch);
+}
+
+void TestJourneys::typedPathKeepsTheKeyboard_data()
+{
+    // The page, the control that adds input, text typed there first, the
+    // control that then asks for a folder, and the path typed into the picker.
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<QString>("answer");
+    const QString images = QStringLiteral("图片工具");
+    QTest::newRow("resize picture") << images << "调整大小"
+                                    << "选择图片" << QString() << QString() << "sunrise.jpg";
+    QTest::newRow("merge files") << "文档工具"
+                                 << "PDF 合并"
+                                 << "添加要合并的 PDF 文件" << QString() << QString() << "three.pdf";
+    QTest::newRow("QR code folder") << images << "生成二维码"
+                                    << "内容"
+                                    << "orvane"
+                                    << "保存二维码" << QString();
+}
+
+// Under a window manager, a picker answered the most natural way (the path
+// typed into its name field, whose completer list opens, then Enter) gives
+// the keyboard back to the window: Tab moves the focus at once.
+void TestJourneys::typedPathKeepsTheKeyboard()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, card);
+    QFETCH(QString, add);
+    QFETCH(QString, typed);
+    QFETCH(QString, run);
+    QFETCH(QString, answer);
+    const Stopwatch watch;
+    const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-');
+    const QString folder = m_root.filePath(QStringLiteral("typed-") + tag);
+    QVERIFY(QDir().mkpath(folder));
+    // Declared first: the program ends before its window manager.
+    Journey::WindowManager manager(m_desktop);
+    QString error;
+    QVERIFY2(manager.start(&error), qPrintable(error));
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("typed-") + tag);
+    QVERIFY(program);
+    openToolByCard(*program, catalogue, card);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList path;
+    DO(*program, tabTo(*program, Journey::nameStartsWith({add}), path),
+       QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
+    if (typed.isEmpty()) {
+        DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press Space"));
+    } else {
+        DO(*program, program->typeText(typed), QStringLiteral("cannot type into ") + add);
+        QStringList way;
+        DO(*program, tabTo(*program, Journey::named(run, ATSPI_ROLE_PUSH_BUTTON), way),
+           QStringLiteral("Tab never reaches %1: %2").arg(run, way.join(QStringLiteral(" > "))));
+        DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press ") + run);
+    }
+    NEED(dialog, *program, withRole(ATSPI_ROLE_DIALOG), QStringLiteral("no picker opened"));
+    // The name field has the picker's focus; the path goes in key by key.
+    const QString typedPath = answer.isEmpty() ? folder : QDir(m_files).filePath(answer);
+    DO(*program, program->typeText(typedPath), QStringLiteral("cannot type the path"));
+    DO(*program, program->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
+    DO(*program, QTest::qWaitFor([&] { return !dialog->isShowing(); }, kWait),
+       QStringLiteral("Enter left the picker open"));
+    if (answer.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList(QDir::Files).isEmpty(), kWait);
+    const std::optional<Node> before = program->focused(5000);
+    DO(*program, before.has_value(), QStringLiteral("nothing holds the focus after the picker closed"));
+    // Told apart by name, role and place: two stops may share a name.
+    const auto stop = [](const Node &node) {
+        const QRect r = node.screenExtents();
+        return QStringLiteral("%1[%2]@%3,%4").arg(node.name(), node.roleName()).arg(r.x()).arg(r.y());
+    };
+    const QString was = stop(*before);
+    DO(*program, program->key(QStringLiteral("Tab")), QStringLiteral("cannot press Tab"));
+    std::optional<Node> after;
+    const bool moved = QTest::qWaitFor(
+        [&] {
+            after = program->focused(0);
+            return after && stop(*after) != was;
+        },
+        5000);
+    DO(*program, moved, QStringLiteral("Tab does not move the focus from ") + was);
+    report(qPrintable(QStringLiteral("typed path ") + card), watch);
+}
+
+void TestJourneys::runLeavesFocusOnItsControls_data()
+{
+    // The page, the control that adds pictures, the control that starts the
+    // run (a folder picker follows where it asks for one), and the control
+    // the focus is on once the run is done.
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<bool>("asksFolder");
+    QTest::addColumn<QString>("after");
+    // The results take the place of the bar with the start button.
+    QTest::newRow("compress") << "图片工具"
+                              << "智能压缩"
+                              << "选择图片"
+                              << "开始压缩" << false << "打开文件夹";
+    QTest::newRow("images to PDF") << "文档工具"
+                                   << "图片转 PDF"
+                                   << "添加要转换的图片"
+                                   << "生成 PDF" << true << "生成 PDF";
+}
+
+// A run started from the keyboard, every picker answered by a typed path and
+// Enter: once it is done the focus is on the result's first control or on
+// the control that started it, never on the bare page or the sidebar.
+void TestJourneys::runLeavesFocusOnItsControls()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, card);
+    QFETCH(QString, add);
+    QFETCH(QString, run);
+    QFETCH(bool, asksFolder);
+    QFETCH(QString, after);
+    const Stopwatch watch;
+    const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-');
+    const QString folder = m_root.filePath(QStringLiteral("run-") + tag);
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &name : {QStringLiteral("sunrise.jpg"), QStringLiteral("forest.jpg")})
+        QVERIFY(QFile::copy(QDir(m_files).filePath(name), QDir(folder).filePath(name)));
+    Journey::WindowManager manager(m_desktop);
+    QString error;
+    QVERIFY2(manager.start(&error), qPrintable(error));
+    auto program = launch(QStringLiteral(ORVANE_PROGRAM), QStringLiteral("run-") + tag);
+    QVERIFY(program);
+    openToolByCard(*program, catalogue, card);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList path;
+    DO(*program, tabTo(*program, Journey::nameStartsWith({add}), path),
+       QStringLiteral("Tab never reaches %1: %2").arg(add, path.join(QStringLiteral(" > "))));
+    DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press Space"));
+    NEED(picker, *program, withRole(ATSPI_ROLE_DIALOG), QStringLiteral("no picker opened"));
+    DO(*program,
+       program->typeText(QStringLiteral("\"%1\" \"%2\"")
+                             .arg(QDir(folder).filePath(QStringLiteral("sunrise.jpg")),
+                                  QDir(folder).filePath(QStringLiteral("forest.jpg")))),
+       QStringLiteral("cannot type the paths"));
+    DO(*program, program->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
+    DO(*program, QTest::qWaitFor([&] { return !picker->isShowing(); }, kWait),
+       QStringLiteral("Enter left the picker open"));
+    QStringList way;
+    const Match start = Journey::nameStartsWith({run}, ATSPI_ROLE_PUSH_BUTTON);
+    DO(*program,
+       tabTo(
+           *program, [&](const Node &node) { return start(node) && node.isEnabled(); }, way),
+       QStringLiteral("Tab never reaches %1: %2").arg(run, way.join(QStringLiteral(" > "))));
+    DO(*program, program->key(QStringLiteral("space")), QStringLiteral("cannot press ") + run);
+    if (asksFolder) {
+        NEED(folderPicker, *program, withRole(ATSPI_ROLE_DIALOG), QStringLiteral("no folder picker opened"));
+        DO(*program, program->typeText(folder), QStringLiteral("cannot type the folder"));
+        DO(*program, program->key(QStringLiteral("Return")), QStringLiteral("cannot press Enter"));
+        DO(*program, QTest::qWaitFor([&] { return !folderPicker->isShowing(); }, kWait),
+           QStringLiteral("Enter left the folder picker open"));
+    }
+    // Done once the run wrote beside the pictures.
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(folder).entryList(QDir::Files).size() > 2, kWait);
+    std::optional<Node> focus;
+    const bool landed = QTest::qWaitFor(
+        [&] {
+            focus = program->focused(0);
+            return focus && focus->name().startsWith(after) && focus->role() == ATSPI_ROLE_PUSH_BUTTON;
+        },
+        kWait);
+    DO(*program, landed,
+       QStringLiteral("after the run the focus is on %1, not %2")
+           .arg(focus ? focus->name() + QLatin1Char('[') + focus->roleName() + QLatin1Char(']')
+                      : QStringLiteral("nothing"),
+                after));
+    report(qPrintable(QStringLiteral("run focus ") + card), watch);
 }
 
 #include "test_journeys.moc"

@@ -1,5 +1,7 @@
 #include "platform/qt/qt_file_picker.h"
 
+#include "platform/qt/window_return.h"
+
 #include <QCoro/QCoroSignal>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -39,11 +41,8 @@ QCoro::Task<QStringList> runDialog(const DialogSetup &setup)
     }
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    // Back to the window and the control that asked, so its shortcuts work at once.
-    if (host)
-        host->activateWindow();
-    if (opener && opener->isVisible())
-        opener->setFocus(Qt::OtherFocusReason);
+    // Back to the window and the control that asked, so its keys work at once.
+    returnToWindow(host, opener);
     if (!dialog)
         co_return QStringList{};
     const QStringList selected = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList{};

@@ -176,7 +176,8 @@ void TestKeyboardFocus::busyButtonKeepsFocusOnThePage()
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus);
     const QString name = QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName();
-    QVERIFY2(focus == page || page->isAncestorOf(focus), qPrintable(name));
+    // On a control of the page, which reads and draws as one: not the bare page.
+    QVERIFY2(focus != page && page->isAncestorOf(focus), qPrintable(name));
 }
 
 void TestKeyboardFocus::finishedWorkGivesFocusBack_data()
@@ -246,10 +247,11 @@ void TestKeyboardFocus::finishedWorkGivesFocusBack()
         QTRY_VERIFY2(QApplication::focusWidget() == start, qPrintable(focusName()));
     } else {
         // The results take the place of the bar with the button: the focus
-        // stays on the page.
+        // is on their first control, never on the bare page.
         QTRY_VERIFY(!start->isVisible());
-        QWidget *focus = QApplication::focusWidget();
-        QVERIFY2(focus && (focus == page || page->isAncestorOf(focus)), qPrintable(focusName()));
+        auto *openFolder = page->findChild<QPushButton *>(MCPDebugKeys::processResultOpenFolder());
+        QVERIFY(openFolder);
+        QTRY_VERIFY2(QApplication::focusWidget() == openFolder, qPrintable(focusName()));
     }
 }
 

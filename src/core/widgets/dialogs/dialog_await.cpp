@@ -1,5 +1,7 @@
 #include "core/widgets/dialogs/dialog_await.h"
 
+#include "platform/qt/window_return.h"
+
 #include <QCoro/QCoroSignal>
 
 #include <QtWidgets/QApplication>
@@ -28,14 +30,5 @@ void returnFocusAfterClose(QDialog *dialog)
     QPointer<QWidget> host = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     if (!host && opener)
         host = opener->window();
-    QObject::connect(dialog, &QDialog::finished, dialog, [opener, host] {
-        if (host) {
-            host->activateWindow();
-            QApplication::setActiveWindow(host);
-        }
-        if (opener && opener->isVisible() && opener->isEnabled() && opener->window() == host)
-            opener->setFocus(Qt::OtherFocusReason);
-        else if (host && (!QApplication::focusWidget() || QApplication::focusWidget()->window() != host))
-            host->setFocus(Qt::OtherFocusReason);
-    });
+    QObject::connect(dialog, &QDialog::finished, dialog, [opener, host] { returnToWindow(host, opener); });
 }

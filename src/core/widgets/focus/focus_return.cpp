@@ -1,6 +1,7 @@
 #include "core/widgets/focus/focus_return.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -13,6 +14,15 @@ bool isUsable(const QWidget *control)
     return control->isEnabled() && control->isVisible() && (control->focusPolicy() & Qt::TabFocus);
 }
 
+class FocusReturn;
+
+// The controls waiting to take the focus back.
+QList<QPointer<FocusReturn>> &pendingFocusReturns()
+{
+    static QList<QPointer<FocusReturn>> pending;
+    return pending;
+}
+
 // Lives on a control that lost the focus by locking itself, until it is
 // usable again.
 class FocusReturn final : public QObject
@@ -23,11 +33,20 @@ public:
         , m_control(control)
     {
         control->installEventFilter(this);
-        // Where the focus rests once the move (and any redirect of it) is done.
-        QTimer::singleShot(0, this, [this] {
-            m_parkedOn = QApplication::focusWidget();
-            m_settled = true;
-        });
+        connect(qApp, &QApplication::focusChanged, this, &FocusReturn::noteMove);
+        pendingFocusReturns() << QPointer<FocusReturn>(this);
+        settleLater();
+    }
+
+    ~FocusReturn() override { pendingFocusReturns().removeAll(QPointer<FocusReturn>(this)); }
+
+    QWidget *control() const { return m_control; }
+
+    // The focus is still where it was left when the control locked.
+    bool untouched() const
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return !m_settled || !focus || focus == m_parkedOn;
     }
 
 protected:
@@ -41,13 +60,35 @@ protected:
     }
 
 private:
+    // Where the focus rests once the move (and any redirect of it) is done;
+    // only a place in the control's window counts.
+    void settleLater()
+    {
+        m_settled = false;
+        QTimer::singleShot(0, this, [this] {
+            QWidget *focus = QApplication::focusWidget();
+            m_parkedOn = focus && focus->window() == m_control->window() ? focus : nullptr;
+            m_settled = true;
+        });
+    }
+
+    // The focus coming back from a dialog (a picker the run opened), or moved
+    // on because the place it was left on locked or went in turn, is where the
+    // window put it, not where the user took it.
+    void noteMove(QWidget *old, QWidget *now)
+    {
+        if (!now || now->window() != m_control->window())
+            return;
+        if (!m_parkedOn || (old && old == m_parkedOn && !isUsable(old)))
+            settleLater();
+    }
+
     void giveBack()
     {
         if (!m_control || !isUsable(m_control))
             return;
         QWidget *focus = QApplication::focusWidget();
-        const bool untouched = !m_settled || focus == m_parkedOn || !focus;
-        if (untouched && (!focus || focus->window() == m_control->window()))
+        if (untouched() && (!focus || focus->window() == m_control->window()))
             m_control->setFocus(Qt::OtherFocusReason);
         deleteLater();
     }
@@ -77,4 +118,40 @@ void returnFocusToReenabledControls()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+void giveParkedFocusTo(QWidget *result)
+{
+    if (!result)
+        return;
+    // Controls just added to a shown layout show in a later pass.
+    QTimer::singleShot(0, result, [result] {
+        QWidget *target = firstFocusableIn(result);
+        if (!target)
+            return;
+        bool parked = false;
+        const QList<QPointer<FocusReturn>> pending = pendingFocusReturns();
+        for (const QPointer<FocusReturn> &waiting : pending) {
+            if (!waiting || !waiting->control() || waiting->control()->window() != result->window()
+                || !waiting->untouched())
+                continue;
+            parked = true;
+            delete waiting.data();
+        }
+        if (parked)
+            target->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+QWidget *firstFocusableIn(QWidget *area)
+{
+    if (!area)
+        return nullptr;
+    // The chain is the window's: walk it once round from the area.
+    QWidget *stop = area;
+    for (QWidget *next = area->nextInFocusChain(); next && next != stop; next = next->nextInFocusChain()) {
+        if (area->isAncestorOf(next) && isUsable(next))
+            return next;
+    }
+    return nullptr;
 }

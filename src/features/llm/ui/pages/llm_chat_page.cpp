@@ -13,6 +13,7 @@
 #include "core/widgets/cards/progress_ring.h"
 #include "core/widgets/cards/tappable_card.h"
 #include "core/widgets/controls/eliding_combo_box.h"
+#include "core/widgets/dialogs/dialog_await.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/llm/presentation/providers/llm_chat_controller.h"
 #include "features/llm/presentation/providers/llm_project_provider.h"
@@ -644,5 +645,6 @@ void LLMChatPage::showCompactRunWorkspace()
     layout->addStretch(1);
     sheet->setFixedSize(sheetWidth, sheetHeight);
     sheet->move(area.x() + (area.width() - sheetWidth) / 2, area.y() + area.height() - sheetHeight);
+    returnFocusAfterClose(sheet);
     sheet->open();
 }

@@ -4,6 +4,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_extensions.h"
+#include "core/widgets/focus/focus_return.h"
 #include "features/shell/presentation/models/navigation_item.h"
 #include "features/shell/presentation/providers/shell_providers.h"
 #include "features/shell/ui/router/app_router.h"
@@ -205,8 +206,12 @@ void ShellPage::keepFocusOnPage(QWidget *old, QWidget *now)
     const bool lostOnActivation = (!old || old->window() != window()) && wasOnPage;
     if (!lostOnActivation && (!old || !stack->isAncestorOf(old) || (old->isEnabled() && old->isVisible())))
         return;
-    if (QWidget *page = m_router.currentPage())
-        page->setFocus(Qt::OtherFocusReason);
+    // The page's first control, not the page itself: a bare page has no name
+    // and draws no ring.
+    if (QWidget *page = m_router.currentPage()) {
+        QWidget *first = firstFocusableIn(page);
+        (first ? first : page)->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ShellPage::resizeEvent(QResizeEvent *event)

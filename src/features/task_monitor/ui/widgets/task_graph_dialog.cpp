@@ -7,6 +7,7 @@
 #include "core/theme/theme_context_x.h"
 #include "core/theme/theme_data.h"
 #include "core/widgets/cards/progress_ring.h"
+#include "core/widgets/dialogs/dialog_await.h"
 #include "core/widgets/icons/app_icons.h"
 #include "features/task_monitor/presentation/providers/task_monitor_providers.h"
 
@@ -149,6 +150,7 @@ QDialog *showTaskGraphDialog(ProviderContainer &container, QWidget *parent, cons
     const int width = window ? int(AppLayoutConstraints::dialogWidthForWindow(window->width())) : 560;
     const int height = window ? int(window->height() * 0.72) : 480;
     dialog->resize(width, height);
+    returnFocusAfterClose(dialog);
     dialog->open();
     return dialog;
 }

@@ -12,6 +12,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/providers.h"
 #include "core/widgets/cards/deferred_delete.h"
+#include "core/widgets/focus/focus_return.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/batch_output_folder.h"
 #include "core/widgets/tools/file_drop_area.h"
@@ -466,6 +467,8 @@ QCoro::Task<> ImageCompressPage::startCompress()
     m_isProcessing = false;
     m_showResults = true;
     refresh();
+    // The bar with the start button is gone: the results' first control takes its focus.
+    giveParkedFocusTo(m_resultsView);
     m_resultsAnimation->start();
 
     AppFeedbackNotifier &feedback = m_container.notifier(appFeedbackProvider);

@@ -9,6 +9,7 @@
 #include "core/layout/adaptive_side_panel_layout.h"
 #include "core/state/providers.h"
 #include "core/theme/theme_follower.h"
+#include "core/widgets/dialogs/dialog_await.h"
 #include "core/widgets/icons/app_icons.h"
 #include "core/widgets/tools/picture_failure_text.h"
 #include "core/widgets/tools/tool_layout.h"
@@ -284,6 +285,7 @@ StitchFullscreenPreviewDialog *ImageStitchHorizontalPage::showFullscreenPreview(
     if (m_dialog)
         m_dialog->close();
     m_dialog = new StitchFullscreenPreviewDialog(m_container, m_theme, selected, m_settings, window());
+    returnFocusAfterClose(m_dialog);
     m_dialog->show();
     return m_dialog;
 }
