@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/outcome.h"
+
 #include <QtCore/QString>
 
 #include <exception>
@@ -9,3 +11,6 @@
 // internal message (QX-2000).
 QString publicErrorMessage(const std::exception_ptr &error);
 QString publicErrorMessage(const std::exception &error);
+
+// publicErrorMessage as the rule a screen hands to awaitOutcome.
+inline const FailureText publicFailure = qOverload<const std::exception_ptr &>(&publicErrorMessage);

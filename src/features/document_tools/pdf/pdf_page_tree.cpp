@@ -91,6 +91,7 @@ std::optional<QByteArray> pdfRewrittenByQpdf(const OpenedFile &file, const QStri
         const auto buffer = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
     } catch (const std::exception &) {
+        // qpdf cannot mend it either: the file reads as damaged.
         return std::nullopt;
     }
 }
