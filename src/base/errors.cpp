@@ -69,7 +69,8 @@ QString exceptionTextForm(const std::exception_ptr &error)
 {
     if (!exceptionAs<std::exception>(error))
         return {};
-    const QString label = exceptionAs<StateError>(error) ? QStringLiteral("Bad state: ") : QStringLiteral("Exception: ");
+    const QString label = exceptionAs<StateError>(error) ? QStringLiteral("Bad state: ")
+                                                         : QStringLiteral("Exception: ");
     return label + exceptionMessage(error);
 }
 
