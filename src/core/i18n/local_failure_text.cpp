@@ -53,7 +53,7 @@ QString localFailureText(ProviderContainer *container, const std::exception_ptr 
     return text;
 }
 
-FailureText localFailure(ProviderContainer *container, const QString &path)
+std::function<QString(const std::exception_ptr &)> localFailure(ProviderContainer *container, const QString &path)
 {
     return [container, path](const std::exception_ptr &error) { return localFailureText(container, error, path); };
 }
