@@ -50,21 +50,28 @@ QString exceptionTypeName(const std::exception_ptr &error)
     }
 }
 
-QString exceptionTextForm(const std::exception_ptr &error)
+QString exceptionMessage(const std::exception_ptr &error)
 {
     if (!error)
         return {};
     try {
         std::rethrow_exception(error);
-    } catch (const StateError &e) {
-        return QStringLiteral("Bad state: ") + e.message();
     } catch (const AppException &e) {
-        return QStringLiteral("Exception: ") + e.message();
+        return e.message();
     } catch (const std::exception &e) {
-        return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
+        return QString::fromUtf8(e.what());
     } catch (...) {
         return {};
     }
+}
+
+QString exceptionTextForm(const std::exception_ptr &error)
+{
+    if (!exceptionAs<std::exception>(error))
+        return {};
+    const QString label = exceptionAs<StateError>(error) ? QStringLiteral("Bad state: ")
+                                                         : QStringLiteral("Exception: ");
+    return label + exceptionMessage(error);
 }
 
 QString withoutLeadingLabel(const QString &text, QStringView label)

@@ -74,6 +74,10 @@ const E *exceptionAs(const std::exception_ptr &error)
     }
 }
 
+// The failure's own message, as its thrower wrote it: an AppException's
+// message, another exception's what(); empty for anything else. The rule
+// of the tools whose failures already read as the user's sentence.
+QString exceptionMessage(const std::exception_ptr &error);
 // The text form of an error as its owner prints it: "Bad state: " and the
 // message for a StateError, "Exception: " and the message (or what()) for any
 // other exception, empty for anything else.

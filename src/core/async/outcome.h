@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/errors.h"
+
 #include <QtCore/QString>
 
 #include <QCoro/QCoroTask>
@@ -10,8 +12,11 @@
 #include <utility>
 #include <variant>
 
-// Turns a failure into what the user reads: the rule the page already uses
-// (localFailureText, publicErrorMessage, a tool's own error text).
+// Turns a failure into what the user reads. The rules have names, so a call
+// site says which one: publicFailure (public_error_message.h), localFailure
+// (local_failure_text.h), exceptionMessage and exceptionTextForm
+// (base/errors.h), or a tool's own error text. Never a lambda that only
+// forwards to one of them.
 using FailureText = std::function<QString(const std::exception_ptr &)>;
 
 // What an awaited operation gave: its value, or its failure, read as the
@@ -58,7 +63,10 @@ private:
     FailureText m_text;
 };
 
-// Awaits task; a failure it throws is kept for the rule, never rethrown.
+// Awaits task; a failure of the operation (an AppException, base/errors.h)
+// is kept for the rule, never rethrown. Anything else is a fault, not a
+// failure the user can read: it goes on to the caller and, unawaited, to
+// reportUncaughtAsyncError. Several steps are one coroutine awaited here once.
 template <typename T>
 QCoro::Task<Outcome<T>> awaitOutcome(QCoro::Task<T> task, FailureText text)
 {
@@ -70,7 +78,7 @@ QCoro::Task<Outcome<T>> awaitOutcome(QCoro::Task<T> task, FailureText text)
         } else {
             co_return Outcome<T>::succeeded(co_await task);
         }
-    } catch (...) {
+    } catch (const AppException &) {
         error = std::current_exception();
     }
     co_return Outcome<T>::failed(std::move(error), std::move(text));

@@ -144,6 +144,7 @@ AppSnackBar *AppFeedbackListener::buildSnackBar(const AppFeedbackEvent &event) c
             try {
                 return m_container.read(effectiveI18nProvider);
             } catch (const std::exception &) {
+                // No tables: the guidance reads in its fallback text.
                 return std::nullopt;
             }
         }();

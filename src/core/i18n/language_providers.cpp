@@ -51,6 +51,7 @@ bool LanguageBootstrap::cache(PreferenceStore &store, Language language)
         store.setInt(kBootstrapLanguageKey, int(language));
         return true;
     } catch (const std::exception &) {
+        // Not cached: set() answers that the choice was not kept.
         return false;
     }
 }
@@ -80,6 +81,7 @@ QCoro::Task<std::optional<Language>> LanguageNotifier::loadFromNodeAgent()
         const std::optional<QString> value = co_await read;
         co_return AppLanguage::fromStorageValue(value);
     } catch (const std::exception &) {
+        // No answer from the node agent: as if it held no choice.
         co_return std::nullopt;
     }
 }
@@ -100,6 +102,7 @@ QCoro::Task<bool> LanguageNotifier::syncToNodeAgent(UserPreferenceStore &store, 
         const bool stored = co_await write;
         co_return stored;
     } catch (const std::exception &) {
+        // Not synced: set() answers that the choice was not kept.
         co_return false;
     }
 }

@@ -52,3 +52,8 @@ QString localFailureText(ProviderContainer *container, const std::exception_ptr 
         text[0] = text[0].toUpper();
     return text;
 }
+
+std::function<QString(const std::exception_ptr &)> localFailure(ProviderContainer *container, const QString &path)
+{
+    return [container, path](const std::exception_ptr &error) { return localFailureText(container, error, path); };
+}

@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 
 #include <exception>
+#include <functional>
 
 class ProviderContainer;
 
@@ -11,3 +12,6 @@ class ProviderContainer;
 // Local work never involves the service, so it never gets the service's
 // guidance and diagnostic id; the technical text goes to the log.
 QString localFailureText(ProviderContainer *container, const std::exception_ptr &error, const QString &path = {});
+// localFailureText as the rule a tool page hands to awaitOutcome (a
+// FailureText, core/async/outcome.h).
+std::function<QString(const std::exception_ptr &)> localFailure(ProviderContainer *container, const QString &path = {});

@@ -45,6 +45,7 @@ bool SharedPreferencesFirstTaskStore::writeBool(const QString &key, bool value)
         m_store.setBool(key, value);
         return true;
     } catch (const std::exception &) {
+        // Not written: false is the refusal the caller reports.
         return false;
     }
 }
@@ -60,6 +61,7 @@ bool SharedPreferencesFirstTaskStore::writeInt(const QString &key, int value)
         m_store.setInt(key, value);
         return true;
     } catch (const std::exception &) {
+        // Not written: false is the refusal the caller reports.
         return false;
     }
 }

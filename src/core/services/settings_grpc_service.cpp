@@ -20,6 +20,7 @@ bool SettingsGrpcService::hasClient() const
     try {
         return nodeAgentChannel() != nullptr;
     } catch (const std::exception &) {
+        // No channel (not connected, or not in this edition): no client.
         return false;
     }
 }

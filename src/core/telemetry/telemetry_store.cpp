@@ -88,6 +88,7 @@ bool SharedPreferencesTelemetryStore::saveEvents(const std::vector<TelemetryEven
     try {
         store().setStringList(eventsKey, entries);
     } catch (const std::exception &) {
+        // Not kept: false is the refusal the caller reports.
         return false;
     }
     return true;

@@ -190,6 +190,7 @@ QString preferenceFilePath(const SupportDirectoryResolver &resolver, const QStri
         const QString dir = resolver();
         return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + fileName;
     } catch (...) {
+        // No support folder: no file to read or write.
         return {};
     }
 }

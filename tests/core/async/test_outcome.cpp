@@ -1,6 +1,7 @@
 #include "base/errors.h"
 #include "core/async/background.h"
 #include "core/async/outcome.h"
+#include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/i18n/local_failure_text.h"
 #include "support/app_test.h"
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void awaitsIntoValueOrText_data();
     void awaitsIntoValueOrText();
     void voidOperation();
+    void faultReachesTheCaller();
 };
 
 void TestOutcome::awaitsIntoValueOrText_data()
@@ -86,6 +88,27 @@ void TestOutcome::voidOperation()
     const Outcome<void> done = waitForTask(awaitOutcome(work(ran), {}));
     QVERIFY(done.ok());
     QVERIFY(ran);
+}
+
+// Only the operation's own failures become text; a fault that is no
+// AppException goes on to the caller (and, unawaited, to the uncaught path).
+void TestOutcome::faultReachesTheCaller()
+{
+    auto work = [] {
+        return runInBackground([]() -> int { throw std::logic_error("a broken invariant, not a failure"); });
+    };
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, waitForTask(awaitOutcome(work(), publicFailure)));
+    std::exception_ptr reported;
+    const UncaughtAsyncErrorSink previous =
+        setUncaughtAsyncErrorSink([&reported](std::exception_ptr error) { reported = std::move(error); });
+    auto awaiting = [](QCoro::Task<int> task) -> QCoro::Task<> {
+        auto outcome = awaitOutcome(std::move(task), publicFailure);
+        co_await outcome;
+    };
+    fireAndForget(awaiting(work()));
+    QTRY_VERIFY(reported);
+    setUncaughtAsyncErrorSink(previous);
+    QVERIFY(exceptionAs<std::logic_error>(reported));
 }
 
 APP_TEST(TestOutcome)

@@ -244,6 +244,48 @@ QList<int> silentCatchLines(const QString &text)
     return layerCheckMatchLines(silent, text);
 }
 
+// Lines of the catch-alls (..., std::exception) in text that only return a
+// fixed value (true, false, nullopt, nullptr, {}, a number, an empty T() or
+// T{}), with neither a log nor a word why: any failure reads as an answer.
+// A catch of a named failure handles that one; a catch after a try that
+// rethrows a failure it was handed sorts that failure: both are left alone.
+QList<int> defaultingCatchLines(const QString &text)
+{
+    static const QRegularExpression defaulting(
+        QStringLiteral(R"(catch\s*\(\s*(\.\.\.|const\s+std::exception\s*&\s*\w*)\s*\)\s*\{\s*(co_)?return\s+)"
+                       R"((true|false|std::nullopt|nullptr|\{\}|-?\d+|[\w:]+(<[\w:<>, *&]*>)?(\(\)|\{\}))\s*;\s*\})"));
+    static const QRegularExpression tryOpen(QStringLiteral(R"(\btry\s*\{)"));
+    QList<int> lines;
+    for (auto m = defaulting.globalMatch(text); m.hasNext();) {
+        const auto match = m.next();
+        const QString before = text.left(match.capturedStart());
+        const qsizetype at = before.lastIndexOf(tryOpen);
+        if (at >= 0 && before.mid(at).contains(QLatin1String("std::rethrow_exception(")))
+            continue;
+        lines << int(before.count(QLatin1Char('\n'))) + 1;
+    }
+    return lines;
+}
+
+// Both shapes of a swallowed failure, in line order.
+QList<int> swallowedFailureLines(const QString &text)
+{
+    QList<int> lines = silentCatchLines(text) + defaultingCatchLines(text);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Lines of text where a lambda taking an exception_ptr only forwards it to
+// one function: a copy of a failure rule that has a name (publicFailure,
+// localFailure, exceptionMessage ...) to hand over instead.
+QList<int> forwardingRuleLambdaLines(const QString &text)
+{
+    static const QRegularExpression forwarding(
+        QStringLiteral(R"(\[[^\]]*\]\s*\(\s*const\s+std::exception_ptr\s*&\s*(\w+)\s*\)\s*(->\s*QString\s*)?)"
+                       R"(\{\s*return\s+[\w:]+\s*\(([^;()]*\b\1\b[^;()]*)\)\s*;\s*\})"));
+    return layerCheckMatchLines(forwarding, text);
+}
+
 // Lines of text that call QCoro::waitFor, outside a // comment: it swallows
 // a task's failure and waits forever, where waitForTask rethrows it.
 QList<int> waitForCallLines(const QString &text)
@@ -519,7 +561,12 @@ private Q_SLOTS:
     void providerHeadersOnlyDeclare();
     void silentCatch_data();
     void silentCatch();
+    void defaultingCatch_data();
+    void defaultingCatch();
     void sourceTreeSwallowsNoFailure();
+    void forwardingRuleLambda_data();
+    void forwardingRuleLambda();
+    void sourceTreeCopiesNoFailureRule();
     void plantedLines_data();
     void plantedLines();
     void testsWaitThroughTheHelper();
@@ -793,12 +840,88 @@ void TestLayerIncludes::silentCatch()
     QCOMPARE(silentCatchLines(text), lines);
 }
 
-// A caught failure is handled, logged or turned into a value, never dropped.
+void TestLayerIncludes::defaultingCatch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("lines");
+    // clang-format off
+    QTest::newRow("co_return true") << "try {\n  co_await f();\n} catch (...) {\n    co_return true;\n}\n" << QList<int>{3};
+    QTest::newRow("empty list") << "try { co_return co_await f(); } catch (...) { co_return QList<LanPeerInfo>(); }"
+                                << QList<int>{1};
+    QTest::newRow("default record") << "try { return f(); } catch (...) { return Config{}; }" << QList<int>{1};
+    QTest::newRow("nullopt") << "try { return f(); } catch (const std::exception &) { return std::nullopt; }"
+                             << QList<int>{1};
+    QTest::newRow("braces") << "try { return f(); } catch (...) { return {}; }" << QList<int>{1};
+    QTest::newRow("number") << "try { return f(); } catch (...) { return -1; }" << QList<int>{1};
+    QTest::newRow("logged first") << "try { f(); } catch (...) {\n  Log::w(x, LogError(std::current_exception()));\n  return false;\n}"
+                                  << QList<int>{};
+    QTest::newRow("says why") << "try { f(); } catch (...) {\n  // a refusal either way\n  return false;\n}" << QList<int>{};
+    QTest::newRow("carries the failure") << "try { f(); } catch (...) { return failed(std::current_exception()); }"
+                                         << QList<int>{};
+    QTest::newRow("a text") << "try { f(); } catch (const E &e) { return e.message(); }" << QList<int>{};
+    QTest::newRow("a named failure") << "try { f(); } catch (const MissingPluginException &) { return std::nullopt; }"
+                                     << QList<int>{};
+    QTest::newRow("sorts a failure it was handed")
+        << "try {\n  std::rethrow_exception(error);\n} catch (const E &) {\n  return true;\n} catch (...) {\n  return false;\n}"
+        << QList<int>{};
+    QTest::newRow("after a try that sorted")
+        << "try { std::rethrow_exception(e); } catch (...) { return g(); }\ntry { f(); } catch (...) { return 0; }"
+        << QList<int>{2};
+    // clang-format on
+}
+
+void TestLayerIncludes::defaultingCatch()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, lines);
+    QCOMPARE(defaultingCatchLines(text), lines);
+}
+
+// A caught failure is handled, logged or turned into a value that says it,
+// never dropped nor read as an ordinary answer.
 void TestLayerIncludes::sourceTreeSwallowsNoFailure()
 {
     int files = 0;
     const QStringList found =
-        layerCheckFindings(QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR), silentCatchLines, &files);
+        layerCheckFindings(QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR), swallowedFailureLines, &files);
+    QVERIFY2(files > 1000, qPrintable(QString::number(files)));
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(QLatin1Char('\n'))));
+}
+
+void TestLayerIncludes::forwardingRuleLambda_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("lines");
+    // clang-format off
+    QTest::newRow("public rule") << "awaitOutcome(t(),\n    [](const std::exception_ptr &error) { return publicErrorMessage(error); });"
+                                 << QList<int>{2};
+    QTest::newRow("with captures") << "[container, path](const std::exception_ptr &e) { return localFailureText(container, e, path); }"
+                                   << QList<int>{1};
+    QTest::newRow("return type") << "[](const std::exception_ptr &e) -> QString { return exceptionTextForm(e); }"
+                                 << QList<int>{1};
+    QTest::newRow("the named rule") << "awaitOutcome(t(), publicFailure);" << QList<int>{};
+    QTest::newRow("adds a prefix") << "[prefix](const std::exception_ptr &error) { return prefix + errorText(error); }"
+                                   << QList<int>{};
+    QTest::newRow("fixed text") << "[text](const std::exception_ptr &) { return text; }" << QList<int>{};
+    QTest::newRow("does more") << "[](const std::exception_ptr &e) { Log::w(x, e); return text(e); }" << QList<int>{};
+    // clang-format on
+}
+
+void TestLayerIncludes::forwardingRuleLambda()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, lines);
+    QCOMPARE(forwardingRuleLambdaLines(text), lines);
+}
+
+// A failure rule is written once and handed over by its name; only the
+// factory of the local rule, which binds the page's tables and file, wraps it.
+void TestLayerIncludes::sourceTreeCopiesNoFailureRule()
+{
+    int files = 0;
+    const QStringList found = layerCheckFindings(QStringLiteral(ORVANE_LAYER_CHECK_SOURCE_DIR),
+                                                 forwardingRuleLambdaLines, &files,
+                                                 QStringLiteral("core/i18n/local_failure_text.cpp"));
     QVERIFY2(files > 1000, qPrintable(QString::number(files)));
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(QLatin1Char('\n'))));
 }

@@ -184,7 +184,7 @@ void TestUserMenuAccounts::spaceSwitchOutcomes()
     else if (outcome == 1)
         h.gateway.sets.fail(0, std::make_exception_ptr(IdentityFailure(IdentityFailureReason::spaceUnavailable)));
     else
-        h.gateway.sets.fail(0, std::make_exception_ptr(std::runtime_error("socket closed")));
+        h.gateway.sets.fail(0, std::make_exception_ptr(StateError(QStringLiteral("socket closed"))));
     const AppFeedbackSeverity severity = outcome == 0 ? AppFeedbackSeverity::success : AppFeedbackSeverity::error;
     QTRY_VERIFY(h.lastOf(severity));
     const QString message = h.lastOf(severity)->message;

@@ -16,6 +16,7 @@ QCoro::Task<BatchOutputFolder> BatchOutputFolder::start(std::optional<QString> f
         try {
             return OutputFolder::make(path);
         } catch (...) {
+            // No folder: each write then fails and names it.
             return nullptr;
         }
     });

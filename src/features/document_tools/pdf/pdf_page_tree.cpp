@@ -211,6 +211,7 @@ std::optional<QByteArray> pdfRewrittenByQpdf(const OpenedFile &file, const QStri
             return std::nullopt;
         return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
     } catch (const std::exception &) {
+        // qpdf cannot mend it either: the file reads as damaged.
         return std::nullopt;
     }
 }

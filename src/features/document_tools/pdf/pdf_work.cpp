@@ -241,8 +241,6 @@ QString PdfWork::errorText(const std::exception_ptr &error)
         return e.toString();
     } catch (const ArgumentError &e) {
         return QStringLiteral("Invalid argument(s): ") + e.message();
-    } catch (const StateError &e) {
-        return QStringLiteral("Bad state: ") + e.message();
     } catch (const FileRefusedError &e) {
         return e.message(); // already the user's text
     } catch (const UnreadableImageError &e) {
@@ -259,12 +257,9 @@ QString PdfWork::errorText(const std::exception_ptr &error)
         return QStringLiteral("TypeError: ") + e.message();
     } catch (const WireFormatError &e) {
         return QStringLiteral("FormatException: ") + e.message();
-    } catch (const AppException &e) {
-        return QStringLiteral("Exception: ") + e.message();
-    } catch (const std::exception &e) {
-        return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Exception: unknown error");
+        const QString form = exceptionTextForm(error);
+        return form.isEmpty() ? QStringLiteral("Exception: unknown error") : form;
     }
 }
 

@@ -27,6 +27,7 @@ bool kept(PreferenceStore &store, const QString &key, const QStringList &value)
     try {
         return store.setStringList(key, value);
     } catch (...) {
+        // A refusal, as from a store that answers false.
         return false;
     }
 }

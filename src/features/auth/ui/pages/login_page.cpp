@@ -168,8 +168,7 @@ QCoro::Task<> LoginPage::loadCaptcha(AuthCaptchaPurpose purpose)
     m_captchaLoading[i] = true;
     captchaField(purpose)->answer()->clear();
     refresh();
-    auto step = awaitOutcome(notifier().createAuthCaptcha(purpose),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto step = awaitOutcome(notifier().createAuthCaptcha(purpose), publicFailure);
     const Outcome<AuthCaptcha> captcha = co_await step;
     if (!self)
         co_return;

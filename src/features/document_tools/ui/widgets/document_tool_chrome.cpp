@@ -211,17 +211,6 @@ std::optional<QString> documentProblemText(ProviderContainer &container, const P
     return documentFailureText(container, facts);
 }
 
-QString documentErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QString documentFailureText(ProviderContainer &container, const PdfResult &result)
 {
     if (!result.failure)

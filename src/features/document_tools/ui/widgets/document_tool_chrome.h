@@ -52,8 +52,6 @@ QLabel *makeDocumentUnreadableMark(ProviderContainer &container, const ThemeData
 // engine is missing (said once for the page instead).
 std::optional<QString> documentProblemText(ProviderContainer &container, const PdfResult &facts);
 
-// The text of a caught error for an "Error occurred" notice.
-QString documentErrorText(const std::exception_ptr &error);
 // A failed PDF result as the user reads it, the one sentence every PDF page
 // shows for it: what happened to which file, in the interface language; the
 // work's own text when it gave one itself. Empty for a success.

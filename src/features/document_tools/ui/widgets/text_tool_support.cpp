@@ -34,20 +34,10 @@ QCoro::Task<std::optional<LoadedTextFile>> pickTextFile(QStringList extensions, 
     co_return LoadedTextFile{chosen, std::move(text)};
 }
 
-namespace {
-
-// What the open notice says of a failed read or pick.
-FailureText openFailureText(ProviderContainer &container)
-{
-    return [container = &container](const std::exception_ptr &error) { return localFailureText(container, error); };
-}
-
-} // namespace
-
 QCoro::Task<std::optional<LoadedTextFile>> openTextFile(QPointer<QWidget> page, ProviderContainer &container,
                                                         QStringList extensions, QString title)
 {
-    auto pick = awaitOutcome(pickTextFile(extensions, title), openFailureText(container));
+    auto pick = awaitOutcome(pickTextFile(extensions, title), localFailure(&container));
     Outcome<std::optional<LoadedTextFile>> file = co_await pick;
     if (file)
         co_return std::move(*file);
@@ -61,8 +51,7 @@ namespace {
 QCoro::Task<> loadDroppedTextFile(QPointer<QWidget> page, ProviderContainer &container, QString path,
                                   std::function<void(const LoadedTextFile &)> onLoaded)
 {
-    auto read =
-        awaitOutcome(runInBackground([path] { return TextFileIo::readUtf8(path); }), openFailureText(container));
+    auto read = awaitOutcome(runInBackground([path] { return TextFileIo::readUtf8(path); }), localFailure(&container));
     Outcome<QString> text = co_await read;
     if (!page)
         co_return;

@@ -194,6 +194,7 @@ std::optional<ImageDimensions> ImageResizeService::readDimensions(const QString 
             return std::nullopt;
         return ImageDimensions{size->width(), size->height()};
     } catch (...) {
+        // Unreadable: no size to show; the resize itself says why.
         return std::nullopt;
     }
 }

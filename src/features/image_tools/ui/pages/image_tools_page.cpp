@@ -58,6 +58,7 @@ const I18nService &englishTables()
         try {
             return I18nService::load(tessaramundelion::common::LANGUAGE_EN_US);
         } catch (const std::exception &) {
+            // Without them the search matches the interface language only.
             return I18nService();
         }
     }();

@@ -15,16 +15,7 @@ std::optional<LoadedImagePreview> loadImagePreview(const QString &path, int maxS
 
 QString imageLoadErrorText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return {};
-    }
-    return {};
+    return exceptionMessage(error);
 }
 
 QCoro::Task<ImagePreviewLoad> loadImagePreviewInBackground(QString path, int maxSide)

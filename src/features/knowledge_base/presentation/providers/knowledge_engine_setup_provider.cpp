@@ -31,7 +31,10 @@ const KnowledgeEngineCapabilityInfo &knowledgeEngineCapabilityInfo(KnowledgeEngi
 
 KnowledgeEngineSetupException::KnowledgeEngineSetupException(KnowledgeEngineSetupFailure failure,
                                                              QStringList missingComponents)
-    : m_failure(failure)
+    : AppException(failure == KnowledgeEngineSetupFailure::serviceUnavailable
+                       ? QStringLiteral("knowledge engine service unavailable")
+                       : QStringLiteral("knowledge engine component unavailable"))
+    , m_failure(failure)
     , m_missing(failure == KnowledgeEngineSetupFailure::componentUnavailable ? std::move(missingComponents)
                                                                              : QStringList())
 {
@@ -42,12 +45,6 @@ KnowledgeEngineSetupException KnowledgeEngineSetupException::operationFailed(QSt
     KnowledgeEngineSetupException failure(KnowledgeEngineSetupFailure::serviceUnavailable);
     failure.m_operationError = std::move(text);
     return failure;
-}
-
-const char *KnowledgeEngineSetupException::what() const noexcept
-{
-    return m_failure == KnowledgeEngineSetupFailure::serviceUnavailable ? "knowledge engine service unavailable"
-                                                                        : "knowledge engine component unavailable";
 }
 
 PluginKnowledgeEngineSetupController::PluginKnowledgeEngineSetupController(ProviderContainer &container)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/errors.h"
 #include "core/state/providers.h"
 
 #include <QCoro/QCoroTask>
@@ -24,7 +25,7 @@ const KnowledgeEngineCapabilityInfo &knowledgeEngineCapabilityInfo(KnowledgeEngi
 
 enum class KnowledgeEngineSetupFailure { serviceUnavailable, componentUnavailable };
 
-class KnowledgeEngineSetupException final : public std::exception
+class KnowledgeEngineSetupException final : public AppException
 {
 public:
     KnowledgeEngineSetupException(KnowledgeEngineSetupFailure failure, QStringList missingComponents = {});
@@ -38,7 +39,6 @@ public:
     // Empty unless an operation gave its failure text.
     const QString &operationError() const { return m_operationError; }
     const QStringList &missingComponents() const { return m_missing; }
-    const char *what() const noexcept override;
 
 private:
     KnowledgeEngineSetupFailure m_failure;

@@ -1,6 +1,7 @@
 #include "features/knowledge_base/ui/import/kb_import_consent.h"
 
 #include "core/async/async_result.h"
+#include "core/async/outcome.h"
 #include "core/i18n/language_providers.h"
 #include "core/widgets/dialogs/app_dialog.h"
 
@@ -47,30 +48,38 @@ QCoro::Task<> showFailure(ProviderContainer *container, QPointer<QWidget> dialog
     co_await closed;
 }
 
+// Asks the node agent, and the user when it waits for them; then the agent again.
+QCoro::Task<bool> askForConsent(KBImportOperations &service, ProviderContainer *container, QPointer<QWidget> dialog,
+                                QString knowledgeBaseId, QString operationId)
+{
+    auto preparing = service.prepareImportDataProcessing(knowledgeBaseId, operationId);
+    const ImportDataProcessingRequirement first = co_await preparing;
+    if (first.state == State::notRequired || first.state == State::approved)
+        co_return true;
+    if (first.state != State::pending || !dialog)
+        co_return false;
+    auto asking = askUser(container, dialog, first);
+    co_await asking;
+    // The node agent decides, whatever the dialog answered.
+    auto checking = service.prepareImportDataProcessing(knowledgeBaseId, operationId);
+    const ImportDataProcessingRequirement second = co_await checking;
+    co_return second.state == State::approved;
+}
+
 } // namespace
 
 QCoro::Task<bool> requestImportDataProcessingConsent(KBImportOperations &service, ProviderContainer *container,
                                                      QPointer<QWidget> dialog, QString knowledgeBaseId,
                                                      QString operationId)
 {
-    bool failed = false;
-    try {
-        const ImportDataProcessingRequirement first =
-            co_await service.prepareImportDataProcessing(knowledgeBaseId, operationId);
-        if (first.state == State::notRequired || first.state == State::approved)
-            co_return true;
-        if (first.state != State::pending || !dialog)
-            co_return false;
-        co_await askUser(container, dialog, first);
-        // The node agent decides, whatever the dialog answered.
-        const ImportDataProcessingRequirement second =
-            co_await service.prepareImportDataProcessing(knowledgeBaseId, operationId);
-        co_return second.state == State::approved;
-    } catch (const std::exception &) {
-        failed = true;
+    auto asking = awaitOutcome(askForConsent(service, container, dialog, knowledgeBaseId, operationId), {});
+    const Outcome<bool> consent = co_await asking;
+    if (consent)
+        co_return *consent;
+    if (dialog) {
+        auto telling = showFailure(container, dialog);
+        co_await telling;
     }
-    if (failed && dialog)
-        co_await showFailure(container, dialog);
     co_return false;
 }
 

@@ -268,8 +268,7 @@ QCoro::Task<> IngestTimelineCard::runCancel(QString batchId)
     QPointer<IngestTimelineCard> self(this);
     ProviderContainer &container = m_container;
     const KBIngestBatchCanceller canceller = container.read(kbIngestBatchCancellerProvider);
-    auto call = awaitOutcome(canceller(m_knowledgeBaseId, std::move(batchId)),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto call = awaitOutcome(canceller(m_knowledgeBaseId, std::move(batchId)), publicFailure);
     const Outcome<CancelIngestBatchResult> result = co_await call;
     if (!self)
         co_return;

@@ -399,8 +399,7 @@ QCoro::Task<> KBFileRecordsWidget::runDeletion(QStringList ids)
     QPointer<KBFileRecordsWidget> self(this);
     ProviderContainer &container = m_container;
     const KBFileRecordsDeleter deleter = container.read(kbFileRecordsDeleterProvider);
-    auto call = awaitOutcome(deleter(std::move(ids)),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto call = awaitOutcome(deleter(std::move(ids)), publicFailure);
     const Outcome<int> deleted = co_await call;
     if (!self)
         co_return;

@@ -239,8 +239,7 @@ void KnowledgeBaseListWidget::confirmDelete(const KnowledgeBase &knowledgeBase)
 QCoro::Task<> KnowledgeBaseListWidget::deleteKnowledgeBase(QString id)
 {
     ProviderContainer *container = &m_container;
-    auto deletion = awaitOutcome(container->notifier(knowledgeBaseListProvider).deleteKnowledgeBase(id),
-                                 [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto deletion = awaitOutcome(container->notifier(knowledgeBaseListProvider).deleteKnowledgeBase(id), publicFailure);
     const Outcome<void> deleted = co_await deletion;
     // The notice goes to the application's channel, so it is shown even when
     // the page was left meanwhile.

@@ -1,6 +1,7 @@
 #include "features/lan_sharing/presentation/providers/lan_peers_providers.h"
 
 #include "core/async/uncaught_error.h"
+#include "core/log/log.h"
 #include "core/state/timer_factory_provider.h"
 
 LanPeersNotifier::~LanPeersNotifier() = default;
@@ -75,6 +76,8 @@ QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::fallbackLoad()
         auto call = service->listPeers();
         co_return co_await call;
     } catch (...) {
+        // Read as no peers; the stream may still deliver them.
+        Log::w(QStringLiteral("[LAN] 读取节点列表失败"), LogError(std::current_exception()));
         co_return QList<LanPeerInfo>();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/connection/diagnostics/public_error_message.h"
+#include "core/log/log.h"
 #include "core/state/timer_factory_provider.h"
 #include "features/auth/presentation/providers/auth_providers.h"
 #include "features/identity/presentation/profile_identity_providers.h"
@@ -86,6 +87,8 @@ QCoro::Task<LanGlobalConfig> LanShareNotifier::load()
         auto call = loader();
         co_return co_await call;
     } catch (...) {
+        // The defaults hold until a load succeeds.
+        Log::w(QStringLiteral("[LAN] 读取共享配置失败"), LogError(std::current_exception()));
         co_return LanGlobalConfig{};
     }
 }

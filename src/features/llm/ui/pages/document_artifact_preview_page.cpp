@@ -150,8 +150,7 @@ QCoro::Task<> DocumentArtifactPreviewPage::read()
 {
     QPointer<DocumentArtifactPreviewPage> self(this);
     const QString path = m_artifact.openPath();
-    auto job = awaitOutcome(runInBackground([path] { return chat_screens::readPreviewText(path); }),
-                            [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto job = awaitOutcome(runInBackground([path] { return chat_screens::readPreviewText(path); }), publicFailure);
     const Outcome<chat_screens::PreviewText> preview = co_await job;
     if (!self)
         co_return;

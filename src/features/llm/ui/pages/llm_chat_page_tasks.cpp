@@ -102,9 +102,8 @@ QCoro::Task<> LLMChatPage::createRootThread(ChatProject project)
     QPointer<LLMChatPage> self(this);
     ProviderContainer &container = m_container;
     const QString title = llm_chat_page_parts::text(container, "llm.sidebar.new_task_default", "新任务");
-    auto create =
-        awaitOutcome(container.notifier(threadBranchControllerProvider).createRootThread(std::move(project), title),
-                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto create = awaitOutcome(
+        container.notifier(threadBranchControllerProvider).createRootThread(std::move(project), title), publicFailure);
     const auto created = co_await create;
     if (created || !self)
         co_return;

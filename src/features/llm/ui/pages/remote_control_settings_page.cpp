@@ -224,8 +224,7 @@ QCoro::Task<> RemoteControlSettingsPage::loadDevices()
     ProviderContainer &container = m_container;
     m_load = DeviceLoad::loading;
     rebuildDevices();
-    auto listing = awaitOutcome(container.read(remoteControlGatewayProvider)->listDevices(),
-                                [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto listing = awaitOutcome(container.read(remoteControlGatewayProvider)->listDevices(), publicFailure);
     const Outcome<QList<llmpb::RemoteDevice>> devices = co_await listing;
     if (!self)
         co_return;
@@ -251,8 +250,7 @@ QCoro::Task<> RemoteControlSettingsPage::createPairing()
     if (!m_draft)
         m_draft = service->createDraft(m_scope);
     const RemotePairingDraft draft = *m_draft;
-    auto call = awaitOutcome(service->createPairing(draft),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto call = awaitOutcome(service->createPairing(draft), publicFailure);
     const Outcome<llmpb::RemotePairingChallenge> challenge = co_await call;
     if (!self)
         co_return;
@@ -291,8 +289,7 @@ QCoro::Task<> RemoteControlSettingsPage::revoke(llmpb::RemoteDevice device)
         co_return;
     m_revokingDeviceIds.insert(id);
     rebuildDevices();
-    auto call = awaitOutcome(container.read(remoteControlGatewayProvider)->revokeDevice(id),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto call = awaitOutcome(container.read(remoteControlGatewayProvider)->revokeDevice(id), publicFailure);
     const auto revoked = co_await call;
     if (!revoked && self) {
         container.notifier(appFeedbackProvider).error(revoked.failure());

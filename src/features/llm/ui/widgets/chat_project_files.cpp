@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat_project_files.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -46,12 +47,57 @@ I18nService projectFilesI18n(ProviderContainer &container)
     return service ? *service : I18nService();
 }
 
-void reportActionFailure(ProviderContainer &container, const std::exception_ptr &error)
+void reportActionFailure(ProviderContainer &container, const QString &error)
 {
     container.notifier(appFeedbackProvider)
         .error(i18n::tr(&container, QStringLiteral("llm.session_files.action_failed"),
-                        QStringLiteral("文件操作失败：{error}"),
-                        {{QStringLiteral("error"), publicErrorMessage(error)}}));
+                        QStringLiteral("文件操作失败：{error}"), {{QStringLiteral("error"), error}}));
+}
+
+// Resolves the file and shows it: in the preview, the system's program or the file manager.
+QCoro::Task<> resolveAndOpenSessionFile(QPointer<QWidget> from, ProviderContainer &container, ArtifactInfo file)
+{
+    auto resolve = container.read(llmRunServiceProvider)->resolveRunArtifactAccess(file.id, false);
+    const QString path = co_await resolve;
+    if (!from)
+        co_return;
+    const ArtifactInfo resolved = file.withResolvedPath(path);
+    const QString target = resolved.openPath();
+    FileUtilsService *files = container.read(fileUtilsServiceProvider);
+    if (chat_screens::canPreviewArtifact(resolved)) {
+        Navigator::pushFrom(from, new DocumentArtifactPreviewPage(container, resolved));
+    } else if (chat_screens::systemMayOpenArtifact(resolved)) {
+        auto open = files->openFile(target);
+        if (!co_await open) {
+            auto launch = files->openUrl(QUrl::fromLocalFile(target).toString(), UrlOrigin::application);
+            co_await launch;
+        }
+    } else {
+        // Scripts, programs and launchers are never run from here: the file manager shows them.
+        auto reveal = files->revealInExplorer(target);
+        co_await reveal;
+    }
+}
+
+// Resolves the file or its folder and does the action with the path.
+QCoro::Task<> resolveAndRunFileAction(QPointer<QWidget> from, ProviderContainer &container, ArtifactInfo file,
+                                      SessionFileAction action)
+{
+    const bool folder = action == SessionFileAction::openFolder;
+    auto resolve = container.read(llmRunServiceProvider)->resolveRunArtifactAccess(file.id, folder);
+    const QString path = co_await resolve;
+    if (!from)
+        co_return;
+    FileUtilsService *files = container.read(fileUtilsServiceProvider);
+    if (action == SessionFileAction::openFolder) {
+        auto open = files->openDirectory(path);
+        co_await open;
+    } else if (action == SessionFileAction::reveal) {
+        auto reveal = files->revealInExplorer(path);
+        co_await reveal;
+    } else if (Clipboard *clipboard = Platform::instance().clipboard.get()) {
+        clipboard->setText(path);
+    }
 }
 
 } // namespace
@@ -60,33 +106,10 @@ QCoro::Task<> openSessionFile(QPointer<QWidget> from, ProviderContainer &contain
 {
     if (file.id.isEmpty())
         co_return;
-    std::exception_ptr failure;
-    try {
-        auto resolve = container.read(llmRunServiceProvider)->resolveRunArtifactAccess(file.id, false);
-        const QString path = co_await resolve;
-        if (!from)
-            co_return;
-        const ArtifactInfo resolved = file.withResolvedPath(path);
-        const QString target = resolved.openPath();
-        FileUtilsService *files = container.read(fileUtilsServiceProvider);
-        if (chat_screens::canPreviewArtifact(resolved)) {
-            Navigator::pushFrom(from, new DocumentArtifactPreviewPage(container, resolved));
-        } else if (chat_screens::systemMayOpenArtifact(resolved)) {
-            auto open = files->openFile(target);
-            if (!co_await open) {
-                auto launch = files->openUrl(QUrl::fromLocalFile(target).toString(), UrlOrigin::application);
-                co_await launch;
-            }
-        } else {
-            // Scripts, programs and launchers are never run from here: the file manager shows them.
-            auto reveal = files->revealInExplorer(target);
-            co_await reveal;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && from)
-        reportActionFailure(container, failure);
+    auto opening = awaitOutcome(resolveAndOpenSessionFile(from, container, std::move(file)), publicFailure);
+    const Outcome<void> opened = co_await opening;
+    if (!opened && from)
+        reportActionFailure(container, opened.failure());
 }
 
 QCoro::Task<> runSessionFileAction(QPointer<QWidget> from, ProviderContainer &container, ArtifactInfo file,
@@ -99,28 +122,10 @@ QCoro::Task<> runSessionFileAction(QPointer<QWidget> from, ProviderContainer &co
         co_await open;
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        const bool folder = action == SessionFileAction::openFolder;
-        auto resolve = container.read(llmRunServiceProvider)->resolveRunArtifactAccess(file.id, folder);
-        const QString path = co_await resolve;
-        if (!from)
-            co_return;
-        FileUtilsService *files = container.read(fileUtilsServiceProvider);
-        if (action == SessionFileAction::openFolder) {
-            auto open = files->openDirectory(path);
-            co_await open;
-        } else if (action == SessionFileAction::reveal) {
-            auto reveal = files->revealInExplorer(path);
-            co_await reveal;
-        } else if (Clipboard *clipboard = Platform::instance().clipboard.get()) {
-            clipboard->setText(path);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && from)
-        reportActionFailure(container, failure);
+    auto running = awaitOutcome(resolveAndRunFileAction(from, container, std::move(file), action), publicFailure);
+    const Outcome<void> ran = co_await running;
+    if (!ran && from)
+        reportActionFailure(container, ran.failure());
 }
 
 namespace {

@@ -111,8 +111,8 @@ QCoro::Task<> MeetingExportButton::exportAs(QString value)
     if (!self || !folder)
         co_return;
     MeetingGrpcService *service = container.read(meetingGrpcServiceProvider);
-    auto exporting = awaitOutcome(service->exportMeeting(*folder, meetingExportFormatFor(value), meetingId),
-                                  [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto exporting =
+        awaitOutcome(service->exportMeeting(*folder, meetingExportFormatFor(value), meetingId), publicFailure);
     const Outcome<meetingpb::ExportMeetingResponse> response = co_await exporting;
     if (!self)
         co_return;

@@ -245,8 +245,7 @@ QCoro::Task<> RegisterSpeakerDialog::registerSpeaker()
     const std::function<void()> onRegistered = m_onRegistered;
     m_registering = true;
     render();
-    auto registering = awaitOutcome(m_service->registerSpeaker(m_sample, m_meetingId, name),
-                                    [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto registering = awaitOutcome(m_service->registerSpeaker(m_sample, m_meetingId, name), publicFailure);
     const Outcome<meetingpb::RegisterSpeakerResponse> response = co_await registering;
     if (!response) {
         registerLog().e(QStringLiteral("注册说话人失败"), response.error());

@@ -455,8 +455,7 @@ QCoro::Task<bool> SpeakerManagementDialog::runChange(QCoro::Task<Response> call,
 {
     QPointer<SpeakerManagementDialog> self(this);
     ProviderContainer &container = m_container;
-    auto awaited =
-        awaitOutcome(std::move(call), [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto awaited = awaitOutcome(std::move(call), publicFailure);
     const Outcome<Response> response = co_await awaited;
     if (!self || m_closed)
         co_return false;

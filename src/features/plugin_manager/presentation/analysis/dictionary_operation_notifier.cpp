@@ -27,15 +27,7 @@ std::string operationUtf8(QStringView text)
 
 QString errorText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return publicErrorMessage(error);
-    }
+    return exceptionAs<std::exception>(error) ? exceptionMessage(error) : publicErrorMessage(error);
 }
 
 struct ImportFileFacts
@@ -167,12 +159,12 @@ QCoro::Task<> DictionaryOperationNotifier::runWriteWithMessage(MessageCall send,
 
 namespace {
 
-DictionaryOperationNotifier::FailureText withErrorText(const QString &prefix)
+FailureText withErrorText(const QString &prefix)
 {
     return [prefix](const std::exception_ptr &error) { return prefix + errorText(error); };
 }
 
-DictionaryOperationNotifier::FailureText fixedText(const QString &text)
+FailureText fixedText(const QString &text)
 {
     return [text](const std::exception_ptr &) { return text; };
 }

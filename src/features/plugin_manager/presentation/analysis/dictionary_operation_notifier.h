@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/outcome.h"
 #include "core/state/providers.h"
 #include "features/plugin_manager/presentation/analysis/analysis_dictionary_models.h"
 
@@ -46,7 +47,6 @@ class DictionaryOperationNotifier final : public Notifier<DictionaryOperationSta
 {
 public:
     using WriteCall = std::function<QCoro::Task<>(AnalysisDictionaryFacadeServiceClient &)>;
-    using FailureText = std::function<QString(const std::exception_ptr &)>;
 
     DictionaryOperationState build() override { return {}; }
 

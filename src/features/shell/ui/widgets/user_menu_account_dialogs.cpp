@@ -215,8 +215,7 @@ QCoro::Task<> switchSpace(ProviderContainer &container, QWidget *context, QStrin
         feedback(container).error(text(container, QStringLiteral("user_menu.switch_failed_profile")));
         co_return;
     }
-    auto step = awaitOutcome(container.notifier(profileSpaceProvider(*scope)).setSpace(spaceId),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto step = awaitOutcome(container.notifier(profileSpaceProvider(*scope)).setSpace(spaceId), publicFailure);
     const Outcome<ActiveSpaceSnapshot> switched = co_await step;
     if (!guard)
         co_return;

@@ -494,7 +494,7 @@ void SpaceManagementPage::run(std::function<QCoro::Task<>()> action)
 {
     ProviderContainer *c = &m_container;
     auto job = [](ProviderContainer *container, std::function<QCoro::Task<>()> work) -> QCoro::Task<> {
-        auto task = awaitOutcome(work(), [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+        auto task = awaitOutcome(work(), publicFailure);
         const Outcome<void> done = co_await task;
         if (!done) {
             container->notifier(appFeedbackProvider).error(done.failure());
@@ -592,8 +592,7 @@ void SpaceManagementPage::acceptInvite()
 QCoro::Task<> SpaceManagementPage::createInvite(QString spaceId)
 {
     ProviderContainer *c = &m_container;
-    auto call = awaitOutcome(c->read(spaceManagementServiceProvider)->createInvite(spaceId),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto call = awaitOutcome(c->read(spaceManagementServiceProvider)->createInvite(spaceId), publicFailure);
     const Outcome<spacepb::CreateInviteResponse> reply = co_await call;
     if (!reply) {
         c->notifier(appFeedbackProvider).error(reply.failure());

@@ -330,8 +330,7 @@ QCoro::Task<> SpaceMembersDialog::change(Change call)
 {
     QPointer<SpaceMembersDialog> self(this);
     ProviderContainer *container = &m_container;
-    auto task = awaitOutcome(call(*container->read(spaceManagementServiceProvider)),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto task = awaitOutcome(call(*container->read(spaceManagementServiceProvider)), publicFailure);
     const Outcome<void> done = co_await task;
     if (!self || self->m_closed)
         co_return;

@@ -364,6 +364,22 @@ void SupportPage::tabChanged(int index)
         fireAndForget(loadCases());
 }
 
+namespace {
+
+using CaseLists = std::pair<QList<supportpb::SupportCase>, QList<supportpb::SupportCase>>;
+
+// The cases the user reported and those sent to them, both asked for at once.
+QCoro::Task<CaseLists> loadBothCaseLists(SupportRepository *repository)
+{
+    auto mine = listAllSupportCases(repository, supportpb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER);
+    auto received = listAllSupportCases(repository, supportpb::SUPPORT_CASE_DELIVERY_ROLE_TARGET);
+    QList<supportpb::SupportCase> reporter = co_await std::move(mine);
+    QList<supportpb::SupportCase> target = co_await std::move(received);
+    co_return CaseLists(std::move(reporter), std::move(target));
+}
+
+} // namespace
+
 QCoro::Task<> SupportPage::loadCases(bool silent)
 {
     if (m_loading)
@@ -375,17 +391,8 @@ QCoro::Task<> SupportPage::loadCases(bool silent)
     if (!silent)
         m_error.clear();
     rebuildCaseLists();
-    std::optional<std::pair<QList<supportpb::SupportCase>, QList<supportpb::SupportCase>>> loaded;
-    std::exception_ptr failure;
-    try {
-        auto mine = listAllSupportCases(repository, supportpb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER);
-        auto received = listAllSupportCases(repository, supportpb::SUPPORT_CASE_DELIVERY_ROLE_TARGET);
-        QList<supportpb::SupportCase> reporter = co_await std::move(mine);
-        QList<supportpb::SupportCase> target = co_await std::move(received);
-        loaded.emplace(std::move(reporter), std::move(target));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto loading = awaitOutcome(loadBothCaseLists(repository), publicFailure);
+    Outcome<CaseLists> loaded = co_await loading;
     if (!self)
         co_return;
     if (loaded) {
@@ -393,7 +400,7 @@ QCoro::Task<> SupportPage::loadCases(bool silent)
         m_received = std::move(loaded->second);
         container->notifier(supportInboxProvider).updateFromCases(m_mine, m_received);
     } else if (!silent) {
-        m_error = publicErrorMessage(failure);
+        m_error = loaded.failure();
     }
     setLoading(false);
     rebuildCaseLists();
@@ -423,8 +430,7 @@ QCoro::Task<> SupportPage::submit()
     submission.includeSearchQualityDiagnostics = m_includeSearchQuality;
     submission.operation = diagnosticOperationReference(m_operationKind, operationId);
     submission.requestId = freshRequestId();
-    auto call = awaitOutcome(m_repository->submitFeedback(std::move(submission)),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto call = awaitOutcome(m_repository->submitFeedback(std::move(submission)), publicFailure);
     const Outcome<supportpb::SupportCase> submitted = co_await call;
     if (!self)
         co_return;
@@ -454,7 +460,7 @@ QCoro::Task<> SupportPage::openCase(supportpb::SupportCase listed)
     ProviderContainer *container = &m_container;
     SupportRepository *repository = m_repository;
     auto call = awaitOutcome(repository->getCase(QString::fromStdString(listed.case_id()), listed.delivery_role()),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+                             publicFailure);
     const Outcome<supportpb::GetSupportCaseResponse> response = co_await call;
     if (!response) {
         if (self)
@@ -471,7 +477,7 @@ QCoro::Task<> SupportPage::openCase(supportpb::SupportCase listed)
                          supportpb::SupportCase fetched) -> QCoro::Task<> {
             auto call = awaitOutcome(repository->acknowledge(QString::fromStdString(fetched.case_id()),
                                                              fetched.delivery_role(), fetched.revision()),
-                                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+                                     publicFailure);
             const auto acknowledged = co_await call;
             if (!self)
                 co_return;

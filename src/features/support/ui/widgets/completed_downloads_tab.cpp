@@ -1,5 +1,6 @@
 #include "features/support/ui/widgets/completed_downloads_tab.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/support.h"
@@ -53,6 +54,21 @@ CompletedDownloadsTab::CompletedDownloadsTab(ProviderContainer &container, Suppo
 
 CompletedDownloadsTab::~CompletedDownloadsTab() = default;
 
+namespace {
+
+// Both lists are asked for at once; the P2P answer is awaited first.
+QCoro::Task<QList<CompletedDownloadEntry>> loadCompletedEntries(P2PFileDownloadService *downloads,
+                                                                LanTransferGrpcService *deliveries)
+{
+    auto p2p = downloads->listCompletedDownloads();
+    auto lan = deliveries->listCompletedDeliveries();
+    const QList<lanpb::P2PFileCompletedDownload> downloaded = co_await std::move(p2p);
+    const QList<lanpb::LANDeliveryReceipt> delivered = co_await std::move(lan);
+    co_return completedDownloadEntries(downloaded, delivered);
+}
+
+} // namespace
+
 QCoro::Task<> CompletedDownloadsTab::load()
 {
     QPointer<CompletedDownloadsTab> self(this);
@@ -61,24 +77,14 @@ QCoro::Task<> CompletedDownloadsTab::load()
     rebuild();
     P2PFileDownloadService *downloads = m_container.read(p2pFileDownloadServiceProvider);
     LanTransferGrpcService *deliveries = m_container.read(lanTransferGrpcServiceProvider);
-    std::optional<QList<CompletedDownloadEntry>> loaded;
-    std::exception_ptr failure;
-    try {
-        // Both lists are asked for at once; the P2P answer is awaited first.
-        auto p2p = downloads->listCompletedDownloads();
-        auto lan = deliveries->listCompletedDeliveries();
-        const QList<lanpb::P2PFileCompletedDownload> downloaded = co_await std::move(p2p);
-        const QList<lanpb::LANDeliveryReceipt> delivered = co_await std::move(lan);
-        loaded = completedDownloadEntries(downloaded, delivered);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto loading = awaitOutcome(loadCompletedEntries(downloads, deliveries), publicFailure);
+    Outcome<QList<CompletedDownloadEntry>> loaded = co_await loading;
     if (!self)
         co_return;
     if (loaded)
         m_entries = std::move(*loaded);
     else
-        m_error = publicErrorMessage(failure);
+        m_error = loaded.failure();
     m_loading = false;
     rebuild();
 }

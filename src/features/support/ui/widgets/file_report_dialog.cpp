@@ -192,7 +192,7 @@ QCoro::Task<> FileReportForm::runSubmit()
     auto call =
         awaitOutcome(m_receipt ? m_repository->submitLANFileReport(*m_receipt, m_reason, details, requestId)
                                : m_repository->submitFileReport(m_transferId, m_provider, m_reason, details, requestId),
-                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+                     publicFailure);
     const auto submitted = co_await call;
     if (!self || !self->m_dialog->isVisible())
         co_return;

@@ -440,8 +440,7 @@ void CompletedTasksPanel::confirmPurge()
             if (!confirmed.value_or(false))
                 return;
             fireAndForget([](QPointer<CompletedTasksPanel> self, ProviderContainer *container) -> QCoro::Task<> {
-                auto call = awaitOutcome(purgeTerminalTasks(*container),
-                                         [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+                auto call = awaitOutcome(purgeTerminalTasks(*container), publicFailure);
                 const Outcome<int> purged = co_await call;
                 if (purged)
                     container->notifier(unifiedTaskMapProvider).clearTerminal();

@@ -1,5 +1,6 @@
 #include "features/task_monitor/ui/widgets/unified_task_tile.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/task_monitor.h"
@@ -241,6 +242,25 @@ void TaskActionButtons::relayout()
     m_delete->setVisible(!m_busy && m_task.isTerminal());
 }
 
+namespace {
+
+// Cancels, retries or deletes the task, as action says.
+QCoro::Task<> runTaskAction(ProviderContainer &container, QString action, QString taskId)
+{
+    if (action == QLatin1String("cancel")) {
+        auto call = cancelUnifiedTask(container, taskId);
+        co_await std::move(call);
+    } else if (action == QLatin1String("retry")) {
+        auto call = retryUnifiedTask(container, taskId);
+        co_await std::move(call);
+    } else {
+        auto call = deleteUnifiedTask(container, taskId);
+        co_await std::move(call);
+    }
+}
+
+} // namespace
+
 void TaskActionButtons::run(const QString &action)
 {
     if (m_busy)
@@ -252,27 +272,14 @@ void TaskActionButtons::run(const QString &action)
     const QString taskId = m_task.id;
     fireAndForget([](QPointer<TaskActionButtons> self, ProviderContainer *container, QString action,
                      QString taskId) -> QCoro::Task<> {
-        std::exception_ptr failure;
-        try {
-            if (action == QLatin1String("cancel")) {
-                auto call = cancelUnifiedTask(*container, taskId);
-                co_await std::move(call);
-            } else if (action == QLatin1String("retry")) {
-                auto call = retryUnifiedTask(*container, taskId);
-                co_await std::move(call);
-            } else {
-                auto call = deleteUnifiedTask(*container, taskId);
-                co_await std::move(call);
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto call = awaitOutcome(runTaskAction(*container, action, taskId), publicFailure);
+        const Outcome<void> done = co_await call;
         if (!self)
             co_return;
-        if (failure)
+        if (!done)
             container->notifier(appFeedbackProvider)
                 .error(i18n::tr(container, QStringLiteral("task_monitor.operation_failed"), {},
-                                {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+                                {{QStringLiteral("error"), done.failure()}}));
         self->m_busy = false;
         self->relayout();
     }(self, container, action, taskId));

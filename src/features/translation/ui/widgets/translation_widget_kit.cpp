@@ -81,8 +81,7 @@ namespace {
 QCoro::Task<> writeAndReport(ProviderContainer &container, QPointer<QWidget> view, QString path, QString text,
                              TranslationSaveTexts texts)
 {
-    auto write = awaitOutcome(runInBackground([path, text] { TextFileIo::replaceUtf8(path, text); }),
-                              [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto write = awaitOutcome(runInBackground([path, text] { TextFileIo::replaceUtf8(path, text); }), publicFailure);
     const Outcome<void> written = co_await write;
     if (!view)
         co_return;

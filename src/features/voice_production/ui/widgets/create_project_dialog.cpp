@@ -78,8 +78,7 @@ QToolButton *folderButton(QWidget *parent, const QString &name, const QString &t
 QCoro::Task<> requestProject(ProviderContainer &container, CreateVoiceProjectRequest request)
 {
     VoiceProductionGrpcService *service = container.read(voiceProductionServiceProvider);
-    auto call = awaitOutcome(service->createProject(std::move(request)),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto call = awaitOutcome(service->createProject(std::move(request)), publicFailure);
     const Outcome<VoiceProductionProject> project = co_await call;
     if (!project) {
         // The dialog is closed by now: the notice goes through the application feedback.

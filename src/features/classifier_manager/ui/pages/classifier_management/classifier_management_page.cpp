@@ -254,8 +254,8 @@ QCoro::Task<> CategoryListPanel::deleteCategory(CategoryEntry entry)
 {
     QPointer<CategoryListPanel> self(this);
     ProviderContainer &container = m_container;
-    auto remove = awaitOutcome(container.notifier(classifierListProvider).removeCategory(entry.labelIds()),
-                               [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto remove =
+        awaitOutcome(container.notifier(classifierListProvider).removeCategory(entry.labelIds()), publicFailure);
     const Outcome<void> removed = co_await remove;
     if (!self)
         co_return;
@@ -321,8 +321,7 @@ QCoro::Task<> ReviewItemPanel::openInitialReview(QString id)
 {
     QPointer<ReviewItemPanel> self(this);
     ProviderContainer &container = m_container;
-    auto fetch = awaitOutcome(container.notifier(reviewItemsProvider).getById(id),
-                              [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto fetch = awaitOutcome(container.notifier(reviewItemsProvider).getById(id), publicFailure);
     const Outcome<ReviewItem> item = co_await fetch;
     if (!self)
         co_return;

@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/file_hash/file_hash_page.h"
 
+#include "base/errors.h"
 #include "core/async/outcome.h"
 #include "core/debug/keys/document_tools.h"
 #include "core/theme/theme_follower.h"
@@ -199,7 +200,7 @@ QCoro::Task<> FileHashPage::calculateHash()
     refresh();
     const QString path = *m_selectedPath;
     const FileHashService *service = m_container.read(fileHashServiceProvider);
-    auto job = awaitOutcome(service->hash(FileHashRequest{path}, m_cancel), documentErrorText);
+    auto job = awaitOutcome(service->hash(FileHashRequest{path}, m_cancel), exceptionMessage);
     const Outcome<std::optional<HashResult>> result = co_await job;
     if (!self)
         co_return;

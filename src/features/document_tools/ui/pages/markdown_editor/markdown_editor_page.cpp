@@ -360,14 +360,13 @@ QCoro::Task<bool> MarkdownEditorPage::write(QString path, bool keepExisting)
     const QString content = text();
     const quint64 changes = m_changeCount;
     ProviderContainer *container = &m_container;
-    auto job = awaitOutcome(
-        runInBackground([path, content, keepExisting] {
-            if (keepExisting)
-                return SafeOutputFile::writeString(path, content);
-            TextFileIo::replaceUtf8(path, content);
-            return path;
-        }),
-        [container, path](const std::exception_ptr &error) { return localFailureText(container, error, path); });
+    auto job = awaitOutcome(runInBackground([path, content, keepExisting] {
+                                if (keepExisting)
+                                    return SafeOutputFile::writeString(path, content);
+                                TextFileIo::replaceUtf8(path, content);
+                                return path;
+                            }),
+                            localFailure(container, path));
     const Outcome<QString> written = co_await job;
     if (!self)
         co_return false;

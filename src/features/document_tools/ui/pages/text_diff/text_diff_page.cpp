@@ -1,5 +1,6 @@
 #include "features/document_tools/ui/pages/text_diff/text_diff_page.h"
 
+#include "base/errors.h"
 #include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/debug/keys/document_tools.h"
@@ -131,7 +132,7 @@ QCoro::Task<> TextDiffPage::compare()
     m_comparing = true;
     refresh();
     const TextDiffService *service = m_container.read(textDiffServiceProvider);
-    auto step = awaitOutcome(service->compare(TextDiffRequest{left, right}), documentErrorText);
+    auto step = awaitOutcome(service->compare(TextDiffRequest{left, right}), exceptionMessage);
     Outcome<DiffResult> result = co_await step;
     if (!self)
         co_return;

@@ -312,9 +312,8 @@ QCoro::Task<> TextTransformPage::saveFile()
     const QString target = *path;
     const QString text = m_output->toPlainText();
     ProviderContainer *container = &m_container;
-    auto write = awaitOutcome(
-        runInBackground([target, text] { return SafeOutputFile::writeString(target, text); }),
-        [container, target](const std::exception_ptr &error) { return localFailureText(container, error, target); });
+    auto write = awaitOutcome(runInBackground([target, text] { return SafeOutputFile::writeString(target, text); }),
+                              localFailure(container, target));
     const Outcome<QString> written = co_await write;
     if (!self)
         co_return;

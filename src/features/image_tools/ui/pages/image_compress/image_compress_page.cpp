@@ -505,16 +505,7 @@ void ImageCompressPage::warn(const QString &key, const QString &fallback)
 
 void ImageCompressPage::reportFolderError(const std::exception_ptr &error)
 {
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        text = e.message();
-    } catch (const std::exception &e) {
-        text = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        text = exceptionTypeName(error);
-    }
+    const QString text = exceptionMessage(error);
     m_container.notifier(appFeedbackProvider)
         .localFailure(i18n::tr(&m_container, QStringLiteral("image_tools.common.folder_read_failed"),
                                QStringLiteral("无法读取文件夹: {error}"), {{QStringLiteral("error"), text}}));

@@ -228,8 +228,7 @@ QCoro::Task<> PeerAccessControlDialog::submit()
     QPointer<PeerAccessControlDialog> self(this);
     ProviderContainer *container = m_container;
     PeerAccessControlRepository *repository = container->read(peerAccessControlRepositoryProvider);
-    auto call = awaitOutcome(repository->save(std::move(record)),
-                             [](const std::exception_ptr &error) { return exceptionTextForm(error); });
+    auto call = awaitOutcome(repository->save(std::move(record)), exceptionTextForm);
     const Outcome<PeerAccessControlRecord> stored = co_await call;
     if (!self)
         co_return;

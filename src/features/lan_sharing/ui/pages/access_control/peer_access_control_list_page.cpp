@@ -347,8 +347,7 @@ QCoro::Task<> PeerAccessControlListPage::removeRule(PeerAccessControlRecord reco
     if (!confirmed || !self)
         co_return;
     PeerAccessControlRepository *repository = container->read(peerAccessControlRepositoryProvider);
-    auto call = awaitOutcome(repository->remove(record.id),
-                             [](const std::exception_ptr &error) { return exceptionTextForm(error); });
+    auto call = awaitOutcome(repository->remove(record.id), exceptionTextForm);
     const auto removed = co_await call;
     if (removed)
         container->invalidate(peerAccessControlListProvider);

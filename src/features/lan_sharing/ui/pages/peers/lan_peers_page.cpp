@@ -690,8 +690,7 @@ QCoro::Task<> LanPeersPage::setPeerNickname(QString nodeId, QString nickname)
     QPointer<LanPeersPage> self(this);
     ProviderContainer *container = &m_container;
     LanGlobalConfigGrpcService *service = container->read(lanGlobalConfigGrpcServiceProvider);
-    auto call = awaitOutcome(service->setPeerNickname(std::move(nodeId), std::move(nickname)),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto call = awaitOutcome(service->setPeerNickname(std::move(nodeId), std::move(nickname)), publicFailure);
     const Outcome<void> named = co_await call;
     if (!named && self)
         ScaffoldMessengerX::showError(*container, named.failure());

@@ -530,9 +530,8 @@ QCoro::Task<> RemoteBrowserPage::startDownload(RemoteEntry entry)
         co_return;
     const QString shareId = resolveShareId(entry);
     auto actions = container->read(lanDownloadActionsProvider);
-    auto call =
-        awaitOutcome(actions->startDownload(*folder, m_peerId, m_peerName, entry.isDirectory, entry.path, shareId),
-                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto call = awaitOutcome(
+        actions->startDownload(*folder, m_peerId, m_peerName, entry.isDirectory, entry.path, shareId), publicFailure);
     const auto started = co_await call;
     if (!started) {
         if (self)

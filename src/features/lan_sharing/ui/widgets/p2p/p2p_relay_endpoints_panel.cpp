@@ -419,8 +419,7 @@ ResponsiveDialog *P2PRelayEndpointsPanel::showAddRelayDialog()
         save->setIcon(busyRingIcon(ThemeContextX::of(save).colorScheme.onPrimary, 16));
         fireAndForget([](ProviderContainer *container, QPointer<ResponsiveDialog> guard, QString text,
                          QPointer<QPushButton> save) -> QCoro::Task<> {
-            auto call = awaitOutcome(addRelayEndpoint(*container, text),
-                                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+            auto call = awaitOutcome(addRelayEndpoint(*container, text), publicFailure);
             const auto added = co_await call;
             if (added) {
                 if (guard && guard->isVisible())

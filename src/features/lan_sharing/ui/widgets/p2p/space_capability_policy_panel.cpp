@@ -254,8 +254,7 @@ QCoro::Task<> SpaceCapabilityPolicyPanel::write(QString spaceId, SpaceCapability
 {
     QPointer<SpaceCapabilityPolicyPanel> self(this);
     ProviderContainer *container = &m_container;
-    auto save = awaitOutcome(saveSpacePolicy(*container, spaceId, std::move(policy)),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto save = awaitOutcome(saveSpacePolicy(*container, spaceId, std::move(policy)), publicFailure);
     const auto saved = co_await save;
     if (saved) {
         container->notifier(appFeedbackProvider)

@@ -56,8 +56,7 @@ constexpr QuickPrompt kQuickPrompts[] = {
 QCoro::Task<> sendShowingFailure(ProviderContainer *container, QString text, QString projectId)
 {
     std::shared_ptr<FirstVisibleAiAnswerSender> sender = container->read(firstVisibleAiAnswerSenderProvider);
-    auto task = awaitOutcome(sender->send(text, projectId),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto task = awaitOutcome(sender->send(text, projectId), publicFailure);
     const Outcome<MessageSendOutcome> sent = co_await task;
     if (!sent) {
         reportUncaughtAsyncError(sent.error());

@@ -462,8 +462,8 @@ QCoro::Task<> ProjectList::renameProject(ChatProject project, QString name)
     // The current project takes the new title only once the list has it.
     QPointer<ProjectList> self(this);
     ProviderContainer &container = m_container;
-    auto update = awaitOutcome(container.notifier(projectListProvider).updateProjectTitle(project.id, name),
-                               [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto update =
+        awaitOutcome(container.notifier(projectListProvider).updateProjectTitle(project.id, name), publicFailure);
     const auto updated = co_await update;
     if (!updated) {
         if (self)
@@ -504,8 +504,7 @@ QCoro::Task<> ProjectList::localRename(ChatProject project)
         co_return;
     ScaffoldMessengerX::showInfo(container,
                                  project_list_parts::text(container, "llm.feedback.ai_naming", "正在本地生成标题..."));
-    auto naming = awaitOutcome(container.notifier(messageListProvider).generateTitleForProject(project),
-                               [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto naming = awaitOutcome(container.notifier(messageListProvider).generateTitleForProject(project), publicFailure);
     const auto named = co_await naming;
     if (!self)
         co_return;
@@ -555,9 +554,8 @@ QCoro::Task<> ProjectList::confirmDelete(ChatProject project)
         co_return;
     const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     for (;;) {
-        auto call =
-            awaitOutcome(container.notifier(projectListProvider).deleteProject(project.id, requestId, *disposition),
-                         [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+        auto call = awaitOutcome(
+            container.notifier(projectListProvider).deleteProject(project.id, requestId, *disposition), publicFailure);
         const Outcome<llmpb::ProjectPurgeReport> purged = co_await call;
         if (!purged) {
             if (self)

@@ -277,8 +277,8 @@ QCoro::Task<> renameSidebarTask(QWidget *context, ProviderContainer &container, 
         });
     if (!answer || !screen)
         co_return;
-    auto rename = awaitOutcome(container.notifier(threadBranchControllerProvider).renameThread(thread, *answer),
-                               [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto rename =
+        awaitOutcome(container.notifier(threadBranchControllerProvider).renameThread(thread, *answer), publicFailure);
     const auto renamed = co_await rename;
     // A failed rename says why instead of vanishing into the log.
     if (!renamed)

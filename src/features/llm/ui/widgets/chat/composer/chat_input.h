@@ -102,6 +102,7 @@ private:
     void followState();
     QCoro::Task<> sendMessage(RunInputBinding inputBinding, bool requireCompletion);
     QCoro::Task<> sendGuidance();
+    QCoro::Task<> submitGuidance(QString projectId, QString untrimmed, QString runId);
     QCoro::Task<QList<llmpb::Attachment>> buildAttachments(QString projectId);
     QCoro::Task<bool> isCurrentProviderReady(QString providerId);
     QCoro::Task<> handleSpeechCommand(SpeechWorkbenchCommand command);

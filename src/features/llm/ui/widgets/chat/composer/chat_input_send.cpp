@@ -5,6 +5,7 @@
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/connection/node_agent_connection.h"
 #include "core/feedback/app_feedback_notifier.h"
+#include "core/log/log.h"
 #include "core/navigation/navigator.h"
 #include "core/state/provider_awaiters.h"
 #include "features/identity/presentation/profile_identity_providers.h"
@@ -69,8 +70,7 @@ QCoro::Task<> ChatInput::stopGeneration()
 {
     QPointer<ChatInput> self(this);
     ProviderContainer *container = &m_container;
-    auto cancel = awaitOutcome(container->notifier(messageListProvider).cancelGeneration(),
-                               [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto cancel = awaitOutcome(container->notifier(messageListProvider).cancelGeneration(), publicFailure);
     const Outcome<void> cancelled = co_await cancel;
     if (!cancelled && self) {
         AppFeedbackErrorOptions options;
@@ -106,7 +106,7 @@ QCoro::Task<> ChatInput::submitComposer(RunInputBinding inputBinding, bool requi
     }
     if (!snapshotLoaded()) {
         const ConversationRecovery recovery = container->read(conversationRecoveryProvider);
-        auto run = awaitOutcome(recovery(), [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+        auto run = awaitOutcome(recovery(), publicFailure);
         const Outcome<void> recovered = co_await run;
         if (!recovered) {
             if (self)
@@ -193,8 +193,7 @@ QCoro::Task<> ChatInput::sendMessage(RunInputBinding inputBinding, bool requireC
     const std::shared_ptr<SkillSecretValues> secretValues = secrets.values;
     const auto wipe = qScopeGuard([secretValues] { secretValues->wipe(); });
 
-    auto build = awaitOutcome(buildAttachments(project->id),
-                              [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto build = awaitOutcome(buildAttachments(project->id), publicFailure);
     const Outcome<QList<llmpb::Attachment>> built = co_await build;
     if (!built) {
         if (self)
@@ -218,7 +217,7 @@ QCoro::Task<> ChatInput::sendMessage(RunInputBinding inputBinding, bool requireC
     auto run = awaitOutcome(inputBinding.origin == RunInputOrigin::voice
                                 ? sender->sendVoice(message, inputBinding, project->id, secrets.inputs)
                                 : sender->send(message, project->id, attached, secrets.inputs),
-                            [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+                            publicFailure);
     const Outcome<MessageSendOutcome> sent = co_await run;
     if (!sent) {
         const std::exception_ptr error = sent.error();
@@ -311,6 +310,8 @@ QCoro::Task<bool> ChatInput::isCurrentProviderReady(QString providerId)
                                        [&](const ProviderDetail &provider) { return provider.id == providerId; });
         co_return found;
     } catch (...) {
+        // The run's own answer decides then; the check only spares a doomed send.
+        Log::w(QStringLiteral("[Chat] 无法确认模型提供方是否可用"), LogError(std::current_exception()));
         co_return true;
     }
 }
@@ -331,36 +332,39 @@ QCoro::Task<> ChatInput::sendGuidance()
         refresh();
         co_return;
     }
-    try {
-        auto build = buildAttachments(project->id);
-        const QList<llmpb::Attachment> attachments = co_await std::move(build);
-        const QString content = untrimmed.trimmed().isEmpty()
-                                    ? chat_input_parts::text(*container, "chat.input.attachment_only", "请查看附件")
-                                    : untrimmed.trimmed();
-        std::optional<QList<llmpb::Attachment>> attached;
-        if (!attachments.isEmpty())
-            attached = attachments;
-        const RunGuidanceSubmitter submit = container->read(runGuidanceSubmitterProvider);
-        auto call = submit(attached, content, RunGuidanceRuntimeMode::nextSafeBoundary, *runId);
-        co_await std::move(call);
-        if (!self)
-            co_return;
+    auto submitting = awaitOutcome(submitGuidance(project->id, untrimmed, *runId), publicFailure);
+    const Outcome<void> submitted = co_await submitting;
+    if (!self)
+        co_return;
+    if (submitted) {
         self->clearComposer();
         container->invalidate(activeRunGuidanceProvider);
         container->notifier(appFeedbackProvider)
             .info(chat_input_parts::text(*container, "chat.input.guidance_sent", "引导已发送"));
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (self) {
-            AppFeedbackErrorOptions options;
-            options.title = chat_input_parts::text(*container, "chat.input.guidance_failed", "引导发送失败");
-            container->notifier(appFeedbackProvider).error(publicErrorMessage(error), options);
-        }
+    } else {
+        AppFeedbackErrorOptions options;
+        options.title = chat_input_parts::text(*container, "chat.input.guidance_failed", "引导发送失败");
+        container->notifier(appFeedbackProvider).error(submitted.failure(), options);
     }
-    if (self) {
-        self->m_submittingGuidance = false;
-        self->refresh();
-    }
+    self->m_submittingGuidance = false;
+    self->refresh();
+}
+
+// Builds the attachments and hands the guidance to the run.
+QCoro::Task<> ChatInput::submitGuidance(QString projectId, QString untrimmed, QString runId)
+{
+    ProviderContainer *container = &m_container;
+    auto build = buildAttachments(projectId);
+    const QList<llmpb::Attachment> attachments = co_await std::move(build);
+    const QString content = untrimmed.trimmed().isEmpty()
+                                ? chat_input_parts::text(*container, "chat.input.attachment_only", "请查看附件")
+                                : untrimmed.trimmed();
+    std::optional<QList<llmpb::Attachment>> attached;
+    if (!attachments.isEmpty())
+        attached = attachments;
+    const RunGuidanceSubmitter submit = container->read(runGuidanceSubmitterProvider);
+    auto call = submit(attached, content, RunGuidanceRuntimeMode::nextSafeBoundary, runId);
+    co_await std::move(call);
 }
 
 QCoro::Task<> ChatInput::handleSpeechCommand(SpeechWorkbenchCommand command)

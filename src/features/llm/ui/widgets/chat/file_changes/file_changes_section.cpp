@@ -1,6 +1,7 @@
 #include "features/llm/ui/widgets/chat/file_changes/file_changes_section.h"
 
 #include "base/errors.h"
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -219,6 +220,25 @@ void FileChangesSection::setResolving(bool resolving)
     }
 }
 
+namespace {
+
+// Finds the run approval that holds the changeset and resolves it as decided.
+QCoro::Task<> resolveChangeset(ProviderContainer &container, QString projectId, QString changesetId, bool approve)
+{
+    auto listing = container.read(runWorkspaceGatewayProvider)->listPendingRunApprovals(projectId);
+    const QList<RunApproval> pending = co_await std::move(listing);
+    const std::optional<RunApproval> approval = file_changes::approvalForChangeset(pending, changesetId);
+    if (!approval)
+        throw StateError(QStringLiteral("pending Run approval not found"));
+    auto resolve = container.read(runApprovalResolutionGatewayProvider)
+                       ->resolveRunApproval(approval->id,
+                                            approve ? RunApprovalDecision::approve : RunApprovalDecision::reject,
+                                            approval->projectId, approval->runId);
+    co_await std::move(resolve);
+}
+
+} // namespace
+
 QCoro::Task<> FileChangesSection::showReviewDialog()
 {
     if (m_resolving)
@@ -232,28 +252,15 @@ QCoro::Task<> FileChangesSection::showReviewDialog()
     if (!decision || !self)
         co_return;
     setResolving(true);
-    std::exception_ptr failure;
-    try {
-        auto listing = container.read(runWorkspaceGatewayProvider)->listPendingRunApprovals(projectId);
-        const QList<RunApproval> pending = co_await std::move(listing);
-        const std::optional<RunApproval> approval = file_changes::approvalForChangeset(pending, changeset.id);
-        if (!approval)
-            throw StateError(QStringLiteral("pending Run approval not found"));
-        auto resolve = container.read(runApprovalResolutionGatewayProvider)
-                           ->resolveRunApproval(approval->id,
-                                                *decision ? RunApprovalDecision::approve : RunApprovalDecision::reject,
-                                                approval->projectId, approval->runId);
-        co_await std::move(resolve);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto resolving = awaitOutcome(resolveChangeset(container, projectId, changeset.id, *decision), publicFailure);
+    const Outcome<void> resolved = co_await resolving;
     if (!self)
         co_return;
     const I18nService i18n = chatI18n(container);
-    if (failure)
+    if (!resolved)
         ScaffoldMessengerX::showError(container, i18n.tr(QStringLiteral("llm.feedback.operation_failed"),
                                                          QStringLiteral("操作失败: {error}"),
-                                                         {{QStringLiteral("error"), publicErrorMessage(failure)}}));
+                                                         {{QStringLiteral("error"), resolved.failure()}}));
     else if (*decision)
         ScaffoldMessengerX::showSuccess(container, i18n.tr(QStringLiteral("llm.feedback.file_changes_applied"),
                                                            QStringLiteral("已应用 {count} 个文件变更"),

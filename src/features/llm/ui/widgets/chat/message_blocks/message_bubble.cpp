@@ -58,9 +58,8 @@ QColor faded(QColor colour, double opacity)
 QCoro::Task<> regenerateShowingFailure(ProviderContainer *container, QPointer<QWidget> owner, QString messageId)
 {
     RegenerationSecretPrompt collector = regenerationSecretCollector(*container, owner.data());
-    auto task =
-        awaitOutcome(container->notifier(messageListProvider).regenerateMessage(messageId, std::move(collector)),
-                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto task = awaitOutcome(
+        container->notifier(messageListProvider).regenerateMessage(messageId, std::move(collector)), publicFailure);
     const Outcome<void> regenerated = co_await task;
     if (!regenerated) {
         reportUncaughtAsyncError(regenerated.error());

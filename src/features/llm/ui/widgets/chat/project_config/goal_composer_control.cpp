@@ -268,8 +268,7 @@ QCoro::Task<> GoalComposerControl::runGoalChange(std::function<QCoro::Task<>(Goa
     m_busy = true;
     QPointer<GoalComposerControl> self(this);
     ProviderContainer &container = m_container;
-    auto call = awaitOutcome(change(*container.read(goalGatewayProvider)),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto call = awaitOutcome(change(*container.read(goalGatewayProvider)), publicFailure);
     const Outcome<void> changed = co_await call;
     if (changed) {
         container.invalidate(currentProjectGoalsProvider);

@@ -26,8 +26,8 @@ namespace {
 
 QCoro::Task<> storeKnowledgeBases(ProviderContainer &container, ChatProject project, QStringList ids)
 {
-    auto store = awaitOutcome(updateProjectKnowledgeBases(container, std::move(project), std::move(ids)),
-                              [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto store =
+        awaitOutcome(updateProjectKnowledgeBases(container, std::move(project), std::move(ids)), publicFailure);
     const Outcome<void> stored = co_await store;
     if (!stored)
         ScaffoldMessengerX::showError(container, stored.failure());

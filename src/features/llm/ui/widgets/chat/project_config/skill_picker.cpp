@@ -68,8 +68,7 @@ QColor categoryColor(SkillCategory category, const QWidget *widget)
 
 QCoro::Task<> storeSkills(ProviderContainer &container, QString projectId, QStringList ids)
 {
-    auto store = awaitOutcome(updateProjectSelectedSkills(container, projectId, ids),
-                              [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto store = awaitOutcome(updateProjectSelectedSkills(container, projectId, ids), publicFailure);
     const Outcome<void> stored = co_await store;
     if (!stored)
         ScaffoldMessengerX::showError(container, stored.failure());

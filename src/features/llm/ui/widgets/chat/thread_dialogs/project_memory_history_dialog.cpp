@@ -254,8 +254,7 @@ QCoro::Task<> MemoryHistoryView::forget(ProjectMemory memory)
         co_return;
     m_forgetting.insert(memory.id);
     render(container.read(projectMemoryHistoryProvider(projectId)));
-    auto call = awaitOutcome(service().forgetProjectMemory(memory, projectId),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto call = awaitOutcome(service().forgetProjectMemory(memory, projectId), publicFailure);
     const auto forgotten = co_await call;
     if (forgotten)
         invalidateMemoryViews(container, projectId);
@@ -320,8 +319,7 @@ QCoro::Task<> MemoryHistoryView::rebuild()
     const bool confirmed = co_await ask;
     if (!confirmed || !self)
         co_return;
-    auto call = awaitOutcome(service().rebuildProjectMemoryIndex(projectId),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+    auto call = awaitOutcome(service().rebuildProjectMemoryIndex(projectId), publicFailure);
     const Outcome<ProjectMemoryIndexRebuildReport> report = co_await call;
     if (!report) {
         if (self)

@@ -230,6 +230,31 @@ QWidget *CheckpointView::card(const llmpb::ThreadCheckpoint &checkpoint)
     return frame;
 }
 
+struct CheckpointListing
+{
+    llmpb::Thread thread;
+    QList<llmpb::ThreadCheckpoint> checkpoints;
+};
+
+// The project's current thread and its checkpoints.
+QCoro::Task<CheckpointListing> listCurrentThreadCheckpoints(ThreadGateway &threads, QString projectId, QString threadId)
+{
+    auto listing = threads.listUserThreads(projectId);
+    const QList<llmpb::Thread> userThreads = co_await listing;
+    std::optional<llmpb::Thread> current;
+    for (const llmpb::Thread &thread : userThreads) {
+        if (fromWire(thread.thread_id()) == threadId) {
+            current = thread;
+            break;
+        }
+    }
+    if (!current)
+        throw StateError(QStringLiteral("current Thread is unavailable"));
+    auto checkpointsCall = threads.listThreadCheckpoints(threadId);
+    QList<llmpb::ThreadCheckpoint> checkpoints = co_await checkpointsCall;
+    co_return CheckpointListing{*current, std::move(checkpoints)};
+}
+
 QCoro::Task<> CheckpointView::load()
 {
     QPointer<CheckpointView> self(this);
@@ -239,35 +264,20 @@ QCoro::Task<> CheckpointView::load()
     ThreadGateway &threads = gateway();
     const QString projectId = m_project.id;
     const QString threadId = m_project.threadId;
-    try {
-        auto listing = threads.listUserThreads(projectId);
-        const QList<llmpb::Thread> userThreads = co_await listing;
-        std::optional<llmpb::Thread> current;
-        for (const llmpb::Thread &thread : userThreads) {
-            if (fromWire(thread.thread_id()) == threadId) {
-                current = thread;
-                break;
-            }
-        }
-        if (!current)
-            throw StateError(QStringLiteral("current Thread is unavailable"));
-        auto checkpointsCall = threads.listThreadCheckpoints(threadId);
-        QList<llmpb::ThreadCheckpoint> checkpoints = co_await checkpointsCall;
-        // Only the newest load is applied; an older one ends silently.
-        if (!self || sequence != m_loadSequence)
-            co_return;
-        m_thread = current;
-        m_checkpoints = std::move(checkpoints);
-        m_loading = false;
-        render();
-    } catch (const std::exception &) {
-        if (!self || sequence != m_loadSequence)
-            co_return;
-        m_loading = false;
-        render();
+    auto listing = awaitOutcome(listCurrentThreadCheckpoints(threads, projectId, threadId), {});
+    Outcome<CheckpointListing> listed = co_await listing;
+    // Only the newest load is applied; an older one ends silently.
+    if (!self || sequence != m_loadSequence)
+        co_return;
+    m_loading = false;
+    if (listed) {
+        m_thread = listed->thread;
+        m_checkpoints = std::move(listed->checkpoints);
+    }
+    render();
+    if (!listed)
         m_container.notifier(appFeedbackProvider)
             .error(thread_dialogs::localized(m_container, QStringLiteral("llm.checkpoint.load_failed")));
-    }
 }
 
 QCoro::Task<> CheckpointView::preview(llmpb::ThreadCheckpoint checkpoint)

@@ -469,7 +469,7 @@ QCoro::Task<> CollaborationForm::send()
     auto call = awaitOutcome(gateway->sendThreadMessage(m_message->toPlainText(), m_correlation->text(), m_kind,
                                                         m_project.id, *m_requestId, m_project.threadId,
                                                         m_target.value_or(QString()), triggerTurn),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+                             publicFailure);
     const auto sent = co_await call;
     if (!sent) {
         if (!self)

@@ -1,5 +1,6 @@
 #include "features/llm/ui/widgets/chat/workspace/project_memory_review_section.h"
 
+#include "core/async/outcome.h"
 #include "core/async/uncaught_error.h"
 #include "core/connection/diagnostics/public_error_message.h"
 #include "core/debug/keys/llm.h"
@@ -133,6 +134,25 @@ void ProjectMemoryReviewSection::rebuild()
     }
 }
 
+namespace {
+
+// Runs the change on the current project, if any, and drops what it outdates.
+QCoro::Task<> changeCurrentProjectMemory(ProviderContainer &container,
+                                         std::function<QCoro::Task<>(LLMGrpcService &, const QString &)> operation)
+{
+    auto read = run_workspace::awaitCurrentProject(container);
+    const std::optional<ChatProject> project = co_await read;
+    if (!project)
+        co_return;
+    LLMGrpcService *service = container.read(projectMemoryReviewServiceProvider);
+    auto call = operation(*service, project->id);
+    co_await call;
+    container.invalidate(currentProjectMemoryCandidatesProvider);
+    container.invalidate(currentProjectConceptGraphProvider);
+}
+
+} // namespace
+
 QCoro::Task<> ProjectMemoryReviewSection::mutate(ProjectMemory memory, Operation operation)
 {
     QPointer<ProjectMemoryReviewSection> self(this);
@@ -140,20 +160,10 @@ QCoro::Task<> ProjectMemoryReviewSection::mutate(ProjectMemory memory, Operation
     const QString id = memory.id;
     m_busy.insert(id);
     rebuild();
-    try {
-        auto read = run_workspace::awaitCurrentProject(container);
-        const std::optional<ChatProject> project = co_await read;
-        if (project) {
-            LLMGrpcService *service = container.read(projectMemoryReviewServiceProvider);
-            auto call = operation(*service, project->id);
-            co_await call;
-            container.invalidate(currentProjectMemoryCandidatesProvider);
-            container.invalidate(currentProjectConceptGraphProvider);
-        }
-    } catch (const std::exception &error) {
-        if (self)
-            container.notifier(appFeedbackProvider).error(publicErrorMessage(error));
-    }
+    auto changing = awaitOutcome(changeCurrentProjectMemory(container, std::move(operation)), publicFailure);
+    const Outcome<void> changed = co_await changing;
+    if (!changed && self)
+        container.notifier(appFeedbackProvider).error(changed.failure());
     if (self) {
         self->m_busy.remove(id);
         self->rebuild();

@@ -562,7 +562,7 @@ QCoro::Task<> RunWorkspaceApprovalTile::answer()
     auto call = awaitOutcome(container.read(runApprovalResolutionGatewayProvider)
                                  ->resolveRunApproval(approval.id, RunApprovalDecision::answer, approval.projectId,
                                                       approval.runId, *answers),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+                             publicFailure);
     const Outcome<void> submitted = co_await call;
     if (self && !submitted) {
         container.notifier(appFeedbackProvider)

@@ -267,7 +267,7 @@ QCoro::Task<> RunWorkspaceConnectorActions::mutate(llmpb::ConnectorAction action
     ConnectorGateway *gateway = container.read(connectorGatewayProvider);
     auto call = awaitOutcome(operation == Operation::start ? gateway->startAction(std::move(action))
                                                            : gateway->cancelAction(std::move(action)),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+                             publicFailure);
     const Outcome<void> done = co_await call;
     if (done) {
         container.invalidate(currentConnectorActionsProvider);

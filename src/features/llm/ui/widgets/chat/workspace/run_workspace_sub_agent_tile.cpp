@@ -131,7 +131,7 @@ QCoro::Task<> RunWorkspaceSubAgentTile::interrupt()
     rebuild();
     auto call = awaitOutcome(container.read(runSubAgentControlGatewayProvider)
                                  ->interruptRunSubAgent(m_interruptRequestId, m_agent.runId, m_agent.id),
-                             [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+                             publicFailure);
     const auto interrupted = co_await call;
     if (self && !interrupted) {
         container.notifier(appFeedbackProvider).error(interrupted.failure());
@@ -160,7 +160,7 @@ QCoro::Task<> RunWorkspaceSubAgentTile::guide()
     auto call =
         awaitOutcome(container.read(runSubAgentControlGatewayProvider)
                          ->guideRunSubAgent(*content, m_runVersion, m_guidanceRequestId, m_agent.runId, m_agent.id),
-                     [](const std::exception_ptr &error) { return publicErrorMessage(error); });
+                     publicFailure);
     const auto guided = co_await call;
     if (self && !guided) {
         container.notifier(appFeedbackProvider).error(guided.failure());
